@@ -1,0 +1,49 @@
+# Entry points: `make test` (everything CI runs), `make demo`, `make bench`, `make fuzz`.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?=
+VENV := .venv
+PY := $(VENV)/bin/python
+
+.PHONY: deps build build-asan test test-cpp test-asan test-python demo bench fuzz clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test-cpp: build
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+test-asan: build-asan
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+
+test-python: deps
+	$(PY) -m pip install -q --disable-pip-version-check --no-build-isolation . </dev/null
+	scripts/run-pytest $(PY)
+
+test: test-cpp test-asan test-python
+
+demo: deps
+	$(PY) -m pip install -q --disable-pip-version-check --no-build-isolation . </dev/null
+	$(PY) scripts/demo.py
+
+bench: build
+	$(PY) bench/run.py --build $(BUILD)
+
+fuzz: deps
+	VORN_FUZZ_DEPS=1 scripts/install-deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON -DVORN_TESTS=OFF \
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_COMPILER=clang-19
+	cmake --build build-fuzz -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,0 +1,1 @@
+// Placeholder unit so the fixture library has a source before the builder exists.

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/reader_error.hpp"
+
+namespace vorn {
+
+// An error value that is not the PDF reader's own: it carries only its text.
+struct PlainError {
+  std::string message;
+};
+
+// The document-level error that ends a validation. Errors travel as values; the first
+// one ends the whole validation.
+class PdfError {
+ public:
+  enum class Kind : std::uint8_t {
+    InputTooLarge,
+    Parse,
+    TooManyObjects,
+    ReferenceDepth,
+    UnexpectedObject,
+    XmpDecodeLimit,
+    IccDecodeLimit,
+    ContentDecodeLimit,
+    TotalContentDecodeLimit,
+    TotalDecodedStreamLimit,
+    FormInvocationLimit,
+    TableSpanLimit,
+    TableGridLimit,
+    UnicodeCmapMappingLimit,
+    FontDecodeLimit,
+    XfaDecodeLimit,
+  };
+  using ParseCause = std::variant<platform::ReaderError, PlainError>;
+
+  static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
+  static PdfError parse(platform::ReaderError error);
+  static PdfError parse(PlainError error);
+  static PdfError too_many_objects(std::uint64_t actual, std::uint64_t limit);
+  static PdfError reference_depth(std::uint64_t limit);
+  // `what` names what was wrong; it is a fixed text of the raising code.
+  static PdfError unexpected_object(std::string_view what);
+  static PdfError xmp_decode_limit(std::string text);
+  static PdfError icc_decode_limit(std::string text);
+  static PdfError content_decode_limit(std::uint64_t limit);
+  static PdfError total_content_decode_limit(std::uint64_t limit);
+  static PdfError total_decoded_stream_limit(std::uint64_t limit);
+  static PdfError form_invocation_limit(std::uint64_t limit);
+  static PdfError table_span_limit(std::uint64_t actual, std::uint64_t limit);
+  static PdfError table_grid_limit(std::uint64_t rows, std::uint64_t columns, std::uint64_t max_rows,
+                                   std::uint64_t max_columns, std::uint64_t max_cells);
+  static PdfError unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit);
+  static PdfError font_decode_limit(std::uint64_t limit);
+  static PdfError xfa_decode_limit(std::uint64_t limit);
+
+  Kind kind() const { return kind_; }
+  // The message text of the error, with its values filled in.
+  std::string message() const;
+  // Whether the error stands for an exceeded safety limit. A parse error counts only when
+  // it carries the reader's decompression size-limit error (decided by type and variant).
+  bool is_safety_limit() const;
+
+  // Numeric fields in declaration order of the variant (actual/limit, or rows, columns,
+  // max_rows, max_columns, max_cells); unused ones are zero.
+  std::uint64_t value(std::size_t index) const { return values_[index]; }
+  // The text field of UnexpectedObject, XmpDecodeLimit and IccDecodeLimit.
+  const std::string& text() const { return text_; }
+  // The carried error of Parse; null for every other kind.
+  const ParseCause* parse_cause() const { return kind_ == Kind::Parse ? &cause_ : nullptr; }
+
+  friend bool operator==(const PdfError& a, const PdfError& b) { return a.message() == b.message() && a.kind_ == b.kind_; }
+
+ private:
+  explicit PdfError(Kind kind) : kind_(kind) {}
+
+  Kind kind_;
+  std::uint64_t values_[5] = {0, 0, 0, 0, 0};
+  std::string text_;
+  ParseCause cause_ = PlainError{};
+};
+
+enum class ValidationErrorKind : std::uint8_t { InputIo, Parser, SafetyLimit, Profile };
+
+// The error of a whole validation call.
+class ValidationError {
+ public:
+  enum class Kind : std::uint8_t { InputIo, Pdf, MissingProfileDeclaration, InvalidProfileDeclaration };
+
+  // `os_message` is the operating system's text for the failed read.
+  static ValidationError input_io(std::string os_message);
+  static ValidationError missing_profile_declaration();
+  static ValidationError invalid_profile_declaration(std::string detail);
+  // A document-level error becomes a validation error unchanged.
+  ValidationError(PdfError error);  // NOLINT: implicit on purpose
+
+  Kind variant() const { return variant_; }
+  ValidationErrorKind kind() const;
+  std::string message() const;
+  const PdfError* pdf_error() const { return variant_ == Kind::Pdf ? &pdf_ : nullptr; }
+  // The detail text of InputIo and InvalidProfileDeclaration.
+  const std::string& detail() const { return detail_; }
+
+ private:
+  ValidationError(Kind variant, std::string detail);
+
+  Kind variant_;
+  std::string detail_;
+  PdfError pdf_ = PdfError::reference_depth(0);
+};
+
+template <typename T>
+using PdfResult = std::expected<T, PdfError>;
+template <typename T>
+using ValidationResult = std::expected<T, ValidationError>;
+
+}  // namespace vorn

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace vorn::platform {
+
+// An error of the PDF reader. Callers branch on `kind` (and, for a failed decompression,
+// on `decompression`), never on the message text.
+struct ReaderError {
+  enum class Kind {
+    // The file could not be opened as a PDF (damaged beyond what the load mode accepts).
+    Damaged,
+    // An indirect object could not be read at the offset its cross-reference entry gives.
+    InvalidIndirectObject,
+    // A stream's filter chain failed while the reader decoded it.
+    Decompression,
+    // The document is encrypted and cannot be opened without a password.
+    Password,
+    // Anything else the reader reported.
+    Other,
+  };
+  enum class Decompression {
+    // The decoded data outgrew the size cap the reader was given.
+    SizeLimit,
+    // Any other filter failure.
+    Failed,
+  };
+
+  Kind kind = Kind::Other;
+  Decompression decompression = Decompression::Failed;
+  std::string message;
+
+  bool is_size_limit() const {
+    return kind == Kind::Decompression && decompression == Decompression::SizeLimit;
+  }
+  const std::string& text() const { return message; }
+};
+
+}  // namespace vorn::platform
