@@ -106,6 +106,10 @@ TEST(FinishReport, ByteBufferReportGolden) {
   ValidationFailures failures = pushed({fail("PDFUA1-DOC-TITLE-001", "document has no dc:title", std::nullopt, C::Metadata)});
   const ValidationReport report = validation::finish_report(P::PdfUa1, summary("2.0", 0, 5), std::move(failures));
   EXPECT_FALSE(report.source.has_value());
+  // The same report for a file differs only by its leading "file" member.
+  const ValidationReport for_file = report.with_source("in.pdf");
+  EXPECT_EQ(json_text(for_file), R"({"file":"in.pdf",)" + json_text(report).substr(1));
+  EXPECT_EQ(display_text(for_file), display_text(report));
   EXPECT_EQ(display_text(report),
             "PDF/UA validation\n"
             "Profile: PDF/UA-1\n"

@@ -48,6 +48,11 @@ struct ValidationReport {
     source = std::move(path);
     return std::move(*this);
   }
+  ValidationReport with_source(std::string path) const& {
+    ValidationReport copy = *this;
+    copy.source = std::move(path);
+    return copy;
+  }
 
   // The JSON form of the report (defined in engine/json.cpp).
   JsonValidationReport json_report() const;
@@ -66,7 +71,7 @@ std::string display_text(const ValidationReport& report);
 namespace validation {
 
 // The identifier a rule written with a PDF/A-1 family ("PDFA1B-", "PDFA1A-") carries under
-// a part 2 or part 3 profile: that profile's family followed by the rest of the identifier.
+// a PDF/A-2 or PDF/A-3 profile: that profile's family followed by the rest of the identifier.
 // Every other identifier, and every identifier under PDF/A-1 and PDF/UA-1, is unchanged.
 std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile profile);
 
