@@ -8,6 +8,7 @@
 
 #include "document/object_id.hpp"
 #include "engine/failures.hpp"
+#include "engine/profiles.hpp"
 
 namespace vorn {
 
@@ -28,6 +29,10 @@ struct FeatureDemand {
   static const FeatureDemand EMBEDDED_FILE_ENTRIES;    // /F, /UF and /EF streams in that loop
   static const FeatureDemand EMBEDDED_PDFA;            // embedded files must pass as PDF/A
   static const FeatureDemand ASSOCIATED_FILES;         // /AF associations and MIME subtypes
+
+  // The demand of a profile: PDF/UA-1 0x333; a PDF/A profile collects 0xb for level a, 0x664
+  // for parts 2 and 3, 0x80 for part 1, 0x800 for part 2 and 0x1000 for part 3.
+  static constexpr FeatureDemand for_profile(ValidationProfile profile);
 
   // Whether every flag of `flags` is set.
   constexpr bool contains(FeatureDemand flags) const { return (bits & flags.bits) == flags.bits; }
@@ -51,6 +56,23 @@ inline constexpr FeatureDemand FeatureDemand::FILE_SPECIFICATIONS{0x200};
 inline constexpr FeatureDemand FeatureDemand::EMBEDDED_FILE_ENTRIES{0x400};
 inline constexpr FeatureDemand FeatureDemand::EMBEDDED_PDFA{0x800};
 inline constexpr FeatureDemand FeatureDemand::ASSOCIATED_FILES{0x1000};
+
+constexpr FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
+  using P = ValidationProfile;
+  if (profile == P::PdfUa1) return FeatureDemand{0x333};
+  const bool level_a = profile == P::PdfA1a || profile == P::PdfA2a || profile == P::PdfA3a;
+  const bool part_1 = profile == P::PdfA1b || profile == P::PdfA1a;
+  const bool part_2 = profile == P::PdfA2b || profile == P::PdfA2a || profile == P::PdfA2u;
+  std::uint16_t bits = 0;
+  if (level_a) bits |= 0xb;
+  if (part_1) {
+    bits |= 0x80;
+  } else {
+    bits |= 0x664;
+    bits |= part_2 ? 0x800 : 0x1000;
+  }
+  return FeatureDemand{bits};
+}
 
 // A tagged (page object, marked-content id) pair whose language is known.
 using TaggedContentId = std::pair<PdfObjectId, std::int64_t>;
