@@ -8,20 +8,9 @@
 #include <vector>
 
 #include "document/object_id.hpp"
+#include "document/syntax_scan.hpp"
 
 namespace vorn {
-
-// Where one stream's data lies in the unrepaired input.
-struct RawStreamLocation {
-  // First byte of the stream data.
-  std::uint64_t data_start = 0;
-  // Offset of the "endstream" keyword that closes the stream.
-  std::optional<std::uint64_t> endstream;
-  // The /Length value when it was written as a direct integer.
-  std::optional<std::uint64_t> declared_length;
-
-  friend bool operator==(const RawStreamLocation&, const RawStreamLocation&) = default;
-};
 
 // Header and file-end facts of the unrepaired input.
 struct HeaderSummary {
