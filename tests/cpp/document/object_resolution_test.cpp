@@ -17,13 +17,17 @@ using test_pdf::PdfBytes;
 
 PdfObject ref(std::uint32_t n) { return PdfObject::reference({n, 0}); }
 
+// The catalog of the files below. Newer qpdf versions refuse to load a file whose catalog has no
+// page-tree dictionary, so it carries an empty one.
+constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>";
+
 // 1 catalog, 2 -> 3 -> 4 (the integer 42), 5 refers to itself, 6 a dictionary of test entries,
 // 7 the null object, 8 the string "text", 9 the name /Nm, 10 a stream. Files cannot hold an
 // indirect object that is itself a reference (the reader reads "3 0 R" there as an integer), so
 // the chains are built from values.
 platform::ReaderDocument fixture() {
   PdfBytes pdf;
-  pdf.add("<< /Type /Catalog >>");
+  pdf.add(kCatalog);
   pdf.add("null");
   pdf.add("null");
   pdf.add("42");
@@ -165,7 +169,7 @@ TEST(ObjectKinds, NumbersAndDictionaryBasedObjects) {
 // 2 holds /Key, 3 has /Parent 2, 4 has /Parent 3; 5 has /Parent 5 (itself); 6 has /Parent 99.
 platform::ReaderDocument parents() {
   PdfBytes pdf;
-  pdf.add("<< /Type /Catalog >>");
+  pdf.add(kCatalog);
   pdf.add("<< /Key (top) >>");
   pdf.add("<< /Parent 2 0 R >>");
   pdf.add("<< /Parent 3 0 R /Key null >>");
@@ -211,7 +215,7 @@ TEST(WalkInherited, ParentCycleIsADepthError) {
 TEST(WalkInherited, LongParentChainsWithLiftedLimitsStayOffTheStack) {
   constexpr int kLength = 20000;
   PdfBytes pdf;
-  pdf.add("<< /Type /Catalog >>");
+  pdf.add(kCatalog);
   pdf.add("<< /Key (root) >>");
   for (int n = 3; n <= kLength; ++n) pdf.add(fmt::format("<< /Parent {} 0 R >>", n - 1));
   const auto document = load_or_die(pdf.build());
