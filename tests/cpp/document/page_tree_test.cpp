@@ -8,6 +8,7 @@
 namespace vorn {
 namespace {
 
+using platform::PdfObject;
 using test_pdf::load_or_die;
 using test_pdf::PdfBytes;
 
@@ -35,26 +36,46 @@ std::vector<std::string> describe(const std::vector<PageEntry>& pages) {
   return out;
 }
 
+// Newer qpdf versions refuse to load a file without a /Root dictionary holding a page-tree
+// dictionary, so the catalog cases take their trailer from values: it holds `root` (none: no
+// /Root entry). Object 1 is `object_one` and object 2 the name /Catalog, read from a file whose
+// own catalog (object 3) is left out of the document.
+platform::ReaderDocument catalog_document(const std::optional<PdfObject>& root,
+                                          const std::string& object_one) {
+  PdfBytes pdf;
+  pdf.trailer = "/Root 3 0 R";
+  pdf.add(object_one);
+  pdf.add("/Catalog");
+  pdf.add("<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>");
+  std::vector<platform::ReaderDocument::ObjectEntry> objects =
+      load_or_die(pdf.build(), false).objects();
+  objects.pop_back();
+  std::vector<platform::PdfDictionary::Entry> trailer;
+  if (root) trailer.push_back({"Root", *root});
+  return platform::ReaderDocument::from_objects(std::move(objects),
+                                                platform::PdfDictionary::from_entries(trailer));
+}
+
 TEST(Catalog, RootMustBeAReferenceToADictionaryTypedCatalog) {
+  const PdfObject one = PdfObject::reference({1, 0});
+  const PdfObject direct = PdfObject::dictionary(
+      platform::PdfDictionary::from_entries({{"Type", PdfObject::name("Catalog")}}));
   const struct {
-    std::string root;
+    std::string root;  // the /Root entry as it reads in a file
+    std::optional<PdfObject> root_value;
     std::string object_one;
     bool found;
   } cases[] = {
-      {"/Root 1 0 R", "<< /Type /Catalog >>", true},
-      {"/Root << /Type /Catalog >>", "<< /Type /Catalog >>", false},
-      {"/Root 1 0 R", "<< /Type 2 0 R >>", false},  // object 2 is the name /Catalog
-      {"/Root 1 0 R", "<< /Type /Catalogue >>", false},
-      {"/Root 1 0 R", "[/Type /Catalog]", false},
-      {"/Root 9 0 R", "<< /Type /Catalog >>", false},
-      {"", "<< /Type /Catalog >>", false},
+      {"/Root 1 0 R", one, "<< /Type /Catalog >>", true},
+      {"/Root << /Type /Catalog >>", direct, "<< /Type /Catalog >>", false},
+      {"/Root 1 0 R", one, "<< /Type 2 0 R >>", false},  // object 2 is the name /Catalog
+      {"/Root 1 0 R", one, "<< /Type /Catalogue >>", false},
+      {"/Root 1 0 R", one, "[/Type /Catalog]", false},
+      {"/Root 9 0 R", PdfObject::reference({9, 0}), "<< /Type /Catalog >>", false},
+      {"", std::nullopt, "<< /Type /Catalog >>", false},
   };
   for (const auto& c : cases) {
-    PdfBytes pdf;
-    pdf.trailer = c.root;
-    pdf.add(c.object_one);
-    pdf.add("/Catalog");
-    const auto document = load_or_die(pdf.build(), false);
+    const auto document = catalog_document(c.root_value, c.object_one);
     auto catalog = catalog::resolve_catalog(document, 256);
     ASSERT_TRUE(catalog.has_value()) << c.root << c.object_one;
     EXPECT_EQ(catalog->has_value(), c.found) << c.root << " " << c.object_one;
@@ -171,9 +192,7 @@ TEST(PageTree, DeepTreesWithLiftedLimitsStayOffTheStack) {
 }
 
 TEST(PageTree, NoPagesEntryGivesAnEmptyList) {
-  PdfBytes pdf;
-  pdf.add("<< /Type /Catalog >>");
-  const auto document = load_or_die(pdf.build());
+  const auto document = catalog_document(PdfObject::reference({1, 0}), "<< /Type /Catalog >>");
   auto pages = pages_of(document);
   ASSERT_TRUE(pages.has_value());
   EXPECT_TRUE(pages->empty());
