@@ -1,0 +1,198 @@
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "document/object_id.hpp"
+#include "engine/failures.hpp"
+
+namespace vorn {
+
+// Identity of a resource: the object it refers to (`Indirect`) or, for a resource given
+// directly, the text of the context of its use (`Direct`). Every indirect key orders before
+// every direct key; indirect keys by object number, then generation; direct keys by bytes.
+struct ResourceKey {
+  std::variant<PdfObjectId, std::string> value;
+
+  static ResourceKey indirect(std::uint32_t object_number, std::uint16_t generation) {
+    return ResourceKey{PdfObjectId{object_number, generation}};
+  }
+  static ResourceKey direct(std::string text) { return ResourceKey{std::move(text)}; }
+
+  bool is_indirect() const { return value.index() == 0; }
+  // The object of an indirect key; nothing for a direct key.
+  std::optional<PdfObjectId> object_id() const {
+    if (const auto* id = std::get_if<PdfObjectId>(&value)) return *id;
+    return std::nullopt;
+  }
+  // The context text of a direct key; null for an indirect key.
+  const std::string* direct_text() const { return std::get_if<std::string>(&value); }
+
+  friend auto operator<=>(const ResourceKey&, const ResourceKey&) = default;
+  friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
+};
+
+// One text-showing operator that used a font.
+struct FontTextRun {
+  // The string bytes of the operator.
+  std::string shown_bytes;
+  // Some open marked-content sequence carried an /ActualText string.
+  bool actual_text_present = false;
+  // The page being executed, when its page-list entry is indirect.
+  std::optional<PdfObjectId> page_object_id;
+  // MCID of the innermost open marked-content sequence that has one.
+  std::optional<std::int64_t> marked_content_id;
+
+  friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
+};
+
+// One form XObject given by reference, over the whole execution.
+struct FormXObjectUse {
+  // Marked content with an MCID ran while the form, or a form it invoked, was executing.
+  bool contains_mcid = false;
+  // How many times content execution invoked the form.
+  std::uint64_t references = 0;
+
+  friend bool operator==(const FormXObjectUse&, const FormXObjectUse&) = default;
+};
+
+// What content execution saw. Lists keep the order in which findings were met; maps from a
+// name to a context keep the first context that used the name.
+struct ContentExecutionSummary {
+  // Decoded content bytes of the whole execution, for the shared decode budget.
+  std::uint64_t decoded_content_bytes = 0;
+  // Some page's /Annots resolves to a non-empty array.
+  bool has_annotations = false;
+  // Some annotation's /Subtype is Widget.
+  bool has_widget_annotations = false;
+  // Some page has /AA, or some annotation has /A or /AA.
+  bool has_page_or_annotation_actions = false;
+  // Executed form XObjects, by object id.
+  std::map<PdfObjectId, FormXObjectUse> form_xobjects;
+  // "{} reaches graphics-state nesting depth {}".
+  std::vector<RuleFailure> excessive_graphics_state_nesting;
+  // Non-standard rendering intent name -> first context.
+  std::map<std::string, std::string> invalid_rendering_intents;
+  // Operator not defined by PDF 1.4 -> first context.
+  std::map<std::string, std::string> undefined_operators;
+  // First "{}/inline image" context with an LZW filter.
+  std::optional<std::string> inline_image_lzw_context;
+  // First inline-image context with a filter outside the PDF/A-2 set.
+  std::optional<std::string> inline_image_invalid_filter_context;
+  // First inline-image context with /Interpolate true.
+  std::optional<std::string> inline_image_interpolate_context;
+  bool has_odd_hex_string = false;
+  bool has_non_hex_character = false;
+  std::vector<RuleFailure> out_of_range_integers;
+  std::vector<RuleFailure> out_of_range_reals;
+  std::vector<RuleFailure> underflow_reals_pdfa_2;
+  std::vector<RuleFailure> overlong_names;
+  std::vector<RuleFailure> overlong_strings;
+  std::vector<RuleFailure> overlong_strings_pdfa_2;
+  // Invalid /Lang of marked-content property lists, by the PDF/A-1, PDF/A-2/3 and PDF/UA-1
+  // grammars.
+  std::vector<RuleFailure> language_failures;
+  std::vector<RuleFailure> language_failures_pdfa23;
+  std::vector<RuleFailure> language_failures_pdfua1;
+  // Shown text whose natural language cannot be determined.
+  std::vector<RuleFailure> text_language_failures;
+  // /ActualText, /Alt and /E of Span marked content whose language cannot be determined.
+  std::vector<RuleFailure> span_actual_text_language_failures;
+  std::vector<RuleFailure> span_alt_text_language_failures;
+  std::vector<RuleFailure> span_expansion_text_language_failures;
+  std::vector<RuleFailure> artifacts_inside_tagged_content;
+  std::vector<RuleFailure> tagged_content_inside_artifacts;
+  std::vector<RuleFailure> untagged_content;
+  // Text shown or a path painted before any colour space was selected for the side used.
+  bool uses_default_gray = false;
+  std::vector<RuleFailure> inherited_resources;
+  std::vector<RuleFailure> icc_cmyk_overprint;
+  // Page numbers (from 1) whose content uses transparency.
+  std::set<std::uint32_t> pages_with_transparency;
+
+  friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;
+};
+
+// ICC-based, device and DeviceN/Separation colour findings.
+struct IccBasedSummary {
+  // ICC-based spaces and their profiles judged for PDF/A-1 and for PDF/A-2/3; a finding for a
+  // profile given directly has no object id.
+  std::vector<RuleFailure> failures;
+  std::vector<RuleFailure> failures_pdfa2;
+  // Profiles whose number of components does not match the colour space.
+  std::vector<RuleFailure> component_failures;
+  // First context selecting DeviceGray, DeviceRGB or DeviceCMYK, directly or as a default.
+  std::optional<std::string> device_gray_context;
+  std::optional<std::string> device_rgb_context;
+  std::optional<std::string> device_cmyk_context;
+  // DeviceN spaces with too many components, for PDF/A-1 and PDF/A-2/3.
+  std::vector<RuleFailure> invalid_devicen_components;
+  std::vector<RuleFailure> invalid_devicen_components_pdfa2;
+  // DeviceN spot colourants without a /Colorants entry.
+  std::vector<RuleFailure> invalid_devicen_colorants;
+  // Separation spaces inconsistent with another of the same colourant.
+  std::vector<RuleFailure> inconsistent_separations;
+
+  friend bool operator==(const IccBasedSummary&, const IccBasedSummary&) = default;
+};
+
+// Findings on the XObjects that content used, in resource-key order.
+struct XObjectSummary {
+  // Positions of the JPEG 2000 lists in `jpeg2000_failures`.
+  enum Jpeg2000Check : std::size_t {
+    kJpeg2000Channels = 0,
+    kJpeg2000ColourSpecifications = 1,
+    kJpeg2000ColourMethod = 2,
+    kJpeg2000ColourSpace = 3,
+    kJpeg2000BitDepth = 4,
+  };
+
+  std::vector<RuleFailure> image_alternates;
+  std::vector<RuleFailure> image_opi;
+  std::vector<RuleFailure> image_interpolate;
+  std::vector<RuleFailure> image_bits_per_component;
+  std::vector<RuleFailure> image_bits_per_component_pdfa2;
+  // Channels, colour specifications, colour method, colour space, bit depth.
+  std::array<std::vector<RuleFailure>, 5> jpeg2000_failures;
+  std::vector<RuleFailure> mask_bits_per_component;
+  std::vector<RuleFailure> form_opi;
+  std::vector<RuleFailure> form_postscript;
+  std::vector<RuleFailure> form_reference;
+  std::vector<RuleFailure> postscript_xobject;
+
+  friend bool operator==(const XObjectSummary&, const XObjectSummary&) = default;
+};
+
+// Findings on the ExtGStates, XObjects and pages that content used, and on halftones.
+struct GraphicsSummary {
+  std::vector<RuleFailure> transfer_functions;
+  std::vector<RuleFailure> transfer_functions_2;
+  std::vector<RuleFailure> rendering_intents;
+  std::vector<RuleFailure> extgstate_soft_masks;
+  std::vector<RuleFailure> xobject_soft_masks;
+  std::vector<RuleFailure> transparency_groups;
+  // Always empty; read together with `pages_with_transparency_missing_cs`.
+  std::vector<RuleFailure> transparency_groups_missing_cs;
+  std::vector<RuleFailure> pages_with_transparency_missing_cs;
+  std::vector<RuleFailure> blend_modes;
+  std::vector<RuleFailure> blend_modes_pdfa2;
+  std::vector<RuleFailure> stroke_alpha;
+  std::vector<RuleFailure> fill_alpha;
+  std::vector<RuleFailure> extgstate_htp;
+  std::vector<RuleFailure> halftone_types;
+  std::vector<RuleFailure> halftone_names;
+  std::vector<RuleFailure> halftone_transfer_functions;
+
+  friend bool operator==(const GraphicsSummary&, const GraphicsSummary&) = default;
+};
+
+}  // namespace vorn

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/object_id.hpp"
+#include "document/syntax_scan.hpp"
+
+namespace vorn {
+
+// Header and file-end facts of the unrepaired input.
+struct HeaderSummary {
+  // Byte position of the first "%PDF-"; 0 when there is none.
+  std::uint64_t offset = 0;
+  // "%PDF-1.d" (d from 0 to 7) at byte 0, ended by CR or LF at byte 8.
+  bool has_valid_header = false;
+  // "%PDF-d.d" at byte 0, ended by CR or LF at byte 8.
+  bool has_valid_pdfa23_header = false;
+  // The line after the header is "%" followed by four bytes of 0x80 or more.
+  bool has_binary_comment = false;
+  // Something other than a single EOL follows the last "%%EOF", or there is none.
+  bool has_post_eof_data = false;
+  // The first object is a linearization dictionary whose /L is the input length.
+  bool is_linearized = false;
+  bool has_first_linearized_trailer_id = false;
+  // File identifier of the first cross-reference section; only for a linearized file.
+  std::optional<std::string> first_linearized_trailer_id;
+  // File identifier of the last cross-reference section.
+  std::optional<std::string> last_trailer_id;
+
+  friend bool operator==(const HeaderSummary&, const HeaderSummary&) = default;
+};
+
+// Objects holding values beyond the implementation limits. A list gets one entry per
+// offending value (an object with two such values is listed twice), in the order the walks
+// met them; values of a cross-reference trailer are listed under object 0 0.
+struct ObjectLimitsSummary {
+  std::vector<PdfObjectId> out_of_range_integers;
+  std::vector<PdfObjectId> out_of_range_reals;
+  std::vector<PdfObjectId> out_of_range_reals_pdfa_2;
+  std::vector<PdfObjectId> underflow_reals_pdfa_2;
+  std::vector<PdfObjectId> overlong_strings;
+  std::vector<PdfObjectId> overlong_strings_pdfa_2;
+  std::vector<PdfObjectId> overlong_names;
+  std::vector<PdfObjectId> oversized_arrays;
+  std::vector<PdfObjectId> oversized_dictionaries;
+  // More than kMaxIndirectObjects cross-reference entries in use.
+  bool too_many_indirect_objects = false;
+
+  friend bool operator==(const ObjectLimitsSummary&, const ObjectLimitsSummary&) = default;
+};
+
+namespace object_limits {
+
+inline constexpr std::int64_t kMinInteger = -2147483648LL;
+inline constexpr std::int64_t kMaxInteger = 2147483647LL;
+// Largest magnitude of a real under PDF/A-1.
+inline constexpr double kMaxRealPdfa1 = 32767.0;
+// Largest magnitude of a real under PDF/A-2/3. It lies above the largest finite 32-bit float
+// (about 3.4028235e38), so reals must be judged in double precision: a value read as a
+// 32-bit float would overflow to infinity before this test could see it.
+inline constexpr double kMaxRealPdfa2 = 3.403e38;
+// Smallest magnitude of a non-zero real under PDF/A-2/3.
+inline constexpr double kMinRealPdfa2 = 1.175e-38;
+inline constexpr std::uint64_t kMaxStringLengthPdfa1 = 65535;
+inline constexpr std::uint64_t kMaxStringLengthPdfa2 = 32767;
+inline constexpr std::uint64_t kMaxNameLength = 127;
+inline constexpr std::uint64_t kMaxArrayLength = 8191;
+inline constexpr std::uint64_t kMaxDictionaryEntries = 4095;
+inline constexpr std::uint64_t kMaxIndirectObjects = 8388607;
+
+// The three real-number tests, applied to one value as written in the file. Both object walks
+// (the raw one and the reader's, which also sees objects inside object streams) judge every
+// real through this function with the value parsed as a double, so a real such as 1e39
+// counts as out of range for PDF/A-2/3 wherever it is stored.
+inline void record_real(ObjectLimitsSummary& summary, PdfObjectId id, double value) {
+  const double magnitude = std::fabs(value);
+  const bool finite = std::isfinite(value);
+  if (!finite || magnitude > kMaxRealPdfa1) summary.out_of_range_reals.push_back(id);
+  if (!finite || magnitude > kMaxRealPdfa2) summary.out_of_range_reals_pdfa_2.push_back(id);
+  if (finite && value != 0.0 && magnitude < kMinRealPdfa2) summary.underflow_reals_pdfa_2.push_back(id);
+}
+
+// The two string-length tests, over the string's byte length.
+inline void record_string_length(ObjectLimitsSummary& summary, PdfObjectId id, std::uint64_t length) {
+  if (length > kMaxStringLengthPdfa1) summary.overlong_strings.push_back(id);
+  if (length > kMaxStringLengthPdfa2) summary.overlong_strings_pdfa_2.push_back(id);
+}
+
+}  // namespace object_limits
+
+// What the raw syntax inspection found, besides the reader's view of the document.
+struct SyntaxSummary {
+  HeaderSummary header;
+  ObjectLimitsSummary object_limits;
+  // Raw position of each inspected stream object.
+  std::map<PdfObjectId, RawStreamLocation> raw_stream_locations;
+  // Some hexadecimal string has an odd number of hexadecimal digits.
+  bool has_odd_hex_string = false;
+  // Some hexadecimal string holds a byte that is neither a hexadecimal digit nor white space.
+  bool has_non_hex_character = false;
+  // Some cross-reference subsection header is not spaced as required.
+  bool has_invalid_xref_subsection_spacing = false;
+  // Some "xref" keyword is not followed by exactly one EOL.
+  bool has_invalid_xref_eol = false;
+  // Some indirect object header or "endobj" keyword is not laid out as required.
+  bool has_invalid_indirect_object_syntax = false;
+
+  friend bool operator==(const SyntaxSummary&, const SyntaxSummary&) = default;
+};
+
+}  // namespace vorn
