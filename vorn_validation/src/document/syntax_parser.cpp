@@ -64,14 +64,15 @@ RawValue::RawValue(const RawValue& other) : value_(Null{}) {
     auto [source, target] = pending.back();
     pending.pop_back();
     if (const auto* array = std::get_if<Array>(&source->value_)) {
-      auto& copy = target->value_.emplace<Array>(array->size());
+      auto& copy = target->value_.emplace<Array>();
+      copy.reserve(array->size());
+      copy.resize(array->size());
       for (std::size_t i = 0; i < array->size(); ++i) pending.emplace_back(&(*array)[i], &copy[i]);
     } else if (const auto* dictionary = std::get_if<Dictionary>(&source->value_)) {
-      auto& copy = target->value_.emplace<Dictionary>(dictionary->size());
-      for (std::size_t i = 0; i < dictionary->size(); ++i) {
-        copy[i].first = (*dictionary)[i].first;
-        pending.emplace_back(&(*dictionary)[i].second, &copy[i].second);
-      }
+      auto& copy = target->value_.emplace<Dictionary>();
+      copy.reserve(dictionary->size());
+      for (const auto& entry : *dictionary) copy.emplace_back(entry.first, RawValue());
+      for (std::size_t i = 0; i < dictionary->size(); ++i) pending.emplace_back(&(*dictionary)[i].second, &copy[i].second);
     } else {
       target->value_ = source->value_;
     }
