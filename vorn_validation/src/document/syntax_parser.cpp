@@ -361,13 +361,15 @@ std::optional<RawValue> RawParser::parse_number_or_reference() {
 
 namespace {
 
-struct Frame {
+struct SkimFrame {
   bool dictionary = false;
   std::uint64_t child_depth = 0;
+};
+
+struct BuildFrame : SkimFrame {
   RawValue::Array array;
   RawValue::Dictionary entries;
   std::string key;
-  std::size_t key_slot = 0;  // index into the sketch keys + 1, or 0
 };
 
 }  // namespace
@@ -375,6 +377,7 @@ struct Frame {
 template <bool Build>
 std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, const std::vector<std::string_view>* keys,
                                               RawValueSketch* sketch) {
+  using Frame = std::conditional_t<Build, BuildFrame, SkimFrame>;
   std::vector<Frame> stack;
   std::optional<RawValue> value;  // the value just completed
   RawValue::Kind kind = RawValue::Kind::Null;

@@ -211,12 +211,12 @@ std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, 
   return std::nullopt;
 }
 
-void RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_view bytes) {
+std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_view bytes) {
   auto& index = index_;
   const auto position =
       std::lower_bound(index.by_start.begin(), index.by_start.end(), location.data_start,
                        [&](std::uint32_t i, std::uint64_t start) { return index.locations[i].data_start < start; });
-  if (position != index.by_start.end() && index.locations[*position].data_start == location.data_start) return;
+  if (position != index.by_start.end() && index.locations[*position].data_start == location.data_start) return std::nullopt;
   const auto new_index = static_cast<std::uint32_t>(index.locations.size());
   const auto range = syntax::raw_stream_range(bytes, location);
   if (range) {
@@ -230,6 +230,7 @@ void RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_
   index.by_start.insert(position, new_index);
   index.ranges.push_back(range);
   index.locations.push_back(location);
+  return new_index;
 }
 
 RawStreamIndex RawStreamIndexBuilder::finish() && {
@@ -240,13 +241,18 @@ RawStreamIndex RawStreamIndexBuilder::finish() && {
 
 // ---- object table ----
 
-void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object) {
+void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object,
+                            std::optional<std::uint32_t> stream_index) {
   Entry entry{offset, object.endobj.value_or(0), kNoStream,
               static_cast<std::uint8_t>(object.value_kind ? static_cast<std::uint8_t>(*object.value_kind) + 1 : 0),
               static_cast<std::uint8_t>((object.header_valid ? 1 : 0) | (object.endobj ? 2 : 0))};
   if (object.stream) {
-    entry.stream = static_cast<std::uint32_t>(streams_.size());
-    streams_.push_back(*object.stream);
+    if (stream_index && *stream_index < kOwnStream) {
+      entry.stream = *stream_index;
+    } else {
+      entry.stream = kOwnStream | static_cast<std::uint32_t>(own_streams_.size());
+      own_streams_.push_back(*object.stream);
+    }
   }
   auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
                              [](const Entry& e, std::uint64_t value) { return e.offset < value; });
@@ -257,20 +263,22 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
   }
 }
 
-RawObjectLocation RawObjectTable::expand(const Entry& entry) const {
-  RawObjectLocation object;
-  if (entry.kind != 0) object.value_kind = static_cast<RawValue::Kind>(entry.kind - 1);
-  object.header_valid = (entry.flags & 1) != 0;
-  if (entry.stream != kNoStream) object.stream = streams_[entry.stream];
-  if ((entry.flags & 2) != 0) object.endobj = entry.endobj;
-  return object;
-}
-
-std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset) const {
+std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset, const RawStreamIndex& streams) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
                                    [](const Entry& e, std::uint64_t value) { return e.offset < value; });
   if (it == entries_.end() || it->offset != offset) return std::nullopt;
-  return expand(*it);
+  RawObjectLocation object;
+  if (it->kind != 0) object.value_kind = static_cast<RawValue::Kind>(it->kind - 1);
+  object.header_valid = (it->flags & 1) != 0;
+  if (it->stream != kNoStream) {
+    if ((it->stream & kOwnStream) != 0) {
+      object.stream = own_streams_[it->stream & ~kOwnStream];
+    } else if (it->stream < streams.locations.size()) {
+      object.stream = streams.locations[it->stream];
+    }
+  }
+  if ((it->flags & 2) != 0) object.endobj = it->endobj;
+  return object;
 }
 
 std::vector<std::uint64_t> RawObjectTable::offsets() const {
@@ -641,8 +649,9 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         if (index.object_header_count > limits.max_object_count) break;
         ++index.object_header_count;
         auto indexed = index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits);
-        if (indexed.location.stream) streams.push(*indexed.location.stream, bytes);
-        index.objects.insert(position, indexed.location);
+        std::optional<std::uint32_t> stream_index;
+        if (indexed.location.stream) stream_index = streams.push(*indexed.location.stream, bytes);
+        index.objects.insert(position, indexed.location, stream_index);
         position = std::max(indexed.resume, position + 1);
         continue;
       }
