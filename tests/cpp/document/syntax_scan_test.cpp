@@ -213,6 +213,27 @@ TEST(RawScan, PrevBackToVisitedRevision) {
   EXPECT_EQ(failed.error().message(), "reference chain exceeds the configured depth of 1");
 }
 
+// A table whose lines lie inside the lines of a table read before ends the walk: otherwise
+// a chain of interleaved tables would be read again and again.
+TEST(RawScan, InterleavedTablesEndTheWalk) {
+  std::string bytes = "%PDF-1.4\n";
+  const auto outer = bytes.size();
+  bytes += "xref\n0 4\n";
+  const auto inner = bytes.size();
+  bytes += "xref\n0 1\n0 0 n\ntrailer <<>>\ntrailer <</Prev " + std::to_string(inner) + ">>\n";
+  bytes += "startxref\n" + std::to_string(outer) + "\n%%EOF\n";
+  const auto revisions = revisions_of(bytes);
+  ASSERT_EQ(revisions.size(), 1u);
+  EXPECT_EQ(revisions[0].offset, outer);
+  EXPECT_EQ(revisions[0].object_count, 1u);
+  EXPECT_EQ(revisions[0].previous, inner);
+  // Read on its own, the inner table is a complete section.
+  const auto alone = revisions_of(bytes.substr(0, bytes.find("startxref")) + "startxref\n" + std::to_string(inner) +
+                                  "\n%%EOF\n");
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].trailer_kind, RawValue::Kind::Dictionary);
+}
+
 TEST(RawScan, HybridFileVisitsTheStreamBeforePrev) {
   std::string bytes = "%PDF-1.5\n";
   const auto old_table = bytes.size();

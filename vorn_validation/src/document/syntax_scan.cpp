@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace vorn {
@@ -44,8 +46,9 @@ std::uint64_t eol_length(std::string_view bytes, std::uint64_t position) {
 }
 
 std::uint64_t line_end(std::string_view bytes, std::uint64_t position) {
-  const auto end = bytes.find_first_of("\r\n", position);
-  return end == std::string_view::npos ? bytes.size() : end;
+  const auto size = bytes.size();
+  while (position < size && bytes[position] != '\r' && bytes[position] != '\n') ++position;
+  return std::min<std::uint64_t>(position, size);
 }
 
 // Re-reads a value that a skim located at depth 1 of a top-level dictionary.
@@ -254,6 +257,10 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
       own_streams_.push_back(*object.stream);
     }
   }
+  if (entries_.empty() || entries_.back().offset < offset) {
+    entries_.push_back(entry);
+    return;
+  }
   auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
                              [](const Entry& e, std::uint64_t value) { return e.offset < value; });
   if (it != entries_.end() && it->offset == offset) {
@@ -440,7 +447,14 @@ std::uint64_t object_count_from(const RawValue* index, const RawValue* size) {
 }
 
 // Parses one cross-reference table at `offset` ("xref" stands there). Nothing ends the walk.
-std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
+// `read` holds the line ranges of the tables read so far (start -> end): a table that starts
+// or runs into one of them also ends the walk, so that no line is read twice and a chain of
+// interleaved tables cannot make the walk quadratic.
+std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits,
+                                             std::map<std::uint64_t, std::uint64_t>& read) {
+  auto next = read.upper_bound(offset);
+  if (next != read.begin() && std::prev(next)->second > offset) return std::nullopt;
+  const std::uint64_t boundary = next == read.end() ? bytes.size() + 1 : next->first;
   Revision revision;
   revision.offset = offset;
   auto position = offset + 4;
@@ -460,7 +474,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
 
   const auto read_line = [&](std::string_view& line) {
     const auto end = line_end(bytes, position);
-    if (end >= bytes.size()) return false;
+    if (end >= bytes.size() || end >= boundary) return false;
     line = bytes.substr(position, end - position);
     position = end + eol_length(bytes, end);
     return true;
@@ -492,6 +506,8 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
       if (token == "n") revision.object_count = saturating_add(revision.object_count, 1);
     }
   }
+  if (position >= boundary) return std::nullopt;
+  read.emplace(offset, position);
   revision.trailer_start = position + 7;
   RawParser parser(bytes, revision.trailer_start, limits.max_reference_depth, revision_nodes(limits));
   static const std::vector<std::string_view> keys{"Prev", "XRefStm"};
@@ -549,11 +565,12 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const
   auto current = *start;
   std::vector<std::uint64_t> pending;
   std::set<std::uint64_t> seen;
+  std::map<std::uint64_t, std::uint64_t> tables;
   while (true) {
     if (!seen.insert(current).second) break;
     std::optional<Revision> revision;
     if (bytes.size() >= 4 && current <= bytes.size() - 4 && bytes.substr(current, 4) == "xref") {
-      revision = parse_table_revision(bytes, current, limits);
+      revision = parse_table_revision(bytes, current, limits, tables);
     } else {
       revision = parse_stream_revision(bytes, current, limits);
     }
