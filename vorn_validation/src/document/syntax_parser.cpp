@@ -89,8 +89,10 @@ RawValue& RawValue::operator=(const RawValue& other) {
 
 RawValue& RawValue::operator=(RawValue&& other) noexcept {
   if (this != &other) {
+    // `other` may live inside this value: take it out before tearing this value down.
+    RawValue taken(std::move(other));
     release_children();
-    value_ = std::move(other.value_);
+    value_ = std::move(taken.value_);
   }
   return *this;
 }
