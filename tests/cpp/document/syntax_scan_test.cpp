@@ -301,6 +301,18 @@ TEST(RawScan, BoundedKeywords) {
   EXPECT_EQ(keywords.next_endstream(0), 8u);
 }
 
+TEST(RawScan, OffsetListsWidenBeyondThirtyTwoBits) {
+  RawOffsetList list;
+  list.push_back(5);
+  list.push_back(0xFFFFFFFFull);
+  EXPECT_EQ(list.first_at_or_after(6), 0xFFFFFFFFull);
+  EXPECT_FALSE(list.first_at_or_after(0x100000000ull));
+  list.push_back(0x100000005ull);
+  EXPECT_EQ(list.to_vector(), (std::vector<std::uint64_t>{5, 0xFFFFFFFFull, 0x100000005ull}));
+  EXPECT_EQ(list.first_at_or_after(0x100000000ull), 0x100000005ull);
+  EXPECT_EQ(list.first_at_or_after(0), 5u);
+}
+
 TEST(RawScan, IndirectObjectHeaders) {
   struct Case {
     std::string text;
