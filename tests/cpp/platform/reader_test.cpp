@@ -46,6 +46,8 @@ TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
   PdfBytes pdf = minimal();
   pdf.add("null");
   pdf.add("[1 2.5 /N#41me (str) true 9 0 R << /K null >>]");
+  for (int n = 6; n <= 9; ++n) pdf.add_absent();  // free entries
+  pdf.add("(ten)");
   const std::string bytes = pdf.build();
   const ReaderDocument document = load_or_die(bytes);
 
@@ -53,14 +55,18 @@ TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
   EXPECT_FALSE(document.has_xref_stream());
   EXPECT_FALSE(document.encrypted_content_unavailable());
   EXPECT_FALSE(document.decryption().has_value());
-  ASSERT_EQ(document.object_count(), 5u);
-  for (std::size_t i = 0; i < document.objects().size(); ++i) {
+  // The count of objects, not the highest object number.
+  ASSERT_EQ(document.object_count(), 6u);
+  ASSERT_EQ(document.objects().size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(document.objects()[i].id, (PdfObjectId{static_cast<std::uint32_t>(i + 1), 0}));
   }
-  ASSERT_EQ(document.xref_entries().size(), 5u);
+  EXPECT_EQ(document.objects()[5].id, (PdfObjectId{10, 0}));
+  ASSERT_EQ(document.xref_entries().size(), 6u);
   for (const XrefEntry& entry : document.xref_entries()) {
     EXPECT_EQ(entry.kind, XrefEntry::Kind::InUse);
-    EXPECT_EQ(bytes.substr(entry.offset, 7), fmt::format("{} 0 obj", entry.id.object_number));
+    const std::string header = fmt::format("{} 0 obj", entry.id.object_number);
+    EXPECT_EQ(bytes.substr(entry.offset, header.size()), header);
   }
   const PdfObject* root = document.trailer().find("Root");
   ASSERT_NE(root, nullptr);
@@ -154,21 +160,36 @@ TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
 }
 
 // qpdf's position of a stream's data is the first byte after the end of line that follows the
-// "stream" keyword, counted in the input (also when junk precedes the header).
+// "stream" keyword. With junk before the header, qpdf counts offsets from the header; the
+// reader reports positions in the input.
 TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
   for (const std::string junk : {"", "0123456789"}) {
     for (const std::string eol : {"\n", "\r\n"}) {
       PdfBytes pdf = minimal();
-      pdf.header = junk + pdf.header;
       pdf.add("<< /Length 7 >>\nstream" + eol + "PAYLOAD\nendstream");
-      std::string bytes = pdf.build();
-      // The table's offsets count from the header, as readers expect for junk before it.
-      auto document = ReaderDocument::load(bytes, {false, 1 << 20});
+      const std::string bytes = junk + pdf.build();
+      auto document = ReaderDocument::load(bytes, {true, 1 << 20});
       ASSERT_TRUE(document.has_value()) << document.error().message;
       const PdfStream stream = stream_of(*document, 4);
       ASSERT_TRUE(stream.data_offset.has_value());
       EXPECT_EQ(*stream.data_offset, bytes.find("PAYLOAD")) << junk.size() << eol.size();
       EXPECT_EQ(stream.data(), "PAYLOAD");
+      for (const XrefEntry& entry : document->xref_entries()) {
+        EXPECT_EQ(bytes.substr(entry.offset, 7), fmt::format("{} 0 obj", entry.id.object_number));
+      }
+    }
+  }
+}
+
+TEST(ReaderLoad, DeeplyNestedValuesLoadWithoutExhaustingTheStack) {
+  PdfBytes pdf = minimal();
+  pdf.add(std::string(100000, '[') + std::string(100000, ']'));
+  for (const bool strict : {true, false}) {
+    auto document = ReaderDocument::load(pdf.build(), {strict, 1 << 20});
+    if (document.has_value()) {
+      EXPECT_NE(document->find({1, 0}), nullptr);
+    } else {
+      EXPECT_FALSE(document.error().message.empty());
     }
   }
 }
@@ -514,7 +535,7 @@ TEST(ReaderThreads, EightThreadsLoadAndDecodeAtOnce) {
                         deflate(fmt::format("6 0 << /T {} >>", t))));
     pdf.add_absent();
     pdf.compressed[6] = {5, 0};
-    inputs.push_back(t % 2 == 0 ? pdf.build_with_xref_stream() : pdf.build_with_xref_stream());
+    inputs.push_back(pdf.build_with_xref_stream());
     if (t % 3 == 0) inputs.back() = "broken " + inputs.back().substr(7);
   }
   std::atomic<int> failures{0};

@@ -150,6 +150,15 @@ void register_filters_once() {
   });
 }
 
+// The process-wide state of qpdf (its filter registry, its default logger) is set up while the
+// program starts, before any thread can begin a load; `register_filters_once` also guards the
+// registration if a load should come first.
+[[maybe_unused]] const bool process_state_ready = [] {
+  register_filters_once();
+  QPDFLogger::defaultLogger();
+  return true;
+}();
+
 // qpdf's destructor touches one process-wide object: destructions are serialised.
 std::mutex& destruction_mutex() {
   static std::mutex mutex;
