@@ -415,6 +415,7 @@ TEST_F(QpdfFixtures, DecryptsEveryCipherWithTheEmptyPassword) {
       {"rc4-128", "--allow-weak-crypto --encrypt \"\" owner 128 --use-aes=n --",  3},
       {"aes-128", "--encrypt \"\" owner 128 --use-aes=y --",  4},
       {"aes-256", "--encrypt \"\" owner 256 --",  6},
+      {"aes-256-objstm", "--object-streams=generate --encrypt \"\" owner 256 --", 6},
   };
   for (const auto& c : cases) {
     const std::string bytes = make(std::string(c.name) + ".pdf", c.arguments);
@@ -449,25 +450,39 @@ TEST_F(QpdfFixtures, DecryptsEveryCipherWithTheEmptyPassword) {
 }
 
 TEST_F(QpdfFixtures, UserPasswordGivesTheReducedDocument) {
-  const std::string bytes = make("user.pdf", "--encrypt user owner 256 --print=none --");
   auto plain = ReaderDocument::load(test_pdf::read_file(source_), {true, 1 << 20});
   ASSERT_TRUE(plain.has_value());
-  for (const bool strict : {true, false}) {
-    auto document = ReaderDocument::load(bytes, {strict, 1 << 20});
-    ASSERT_TRUE(document.has_value()) << document.error().message;
-    EXPECT_TRUE(document->encrypted_content_unavailable());
-    EXPECT_FALSE(document->decryption().has_value());
-    const PdfObject* encrypt = document->trailer().find("Encrypt");
-    ASSERT_NE(encrypt, nullptr);
-    ASSERT_TRUE(encrypt->is_reference());
-    const PdfObject* dictionary = document->find(*encrypt->as_reference());
-    ASSERT_NE(dictionary, nullptr);
-    const auto p = dictionary->as_dictionary()->find("P")->as_integer();
-    ASSERT_TRUE(p.has_value());
-    EXPECT_EQ(*p & 4, 0);  // printing is not allowed
-    // Every object of the file counts: the source's five plus the encryption dictionary.
-    EXPECT_EQ(document->object_count(), plain->object_count() + 1);
-    EXPECT_NE(document->trailer().find("Root"), nullptr);
+  const struct {
+    const char* name;
+    const char* arguments;
+    std::size_t extra_objects;
+  } cases[] = {
+      {"user-rc4-40", "--allow-weak-crypto --encrypt user owner 40 --print=n --", 1},
+      {"user-rc4-128", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --print=none --",
+       1},
+      {"user-aes-128", "--encrypt user owner 128 --use-aes=y --print=none --", 1},
+      {"user-aes-256", "--encrypt user owner 256 --print=none --", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = make(std::string(c.name) + ".pdf", c.arguments);
+    for (const bool strict : {true, false}) {
+      auto document = ReaderDocument::load(bytes, {strict, 1 << 20});
+      ASSERT_TRUE(document.has_value()) << c.name << ": " << document.error().message;
+      EXPECT_TRUE(document->encrypted_content_unavailable()) << c.name;
+      EXPECT_FALSE(document->decryption().has_value()) << c.name;
+      const PdfObject* encrypt = document->trailer().find("Encrypt");
+      ASSERT_NE(encrypt, nullptr) << c.name;
+      ASSERT_TRUE(encrypt->is_reference()) << c.name;
+      const PdfObject* dictionary = document->find(*encrypt->as_reference());
+      ASSERT_NE(dictionary, nullptr) << c.name;
+      const auto p = dictionary->as_dictionary()->find("P")->as_integer();
+      ASSERT_TRUE(p.has_value()) << c.name;
+      EXPECT_EQ(*p & 4, 0) << c.name;  // printing is not allowed
+      // Every object of the file counts: the source's objects plus the encryption dictionary.
+      EXPECT_EQ(document->object_count(), plain->object_count() + c.extra_objects) << c.name;
+      EXPECT_NE(document->trailer().find("Root"), nullptr) << c.name;
+      EXPECT_NE(document->trailer().find("ID"), nullptr) << c.name;
+    }
   }
 }
 
