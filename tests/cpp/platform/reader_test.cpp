@@ -129,19 +129,33 @@ TEST(ReaderLoad, WrongObjectOffsetIsAnInvalidObjectStrictlyAndRepairedLeniently)
   EXPECT_EQ(*page->as_dictionary()->find("Type")->as_name(), "Page");
 }
 
-TEST(ReaderLoad, WrongStreamLengthIsAnInvalidObjectStrictlyAndRepairedLeniently) {
+TEST(ReaderLoad, UnreadableStreamsAreInvalidObjectsStrictlyAndRepairedLeniently) {
+  for (const std::string dictionary : {"<< /Length 3 >>", "<< >>", "<< /Length 99 0 R >>"}) {
+    PdfBytes pdf = minimal();
+    pdf.add(dictionary + "\nstream\nhello world\nendstream");
+    const std::string bytes = pdf.build();
+
+    auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+    ASSERT_FALSE(strict.has_value()) << dictionary;
+    EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject) << dictionary;
+    EXPECT_FALSE(strict.error().message.empty());
+
+    auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+    ASSERT_TRUE(lenient.has_value()) << dictionary << lenient.error().message;
+    // qpdf's recovered length runs up to "endstream".
+    EXPECT_EQ(stream_of(*lenient, 4).data().substr(0, 11), "hello world") << dictionary;
+  }
+}
+
+// Objects that qpdf reads completely, with a warning about their syntax, load strictly.
+TEST(ReaderLoad, SyntaxWarningsOfReadableObjectsDoNotFailTheStrictLoad) {
   PdfBytes pdf = minimal();
-  pdf.add("<< /Length 3 >>\nstream\nhello world\nendstream");
-  const std::string bytes = pdf.build();
-
-  auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
-  ASSERT_FALSE(strict.has_value());
-  EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject);
-
-  auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
-  ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
-  // qpdf's recovered length runs up to "endstream".
-  EXPECT_EQ(stream_of(*lenient, 4).data().substr(0, 11), "hello world");
+  pdf.add("<< /Length 5 >>\nstream\rhello\nendstream");
+  pdf.add("<< /A 1 >> junk");
+  auto document = ReaderDocument::load(pdf.build(), {true, 1 << 20});
+  ASSERT_TRUE(document.has_value()) << document.error().message;
+  EXPECT_EQ(stream_of(*document, 4).data(), "hello");
+  EXPECT_EQ(document->find({5, 0})->as_dictionary()->find("A")->as_integer(), 1);
 }
 
 TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {

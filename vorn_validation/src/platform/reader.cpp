@@ -478,16 +478,19 @@ class ReaderLoader {
       if (current_load->size_limit_hit) {
         return std::nullopt;
       }
+      // qpdf reads an object it cannot parse where its entry points as null, with a warning
+      // naming the object. Other warnings of a readable object (junk before "endobj", a lone CR
+      // after "stream") do not make it unreadable.
       std::string message;
-      const bool failed = has_object_warning(qpdf.getWarnings(), message);
-      if (options_.strict && (failed || copier.stream_failed)) {
+      const bool unreadable = has_object_warning(qpdf.getWarnings(), message) && object.is_null();
+      if (options_.strict && (unreadable || copier.stream_failed)) {
         if (message.empty()) {
           message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(),
                                 copier.stream_failure);
         }
         return error_of(ReaderError::Kind::InvalidIndirectObject, message);
       }
-      if (failed && object.is_null()) {
+      if (unreadable) {
         continue;  // unreadable even with recovery: the object is missing
       }
       document.objects_.push_back({*id, std::move(object)});
