@@ -238,6 +238,16 @@ TEST(ReaderStreams, DecodesEachFilterAndPredictor) {
        std::string("\x01\x02\x03\x02\x04\x06", 6)},
       {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 3 >>", deflate(tiff_rows),
        std::string("\x01\x02\x03", 3)},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 11 /Colors 3 /Columns 2 >>",
+       deflate(std::string("\x01\x0A\x14\x1E\x01\x02\x03", 7)),
+       std::string("\x0A\x14\x1E\x0B\x16\x21", 6)},  // Sub, three bytes per pixel
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 2 >>",
+       deflate(std::string("\x00\x05\x06\x04\x01\x01", 6)),
+       std::string("\x05\x06\x06\x07", 4)},  // None, then Paeth
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 4 /Columns 4 >>",
+       deflate(std::string("\x11\x11", 2)), std::string("\x12\x34", 2)},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 16 /Columns 2 >>",
+       deflate(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x03", 4)},
       {"/Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "as stored", "as stored"},
       {"", "no filter", "no filter"},
   };

@@ -630,10 +630,11 @@ std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& docume
     return std::unexpected(chain.error());
   }
   PartialDecode result;
-  std::string current(stream.data());
-  if (chain->empty() && current.size() > cap) {
-    return std::unexpected(filters::size_limit_error(cap));
-  }
+  // The first filter reads the stored data in place; each later one reads its predecessor's
+  // output, so at most two stages' data are held at once, each within the cap.
+  std::string current;
+  std::string_view input = stream.data();
+  bool copied = false;
   for (std::size_t i = 0; i < chain->size(); ++i) {
     const ChainStep& step = (*chain)[i];
     if (stop_at_image && step.filter == filters::Filter::Image) {
@@ -642,11 +643,24 @@ std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& docume
       }
       break;
     }
-    auto next = filters::apply_filter(step.filter, step.name, current, step.parameters, cap);
+    filters::DecodeParameters parameters = step.parameters;
+    if (step.filter == filters::Filter::Crypt && document.decryption()) {
+      // The reader decrypted the stored data while loading, crypt filters included.
+      parameters.crypt_name = "Identity";
+    }
+    auto next = filters::apply_filter(step.filter, step.name, input, parameters, cap);
     if (!next) {
       return std::unexpected(next.error());
     }
     current = std::move(*next);
+    input = current;
+    copied = true;
+  }
+  if (!copied) {
+    if (input.size() > cap) {
+      return std::unexpected(filters::size_limit_error(cap));
+    }
+    current.assign(input);
   }
   result.data = std::move(current);
   return result;
