@@ -374,6 +374,10 @@ class ReaderLoader {
       bool again = false;
       QpdfOwner owner{make_qpdf(options_.strict)};
       error = guarded([&] { return load_reduced(*owner.qpdf, document); }, again);
+      if (again) {
+        error = error_of(ReaderError::Kind::Password,
+                         "the document is encrypted and cannot be opened without a password");
+      }
     }
     if (scope.size_limit_hit()) {
       return std::unexpected(filters::size_limit_error(scope.cap()));
