@@ -1,45 +1,20 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "document/object_id.hpp"
+#include "document/object_resolution.hpp"
 #include "engine/failures.hpp"
+#include "platform/reader.hpp"
 
 namespace vorn {
-
-// Identity of a resource: the object it refers to (`Indirect`) or, for a resource given
-// directly, the text of the context of its use (`Direct`). Every indirect key orders before
-// every direct key; indirect keys by object number, then generation; direct keys by bytes.
-struct ResourceKey {
-  std::variant<PdfObjectId, std::string> value;
-
-  static ResourceKey indirect(std::uint32_t object_number, std::uint16_t generation) {
-    return ResourceKey{PdfObjectId{object_number, generation}};
-  }
-  static ResourceKey direct(std::string text) { return ResourceKey{std::move(text)}; }
-
-  bool is_indirect() const { return value.index() == 0; }
-  // The object of an indirect key; nothing for a direct key.
-  std::optional<PdfObjectId> object_id() const {
-    if (const auto* id = std::get_if<PdfObjectId>(&value)) return *id;
-    return std::nullopt;
-  }
-  // The context text of a direct key; null for an indirect key.
-  const std::string* direct_text() const { return std::get_if<std::string>(&value); }
-
-  friend auto operator<=>(const ResourceKey&, const ResourceKey&) = default;
-  friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
-};
 
 // One text-showing operator that used a font.
 struct FontTextRun {
@@ -53,6 +28,73 @@ struct FontTextRun {
   std::optional<std::int64_t> marked_content_id;
 
   friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
+};
+
+namespace content_support {
+
+// One font resource with which content showed text, as first met.
+struct FontUse {
+  ResourceKey key;
+  // The font entry as found in the resources, unresolved.
+  platform::PdfObject object;
+  // "font object {} {}" or "direct font /{} in {}".
+  std::string description;
+  // The text rendering mode in effect at the first use.
+  std::int64_t rendering_mode = 0;
+  // The bytes of every text-showing operator that used the font while the rendering mode was
+  // not 3, concatenated in order.
+  std::string shown_bytes;
+  // One run per text-showing operator that used the font, whatever the rendering mode.
+  std::vector<FontTextRun> text_runs;
+};
+
+}  // namespace content_support
+
+// One colour-space selection made by content.
+struct SelectedColorSpace {
+  // The colour space after resolution: a device-space name, an array with its base or
+  // alternate space resolved, or whatever the selection resolved to.
+  platform::PdfObject value;
+  // Where the selection happened.
+  std::string context;
+};
+
+// How content reached an XObject.
+enum class XObjectUseKind : std::uint8_t { Painted, Appearance, Alternate, ExplicitMask, SoftMask };
+
+// Every use of one XObject resource.
+struct XObjectUse {
+  ResourceKey key;
+  // The resolved object at its first use.
+  platform::PdfObject object;
+  bool painted = false;
+  bool alternate = false;
+  bool explicit_mask = false;
+  bool soft_mask = false;
+  bool appearance = false;
+  std::uint64_t occurrences = 0;
+
+  // Counts one more use of the given kind.
+  void record(XObjectUseKind kind) {
+    occurrences = saturating_add(occurrences, 1);
+    switch (kind) {
+      case XObjectUseKind::Painted: painted = true; break;
+      case XObjectUseKind::Appearance: appearance = true; break;
+      case XObjectUseKind::Alternate: alternate = true; break;
+      case XObjectUseKind::ExplicitMask: explicit_mask = true; break;
+      case XObjectUseKind::SoftMask: soft_mask = true; break;
+    }
+  }
+  // Painted, used as an alternate or as a soft mask.
+  bool is_ordinary_image() const { return painted || alternate || soft_mask; }
+  // Any use but as an annotation appearance.
+  bool has_declared_xobject_role() const { return is_ordinary_image() || explicit_mask; }
+};
+
+// One gs operator that found a dictionary.
+struct ExtGStateUse {
+  platform::PdfDictionary dictionary;
+  ResourceKey key;
 };
 
 // One form XObject given by reference, over the whole execution.
@@ -70,6 +112,10 @@ struct FormXObjectUse {
 struct ContentExecutionSummary {
   // Decoded content bytes of the whole execution, for the shared decode budget.
   std::uint64_t decoded_content_bytes = 0;
+  // One entry per colour-space selection, repeats included.
+  std::vector<SelectedColorSpace> selected_color_spaces;
+  // XObject uses, by resource key.
+  std::map<ResourceKey, XObjectUse> xobjects;
   // Some page's /Annots resolves to a non-empty array.
   bool has_annotations = false;
   // Some annotation's /Subtype is Widget.
@@ -78,6 +124,9 @@ struct ContentExecutionSummary {
   bool has_page_or_annotation_actions = false;
   // Executed form XObjects, by object id.
   std::map<PdfObjectId, FormXObjectUse> form_xobjects;
+  std::vector<ExtGStateUse> extgstates;
+  // One per font resource key, in order of first use.
+  std::vector<content_support::FontUse> fonts;
   // "{} reaches graphics-state nesting depth {}".
   std::vector<RuleFailure> excessive_graphics_state_nesting;
   // Non-standard rendering intent name -> first context.
@@ -118,8 +167,6 @@ struct ContentExecutionSummary {
   std::vector<RuleFailure> icc_cmyk_overprint;
   // Page numbers (from 1) whose content uses transparency.
   std::set<std::uint32_t> pages_with_transparency;
-
-  friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;
 };
 
 // ICC-based, device and DeviceN/Separation colour findings.
