@@ -177,7 +177,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
       if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))
         summary.has_invalid_indirect_object_syntax = true;
       if (record->value_kind) {
-        if (const auto value = RawScanIndex::object_value(bytes, position, limits))
+        if (const auto value = raw_scan.object_value(bytes, position, limits))
           collect_value_findings(*value, entry.id, summary);
       }
     } else {
