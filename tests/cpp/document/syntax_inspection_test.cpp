@@ -123,6 +123,14 @@ TEST(LinearizedHeader, DictionaryRules) {
   // The last of a repeated key counts.
   EXPECT_TRUE(with("<< /Linearized 1 /L 0 /L SIZE >>"));
   EXPECT_FALSE(with("<< /Linearized 1 /L SIZE /L 0 >>"));
+
+  // The first object must start within the first 1024 bytes.
+  for (const auto& [comment, linearized] : {std::pair<std::size_t, bool>{900, true}, {1100, false}}) {
+    std::string bytes = "%PDF-1.4\n%" + std::string(comment, 'c') + "\n1 0 obj\n<< /Linearized 1 /L SIZEXX >>\nendobj\n";
+    const auto size = std::to_string(bytes.size());
+    bytes.replace(bytes.find("SIZEXX"), 6, std::string(6 - size.size(), '0') + size);
+    EXPECT_EQ(first_indirect_dictionary(bytes, 9), linearized) << comment;
+  }
 }
 
 // ---- object layout ---------------------------------------------------------------------
