@@ -510,6 +510,25 @@ TEST_F(QpdfFixtures, UserPasswordGivesTheReducedDocument) {
   }
 }
 
+// An object stream whose encrypted data is damaged: its Flate data fails after decryption. The
+// failure may not unwind through qpdf's decryption stage (that crashed inside the crypto
+// library), and the load ends cleanly.
+TEST_F(QpdfFixtures, DamagedEncryptedObjectStreamFailsCleanly) {
+  std::string bytes =
+      make("aes-objstm.pdf", "--object-streams=generate --encrypt \"\" owner 128 --use-aes=y --");
+  const std::size_t objstm = bytes.find("/Type /ObjStm");
+  ASSERT_NE(objstm, std::string::npos);
+  std::size_t data = bytes.find("stream", objstm) + 6;
+  data += bytes[data] == '\r' ? 2 : 1;
+  for (std::size_t k = 20; k < 40; ++k) bytes[data + k] = static_cast<char>(bytes[data + k] ^ 0x55);
+  auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+  ASSERT_FALSE(strict.has_value());
+  EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject);
+  auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+  ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
+  EXPECT_TRUE(lenient->decryption().has_value());
+}
+
 TEST_F(QpdfFixtures, ObjectStreamsAndCrossReferenceStreams) {
   const std::string bytes = make("objstm.pdf", "--object-streams=generate");
   const ReaderDocument document = load_or_die(bytes);

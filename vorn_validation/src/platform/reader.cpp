@@ -29,8 +29,7 @@ constexpr int kMaxCopyDepth = 1024;
 constexpr int kMaxFilterHops = 64;
 
 // State of the load running on this thread: the cap for the streams qpdf decodes itself and
-// whether one of them hit it. qpdf catches exceptions thrown by a filter, so the flag is how
-// the limit is told from other failures.
+// whether one of them hit it (the load then fails with the size-limit error).
 struct LoadState {
   std::uint64_t cap = kNoCap;
   bool size_limit_hit = false;
@@ -74,14 +73,15 @@ class CappedDecodePipeline : public Pipeline {
     const std::uint64_t cap = load != nullptr ? load->cap : kNoCap;
     auto decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
     std::string().swap(buffer_);
-    if (!decoded) {
-      if (decoded.error().is_size_limit() && load != nullptr) {
-        load->size_limit_hit = true;
-      }
-      throw std::runtime_error(decoded.error().message);
-    }
     Pipeline* next = getNext();
-    next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    // A failed decode hands on no data, and the stream then reads as empty. Throwing here
+    // instead would unwind through qpdf's decryption stage in the middle of its own finish,
+    // which leaves that stage broken (a crash in the crypto library followed).
+    if (decoded) {
+      next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    } else if (decoded.error().is_size_limit() && load != nullptr) {
+      load->size_limit_hit = true;
+    }
     next->finish();
   }
 
