@@ -195,6 +195,43 @@ TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
   }
 }
 
+// Streams 4 to 53 each run to one shared "endstream": every stream's data holds all later
+// streams. Copying all that data would take memory quadratic in the input; the load refuses.
+TEST(ReaderLoad, OverlappingStreamDataIsRefused) {
+  constexpr int kStreams = 50;
+  std::vector<std::string> prefixes;
+  for (int n = 4; n < 4 + kStreams; ++n) {
+    prefixes.push_back(fmt::format("{} 0 obj\n<< /Length {:06} >>\nstream\n", n, 0));
+  }
+  // The data of stream i is every later prefix followed by one byte.
+  std::size_t tail = 1;
+  for (int i = kStreams - 1; i >= 0; --i) {
+    prefixes[static_cast<std::size_t>(i)] =
+        fmt::format("{} 0 obj\n<< /Length {:06} >>\nstream\n", i + 4, tail);
+    tail += prefixes[static_cast<std::size_t>(i)].size();
+  }
+  PdfBytes pdf = minimal();
+  std::string out;
+  auto offsets = pdf.write_objects(out);
+  for (int i = 0; i < kStreams; ++i) {
+    offsets[i + 4] = out.size();
+    out += prefixes[static_cast<std::size_t>(i)];
+  }
+  out += "X\nendstream\nendobj\n";
+  const std::size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", kStreams + 4);
+  for (int n = 1; n < kStreams + 4; ++n) out += fmt::format("{:010} 00000 n \n", offsets.at(n));
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", kStreams + 4,
+                     xref);
+  for (const bool strict : {true, false}) {
+    auto document = ReaderDocument::load(out, {strict, 1 << 20});
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().kind, ReaderError::Kind::Damaged);
+    EXPECT_NE(document.error().message.find("overlaps"), std::string::npos)
+        << document.error().message;
+  }
+}
+
 TEST(ReaderLoad, DeeplyNestedValuesLoadWithoutExhaustingTheStack) {
   PdfBytes pdf = minimal();
   pdf.add(std::string(100000, '[') + std::string(100000, ']'));
