@@ -231,6 +231,9 @@ TEST(XmlTree, ParsesOnSeveralThreadsAtOnce) {
 
 TEST(XmlTree, InvalidUtf8NeverLeavesTheLayer) {
   EXPECT_EQ(valid_utf8("a\xFF" "b\xC3\xA9"), "a\xEF\xBF\xBD" "b\xC3\xA9");
+  EXPECT_TRUE(is_valid_utf8("a\xEF\xBF\xBD\xC3\xA9"));
+  EXPECT_FALSE(is_valid_utf8("a\xED\xA0\x80"));  // an encoded surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC3"));
   auto tree = parse("<a>\xC3</a>");
   ASSERT_FALSE(tree);
   const std::string& message = tree.error();

@@ -435,7 +435,7 @@ struct TreeBuilder {
           if (content.empty()) break;
           XmlTree::NodeRecord record;
           record.kind = NodeKind::Text;
-          record.content = valid_utf8(content);
+          record.content = is_valid_utf8(content) ? std::move(content) : valid_utf8(content);
           record.range = run.range;
           add(std::move(record), parent);
           break;
@@ -630,6 +630,21 @@ bool xpath_compiles(std::string_view expression) {
   if (compiled != nullptr) xmlXPathFreeCompExpr(compiled);
   xmlXPathFreeContext(context);
   return ok;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t code_point = text_form::next_code_point(text, pos);
+    // U+FFFD is also what an ill-formed sequence reads as: only its own three bytes are valid.
+    if (code_point == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
 }
 
 std::string valid_utf8(std::string_view text) {

@@ -156,5 +156,6 @@ bool xpath_compiles(std::string_view expression);
 
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
 
 }  // namespace vorn::platform::xml
