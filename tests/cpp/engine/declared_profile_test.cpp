@@ -47,8 +47,13 @@ TEST(DeclaredProfile, InvalidDeclarations) {
   XmpMetadata both = pdfa({"1"}, {"B"});
   both.pdfua_identification_present = true;
   both.pdfua_parts = {"1"};
+  // Both schemas make the declaration invalid whatever values they carry.
+  XmpMetadata both_unusable = pdfa({}, {"b", "c"});
+  both_unusable.pdfua_identification_present = true;
+  both_unusable.pdfua_parts = {"2", "x"};
   const std::pair<XmpMetadata, std::string_view> cases[] = {
       {both, "both PDF/A and PDF/UA identification schemas are present"},
+      {both_unusable, "both PDF/A and PDF/UA identification schemas are present"},
       {pdfa({}, {"B"}), "expected exactly one pdfaid:part value, found []"},
       {pdfa({"1", "2"}, {"B"}), "expected exactly one pdfaid:part value, found [\"1\", \"2\"]"},
       {pdfa({"2.0"}, {"B"}), "pdfaid:part value \"2.0\" is not an integer"},

@@ -255,6 +255,31 @@ TEST(DateDays, DayNumbersOfBothCalendars) {
   EXPECT_EQ(platform::calendar::add_days(INT64_MAX, 1), std::nullopt);
 }
 
+TEST(DateDays, FirstDayOfMonthAcrossTheYearRange) {
+  struct Case {
+    std::int64_t year;
+    int month;
+    std::optional<std::int64_t> day;
+  };
+  const Case cases[] = {
+      {0, 1, -719528},
+      {-1, 1, -719893},
+      {-1, 3, -719834},
+      {-400, 3, -865565},
+      {-401, 1, -865990},
+      // Years near the lowest 64-bit value are answered without overflowing on the way.
+      {INT64_MIN, 3, std::nullopt},
+      {INT64_MIN + 1, 1, std::nullopt},
+      {INT64_MIN + 1, 3, std::nullopt},
+      {INT64_MIN + 398, 12, std::nullopt},
+      {INT64_MAX, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month));
+    EXPECT_EQ(platform::calendar::first_day_of_month(c.year, c.month), c.day);
+  }
+}
+
 TEST(DatesEquivalent, FixedZones) {
   struct Case {
     std::string pdf;

@@ -46,6 +46,8 @@ TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
   PdfBytes pdf = minimal();
   pdf.add("null");
   pdf.add("[1 2.5 /N#41me (str) true 9 0 R << /K null >>]");
+  for (int n = 6; n <= 9; ++n) pdf.add_absent();  // free entries
+  pdf.add("(ten)");
   const std::string bytes = pdf.build();
   const ReaderDocument document = load_or_die(bytes);
 
@@ -53,14 +55,18 @@ TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
   EXPECT_FALSE(document.has_xref_stream());
   EXPECT_FALSE(document.encrypted_content_unavailable());
   EXPECT_FALSE(document.decryption().has_value());
-  ASSERT_EQ(document.object_count(), 5u);
-  for (std::size_t i = 0; i < document.objects().size(); ++i) {
+  // The count of objects, not the highest object number.
+  ASSERT_EQ(document.object_count(), 6u);
+  ASSERT_EQ(document.objects().size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(document.objects()[i].id, (PdfObjectId{static_cast<std::uint32_t>(i + 1), 0}));
   }
-  ASSERT_EQ(document.xref_entries().size(), 5u);
+  EXPECT_EQ(document.objects()[5].id, (PdfObjectId{10, 0}));
+  ASSERT_EQ(document.xref_entries().size(), 6u);
   for (const XrefEntry& entry : document.xref_entries()) {
     EXPECT_EQ(entry.kind, XrefEntry::Kind::InUse);
-    EXPECT_EQ(bytes.substr(entry.offset, 7), fmt::format("{} 0 obj", entry.id.object_number));
+    const std::string header = fmt::format("{} 0 obj", entry.id.object_number);
+    EXPECT_EQ(bytes.substr(entry.offset, header.size()), header);
   }
   const PdfObject* root = document.trailer().find("Root");
   ASSERT_NE(root, nullptr);
@@ -123,19 +129,33 @@ TEST(ReaderLoad, WrongObjectOffsetIsAnInvalidObjectStrictlyAndRepairedLeniently)
   EXPECT_EQ(*page->as_dictionary()->find("Type")->as_name(), "Page");
 }
 
-TEST(ReaderLoad, WrongStreamLengthIsAnInvalidObjectStrictlyAndRepairedLeniently) {
+TEST(ReaderLoad, UnreadableStreamsAreInvalidObjectsStrictlyAndRepairedLeniently) {
+  for (const std::string dictionary : {"<< /Length 3 >>", "<< >>", "<< /Length 99 0 R >>"}) {
+    PdfBytes pdf = minimal();
+    pdf.add(dictionary + "\nstream\nhello world\nendstream");
+    const std::string bytes = pdf.build();
+
+    auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+    ASSERT_FALSE(strict.has_value()) << dictionary;
+    EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject) << dictionary;
+    EXPECT_FALSE(strict.error().message.empty());
+
+    auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+    ASSERT_TRUE(lenient.has_value()) << dictionary << lenient.error().message;
+    // qpdf's recovered length runs up to "endstream".
+    EXPECT_EQ(stream_of(*lenient, 4).data().substr(0, 11), "hello world") << dictionary;
+  }
+}
+
+// Objects that qpdf reads completely, with a warning about their syntax, load strictly.
+TEST(ReaderLoad, SyntaxWarningsOfReadableObjectsDoNotFailTheStrictLoad) {
   PdfBytes pdf = minimal();
-  pdf.add("<< /Length 3 >>\nstream\nhello world\nendstream");
-  const std::string bytes = pdf.build();
-
-  auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
-  ASSERT_FALSE(strict.has_value());
-  EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject);
-
-  auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
-  ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
-  // qpdf's recovered length runs up to "endstream".
-  EXPECT_EQ(stream_of(*lenient, 4).data().substr(0, 11), "hello world");
+  pdf.add("<< /Length 5 >>\nstream\rhello\nendstream");
+  pdf.add("<< /A 1 >> junk");
+  auto document = ReaderDocument::load(pdf.build(), {true, 1 << 20});
+  ASSERT_TRUE(document.has_value()) << document.error().message;
+  EXPECT_EQ(stream_of(*document, 4).data(), "hello");
+  EXPECT_EQ(document->find({5, 0})->as_dictionary()->find("A")->as_integer(), 1);
 }
 
 TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
@@ -154,21 +174,73 @@ TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
 }
 
 // qpdf's position of a stream's data is the first byte after the end of line that follows the
-// "stream" keyword, counted in the input (also when junk precedes the header).
+// "stream" keyword. With junk before the header, qpdf counts offsets from the header; the
+// reader reports positions in the input.
 TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
   for (const std::string junk : {"", "0123456789"}) {
     for (const std::string eol : {"\n", "\r\n"}) {
       PdfBytes pdf = minimal();
-      pdf.header = junk + pdf.header;
       pdf.add("<< /Length 7 >>\nstream" + eol + "PAYLOAD\nendstream");
-      std::string bytes = pdf.build();
-      // The table's offsets count from the header, as readers expect for junk before it.
-      auto document = ReaderDocument::load(bytes, {false, 1 << 20});
+      const std::string bytes = junk + pdf.build();
+      auto document = ReaderDocument::load(bytes, {true, 1 << 20});
       ASSERT_TRUE(document.has_value()) << document.error().message;
       const PdfStream stream = stream_of(*document, 4);
       ASSERT_TRUE(stream.data_offset.has_value());
       EXPECT_EQ(*stream.data_offset, bytes.find("PAYLOAD")) << junk.size() << eol.size();
       EXPECT_EQ(stream.data(), "PAYLOAD");
+      for (const XrefEntry& entry : document->xref_entries()) {
+        EXPECT_EQ(bytes.substr(entry.offset, 7), fmt::format("{} 0 obj", entry.id.object_number));
+      }
+    }
+  }
+}
+
+// Streams 4 to 53 each run to one shared "endstream": every stream's data holds all later
+// streams. Copying all that data would take memory quadratic in the input; the load refuses.
+TEST(ReaderLoad, OverlappingStreamDataIsRefused) {
+  constexpr int kStreams = 50;
+  std::vector<std::string> prefixes;
+  for (int n = 4; n < 4 + kStreams; ++n) {
+    prefixes.push_back(fmt::format("{} 0 obj\n<< /Length {:06} >>\nstream\n", n, 0));
+  }
+  // The data of stream i is every later prefix followed by one byte.
+  std::size_t tail = 1;
+  for (int i = kStreams - 1; i >= 0; --i) {
+    prefixes[static_cast<std::size_t>(i)] =
+        fmt::format("{} 0 obj\n<< /Length {:06} >>\nstream\n", i + 4, tail);
+    tail += prefixes[static_cast<std::size_t>(i)].size();
+  }
+  PdfBytes pdf = minimal();
+  std::string out;
+  auto offsets = pdf.write_objects(out);
+  for (int i = 0; i < kStreams; ++i) {
+    offsets[i + 4] = out.size();
+    out += prefixes[static_cast<std::size_t>(i)];
+  }
+  out += "X\nendstream\nendobj\n";
+  const std::size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", kStreams + 4);
+  for (int n = 1; n < kStreams + 4; ++n) out += fmt::format("{:010} 00000 n \n", offsets.at(n));
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", kStreams + 4,
+                     xref);
+  for (const bool strict : {true, false}) {
+    auto document = ReaderDocument::load(out, {strict, 1 << 20});
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().kind, ReaderError::Kind::Damaged);
+    EXPECT_NE(document.error().message.find("overlaps"), std::string::npos)
+        << document.error().message;
+  }
+}
+
+TEST(ReaderLoad, DeeplyNestedValuesLoadWithoutExhaustingTheStack) {
+  PdfBytes pdf = minimal();
+  pdf.add(std::string(100000, '[') + std::string(100000, ']'));
+  for (const bool strict : {true, false}) {
+    auto document = ReaderDocument::load(pdf.build(), {strict, 1 << 20});
+    if (document.has_value()) {
+      EXPECT_NE(document->find({1, 0}), nullptr);
+    } else {
+      EXPECT_FALSE(document.error().message.empty());
     }
   }
 }
@@ -203,6 +275,16 @@ TEST(ReaderStreams, DecodesEachFilterAndPredictor) {
        std::string("\x01\x02\x03\x02\x04\x06", 6)},
       {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 3 >>", deflate(tiff_rows),
        std::string("\x01\x02\x03", 3)},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 11 /Colors 3 /Columns 2 >>",
+       deflate(std::string("\x01\x0A\x14\x1E\x01\x02\x03", 7)),
+       std::string("\x0A\x14\x1E\x0B\x16\x21", 6)},  // Sub, three bytes per pixel
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 2 >>",
+       deflate(std::string("\x00\x05\x06\x04\x01\x01", 6)),
+       std::string("\x05\x06\x06\x07", 4)},  // None, then Paeth
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 4 /Columns 4 >>",
+       deflate(std::string("\x11\x11", 2)), std::string("\x12\x34", 2)},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 16 /Columns 2 >>",
+       deflate(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x03", 4)},
       {"/Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "as stored", "as stored"},
       {"", "no filter", "no filter"},
   };
@@ -394,6 +476,7 @@ TEST_F(QpdfFixtures, DecryptsEveryCipherWithTheEmptyPassword) {
       {"rc4-128", "--allow-weak-crypto --encrypt \"\" owner 128 --use-aes=n --",  3},
       {"aes-128", "--encrypt \"\" owner 128 --use-aes=y --",  4},
       {"aes-256", "--encrypt \"\" owner 256 --",  6},
+      {"aes-256-objstm", "--object-streams=generate --encrypt \"\" owner 256 --", 6},
   };
   for (const auto& c : cases) {
     const std::string bytes = make(std::string(c.name) + ".pdf", c.arguments);
@@ -428,26 +511,59 @@ TEST_F(QpdfFixtures, DecryptsEveryCipherWithTheEmptyPassword) {
 }
 
 TEST_F(QpdfFixtures, UserPasswordGivesTheReducedDocument) {
-  const std::string bytes = make("user.pdf", "--encrypt user owner 256 --print=none --");
   auto plain = ReaderDocument::load(test_pdf::read_file(source_), {true, 1 << 20});
   ASSERT_TRUE(plain.has_value());
-  for (const bool strict : {true, false}) {
-    auto document = ReaderDocument::load(bytes, {strict, 1 << 20});
-    ASSERT_TRUE(document.has_value()) << document.error().message;
-    EXPECT_TRUE(document->encrypted_content_unavailable());
-    EXPECT_FALSE(document->decryption().has_value());
-    const PdfObject* encrypt = document->trailer().find("Encrypt");
-    ASSERT_NE(encrypt, nullptr);
-    ASSERT_TRUE(encrypt->is_reference());
-    const PdfObject* dictionary = document->find(*encrypt->as_reference());
-    ASSERT_NE(dictionary, nullptr);
-    const auto p = dictionary->as_dictionary()->find("P")->as_integer();
-    ASSERT_TRUE(p.has_value());
-    EXPECT_EQ(*p & 4, 0);  // printing is not allowed
-    // Every object of the file counts: the source's five plus the encryption dictionary.
-    EXPECT_EQ(document->object_count(), plain->object_count() + 1);
-    EXPECT_NE(document->trailer().find("Root"), nullptr);
+  const struct {
+    const char* name;
+    const char* arguments;
+    std::size_t extra_objects;
+  } cases[] = {
+      {"user-rc4-40", "--allow-weak-crypto --encrypt user owner 40 --print=n --", 1},
+      {"user-rc4-128", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --print=none --",
+       1},
+      {"user-aes-128", "--encrypt user owner 128 --use-aes=y --print=none --", 1},
+      {"user-aes-256", "--encrypt user owner 256 --print=none --", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = make(std::string(c.name) + ".pdf", c.arguments);
+    for (const bool strict : {true, false}) {
+      auto document = ReaderDocument::load(bytes, {strict, 1 << 20});
+      ASSERT_TRUE(document.has_value()) << c.name << ": " << document.error().message;
+      EXPECT_TRUE(document->encrypted_content_unavailable()) << c.name;
+      EXPECT_FALSE(document->decryption().has_value()) << c.name;
+      const PdfObject* encrypt = document->trailer().find("Encrypt");
+      ASSERT_NE(encrypt, nullptr) << c.name;
+      ASSERT_TRUE(encrypt->is_reference()) << c.name;
+      const PdfObject* dictionary = document->find(*encrypt->as_reference());
+      ASSERT_NE(dictionary, nullptr) << c.name;
+      const auto p = dictionary->as_dictionary()->find("P")->as_integer();
+      ASSERT_TRUE(p.has_value()) << c.name;
+      EXPECT_EQ(*p & 4, 0) << c.name;  // printing is not allowed
+      // Every object of the file counts: the source's objects plus the encryption dictionary.
+      EXPECT_EQ(document->object_count(), plain->object_count() + c.extra_objects) << c.name;
+      EXPECT_NE(document->trailer().find("Root"), nullptr) << c.name;
+      EXPECT_NE(document->trailer().find("ID"), nullptr) << c.name;
+    }
   }
+}
+
+// An object stream whose encrypted data is damaged: its Flate data fails after decryption. The
+// failure may not unwind through qpdf's decryption stage (that crashed inside the crypto
+// library), and the load ends cleanly.
+TEST_F(QpdfFixtures, DamagedEncryptedObjectStreamFailsCleanly) {
+  std::string bytes =
+      make("aes-objstm.pdf", "--object-streams=generate --encrypt \"\" owner 128 --use-aes=y --");
+  const std::size_t objstm = bytes.find("/Type /ObjStm");
+  ASSERT_NE(objstm, std::string::npos);
+  std::size_t data = bytes.find("stream", objstm) + 6;
+  data += bytes[data] == '\r' ? 2 : 1;
+  for (std::size_t k = 20; k < 40; ++k) bytes[data + k] = static_cast<char>(bytes[data + k] ^ 0x55);
+  auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+  ASSERT_FALSE(strict.has_value());
+  EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject);
+  auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+  ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
+  EXPECT_TRUE(lenient->decryption().has_value());
 }
 
 TEST_F(QpdfFixtures, ObjectStreamsAndCrossReferenceStreams) {
@@ -514,7 +630,7 @@ TEST(ReaderThreads, EightThreadsLoadAndDecodeAtOnce) {
                         deflate(fmt::format("6 0 << /T {} >>", t))));
     pdf.add_absent();
     pdf.compressed[6] = {5, 0};
-    inputs.push_back(t % 2 == 0 ? pdf.build_with_xref_stream() : pdf.build_with_xref_stream());
+    inputs.push_back(pdf.build_with_xref_stream());
     if (t % 3 == 0) inputs.back() = "broken " + inputs.back().substr(7);
   }
   std::atomic<int> failures{0};

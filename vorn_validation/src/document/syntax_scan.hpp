@@ -7,6 +7,7 @@
 // All storage is compact so that the index stays small next to the input.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <span>
@@ -70,8 +71,8 @@ class RawOffsetList {
 
  private:
   bool wide_ = false;
-  std::vector<std::uint32_t> narrow_offsets_;
-  std::vector<std::uint64_t> wide_offsets_;
+  std::deque<std::uint32_t> narrow_offsets_;
+  std::deque<std::uint64_t> wide_offsets_;
 };
 
 struct RawKeywordPositions {
@@ -87,16 +88,18 @@ struct RawByteRange {
   friend bool operator==(const RawByteRange&, const RawByteRange&) = default;
 };
 
+// Lists are deques: they grow in fixed blocks, without the slack and the copies of a
+// doubling vector.
 class RawStreamIndex {
  public:
   // In the order they were found.
-  std::vector<RawStreamLocation> locations;
+  std::deque<RawStreamLocation> locations;
   // Parallel to `locations`: the raw data range.
-  std::vector<std::optional<RawByteRange>> ranges;
+  std::deque<std::optional<RawByteRange>> ranges;
   // (content hash, index into `locations`), ordered by hash and, within a hash, by index.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_content_hash;
+  std::deque<std::pair<std::uint64_t, std::uint32_t>> by_content_hash;
   // Indices into `locations`, ordered by data start (data starts are unique).
-  std::vector<std::uint32_t> by_start;
+  std::deque<std::uint32_t> by_start;
 
   // The location recorded with exactly this data start.
   std::optional<RawStreamLocation> location_at(std::uint64_t data_start) const;
@@ -109,8 +112,9 @@ class RawStreamIndex {
 
 class RawStreamIndexBuilder {
  public:
-  // Records a location unless its data start is known already.
-  void push(const RawStreamLocation& location, std::string_view bytes);
+  // Records a location unless its data start is known already; the index of the new
+  // location, or nothing when it was not recorded.
+  std::optional<std::uint32_t> push(const RawStreamLocation& location, std::string_view bytes);
   RawStreamIndex finish() &&;
   const RawStreamIndex& current() const { return index_; }
 
@@ -119,18 +123,21 @@ class RawStreamIndexBuilder {
   bool hashes_sorted_ = true;
 };
 
-// The indirect objects, keyed by the offset of the line holding the header.
+// The indirect objects, keyed by the offset of the line holding the header. A stream
+// location that the stream index recorded is kept there and referred to by its index.
 class RawObjectTable {
  public:
-  // Records (or replaces) the object at `offset`.
-  void insert(std::uint64_t offset, const RawObjectLocation& object);
-  std::optional<RawObjectLocation> at(std::uint64_t offset) const;
+  // Records (or replaces) the object at `offset`; `stream_index` names the index of the
+  // object's stream location in the stream index, when it was recorded there.
+  void insert(std::uint64_t offset, const RawObjectLocation& object, std::optional<std::uint32_t> stream_index);
+  std::optional<RawObjectLocation> at(std::uint64_t offset, const RawStreamIndex& streams) const;
   std::size_t size() const { return entries_.size(); }
   // The offsets in ascending order.
   std::vector<std::uint64_t> offsets() const;
 
  private:
   static constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kOwnStream = 0x80000000u;  // refers into `own_streams_`
   struct Entry {
     std::uint64_t offset;
     std::uint64_t endobj;
@@ -138,10 +145,9 @@ class RawObjectTable {
     std::uint8_t kind;  // 0: no value, otherwise RawValue::Kind + 1
     std::uint8_t flags;
   };
-  RawObjectLocation expand(const Entry& entry) const;
 
-  std::vector<Entry> entries_;
-  std::vector<RawStreamLocation> streams_;
+  std::deque<Entry> entries_;
+  std::deque<RawStreamLocation> own_streams_;
 };
 
 struct RawScanIndex {
@@ -151,12 +157,13 @@ struct RawScanIndex {
   std::uint64_t object_header_count = 0;
   RawKeywordPositions keyword_positions;
 
-  std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset); }
+  std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset, streams); }
   // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count`.
   PdfResult<void> enforce_object_limit(const SafetyLimits& limits) const;
-  // Parses the value of the indirect object whose header line starts at `offset`, exactly
-  // as the scan did (same caps).
-  static std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits);
+  // Parses the value of the indexed object whose header line starts at `offset` again, as
+  // the scan did (same caps, same bytes): nothing when the scan found no value there or no
+  // object starts at `offset`.
+  std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) const;
 };
 
 namespace syntax {
@@ -195,8 +202,18 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
 PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const SafetyLimits& limits);
 RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index);
+// Parsing work the scan may spend on values, in bytes read. Values of well-formed objects
+// never overlap, so their parsing reads each byte about once; values that run across the
+// headers of later objects (an unclosed hexadecimal string or array) would otherwise be read
+// again for every such header. Once the budget is spent, values are no longer parsed and
+// count as unreadable, exactly as if they had exceeded the node limit.
+std::uint64_t value_parse_budget(std::string_view bytes);
+
+// `parse_budget`, when given, is charged with the bytes the value parse reads; a spent budget
+// leaves the value unparsed.
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
-                                    const RawKeywordPositions& keywords, const SafetyLimits& limits);
+                                    const RawKeywordPositions& keywords, const SafetyLimits& limits,
+                                    std::uint64_t* parse_budget = nullptr);
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);

@@ -33,8 +33,13 @@ std::optional<std::int64_t> first_day_of_month(std::int64_t year, int month) {
   // Years counted from March, so the leap day ends the year; 400-year eras of 146097 days.
   if (year == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
   const std::int64_t y = year - (month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t year_of_era = y - era * 400;  // 0 to 399
+  // Floor division by 400 through the remainder, which cannot overflow near the lowest year.
+  std::int64_t era = y / 400;
+  std::int64_t year_of_era = y % 400;
+  if (year_of_era < 0) {
+    year_of_era += 400;  // 0 to 399
+    --era;
+  }
   const std::int64_t month_from_march = month > 2 ? month - 3 : month + 9;
   const std::int64_t day_of_year = (153 * month_from_march + 2) / 5;
   const std::int64_t day_of_era =

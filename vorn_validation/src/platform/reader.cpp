@@ -29,8 +29,7 @@ constexpr int kMaxCopyDepth = 1024;
 constexpr int kMaxFilterHops = 64;
 
 // State of the load running on this thread: the cap for the streams qpdf decodes itself and
-// whether one of them hit it. qpdf catches exceptions thrown by a filter, so the flag is how
-// the limit is told from other failures.
+// whether one of them hit it (the load then fails with the size-limit error).
 struct LoadState {
   std::uint64_t cap = kNoCap;
   bool size_limit_hit = false;
@@ -74,14 +73,15 @@ class CappedDecodePipeline : public Pipeline {
     const std::uint64_t cap = load != nullptr ? load->cap : kNoCap;
     auto decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
     std::string().swap(buffer_);
-    if (!decoded) {
-      if (decoded.error().is_size_limit() && load != nullptr) {
-        load->size_limit_hit = true;
-      }
-      throw std::runtime_error(decoded.error().message);
-    }
     Pipeline* next = getNext();
-    next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    // A failed decode hands on no data, and the stream then reads as empty. Throwing here
+    // instead would unwind through qpdf's decryption stage in the middle of its own finish,
+    // which leaves that stage broken (a crash in the crypto library followed).
+    if (decoded) {
+      next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    } else if (decoded.error().is_size_limit() && load != nullptr) {
+      load->size_limit_hit = true;
+    }
     next->finish();
   }
 
@@ -150,6 +150,15 @@ void register_filters_once() {
   });
 }
 
+// The process-wide state of qpdf (its filter registry, its default logger) is set up while the
+// program starts, before any thread can begin a load; `register_filters_once` also guards the
+// registration if a load should come first.
+[[maybe_unused]] const bool process_state_ready = [] {
+  register_filters_once();
+  QPDFLogger::defaultLogger();
+  return true;
+}();
+
 // qpdf's destructor touches one process-wide object: destructions are serialised.
 std::mutex& destruction_mutex() {
   static std::mutex mutex;
@@ -206,9 +215,20 @@ std::string name_bytes(QPDFObjectHandle& h) {
 // Copies qpdf's objects into the reader's values. Indirect objects inside a value stay
 // references; `header_offset` turns qpdf's positions (counted from the header) into input
 // positions.
+//
+// The stored data of all streams together cannot be longer than the input unless streams
+// overlap (a crafted /Length can make every stream run to one shared "endstream"); such data
+// would need memory and time quadratic in the input, so the copy stops at the input's length.
+struct StoredDataBudget {
+  std::uint64_t limit = 0;
+  std::uint64_t used = 0;
+  bool exceeded = false;
+};
+
 class Copier {
  public:
-  explicit Copier(std::uint64_t header_offset) : header_offset_(header_offset) {}
+  Copier(std::uint64_t header_offset, StoredDataBudget& budget)
+      : header_offset_(header_offset), budget_(budget) {}
 
   // Copies a top-level object (an indirect object or the trailer). A stream whose data cannot be
   // read sets `stream_failed`.
@@ -267,6 +287,11 @@ class Copier {
         stream.dictionary = copy_dictionary(h.getDict(), depth);
         try {
           auto buffer = h.getRawStreamData();
+          budget_.used += buffer->getSize();
+          if (budget_.used > budget_.limit) {
+            budget_.exceeded = true;
+            return PdfObject::null();
+          }
           stream.stored_data = std::make_shared<const std::string>(
               reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         } catch (const std::exception& e) {
@@ -286,6 +311,7 @@ class Copier {
   }
 
   std::uint64_t header_offset_;
+  StoredDataBudget& budget_;
 };
 
 // Where qpdf finds the header: the first "%PDF-" in the first 1024 bytes.
@@ -346,7 +372,9 @@ bool has_object_warning(const std::vector<QPDFExc>& warnings, std::string& messa
 class ReaderLoader {
  public:
   ReaderLoader(std::string_view bytes, const ReaderLoadOptions& options)
-      : bytes_(bytes), options_(options), header_(header_position(bytes)) {}
+      : bytes_(bytes), options_(options), header_(header_position(bytes)) {
+    budget_.limit = bytes.size();
+  }
 
   std::expected<ReaderDocument, ReaderError> run() {
     register_filters_once();
@@ -365,6 +393,10 @@ class ReaderLoader {
       bool again = false;
       QpdfOwner owner{make_qpdf(options_.strict)};
       error = guarded([&] { return load_reduced(*owner.qpdf, document); }, again);
+      if (again) {
+        error = error_of(ReaderError::Kind::Password,
+                         "the document is encrypted and cannot be opened without a password");
+      }
     }
     if (scope.size_limit_hit()) {
       return std::unexpected(filters::size_limit_error(scope.cap()));
@@ -425,7 +457,7 @@ class ReaderLoader {
   }
 
   PdfDictionary read_trailer(QPDF& qpdf, ReaderDocument& document) {
-    Copier copier(header_offset());
+    Copier copier(header_offset(), budget_);
     QPDFObjectHandle trailer = qpdf.getTrailer();
     PdfDictionary dictionary;
     if (trailer.isDictionary()) {
@@ -464,21 +496,28 @@ class ReaderLoader {
       if (!id) {
         continue;
       }
-      Copier copier(header_offset());
+      Copier copier(header_offset(), budget_);
       PdfObject object = copier.copy_top(qpdf.getObject(og));
       if (current_load->size_limit_hit) {
         return std::nullopt;
       }
+      if (budget_.exceeded) {
+        return error_of(ReaderError::Kind::Damaged,
+                        "the data of the streams overlaps: together it is longer than the input");
+      }
+      // qpdf reads an object it cannot parse where its entry points as null, with a warning
+      // naming the object. Other warnings of a readable object (junk before "endobj", a lone CR
+      // after "stream") do not make it unreadable.
       std::string message;
-      const bool failed = has_object_warning(qpdf.getWarnings(), message);
-      if (options_.strict && (failed || copier.stream_failed)) {
+      const bool unreadable = has_object_warning(qpdf.getWarnings(), message) && object.is_null();
+      if (options_.strict && (unreadable || copier.stream_failed)) {
         if (message.empty()) {
           message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(),
                                 copier.stream_failure);
         }
         return error_of(ReaderError::Kind::InvalidIndirectObject, message);
       }
-      if (failed && object.is_null()) {
+      if (unreadable) {
         continue;  // unreadable even with recovery: the object is missing
       }
       document.objects_.push_back({*id, std::move(object)});
@@ -515,7 +554,7 @@ class ReaderLoader {
     QPDFObjectHandle encrypt = qpdf.getTrailer().getKey("/Encrypt");
     if (encrypt.isIndirect()) {
       if (const auto id = id_of(encrypt.getObjGen())) {
-        Copier copier(header_offset());
+        Copier copier(header_offset(), budget_);
         document.objects_.push_back({*id, copier.copy_top(encrypt)});
       }
     }
@@ -527,6 +566,7 @@ class ReaderLoader {
   std::string_view bytes_;
   const ReaderLoadOptions& options_;
   std::optional<std::size_t> header_;
+  StoredDataBudget budget_;
 };
 
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,
@@ -618,10 +658,11 @@ std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& docume
     return std::unexpected(chain.error());
   }
   PartialDecode result;
-  std::string current(stream.data());
-  if (chain->empty() && current.size() > cap) {
-    return std::unexpected(filters::size_limit_error(cap));
-  }
+  // The first filter reads the stored data in place; each later one reads its predecessor's
+  // output, so at most two stages' data are held at once, each within the cap.
+  std::string current;
+  std::string_view input = stream.data();
+  bool copied = false;
   for (std::size_t i = 0; i < chain->size(); ++i) {
     const ChainStep& step = (*chain)[i];
     if (stop_at_image && step.filter == filters::Filter::Image) {
@@ -630,11 +671,24 @@ std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& docume
       }
       break;
     }
-    auto next = filters::apply_filter(step.filter, step.name, current, step.parameters, cap);
+    filters::DecodeParameters parameters = step.parameters;
+    if (step.filter == filters::Filter::Crypt && document.decryption()) {
+      // The reader decrypted the stored data while loading, crypt filters included.
+      parameters.crypt_name = "Identity";
+    }
+    auto next = filters::apply_filter(step.filter, step.name, input, parameters, cap);
     if (!next) {
       return std::unexpected(next.error());
     }
     current = std::move(*next);
+    input = current;
+    copied = true;
+  }
+  if (!copied) {
+    if (input.size() > cap) {
+      return std::unexpected(filters::size_limit_error(cap));
+    }
+    current.assign(input);
   }
   result.data = std::move(current);
   return result;

@@ -1,0 +1,38 @@
+#pragma once
+
+// Loads a fixture the way a validation does for the inspections: the raw scan of the bytes and
+// the reader's document (strict first, then lenient).
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "document/limits.hpp"
+#include "document/syntax_scan.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::testing {
+
+struct LoadedFixture {
+  std::string bytes;
+  RawScanIndex raw;
+  platform::ReaderDocument document;
+};
+
+inline std::optional<LoadedFixture> load_fixture(std::string bytes, const SafetyLimits& limits = {}) {
+  auto raw = syntax::scan_raw_index(bytes, limits);
+  if (!raw) return std::nullopt;
+  platform::ReaderLoadOptions options;
+  options.max_decoded_stream_size = limits.max_decoded_stream_size;
+  auto document = platform::ReaderDocument::load(bytes, options);
+  if (!document) {
+    options.strict = false;
+    document = platform::ReaderDocument::load(bytes, options);
+  }
+  if (!document) return std::nullopt;
+  return LoadedFixture{std::move(bytes), std::move(*raw), std::move(*document)};
+}
+
+}  // namespace vorn::testing

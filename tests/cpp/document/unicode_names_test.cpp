@@ -1,0 +1,176 @@
+#include "document/unicode_names_inspection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/catalog.hpp"
+#include "document/page_tree.hpp"
+#include "inspection_fixture.hpp"
+#include "pdf_builder.hpp"
+
+namespace vorn::unicode_names {
+namespace {
+
+using fixtures::PdfBuilder;
+using testing::load_fixture;
+
+TEST(Utf8, WellFormedSequences) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases{
+      {"", true},
+      {"Helvetica", true},
+      {"\xC3\xA9", true},                  // é
+      {"\xE9", false},                     // é in Latin-1
+      {"\xC0\x80", false},                 // overlong NUL
+      {"\xE0\x80\xAF", false},             // overlong slash
+      {"\xED\xA0\x80", false},             // surrogate
+      {"\xEF\xBF\xBD", true},              // U+FFFD
+      {"\xF0\x9F\x98\x80", true},          // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
+      {"\xF4\x90\x80\x80", false},         // above U+10FFFF
+      {"\xE2\x82", false},                 // truncated
+      {"a\x80z", false},                   // stray continuation byte
+      {"\xF8\x88\x80\x80\x80", false}};    // five-byte form
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+}
+
+// Catalog 1, page tree 2 with `kids`, then whatever `write` adds.
+template <typename Write>
+PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write, InspectionNeed need = InspectionNeed::Required,
+                                           const SafetyLimits& limits = {}) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] >>");
+  write(pdf);
+  pdf.finish_with_table("/Root 1 0 R");
+  const auto loaded = load_fixture(pdf.bytes(), limits);
+  EXPECT_TRUE(loaded);
+  if (!loaded) return UnicodeNameSummary{};
+  const auto catalog = catalog::resolve_catalog(loaded->document, limits.max_reference_depth);
+  EXPECT_TRUE(catalog && *catalog);
+  const auto pages = page_tree::collect_pages(loaded->document, *(*catalog)->dictionary, limits);
+  EXPECT_TRUE(pages);
+  return inspect(loaded->document, *pages, limits, need);
+}
+
+RuleFailure failure(std::optional<PdfObjectId> id, std::string description) { return {id, std::move(description)}; }
+
+const std::string kBadFont = "a font /BaseFont name is not valid UTF-8";
+
+TEST(UnicodeNames, FontSharedByTenPagesIsReportedOnce) {
+  std::string kids;
+  for (int page = 20; page < 30; ++page) kids += std::to_string(page) + " 0 R ";
+  const auto write = [](PdfBuilder& pdf) {
+    for (int page = 20; page < 30; ++page)
+      pdf.object(page, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 12 0 R >> >> >>");
+    pdf.object(12, "<< /Type /Font /Subtype /Type1 /BaseFont /Abc#FFdef >>");
+  };
+  const auto result = inspect_file(kids, write);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->failures, (std::vector<RuleFailure>{failure(PdfObjectId{12, 0}, kBadFont)}));
+
+  const auto skipped = inspect_file(kids, write, InspectionNeed::NotApplicable);
+  ASSERT_TRUE(skipped);
+  EXPECT_TRUE(skipped->failures.empty());
+  EXPECT_TRUE(inspect_file(kids, write, InspectionNeed::Unknown)->failures.size() == 1);
+}
+
+TEST(UnicodeNames, ColourantsAreOwnedByTheNearestIndirectObject) {
+  const auto result = inspect_file("3 0 R", [](PdfBuilder& pdf) {
+    pdf.object(3,
+               "<< /Type /Page /Parent 2 0 R /Resources << /ColorSpace << "
+               "/CS0 [/Separation /Sp#C3#28ot /DeviceCMYK 5 0 R] "
+               "/CS1 [/Separation /Caf#C3#A9 /DeviceCMYK 5 0 R] "
+               "/CS2 6 0 R /CS3 [/DeviceN 7 0 R /DeviceCMYK 5 0 R] >> >> >>");
+    pdf.object(5, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    pdf.object(6, "[/DeviceN [/Good /Bad#E9 /Also#FF] /DeviceCMYK 5 0 R]");
+    pdf.object(7, "[/Cyan /Ma#E9genta]");
+  });
+  ASSERT_TRUE(result);
+  const PdfObjectId page{3, 0};
+  EXPECT_EQ(result->failures, (std::vector<RuleFailure>{
+                                  failure(page, "a DeviceN colourant name is not valid UTF-8"),
+                                  failure(page, "a Separation colourant name is not valid UTF-8"),
+                                  // Both bad names of object 6 give the same finding, kept once.
+                                  failure(PdfObjectId{6, 0}, "a DeviceN colourant name is not valid UTF-8"),
+                              }));
+}
+
+TEST(UnicodeNames, BaseFontReferencesAreFollowedAndStringsIgnored) {
+  const auto result = inspect_file("3 0 R", [](PdfBuilder& pdf) {
+    pdf.object(3,
+               "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 13 0 R >> >> >>");
+    pdf.object(10, "<< /Type /Font /BaseFont 12 0 R >>");
+    pdf.object(11, "<< /Type /Font /BaseFont (Bad\xE9) >>");
+    pdf.object(12, "/Na#E9me");
+    pdf.object(13, "<< /Type 14 0 R /BaseFont /Ba#FF >>");
+    pdf.object(14, "/Font");
+  });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->failures, (std::vector<RuleFailure>{failure(PdfObjectId{10, 0}, kBadFont),
+                                                        failure(PdfObjectId{13, 0}, kBadFont)}));
+}
+
+TEST(UnicodeNames, DirectPagesComeFirstAndRepeatsAreDropped) {
+  const auto result = inspect_file(
+      "<< /Type /Page /Resources << /Font << /A << /Type /Font /BaseFont /X#FF >> >> >> >> 3 0 R",
+      [](PdfBuilder& pdf) {
+        pdf.object(3,
+                   "<< /Type /Page /Parent 2 0 R /Resources << /Font << /A << /Type /Font /BaseFont /Y#FF >> "
+                   "/B << /Type /Font /BaseFont /Z#FF >> >> >> >>");
+      });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->failures,
+            (std::vector<RuleFailure>{failure(std::nullopt, kBadFont), failure(PdfObjectId{3, 0}, kBadFont)}));
+}
+
+TEST(UnicodeNames, CyclesInTheResourceGraphAreWalkedOnce) {
+  const auto result = inspect_file("3 0 R 4 0 R", [](PdfBuilder& pdf) {
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /Resources 5 0 R >>");
+    pdf.object(4, "<< /Type /Page /Parent 2 0 R /Resources 5 0 R >>");
+    pdf.object(5, "<< /XObject << /X 6 0 R >> >>");
+    pdf.object(6, "<< /Resources 5 0 R /Loop 6 0 R /Font << /F 7 0 R >> >>");
+    pdf.object(7, "<< /Type /Font /BaseFont /Q#FF /Self 7 0 R >>");
+  });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->failures, (std::vector<RuleFailure>{failure(PdfObjectId{7, 0}, kBadFont)}));
+}
+
+TEST(UnicodeNames, NestingBeyondTheDepthLimit) {
+  const auto write = [](PdfBuilder& pdf) {
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /Resources << /A [[[ 1 ]]] >> >>");
+  };
+  SafetyLimits limits;
+  limits.max_reference_depth = 3;
+  const auto deep = inspect_file("3 0 R", write, InspectionNeed::Required, limits);
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), PdfError::reference_depth(3));
+  limits.max_reference_depth = 4;
+  EXPECT_TRUE(inspect_file("3 0 R", write, InspectionNeed::Required, limits));
+}
+
+TEST(UnicodeNames, LongReferenceChainWithUnlimitedLimits) {
+  constexpr int kLinks = 50000;
+  const auto result = inspect_file(
+      "3 0 R",
+      [](PdfBuilder& pdf) {
+        pdf.object(3, "<< /Type /Page /Parent 2 0 R /Resources << /Next 10 0 R >> >>");
+        for (int i = 0; i < kLinks; ++i)
+          pdf.object(10 + i, "<< /Next " + std::to_string(11 + i) + " 0 R >>");
+        pdf.object(10 + kLinks, "<< /Type /Font /BaseFont /End#FF >>");
+      },
+      InspectionNeed::Required, SafetyLimits{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
+                                             kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->failures,
+            (std::vector<RuleFailure>{failure(PdfObjectId{static_cast<std::uint32_t>(10 + kLinks), 0}, kBadFont)}));
+}
+
+}  // namespace
+}  // namespace vorn::unicode_names

@@ -1,0 +1,207 @@
+#include "document/syntax_inspection.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "document/object_limits.hpp"
+
+namespace vorn::syntax {
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+// The first object of a linearized file must start within this many bytes.
+constexpr std::uint64_t kLinearizationWindow = 1024;
+// Caps of the parse of a linearization dictionary.
+constexpr std::uint64_t kLinearizationDepth = 128;
+constexpr std::uint64_t kLinearizationNodes = 32768;
+
+bool is_eol(char byte) { return byte == '\r' || byte == '\n'; }
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
+
+// "endobj" at `endobj` must have CR or LF directly before it and directly after its six
+// letters.
+bool endobj_well_spaced(std::string_view bytes, std::uint64_t endobj) {
+  if (endobj == 0 || endobj > bytes.size() || !is_eol(bytes[endobj - 1])) return false;
+  const auto after = saturating_add(endobj, 6);
+  return after < bytes.size() && is_eol(bytes[after]);
+}
+
+// An object whose header the raw scan did not index: its header layout is checked here, and
+// its value is parsed afresh.
+void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjectId id, std::uint64_t position,
+                              const RawScanIndex& raw_scan, std::string_view bytes, const SafetyLimits& limits,
+                              SyntaxSummary& summary) {
+  RawParser parser(bytes, position, limits.max_reference_depth, limits.max_object_count);
+  parser.skip_space_and_comments();
+  const auto number_start = parser.position;
+  const auto number = parser.take_unsigned_integer_token();
+  const auto number_end = parser.position;
+  parser.skip_space_and_comments();
+  const auto generation_start = parser.position;
+  const auto generation = parser.take_unsigned_integer_token();
+  const auto generation_end = parser.position;
+  parser.skip_space_and_comments();
+  const auto keyword_start = parser.position;
+  const bool keyword = parser.consume_keyword("obj");
+  const bool line_start = number_start == 0 || (number_start <= bytes.size() && is_eol(bytes[number_start - 1]));
+  const bool header_valid = number && generation && keyword && generation_start - number_end == 1 &&
+                            keyword_start - generation_end == 1 && line_start && parser.position < bytes.size() &&
+                            is_eol(bytes[parser.position]);
+  if (!header_valid) summary.has_invalid_indirect_object_syntax = true;
+
+  parser.skip_space_and_comments();
+  const auto value = parser.parse_value(0);
+
+  std::uint64_t search_from = parser.position;
+  if (const auto* object = document.find(id)) {
+    if (const auto* stream = object->as_stream(); stream != nullptr && stream->data_offset)
+      search_from = saturating_add(*stream->data_offset, stream->data().size());
+  }
+  const auto endobj = raw_scan.keyword_positions.next_endobj(search_from);
+  if (!endobj || !endobj_well_spaced(bytes, *endobj)) summary.has_invalid_indirect_object_syntax = true;
+  if (value) collect_value_findings(*value, id, summary);
+}
+
+}  // namespace
+
+bool first_indirect_dictionary(std::string_view bytes, std::uint64_t start) {
+  const std::uint64_t n = bytes.size();
+  const std::uint64_t window = std::min(n, kLinearizationWindow);
+  std::uint64_t position = start;
+  while (true) {
+    while (position < window) {
+      const auto byte = static_cast<unsigned char>(bytes[position]);
+      if (is_pdf_whitespace(byte)) {
+        ++position;
+      } else if (byte == '%') {
+        while (position < window && !is_eol(bytes[position])) ++position;
+      } else {
+        break;
+      }
+    }
+    if (position >= window || !is_digit(bytes[position])) return false;
+    const auto object_start = position;
+    RawParser parser(bytes, position, kLinearizationDepth, kLinearizationNodes);
+    parser.take_unsigned_integer_token();
+    parser.skip_space_and_comments();
+    if (!parser.take_unsigned_integer_token()) return false;
+    parser.skip_space_and_comments();
+    if (!parser.consume_keyword("obj")) {
+      position = object_start + 1;
+      continue;
+    }
+    parser.skip_space_and_comments();
+    const auto value = parser.parse_value(0);
+    if (!value || value->kind() != RawValue::Kind::Dictionary) return false;
+    const auto* linearized = value->dictionary_value("Linearized");
+    if (linearized == nullptr || linearized->kind() == RawValue::Kind::Null) return false;
+    const auto* length = value->dictionary_value("L");
+    const auto declared = length != nullptr ? length->integer() : std::nullopt;
+    return declared && *declared == static_cast<RawInteger>(n) && object_start < kLinearizationWindow;
+  }
+}
+
+HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_scan, const SafetyLimits& limits) {
+  HeaderSummary header;
+  const std::uint64_t n = bytes.size();
+  const auto found = n >= 5 ? bytes.find("%PDF-") : std::string_view::npos;
+  if (found != std::string_view::npos) {
+    header.offset = found;
+    const auto line_end = bytes.find_first_of("\r\n", found);
+    if (found == 0 && line_end == 8) {
+      const bool digits = is_digit(bytes[5]) && bytes[6] == '.' && is_digit(bytes[7]);
+      header.has_valid_pdfa23_header = digits;
+      header.has_valid_header = digits && bytes[5] == '1' && bytes[7] <= '7';
+    }
+    if (line_end != std::string_view::npos) {
+      std::uint64_t next = line_end + 1;
+      if (bytes[line_end] == '\r' && next < n && bytes[next] == '\n') ++next;
+      if (next < n && bytes[next] == '%' && n - next > 4) {
+        header.has_binary_comment = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(next + 1),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(next + 5),
+                                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      }
+      header.is_linearized = first_indirect_dictionary(bytes, next);
+    }
+  }
+
+  const auto eof = bytes.rfind("%%EOF");
+  if (eof == std::string_view::npos) {
+    header.has_post_eof_data = true;
+  } else {
+    const auto rest = bytes.substr(eof + 5);
+    header.has_post_eof_data = !(rest.empty() || rest == "\r" || rest == "\n" || rest == "\r\n");
+  }
+
+  const Revision* last = nullptr;
+  const Revision* first = nullptr;
+  for (const auto& revision : raw_scan.revisions) {
+    if (last == nullptr || revision.offset > last->offset) last = &revision;
+    if (first == nullptr || revision.offset < first->offset) first = &revision;
+  }
+  const auto id_of = [&](const Revision* revision) -> std::optional<std::string> {
+    if (revision == nullptr) return std::nullopt;
+    const auto trailer = revision->trailer(bytes, limits);
+    if (!trailer) return std::nullopt;
+    return trailer_id(*trailer);
+  };
+  header.last_trailer_id = id_of(last);
+  if (header.is_linearized) header.first_linearized_trailer_id = id_of(first);
+  header.has_first_linearized_trailer_id = header.first_linearized_trailer_id.has_value();
+  return header;
+}
+
+SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanIndex& raw_scan, std::string_view bytes,
+                      const SafetyLimits& limits) {
+  SyntaxSummary summary;
+  summary.header = inspect_header(bytes, raw_scan, limits);
+
+  // The objects at a byte offset, read from the input as written.
+  std::vector<PdfObjectId> visited;
+  std::uint64_t in_use = 0;
+  for (const auto& entry : document.xref_entries()) {
+    if (entry.kind == platform::XrefEntry::Kind::Free) continue;
+    ++in_use;
+    if (entry.kind != platform::XrefEntry::Kind::InUse) continue;
+    visited.push_back(entry.id);
+    // The reader's offsets are positions in the input it loaded, the header position included.
+    const std::uint64_t position = entry.offset;
+    if (position >= bytes.size()) continue;
+    if (const auto record = raw_scan.object_at(position)) {
+      if (!record->header_valid) summary.has_invalid_indirect_object_syntax = true;
+      if (record->stream) summary.raw_stream_locations.insert_or_assign(entry.id, *record->stream);
+      if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))
+        summary.has_invalid_indirect_object_syntax = true;
+      if (record->value_kind) {
+        if (const auto value = raw_scan.object_value(bytes, position, limits))
+          collect_value_findings(*value, entry.id, summary);
+      }
+    } else {
+      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, summary);
+    }
+  }
+  std::sort(visited.begin(), visited.end());
+
+  // Everything else the reader holds, objects inside object streams among them.
+  for (const auto& object : document.objects()) {
+    if (std::binary_search(visited.begin(), visited.end(), object.id)) continue;
+    collect_reader_value_findings(object.object, object.id, summary);
+  }
+
+  summary.object_limits.too_many_indirect_objects = in_use > object_limits::kMaxIndirectObjects;
+
+  for (const auto& revision : raw_scan.revisions) {
+    if (!revision.spacing_compliant) summary.has_invalid_xref_subsection_spacing = true;
+    if (!revision.eol_compliant) summary.has_invalid_xref_eol = true;
+    if (revision.trailer_kind) {
+      if (const auto trailer = revision.trailer(bytes, limits)) collect_value_findings(*trailer, PdfObjectId{}, summary);
+    }
+  }
+  return summary;
+}
+
+}  // namespace vorn::syntax

@@ -1,0 +1,176 @@
+#include "document/unicode_names_inspection.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "content/content_support.hpp"
+
+namespace vorn::unicode_names {
+
+namespace {
+
+using platform::PdfArray;
+using platform::PdfDictionary;
+using platform::PdfObject;
+using platform::ReaderDocument;
+
+// One pending node of the resource walk: a value, or the page's resource dictionary itself.
+struct Step {
+  const PdfObject* object = nullptr;
+  const PdfDictionary* dictionary = nullptr;
+  std::optional<PdfObjectId> owner;
+  std::uint64_t depth = 0;
+};
+
+PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, const SafetyLimits& limits,
+                     Visited& visited, std::vector<RuleFailure>& failures) {
+  const std::uint64_t max_depth = limits.max_reference_depth;
+  while (!stack.empty()) {
+    const Step step = stack.back();
+    stack.pop_back();
+    if (step.depth > max_depth) return std::unexpected(PdfError::reference_depth(max_depth));
+    const PdfDictionary* dictionary = step.dictionary;
+    if (dictionary == nullptr) {
+      const PdfObject& object = *step.object;
+      if (const auto id = object.as_reference()) {
+        if (!visited.insert(*id)) continue;
+        const auto target = object_resolution::resolve_optional(document, object, max_depth);
+        if (!target) return std::unexpected(target.error());
+        if (*target != nullptr) stack.push_back({*target, nullptr, *id, step.depth + 1});
+        continue;
+      }
+      if (const auto* array = object.as_array()) {
+        if (auto done = inspect_color_space(document, *array, step.owner, limits, failures); !done) return done;
+        for (auto it = array->rbegin(); it != array->rend(); ++it)
+          stack.push_back({&*it, nullptr, step.owner, step.depth + 1});
+        continue;
+      }
+      dictionary = object_resolution::dictionary_based(object);
+      if (dictionary == nullptr) continue;
+    }
+    const auto type = object_resolution::resolved_name(document, *dictionary, "Type", max_depth);
+    if (!type) return std::unexpected(type.error());
+    if (*type && **type == "Font") {
+      const auto base_font = object_resolution::resolved_name(document, *dictionary, "BaseFont", max_depth);
+      if (!base_font) return std::unexpected(base_font.error());
+      if (*base_font && !is_valid_utf8(**base_font))
+        failures.push_back({step.owner, "a font /BaseFont name is not valid UTF-8"});
+    }
+    const auto& entries = dictionary->entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+      stack.push_back({&it->value, nullptr, step.owner, step.depth + 1});
+  }
+  return {};
+}
+
+bool failure_less(const RuleFailure& a, const RuleFailure& b) {
+  if (a.object_id != b.object_id) {
+    if (!a.object_id) return true;
+    if (!b.object_id) return false;
+    return *a.object_id < *b.object_id;
+  }
+  return a.description < b.description;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // no overlong forms
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < 0x80 || next > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+PdfResult<void> inspect_name(const ReaderDocument& document, const PdfObject* value, std::optional<PdfObjectId> owner,
+                             const SafetyLimits& limits, std::vector<RuleFailure>& failures,
+                             std::string_view context) {
+  if (value == nullptr) return {};
+  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr) return {};
+  if (const auto* name = (*resolved)->as_name(); name != nullptr && !is_valid_utf8(*name))
+    failures.push_back({owner, fmt::format("a {} name is not valid UTF-8", context)});
+  return {};
+}
+
+PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArray& array,
+                                    std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                                    std::vector<RuleFailure>& failures) {
+  if (array.empty()) return {};
+  const std::string* family = array[0].as_name();
+  if (family == nullptr) return {};
+  if (*family == "Separation") {
+    return inspect_name(document, array.size() > 1 ? &array[1] : nullptr, owner, limits, failures,
+                        "Separation colourant");
+  }
+  if (*family == "DeviceN" && array.size() >= 2) {
+    const auto colourants = object_resolution::resolve_optional(document, array[1], limits.max_reference_depth);
+    if (!colourants) return std::unexpected(colourants.error());
+    const PdfArray* names = *colourants != nullptr ? (*colourants)->as_array() : nullptr;
+    if (names == nullptr) return {};
+    for (const auto& name : *names) {
+      if (auto done = inspect_name(document, &name, owner, limits, failures, "DeviceN colourant"); !done) return done;
+    }
+  }
+  return {};
+}
+
+PdfResult<void> inspect_object(const ReaderDocument& document, const PdfObject& object,
+                               std::optional<PdfObjectId> owner, const SafetyLimits& limits, std::uint64_t depth,
+                               Visited& visited, std::vector<RuleFailure>& failures) {
+  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, failures);
+}
+
+PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
+                                      const SafetyLimits& limits, InspectionNeed need) {
+  UnicodeNameSummary summary;
+  if (need == InspectionNeed::NotApplicable) return summary;
+  Visited visited;
+  for (const auto& page : pages) {
+    const PdfDictionary* dictionary = page.resolve(document);
+    if (dictionary == nullptr) continue;
+    const auto resources = content_support::inherited_page_resources(document, *dictionary, limits);
+    if (!resources) return std::unexpected(resources.error());
+    if (*resources == nullptr) continue;
+    const auto owner = page.is_direct() ? std::nullopt : page.object_id();
+    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, summary.failures); !done)
+      return std::unexpected(done.error());
+  }
+  auto& failures = summary.failures;
+  std::stable_sort(failures.begin(), failures.end(), failure_less);
+  failures.erase(std::unique(failures.begin(), failures.end()), failures.end());
+  return summary;
+}
+
+}  // namespace vorn::unicode_names
