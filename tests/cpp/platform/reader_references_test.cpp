@@ -1,0 +1,118 @@
+// References to objects that a file does not hold stay references after a load, whatever the
+// qpdf version does with them, in the body and inside compressed object streams alike.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "platform/pdf_bytes.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::platform {
+namespace {
+
+using test_pdf::PdfBytes;
+using test_pdf::stream_body;
+
+std::string deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>";
+// Object `gone` is never written; object 3 is a free entry; object 1 exists in generation 0 only.
+std::string entries(int gone) {
+  return fmt::format(
+      "<< /Gone {0} 0 R /Free 3 0 R /WrongGeneration 1 1 R /Here 1 0 R /Null null "
+      "/InArray [{0} 0 R null] >>",
+      gone);
+}
+
+void expect_entries(const ReaderDocument& document, PdfObjectId holder, std::uint32_t gone,
+                    const std::string& name) {
+  SCOPED_TRACE(name);
+  const PdfObject* object = document.find(holder);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->as_dictionary(), nullptr);
+  const PdfDictionary& d = *object->as_dictionary();
+  const struct {
+    const char* key;
+    PdfObjectId target;
+  } references[] = {
+      {"Gone", {gone, 0}}, {"Free", {3, 0}}, {"WrongGeneration", {1, 1}}, {"Here", {1, 0}}};
+  for (const auto& r : references) {
+    ASSERT_NE(d.find(r.key), nullptr) << r.key;
+    EXPECT_EQ(d.find(r.key)->as_reference(), r.target) << r.key;
+  }
+  ASSERT_NE(d.find("Null"), nullptr);
+  EXPECT_TRUE(d.find("Null")->is_null());
+  const PdfArray& array = *d.find("InArray")->as_array();
+  ASSERT_EQ(array.size(), 2u);
+  EXPECT_EQ(array[0].as_reference(), (PdfObjectId{gone, 0}));
+  EXPECT_TRUE(array[1].is_null());
+  // The missing objects do not join the object table.
+  EXPECT_EQ(document.find({gone, 0}), nullptr);
+  EXPECT_EQ(document.find({3, 0}), nullptr);
+  EXPECT_EQ(document.find({1, 1}), nullptr);
+}
+
+TEST(ReaderMissingReferences, StayReferencesInTheBodyAndInObjectStreams) {
+  PdfBytes body;
+  body.add(kCatalog);
+  body.add(entries(9));
+  body.add_absent();
+
+  // Object 5 lives in the compressed object stream 4; its missing object 19 is named nowhere
+  // in the file's own bytes.
+  PdfBytes packed;
+  packed.add(kCatalog);
+  packed.add(entries(9));
+  packed.add_absent();
+  const std::string inside = "5 0 " + entries(19);
+  packed.add(stream_body("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", deflate(inside)));
+  packed.add_absent();
+  packed.compressed[5] = {4, 0};
+
+  for (const bool strict : {true, false}) {
+    const std::string mode = strict ? " strict" : " lenient";
+    const auto table = ReaderDocument::load(body.build(), {strict, 1 << 20});
+    ASSERT_TRUE(table.has_value()) << table.error().message;
+    expect_entries(*table, {2, 0}, 9, "table" + mode);
+
+    const auto stream = ReaderDocument::load(packed.build_with_xref_stream(), {strict, 1 << 20});
+    ASSERT_TRUE(stream.has_value()) << stream.error().message;
+    expect_entries(*stream, {2, 0}, 9, "xref stream" + mode);
+    expect_entries(*stream, {5, 0}, 19, "object stream" + mode);
+  }
+}
+
+// A lenient load that rebuilds the table finds an object the table left out, also where another
+// object refers to it.
+TEST(ReaderMissingReferences, RebuiltTableFindsObjectsTheTableLeftOut) {
+  PdfBytes pdf;
+  pdf.add(kCatalog);
+  // Object 3 is written right after object 2 but its table entry is free; object 2's entry
+  // points into the header, so a lenient load rebuilds the table.
+  pdf.add("<< /Next 3 0 R >>\nendobj\n3 0 obj\n(found)");
+  pdf.add_absent();
+  pdf.offset_override[2] = 3;
+  const std::string bytes = pdf.build();
+
+  const auto document = ReaderDocument::load(bytes, {false, 1 << 20});
+  ASSERT_TRUE(document.has_value()) << document.error().message;
+  const PdfObject* next = document->find({2, 0});
+  ASSERT_NE(next, nullptr);
+  ASSERT_NE(next->as_dictionary(), nullptr);
+  EXPECT_EQ(next->as_dictionary()->find("Next")->as_reference(), (PdfObjectId{3, 0}));
+  ASSERT_NE(document->find({3, 0}), nullptr);
+  EXPECT_EQ(*document->find({3, 0})->as_string(), "found");
+}
+
+}  // namespace
+}  // namespace vorn::platform
