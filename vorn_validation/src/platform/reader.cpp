@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/reader_filters.hpp"
+#include "platform/reader_references.hpp"
 #include "document/text_form.hpp"
 
 namespace vorn::platform {
@@ -472,6 +473,9 @@ class ReaderLoader {
   std::optional<ReaderError> load_full(QPDF& qpdf, ReaderDocument& document) {
     process(qpdf, nullptr);
     auto table = qpdf.getXRefTable();
+    if constexpr (references::kQpdfDropsMissingReferences) {
+      references::keep_missing_references(qpdf, bytes_, table);
+    }
     if (!options_.strict) {
       // Reading an object may make qpdf rebuild the cross-reference table: read everything
       // until the table no longer changes, then take the copy.
