@@ -551,6 +551,14 @@ TEST_F(QpdfFixtures, UserPasswordGivesTheReducedDocument) {
 // failure may not unwind through qpdf's decryption stage (that crashed inside the crypto
 // library), and the load ends cleanly.
 TEST_F(QpdfFixtures, DamagedEncryptedObjectStreamFailsCleanly) {
+  // The page tree sits in the catalog, outside the object stream: newer qpdf versions refuse to
+  // open a file whose page tree cannot be read.
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages << /Type /Pages /Kids [3 0 R] /Count 1 >> >>");
+  pdf.add("<< /Title (Secret title) >>");
+  pdf.add("<< /Type /Page /MediaBox [0 0 612 792] /Contents 4 0 R /Info 2 0 R >>");
+  pdf.add(stream_body("", "BT ET"));
+  test_pdf::write_file(source_, pdf.build());
   std::string bytes =
       make("aes-objstm.pdf", "--object-streams=generate --encrypt \"\" owner 128 --use-aes=y --");
   const std::size_t objstm = bytes.find("/Type /ObjStm");
