@@ -92,6 +92,57 @@ TEST(ReaderMissingReferences, StayReferencesInTheBodyAndInObjectStreams) {
   }
 }
 
+// qpdf reads the catalog and the root of the page tree while it opens a file, together with the
+// object stream they live in.
+TEST(ReaderMissingReferences, TheCatalogThePageTreeAndTheirObjectStreamKeepThemToo) {
+  const std::string catalog =
+      "<< /Type /Catalog /Pages 2 0 R /Metadata 9 0 R /Extra [9 0 R << /Deep 8 0 R >>] >>";
+  const std::string pages = "<< /Type /Pages /Kids [] /Count 0 /Gone 7 0 R >>";
+  const std::string neighbour = "<< /Other 6 0 R >>";
+
+  PdfBytes plain;
+  plain.add(catalog);
+  plain.add(pages);
+
+  // Objects 1, 2 and 4 live in the compressed object stream 3.
+  PdfBytes packed;
+  packed.add_absent();
+  packed.add_absent();
+  const std::string objects = catalog + "\n" + pages + "\n" + neighbour + "\n";
+  const std::string header = fmt::format("1 0 2 {} 4 {}\n", catalog.size() + 1,
+                                         catalog.size() + pages.size() + 2);
+  packed.add(stream_body(fmt::format("/Type /ObjStm /N 3 /First {} /Filter /FlateDecode",
+                                     header.size()),
+                         deflate(header + objects)));
+  packed.add_absent();
+  packed.compressed[1] = {3, 0};
+  packed.compressed[2] = {3, 1};
+  packed.compressed[4] = {3, 2};
+
+  for (const bool strict : {true, false}) {
+    for (const bool in_stream : {false, true}) {
+      SCOPED_TRACE(std::string(strict ? "strict" : "lenient") +
+                   (in_stream ? ", object stream" : ", body"));
+      const auto document =
+          ReaderDocument::load(in_stream ? packed.build_with_xref_stream() : plain.build(),
+                               {strict, 1 << 20});
+      ASSERT_TRUE(document.has_value()) << document.error().message;
+      const PdfDictionary& root = *document->find({1, 0})->as_dictionary();
+      EXPECT_EQ(root.find("Metadata")->as_reference(), (PdfObjectId{9, 0}));
+      const PdfArray& extra = *root.find("Extra")->as_array();
+      ASSERT_EQ(extra.size(), 2u);
+      EXPECT_EQ(extra[0].as_reference(), (PdfObjectId{9, 0}));
+      EXPECT_EQ(extra[1].as_dictionary()->find("Deep")->as_reference(), (PdfObjectId{8, 0}));
+      const PdfDictionary& tree = *document->find({2, 0})->as_dictionary();
+      EXPECT_EQ(tree.find("Gone")->as_reference(), (PdfObjectId{7, 0}));
+      if (in_stream) {
+        const PdfDictionary& other = *document->find({4, 0})->as_dictionary();
+        EXPECT_EQ(other.find("Other")->as_reference(), (PdfObjectId{6, 0}));
+      }
+    }
+  }
+}
+
 // A lenient load that rebuilds the table finds an object the table left out, also where another
 // object refers to it.
 TEST(ReaderMissingReferences, RebuiltTableFindsObjectsTheTableLeftOut) {

@@ -8,6 +8,7 @@
 // written reference: before any object is parsed, every object a reference in the file may name
 // and that the table lacks is installed as an indirect null, which is what qpdf 11 gives.
 
+#include <cstdint>
 #include <map>
 #include <string_view>
 
@@ -24,9 +25,12 @@ constexpr bool kQpdfDropsMissingReferences = QPDF_MAJOR_VERSION >= 12;
 // the data of an object stream named by `table` refers to, unless `table` lists it or the input
 // or an object stream could hold it (an "n g obj" header, an object stream entry), so that a
 // rebuilt table never finds it shadowed. Call it right after the file is opened, before any
-// object is read. Decoding failures are left for the object reads that follow; at most
-// `kMaxMissing` distinct objects are installed, further ones read as null.
-void keep_missing_references(QPDF& qpdf, std::string_view bytes,
+// other object is read: the objects that opening the file already read (the catalog, the root
+// of the page tree and the objects of the object streams they live in) get their references back
+// from a second parse of their text (`header_offset`: where the header starts in `bytes`).
+// Decoding failures are left for the object reads that follow; at most `kMaxMissing` distinct
+// objects are installed, further ones read as null.
+void keep_missing_references(QPDF& qpdf, std::string_view bytes, std::uint64_t header_offset,
                              const std::map<QPDFObjGen, QPDFXRefEntry>& table);
 
 inline constexpr std::size_t kMaxMissing = std::size_t{1} << 20;
