@@ -474,7 +474,7 @@ class ReaderLoader {
     process(qpdf, nullptr);
     auto table = qpdf.getXRefTable();
     if constexpr (references::kQpdfDropsMissingReferences) {
-      references::keep_missing_references(qpdf, bytes_, table);
+      references::keep_missing_references(qpdf, bytes_, header_offset(), table);
     }
     if (!options_.strict) {
       // Reading an object may make qpdf rebuild the cross-reference table: read everything
