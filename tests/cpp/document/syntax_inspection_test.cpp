@@ -133,6 +133,32 @@ TEST(LinearizedHeader, DictionaryRules) {
   }
 }
 
+// Where "obj" is missing after two digit runs, the search goes on one byte further; a start
+// inside a digit run fails like the run's own start.
+TEST(LinearizedHeader, SearchResumesAfterAMissingObjKeyword) {
+  struct Case {
+    const char* name;
+    std::string before;  // between the header line and the linearization object
+    bool linearized;
+  };
+  const std::string long_run(4 << 20, '7');
+  const std::vector<Case> cases{
+      {"DigitPairWithoutObj", "1 0 1 0 obj", true},
+      {"LongerRunsWithoutObj", "11 0 11 0 obj", true},
+      {"SecondRunMissingAfterResume", "123 0 x 4 0 obj", false},
+      {"NonDigitEndsTheSearch", "x 1 0 obj", false},
+      // A run of millions of digits is read once, not once per digit of its first 1024 bytes.
+      {"LongRunWithoutObj", long_run + " 0 x 1 0 obj", false},
+      {"LongSecondRunWithoutObj", "1 " + long_run + " 1 0 obj", false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "%PDF-1.4\n" + c.before + "\n<< /Linearized 1 /L SIZEXXXX >>\nendobj\n";
+    const auto size = std::to_string(bytes.size());
+    bytes.replace(bytes.find("SIZEXXXX"), 8, std::string(8 - size.size(), '0') + size);
+    EXPECT_EQ(first_indirect_dictionary(bytes, 9), c.linearized) << c.name;
+  }
+}
+
 // ---- object layout ---------------------------------------------------------------------
 
 // Objects 1-3 (catalog, empty page tree) plus object 5 written by `write_five`, in a table.
