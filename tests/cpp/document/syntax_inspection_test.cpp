@@ -424,3 +424,39 @@ TEST(SyntaxInspection, HybridFileWalksCompressedObjectsThroughTheReader) {
 
 }  // namespace
 }  // namespace vorn::syntax
+
+namespace vorn::syntax {
+namespace {
+
+// Thousands of objects written on one line, none of them at a line start, each holding an
+// unclosed hexadecimal string that runs over all the later ones up to the one ">" at the end.
+// Every value is read afresh; together the reads stay within one budget, so the inspection
+// reads about as many bytes as the file has instead of the square of that.
+TEST(ObjectSyntax, OverlappingValuesOfUnindexedObjectsShareOneParseBudget) {
+  constexpr int kObjects = 30000;
+  PdfBuilder pdf;
+  pdf.header("1.4");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  auto entries = pdf.pending_entries();
+  std::string line = "%";
+  for (int number = 3; number < 3 + kObjects; ++number) {
+    line += ' ';
+    entries.push_back(fixtures::XrefEntry::in_use(number, pdf.size() + line.size()));
+    line += std::to_string(number) + " 0 obj [<20";
+  }
+  pdf.raw(line + ">]\nendobj\n");
+  pdf.xref_table(entries);
+  pdf.trailer("/Root 1 0 R");
+  pdf.startxref();
+  const auto loaded = load_fixture(pdf.bytes());
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->document.xref_entries().size(), static_cast<std::size_t>(kObjects + 2));
+  const auto summary = inspect(loaded->document, loaded->raw, loaded->bytes, SafetyLimits{});
+  EXPECT_TRUE(summary.has_invalid_indirect_object_syntax);
+  // The first values read hold the digits and "obj" keywords of the later headers.
+  EXPECT_TRUE(summary.has_non_hex_character);
+}
+
+}  // namespace
+}  // namespace vorn::syntax
