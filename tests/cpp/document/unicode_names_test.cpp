@@ -42,11 +42,12 @@ TEST(Utf8, WellFormedSequences) {
 // Catalog 1, page tree 2 with `kids`, then whatever `write` adds.
 template <typename Write>
 PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write, InspectionNeed need = InspectionNeed::Required,
-                                           const SafetyLimits& limits = {}) {
+                                           const SafetyLimits& limits = {}, const std::string& node_resources = "") {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] >>");
+  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "]" +
+                    (node_resources.empty() ? std::string() : " /Resources " + node_resources) + " >>");
   write(pdf);
   pdf.finish_with_table("/Root 1 0 R");
   const auto loaded = load_fixture(pdf.bytes(), limits);
@@ -57,6 +58,11 @@ PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write,
   const auto pages = page_tree::collect_pages(loaded->document, *(*catalog)->dictionary, limits);
   EXPECT_TRUE(pages);
   return inspect(loaded->document, *pages, limits, need);
+}
+
+template <typename Write>
+PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write, const std::string& node_resources) {
+  return inspect_file(kids, write, InspectionNeed::Required, SafetyLimits{}, node_resources);
 }
 
 RuleFailure failure(std::optional<PdfObjectId> id, std::string description) { return {id, std::move(description)}; }
@@ -170,6 +176,67 @@ TEST(UnicodeNames, LongReferenceChainWithUnlimitedLimits) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->failures,
             (std::vector<RuleFailure>{failure(PdfObjectId{static_cast<std::uint32_t>(10 + kLinks), 0}, kBadFont)}));
+}
+
+}  // namespace
+}  // namespace vorn::unicode_names
+
+namespace vorn::unicode_names {
+namespace {
+
+// Resources held directly by a page-tree node, or by an object every page names, are the
+// resources of every page: each page gets the findings of names held there directly, under its
+// own identity, while the indirect objects below are still walked once.
+TEST(UnicodeNames, SharedResourcesGiveEachPageItsOwnFindings) {
+  struct Case {
+    const char* name;
+    std::string node_resources;  // /Resources of the page-tree node, "" for none
+    std::string page_resources;  // /Resources of every page, "" for none
+  };
+  const std::string direct =
+      "<< /Font << /F1 << /Type /Font /BaseFont /Direct#FF >> /F2 12 0 R >> "
+      "/ColorSpace << /CS [/Separation /Sp#E9 /DeviceGray 13 0 R] >> >>";
+  const std::vector<Case> cases{{"InheritedFromTheNode", direct, ""},
+                                {"SharedIndirectDictionary", "", "11 0 R"},
+                                {"CopiedIntoEveryPage", "", direct}};
+  for (const auto& c : cases) {
+    const auto result = inspect_file("3 0 R 4 0 R 5 0 R", [&](PdfBuilder& pdf) {
+      for (int page = 3; page <= 5; ++page) {
+        pdf.object(page, "<< /Type /Page /Parent 2 0 R" +
+                             (c.page_resources.empty() ? std::string() : " /Resources " + c.page_resources) + " >>");
+      }
+      pdf.object(11, direct);
+      pdf.object(12, "<< /Type /Font /BaseFont /Indirect#FF >>");
+      pdf.object(13, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    }, c.node_resources);
+    ASSERT_TRUE(result) << c.name;
+    std::vector<RuleFailure> expected;
+    for (std::uint32_t page = 3; page <= 5; ++page) {
+      expected.push_back(failure(PdfObjectId{page, 0}, "a Separation colourant name is not valid UTF-8"));
+      expected.push_back(failure(PdfObjectId{page, 0}, kBadFont));
+    }
+    expected.push_back(failure(PdfObjectId{12, 0}, kBadFont));
+    EXPECT_EQ(result->failures, expected) << c.name;
+  }
+}
+
+// Twenty thousand pages inherit one resource dictionary of twenty thousand direct entries: the
+// dictionary's own findings are known after its first walk, so the pages do not walk it again.
+TEST(UnicodeNames, ResourcesInheritedByManyPagesAreWalkedOnce) {
+  constexpr int kPages = 20000;
+  constexpr int kEntries = 20000;
+  std::string resources = "<< /Font << /Bad << /Type /Font /BaseFont /B#FF >>";
+  for (int i = 0; i < kEntries; ++i) resources += " /F" + std::to_string(i) + " [1 2]";
+  resources += " >> >>";
+  std::string kids;
+  for (int page = 0; page < kPages; ++page) kids += std::to_string(10 + page) + " 0 R ";
+  const auto result = inspect_file(kids, [&](PdfBuilder& pdf) {
+    for (int page = 0; page < kPages; ++page) pdf.object(10 + page, "<< /Type /Page /Parent 2 0 R >>");
+  }, resources);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->failures.size(), static_cast<std::size_t>(kPages));
+  EXPECT_EQ(result->failures.front(), failure(PdfObjectId{10, 0}, kBadFont));
+  EXPECT_EQ(result->failures.back(), failure(PdfObjectId{10 + kPages - 1, 0}, kBadFont));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "document/unicode_names_inspection.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -21,11 +23,21 @@ struct Step {
   const PdfDictionary* dictionary = nullptr;
   std::optional<PdfObjectId> owner;
   std::uint64_t depth = 0;
+  // No reference lies between the walk's start and this node: a finding here is owned by the
+  // walk's own owner.
+  bool direct = true;
 };
 
+// Walks from the nodes on `stack`. The descriptions of the findings owned by the starting
+// owner (those met before any reference) are also added to `direct_descriptions` when given.
 PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, const SafetyLimits& limits,
-                     Visited& visited, std::vector<RuleFailure>& failures) {
+                     Visited& visited, std::vector<RuleFailure>& failures,
+                     std::vector<std::string>* direct_descriptions = nullptr) {
   const std::uint64_t max_depth = limits.max_reference_depth;
+  const auto note_direct = [&](const Step& step, std::size_t first_new) {
+    if (direct_descriptions == nullptr || !step.direct) return;
+    for (std::size_t i = first_new; i < failures.size(); ++i) direct_descriptions->push_back(failures[i].description);
+  };
   while (!stack.empty()) {
     const Step step = stack.back();
     stack.pop_back();
@@ -37,13 +49,15 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, co
         if (!visited.insert(*id)) continue;
         const auto target = object_resolution::resolve_optional(document, object, max_depth);
         if (!target) return std::unexpected(target.error());
-        if (*target != nullptr) stack.push_back({*target, nullptr, *id, step.depth + 1});
+        if (*target != nullptr) stack.push_back({*target, nullptr, *id, step.depth + 1, false});
         continue;
       }
       if (const auto* array = object.as_array()) {
+        const auto before = failures.size();
         if (auto done = inspect_color_space(document, *array, step.owner, limits, failures); !done) return done;
+        note_direct(step, before);
         for (auto it = array->rbegin(); it != array->rend(); ++it)
-          stack.push_back({&*it, nullptr, step.owner, step.depth + 1});
+          stack.push_back({&*it, nullptr, step.owner, step.depth + 1, step.direct});
         continue;
       }
       dictionary = object_resolution::dictionary_based(object);
@@ -54,12 +68,14 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, co
     if (*type && **type == "Font") {
       const auto base_font = object_resolution::resolved_name(document, *dictionary, "BaseFont", max_depth);
       if (!base_font) return std::unexpected(base_font.error());
-      if (*base_font && !is_valid_utf8(**base_font))
+      if (*base_font && !is_valid_utf8(**base_font)) {
         failures.push_back({step.owner, "a font /BaseFont name is not valid UTF-8"});
+        note_direct(step, failures.size() - 1);
+      }
     }
     const auto& entries = dictionary->entries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-      stack.push_back({&it->value, nullptr, step.owner, step.depth + 1});
+      stack.push_back({&it->value, nullptr, step.owner, step.depth + 1, step.direct});
   }
   return {};
 }
@@ -157,6 +173,12 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std:
   UnicodeNameSummary summary;
   if (need == InspectionNeed::NotApplicable) return summary;
   Visited visited;
+  // Pages often share one resource dictionary (inherited from a page-tree node, or one object
+  // that every page names). After its first complete walk every reference reachable from it
+  // has been visited, so walking it again for another page would only find again the names it
+  // holds directly, now owned by that page: those descriptions are kept per dictionary and
+  // given to the next pages without a walk.
+  std::map<const PdfDictionary*, std::vector<std::string>> direct_findings;
   for (const auto& page : pages) {
     const PdfDictionary* dictionary = page.resolve(document);
     if (dictionary == nullptr) continue;
@@ -164,8 +186,19 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std:
     if (!resources) return std::unexpected(resources.error());
     if (*resources == nullptr) continue;
     const auto owner = page.is_direct() ? std::nullopt : page.object_id();
-    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, summary.failures); !done)
+    if (const auto known = direct_findings.find(*resources); known != direct_findings.end()) {
+      for (const auto& description : known->second) summary.failures.push_back({owner, description});
+      continue;
+    }
+    std::vector<std::string> descriptions;
+    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, summary.failures,
+                         &descriptions);
+        !done)
       return std::unexpected(done.error());
+    // Only three texts exist; one copy of each is enough.
+    std::sort(descriptions.begin(), descriptions.end());
+    descriptions.erase(std::unique(descriptions.begin(), descriptions.end()), descriptions.end());
+    direct_findings.emplace(*resources, std::move(descriptions));
   }
   auto& failures = summary.failures;
   std::stable_sort(failures.begin(), failures.end(), failure_less);
