@@ -1,4 +1,4 @@
-#include "document/unicode_names_inspection.hpp"
+#include "document/unicode_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/stream_safety_inspection.hpp"
+#include "document/stream_safety.hpp"
 
 #include <algorithm>
 #include <array>
