@@ -241,3 +241,42 @@ TEST(UnicodeNames, ResourcesInheritedByManyPagesAreWalkedOnce) {
 
 }  // namespace
 }  // namespace vorn::unicode_names
+
+namespace vorn::unicode_names {
+namespace {
+
+// DeviceN colour spaces sharing one colourant array: each colour space owns its finding; a
+// large shared array is read once, however many colour spaces name it.
+TEST(UnicodeNames, ColourantArraySharedByManyColourSpaces) {
+  struct Case {
+    const char* name;
+    int colour_spaces;
+    int colourants;
+  };
+  for (const auto& c : {Case{"Few", 3, 3}, Case{"Many", 20000, 20000}}) {
+    std::string spaces = "<<";
+    for (int i = 0; i < c.colour_spaces; ++i)
+      spaces += " /CS" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R";
+    spaces += " /Good 7 0 R >>";
+    std::string names = "[/Bad#E9";
+    for (int i = 1; i < c.colourants; ++i) names += " /C" + std::to_string(i);
+    names += "]";
+    const auto result = inspect_file("3 0 R", [&](PdfBuilder& pdf) {
+      pdf.object(3, "<< /Type /Page /Parent 2 0 R /Resources << /ColorSpace " + spaces + " >> >>");
+      pdf.object(5, names);
+      pdf.object(6, "[/Cyan /Magenta]");
+      pdf.object(7, "[/DeviceN 6 0 R /DeviceCMYK 8 0 R]");
+      pdf.object(8, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+      for (int i = 0; i < c.colour_spaces; ++i) pdf.object(100 + i, "[/DeviceN 5 0 R /DeviceCMYK 8 0 R]");
+    });
+    ASSERT_TRUE(result) << c.name;
+    std::vector<RuleFailure> expected;
+    for (int i = 0; i < c.colour_spaces; ++i)
+      expected.push_back(failure(PdfObjectId{static_cast<std::uint32_t>(100 + i), 0},
+                                 "a DeviceN colourant name is not valid UTF-8"));
+    EXPECT_EQ(result->failures, expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::unicode_names

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -28,10 +29,19 @@ struct Step {
   bool direct = true;
 };
 
+// Colourant arrays of DeviceN colour spaces already checked, with whether they hold a name
+// that is not valid UTF-8. Many colour spaces can share one large colourant array; each of
+// them owns its own finding, but the names need to be read only once.
+using ColourantArrays = std::unordered_map<const PdfArray*, bool>;
+
+PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray& array,
+                                  std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                                  std::vector<RuleFailure>& failures, ColourantArrays* checked);
+
 // Walks from the nodes on `stack`. The descriptions of the findings owned by the starting
 // owner (those met before any reference) are also added to `direct_descriptions` when given.
 PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, const SafetyLimits& limits,
-                     Visited& visited, std::vector<RuleFailure>& failures,
+                     Visited& visited, ColourantArrays& colourant_arrays, std::vector<RuleFailure>& failures,
                      std::vector<std::string>* direct_descriptions = nullptr) {
   const std::uint64_t max_depth = limits.max_reference_depth;
   const auto note_direct = [&](const Step& step, std::size_t first_new) {
@@ -54,7 +64,8 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, co
       }
       if (const auto* array = object.as_array()) {
         const auto before = failures.size();
-        if (auto done = inspect_color_space(document, *array, step.owner, limits, failures); !done) return done;
+        if (auto done = check_color_space(document, *array, step.owner, limits, failures, &colourant_arrays); !done)
+          return done;
         note_direct(step, before);
         for (auto it = array->rbegin(); it != array->rend(); ++it)
           stack.push_back({&*it, nullptr, step.owner, step.depth + 1, step.direct});
@@ -140,9 +151,11 @@ PdfResult<void> inspect_name(const ReaderDocument& document, const PdfObject* va
   return {};
 }
 
-PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArray& array,
-                                    std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                                    std::vector<RuleFailure>& failures) {
+namespace {
+
+PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray& array,
+                                  std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                                  std::vector<RuleFailure>& failures, ColourantArrays* checked) {
   if (array.empty()) return {};
   const std::string* family = array[0].as_name();
   if (family == nullptr) return {};
@@ -155,17 +168,36 @@ PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArr
     if (!colourants) return std::unexpected(colourants.error());
     const PdfArray* names = *colourants != nullptr ? (*colourants)->as_array() : nullptr;
     if (names == nullptr) return {};
+    // Every invalid name gives the same finding for this owner, and repeats are dropped at the
+    // end: for an array checked before, one finding stands for all of them.
+    if (checked != nullptr) {
+      if (const auto known = checked->find(names); known != checked->end()) {
+        if (known->second) failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
+        return {};
+      }
+    }
+    const auto before = failures.size();
     for (const auto& name : *names) {
       if (auto done = inspect_name(document, &name, owner, limits, failures, "DeviceN colourant"); !done) return done;
     }
+    if (checked != nullptr) checked->emplace(names, failures.size() > before);
   }
   return {};
+}
+
+}  // namespace
+
+PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArray& array,
+                                    std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                                    std::vector<RuleFailure>& failures) {
+  return check_color_space(document, array, owner, limits, failures, nullptr);
 }
 
 PdfResult<void> inspect_object(const ReaderDocument& document, const PdfObject& object,
                                std::optional<PdfObjectId> owner, const SafetyLimits& limits, std::uint64_t depth,
                                Visited& visited, std::vector<RuleFailure>& failures) {
-  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, failures);
+  ColourantArrays colourant_arrays;
+  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, colourant_arrays, failures);
 }
 
 PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
@@ -173,6 +205,7 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std:
   UnicodeNameSummary summary;
   if (need == InspectionNeed::NotApplicable) return summary;
   Visited visited;
+  ColourantArrays colourant_arrays;
   // Pages often share one resource dictionary (inherited from a page-tree node, or one object
   // that every page names). After its first complete walk every reference reachable from it
   // has been visited, so walking it again for another page would only find again the names it
@@ -191,8 +224,8 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std:
       continue;
     }
     std::vector<std::string> descriptions;
-    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, summary.failures,
-                         &descriptions);
+    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, colourant_arrays,
+                         summary.failures, &descriptions);
         !done)
       return std::unexpected(done.error());
     // Only three texts exist; one copy of each is enough.
