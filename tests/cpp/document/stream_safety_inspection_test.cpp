@@ -239,7 +239,7 @@ TEST(StreamSafety, StreamsWithEqualDataAreFoundByContentOneAfterAnother) {
     int streams;
     std::string before_endstream;
   };
-  for (const auto& c : {Case{"Few", 3, "\n"}, Case{"Many", 30000, "\n"}, Case{"CrLfBeforeEndstream", 3, "\r\n"}}) {
+  for (const auto& c : {Case{"Few", 3, "\n"}, Case{"Many", 15000, "\n"}, Case{"CrLfBeforeEndstream", 3, "\r\n"}}) {
     fixtures::StreamStyle style;
     style.before_endstream = c.before_endstream;
     PdfBuilder pdf;

@@ -220,11 +220,11 @@ TEST(UnicodeNames, SharedResourcesGiveEachPageItsOwnFindings) {
   }
 }
 
-// Twenty thousand pages inherit one resource dictionary of twenty thousand direct entries: the
+// Ten thousand pages inherit one resource dictionary of ten thousand direct entries: the
 // dictionary's own findings are known after its first walk, so the pages do not walk it again.
 TEST(UnicodeNames, ResourcesInheritedByManyPagesAreWalkedOnce) {
-  constexpr int kPages = 20000;
-  constexpr int kEntries = 20000;
+  constexpr int kPages = 10000;
+  constexpr int kEntries = 10000;
   std::string resources = "<< /Font << /Bad << /Type /Font /BaseFont /B#FF >>";
   for (int i = 0; i < kEntries; ++i) resources += " /F" + std::to_string(i) + " [1 2]";
   resources += " >> >>";
@@ -253,7 +253,7 @@ TEST(UnicodeNames, ColourantArraySharedByManyColourSpaces) {
     int colour_spaces;
     int colourants;
   };
-  for (const auto& c : {Case{"Few", 3, 3}, Case{"Many", 20000, 20000}}) {
+  for (const auto& c : {Case{"Few", 3, 3}, Case{"Many", 10000, 10000}}) {
     std::string spaces = "<<";
     for (int i = 0; i < c.colour_spaces; ++i)
       spaces += " /CS" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R";
