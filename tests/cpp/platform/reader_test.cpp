@@ -427,6 +427,92 @@ TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
   EXPECT_TRUE(found);
 }
 
+std::string hex_encode(const std::string& data) {
+  std::string out;
+  for (const char c : data) out += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  return out + ">";
+}
+
+std::string ascii85_encode(const std::string& data) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 4) {
+    const std::size_t n = std::min<std::size_t>(4, data.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      group = (group << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
+    }
+    char digits[5];
+    for (int k = 4; k >= 0; --k) {
+      digits[k] = static_cast<char>('!' + group % 85);
+      group /= 85;
+    }
+    out.append(digits, n + 1);
+  }
+  return out + "~>";
+}
+
+// Literal runs of at most 128 bytes; runs of a repeated byte as (257 - count, byte).
+std::string run_length_encode(const std::string& data) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    std::size_t run = 1;
+    while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
+    if (run >= 2) {
+      out += static_cast<char>(257 - run);
+      out += data[i];
+      i += run;
+      continue;
+    }
+    const std::size_t take = std::min<std::size_t>(128, data.size() - i);
+    std::size_t literal = 1;
+    while (literal < take && !(i + literal + 1 < data.size() &&
+                               data[i + literal] == data[i + literal + 1])) {
+      ++literal;
+    }
+    out += static_cast<char>(literal - 1);
+    out += data.substr(i, literal);
+    i += literal;
+  }
+  return out + static_cast<char>(128);
+}
+
+// qpdf decodes object streams itself while loading; the cap holds for every filter it knows,
+// under its full name and its abbreviation.
+TEST(ReaderLoad, ObjectStreamOverTheCapFailsAtLoadWhateverItsFilter) {
+  const std::string objects = "4 0 << /Filler true >>" + std::string(20000, ' ');
+  const struct {
+    const char* filter;
+    std::string (*encode)(const std::string&);
+  } cases[] = {
+      {"/FlateDecode", deflate},         {"/Fl", deflate},
+      {"/RunLengthDecode", run_length_encode}, {"/RL", run_length_encode},
+      {"/ASCIIHexDecode", hex_encode},   {"/AHx", hex_encode},
+      {"/ASCII85Decode", ascii85_encode}, {"/A85", ascii85_encode},
+  };
+  for (const auto& c : cases) {
+    PdfBytes pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.add(stream_body(fmt::format("/Type /ObjStm /N 1 /First 4 /Filter {}", c.filter),
+                        c.encode(objects)));
+    pdf.add_absent();
+    pdf.compressed[4] = {3, 0};
+    const std::string bytes = pdf.build_with_xref_stream();
+    for (const bool strict : {true, false}) {
+      auto small = ReaderDocument::load(bytes, {strict, 4096});
+      ASSERT_FALSE(small.has_value()) << c.filter << strict;
+      EXPECT_TRUE(small.error().is_size_limit()) << c.filter << small.error().message;
+      auto enough = ReaderDocument::load(bytes, {strict, objects.size()});
+      ASSERT_TRUE(enough.has_value()) << c.filter << enough.error().message;
+      const PdfObject* filler = enough->find({4, 0});
+      ASSERT_NE(filler, nullptr) << c.filter;
+      ASSERT_NE(filler->as_dictionary(), nullptr) << c.filter;
+      EXPECT_EQ(filler->as_dictionary()->find("Filler")->as_bool(), true) << c.filter;
+    }
+  }
+}
+
 TEST(ReaderLoad, XrefStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
   PdfBytes pdf = minimal();
   const std::string bytes = pdf.build_with_xref_stream([](const std::string& entries) {

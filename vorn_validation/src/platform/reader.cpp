@@ -97,8 +97,9 @@ std::int64_t integer_entry(QPDFObjectHandle dictionary, const char* key, std::in
   return value.isInteger() ? value.getIntValue() : fallback;
 }
 
-// qpdf's own stream filter for FlateDecode, LZWDecode and BrotliDecode, so that the streams it
-// decodes while loading (object streams, cross-reference streams) obey the cap of the load.
+// qpdf's own stream filter for every filter the reader decodes, so that the streams qpdf decodes
+// while loading (object streams, cross-reference streams) obey the cap of the load whatever
+// their filter chain.
 class CappedStreamFilter : public QPDFStreamFilter {
  public:
   CappedStreamFilter(filters::Filter filter, std::string name)
@@ -139,6 +140,9 @@ void register_filters_once() {
         {filters::Filter::Flate, "FlateDecode"},
         {filters::Filter::Lzw, "LZWDecode"},
         {filters::Filter::Brotli, "BrotliDecode"},
+        {filters::Filter::RunLength, "RunLengthDecode"},
+        {filters::Filter::AsciiHex, "ASCIIHexDecode"},
+        {filters::Filter::Ascii85, "ASCII85Decode"},
     };
     for (const auto& [filter, name] : registered) {
       const filters::Filter f = filter;
