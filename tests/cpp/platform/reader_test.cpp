@@ -1,6 +1,7 @@
 #include "platform/reader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -331,6 +332,56 @@ TEST(ReaderStreams, FailuresAreDecompressionErrorsWithText) {
     EXPECT_EQ(decoded.error().kind, ReaderError::Kind::Decompression);
     EXPECT_FALSE(decoded.error().is_size_limit()) << cases[i].entries;
     EXPECT_FALSE(decoded.error().message.empty());
+  }
+}
+
+// The TIFF predictor adds each sample to the one `Colors` places before it, within a row.
+TEST(ReaderStreams, TiffPredictorOverSeveralColoursAndDepths) {
+  const struct {
+    std::string parameters;
+    std::string data;
+    std::string expected;
+  } cases[] = {
+      {"/Colors 2 /Columns 3", std::string("\x0A\x14\x01\x02\x03\x04\x01\x01\x00\x00\x00\x00", 12),
+       std::string("\x0A\x14\x0B\x16\x0E\x1A\x01\x01\x01\x01\x01\x01", 12)},
+      {"/BitsPerComponent 4 /Columns 4", "\x12\x34", "\x13\x6A"},
+      {"/BitsPerComponent 16 /Columns 2", std::string("\xFF\xFF\x00\x02", 4),
+       std::string("\xFF\xFF\x00\x01", 4)},
+  };
+  PdfBytes pdf = minimal();
+  for (const auto& c : cases) {
+    pdf.add(stream_body("/Filter /FlateDecode /DecodeParms << /Predictor 2 " + c.parameters + " >>",
+                        deflate(c.data)));
+  }
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto decoded = document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)),
+                                          1 << 20);
+    ASSERT_TRUE(decoded.has_value()) << cases[i].parameters << decoded.error().message;
+    EXPECT_EQ(*decoded, cases[i].expected) << cases[i].parameters;
+  }
+}
+
+// A predictor row wider than the cap is the size-limit error, found before any row buffer is
+// allocated: a few bytes of data declaring 256 MB rows leave the peak memory where it was.
+TEST(ReaderStreams, PredictorRowWiderThanTheCapIsRefusedBeforeItsBuffers) {
+  const std::string wide = "/Colors 16 /BitsPerComponent 8 /Columns 16777216";
+  PdfBytes pdf = minimal();
+  for (const std::string predictor : {"12", "2"}) {
+    pdf.add(stream_body("/Filter /FlateDecode /DecodeParms << /Predictor " + predictor + " " +
+                            wide + " >>",
+                        deflate(std::string(10, '\0'))));
+  }
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::uint32_t number : {4u, 5u}) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    auto decoded = document.decode_stream(stream_of(document, number), 1 << 20);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_FALSE(decoded.has_value()) << number;
+    EXPECT_TRUE(decoded.error().is_size_limit()) << number << decoded.error().message;
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << number;  // kilobytes
   }
 }
 
