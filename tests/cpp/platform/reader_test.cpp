@@ -159,6 +159,49 @@ TEST(ReaderLoad, SyntaxWarningsOfReadableObjectsDoNotFailTheStrictLoad) {
   EXPECT_EQ(document->find({5, 0})->as_dictionary()->find("A")->as_integer(), 1);
 }
 
+// qpdf reads an object its parser gives up on as null; some of those warnings do not name the
+// object (an integer beyond 64 bits). Such an object is an invalid object strictly and a
+// missing one leniently, never a null that the file did not write; a written null stays.
+TEST(ReaderLoad, ObjectsTheParserGivesUpOnAreNeverReadAsNull) {
+  const struct {
+    std::string body;
+    bool written_null;
+  } cases[] = {
+      {"<< /Big 99999999999999999999999999 >>", false},
+      {"[1 -99999999999999999999999999]", false},
+      {std::string(600, '[') + std::string(600, ']'), false},
+      {"null", true},
+  };
+  for (const auto& c : cases) {
+    PdfBytes pdf = minimal();
+    pdf.add(c.body);
+    const std::string bytes = pdf.build();
+    auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+    auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+    ASSERT_TRUE(lenient.has_value()) << c.body.substr(0, 40) << lenient.error().message;
+    const PdfObject* object = lenient->find({4, 0});
+    if (c.written_null) {
+      ASSERT_TRUE(strict.has_value()) << strict.error().message;
+      ASSERT_NE(strict->find({4, 0}), nullptr);
+      EXPECT_TRUE(strict->find({4, 0})->is_null());
+      ASSERT_NE(object, nullptr);
+      EXPECT_TRUE(object->is_null());
+      continue;
+    }
+    // A later qpdf may read the value (clamped, say); it must then be the value, not null.
+    if (strict.has_value()) {
+      ASSERT_NE(strict->find({4, 0}), nullptr) << c.body.substr(0, 40);
+      EXPECT_FALSE(strict->find({4, 0})->is_null()) << c.body.substr(0, 40);
+    } else {
+      EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject)
+          << c.body.substr(0, 40);
+      EXPECT_FALSE(strict.error().message.empty());
+    }
+    EXPECT_TRUE(object == nullptr || !object->is_null()) << c.body.substr(0, 40);
+    EXPECT_EQ(lenient->object_count(), object == nullptr ? 3u : 4u);
+  }
+}
+
 TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
   for (const bool strict : {true, false}) {
     testing::internal::CaptureStderr();

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "platform/reader_filters.hpp"
@@ -358,7 +359,11 @@ std::string version_text(std::string_view bytes, std::optional<std::size_t> head
   return lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
 }
 
-bool has_object_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
+// Whether reading an object raised warnings; `message` is the text of the one naming the object,
+// else of the first. qpdf names the object in the warning for damaged syntax, but not when its
+// parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error
+// reading object" in its text.
+bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
   for (const auto& w : warnings) {
     if (!w.getObject().empty()) {
       message = w.what();
@@ -367,6 +372,7 @@ bool has_object_warning(const std::vector<QPDFExc>& warnings, std::string& messa
   }
   if (!warnings.empty()) {
     message = warnings.front().what();
+    return true;
   }
   return false;
 }
@@ -476,6 +482,8 @@ class ReaderLoader {
   std::optional<ReaderError> load_full(QPDF& qpdf, ReaderDocument& document) {
     process(qpdf, nullptr);
     auto table = qpdf.getXRefTable();
+    // Objects whose reading raised a warning (qpdf reads an object it cannot parse as null).
+    std::set<QPDFObjGen> warned;
     if (!options_.strict) {
       // Reading an object may make qpdf rebuild the cross-reference table: read everything
       // until the table no longer changes, then take the copy.
@@ -484,6 +492,9 @@ class ReaderLoader {
           qpdf.getObject(og).getTypeCode();
           if (current_load->size_limit_hit) {
             return std::nullopt;
+          }
+          if (!qpdf.getWarnings().empty()) {
+            warned.insert(og);
           }
         }
         auto again = qpdf.getXRefTable();
@@ -509,13 +520,17 @@ class ReaderLoader {
         return error_of(ReaderError::Kind::Damaged,
                         "the data of the streams overlaps: together it is longer than the input");
       }
-      // qpdf reads an object it cannot parse where its entry points as null, with a warning
-      // naming the object. Other warnings of a readable object (junk before "endobj", a lone CR
-      // after "stream") do not make it unreadable.
+      // qpdf reads an object it cannot parse where its entry points as null, with a warning.
+      // Warnings of a readable object (junk before "endobj", a lone CR after "stream") do not
+      // make it unreadable.
       std::string message;
-      const bool unreadable = has_object_warning(qpdf.getWarnings(), message) && object.is_null();
+      const bool warned_now = has_warning(qpdf.getWarnings(), message);
+      const bool unreadable = (warned_now || warned.contains(og)) && object.is_null();
+      if (unreadable && message.empty()) {
+        message = fmt::format("object {} {} could not be read", og.getObj(), og.getGen());
+      }
       if (options_.strict && (unreadable || copier.stream_failed)) {
-        if (message.empty()) {
+        if (!unreadable) {
           message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(),
                                 copier.stream_failure);
         }
