@@ -202,6 +202,21 @@ TEST(ReaderLoad, ObjectsTheParserGivesUpOnAreNeverReadAsNull) {
   }
 }
 
+// A loaded array or dictionary holds one value per element: a stream's record lives behind a
+// pointer so that the many small values of a large array stay at the size of a string plus
+// the kind. The copies of a stream value share it.
+TEST(ReaderValues, ValuesStaySmallAndStreamCopiesShareTheirRecord) {
+  EXPECT_LE(sizeof(PdfObject), sizeof(std::string) + 8);
+  PdfStream stream;
+  stream.stored_data = std::make_shared<const std::string>("data");
+  const PdfObject original = PdfObject::stream(stream);
+  const PdfObject copy = original;  // NOLINT(performance-unnecessary-copy-initialization)
+  ASSERT_NE(copy.as_stream(), nullptr);
+  EXPECT_EQ(copy.as_stream(), original.as_stream());
+  EXPECT_EQ(copy.kind(), PdfObject::Kind::Stream);
+  EXPECT_EQ(copy.as_stream()->data(), "data");
+}
+
 TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
   for (const bool strict : {true, false}) {
     testing::internal::CaptureStderr();

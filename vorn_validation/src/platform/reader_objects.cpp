@@ -69,7 +69,10 @@ const PdfArray* PdfObject::as_array() const { return std::get_if<PdfArray>(&valu
 const PdfDictionary* PdfObject::as_dictionary() const {
   return std::get_if<PdfDictionary>(&value_);
 }
-const PdfStream* PdfObject::as_stream() const { return std::get_if<PdfStream>(&value_); }
+const PdfStream* PdfObject::as_stream() const {
+  const auto* v = std::get_if<std::shared_ptr<const PdfStream>>(&value_);
+  return v != nullptr ? v->get() : nullptr;
+}
 std::optional<PdfObjectId> PdfObject::as_reference() const {
   if (const auto* v = std::get_if<PdfObjectId>(&value_)) return *v;
   return std::nullopt;
