@@ -217,6 +217,21 @@ TEST(ReaderValues, ValuesStaySmallAndStreamCopiesShareTheirRecord) {
   EXPECT_EQ(copy.as_stream()->data(), "data");
 }
 
+// Dictionaries built in memory (a font dictionary made to ask for an encoding, say).
+TEST(ReaderValues, DictionarySetKeepsKeysSortedAndUnique) {
+  PdfDictionary dictionary;
+  dictionary.set("Type", PdfObject::name("Font"));
+  dictionary.set("Encoding", PdfObject::name("WinAnsiEncoding"));
+  dictionary.set("Type", PdfObject::name("Pattern"));
+  dictionary.set("", PdfObject::null());
+  ASSERT_EQ(dictionary.size(), 3u);
+  std::vector<std::string> keys;
+  for (const auto& entry : dictionary.entries()) keys.push_back(entry.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "Encoding", "Type"}));
+  EXPECT_EQ(*dictionary.find("Type")->as_name(), "Pattern");
+  EXPECT_TRUE(dictionary.find("")->is_null());
+}
+
 TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
   for (const bool strict : {true, false}) {
     testing::internal::CaptureStderr();

@@ -54,6 +54,8 @@ class PdfDictionary {
   // Entries in ascending key order.
   const std::vector<Entry>& entries() const { return entries_; }
 
+  // Stores `value` under `key`, replacing the value of a present key.
+  void set(std::string key, PdfObject value);
   // Removes `key` if present.
   void erase(std::string_view key);
 

@@ -37,6 +37,16 @@ const PdfObject* PdfDictionary::find(std::string_view key) const {
 
 std::size_t PdfDictionary::size() const { return entries_.size(); }
 
+void PdfDictionary::set(std::string key, PdfObject value) {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, std::string_view k) { return e.key < k; });
+  if (it != entries_.end() && it->key == key) {
+    it->value = std::move(value);
+  } else {
+    entries_.insert(it, Entry{std::move(key), std::move(value)});
+  }
+}
+
 void PdfDictionary::erase(std::string_view key) {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                    [](const Entry& e, std::string_view k) { return e.key < k; });
