@@ -232,6 +232,38 @@ TEST(ReaderValues, DictionarySetKeepsKeysSortedAndUnique) {
   EXPECT_TRUE(dictionary.find("")->is_null());
 }
 
+// An indirect object whose whole value is a reference loads as that reference (qpdf alone
+// reads its first number as an integer); any other value after the first number is left to qpdf.
+TEST(ReaderLoad, IndirectObjectThatIsAReferenceLoadsAsTheReference) {
+  const struct {
+    std::string body;
+    std::optional<PdfObjectId> reference;
+    std::optional<std::int64_t> integer;
+  } cases[] = {
+      {"3 0 R", PdfObjectId{3, 0}, std::nullopt},
+      {"3 0 R % note", PdfObjectId{3, 0}, std::nullopt},
+      {"% note\n3\n0\nR", PdfObjectId{3, 0}, std::nullopt},
+      {"99 7 R", PdfObjectId{99, 7}, std::nullopt},
+      {"3", std::nullopt, 3},
+      {"3 0 Q", std::nullopt, 3},
+  };
+  for (const auto& c : cases) {
+    PdfBytes pdf;
+    pdf.trailer = "/Root 2 0 R";
+    pdf.add("<< /Type /Catalog /Pages 4 0 R >>");
+    pdf.add(c.body);
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    for (const bool strict : {true, false}) {
+      auto document = ReaderDocument::load(pdf.build(), {strict, 1 << 20});
+      ASSERT_TRUE(document.has_value()) << c.body << document.error().message;
+      const PdfObject* object = document->find({2, 0});
+      ASSERT_NE(object, nullptr) << c.body;
+      EXPECT_EQ(object->as_reference(), c.reference) << c.body << strict;
+      EXPECT_EQ(object->as_integer(), c.integer) << c.body << strict;
+    }
+  }
+}
+
 TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
   for (const bool strict : {true, false}) {
     testing::internal::CaptureStderr();

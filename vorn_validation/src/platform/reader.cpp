@@ -339,6 +339,55 @@ bool is_regular_byte(unsigned char c) {
   }
 }
 
+// A written reference as the whole value of the indirect object at `offset`:
+// "n g obj m h R endobj". qpdf reads such an object as the integer m (with a warning), so the
+// reference is read from the input itself.
+std::optional<PdfObjectId> written_reference(std::string_view bytes, std::uint64_t offset) {
+  std::size_t pos = offset;
+  const auto white = [&](bool comments) {
+    while (pos < bytes.size()) {
+      const auto c = static_cast<unsigned char>(bytes[pos]);
+      if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32) {
+        ++pos;
+      } else if (comments && c == '%') {
+        while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
+      } else {
+        break;
+      }
+    }
+  };
+  const auto number = [&](std::uint64_t maximum) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    const std::size_t start = pos;
+    while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9' && pos - start < 12) {
+      value = value * 10 + static_cast<std::uint64_t>(bytes[pos] - '0');
+      ++pos;
+    }
+    if (pos == start || value > maximum) return std::nullopt;
+    return value;
+  };
+  const auto keyword = [&](std::string_view word) {
+    if (bytes.substr(pos, word.size()) != word) return false;
+    pos += word.size();
+    return pos >= bytes.size() || !is_regular_byte(static_cast<unsigned char>(bytes[pos]));
+  };
+  if (!number(std::numeric_limits<std::uint32_t>::max())) return std::nullopt;
+  white(false);
+  if (!number(65535)) return std::nullopt;
+  white(false);
+  if (!keyword("obj")) return std::nullopt;
+  white(true);
+  const auto target = number(std::numeric_limits<std::uint32_t>::max());
+  white(true);
+  const auto generation = number(65535);
+  white(true);
+  if (!target || *target == 0 || !generation || !keyword("R")) return std::nullopt;
+  white(true);
+  if (!keyword("endobj")) return std::nullopt;
+  return PdfObjectId{static_cast<std::uint32_t>(*target),
+                     static_cast<std::uint16_t>(*generation)};
+}
+
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -538,6 +587,13 @@ class ReaderLoader {
       }
       if (unreadable) {
         continue;  // unreadable even with recovery: the object is missing
+      }
+      if ((warned_now || warned.contains(og)) && object.as_integer() && entry.getType() == 1) {
+        const auto offset = static_cast<std::uint64_t>(
+            std::max<qpdf_offset_t>(entry.getOffset(), 0)) + header_offset();
+        if (const auto reference = written_reference(bytes_, offset)) {
+          object = PdfObject::reference(*reference);
+        }
       }
       document.objects_.push_back({*id, std::move(object)});
     }
