@@ -341,8 +341,13 @@ bool is_regular_byte(unsigned char c) {
 
 // A written reference as the whole value of the indirect object at `offset`:
 // "n g obj m h R endobj". qpdf reads such an object as the integer m (with a warning), so the
-// reference is read from the input itself.
-std::optional<PdfObjectId> written_reference(std::string_view bytes, std::uint64_t offset) {
+// reference is read from the input itself, within a short window: objects whose text overlaps
+// are not rescanned without end.
+std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64_t offset) {
+  constexpr std::size_t kWindow = 1024;
+  if (offset >= input.size()) return std::nullopt;
+  const std::size_t end = std::min<std::size_t>(input.size(), offset + kWindow);
+  const std::string_view bytes = input.substr(0, end);
   std::size_t pos = offset;
   const auto white = [&](bool comments) {
     while (pos < bytes.size()) {
