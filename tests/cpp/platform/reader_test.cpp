@@ -911,6 +911,8 @@ TEST(ReaderCorpus, EveryFileLoadsOrFailsCleanly) {
   int strict = 0;
   int lenient = 0;
   int failed = 0;
+  // qpdf prints nothing in any path: its warnings and errors stay inside the reader.
+  testing::internal::CaptureStderr();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;
     const std::string bytes = test_pdf::read_file(entry.path());
@@ -923,6 +925,7 @@ TEST(ReaderCorpus, EveryFileLoadsOrFailsCleanly) {
       ++failed;
     }
   }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   std::printf("corpus: %d strict, %d lenient only, %d not at all\n", strict, lenient, failed);
   EXPECT_GT(strict + lenient + failed, 0);
 }
