@@ -59,6 +59,9 @@ TEST(Catalog, RootMustBeAReferenceToADictionaryTypedCatalog) {
     auto catalog = catalog::resolve_catalog(document, 256);
     ASSERT_TRUE(catalog.has_value()) << c.root << c.object_one;
     EXPECT_EQ(catalog->has_value(), c.found) << c.root << " " << c.object_one;
+    auto within_limits = catalog::resolve_catalog(document, SafetyLimits{});
+    ASSERT_TRUE(within_limits.has_value());
+    EXPECT_EQ(within_limits->has_value(), c.found) << c.root << " " << c.object_one;
     if (c.found) {
       EXPECT_EQ((*catalog)->object_id, (PdfObjectId{1, 0}));
       EXPECT_EQ((*catalog)->dictionary, document.find({1, 0})->as_dictionary());
