@@ -24,7 +24,8 @@ namespace {
 
 constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max();
 // qpdf refuses nesting deeper than 500 levels while parsing; this guard keeps the copy bounded
-// even if a library version lets deeper values through.
+// even if a library version lets deeper values through: such an object is then unreadable, as
+// qpdf's own refusal makes it.
 constexpr int kMaxCopyDepth = 1024;
 // References followed inside /Filter and /DecodeParms before the decoder gives up.
 constexpr int kMaxFilterHops = 64;
@@ -252,6 +253,8 @@ class Copier {
   }
 
   bool stream_failed = false;
+  // A value nested deeper than the copy goes was cut off.
+  bool too_deep = false;
   std::string stream_failure;
 
  private:
@@ -263,6 +266,7 @@ class Copier {
       return PdfObject::null();
     }
     if (depth > kMaxCopyDepth) {
+      too_deep = true;
       return PdfObject::null();
     }
     switch (h.getTypeCode()) {
@@ -579,7 +583,8 @@ class ReaderLoader {
       // make it unreadable.
       std::string message;
       const bool warned_now = has_warning(qpdf.getWarnings(), message);
-      const bool unreadable = (warned_now || warned.contains(og)) && object.is_null();
+      const bool unreadable =
+          ((warned_now || warned.contains(og)) && object.is_null()) || copier.too_deep;
       if (unreadable && message.empty()) {
         message = fmt::format("object {} {} could not be read", og.getObj(), og.getGen());
       }
