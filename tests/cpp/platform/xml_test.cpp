@@ -136,6 +136,36 @@ TEST(XmlTree, RefusedDocuments) {
   }
 }
 
+TEST(XmlTree, ErrorsThatLeaveTheDocumentWellFormed) {
+  const std::string padding(100000, ' ');  // past the first slice handed to libxml2
+  const std::string huge_text(10'000'001, 'v');
+  struct Case {
+    std::string text, error;
+    std::size_t nodes = 0;
+  };
+  const Case cases[] = {
+      // xml:id findings are validity, not well-formedness: the document stands, whole.
+      {"<r><a xml:id='1'/><b xml:id='x'/><c xml:id='x'/></r>", "", 5},
+      {"<r><a xml:id='1'/>" + padding + "<b/><c/></r>", "", 6},
+      // ... and they do not hide the real error that follows.
+      {"<r><a xml:id='1'/><p:b/></r>", "Namespace prefix p on b is not defined"},
+      // A text node beyond libxml2's size limit stops it without clearing wellFormed: refused,
+      // never a tree cut short.
+      {"<r>" + huge_text + "</r>", "xmlSAX2Characters: huge text node"},
+      {"<r><a>" + huge_text + "</a><b/></r>", "xmlSAX2Characters: huge text node"},
+  };
+  for (const auto& [text, error, nodes] : cases) {
+    auto tree = parse(text);
+    if (error.empty()) {
+      ASSERT_TRUE(tree) << text.substr(0, 40) << ": " << tree.error();
+      EXPECT_EQ(tree->node_count(), nodes) << text.substr(0, 40);
+    } else {
+      ASSERT_FALSE(tree) << text.substr(0, 40);
+      EXPECT_EQ(tree.error(), error) << text.substr(0, 40);
+    }
+  }
+}
+
 TEST(XmlTree, NodeBound) {
   // The root, one element and 99998 empty children: 100000 nodes.
   std::string text = "<r>";
@@ -199,7 +229,7 @@ TEST(XmlTree, NothingIsWrittenToStandardError) {
   const int saved = dup(2);
   dup2(capture, 2);
   const char* bad[] = {"<a><p:b/></a>", "<a", "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>",
-                       "<a>\xFF</a>", "<a x='1' x='2'/>", "<a xmlns:p=''/>"};
+                       "<a>\xFF</a>", "<a x='1' x='2'/>", "<a xmlns:p=''/>", "<a xml:id='1'><b xml:id='1'/><p:c/></a>"};
   for (const char* text : bad) EXPECT_FALSE(parse(text));
   EXPECT_FALSE(xpath_compiles("//a["));
   std::fflush(stderr);

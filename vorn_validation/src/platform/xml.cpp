@@ -140,6 +140,9 @@ void on_internal_subset(void* context, const xmlChar*, const xmlChar*, const xml
 
 void on_parser_error(void* context, ErrorRecord error) {
   if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
+  // Validity findings (an xml:id value that is not a name, or used twice) judge nothing about
+  // well-formedness: the document stands and its first real error must not be hidden.
+  if (error->level == XML_ERR_ERROR && (error->domain == XML_FROM_VALID || error->domain == XML_FROM_DTD)) return;
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   if (parser->_private == nullptr) return;
   auto& state = *static_cast<ParseState*>(parser->_private);
@@ -520,7 +523,9 @@ std::expected<XmlTree, std::string> XmlTree::parse(std::string_view text, const 
   }
 
   if (!state.refusal.empty()) return std::unexpected(std::move(state.refusal));
-  if (!context->wellFormed || !context->nsWellFormed || context->myDoc == nullptr) {
+  // Some errors stop libxml2 without clearing wellFormed (a text node beyond its size limit):
+  // what it built so far is only part of the document.
+  if (!state.first_error.empty() || !context->wellFormed || !context->nsWellFormed || context->myDoc == nullptr) {
     if (state.first_error.empty()) return std::unexpected(std::string("XML document is not well-formed"));
     return std::unexpected(std::move(state.first_error));
   }
