@@ -240,9 +240,15 @@ std::optional<XmlNode> find_xmp_root(const XmlNode& parent, std::optional<std::s
   std::vector<Frame> stack{{parent.first_child(), false}};
   while (!stack.empty()) {
     if (!stack.back().next) {
-      const bool wrapper = stack.back().wrapper;
+      // What the search inside a wrapper found is final for the level that holds the wrapper:
+      // that level ends too (and, when it is a wrapper itself, so does the one above it); the
+      // search goes on after it.
+      bool final_result = stack.back().wrapper;
       stack.pop_back();
-      if (wrapper) return std::nullopt;
+      while (final_result && !stack.empty()) {
+        final_result = stack.back().wrapper;
+        stack.pop_back();
+      }
       continue;
     }
     const XmlNode node = *stack.back().next;
