@@ -301,6 +301,9 @@ std::optional<std::string> prescan_attribute_bounds(std::string_view text) {
   while (lt != std::string_view::npos) {
     std::size_t i = lt + 1;
     std::size_t attributes = 0;
+    // Where this tag's attributes end at the latest; found once per tag, so that a tag with
+    // long values costs its length and not its length times its attribute count.
+    const std::size_t next_lt = text.find('<', i);
     while (i < n) {
       const char c = text[i];
       if (c == '<' || c == '>' || c == '"' || c == '\'') break;
@@ -317,7 +320,6 @@ std::optional<std::string> prescan_attribute_bounds(std::string_view text) {
         continue;
       }
       const std::size_t close = text.find(text[j], j + 1);
-      const std::size_t next_lt = text.find('<', j + 1);
       if (close == std::string_view::npos || (next_lt != std::string_view::npos && next_lt < close)) {
         i = next_lt == std::string_view::npos ? n : next_lt;
         break;
