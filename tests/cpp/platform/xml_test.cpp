@@ -187,19 +187,26 @@ std::string attributes(std::size_t count, std::string_view name = "a") {
 }
 
 TEST(XmlTree, AttributeAndNamespaceBounds) {
-  const std::string too_many = "XML element has more than 256 attributes";
-  const std::string too_deep = "XML document has more than 128 namespace declarations in scope";
+  const std::string too_many = "XML element has more than 1024 attributes";
+  const std::string too_deep = "XML document has more than 256 namespace declarations in scope";
+  const std::string too_many_in_all = "XML document has more than 100000 attributes";
+  std::string hundred_thousand = "<r>";
+  for (int i = 0; i < 100; ++i) hundred_thousand += "<e" + attributes(1000) + "/>";
   const std::pair<std::string, std::string> cases[] = {
-      {"<e" + attributes(256) + "/>", ""},
-      {"<e" + attributes(257) + "/>", too_many},
-      {"<e" + attributes(200) + attributes(57, "xmlns:p") + "/>", too_many},
+      {"<e" + attributes(1024) + "/>", ""},
+      {"<e" + attributes(1025) + "/>", too_many},
+      {"<e" + attributes(1000) + attributes(25, "xmlns:p") + "/>", too_many},
       // Counted wherever a tag could be read, even where the text is already broken.
-      {"<r><a></b><e" + attributes(300) + "/></r>", too_many},
-      {"<r x='<e" + attributes(300) + "/>'/>", too_many},
-      {"<r><!-- <e" + attributes(300) + "> --></r>", too_many},
+      {"<r><a></b><e" + attributes(1100) + "/></r>", too_many},
+      {"<r x='<e" + attributes(1100) + "/>'/>", too_many},
+      {"<r><!-- <e" + attributes(1100) + "> --></r>", too_many},
       // Declarations in scope add up along the ancestors, not across siblings.
-      {"<r" + attributes(100, "xmlns:p") + "><e" + attributes(28, "xmlns:q") + "/><e" + attributes(28, "xmlns:q") + "/></r>", ""},
-      {"<r" + attributes(100, "xmlns:p") + "><e" + attributes(29, "xmlns:q") + "/></r>", too_deep},
+      {"<r" + attributes(200, "xmlns:p") + "><e" + attributes(56, "xmlns:q") + "/><e" + attributes(56, "xmlns:q") + "/></r>", ""},
+      {"<r" + attributes(200, "xmlns:p") + "><e" + attributes(57, "xmlns:q") + "/></r>", too_deep},
+      // Attributes add up over the whole document, namespace declarations included.
+      {hundred_thousand + "</r>", ""},
+      {hundred_thousand + "<e a=''/></r>", too_many_in_all},
+      {"<r xmlns:p='u'>" + hundred_thousand.substr(3) + "</r>", too_many_in_all},
       {"\xEF\xBB\xBF", "Document is empty"},
   };
   for (const auto& [text, error] : cases) {

@@ -27,9 +27,15 @@ using ErrorRecord = xmlErrorPtr;
 #endif
 
 constexpr std::uint32_t kNone = UINT32_MAX;
-// Namespace declarations count as attributes here.
-constexpr std::size_t kMaxAttributesPerElement = 256;
-constexpr std::size_t kMaxNamespacesInScope = 128;
+// Namespace declarations count as attributes here. libxml2 2.9 spends time quadratic in the
+// attributes of one element and, for each name with a prefix, time linear in the declarations
+// in scope; attributes are not nodes but cost about as much as one (1 to 4 us, 0.4 KB). With
+// libxml2 2.9.14 the slowest documents these bounds admit (100000 attributes in elements of
+// 1024, or resolved through 256 declarations) parse in about 0.4 s, while packets with hundreds
+// of properties in attribute form still pass.
+constexpr std::size_t kMaxAttributesPerElement = 1024;
+constexpr std::size_t kMaxNamespacesInScope = 256;
+constexpr std::size_t kMaxAttributesPerDocument = 100000;
 
 void initialise_libxml() {
   static std::once_flag once;
@@ -52,6 +58,7 @@ struct ParseState {
   bool in_text = false;
   std::vector<std::uint16_t> declared;  // namespace declarations of each open element
   std::size_t namespaces_in_scope = 0;
+  std::size_t attributes = 0;  // attributes and namespace declarations read so far
   std::string refusal;      // this layer's own reason to stop the parser
   std::string first_error;  // the parser's first error message
 };
@@ -89,6 +96,11 @@ void on_start_element(void* context, const xmlChar* local_name, const xmlChar* p
   const auto declarations = static_cast<std::size_t>(namespace_count);
   if (static_cast<std::size_t>(attribute_count) + declarations > kMaxAttributesPerElement) {
     refuse(context, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
+    return;
+  }
+  state.attributes += static_cast<std::size_t>(attribute_count) + declarations;
+  if (state.attributes > kMaxAttributesPerDocument) {
+    refuse(context, fmt::format("XML document has more than {} attributes", kMaxAttributesPerDocument));
     return;
   }
   if (state.namespaces_in_scope + declarations > kMaxNamespacesInScope) {
