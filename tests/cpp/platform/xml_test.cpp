@@ -167,17 +167,28 @@ TEST(XmlTree, ErrorsThatLeaveTheDocumentWellFormed) {
 }
 
 TEST(XmlTree, NodeBound) {
-  // The root, one element and 99998 empty children: 100000 nodes.
-  std::string text = "<r>";
-  for (int i = 0; i < 99998; ++i) text += "<e/>";
-  text += "</r>";
-  auto tree = parse(text);
-  ASSERT_TRUE(tree) << tree.error();
-  EXPECT_EQ(tree->node_count(), 100000u);
-  text.insert(3, "<e/>");
-  auto refused = parse(text);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "XML document has more than 100000 nodes");
+  // Every node counts, the root included: 100000 nodes pass, node 100001 is refused.
+  std::string children;
+  for (int i = 0; i < 99996; ++i) children += "<e/>";
+  const std::string refused = "XML document has more than 100000 nodes";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<r>" + children + "<e/><e/></r>", ""},            // root, r and 99998 elements
+      {"<r>" + children + "<e/><e/><e/></r>", refused},
+      {"<r>" + children + "t&amp;<![CDATA[u]]>v<e/></r>", ""},  // one text node, however it is written
+      {"<r>" + children + "t<!---->v</r>", refused},      // a comment splits the text in two
+      {"<r>" + children + "<e/><![CDATA[]]><e/></r>", ""},  // an empty CDATA section is no node
+      {"<r>" + children + "<e/><e/></r><!--c-->", refused},
+  };
+  for (const auto& [text, error] : cases) {
+    auto tree = parse(text);
+    if (error.empty()) {
+      ASSERT_TRUE(tree) << text.substr(text.size() - 40) << ": " << tree.error();
+      EXPECT_EQ(tree->node_count(), 100000u) << text.substr(text.size() - 40);
+    } else {
+      ASSERT_FALSE(tree) << text.substr(text.size() - 40);
+      EXPECT_EQ(tree.error(), error) << text.substr(text.size() - 40);
+    }
+  }
 }
 
 std::string attributes(std::size_t count, std::string_view name = "a") {
