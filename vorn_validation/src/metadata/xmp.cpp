@@ -498,14 +498,18 @@ bool packet_bytes_are_utf8(std::string_view raw_bytes) {
 
 std::expected<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
   constexpr std::size_t kDepth = xml_safety::kMaxXmlDepth;
-  std::string text = decode_xml(bytes);
+  // A packet in UTF-8 is read in place; only a repair needs a text of its own.
+  std::string storage;
+  std::string_view text = decode_xml_view(bytes, storage);
   if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked) return std::unexpected(checked.error());
 
   // The trial parse decides whether control characters are repaired; when it succeeds its
   // tree is the tree of the text, and the text is not parsed twice.
   auto tree = XmlTree::parse(text, xml_safety::bounded_parsing_options());
   if (!tree) {
-    repair_xml_controls(text);
+    if (text.data() != storage.data()) storage.assign(text);
+    repair_xml_controls(storage);
+    text = storage;
     if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked) return std::unexpected(checked.error());
     tree = XmlTree::parse(text, xml_safety::bounded_parsing_options());
     if (!tree) return std::unexpected(std::move(tree.error()));
