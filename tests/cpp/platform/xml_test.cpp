@@ -250,6 +250,8 @@ TEST(XmlTree, NothingIsWrittenToStandardError) {
                        "<a>\xFF</a>", "<a x='1' x='2'/>", "<a xmlns:p=''/>", "<a xml:id='1'><b xml:id='1'/><p:c/></a>"};
   for (const char* text : bad) EXPECT_FALSE(parse(text));
   EXPECT_FALSE(xpath_compiles("//a["));
+  EXPECT_FALSE(xpath_compiles(std::string(100000, '(') + "1" + std::string(100000, ')')));  // nesting bound
+  EXPECT_FALSE(xpath_compiles("a)|(b"));
   std::fflush(stderr);
   dup2(saved, 2);
   close(saved);
@@ -270,6 +272,7 @@ TEST(XmlTree, ParsesOnSeveralThreadsAtOnce) {
         if (!tree || tree->node_count() != 102) ++failures[t];
         auto bad = parse("<a><p:b/></a>");
         if (bad || bad.error() != "Namespace prefix p on b is not defined") ++failures[t];
+        if (!xpath_compiles("/a/b[@c='d'] | //e") || xpath_compiles("//a[")) ++failures[t];
       }
     });
   }
