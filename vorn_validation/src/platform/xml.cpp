@@ -488,6 +488,8 @@ struct TreeBuilder {
           break;
       }
     }
+    // The tree must cover the whole text: markup left over means libxml2 stopped early.
+    if (scanner.next_markup().kind != EventKind::End) return std::unexpected(std::string(kMismatch));
     return {};
   }
 };
