@@ -1,0 +1,192 @@
+#pragma once
+
+// Safe access to the loaded document's objects: reference chains are followed within a depth
+// bound, cycles are errors, and a reference to a missing object reads as absent (except for the
+// plain `resolve`).
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "document/error.hpp"
+#include "document/object_id.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// A set of object ids used as a cycle guard. Up to 8 ids are held in place; the ninth distinct
+// id moves them all into a list (in insertion order), where the set stays. Membership is a
+// linear search while the list is short; long lists (only reachable with lifted limits) keep a
+// hash index beside them so that a long walk stays linear.
+class Visited {
+ public:
+  static constexpr std::size_t kInlineCapacity = 8;
+
+  Visited() = default;
+
+  // Adds `id`; true when it was not yet present.
+  bool insert(PdfObjectId id);
+  bool insert(std::uint32_t object_number, std::uint16_t generation) {
+    return insert(PdfObjectId{object_number, generation});
+  }
+  bool contains(PdfObjectId id) const;
+  std::size_t size() const { return spilled_ ? list_.size() : inline_count_; }
+  // Whether the ids have moved into the growable list.
+  bool is_spilled() const { return spilled_; }
+  // The ids in insertion order.
+  std::vector<PdfObjectId> ids() const;
+
+ private:
+  struct IdHash {
+    std::size_t operator()(const PdfObjectId& id) const {
+      return std::hash<std::uint64_t>()((std::uint64_t{id.object_number} << 16) | id.generation);
+    }
+  };
+  static constexpr std::size_t kIndexThreshold = 64;
+
+  std::array<PdfObjectId, kInlineCapacity> inline_{};
+  std::size_t inline_count_ = 0;
+  bool spilled_ = false;
+  std::vector<PdfObjectId> list_;
+  std::unique_ptr<std::unordered_set<PdfObjectId, IdHash>> index_;
+};
+
+// The identity of a resource: an indirect object, or a direct value named by the context text
+// of its use. Indirect keys order before direct keys; indirect keys by object number, then
+// generation; direct keys by their bytes.
+class ResourceKey {
+ public:
+  static ResourceKey indirect(PdfObjectId id) { return ResourceKey(id); }
+  static ResourceKey direct(std::string name) { return ResourceKey(std::move(name)); }
+
+  bool is_indirect() const { return std::holds_alternative<PdfObjectId>(value_); }
+  std::optional<PdfObjectId> object_id() const {
+    if (const auto* id = std::get_if<PdfObjectId>(&value_)) return *id;
+    return std::nullopt;
+  }
+  // The name of a direct key; empty for an indirect one.
+  std::string_view name() const {
+    const auto* n = std::get_if<std::string>(&value_);
+    return n != nullptr ? std::string_view(*n) : std::string_view();
+  }
+
+  friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
+  friend std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b) {
+    if (a.value_.index() != b.value_.index()) {
+      return a.value_.index() <=> b.value_.index();
+    }
+    if (a.is_indirect()) {
+      return *a.object_id() <=> *b.object_id();
+    }
+    return a.name().compare(b.name()) <=> 0;
+  }
+
+ private:
+  explicit ResourceKey(PdfObjectId id) : value_(id) {}
+  explicit ResourceKey(std::string name) : value_(std::move(name)) {}
+  std::variant<PdfObjectId, std::string> value_;
+};
+
+}  // namespace vorn
+
+namespace vorn::object_resolution {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+using platform::ReaderDocument;
+
+// Follows references from `object` to a direct object. A chain of at most `maximum_depth`
+// references resolves; a longer one, or a cycle, is `ReferenceDepth` carrying `maximum_depth`;
+// a reference to a missing object is `UnexpectedObject` "missing indirect object" (that test
+// comes before the depth test). The result points at `object` or into the document.
+PdfResult<const PdfObject*> resolve(const ReaderDocument& document, const PdfObject& object,
+                                    std::uint64_t maximum_depth);
+
+// `resolve`, where a missing target gives null instead of an error; only `ReferenceDepth`
+// remains an error.
+PdfResult<const PdfObject*> resolve_optional(const ReaderDocument& document,
+                                             const PdfObject& object,
+                                             std::uint64_t maximum_depth);
+
+// The value under `key`, resolved; present only when it has the asked kind.
+PdfResult<std::optional<std::string_view>> resolved_name(const ReaderDocument& document,
+                                                         const PdfDictionary& dictionary,
+                                                         std::string_view key,
+                                                         std::uint64_t maximum_depth);
+PdfResult<std::optional<bool>> resolved_bool(const ReaderDocument& document,
+                                             const PdfDictionary& dictionary,
+                                             std::string_view key, std::uint64_t maximum_depth);
+PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document,
+                                                        const PdfDictionary& dictionary,
+                                                        std::string_view key,
+                                                        std::uint64_t maximum_depth);
+
+// The value under `key` resolves to a string of at least one byte.
+PdfResult<bool> has_non_empty_string_entry(const ReaderDocument& document,
+                                           const PdfDictionary& dictionary, std::string_view key,
+                                           std::uint64_t maximum_depth);
+// The value under `key` resolves to something other than the null object (a missing key or a
+// missing target gives false).
+PdfResult<bool> has_non_null_entry(const ReaderDocument& document,
+                                   const PdfDictionary& dictionary, std::string_view key,
+                                   std::uint64_t maximum_depth);
+
+// `key` is present and its value, as written, is not the null object; a reference counts as
+// present without being followed.
+bool contains_key(const PdfDictionary& dictionary, std::string_view key);
+
+// The value of a direct integer or real; none for every other kind.
+std::optional<double> object_number(const PdfObject& object);
+
+// A dictionary itself, or a stream's dictionary; null for every other kind.
+const PdfDictionary* dictionary_based(const PdfObject& object);
+
+// Climbs from `start` through /Parent: at the first node that has `key` (a value other than a
+// direct null), returns what `ask` makes of that value (`ask` takes `const PdfObject&` and
+// returns `PdfResult<std::optional<T>>`). A /Parent that is absent, missing, or neither a
+// dictionary nor a stream gives none. At most `maximum_depth` + 1 nodes are examined; needing
+// more, or meeting a /Parent reference twice, is `ReferenceDepth` carrying `maximum_depth`.
+template <typename Ask>
+auto walk_inherited(const ReaderDocument& document, const PdfDictionary& start,
+                    std::string_view key, std::uint64_t maximum_depth, Ask&& ask)
+    -> std::invoke_result_t<Ask&, const PdfObject&> {
+  using Result = std::invoke_result_t<Ask&, const PdfObject&>;
+  Visited visited;
+  const PdfDictionary* node = &start;
+  std::uint64_t parent_steps = 0;
+  for (;;) {
+    if (contains_key(*node, key)) {
+      return ask(*node->find(key));
+    }
+    const PdfObject* parent = node->find("Parent");
+    if (parent == nullptr) {
+      return Result(std::nullopt);
+    }
+    if (const auto id = parent->as_reference(); id && !visited.insert(*id)) {
+      return Result(std::unexpect, PdfError::reference_depth(maximum_depth));
+    }
+    auto resolved = resolve_optional(document, *parent, maximum_depth);
+    if (!resolved) {
+      return Result(std::unexpect, resolved.error());
+    }
+    const PdfDictionary* next = *resolved != nullptr ? dictionary_based(**resolved) : nullptr;
+    if (next == nullptr) {
+      return Result(std::nullopt);
+    }
+    if (parent_steps == maximum_depth) {
+      return Result(std::unexpect, PdfError::reference_depth(maximum_depth));
+    }
+    ++parent_steps;
+    node = next;
+  }
+}
+
+}  // namespace vorn::object_resolution

@@ -1,0 +1,116 @@
+#include "document/page_tree.hpp"
+
+#include <set>
+
+#include "document/object_resolution.hpp"
+
+namespace vorn {
+
+const platform::PdfDictionary* PageEntry::resolve(const platform::ReaderDocument& document) const {
+  if (const auto* dictionary = std::get_if<platform::PdfDictionary>(&value_)) {
+    return dictionary;
+  }
+  const platform::PdfObject* object = document.find(std::get<PdfObjectId>(value_));
+  return object != nullptr ? object->as_dictionary() : nullptr;
+}
+
+std::optional<PdfObjectId> PageEntry::object_id() const {
+  if (const auto* id = std::get_if<PdfObjectId>(&value_)) {
+    return *id;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vorn
+
+namespace vorn::page_tree {
+namespace {
+
+constexpr std::string_view kBadType = "page tree node has a missing or unrecognized /Type";
+
+struct Frame {
+  const platform::PdfObject* node = nullptr;
+  std::uint64_t depth = 0;
+  // A marker frame: the walk below `id` is done, so it leaves the ancestor path.
+  bool leave = false;
+  PdfObjectId id;
+};
+
+}  // namespace
+
+PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& document,
+                                                const platform::PdfDictionary& catalog,
+                                                const SafetyLimits& limits) {
+  std::vector<PageEntry> pages;
+  const platform::PdfObject* root = catalog.find("Pages");
+  if (root == nullptr) {
+    return pages;
+  }
+  const std::uint64_t max_depth = limits.max_reference_depth;
+  std::set<PdfObjectId> ancestors;
+  std::uint64_t steps = 0;
+  std::vector<Frame> stack{Frame{root, 0, false, {}}};
+  while (!stack.empty()) {
+    const Frame frame = stack.back();
+    stack.pop_back();
+    if (frame.leave) {
+      ancestors.erase(frame.id);
+      continue;
+    }
+    if (frame.depth >= max_depth) {
+      return std::unexpected(PdfError::reference_depth(max_depth));
+    }
+    ++steps;
+    if (steps > limits.max_object_count) {
+      return std::unexpected(PdfError::too_many_objects(steps, limits.max_object_count));
+    }
+    const auto identity = frame.node->as_reference();
+    const platform::PdfObject* node = frame.node;
+    if (identity) {
+      if (!ancestors.insert(*identity).second) {
+        return std::unexpected(PdfError::reference_depth(max_depth));
+      }
+      stack.push_back(Frame{nullptr, 0, true, *identity});
+      auto resolved = object_resolution::resolve_optional(document, *frame.node, max_depth);
+      if (!resolved) {
+        return std::unexpected(resolved.error());
+      }
+      node = *resolved;
+      if (node == nullptr) {
+        continue;
+      }
+    }
+    const platform::PdfDictionary* dictionary = node->as_dictionary();
+    if (dictionary == nullptr) {
+      continue;
+    }
+    const platform::PdfObject* type = dictionary->find("Type");
+    const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
+    if (type_name != nullptr && *type_name == "Page") {
+      pages.push_back(identity ? PageEntry::indirect(*identity) : PageEntry::direct(*dictionary));
+      continue;
+    }
+    if (type_name == nullptr || *type_name != "Pages") {
+      return std::unexpected(PdfError::unexpected_object(kBadType));
+    }
+    const platform::PdfObject* kids = dictionary->find("Kids");
+    if (kids == nullptr) {
+      continue;
+    }
+    auto resolved_kids = object_resolution::resolve_optional(document, *kids, max_depth);
+    if (!resolved_kids) {
+      return std::unexpected(resolved_kids.error());
+    }
+    const platform::PdfArray* array =
+        *resolved_kids != nullptr ? (*resolved_kids)->as_array() : nullptr;
+    if (array == nullptr) {
+      continue;
+    }
+    for (auto it = array->rbegin(); it != array->rend(); ++it) {
+      stack.push_back(Frame{&*it, frame.depth + 1, false, {}});
+    }
+  }
+  return pages;
+}
+
+}  // namespace vorn::page_tree

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "document/object_id.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// One page of the flat page list: the id of a page reached through a reference, or a copy of a
+// page dictionary that stands directly in a /Kids array.
+class PageEntry {
+ public:
+  static PageEntry indirect(PdfObjectId id) { return PageEntry(id); }
+  static PageEntry direct(platform::PdfDictionary dictionary) {
+    return PageEntry(std::move(dictionary));
+  }
+
+  // The page dictionary: the direct one, or the object stored under the id when it is a
+  // dictionary (no reference is followed). Null otherwise.
+  const platform::PdfDictionary* resolve(const platform::ReaderDocument& document) const;
+  // The id of an indirect entry.
+  std::optional<PdfObjectId> object_id() const;
+  bool is_direct() const { return std::holds_alternative<platform::PdfDictionary>(value_); }
+
+ private:
+  explicit PageEntry(PdfObjectId id) : value_(id) {}
+  explicit PageEntry(platform::PdfDictionary dictionary) : value_(std::move(dictionary)) {}
+  std::variant<PdfObjectId, platform::PdfDictionary> value_;
+};
+
+}  // namespace vorn
+
+namespace vorn::page_tree {
+
+// Walks the page tree under the catalog's /Pages into the flat page list, in page order.
+// Errors: `ReferenceDepth` (max_reference_depth) for a node at that depth or for a reference
+// back to an ancestor; `TooManyObjects` (steps, max_object_count) when the walk takes more steps
+// than max_object_count; `UnexpectedObject` for a node whose /Type is neither Page nor Pages.
+// The walk keeps its own stack, so a deep tree never deepens the call stack.
+PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& document,
+                                                const platform::PdfDictionary& catalog,
+                                                const SafetyLimits& limits);
+
+}  // namespace vorn::page_tree

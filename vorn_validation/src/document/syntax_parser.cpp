@@ -1,0 +1,522 @@
+#include "document/syntax_parser.hpp"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace vorn {
+
+namespace {
+
+bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+
+int hex_value(unsigned char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
+// Decimal reading in the C locale whatever the process locale is: overflow gives an
+// infinity and underflow a subnormal or zero, as strtod does.
+double read_real(std::string_view token) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string text(token);
+  return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+std::optional<RawInteger> read_integer(std::string_view token) {
+  bool negative = false;
+  std::size_t index = 0;
+  if (index < token.size() && (token[index] == '+' || token[index] == '-')) {
+    negative = token[index] == '-';
+    ++index;
+  }
+  // Accumulate towards the negative side, whose range is one larger.
+  constexpr RawInteger minimum = static_cast<RawInteger>(static_cast<RawUnsignedInteger>(1) << 127);
+  RawInteger value = 0;
+  for (; index < token.size(); ++index) {
+    const int digit = token[index] - '0';
+    if (value < minimum / 10) return std::nullopt;
+    value *= 10;
+    if (value < minimum + digit) return std::nullopt;
+    value -= digit;
+  }
+  if (!negative) {
+    if (value == minimum) return std::nullopt;
+    value = -value;
+  }
+  return value;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// RawValue
+
+RawValue::RawValue(const RawValue& other) : value_(Null{}) {
+  // Copy with an explicit stack: containers are created with default children first, and
+  // each child is filled in when its pair is popped.
+  std::vector<std::pair<const RawValue*, RawValue*>> pending{{&other, this}};
+  while (!pending.empty()) {
+    auto [source, target] = pending.back();
+    pending.pop_back();
+    if (const auto* array = std::get_if<Array>(&source->value_)) {
+      auto& copy = target->value_.emplace<Array>(array->size());
+      for (std::size_t i = 0; i < array->size(); ++i) pending.emplace_back(&(*array)[i], &copy[i]);
+    } else if (const auto* dictionary = std::get_if<Dictionary>(&source->value_)) {
+      auto& copy = target->value_.emplace<Dictionary>(dictionary->size());
+      for (std::size_t i = 0; i < dictionary->size(); ++i) {
+        copy[i].first = (*dictionary)[i].first;
+        pending.emplace_back(&(*dictionary)[i].second, &copy[i].second);
+      }
+    } else {
+      target->value_ = source->value_;
+    }
+  }
+}
+
+RawValue& RawValue::operator=(const RawValue& other) {
+  if (this != &other) {
+    RawValue copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+RawValue& RawValue::operator=(RawValue&& other) noexcept {
+  if (this != &other) {
+    release_children();
+    value_ = std::move(other.value_);
+  }
+  return *this;
+}
+
+RawValue::~RawValue() { release_children(); }
+
+void RawValue::release_children() noexcept {
+  const auto has_children = [](const RawValue& value) {
+    if (const auto* array = std::get_if<Array>(&value.value_)) return !array->empty();
+    if (const auto* dictionary = std::get_if<Dictionary>(&value.value_)) return !dictionary->empty();
+    return false;
+  };
+  if (!has_children(*this)) return;
+  // Detach every nested container into a flat list so that no destructor recurses.
+  std::vector<RawValue> pending;
+  const auto detach = [&](RawValue& value) {
+    if (auto* array = std::get_if<Array>(&value.value_)) {
+      for (auto& child : *array)
+        if (has_children(child)) pending.push_back(std::move(child));
+      array->clear();
+    } else if (auto* dictionary = std::get_if<Dictionary>(&value.value_)) {
+      for (auto& entry : *dictionary)
+        if (has_children(entry.second)) pending.push_back(std::move(entry.second));
+      dictionary->clear();
+    }
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    RawValue value = std::move(pending.back());
+    pending.pop_back();
+    detach(value);
+  }
+}
+
+std::optional<RawInteger> RawValue::integer() const {
+  if (const auto* value = std::get_if<RawInteger>(&value_)) return *value;
+  return std::nullopt;
+}
+
+const RawValue* RawValue::dictionary_value(std::string_view key) const {
+  const auto* dictionary = std::get_if<Dictionary>(&value_);
+  if (dictionary == nullptr) return nullptr;
+  for (auto entry = dictionary->rbegin(); entry != dictionary->rend(); ++entry)
+    if (entry->first == key) return &entry->second;
+  return nullptr;
+}
+
+bool operator==(const RawValue& a, const RawValue& b) {
+  std::vector<std::pair<const RawValue*, const RawValue*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    auto [left, right] = pending.back();
+    pending.pop_back();
+    if (left->value_.index() != right->value_.index()) return false;
+    if (const auto* array = std::get_if<RawValue::Array>(&left->value_)) {
+      const auto& other = std::get<RawValue::Array>(right->value_);
+      if (array->size() != other.size()) return false;
+      for (std::size_t i = 0; i < array->size(); ++i) pending.emplace_back(&(*array)[i], &other[i]);
+    } else if (const auto* dictionary = std::get_if<RawValue::Dictionary>(&left->value_)) {
+      const auto& other = std::get<RawValue::Dictionary>(right->value_);
+      if (dictionary->size() != other.size()) return false;
+      for (std::size_t i = 0; i < dictionary->size(); ++i) {
+        if ((*dictionary)[i].first != other[i].first) return false;
+        pending.emplace_back(&(*dictionary)[i].second, &other[i].second);
+      }
+    } else if (!(left->value_ == right->value_)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// RawParser: tokens
+
+PdfResult<RawParser> RawParser::at(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
+  if (offset > bytes.size()) return std::unexpected(PdfError::parse(PlainError{"raw object offset is outside the input"}));
+  return RawParser(bytes, offset, limits.max_reference_depth, std::max<std::uint64_t>(limits.max_object_count, 1024));
+}
+
+std::optional<unsigned char> RawParser::peek() const {
+  if (at_end()) return std::nullopt;
+  return static_cast<unsigned char>(bytes[position]);
+}
+
+void RawParser::skip_space_and_comments() {
+  while (!at_end()) {
+    const auto byte = static_cast<unsigned char>(bytes[position]);
+    if (syntax::is_pdf_whitespace(byte)) {
+      ++position;
+    } else if (byte == '%') {
+      while (!at_end() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
+    } else {
+      return;
+    }
+  }
+}
+
+bool RawParser::consume_keyword(std::string_view keyword) {
+  if (position > bytes.size() || bytes.size() - position < keyword.size()) return false;
+  if (bytes.substr(position, keyword.size()) != keyword) return false;
+  if (!syntax::is_pdf_boundary(bytes, position + keyword.size())) return false;
+  position += keyword.size();
+  return true;
+}
+
+std::optional<std::string_view> RawParser::take_unsigned_integer_token() {
+  const auto start = position;
+  while (!at_end() && is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  if (position == start) return std::nullopt;
+  return bytes.substr(start, position - start);
+}
+
+std::optional<std::string_view> RawParser::take_number_token() {
+  const auto start = position;
+  if (!at_end() && (bytes[position] == '+' || bytes[position] == '-')) ++position;
+  bool period = false;
+  bool digit = false;
+  while (!at_end()) {
+    const auto byte = static_cast<unsigned char>(bytes[position]);
+    if (is_digit(byte)) {
+      digit = true;
+    } else if (byte == '.' && !period) {
+      period = true;
+    } else {
+      break;
+    }
+    ++position;
+  }
+  if (!digit) return std::nullopt;
+  return bytes.substr(start, position - start);
+}
+
+RawValue RawParser::take_other() {
+  const auto start = position;
+  while (!syntax::is_pdf_boundary(bytes, position)) ++position;
+  last_other_empty_ = position == start;
+  return RawValue(RawValue::Other{});
+}
+
+std::optional<RawValue> RawParser::parse_name() {
+  if (peek() != '/') return std::nullopt;
+  ++position;
+  std::string name;
+  while (!syntax::is_pdf_boundary(bytes, position)) {
+    const auto byte = static_cast<unsigned char>(bytes[position]);
+    if (byte == '#' && position + 2 < bytes.size()) {
+      const int high = hex_value(static_cast<unsigned char>(bytes[position + 1]));
+      const int low = hex_value(static_cast<unsigned char>(bytes[position + 2]));
+      if (high >= 0 && low >= 0) {
+        name.push_back(static_cast<char>(high * 16 + low));
+        position += 3;
+        continue;
+      }
+    }
+    name.push_back(static_cast<char>(byte));
+    ++position;
+  }
+  return RawValue(RawValue::Name{std::move(name)});
+}
+
+std::optional<RawValue> RawParser::parse_literal_string() {
+  if (peek() != '(') return std::nullopt;
+  ++position;
+  std::uint64_t level = 1;
+  std::string text;
+  while (!at_end()) {
+    const auto byte = static_cast<unsigned char>(bytes[position++]);
+    switch (byte) {
+      case '(':
+        if (level >= maximum_depth) return std::nullopt;
+        ++level;
+        text.push_back('(');
+        break;
+      case ')':
+        if (--level == 0) {
+          const auto length = text.size();
+          return RawValue(RawValue::String{length, false, 0, true, std::move(text)});
+        }
+        text.push_back(')');
+        break;
+      case '\\': {
+        if (at_end()) return std::nullopt;
+        const auto next = static_cast<unsigned char>(bytes[position++]);
+        switch (next) {
+          case 'n': text.push_back('\n'); break;
+          case 'r': text.push_back('\r'); break;
+          case 't': text.push_back('\t'); break;
+          case 'b': text.push_back('\b'); break;
+          case 'f': text.push_back('\f'); break;
+          case '\n': break;
+          case '\r':
+            if (!at_end() && bytes[position] == '\n') ++position;
+            break;
+          default:
+            if (next >= '0' && next <= '7') {
+              unsigned value = next - '0';
+              for (int extra = 0; extra < 2 && !at_end() && bytes[position] >= '0' && bytes[position] <= '7'; ++extra)
+                value = value * 8 + static_cast<unsigned>(bytes[position++] - '0');
+              text.push_back(static_cast<char>(value & 0xFF));
+            } else {
+              text.push_back(static_cast<char>(next));
+            }
+        }
+        break;
+      }
+      case '\r':
+        if (!at_end() && bytes[position] == '\n') ++position;
+        text.push_back('\n');
+        break;
+      default:
+        text.push_back(static_cast<char>(byte));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<RawValue> RawParser::parse_hex_string() {
+  if (peek() != '<') return std::nullopt;
+  ++position;
+  std::string text;
+  std::uint64_t count = 0;
+  bool only_hex = true;
+  int pending = -1;
+  while (!at_end()) {
+    const auto byte = static_cast<unsigned char>(bytes[position++]);
+    if (byte == '>') {
+      if (pending >= 0) text.push_back(static_cast<char>(pending << 4));
+      const auto length = text.size();
+      return RawValue(RawValue::String{length, true, count, only_hex, std::move(text)});
+    }
+    if (syntax::is_pdf_whitespace(byte)) continue;
+    ++count;
+    int nibble = hex_value(byte);
+    if (nibble < 0) {
+      only_hex = false;
+      nibble = 0;
+    }
+    if (pending < 0) {
+      pending = nibble;
+    } else {
+      text.push_back(static_cast<char>(pending << 4 | nibble));
+      pending = -1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<RawValue> RawParser::parse_number_or_reference() {
+  const auto token = take_number_token();
+  if (!token) return std::nullopt;
+  const bool real = token->find('.') != std::string_view::npos;
+  const auto token_end = position;
+  if (!real) {
+    skip_space_and_comments();
+    if (take_unsigned_integer_token()) {
+      skip_space_and_comments();
+      if (consume_keyword("R")) return RawValue(RawValue::Reference{});
+    }
+    position = token_end;
+  }
+  if (real) return RawValue(read_real(*token));
+  if (const auto value = read_integer(*token)) return RawValue(*value);
+  return RawValue(RawValue::Other{});
+}
+
+// ---------------------------------------------------------------------------------------
+// RawParser: values and containers, driven by an explicit stack
+
+namespace {
+
+struct Frame {
+  bool dictionary = false;
+  std::uint64_t child_depth = 0;
+  RawValue::Array array;
+  RawValue::Dictionary entries;
+  std::string key;
+  std::size_t key_slot = 0;  // index into the sketch keys + 1, or 0
+};
+
+}  // namespace
+
+template <bool Build>
+std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, const std::vector<std::string_view>* keys,
+                                              RawValueSketch* sketch) {
+  std::vector<Frame> stack;
+  std::optional<RawValue> value;  // the value just completed
+  RawValue::Kind kind = RawValue::Kind::Null;
+
+  const auto open = [&](bool dictionary, std::uint64_t child_depth) {
+    if (stack.empty() && sketch != nullptr)
+      sketch->kind = dictionary ? RawValue::Kind::Dictionary : RawValue::Kind::Array;
+    Frame& frame = stack.emplace_back();
+    frame.dictionary = dictionary;
+    frame.child_depth = child_depth;
+  };
+
+  // Starts one value at depth `d`: 0 fails, 1 completes a scalar into `value`, 2 opens a container.
+  const auto start = [&](std::uint64_t d) -> int {
+    if (d > maximum_depth || nodes >= maximum_nodes) return 0;
+    ++nodes;
+    skip_space_and_comments();
+    if (at_end()) return 0;
+    last_other_empty_ = false;
+    const auto byte = static_cast<unsigned char>(bytes[position]);
+    std::optional<RawValue> scalar;
+    switch (byte) {
+      case '/': scalar = parse_name(); break;
+      case '(': scalar = parse_literal_string(); break;
+      case '<':
+        if (position + 1 < bytes.size() && bytes[position + 1] == '<') {
+          position += 2;
+          open(true, d + 1);
+          return 2;
+        }
+        scalar = parse_hex_string();
+        break;
+      case '[':
+        ++position;
+        open(false, d + 1);
+        return 2;
+      case 't': scalar = consume_keyword("true") ? RawValue(RawValue::Boolean{}) : take_other(); break;
+      case 'f': scalar = consume_keyword("false") ? RawValue(RawValue::Boolean{}) : take_other(); break;
+      case 'n': scalar = consume_keyword("null") ? RawValue(RawValue::Null{}) : take_other(); break;
+      default:
+        if (byte == '+' || byte == '-' || byte == '.' || is_digit(byte)) {
+          scalar = parse_number_or_reference();
+        } else {
+          scalar = take_other();
+        }
+    }
+    if (!scalar) return 0;
+    if (stack.empty() && sketch != nullptr) sketch->kind = scalar->kind();
+    kind = scalar->kind();
+    if constexpr (Build) value = std::move(*scalar);
+    return 1;
+  };
+
+  int state = 0;
+  if (opening == 0) {
+    state = start(depth);
+  } else if (opening == 1 && peek() == '[') {
+    ++position;
+    open(false, depth);
+    state = 2;
+  } else if (opening == 2 && bytes.substr(std::min<std::uint64_t>(position, bytes.size())).starts_with("<<")) {
+    position += 2;
+    open(true, depth);
+    state = 2;
+  }
+
+  while (true) {
+    if (state == 0) return std::nullopt;
+    if (state == 1) {
+      // Hand the completed value to its container.
+      if (stack.empty()) {
+        if constexpr (Build) return value;
+        return RawValue{};
+      }
+      Frame& top = stack.back();
+      if (top.dictionary) {
+        if constexpr (Build) top.entries.emplace_back(std::move(top.key), std::move(*value));
+      } else {
+        if (kind == RawValue::Kind::Other && last_other_empty_) return std::nullopt;
+        if constexpr (Build) top.array.push_back(std::move(*value));
+      }
+      value.reset();
+    }
+    // Continue the innermost container.
+    Frame& top = stack.back();
+    skip_space_and_comments();
+    bool closed = false;
+    if (top.dictionary) {
+      if (bytes.substr(position).starts_with(">>")) {
+        position += 2;
+        closed = true;
+      } else {
+        auto key = parse_name();
+        if (!key) return std::nullopt;
+        if (stack.size() == 1 && keys != nullptr && sketch != nullptr) {
+          const auto& name = std::get<RawValue::Name>(key->variant()).bytes;
+          for (std::size_t i = 0; i < keys->size(); ++i)
+            if ((*keys)[i] == name) sketch->entry_starts[i] = position;
+        }
+        if constexpr (Build) top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
+        state = start(top.child_depth);
+        continue;
+      }
+    } else {
+      if (at_end()) return std::nullopt;
+      if (bytes[position] == ']') {
+        ++position;
+        closed = true;
+      } else {
+        state = start(top.child_depth);
+        continue;
+      }
+    }
+    if (closed) {
+      kind = top.dictionary ? RawValue::Kind::Dictionary : RawValue::Kind::Array;
+      last_other_empty_ = false;
+      if constexpr (Build) {
+        if (top.dictionary) {
+          value = RawValue(std::move(top.entries));
+        } else {
+          value = RawValue(std::move(top.array));
+        }
+      }
+      stack.pop_back();
+      state = 1;
+    }
+  }
+}
+
+std::optional<RawValue> RawParser::parse_value(std::uint64_t depth) { return parse_tree<true>(depth, 0, nullptr, nullptr); }
+
+std::optional<RawValue> RawParser::parse_array(std::uint64_t depth) { return parse_tree<true>(depth, 1, nullptr, nullptr); }
+
+std::optional<RawValue> RawParser::parse_dictionary(std::uint64_t depth) {
+  return parse_tree<true>(depth, 2, nullptr, nullptr);
+}
+
+std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth, const std::vector<std::string_view>& keys) {
+  RawValueSketch sketch;
+  sketch.entry_starts.assign(keys.size(), std::nullopt);
+  if (!parse_tree<false>(depth, 0, &keys, &sketch)) return std::nullopt;
+  if (sketch.kind != RawValue::Kind::Dictionary) sketch.entry_starts.assign(keys.size(), std::nullopt);
+  return sketch;
+}
+
+}  // namespace vorn

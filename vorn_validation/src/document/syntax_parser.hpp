@@ -1,0 +1,170 @@
+#pragma once
+
+// A tolerant, bounded reader of PDF values straight from the input bytes. It never raises:
+// a malformed, truncated, too deeply nested or over-budget value simply yields nothing.
+// Parsing, copying and destroying values use explicit stacks, so no input can exhaust the
+// call stack whatever the limits.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+
+namespace vorn {
+
+// Signed 128-bit integers (a compiler extension).
+__extension__ typedef __int128 RawInteger;
+__extension__ typedef unsigned __int128 RawUnsignedInteger;
+
+namespace syntax {
+
+// NUL, TAB, LF, FF, CR and SPACE.
+constexpr bool is_pdf_whitespace(unsigned char byte) {
+  return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+}
+// ( ) < > [ ] { } / %
+constexpr bool is_pdf_delimiter(unsigned char byte) {
+  return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
+         byte == '{' || byte == '}' || byte == '/' || byte == '%';
+}
+// Whether the byte at `position` is white space or a delimiter, or there is no byte there.
+constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
+  if (position >= bytes.size()) return true;
+  const auto byte = static_cast<unsigned char>(bytes[position]);
+  return is_pdf_whitespace(byte) || is_pdf_delimiter(byte);
+}
+
+}  // namespace syntax
+
+class RawValue {
+ public:
+  struct Null {
+    friend bool operator==(const Null&, const Null&) = default;
+  };
+  // "true" and "false" alike: the truth value is not kept.
+  struct Boolean {
+    friend bool operator==(const Boolean&, const Boolean&) = default;
+  };
+  // Decoded bytes without the leading slash.
+  struct Name {
+    std::string bytes;
+    friend bool operator==(const Name&, const Name&) = default;
+  };
+  struct String {
+    std::uint64_t decoded_length = 0;
+    bool is_hex = false;
+    // Hexadecimal strings: bytes other than white space between < and >; 0 for literal strings.
+    std::uint64_t hex_count = 0;
+    // Every one of those bytes is a hexadecimal digit; always true for literal strings.
+    bool contains_only_hex = true;
+    std::string bytes;
+    friend bool operator==(const String&, const String&) = default;
+  };
+  using Array = std::vector<RawValue>;
+  // File order; a key given twice is listed twice.
+  using Dictionary = std::vector<std::pair<std::string, RawValue>>;
+  // Object number, generation and R; the numbers are not kept.
+  struct Reference {
+    friend bool operator==(const Reference&, const Reference&) = default;
+  };
+  // Any token that is none of the above (the token itself is not kept).
+  struct Other {
+    friend bool operator==(const Other&, const Other&) = default;
+  };
+
+  // Variant order matters: `Kind` mirrors it.
+  using Variant = std::variant<Null, Boolean, RawInteger, double, Name, String, Array, Dictionary, Reference, Other>;
+  enum class Kind : std::uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference, Other };
+
+  RawValue() = default;
+  RawValue(Variant value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
+  RawValue(const RawValue& other);
+  RawValue(RawValue&& other) noexcept = default;
+  RawValue& operator=(const RawValue& other);
+  RawValue& operator=(RawValue&& other) noexcept;
+  ~RawValue();
+
+  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  const Variant& variant() const { return value_; }
+  Variant& variant() { return value_; }
+
+  // The payload of an Integer; nothing for every other kind.
+  std::optional<RawInteger> integer() const;
+  // The value of the last entry whose key equals `key` byte for byte; nothing when there is
+  // none or this value is not a Dictionary.
+  const RawValue* dictionary_value(std::string_view key) const;
+
+  template <typename T>
+  const T* get() const {
+    return std::get_if<T>(&value_);
+  }
+
+  // Deep structural equality (iterative).
+  friend bool operator==(const RawValue& a, const RawValue& b);
+
+ private:
+  // Tears down nested containers without recursion.
+  void release_children() noexcept;
+
+  Variant value_ = Null{};
+};
+
+// Facts gathered by a parse that does not build the value (`RawParser::skim_value`).
+struct RawValueSketch {
+  RawValue::Kind kind = RawValue::Kind::Null;
+  // For a top-level dictionary: where the value of the last entry with each requested key
+  // starts (the position a parser at depth 1 reads it from); nothing when the key is absent.
+  std::vector<std::optional<std::uint64_t>> entry_starts;
+};
+
+class RawParser {
+ public:
+  RawParser(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth, std::uint64_t maximum_nodes)
+      : bytes(bytes), position(position), maximum_depth(maximum_depth), maximum_nodes(maximum_nodes) {}
+
+  // The parser for revision trailers: fails when `offset` lies beyond the input; caps are
+  // `max_reference_depth` and the larger of `max_object_count` and 1024.
+  static PdfResult<RawParser> at(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits);
+
+  std::optional<RawValue> parse_value(std::uint64_t depth);
+  // Exactly what `parse_value` accepts, counts and consumes, without building the value.
+  // For a top-level dictionary it records where the last entry of each of `keys` begins.
+  std::optional<RawValueSketch> skim_value(std::uint64_t depth, const std::vector<std::string_view>& keys = {});
+
+  std::optional<RawValue> parse_name();
+  std::optional<RawValue> parse_literal_string();
+  std::optional<RawValue> parse_hex_string();
+  std::optional<RawValue> parse_number_or_reference();
+  std::optional<RawValue> parse_array(std::uint64_t depth);
+  std::optional<RawValue> parse_dictionary(std::uint64_t depth);
+
+  bool consume_keyword(std::string_view keyword);
+  void skip_space_and_comments();
+  std::optional<std::string_view> take_unsigned_integer_token();
+  // An optional sign, then digits with at most one period; nothing without a digit.
+  std::optional<std::string_view> take_number_token();
+  std::optional<unsigned char> peek() const;
+
+  std::string_view bytes;
+  std::uint64_t position = 0;
+  std::uint64_t maximum_depth = 0;
+  std::uint64_t maximum_nodes = 0;
+  std::uint64_t nodes = 0;
+
+ private:
+  template <bool Build>
+  std::optional<RawValue> parse_tree(std::uint64_t depth, int opening, const std::vector<std::string_view>* keys,
+                                     RawValueSketch* sketch);
+  RawValue take_other();
+  // Whether the last `take_other` read no byte at all (a stray delimiter).
+  bool last_other_empty_ = false;
+  bool at_end() const { return position >= bytes.size(); }
+};
+
+}  // namespace vorn

@@ -1,0 +1,695 @@
+#include "document/syntax_scan.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+bool is_eol_byte(char byte) { return byte == '\r' || byte == '\n'; }
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
+
+std::optional<std::uint64_t> read_u64(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kMax - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// An integer from 0 to the largest unsigned 64-bit value.
+std::optional<std::uint64_t> unsigned_integer(const RawValue* value) {
+  if (value == nullptr) return std::nullopt;
+  const auto integer = value->integer();
+  if (!integer || *integer < 0 || *integer > static_cast<RawInteger>(kMax)) return std::nullopt;
+  return static_cast<std::uint64_t>(*integer);
+}
+
+// Length of the end of line at `position` (CR LF, CR or LF), 0 when there is none.
+std::uint64_t eol_length(std::string_view bytes, std::uint64_t position) {
+  if (position >= bytes.size()) return 0;
+  if (bytes[position] == '\r') return position + 1 < bytes.size() && bytes[position + 1] == '\n' ? 2 : 1;
+  return bytes[position] == '\n' ? 1 : 0;
+}
+
+std::uint64_t line_end(std::string_view bytes, std::uint64_t position) {
+  const auto end = bytes.find_first_of("\r\n", position);
+  return end == std::string_view::npos ? bytes.size() : end;
+}
+
+// Re-reads a value that a skim located at depth 1 of a top-level dictionary.
+std::optional<RawValue> entry_value(std::string_view bytes, std::optional<std::uint64_t> start, std::uint64_t depth,
+                                    std::uint64_t nodes) {
+  if (!start) return std::nullopt;
+  RawParser parser(bytes, *start, depth, nodes);
+  return parser.parse_value(1);
+}
+
+std::uint64_t revision_nodes(const SafetyLimits& limits) { return std::max<std::uint64_t>(limits.max_object_count, 1024); }
+
+// ---- SipHash ----
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+class SipHasher {
+ public:
+  SipHasher(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1) : c_(c_rounds), d_(d_rounds) {
+    v_[0] = k0 ^ 0x736f6d6570736575ULL;
+    v_[1] = k1 ^ 0x646f72616e646f6dULL;
+    v_[2] = k0 ^ 0x6c7967656e657261ULL;
+    v_[3] = k1 ^ 0x7465646279746573ULL;
+  }
+  void update(const unsigned char* data, std::size_t size) {
+    total_ += size;
+    while (size > 0) {
+      tail_[tail_size_++] = *data++;
+      --size;
+      if (tail_size_ == 8) {
+        compress(load());
+        tail_size_ = 0;
+      }
+      // Whole words straight from the input.
+      while (tail_size_ == 0 && size >= 8) {
+        std::memcpy(tail_.data(), data, 8);
+        compress(load());
+        data += 8;
+        size -= 8;
+      }
+    }
+  }
+  std::uint64_t finish() {
+    std::uint64_t last = static_cast<std::uint64_t>(total_ & 0xFF) << 56;
+    for (std::size_t i = 0; i < tail_size_; ++i) last |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
+    compress(last);
+    v_[2] ^= 0xFF;
+    for (int i = 0; i < d_; ++i) round();
+    return v_[0] ^ v_[1] ^ v_[2] ^ v_[3];
+  }
+
+ private:
+  std::uint64_t load() const {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
+    return word;
+  }
+  void compress(std::uint64_t m) {
+    v_[3] ^= m;
+    for (int i = 0; i < c_; ++i) round();
+    v_[0] ^= m;
+  }
+  void round() {
+    v_[0] += v_[1];
+    v_[1] = rotl(v_[1], 13);
+    v_[1] ^= v_[0];
+    v_[0] = rotl(v_[0], 32);
+    v_[2] += v_[3];
+    v_[3] = rotl(v_[3], 16);
+    v_[3] ^= v_[2];
+    v_[0] += v_[3];
+    v_[3] = rotl(v_[3], 21);
+    v_[3] ^= v_[0];
+    v_[2] += v_[1];
+    v_[1] = rotl(v_[1], 17);
+    v_[1] ^= v_[2];
+    v_[2] = rotl(v_[2], 32);
+  }
+
+  int c_;
+  int d_;
+  std::uint64_t v_[4];
+  std::array<unsigned char, 8> tail_{};
+  std::size_t tail_size_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+std::optional<RawValue> Revision::trailer(std::string_view bytes, const SafetyLimits& limits) const {
+  if (!trailer_kind || trailer_start > bytes.size()) return std::nullopt;
+  RawParser parser(bytes, trailer_start, limits.max_reference_depth, revision_nodes(limits));
+  return parser.parse_value(0);
+}
+
+void RawOffsetList::push_back(std::uint64_t offset) {
+  if (!wide_ && offset > 0xFFFFFFFFu) {
+    wide_offsets_.assign(narrow_offsets_.begin(), narrow_offsets_.end());
+    narrow_offsets_ = {};
+    wide_ = true;
+  }
+  if (wide_) {
+    wide_offsets_.push_back(offset);
+  } else {
+    narrow_offsets_.push_back(static_cast<std::uint32_t>(offset));
+  }
+}
+
+std::optional<std::uint64_t> RawOffsetList::first_at_or_after(std::uint64_t start) const {
+  if (wide_) {
+    const auto it = std::lower_bound(wide_offsets_.begin(), wide_offsets_.end(), start);
+    if (it == wide_offsets_.end()) return std::nullopt;
+    return *it;
+  }
+  if (start > 0xFFFFFFFFu) return std::nullopt;
+  const auto it = std::lower_bound(narrow_offsets_.begin(), narrow_offsets_.end(), static_cast<std::uint32_t>(start));
+  if (it == narrow_offsets_.end()) return std::nullopt;
+  return *it;
+}
+
+std::vector<std::uint64_t> RawOffsetList::to_vector() const {
+  std::vector<std::uint64_t> out;
+  out.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+  return out;
+}
+
+// ---- stream index ----
+
+std::optional<RawStreamLocation> RawStreamIndex::location_at(std::uint64_t data_start) const {
+  const auto it = std::lower_bound(by_start.begin(), by_start.end(), data_start,
+                                   [&](std::uint32_t index, std::uint64_t start) { return locations[index].data_start < start; });
+  if (it == by_start.end() || locations[*it].data_start != data_start) return std::nullopt;
+  return locations[*it];
+}
+
+std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t hash) const {
+  std::vector<std::uint32_t> out;
+  auto it = std::lower_bound(by_content_hash.begin(), by_content_hash.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
+  for (; it != by_content_hash.end() && it->first == hash; ++it) out.push_back(it->second);
+  return out;
+}
+
+std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, std::string_view content,
+                                                        const std::set<std::uint64_t>& claimed) const {
+  const auto hash = syntax::raw_content_hash(content);
+  auto it = std::lower_bound(by_content_hash.begin(), by_content_hash.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
+  for (; it != by_content_hash.end() && it->first == hash; ++it) {
+    const auto index = it->second;
+    if (index >= locations.size() || index >= ranges.size() || !ranges[index]) continue;
+    const auto& location = locations[index];
+    const auto& range = *ranges[index];
+    if (claimed.contains(location.data_start)) continue;
+    if (range.start != location.data_start) continue;
+    if (location.data_start > kMax - content.size()) continue;
+    const auto end = location.data_start + content.size();
+    if (end > range.end || end > bytes.size()) continue;
+    if (bytes.substr(location.data_start, content.size()) != content) continue;
+    return location;
+  }
+  return std::nullopt;
+}
+
+void RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_view bytes) {
+  auto& index = index_;
+  const auto position =
+      std::lower_bound(index.by_start.begin(), index.by_start.end(), location.data_start,
+                       [&](std::uint32_t i, std::uint64_t start) { return index.locations[i].data_start < start; });
+  if (position != index.by_start.end() && index.locations[*position].data_start == location.data_start) return;
+  const auto new_index = static_cast<std::uint32_t>(index.locations.size());
+  const auto range = syntax::raw_stream_range(bytes, location);
+  if (range) {
+    std::string_view content;
+    if (range->start <= range->end && range->end <= bytes.size())
+      content = bytes.substr(range->start, range->end - range->start);
+    const auto hash = syntax::raw_content_hash(content);
+    if (!index.by_content_hash.empty() && index.by_content_hash.back().first > hash) hashes_sorted_ = false;
+    index.by_content_hash.emplace_back(hash, new_index);
+  }
+  index.by_start.insert(position, new_index);
+  index.ranges.push_back(range);
+  index.locations.push_back(location);
+}
+
+RawStreamIndex RawStreamIndexBuilder::finish() && {
+  // Pairs of equal hash keep their insertion order, since indices grow with insertion.
+  if (!hashes_sorted_) std::sort(index_.by_content_hash.begin(), index_.by_content_hash.end());
+  return std::move(index_);
+}
+
+// ---- object table ----
+
+void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object) {
+  Entry entry{offset, object.endobj.value_or(0), kNoStream,
+              static_cast<std::uint8_t>(object.value_kind ? static_cast<std::uint8_t>(*object.value_kind) + 1 : 0),
+              static_cast<std::uint8_t>((object.header_valid ? 1 : 0) | (object.endobj ? 2 : 0))};
+  if (object.stream) {
+    entry.stream = static_cast<std::uint32_t>(streams_.size());
+    streams_.push_back(*object.stream);
+  }
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
+                             [](const Entry& e, std::uint64_t value) { return e.offset < value; });
+  if (it != entries_.end() && it->offset == offset) {
+    *it = entry;
+  } else {
+    entries_.insert(it, entry);
+  }
+}
+
+RawObjectLocation RawObjectTable::expand(const Entry& entry) const {
+  RawObjectLocation object;
+  if (entry.kind != 0) object.value_kind = static_cast<RawValue::Kind>(entry.kind - 1);
+  object.header_valid = (entry.flags & 1) != 0;
+  if (entry.stream != kNoStream) object.stream = streams_[entry.stream];
+  if ((entry.flags & 2) != 0) object.endobj = entry.endobj;
+  return object;
+}
+
+std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset) const {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
+                                   [](const Entry& e, std::uint64_t value) { return e.offset < value; });
+  if (it == entries_.end() || it->offset != offset) return std::nullopt;
+  return expand(*it);
+}
+
+std::vector<std::uint64_t> RawObjectTable::offsets() const {
+  std::vector<std::uint64_t> out;
+  out.reserve(entries_.size());
+  for (const auto& entry : entries_) out.push_back(entry.offset);
+  return out;
+}
+
+// ---- index ----
+
+PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) const {
+  std::uint64_t declared = 0;
+  for (const auto& revision : revisions) declared = saturating_add(declared, revision.object_count);
+  const auto estimate = std::max(object_header_count, declared);
+  if (estimate > limits.max_object_count) return std::unexpected(PdfError::too_many_objects(estimate, limits.max_object_count));
+  return {};
+}
+
+std::optional<RawValue> RawScanIndex::object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
+  if (offset > bytes.size()) return std::nullopt;
+  RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
+  parser.skip_space_and_comments();
+  parser.take_unsigned_integer_token();
+  parser.skip_space_and_comments();
+  parser.take_unsigned_integer_token();
+  parser.skip_space_and_comments();
+  parser.consume_keyword("obj");
+  return parser.parse_value(0);
+}
+
+namespace syntax {
+
+std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::span<const unsigned char> data) {
+  SipHasher hasher(c_rounds, d_rounds, k0, k1);
+  hasher.update(data.data(), data.size());
+  return hasher.finish();
+}
+
+std::uint64_t raw_content_hash(std::string_view content) {
+  SipHasher hasher(1, 3, 0, 0);
+  unsigned char length[8];
+  const std::uint64_t size = content.size();
+  for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(size >> (8 * i));
+  hasher.update(length, 8);
+  hasher.update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+  return hasher.finish();
+}
+
+std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
+  const auto eof = bytes.rfind("%%EOF");
+  if (eof == std::string_view::npos) return std::nullopt;
+  const auto keyword = bytes.substr(0, eof).rfind("startxref");
+  if (keyword == std::string_view::npos) return std::nullopt;
+  auto position = keyword + 9;
+  while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position]))) ++position;
+  const auto start = position;
+  while (position < bytes.size() && is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  const auto value = read_u64(bytes.substr(start, position - start));
+  if (!value) return std::nullopt;
+  return StartxrefParts{start, position, *value};
+}
+
+std::optional<std::uint64_t> final_startxref(std::string_view bytes) {
+  const auto parts = final_startxref_parts(bytes);
+  if (!parts) return std::nullopt;
+  auto offset = parts->offset;
+  while (offset < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[offset]))) ++offset;
+  return offset;
+}
+
+bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword) {
+  if (position > bytes.size() || bytes.size() - position < keyword.size()) return false;
+  if (bytes.substr(position, keyword.size()) != keyword) return false;
+  if (position > 0) {
+    const auto before = static_cast<unsigned char>(bytes[position - 1]);
+    if (!is_pdf_whitespace(before) && !is_pdf_delimiter(before)) return false;
+  }
+  return is_pdf_boundary(bytes, position + keyword.size());
+}
+
+std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, std::uint64_t start) {
+  while (start < bytes.size()) {
+    const auto found = bytes.find(keyword, start);
+    if (found == std::string_view::npos) return std::nullopt;
+    if (bounded_keyword_at(bytes, found, keyword)) return found;
+    start = found + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
+  std::size_t position = 0;
+  while (position < line.size() && is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  if (position == 0) return std::nullopt;
+  const auto separator_start = position;
+  while (position < line.size() && !is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  if (position == separator_start) return std::nullopt;
+  const auto separator = line.substr(separator_start, position - separator_start);
+  const auto count_start = position;
+  while (position < line.size() && is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  if (position != line.size()) return std::nullopt;
+  const auto count = read_u64(line.substr(count_start));
+  if (!count) return std::nullopt;
+  return SubsectionHeader{*count, separator == " "};
+}
+
+std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position) {
+  if (position >= bytes.size() || !is_digit(static_cast<unsigned char>(bytes[position]))) return std::nullopt;
+  const auto end = line_end(bytes, position);
+  if (end >= bytes.size()) return std::nullopt;
+  RawParser line(bytes.substr(position, end - position), 0, 0, 0);
+  const auto number = line.take_unsigned_integer_token();
+  if (!number) return std::nullopt;
+  const auto number_value = read_u64(*number);
+  if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
+  line.skip_space_and_comments();
+  const auto generation = line.take_unsigned_integer_token();
+  if (!generation) return std::nullopt;
+  const auto generation_value = read_u64(*generation);
+  if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
+  line.skip_space_and_comments();
+  if (!line.consume_keyword("obj")) return std::nullopt;
+  line.skip_space_and_comments();
+  if (line.peek()) return std::nullopt;
+  return ObjectHeader{static_cast<std::uint32_t>(*number_value), static_cast<std::uint16_t>(*generation_value),
+                      end + eol_length(bytes, end)};
+}
+
+std::optional<std::string> trailer_id(const RawValue& trailer) {
+  const auto* id = trailer.dictionary_value("ID");
+  if (id == nullptr) return std::nullopt;
+  const auto* array = id->get<RawValue::Array>();
+  if (array == nullptr) return std::nullopt;
+  std::string out;
+  for (const auto& element : *array)
+    if (const auto* string = element.get<RawValue::String>()) out += string->bytes;
+  return out;
+}
+
+namespace {
+
+std::uint64_t object_count_from(const RawValue* index, const RawValue* size) {
+  if (index != nullptr) {
+    const auto* array = index->get<RawValue::Array>();
+    if (array == nullptr) return 0;
+    std::uint64_t sum = 0;
+    bool first_zero = false;
+    for (std::size_t i = 0; i + 1 < array->size(); i += 2) {
+      const auto first = unsigned_integer(&(*array)[i]);
+      const auto count = unsigned_integer(&(*array)[i + 1]);
+      if ((*array)[i].integer() == 0) first_zero = true;
+      if (first && count) sum = saturating_add(sum, *count);
+    }
+    return first_zero && sum > 0 ? sum - 1 : sum;
+  }
+  const auto value = unsigned_integer(size);
+  return value && *value > 0 ? *value - 1 : 0;
+}
+
+// Parses one cross-reference table at `offset` ("xref" stands there). Nothing ends the walk.
+std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
+  Revision revision;
+  revision.offset = offset;
+  auto position = offset + 4;
+  int eols = 0;
+  while (const auto length = eol_length(bytes, position)) {
+    position += length;
+    ++eols;
+  }
+  bool horizontal = false;
+  while (position < bytes.size()) {
+    const char byte = bytes[position];
+    if (byte != 0 && byte != '\t' && byte != '\f' && byte != ' ') break;
+    horizontal = true;
+    ++position;
+  }
+  revision.eol_compliant = eols == 1 && !horizontal;
+
+  const auto read_line = [&](std::string_view& line) {
+    const auto end = line_end(bytes, position);
+    if (end >= bytes.size()) return false;
+    line = bytes.substr(position, end - position);
+    position = end + eol_length(bytes, end);
+    return true;
+  };
+  while (true) {
+    if (bytes.substr(position).starts_with("trailer")) break;
+    std::string_view line;
+    if (!read_line(line)) return std::nullopt;
+    if (line.empty()) continue;
+    const auto header = parse_subsection_header(line);
+    if (!header) return std::nullopt;
+    revision.spacing_compliant = revision.spacing_compliant && header->spacing_ok;
+    for (std::uint64_t entry = 0; entry < header->count; ++entry) {
+      if (!read_line(line)) return std::nullopt;
+      // The third token, tokens being separated by runs of TAB, LF, FF, CR or SPACE.
+      constexpr std::string_view separators = "\t\n\f\r ";
+      std::size_t cursor = 0;
+      std::string_view token;
+      for (int t = 0; t < 3; ++t) {
+        const auto token_start = line.find_first_not_of(separators, cursor);
+        if (token_start == std::string_view::npos) {
+          token = {};
+          break;
+        }
+        const auto token_end = std::min(line.find_first_of(separators, token_start), line.size());
+        token = line.substr(token_start, token_end - token_start);
+        cursor = token_end;
+      }
+      if (token == "n") revision.object_count = saturating_add(revision.object_count, 1);
+    }
+  }
+  revision.trailer_start = position + 7;
+  RawParser parser(bytes, revision.trailer_start, limits.max_reference_depth, revision_nodes(limits));
+  static const std::vector<std::string_view> keys{"Prev", "XRefStm"};
+  if (const auto sketch = parser.skim_value(0, keys)) {
+    revision.trailer_kind = sketch->kind;
+    const auto depth = limits.max_reference_depth;
+    const auto nodes = revision_nodes(limits);
+    if (const auto value = entry_value(bytes, sketch->entry_starts[0], depth, nodes)) revision.previous = unsigned_integer(&*value);
+    if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes))
+      revision.xref_stream = unsigned_integer(&*value);
+  }
+  return revision;
+}
+
+Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
+  Revision revision;
+  revision.offset = offset;
+  auto parser = RawParser::at(bytes, offset, limits);
+  if (!parser) return revision;
+  parser->skip_space_and_comments();
+  if (!parser->take_unsigned_integer_token()) return revision;
+  parser->skip_space_and_comments();
+  if (!parser->take_unsigned_integer_token()) return revision;
+  parser->skip_space_and_comments();
+  if (!parser->consume_keyword("obj")) return revision;
+  const auto start = parser->position;
+  static const std::vector<std::string_view> keys{"Type", "Prev", "Index", "Size"};
+  const auto sketch = parser->skim_value(0, keys);
+  if (!sketch || sketch->kind != RawValue::Kind::Dictionary) return revision;
+  const auto depth = limits.max_reference_depth;
+  const auto nodes = revision_nodes(limits);
+  const auto type = entry_value(bytes, sketch->entry_starts[0], depth, nodes);
+  const auto* name = type ? type->get<RawValue::Name>() : nullptr;
+  if (name == nullptr || name->bytes != "XRef") return revision;
+  revision.trailer_kind = RawValue::Kind::Dictionary;
+  revision.trailer_start = start;
+  if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes)) revision.previous = unsigned_integer(&*value);
+  const auto index = entry_value(bytes, sketch->entry_starts[2], depth, nodes);
+  const auto size = entry_value(bytes, sketch->entry_starts[3], depth, nodes);
+  revision.object_count = object_count_from(index ? &*index : nullptr, size ? &*size : nullptr);
+  return revision;
+}
+
+}  // namespace
+
+std::uint64_t xref_stream_object_count(const RawValue& dictionary) {
+  return object_count_from(dictionary.dictionary_value("Index"), dictionary.dictionary_value("Size"));
+}
+
+PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const SafetyLimits& limits) {
+  std::vector<Revision> revisions;
+  const auto start = final_startxref(bytes);
+  if (!start) return revisions;
+  if (limits.max_xref_revisions == 0) return std::unexpected(PdfError::reference_depth(limits.max_xref_revisions));
+  auto current = *start;
+  std::vector<std::uint64_t> pending;
+  std::set<std::uint64_t> seen;
+  while (true) {
+    if (!seen.insert(current).second) break;
+    std::optional<Revision> revision;
+    if (bytes.size() >= 4 && current <= bytes.size() - 4 && bytes.substr(current, 4) == "xref") {
+      revision = parse_table_revision(bytes, current, limits);
+    } else {
+      revision = parse_stream_revision(bytes, current, limits);
+    }
+    if (!revision) break;
+    if (revision->previous) pending.push_back(*revision->previous);
+    if (revision->xref_stream) pending.push_back(*revision->xref_stream);
+    revisions.push_back(std::move(*revision));
+    if (pending.empty()) break;
+    current = pending.back();
+    pending.pop_back();
+    if (revisions.size() >= limits.max_xref_revisions)
+      return std::unexpected(PdfError::reference_depth(limits.max_xref_revisions));
+  }
+  return revisions;
+}
+
+RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
+  RawKeywordPositions positions;
+  std::size_t position = 0;
+  while (true) {
+    position = bytes.find("end", position);
+    if (position == std::string_view::npos) break;
+    if (bounded_keyword_at(bytes, position, "endobj")) {
+      positions.endobj.push_back(position);
+    } else if (bounded_keyword_at(bytes, position, "endstream")) {
+      positions.endstream.push_back(position);
+    }
+    ++position;
+  }
+  return positions;
+}
+
+IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
+                                    const RawKeywordPositions& keywords, const SafetyLimits& limits) {
+  IndexedObject result;
+  auto& object = result.location;
+  RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
+  parser.skip_space_and_comments();
+  const auto number = parser.take_unsigned_integer_token();
+  const auto number_end = parser.position;
+  parser.skip_space_and_comments();
+  const auto generation_start = parser.position;
+  const auto generation = parser.take_unsigned_integer_token();
+  const auto generation_end = parser.position;
+  parser.skip_space_and_comments();
+  const auto keyword_start = parser.position;
+  const bool keyword = parser.consume_keyword("obj");
+  const bool line_start = offset == 0 || (offset <= bytes.size() && is_eol_byte(bytes[offset - 1]));
+  object.header_valid = number && generation && generation_start - number_end == 1 && keyword_start - generation_end == 1 &&
+                        keyword && line_start && parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
+
+  static const std::vector<std::string_view> keys{"Length"};
+  const auto sketch = parser.skim_value(0, keys);
+  const auto stopped = parser.position;
+  if (sketch) object.value_kind = sketch->kind;
+  if (sketch && sketch->kind == RawValue::Kind::Dictionary) {
+    parser.skip_space_and_comments();
+    if (parser.consume_keyword("stream")) {
+      auto position = parser.position;
+      while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t')) ++position;
+      if (const auto eol = eol_length(bytes, position)) {
+        RawStreamLocation stream;
+        stream.data_start = position + eol;
+        if (const auto length = entry_value(bytes, sketch->entry_starts[0], limits.max_reference_depth, limits.max_object_count))
+          stream.declared_length = unsigned_integer(&*length);
+        if (stream.declared_length && stream.data_start <= kMax - *stream.declared_length)
+          stream.endstream = keywords.next_endstream(stream.data_start + *stream.declared_length);
+        if (!stream.endstream) stream.endstream = keywords.next_endstream(stream.data_start);
+        if (stream.endstream) {
+          object.endobj = keywords.next_endobj(*stream.endstream + 9);
+          result.resume = *stream.endstream + 9;
+        } else {
+          result.resume = bytes.size();
+        }
+        object.stream = stream;
+        return result;
+      }
+    }
+  }
+  object.endobj = keywords.next_endobj(stopped);
+  result.resume = header_next_line;
+  return result;
+}
+
+void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index) {
+  RawStreamIndexBuilder streams;
+  std::uint64_t position = 0;
+  const auto size = bytes.size();
+  while (position < size) {
+    const bool line_start = position == 0 || is_eol_byte(bytes[position - 1]);
+    if (line_start && is_digit(static_cast<unsigned char>(bytes[position]))) {
+      if (const auto header = indirect_object_header(bytes, position)) {
+        if (index.object_header_count > limits.max_object_count) break;
+        ++index.object_header_count;
+        auto indexed = index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits);
+        if (indexed.location.stream) streams.push(*indexed.location.stream, bytes);
+        index.objects.insert(position, indexed.location);
+        position = std::max(indexed.resume, position + 1);
+        continue;
+      }
+    }
+    if (bytes[position] == 's' && bounded_keyword_at(bytes, position, "stream") && position + 6 < size) {
+      auto cursor = position + 6;
+      while (cursor < size && (bytes[cursor] == ' ' || bytes[cursor] == '\t')) ++cursor;
+      if (const auto eol = eol_length(bytes, cursor)) {
+        RawStreamLocation stream;
+        stream.data_start = cursor + eol;
+        stream.endstream = index.keyword_positions.next_endstream(stream.data_start);
+        streams.push(stream, bytes);
+        position = stream.endstream ? *stream.endstream + 9 : stream.data_start + 1;
+        continue;
+      }
+    }
+    ++position;
+  }
+  index.streams = std::move(streams).finish();
+}
+
+PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits) {
+  RawScanIndex index;
+  auto revisions = inspect_revisions(bytes, limits);
+  if (!revisions) return std::unexpected(revisions.error());
+  index.revisions = std::move(*revisions);
+  index.keyword_positions = index_raw_keyword_positions(bytes);
+  index_raw_objects_and_streams(bytes, limits, index);
+  return index;
+}
+
+std::optional<RawByteRange> raw_stream_range(std::string_view bytes, const RawStreamLocation& location) {
+  if (location.declared_length) {
+    if (location.data_start > kMax - *location.declared_length) return std::nullopt;
+    return RawByteRange{location.data_start, location.data_start + *location.declared_length};
+  }
+  if (location.endstream) return RawByteRange{location.data_start, stream_data_end_before_eol(bytes, *location.endstream)};
+  return std::nullopt;
+}
+
+std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t endstream) {
+  if (endstream > bytes.size()) return endstream;
+  if (endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n') return endstream - 2;
+  if (endstream >= 1 && is_eol_byte(bytes[endstream - 1])) return endstream - 1;
+  return endstream;
+}
+
+}  // namespace syntax
+
+}  // namespace vorn

@@ -1,0 +1,214 @@
+#pragma once
+
+// The raw file structure of the unrepaired input: the chain of cross-reference revisions,
+// the "endobj"/"endstream" keyword positions, every indirect object that starts a line and
+// the data location of every stream. Parsed values are not kept: each object and trailer
+// records the few facts later inspections read, and its value is parsed again on demand.
+// All storage is compact so that the index stays small next to the input.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "document/syntax_parser.hpp"
+
+namespace vorn {
+
+// One cross-reference section.
+struct Revision {
+  std::uint64_t offset = 0;
+  bool spacing_compliant = true;
+  bool eol_compliant = true;
+  // Kind of the trailer value (a table's value after "trailer", or a cross-reference
+  // stream's dictionary); nothing when there is none. The value itself: `trailer`.
+  std::optional<RawValue::Kind> trailer_kind;
+  // Where the trailer value is read from.
+  std::uint64_t trailer_start = 0;
+  std::optional<std::uint64_t> previous;
+  std::optional<std::uint64_t> xref_stream;
+  std::uint64_t object_count = 0;
+
+  // Parses the trailer value again from the same input and limits the scan used.
+  std::optional<RawValue> trailer(std::string_view bytes, const SafetyLimits& limits) const;
+
+  friend bool operator==(const Revision&, const Revision&) = default;
+};
+
+struct RawStreamLocation {
+  std::uint64_t data_start = 0;
+  std::optional<std::uint64_t> endstream;
+  std::optional<std::uint64_t> declared_length;
+  friend bool operator==(const RawStreamLocation&, const RawStreamLocation&) = default;
+};
+
+// One indirect object as the scan saw it.
+struct RawObjectLocation {
+  // Kind of the object's value; nothing when it could not be parsed. The value itself:
+  // `RawScanIndex::object_value`.
+  std::optional<RawValue::Kind> value_kind;
+  bool header_valid = false;
+  std::optional<RawStreamLocation> stream;
+  std::optional<std::uint64_t> endobj;
+  friend bool operator==(const RawObjectLocation&, const RawObjectLocation&) = default;
+};
+
+// Ascending offsets, stored in 32 bits while they fit.
+class RawOffsetList {
+ public:
+  void push_back(std::uint64_t offset);
+  std::size_t size() const { return wide_ ? wide_offsets_.size() : narrow_offsets_.size(); }
+  std::uint64_t operator[](std::size_t index) const { return wide_ ? wide_offsets_[index] : narrow_offsets_[index]; }
+  // The first offset at or after `start`, or nothing.
+  std::optional<std::uint64_t> first_at_or_after(std::uint64_t start) const;
+  std::vector<std::uint64_t> to_vector() const;
+
+ private:
+  bool wide_ = false;
+  std::vector<std::uint32_t> narrow_offsets_;
+  std::vector<std::uint64_t> wide_offsets_;
+};
+
+struct RawKeywordPositions {
+  RawOffsetList endobj;
+  RawOffsetList endstream;
+  std::optional<std::uint64_t> next_endobj(std::uint64_t start) const { return endobj.first_at_or_after(start); }
+  std::optional<std::uint64_t> next_endstream(std::uint64_t start) const { return endstream.first_at_or_after(start); }
+};
+
+struct RawByteRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const RawByteRange&, const RawByteRange&) = default;
+};
+
+class RawStreamIndex {
+ public:
+  // In the order they were found.
+  std::vector<RawStreamLocation> locations;
+  // Parallel to `locations`: the raw data range.
+  std::vector<std::optional<RawByteRange>> ranges;
+  // (content hash, index into `locations`), ordered by hash and, within a hash, by index.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_content_hash;
+  // Indices into `locations`, ordered by data start (data starts are unique).
+  std::vector<std::uint32_t> by_start;
+
+  // The location recorded with exactly this data start.
+  std::optional<RawStreamLocation> location_at(std::uint64_t data_start) const;
+  // Indices of the locations whose content has this hash, in insertion order.
+  std::vector<std::uint32_t> content_hash_indices(std::uint64_t hash) const;
+  // The raw location whose data are `content`, skipping claimed data starts.
+  std::optional<RawStreamLocation> locate(std::string_view bytes, std::string_view content,
+                                          const std::set<std::uint64_t>& claimed) const;
+};
+
+class RawStreamIndexBuilder {
+ public:
+  // Records a location unless its data start is known already.
+  void push(const RawStreamLocation& location, std::string_view bytes);
+  RawStreamIndex finish() &&;
+  const RawStreamIndex& current() const { return index_; }
+
+ private:
+  RawStreamIndex index_;
+  bool hashes_sorted_ = true;
+};
+
+// The indirect objects, keyed by the offset of the line holding the header.
+class RawObjectTable {
+ public:
+  // Records (or replaces) the object at `offset`.
+  void insert(std::uint64_t offset, const RawObjectLocation& object);
+  std::optional<RawObjectLocation> at(std::uint64_t offset) const;
+  std::size_t size() const { return entries_.size(); }
+  // The offsets in ascending order.
+  std::vector<std::uint64_t> offsets() const;
+
+ private:
+  static constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
+  struct Entry {
+    std::uint64_t offset;
+    std::uint64_t endobj;
+    std::uint32_t stream;
+    std::uint8_t kind;  // 0: no value, otherwise RawValue::Kind + 1
+    std::uint8_t flags;
+  };
+  RawObjectLocation expand(const Entry& entry) const;
+
+  std::vector<Entry> entries_;
+  std::vector<RawStreamLocation> streams_;
+};
+
+struct RawScanIndex {
+  std::vector<Revision> revisions;
+  RawObjectTable objects;
+  RawStreamIndex streams;
+  std::uint64_t object_header_count = 0;
+  RawKeywordPositions keyword_positions;
+
+  std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset); }
+  // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count`.
+  PdfResult<void> enforce_object_limit(const SafetyLimits& limits) const;
+  // Parses the value of the indirect object whose header line starts at `offset`, exactly
+  // as the scan did (same caps).
+  static std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits);
+};
+
+namespace syntax {
+
+struct StartxrefParts {
+  std::uint64_t digits_start = 0;
+  std::uint64_t digits_end = 0;
+  std::uint64_t offset = 0;
+  friend bool operator==(const StartxrefParts&, const StartxrefParts&) = default;
+};
+
+struct ObjectHeader {
+  std::uint32_t object_number = 0;
+  std::uint16_t generation = 0;
+  std::uint64_t next_line = 0;  // position after the header line's end of line
+  friend bool operator==(const ObjectHeader&, const ObjectHeader&) = default;
+};
+
+struct SubsectionHeader {
+  std::uint64_t count = 0;
+  bool spacing_ok = false;
+  friend bool operator==(const SubsectionHeader&, const SubsectionHeader&) = default;
+};
+
+struct IndexedObject {
+  RawObjectLocation location;
+  std::uint64_t resume = 0;  // where the walk continues
+};
+
+// SipHash-1-3 with both keys zero over the 8-byte little-endian length and the bytes.
+std::uint64_t raw_content_hash(std::string_view content);
+// SipHash with c compression and d finalization rounds, for tests of the hash itself.
+std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::span<const unsigned char> data);
+
+PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits);
+PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const SafetyLimits& limits);
+RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
+void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index);
+IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
+                                    const RawKeywordPositions& keywords, const SafetyLimits& limits);
+
+std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
+std::optional<std::uint64_t> final_startxref(std::string_view bytes);
+bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword);
+std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, std::uint64_t start);
+std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position);
+std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
+std::optional<std::string> trailer_id(const RawValue& trailer);
+std::uint64_t xref_stream_object_count(const RawValue& dictionary);
+std::optional<RawByteRange> raw_stream_range(std::string_view bytes, const RawStreamLocation& location);
+std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t endstream);
+
+}  // namespace syntax
+
+}  // namespace vorn

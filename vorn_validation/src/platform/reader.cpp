@@ -1,0 +1,659 @@
+#include "platform/reader.hpp"
+
+#include <fmt/format.h>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFStreamFilter.hh>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/reader_filters.hpp"
+#include "document/text_form.hpp"
+
+namespace vorn::platform {
+namespace {
+
+constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max();
+// qpdf refuses nesting deeper than 500 levels while parsing; this guard keeps the copy bounded
+// even if a library version lets deeper values through.
+constexpr int kMaxCopyDepth = 1024;
+// References followed inside /Filter and /DecodeParms before the decoder gives up.
+constexpr int kMaxFilterHops = 64;
+
+// State of the load running on this thread: the cap for the streams qpdf decodes itself and
+// whether one of them hit it. qpdf catches exceptions thrown by a filter, so the flag is how
+// the limit is told from other failures.
+struct LoadState {
+  std::uint64_t cap = kNoCap;
+  bool size_limit_hit = false;
+};
+thread_local LoadState* current_load = nullptr;
+
+class LoadScope {
+ public:
+  explicit LoadScope(std::uint64_t cap) : previous_(current_load) {
+    state_.cap = cap;
+    current_load = &state_;
+  }
+  ~LoadScope() { current_load = previous_; }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+  bool size_limit_hit() const { return state_.size_limit_hit; }
+  std::uint64_t cap() const { return state_.cap; }
+
+ private:
+  LoadState state_;
+  LoadState* previous_;
+};
+
+// A qpdf pipeline stage that collects its input and runs one of the reader's own filters over it
+// when the data ends, held to the cap of the load on this thread.
+class CappedDecodePipeline : public Pipeline {
+ public:
+  CappedDecodePipeline(filters::Filter filter, std::string name,
+                       filters::DecodeParameters parameters, Pipeline* next)
+      : Pipeline("vorn decode", next),
+        filter_(filter),
+        name_(std::move(name)),
+        parameters_(std::move(parameters)) {}
+
+  void write(unsigned char const* data, size_t len) override {
+    buffer_.append(reinterpret_cast<const char*>(data), len);
+  }
+
+  void finish() override {
+    LoadState* load = current_load;
+    const std::uint64_t cap = load != nullptr ? load->cap : kNoCap;
+    auto decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
+    std::string().swap(buffer_);
+    if (!decoded) {
+      if (decoded.error().is_size_limit() && load != nullptr) {
+        load->size_limit_hit = true;
+      }
+      throw std::runtime_error(decoded.error().message);
+    }
+    Pipeline* next = getNext();
+    next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    next->finish();
+  }
+
+ private:
+  filters::Filter filter_;
+  std::string name_;
+  filters::DecodeParameters parameters_;
+  std::string buffer_;
+};
+
+std::int64_t integer_entry(QPDFObjectHandle dictionary, const char* key, std::int64_t fallback) {
+  QPDFObjectHandle value = dictionary.getKey(key);
+  return value.isInteger() ? value.getIntValue() : fallback;
+}
+
+// qpdf's own stream filter for FlateDecode, LZWDecode and BrotliDecode, so that the streams it
+// decodes while loading (object streams, cross-reference streams) obey the cap of the load.
+class CappedStreamFilter : public QPDFStreamFilter {
+ public:
+  CappedStreamFilter(filters::Filter filter, std::string name)
+      : filter_(filter), name_(std::move(name)) {}
+
+  bool setDecodeParms(QPDFObjectHandle parms) override {
+    if (parms.isNull()) {
+      return true;
+    }
+    if (!parms.isDictionary()) {
+      return false;
+    }
+    parameters_.predictor = integer_entry(parms, "/Predictor", 1);
+    parameters_.colors = integer_entry(parms, "/Colors", 1);
+    parameters_.bits_per_component = integer_entry(parms, "/BitsPerComponent", 8);
+    parameters_.columns = integer_entry(parms, "/Columns", 1);
+    parameters_.early_change = integer_entry(parms, "/EarlyChange", 1);
+    return true;
+  }
+
+  Pipeline* getDecodePipeline(Pipeline* next) override {
+    pipeline_ = std::make_unique<CappedDecodePipeline>(filter_, name_, parameters_, next);
+    return pipeline_.get();
+  }
+
+ private:
+  filters::Filter filter_;
+  std::string name_;
+  filters::DecodeParameters parameters_;
+  std::unique_ptr<CappedDecodePipeline> pipeline_;
+};
+
+// qpdf's filter registry is process-wide: it is filled once, before any load can run.
+void register_filters_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::pair<filters::Filter, const char*> registered[] = {
+        {filters::Filter::Flate, "FlateDecode"},
+        {filters::Filter::Lzw, "LZWDecode"},
+        {filters::Filter::Brotli, "BrotliDecode"},
+    };
+    for (const auto& [filter, name] : registered) {
+      const filters::Filter f = filter;
+      const std::string n = name;
+      QPDF::registerStreamFilter("/" + n, [f, n]() -> std::shared_ptr<QPDFStreamFilter> {
+        return std::make_shared<CappedStreamFilter>(f, n);
+      });
+    }
+  });
+}
+
+// qpdf's destructor touches one process-wide object: destructions are serialised.
+std::mutex& destruction_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+struct QpdfOwner {
+  std::shared_ptr<QPDF> qpdf;
+  ~QpdfOwner() {
+    std::lock_guard lock(destruction_mutex());
+    qpdf.reset();
+  }
+};
+
+std::shared_ptr<QPDF> make_qpdf(bool strict) {
+  auto qpdf = QPDF::create();
+  auto logger = QPDFLogger::create();
+  logger->setInfo(logger->discard());
+  logger->setWarn(logger->discard());
+  logger->setError(logger->discard());
+  qpdf->setLogger(logger);
+  qpdf->setSuppressWarnings(true);
+  qpdf->setAttemptRecovery(!strict);
+  return qpdf;
+}
+
+ReaderError error_of(ReaderError::Kind kind, std::string message) {
+  return ReaderError{kind, ReaderError::Decompression::Failed, std::move(message)};
+}
+
+ReaderError error_from_exception(const QPDFExc& e) {
+  const auto kind = e.getErrorCode() == qpdf_e_password    ? ReaderError::Kind::Password
+                    : e.getErrorCode() == qpdf_e_damaged_pdf ? ReaderError::Kind::Damaged
+                                                             : ReaderError::Kind::Other;
+  return error_of(kind, e.what());
+}
+
+std::optional<PdfObjectId> id_of(QPDFObjGen og) {
+  if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) {
+    return std::nullopt;
+  }
+  return PdfObjectId{static_cast<std::uint32_t>(og.getObj()),
+                     static_cast<std::uint16_t>(og.getGen())};
+}
+
+std::string name_bytes(QPDFObjectHandle& h) {
+  std::string name = h.getName();
+  if (!name.empty() && name.front() == '/') {
+    name.erase(0, 1);
+  }
+  return name;
+}
+
+// Copies qpdf's objects into the reader's values. Indirect objects inside a value stay
+// references; `header_offset` turns qpdf's positions (counted from the header) into input
+// positions.
+class Copier {
+ public:
+  explicit Copier(std::uint64_t header_offset) : header_offset_(header_offset) {}
+
+  // Copies a top-level object (an indirect object or the trailer). A stream whose data cannot be
+  // read sets `stream_failed`.
+  PdfObject copy_top(QPDFObjectHandle h) { return copy(h, 0); }
+
+  PdfDictionary copy_dictionary(QPDFObjectHandle h, int depth) {
+    std::vector<PdfDictionary::Entry> entries;
+    for (auto& [key, value] : h.getDictAsMap()) {
+      std::string k = key;
+      if (!k.empty() && k.front() == '/') {
+        k.erase(0, 1);
+      }
+      entries.push_back({std::move(k), copy(value, depth + 1)});
+    }
+    return PdfDictionary::from_entries(std::move(entries));
+  }
+
+  bool stream_failed = false;
+  std::string stream_failure;
+
+ private:
+  PdfObject copy(QPDFObjectHandle h, int depth) {
+    if (depth > 0 && h.isIndirect()) {
+      if (auto id = id_of(h.getObjGen())) {
+        return PdfObject::reference(*id);
+      }
+      return PdfObject::null();
+    }
+    if (depth > kMaxCopyDepth) {
+      return PdfObject::null();
+    }
+    switch (h.getTypeCode()) {
+      case ot_boolean:
+        return PdfObject::boolean(h.getBoolValue());
+      case ot_integer:
+        return PdfObject::integer(h.getIntValue());
+      case ot_real:
+        return PdfObject::real(h.getNumericValue());
+      case ot_name:
+        return PdfObject::name(name_bytes(h));
+      case ot_string:
+        return PdfObject::string(h.getStringValue());
+      case ot_array: {
+        PdfArray items;
+        const int n = h.getArrayNItems();
+        items.reserve(static_cast<std::size_t>(std::max(n, 0)));
+        for (int i = 0; i < n; ++i) {
+          items.push_back(copy(h.getArrayItem(i), depth + 1));
+        }
+        return PdfObject::array(std::move(items));
+      }
+      case ot_dictionary:
+        return PdfObject::dictionary(copy_dictionary(h, depth));
+      case ot_stream: {
+        PdfStream stream;
+        stream.dictionary = copy_dictionary(h.getDict(), depth);
+        try {
+          auto buffer = h.getRawStreamData();
+          stream.stored_data = std::make_shared<const std::string>(
+              reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        } catch (const std::exception& e) {
+          stream_failed = true;
+          stream_failure = e.what();
+          stream.stored_data = std::make_shared<const std::string>();
+        }
+        const qpdf_offset_t offset = h.getParsedOffset();
+        if (offset >= 0) {
+          stream.data_offset = static_cast<std::uint64_t>(offset) + header_offset_;
+        }
+        return PdfObject::stream(std::move(stream));
+      }
+      default:
+        return PdfObject::null();
+    }
+  }
+
+  std::uint64_t header_offset_;
+};
+
+// Where qpdf finds the header: the first "%PDF-" in the first 1024 bytes.
+std::optional<std::size_t> header_position(std::string_view bytes) {
+  const std::size_t pos = bytes.substr(0, 1024).find("%PDF-");
+  if (pos == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return pos;
+}
+
+bool is_regular_byte(unsigned char c) {
+  switch (c) {
+    case 0: case 9: case 10: case 12: case 13: case 32:
+    case '(': case ')': case '<': case '>': case '[': case ']':
+    case '{': case '}': case '/': case '%':
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    text_form::append_utf8(out, text_form::next_code_point(bytes, pos));
+  }
+  return out;
+}
+
+std::string version_text(std::string_view bytes, std::optional<std::size_t> header) {
+  if (!header) {
+    return {};
+  }
+  std::size_t end = *header + 5;
+  while (end < bytes.size() && end < *header + 5 + 32 &&
+         is_regular_byte(static_cast<unsigned char>(bytes[end]))) {
+    ++end;
+  }
+  return lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
+}
+
+bool has_object_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
+  for (const auto& w : warnings) {
+    if (!w.getObject().empty()) {
+      message = w.what();
+      return true;
+    }
+  }
+  if (!warnings.empty()) {
+    message = warnings.front().what();
+  }
+  return false;
+}
+
+}  // namespace
+
+class ReaderLoader {
+ public:
+  ReaderLoader(std::string_view bytes, const ReaderLoadOptions& options)
+      : bytes_(bytes), options_(options), header_(header_position(bytes)) {}
+
+  std::expected<ReaderDocument, ReaderError> run() {
+    register_filters_once();
+    LoadScope scope(options_.max_decoded_stream_size);
+    ReaderDocument document;
+    document.version_ = version_text(bytes_, header_);
+    std::optional<ReaderError> error;
+    bool password = false;
+    {
+      QpdfOwner owner{make_qpdf(options_.strict)};
+      error = guarded([&] { return load_full(*owner.qpdf, document); }, password);
+    }
+    if (password) {
+      document = ReaderDocument();
+      document.version_ = version_text(bytes_, header_);
+      bool again = false;
+      QpdfOwner owner{make_qpdf(options_.strict)};
+      error = guarded([&] { return load_reduced(*owner.qpdf, document); }, again);
+    }
+    if (scope.size_limit_hit()) {
+      return std::unexpected(filters::size_limit_error(scope.cap()));
+    }
+    if (error) {
+      return std::unexpected(std::move(*error));
+    }
+    return document;
+  }
+
+ private:
+  template <typename F>
+  std::optional<ReaderError> guarded(F&& body, bool& password) {
+    try {
+      return body();
+    } catch (const QPDFExc& e) {
+      if (e.getErrorCode() == qpdf_e_password) {
+        password = true;
+        return std::nullopt;
+      }
+      return error_from_exception(e);
+    } catch (const std::exception& e) {
+      return error_of(ReaderError::Kind::Other, e.what());
+    } catch (...) {
+      return error_of(ReaderError::Kind::Other, "unknown failure of the PDF library");
+    }
+  }
+
+  std::uint64_t header_offset() const { return header_.value_or(0); }
+
+  void process(QPDF& qpdf, const char* password) {
+    qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
+  }
+
+  void read_xref(QPDF& qpdf, const std::map<QPDFObjGen, QPDFXRefEntry>& table,
+                 ReaderDocument& document) {
+    document.xref_.clear();
+    document.xref_.reserve(table.size());
+    for (const auto& [og, entry] : table) {
+      const auto id = id_of(og);
+      if (!id) {
+        continue;
+      }
+      XrefEntry e;
+      e.id = *id;
+      if (entry.getType() == 2) {
+        e.kind = XrefEntry::Kind::Compressed;
+        e.object_stream = static_cast<std::uint32_t>(std::max(entry.getObjStreamNumber(), 0));
+        e.index = static_cast<std::uint32_t>(std::max(entry.getObjStreamIndex(), 0));
+      } else {
+        e.kind = XrefEntry::Kind::InUse;
+        e.offset = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(entry.getOffset(), 0)) +
+                   header_offset();
+      }
+      document.xref_.push_back(e);
+    }
+    (void)qpdf;
+  }
+
+  PdfDictionary read_trailer(QPDF& qpdf, ReaderDocument& document) {
+    Copier copier(header_offset());
+    QPDFObjectHandle trailer = qpdf.getTrailer();
+    PdfDictionary dictionary;
+    if (trailer.isDictionary()) {
+      dictionary = copier.copy_dictionary(trailer, 0);
+    }
+    const PdfObject* type = dictionary.find("Type");
+    document.has_xref_stream_ = type != nullptr && type->as_name() != nullptr &&
+                                *type->as_name() == "XRef";
+    return dictionary;
+  }
+
+  std::optional<ReaderError> load_full(QPDF& qpdf, ReaderDocument& document) {
+    process(qpdf, nullptr);
+    auto table = qpdf.getXRefTable();
+    if (!options_.strict) {
+      // Reading an object may make qpdf rebuild the cross-reference table: read everything
+      // until the table no longer changes, then take the copy.
+      for (int round = 0; round < 3; ++round) {
+        for (const auto& [og, entry] : table) {
+          qpdf.getObject(og).getTypeCode();
+          if (current_load->size_limit_hit) {
+            return std::nullopt;
+          }
+        }
+        auto again = qpdf.getXRefTable();
+        if (again.size() == table.size()) {
+          break;
+        }
+        table = std::move(again);
+      }
+    }
+    qpdf.getWarnings();
+    document.objects_.reserve(table.size());
+    for (const auto& [og, entry] : table) {
+      const auto id = id_of(og);
+      if (!id) {
+        continue;
+      }
+      Copier copier(header_offset());
+      PdfObject object = copier.copy_top(qpdf.getObject(og));
+      if (current_load->size_limit_hit) {
+        return std::nullopt;
+      }
+      std::string message;
+      const bool failed = has_object_warning(qpdf.getWarnings(), message);
+      if (options_.strict && (failed || copier.stream_failed)) {
+        if (message.empty()) {
+          message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(),
+                                copier.stream_failure);
+        }
+        return error_of(ReaderError::Kind::InvalidIndirectObject, message);
+      }
+      if (failed && object.is_null()) {
+        continue;  // unreadable even with recovery: the object is missing
+      }
+      document.objects_.push_back({*id, std::move(object)});
+    }
+    document.object_count_ = document.objects_.size();
+    read_xref(qpdf, table, document);
+    document.trailer_ = read_trailer(qpdf, document);
+    int revision = 0;
+    int permissions = 0;
+    if (qpdf.isEncrypted(revision, permissions)) {
+      DecryptionState state;
+      state.revision = revision;
+      state.permissions = permissions;
+      QPDFObjectHandle encrypt = qpdf.getTrailer().getKey("/Encrypt");
+      if (encrypt.isIndirect()) {
+        state.encryption_dictionary = id_of(encrypt.getObjGen());
+      }
+      document.decryption_ = state;
+      document.trailer_.erase("Encrypt");
+    }
+    return std::nullopt;
+  }
+
+  // A document the empty password does not open: qpdf is given a dummy key, which it takes
+  // without a check, so that the file structure and the encryption dictionary can be read.
+  std::optional<ReaderError> load_reduced(QPDF& qpdf, ReaderDocument& document) {
+    qpdf.setPasswordIsHexKey(true);
+    const std::string dummy_key(64, '0');
+    process(qpdf, dummy_key.c_str());
+    auto table = qpdf.getXRefTable();
+    read_xref(qpdf, table, document);
+    document.object_count_ = table.size();
+    document.trailer_ = read_trailer(qpdf, document);
+    QPDFObjectHandle encrypt = qpdf.getTrailer().getKey("/Encrypt");
+    if (encrypt.isIndirect()) {
+      if (const auto id = id_of(encrypt.getObjGen())) {
+        Copier copier(header_offset());
+        document.objects_.push_back({*id, copier.copy_top(encrypt)});
+      }
+    }
+    document.content_unavailable_ = true;
+    qpdf.getWarnings();
+    return std::nullopt;
+  }
+
+  std::string_view bytes_;
+  const ReaderLoadOptions& options_;
+  std::optional<std::size_t> header_;
+};
+
+std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,
+                                                                const ReaderLoadOptions& options) {
+  return ReaderLoader(bytes, options).run();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream decoding over the loaded values.
+
+namespace {
+
+const PdfObject* follow(const ReaderDocument& document, const PdfObject* object) {
+  for (int hop = 0; object != nullptr && object->is_reference(); ++hop) {
+    if (hop == kMaxFilterHops) {
+      return nullptr;
+    }
+    object = document.find(*object->as_reference());
+  }
+  return object;
+}
+
+struct ChainStep {
+  std::string name;
+  filters::Filter filter;
+  filters::DecodeParameters parameters;
+};
+
+filters::DecodeParameters parameters_of(const ReaderDocument& document, const PdfObject* object) {
+  filters::DecodeParameters p;
+  const PdfObject* resolved = follow(document, object);
+  const PdfDictionary* dictionary = resolved != nullptr ? resolved->as_dictionary() : nullptr;
+  if (dictionary == nullptr) {
+    return p;
+  }
+  auto integer = [&](std::string_view key, std::int64_t fallback) {
+    const PdfObject* value = follow(document, dictionary->find(key));
+    return value != nullptr && value->as_integer() ? *value->as_integer() : fallback;
+  };
+  p.predictor = integer("Predictor", 1);
+  p.colors = integer("Colors", 1);
+  p.bits_per_component = integer("BitsPerComponent", 8);
+  p.columns = integer("Columns", 1);
+  p.early_change = integer("EarlyChange", 1);
+  const PdfObject* name = follow(document, dictionary->find("Name"));
+  if (name != nullptr && name->as_name() != nullptr) {
+    p.crypt_name = *name->as_name();
+  }
+  return p;
+}
+
+std::expected<std::vector<ChainStep>, ReaderError> filter_chain(const ReaderDocument& document,
+                                                                 const PdfDictionary& dictionary) {
+  std::vector<ChainStep> chain;
+  const PdfObject* filter = follow(document, dictionary.find("Filter"));
+  if (filter == nullptr || filter->is_null()) {
+    return chain;
+  }
+  std::vector<const PdfObject*> names;
+  if (filter->as_name() != nullptr) {
+    names.push_back(filter);
+  } else if (const PdfArray* array = filter->as_array()) {
+    for (const PdfObject& item : *array) {
+      names.push_back(follow(document, &item));
+    }
+  } else {
+    return std::unexpected(filters::decode_failure("invalid /Filter value"));
+  }
+  const PdfObject* parms = follow(document, dictionary.find("DecodeParms"));
+  const PdfArray* parms_array = parms != nullptr ? parms->as_array() : nullptr;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == nullptr || names[i]->as_name() == nullptr) {
+      return std::unexpected(filters::decode_failure("invalid /Filter value"));
+    }
+    const PdfObject* p = parms_array != nullptr
+                             ? (i < parms_array->size() ? &(*parms_array)[i] : nullptr)
+                             : parms;
+    const std::string& name = *names[i]->as_name();
+    chain.push_back({name, filters::filter_from_name(name), parameters_of(document, p)});
+  }
+  return chain;
+}
+
+std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& document,
+                                                    const PdfStream& stream, std::uint64_t cap,
+                                                    bool stop_at_image) {
+  auto chain = filter_chain(document, stream.dictionary);
+  if (!chain) {
+    return std::unexpected(chain.error());
+  }
+  PartialDecode result;
+  std::string current(stream.data());
+  if (chain->empty() && current.size() > cap) {
+    return std::unexpected(filters::size_limit_error(cap));
+  }
+  for (std::size_t i = 0; i < chain->size(); ++i) {
+    const ChainStep& step = (*chain)[i];
+    if (stop_at_image && step.filter == filters::Filter::Image) {
+      for (std::size_t k = i; k < chain->size(); ++k) {
+        result.remaining_filters.push_back((*chain)[k].name);
+      }
+      break;
+    }
+    auto next = filters::apply_filter(step.filter, step.name, current, step.parameters, cap);
+    if (!next) {
+      return std::unexpected(next.error());
+    }
+    current = std::move(*next);
+  }
+  result.data = std::move(current);
+  return result;
+}
+
+}  // namespace
+
+std::expected<std::string, ReaderError> ReaderDocument::decode_stream(
+    const PdfStream& stream, std::uint64_t max_decoded_size) const {
+  auto decoded = run_chain(*this, stream, max_decoded_size, false);
+  if (!decoded) {
+    return std::unexpected(decoded.error());
+  }
+  return std::move(decoded->data);
+}
+
+std::expected<PartialDecode, ReaderError> ReaderDocument::decode_stream_partially(
+    const PdfStream& stream, std::uint64_t max_decoded_size) const {
+  return run_chain(*this, stream, max_decoded_size, true);
+}
+
+}  // namespace vorn::platform

@@ -1,0 +1,528 @@
+#include "platform/reader_filters.hpp"
+
+#include <brotli/decode.h>
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace vorn::platform::filters {
+namespace {
+
+using Result = std::expected<std::string, ReaderError>;
+
+constexpr std::size_t kChunk = 65536;
+
+// Appends `count` bytes unless the output would outgrow the cap.
+bool append_capped(std::string& out, const char* data, std::size_t count, std::uint64_t cap) {
+  if (count > cap || out.size() > cap - count) {
+    return false;
+  }
+  out.append(data, count);
+  return true;
+}
+
+bool push_capped(std::string& out, char byte, std::uint64_t cap) {
+  if (out.size() >= cap) {
+    return false;
+  }
+  out.push_back(byte);
+  return true;
+}
+
+Result inflate_data(std::string_view input, std::uint64_t cap) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    return std::unexpected(decode_failure("FlateDecode: cannot initialise zlib"));
+  }
+  struct Guard {
+    z_stream* s;
+    ~Guard() { inflateEnd(s); }
+  } guard{&stream};
+  std::string out;
+  std::array<unsigned char, kChunk> buffer;
+  std::string_view rest = input;
+  for (;;) {
+    // zlib counts input in 32-bit units: feed at most 1 GiB at a time.
+    if (stream.avail_in == 0 && !rest.empty()) {
+      const std::size_t take = std::min<std::size_t>(rest.size(), std::size_t{1} << 30);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rest.data()));
+      stream.avail_in = static_cast<uInt>(take);
+      rest.remove_prefix(take);
+    }
+    stream.next_out = buffer.data();
+    stream.avail_out = static_cast<uInt>(buffer.size());
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t produced = buffer.size() - stream.avail_out;
+    if (!append_capped(out, reinterpret_cast<const char*>(buffer.data()), produced, cap)) {
+      return std::unexpected(size_limit_error(cap));
+    }
+    if (status == Z_STREAM_END) {
+      return out;
+    }
+    if (status == Z_DATA_ERROR) {
+      // A wrong Adler-32 check after complete data is accepted, as other readers do.
+      if (stream.msg != nullptr && std::strcmp(stream.msg, "incorrect data check") == 0) {
+        return out;
+      }
+      return std::unexpected(decode_failure(
+          fmt::format("FlateDecode: {}", stream.msg != nullptr ? stream.msg : "invalid data")));
+    }
+    if (status == Z_NEED_DICT) {
+      return std::unexpected(decode_failure("FlateDecode: a preset dictionary is required"));
+    }
+    if (status == Z_MEM_ERROR) {
+      return std::unexpected(decode_failure("FlateDecode: out of memory"));
+    }
+    if (stream.avail_in == 0 && rest.empty() && stream.avail_out != 0) {
+      // The input ended before the end-of-data marker: keep what was decoded.
+      return out;
+    }
+  }
+}
+
+Result lzw_decode(std::string_view input, std::int64_t early_change, std::uint64_t cap) {
+  // Codes 0-255 are bytes, 256 clears the table, 257 ends the data; codes are 9 to 12 bits wide.
+  std::vector<std::pair<int, unsigned char>> table;  // (prefix code, last byte) for codes >= 258
+  table.reserve(4096);
+  std::string out;
+  int code_width = 9;
+  int previous = -1;
+  std::uint32_t bit_buffer = 0;
+  int bit_count = 0;
+  std::size_t pos = 0;
+  std::string entry;
+  const int early = early_change != 0 ? 1 : 0;
+  auto expand = [&](int code, std::string& into) {
+    into.clear();
+    while (code >= 258) {
+      const auto& [prefix, last] = table[static_cast<std::size_t>(code - 258)];
+      into.push_back(static_cast<char>(last));
+      code = prefix;
+    }
+    into.push_back(static_cast<char>(code));
+    std::reverse(into.begin(), into.end());
+  };
+  for (;;) {
+    while (bit_count < code_width && pos < input.size()) {
+      bit_buffer = (bit_buffer << 8) | static_cast<unsigned char>(input[pos++]);
+      bit_count += 8;
+    }
+    if (bit_count < code_width) {
+      return out;  // data ended without the end-of-data code
+    }
+    const int code =
+        static_cast<int>((bit_buffer >> (bit_count - code_width)) & ((1u << code_width) - 1));
+    bit_count -= code_width;
+    bit_buffer &= (1u << bit_count) - 1;
+    if (code == 256) {
+      table.clear();
+      code_width = 9;
+      previous = -1;
+      continue;
+    }
+    if (code == 257) {
+      return out;
+    }
+    const int next_code = 258 + static_cast<int>(table.size());
+    if (previous < 0) {
+      if (code > 255) {
+        return std::unexpected(decode_failure("LZWDecode: invalid code after a clear"));
+      }
+      entry.assign(1, static_cast<char>(code));
+    } else if (code < next_code) {
+      expand(code, entry);
+      if (next_code < 4096) {
+        table.emplace_back(previous, static_cast<unsigned char>(entry[0]));
+      }
+    } else if (code == next_code && next_code < 4096) {
+      expand(previous, entry);
+      entry.push_back(entry[0]);
+      table.emplace_back(previous, static_cast<unsigned char>(entry[0]));
+    } else {
+      return std::unexpected(decode_failure("LZWDecode: invalid code"));
+    }
+    if (!append_capped(out, entry.data(), entry.size(), cap)) {
+      return std::unexpected(size_limit_error(cap));
+    }
+    previous = code;
+    const int size_now = 258 + static_cast<int>(table.size());
+    if (size_now + early >= 512 && code_width == 9) {
+      code_width = 10;
+    } else if (size_now + early >= 1024 && code_width == 10) {
+      code_width = 11;
+    } else if (size_now + early >= 2048 && code_width == 11) {
+      code_width = 12;
+    }
+  }
+}
+
+bool is_white(unsigned char c) {
+  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+Result ascii_hex_decode(std::string_view input, std::uint64_t cap) {
+  std::string out;
+  int high = -1;
+  for (const char ch : input) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_white(c)) {
+      continue;
+    }
+    if (c == '>') {
+      break;
+    }
+    int value;
+    if (c >= '0' && c <= '9') {
+      value = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      value = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      value = c - 'A' + 10;
+    } else {
+      return std::unexpected(decode_failure(
+          fmt::format("ASCIIHexDecode: invalid character 0x{:02x}", static_cast<unsigned>(c))));
+    }
+    if (high < 0) {
+      high = value;
+    } else {
+      if (!push_capped(out, static_cast<char>(high * 16 + value), cap)) {
+        return std::unexpected(size_limit_error(cap));
+      }
+      high = -1;
+    }
+  }
+  if (high >= 0 && !push_capped(out, static_cast<char>(high * 16), cap)) {
+    return std::unexpected(size_limit_error(cap));
+  }
+  return out;
+}
+
+Result ascii85_decode(std::string_view input, std::uint64_t cap) {
+  std::string out;
+  std::uint64_t group = 0;
+  int count = 0;
+  bool ended = false;
+  for (std::size_t i = 0; i < input.size() && !ended; ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
+    if (is_white(c)) {
+      continue;
+    }
+    if (c == '~') {
+      ended = true;
+      break;
+    }
+    if (c == 'z' && count == 0) {
+      if (!append_capped(out, "\0\0\0\0", 4, cap)) {
+        return std::unexpected(size_limit_error(cap));
+      }
+      continue;
+    }
+    if (c < '!' || c > 'u') {
+      return std::unexpected(decode_failure(
+          fmt::format("ASCII85Decode: invalid character 0x{:02x}", static_cast<unsigned>(c))));
+    }
+    group = group * 85 + (c - '!');
+    if (++count == 5) {
+      if (group > 0xFFFFFFFFull) {
+        return std::unexpected(decode_failure("ASCII85Decode: group out of range"));
+      }
+      const char bytes[4] = {static_cast<char>(group >> 24), static_cast<char>(group >> 16),
+                             static_cast<char>(group >> 8), static_cast<char>(group)};
+      if (!append_capped(out, bytes, 4, cap)) {
+        return std::unexpected(size_limit_error(cap));
+      }
+      group = 0;
+      count = 0;
+    }
+  }
+  if (count == 1) {
+    return std::unexpected(decode_failure("ASCII85Decode: a final group of one character"));
+  }
+  if (count > 1) {
+    for (int k = count; k < 5; ++k) {
+      group = group * 85 + 84;
+    }
+    if (group > 0xFFFFFFFFull) {
+      return std::unexpected(decode_failure("ASCII85Decode: group out of range"));
+    }
+    const char bytes[4] = {static_cast<char>(group >> 24), static_cast<char>(group >> 16),
+                           static_cast<char>(group >> 8), static_cast<char>(group)};
+    if (!append_capped(out, bytes, static_cast<std::size_t>(count - 1), cap)) {
+      return std::unexpected(size_limit_error(cap));
+    }
+  }
+  return out;
+}
+
+Result run_length_decode(std::string_view input, std::uint64_t cap) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < input.size()) {
+    const auto length = static_cast<unsigned char>(input[i++]);
+    if (length == 128) {
+      break;
+    }
+    if (length < 128) {
+      const std::size_t count = std::min<std::size_t>(length + 1u, input.size() - i);
+      if (!append_capped(out, input.data() + i, count, cap)) {
+        return std::unexpected(size_limit_error(cap));
+      }
+      i += count;
+    } else {
+      if (i >= input.size()) {
+        break;
+      }
+      const std::size_t count = 257u - length;
+      if (count > cap || out.size() > cap - count) {
+        return std::unexpected(size_limit_error(cap));
+      }
+      out.append(count, input[i++]);
+    }
+  }
+  return out;
+}
+
+Result brotli_decode(std::string_view input, std::uint64_t cap) {
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (state == nullptr) {
+    return std::unexpected(decode_failure("BrotliDecode: cannot create a decoder"));
+  }
+  struct Guard {
+    BrotliDecoderState* s;
+    ~Guard() { BrotliDecoderDestroyInstance(s); }
+  } guard{state};
+  std::string out;
+  std::size_t available_in = input.size();
+  auto next_in = reinterpret_cast<const std::uint8_t*>(input.data());
+  std::array<std::uint8_t, kChunk> buffer;
+  for (;;) {
+    std::size_t available_out = buffer.size();
+    std::uint8_t* next_out = buffer.data();
+    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+        state, &available_in, &next_in, &available_out, &next_out, nullptr);
+    const std::size_t produced = buffer.size() - available_out;
+    if (!append_capped(out, reinterpret_cast<const char*>(buffer.data()), produced, cap)) {
+      return std::unexpected(size_limit_error(cap));
+    }
+    switch (result) {
+      case BROTLI_DECODER_RESULT_SUCCESS:
+        return out;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+        continue;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+        return std::unexpected(decode_failure("BrotliDecode: the data ends early"));
+      case BROTLI_DECODER_RESULT_ERROR:
+      default:
+        return std::unexpected(decode_failure(fmt::format(
+            "BrotliDecode: {}", BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state)))));
+    }
+  }
+}
+
+struct RowShape {
+  std::size_t row_bytes = 0;
+  std::size_t bytes_per_pixel = 0;
+};
+
+std::expected<RowShape, ReaderError> row_shape(const DecodeParameters& p, std::string_view name) {
+  const auto bpc = p.bits_per_component;
+  if (!(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16) || p.colors < 1 ||
+      p.colors > 256 || p.columns < 1 || p.columns > (std::int64_t{1} << 24)) {
+    return std::unexpected(decode_failure(fmt::format("{}: invalid predictor parameters", name)));
+  }
+  const auto bits = static_cast<std::uint64_t>(p.colors * bpc * p.columns);
+  return RowShape{static_cast<std::size_t>((bits + 7) / 8),
+                  static_cast<std::size_t>(std::max<std::int64_t>(1, p.colors * bpc / 8))};
+}
+
+Result png_unpredict(std::string_view input, const DecodeParameters& p, std::string_view name,
+                     std::uint64_t cap) {
+  auto shape = row_shape(p, name);
+  if (!shape) {
+    return std::unexpected(shape.error());
+  }
+  const std::size_t row = shape->row_bytes;
+  const std::size_t bpp = shape->bytes_per_pixel;
+  std::vector<unsigned char> previous(row, 0);
+  std::vector<unsigned char> current(row, 0);
+  std::string out;
+  for (std::size_t pos = 0; pos < input.size();) {
+    const auto type = static_cast<unsigned char>(input[pos++]);
+    const std::size_t take = std::min(row, input.size() - pos);
+    std::memcpy(current.data(), input.data() + pos, take);
+    std::fill(current.begin() + static_cast<std::ptrdiff_t>(take), current.end(), 0);
+    pos += take;
+    for (std::size_t i = 0; i < row; ++i) {
+      const unsigned left = i >= bpp ? current[i - bpp] : 0;
+      const unsigned up = previous[i];
+      const unsigned up_left = i >= bpp ? previous[i - bpp] : 0;
+      unsigned add = 0;
+      switch (type) {
+        case 0:
+          break;
+        case 1:
+          add = left;
+          break;
+        case 2:
+          add = up;
+          break;
+        case 3:
+          add = (left + up) / 2;
+          break;
+        case 4: {
+          const int estimate = static_cast<int>(left + up) - static_cast<int>(up_left);
+          const int pa = std::abs(estimate - static_cast<int>(left));
+          const int pb = std::abs(estimate - static_cast<int>(up));
+          const int pc = std::abs(estimate - static_cast<int>(up_left));
+          add = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : up_left);
+          break;
+        }
+        default:
+          return std::unexpected(decode_failure(
+              fmt::format("{}: invalid PNG predictor type {}", name, static_cast<unsigned>(type))));
+      }
+      current[i] = static_cast<unsigned char>(current[i] + add);
+    }
+    if (!append_capped(out, reinterpret_cast<const char*>(current.data()), row, cap)) {
+      return std::unexpected(size_limit_error(cap));
+    }
+    std::swap(previous, current);
+  }
+  return out;
+}
+
+Result tiff_unpredict(std::string_view input, const DecodeParameters& p, std::string_view name,
+                      std::uint64_t cap) {
+  auto shape = row_shape(p, name);
+  if (!shape) {
+    return std::unexpected(shape.error());
+  }
+  const std::size_t row = shape->row_bytes;
+  const auto bpc = static_cast<unsigned>(p.bits_per_component);
+  const auto colors = static_cast<std::size_t>(p.colors);
+  const std::size_t samples = colors * static_cast<std::size_t>(p.columns);
+  const std::uint32_t mask = bpc == 16 ? 0xFFFFu : ((1u << bpc) - 1);
+  std::string out;
+  std::vector<std::uint32_t> values(samples);
+  std::vector<unsigned char> current(row);
+  for (std::size_t pos = 0; pos < input.size(); pos += row) {
+    const std::size_t take = std::min(row, input.size() - pos);
+    std::memcpy(current.data(), input.data() + pos, take);
+    std::fill(current.begin() + static_cast<std::ptrdiff_t>(take), current.end(), 0);
+    auto read = [&](std::size_t index) -> std::uint32_t {
+      const std::size_t bit = index * bpc;
+      std::uint32_t v = 0;
+      for (unsigned k = 0; k < bpc; ++k) {
+        const std::size_t b = bit + k;
+        v = (v << 1) | ((current[b / 8] >> (7 - b % 8)) & 1u);
+      }
+      return v;
+    };
+    for (std::size_t i = 0; i < samples; ++i) {
+      std::uint32_t v = read(i);
+      if (i >= colors) {
+        v = (v + values[i - colors]) & mask;
+      }
+      values[i] = v;
+    }
+    std::fill(current.begin(), current.end(), 0);
+    for (std::size_t i = 0; i < samples; ++i) {
+      const std::size_t bit = i * bpc;
+      for (unsigned k = 0; k < bpc; ++k) {
+        if ((values[i] >> (bpc - 1 - k)) & 1u) {
+          const std::size_t b = bit + k;
+          current[b / 8] = static_cast<unsigned char>(current[b / 8] | (0x80u >> (b % 8)));
+        }
+      }
+    }
+    if (!append_capped(out, reinterpret_cast<const char*>(current.data()), row, cap)) {
+      return std::unexpected(size_limit_error(cap));
+    }
+  }
+  return out;
+}
+
+Result apply_predictor(Result decoded, const DecodeParameters& p, std::string_view name,
+                       std::uint64_t cap) {
+  if (!decoded || p.predictor == 1) {
+    return decoded;
+  }
+  if (p.predictor == 2) {
+    return tiff_unpredict(*decoded, p, name, cap);
+  }
+  if (p.predictor >= 10 && p.predictor <= 15) {
+    return png_unpredict(*decoded, p, name, cap);
+  }
+  return std::unexpected(
+      decode_failure(fmt::format("{}: unsupported predictor {}", name, p.predictor)));
+}
+
+}  // namespace
+
+ReaderError size_limit_error(std::uint64_t cap) {
+  return ReaderError{ReaderError::Kind::Decompression, ReaderError::Decompression::SizeLimit,
+                     fmt::format("decoded stream data exceeds the limit of {} bytes", cap)};
+}
+
+ReaderError decode_failure(std::string message) {
+  return ReaderError{ReaderError::Kind::Decompression, ReaderError::Decompression::Failed,
+                     std::move(message)};
+}
+
+Filter filter_from_name(std::string_view name) {
+  if (name == "FlateDecode" || name == "Fl") return Filter::Flate;
+  if (name == "LZWDecode" || name == "LZW") return Filter::Lzw;
+  if (name == "ASCIIHexDecode" || name == "AHx") return Filter::AsciiHex;
+  if (name == "ASCII85Decode" || name == "A85") return Filter::Ascii85;
+  if (name == "RunLengthDecode" || name == "RL") return Filter::RunLength;
+  if (name == "BrotliDecode") return Filter::Brotli;
+  if (name == "Crypt") return Filter::Crypt;
+  if (name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "JBIG2Decode" ||
+      name == "CCITTFaxDecode" || name == "CCF") {
+    return Filter::Image;
+  }
+  return Filter::Unknown;
+}
+
+std::expected<std::string, ReaderError> apply_filter(Filter filter, std::string_view name,
+                                                     std::string_view input,
+                                                     const DecodeParameters& parameters,
+                                                     std::uint64_t cap) {
+  switch (filter) {
+    case Filter::Flate:
+      return apply_predictor(inflate_data(input, cap), parameters, "FlateDecode", cap);
+    case Filter::Lzw:
+      return apply_predictor(lzw_decode(input, parameters.early_change, cap), parameters,
+                             "LZWDecode", cap);
+    case Filter::AsciiHex:
+      return ascii_hex_decode(input, cap);
+    case Filter::Ascii85:
+      return ascii85_decode(input, cap);
+    case Filter::RunLength:
+      return run_length_decode(input, cap);
+    case Filter::Brotli:
+      return brotli_decode(input, cap);
+    case Filter::Crypt:
+      if (parameters.crypt_name != "Identity") {
+        return std::unexpected(decode_failure(
+            fmt::format("Crypt: the crypt filter /{} is not supported", parameters.crypt_name)));
+      }
+      if (input.size() > cap) {
+        return std::unexpected(size_limit_error(cap));
+      }
+      return std::string(input);
+    case Filter::Image:
+      return std::unexpected(
+          decode_failure(fmt::format("/{}: image data is not decoded by the reader", name)));
+    case Filter::Unknown:
+      break;
+  }
+  return std::unexpected(decode_failure(fmt::format("unsupported filter /{}", name)));
+}
+
+}  // namespace vorn::platform::filters

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Read-only, namespace-aware XML trees over libxml2. The parser judges well-formedness; the
+// tree is then copied into plain records, so nothing of libxml2 outlives a parse. Every text
+// that leaves this layer (names, values, messages) is valid UTF-8.
+namespace vorn::platform::xml {
+
+// A half-open byte range [start, end) of the parsed text.
+struct ByteRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+enum class NodeKind { Root, Element, Text, Comment, ProcessingInstruction };
+
+struct XmlAttribute {
+  std::optional<std::string> namespace_uri;  // absent for an unprefixed attribute
+  std::string local_name;
+  std::string value;       // entity and character references resolved, normalised
+  ByteRange name_range;    // the qualified name as written, e.g. "rdf:about"
+};
+
+// How a parse is bounded. A document type declaration is always refused and no external
+// entity, DTD or network resource is ever loaded: there is no option to allow them.
+struct ParseOptions {
+  std::size_t max_nodes = 100000;  // every node of the tree, the root included
+  std::size_t max_depth = 128;     // element nesting; the outermost element has depth 1
+};
+
+class XmlTree;
+
+class XmlNode {
+ public:
+  XmlNode() = default;
+
+  NodeKind kind() const;
+  bool is_element() const { return kind() == NodeKind::Element; }
+  bool is_text() const { return kind() == NodeKind::Text; }
+
+  // Elements: the namespace URI (absent without one) and the local name.
+  std::optional<std::string_view> namespace_uri() const;
+  std::string_view local_name() const;
+  bool has_name(std::string_view namespace_uri, std::string_view local_name) const;
+
+  // Elements: the attributes in source order (namespace declarations are not attributes).
+  std::span<const XmlAttribute> attributes() const;
+  // The attribute with this namespace (empty: no namespace) and local name, if any.
+  const XmlAttribute* attribute(std::string_view namespace_uri, std::string_view local_name) const;
+
+  // Text and comment nodes: their content (CDATA sections merged into the text around them).
+  std::string_view text() const;
+  // Processing instructions: the target and the value (absent when nothing follows the target).
+  std::string_view pi_target() const;
+  std::optional<std::string_view> pi_value() const;
+
+  // The node as written in the source text: from its "<" (an element up to the end of its end
+  // tag), a text run from its first character; the root spans the whole text.
+  ByteRange range() const;
+
+  std::optional<XmlNode> parent() const;
+  std::optional<XmlNode> first_child() const;
+  std::optional<XmlNode> next_sibling() const;
+
+  class ChildIterator {
+   public:
+    using value_type = XmlNode;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+    ChildIterator() = default;
+    ChildIterator(const XmlTree* tree, std::uint32_t index) : tree_(tree), index_(index) {}
+    XmlNode operator*() const { return XmlNode(tree_, index_); }
+    ChildIterator& operator++();
+    ChildIterator operator++(int) {
+      auto copy = *this;
+      ++*this;
+      return copy;
+    }
+    friend bool operator==(const ChildIterator& a, const ChildIterator& b) { return a.index_ == b.index_; }
+
+   private:
+    const XmlTree* tree_ = nullptr;
+    std::uint32_t index_ = UINT32_MAX;
+  };
+  struct Children {
+    ChildIterator first;
+    ChildIterator begin() const { return first; }
+    ChildIterator end() const { return {}; }
+  };
+  // The children in document order.
+  Children children() const;
+
+  friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.tree_ == b.tree_ && a.index_ == b.index_; }
+
+ private:
+  friend class XmlTree;
+  XmlNode(const XmlTree* tree, std::uint32_t index) : tree_(tree), index_(index) {}
+  const XmlTree* tree_ = nullptr;
+  std::uint32_t index_ = 0;
+};
+
+class XmlTree {
+ public:
+  // Parses UTF-8 text (a leading byte order mark is allowed). The error is the parser's own
+  // message, or this layer's for a refused document type declaration, an undeclared prefix
+  // and the node and depth bounds.
+  static std::expected<XmlTree, std::string> parse(std::string_view text, const ParseOptions& options);
+
+  XmlNode root() const { return XmlNode(this, 0); }
+  std::size_t node_count() const { return nodes_.size(); }
+
+  XmlTree(XmlTree&&) = default;
+  XmlTree& operator=(XmlTree&&) = default;
+  XmlTree(const XmlTree&) = delete;
+  XmlTree& operator=(const XmlTree&) = delete;
+
+  struct NodeRecord {
+    NodeKind kind = NodeKind::Root;
+    std::uint32_t parent = UINT32_MAX;
+    std::uint32_t first_child = UINT32_MAX;
+    std::uint32_t last_child = UINT32_MAX;
+    std::uint32_t next_sibling = UINT32_MAX;
+    std::uint32_t attributes_begin = 0;
+    std::uint32_t attributes_end = 0;
+    bool has_namespace = false;
+    bool has_value = false;      // processing instructions
+    std::string namespace_uri;   // elements
+    std::string name;            // element local name or processing-instruction target
+    std::string content;         // text, comment or processing-instruction value
+    ByteRange range;
+  };
+
+ private:
+  friend class XmlNode;
+  friend struct TreeBuilder;
+  XmlTree() = default;
+  std::vector<NodeRecord> nodes_;
+  std::vector<XmlAttribute> attributes_;
+};
+
+// Whether `expression` compiles as an XPath 1.0 expression. Nothing is evaluated; unknown
+// functions, prefixes and variables are not errors.
+bool xpath_compiles(std::string_view expression);
+
+// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+
+}  // namespace vorn::platform::xml
