@@ -120,6 +120,8 @@ TEST(XmlTree, EveryRangeStartsAtItsMarkup) {
 TEST(XmlTree, RefusedDocuments) {
   const std::pair<std::string, std::string> cases[] = {
       {"<a><p:b/></a>", "Namespace prefix p on b is not defined"},
+      {"<a p:x='1'/>", "Namespace prefix p for x on a is not defined"},
+      {"<a xmlns:p=''/>", "xmlns:p: Empty XML namespace is not allowed"},
       {"<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", "document type declarations are not allowed"},
       {"<!DOCTYPE a SYSTEM 'http://example.com/a.dtd'><a/>", "document type declarations are not allowed"},
       {"<a>&unknown;</a>", "Entity 'unknown' not defined"},
@@ -166,7 +168,7 @@ TEST(XmlTree, NothingIsWrittenToStandardError) {
   const char* bad[] = {"<a><p:b/></a>", "<a", "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>",
                        "<a>\xFF</a>", "<a x='1' x='2'/>", "<a xmlns:p=''/>"};
   for (const char* text : bad) EXPECT_FALSE(parse(text));
-  EXPECT_FALSE(xpath_compiles("//a[")); 
+  EXPECT_FALSE(xpath_compiles("//a["));
   std::fflush(stderr);
   dup2(saved, 2);
   close(saved);

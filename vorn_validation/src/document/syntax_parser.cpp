@@ -64,14 +64,15 @@ RawValue::RawValue(const RawValue& other) : value_(Null{}) {
     auto [source, target] = pending.back();
     pending.pop_back();
     if (const auto* array = std::get_if<Array>(&source->value_)) {
-      auto& copy = target->value_.emplace<Array>(array->size());
+      auto& copy = target->value_.emplace<Array>();
+      copy.reserve(array->size());
+      copy.resize(array->size());
       for (std::size_t i = 0; i < array->size(); ++i) pending.emplace_back(&(*array)[i], &copy[i]);
     } else if (const auto* dictionary = std::get_if<Dictionary>(&source->value_)) {
-      auto& copy = target->value_.emplace<Dictionary>(dictionary->size());
-      for (std::size_t i = 0; i < dictionary->size(); ++i) {
-        copy[i].first = (*dictionary)[i].first;
-        pending.emplace_back(&(*dictionary)[i].second, &copy[i].second);
-      }
+      auto& copy = target->value_.emplace<Dictionary>();
+      copy.reserve(dictionary->size());
+      for (const auto& entry : *dictionary) copy.emplace_back(entry.first, RawValue());
+      for (std::size_t i = 0; i < dictionary->size(); ++i) pending.emplace_back(&(*dictionary)[i].second, &copy[i].second);
     } else {
       target->value_ = source->value_;
     }
@@ -88,8 +89,10 @@ RawValue& RawValue::operator=(const RawValue& other) {
 
 RawValue& RawValue::operator=(RawValue&& other) noexcept {
   if (this != &other) {
+    // `other` may live inside this value: take it out before tearing this value down.
+    RawValue taken(std::move(other));
     release_children();
-    value_ = std::move(other.value_);
+    value_ = std::move(taken.value_);
   }
   return *this;
 }
@@ -360,13 +363,15 @@ std::optional<RawValue> RawParser::parse_number_or_reference() {
 
 namespace {
 
-struct Frame {
+struct SkimFrame {
   bool dictionary = false;
   std::uint64_t child_depth = 0;
+};
+
+struct BuildFrame : SkimFrame {
   RawValue::Array array;
   RawValue::Dictionary entries;
   std::string key;
-  std::size_t key_slot = 0;  // index into the sketch keys + 1, or 0
 };
 
 }  // namespace
@@ -374,6 +379,7 @@ struct Frame {
 template <bool Build>
 std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, const std::vector<std::string_view>* keys,
                                               RawValueSketch* sketch) {
+  using Frame = std::conditional_t<Build, BuildFrame, SkimFrame>;
   std::vector<Frame> stack;
   std::optional<RawValue> value;  // the value just completed
   RawValue::Kind kind = RawValue::Kind::Null;

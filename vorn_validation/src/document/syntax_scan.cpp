@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace vorn {
@@ -44,8 +46,9 @@ std::uint64_t eol_length(std::string_view bytes, std::uint64_t position) {
 }
 
 std::uint64_t line_end(std::string_view bytes, std::uint64_t position) {
-  const auto end = bytes.find_first_of("\r\n", position);
-  return end == std::string_view::npos ? bytes.size() : end;
+  const auto size = bytes.size();
+  while (position < size && bytes[position] != '\r' && bytes[position] != '\n') ++position;
+  return std::min<std::uint64_t>(position, size);
 }
 
 // Re-reads a value that a skim located at depth 1 of a top-level dictionary.
@@ -211,12 +214,12 @@ std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, 
   return std::nullopt;
 }
 
-void RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_view bytes) {
+std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_view bytes) {
   auto& index = index_;
   const auto position =
       std::lower_bound(index.by_start.begin(), index.by_start.end(), location.data_start,
                        [&](std::uint32_t i, std::uint64_t start) { return index.locations[i].data_start < start; });
-  if (position != index.by_start.end() && index.locations[*position].data_start == location.data_start) return;
+  if (position != index.by_start.end() && index.locations[*position].data_start == location.data_start) return std::nullopt;
   const auto new_index = static_cast<std::uint32_t>(index.locations.size());
   const auto range = syntax::raw_stream_range(bytes, location);
   if (range) {
@@ -230,6 +233,7 @@ void RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_
   index.by_start.insert(position, new_index);
   index.ranges.push_back(range);
   index.locations.push_back(location);
+  return new_index;
 }
 
 RawStreamIndex RawStreamIndexBuilder::finish() && {
@@ -240,13 +244,22 @@ RawStreamIndex RawStreamIndexBuilder::finish() && {
 
 // ---- object table ----
 
-void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object) {
+void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object,
+                            std::optional<std::uint32_t> stream_index) {
   Entry entry{offset, object.endobj.value_or(0), kNoStream,
               static_cast<std::uint8_t>(object.value_kind ? static_cast<std::uint8_t>(*object.value_kind) + 1 : 0),
               static_cast<std::uint8_t>((object.header_valid ? 1 : 0) | (object.endobj ? 2 : 0))};
   if (object.stream) {
-    entry.stream = static_cast<std::uint32_t>(streams_.size());
-    streams_.push_back(*object.stream);
+    if (stream_index && *stream_index < kOwnStream) {
+      entry.stream = *stream_index;
+    } else {
+      entry.stream = kOwnStream | static_cast<std::uint32_t>(own_streams_.size());
+      own_streams_.push_back(*object.stream);
+    }
+  }
+  if (entries_.empty() || entries_.back().offset < offset) {
+    entries_.push_back(entry);
+    return;
   }
   auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
                              [](const Entry& e, std::uint64_t value) { return e.offset < value; });
@@ -257,20 +270,22 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
   }
 }
 
-RawObjectLocation RawObjectTable::expand(const Entry& entry) const {
-  RawObjectLocation object;
-  if (entry.kind != 0) object.value_kind = static_cast<RawValue::Kind>(entry.kind - 1);
-  object.header_valid = (entry.flags & 1) != 0;
-  if (entry.stream != kNoStream) object.stream = streams_[entry.stream];
-  if ((entry.flags & 2) != 0) object.endobj = entry.endobj;
-  return object;
-}
-
-std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset) const {
+std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset, const RawStreamIndex& streams) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
                                    [](const Entry& e, std::uint64_t value) { return e.offset < value; });
   if (it == entries_.end() || it->offset != offset) return std::nullopt;
-  return expand(*it);
+  RawObjectLocation object;
+  if (it->kind != 0) object.value_kind = static_cast<RawValue::Kind>(it->kind - 1);
+  object.header_valid = (it->flags & 1) != 0;
+  if (it->stream != kNoStream) {
+    if ((it->stream & kOwnStream) != 0) {
+      object.stream = own_streams_[it->stream & ~kOwnStream];
+    } else if (it->stream < streams.locations.size()) {
+      object.stream = streams.locations[it->stream];
+    }
+  }
+  if ((it->flags & 2) != 0) object.endobj = it->endobj;
+  return object;
 }
 
 std::vector<std::uint64_t> RawObjectTable::offsets() const {
@@ -432,7 +447,14 @@ std::uint64_t object_count_from(const RawValue* index, const RawValue* size) {
 }
 
 // Parses one cross-reference table at `offset` ("xref" stands there). Nothing ends the walk.
-std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
+// `read` holds the line ranges of the tables read so far (start -> end): a table that starts
+// or runs into one of them also ends the walk, so that no line is read twice and a chain of
+// interleaved tables cannot make the walk quadratic.
+std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits,
+                                             std::map<std::uint64_t, std::uint64_t>& read) {
+  auto next = read.upper_bound(offset);
+  if (next != read.begin() && std::prev(next)->second > offset) return std::nullopt;
+  const std::uint64_t boundary = next == read.end() ? bytes.size() + 1 : next->first;
   Revision revision;
   revision.offset = offset;
   auto position = offset + 4;
@@ -452,7 +474,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
 
   const auto read_line = [&](std::string_view& line) {
     const auto end = line_end(bytes, position);
-    if (end >= bytes.size()) return false;
+    if (end >= bytes.size() || end >= boundary) return false;
     line = bytes.substr(position, end - position);
     position = end + eol_length(bytes, end);
     return true;
@@ -484,6 +506,8 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
       if (token == "n") revision.object_count = saturating_add(revision.object_count, 1);
     }
   }
+  if (position >= boundary) return std::nullopt;
+  read.emplace(offset, position);
   revision.trailer_start = position + 7;
   RawParser parser(bytes, revision.trailer_start, limits.max_reference_depth, revision_nodes(limits));
   static const std::vector<std::string_view> keys{"Prev", "XRefStm"};
@@ -541,11 +565,12 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const
   auto current = *start;
   std::vector<std::uint64_t> pending;
   std::set<std::uint64_t> seen;
+  std::map<std::uint64_t, std::uint64_t> tables;
   while (true) {
     if (!seen.insert(current).second) break;
     std::optional<Revision> revision;
     if (bytes.size() >= 4 && current <= bytes.size() - 4 && bytes.substr(current, 4) == "xref") {
-      revision = parse_table_revision(bytes, current, limits);
+      revision = parse_table_revision(bytes, current, limits, tables);
     } else {
       revision = parse_stream_revision(bytes, current, limits);
     }
@@ -641,8 +666,9 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         if (index.object_header_count > limits.max_object_count) break;
         ++index.object_header_count;
         auto indexed = index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits);
-        if (indexed.location.stream) streams.push(*indexed.location.stream, bytes);
-        index.objects.insert(position, indexed.location);
+        std::optional<std::uint32_t> stream_index;
+        if (indexed.location.stream) stream_index = streams.push(*indexed.location.stream, bytes);
+        index.objects.insert(position, indexed.location, stream_index);
         position = std::max(indexed.resume, position + 1);
         continue;
       }

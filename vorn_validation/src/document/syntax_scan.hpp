@@ -7,6 +7,7 @@
 // All storage is compact so that the index stays small next to the input.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <span>
@@ -70,8 +71,8 @@ class RawOffsetList {
 
  private:
   bool wide_ = false;
-  std::vector<std::uint32_t> narrow_offsets_;
-  std::vector<std::uint64_t> wide_offsets_;
+  std::deque<std::uint32_t> narrow_offsets_;
+  std::deque<std::uint64_t> wide_offsets_;
 };
 
 struct RawKeywordPositions {
@@ -87,16 +88,18 @@ struct RawByteRange {
   friend bool operator==(const RawByteRange&, const RawByteRange&) = default;
 };
 
+// Lists are deques: they grow in fixed blocks, without the slack and the copies of a
+// doubling vector.
 class RawStreamIndex {
  public:
   // In the order they were found.
-  std::vector<RawStreamLocation> locations;
+  std::deque<RawStreamLocation> locations;
   // Parallel to `locations`: the raw data range.
-  std::vector<std::optional<RawByteRange>> ranges;
+  std::deque<std::optional<RawByteRange>> ranges;
   // (content hash, index into `locations`), ordered by hash and, within a hash, by index.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_content_hash;
+  std::deque<std::pair<std::uint64_t, std::uint32_t>> by_content_hash;
   // Indices into `locations`, ordered by data start (data starts are unique).
-  std::vector<std::uint32_t> by_start;
+  std::deque<std::uint32_t> by_start;
 
   // The location recorded with exactly this data start.
   std::optional<RawStreamLocation> location_at(std::uint64_t data_start) const;
@@ -109,8 +112,9 @@ class RawStreamIndex {
 
 class RawStreamIndexBuilder {
  public:
-  // Records a location unless its data start is known already.
-  void push(const RawStreamLocation& location, std::string_view bytes);
+  // Records a location unless its data start is known already; the index of the new
+  // location, or nothing when it was not recorded.
+  std::optional<std::uint32_t> push(const RawStreamLocation& location, std::string_view bytes);
   RawStreamIndex finish() &&;
   const RawStreamIndex& current() const { return index_; }
 
@@ -119,18 +123,21 @@ class RawStreamIndexBuilder {
   bool hashes_sorted_ = true;
 };
 
-// The indirect objects, keyed by the offset of the line holding the header.
+// The indirect objects, keyed by the offset of the line holding the header. A stream
+// location that the stream index recorded is kept there and referred to by its index.
 class RawObjectTable {
  public:
-  // Records (or replaces) the object at `offset`.
-  void insert(std::uint64_t offset, const RawObjectLocation& object);
-  std::optional<RawObjectLocation> at(std::uint64_t offset) const;
+  // Records (or replaces) the object at `offset`; `stream_index` names the index of the
+  // object's stream location in the stream index, when it was recorded there.
+  void insert(std::uint64_t offset, const RawObjectLocation& object, std::optional<std::uint32_t> stream_index);
+  std::optional<RawObjectLocation> at(std::uint64_t offset, const RawStreamIndex& streams) const;
   std::size_t size() const { return entries_.size(); }
   // The offsets in ascending order.
   std::vector<std::uint64_t> offsets() const;
 
  private:
   static constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kOwnStream = 0x80000000u;  // refers into `own_streams_`
   struct Entry {
     std::uint64_t offset;
     std::uint64_t endobj;
@@ -138,10 +145,9 @@ class RawObjectTable {
     std::uint8_t kind;  // 0: no value, otherwise RawValue::Kind + 1
     std::uint8_t flags;
   };
-  RawObjectLocation expand(const Entry& entry) const;
 
-  std::vector<Entry> entries_;
-  std::vector<RawStreamLocation> streams_;
+  std::deque<Entry> entries_;
+  std::deque<RawStreamLocation> own_streams_;
 };
 
 struct RawScanIndex {
@@ -151,7 +157,7 @@ struct RawScanIndex {
   std::uint64_t object_header_count = 0;
   RawKeywordPositions keyword_positions;
 
-  std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset); }
+  std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset, streams); }
   // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count`.
   PdfResult<void> enforce_object_limit(const SafetyLimits& limits) const;
   // Parses the value of the indirect object whose header line starts at `offset`, exactly

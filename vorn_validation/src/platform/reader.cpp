@@ -150,6 +150,15 @@ void register_filters_once() {
   });
 }
 
+// The process-wide state of qpdf (its filter registry, its default logger) is set up while the
+// program starts, before any thread can begin a load; `register_filters_once` also guards the
+// registration if a load should come first.
+[[maybe_unused]] const bool process_state_ready = [] {
+  register_filters_once();
+  QPDFLogger::defaultLogger();
+  return true;
+}();
+
 // qpdf's destructor touches one process-wide object: destructions are serialised.
 std::mutex& destruction_mutex() {
   static std::mutex mutex;
@@ -365,6 +374,10 @@ class ReaderLoader {
       bool again = false;
       QpdfOwner owner{make_qpdf(options_.strict)};
       error = guarded([&] { return load_reduced(*owner.qpdf, document); }, again);
+      if (again) {
+        error = error_of(ReaderError::Kind::Password,
+                         "the document is encrypted and cannot be opened without a password");
+      }
     }
     if (scope.size_limit_hit()) {
       return std::unexpected(filters::size_limit_error(scope.cap()));
@@ -469,16 +482,19 @@ class ReaderLoader {
       if (current_load->size_limit_hit) {
         return std::nullopt;
       }
+      // qpdf reads an object it cannot parse where its entry points as null, with a warning
+      // naming the object. Other warnings of a readable object (junk before "endobj", a lone CR
+      // after "stream") do not make it unreadable.
       std::string message;
-      const bool failed = has_object_warning(qpdf.getWarnings(), message);
-      if (options_.strict && (failed || copier.stream_failed)) {
+      const bool unreadable = has_object_warning(qpdf.getWarnings(), message) && object.is_null();
+      if (options_.strict && (unreadable || copier.stream_failed)) {
         if (message.empty()) {
           message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(),
                                 copier.stream_failure);
         }
         return error_of(ReaderError::Kind::InvalidIndirectObject, message);
       }
-      if (failed && object.is_null()) {
+      if (unreadable) {
         continue;  // unreadable even with recovery: the object is missing
       }
       document.objects_.push_back({*id, std::move(object)});
@@ -618,10 +634,11 @@ std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& docume
     return std::unexpected(chain.error());
   }
   PartialDecode result;
-  std::string current(stream.data());
-  if (chain->empty() && current.size() > cap) {
-    return std::unexpected(filters::size_limit_error(cap));
-  }
+  // The first filter reads the stored data in place; each later one reads its predecessor's
+  // output, so at most two stages' data are held at once, each within the cap.
+  std::string current;
+  std::string_view input = stream.data();
+  bool copied = false;
   for (std::size_t i = 0; i < chain->size(); ++i) {
     const ChainStep& step = (*chain)[i];
     if (stop_at_image && step.filter == filters::Filter::Image) {
@@ -630,11 +647,24 @@ std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& docume
       }
       break;
     }
-    auto next = filters::apply_filter(step.filter, step.name, current, step.parameters, cap);
+    filters::DecodeParameters parameters = step.parameters;
+    if (step.filter == filters::Filter::Crypt && document.decryption()) {
+      // The reader decrypted the stored data while loading, crypt filters included.
+      parameters.crypt_name = "Identity";
+    }
+    auto next = filters::apply_filter(step.filter, step.name, input, parameters, cap);
     if (!next) {
       return std::unexpected(next.error());
     }
     current = std::move(*next);
+    input = current;
+    copied = true;
+  }
+  if (!copied) {
+    if (input.size() > cap) {
+      return std::unexpected(filters::size_limit_error(cap));
+    }
+    current.assign(input);
   }
   result.data = std::move(current);
   return result;

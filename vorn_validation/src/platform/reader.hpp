@@ -215,6 +215,11 @@ class ReaderDocument {
   static std::expected<ReaderDocument, ReaderError> load(std::string_view bytes,
                                                          const ReaderLoadOptions& options);
 
+  // A document made directly of values, for code that builds documents in memory (tests among
+  // them): objects in any order (a repeated id keeps the last one), no cross-reference entries.
+  static ReaderDocument from_objects(std::vector<ObjectEntry> objects, PdfDictionary trailer,
+                                     std::string version = "1.7");
+
   // The version text of the file header: the bytes after the first "%PDF-" within the first
   // 1024 bytes, up to the first white-space or delimiter byte (at most 32 bytes), invalid UTF-8
   // replaced. Empty when the header is missing.

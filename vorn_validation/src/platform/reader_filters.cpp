@@ -337,7 +337,7 @@ std::expected<RowShape, ReaderError> row_shape(const DecodeParameters& p, std::s
   }
   const auto bits = static_cast<std::uint64_t>(p.colors * bpc * p.columns);
   return RowShape{static_cast<std::size_t>((bits + 7) / 8),
-                  static_cast<std::size_t>(std::max<std::int64_t>(1, p.colors * bpc / 8))};
+                  static_cast<std::size_t>((p.colors * bpc + 7) / 8)};
 }
 
 Result png_unpredict(std::string_view input, const DecodeParameters& p, std::string_view name,

@@ -75,6 +75,24 @@ std::optional<PdfObjectId> PdfObject::as_reference() const {
   return std::nullopt;
 }
 
+ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects,
+                                            PdfDictionary trailer, std::string version) {
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const ObjectEntry& a, const ObjectEntry& b) { return a.id < b.id; });
+  ReaderDocument document;
+  for (auto& entry : objects) {
+    if (!document.objects_.empty() && document.objects_.back().id == entry.id) {
+      document.objects_.back().object = std::move(entry.object);
+    } else {
+      document.objects_.push_back(std::move(entry));
+    }
+  }
+  document.object_count_ = document.objects_.size();
+  document.trailer_ = std::move(trailer);
+  document.version_ = std::move(version);
+  return document;
+}
+
 const PdfObject* ReaderDocument::find(PdfObjectId id) const {
   const auto it =
       std::lower_bound(objects_.begin(), objects_.end(), id,

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Benchmarks of vorn (`make bench`).
+
+Each benchmark is one section: a function that receives the shared context (build directory,
+input files) and prints its own table. Add a section by writing such a function and listing
+it in SECTIONS.
+
+Inputs: two generated PDFs of many small objects (50 MB and 250 MB, written once into /tmp,
+with a valid cross-reference table) and the largest real PDF of ../shared/corpus when it exists.
+Every measurement runs in a child process; its peak memory is the child's max RSS (os.wait4).
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import shutil
+import sys
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+MIB = 1024 * 1024
+ROOT = Path(__file__).resolve().parent.parent
+CORPUS = ROOT.parent / "shared" / "corpus"
+
+
+@dataclass
+class Run:
+    seconds: float  # measured by the child itself when it reports it, else wall time
+    wall_seconds: float
+    max_rss_bytes: int
+    returncode: int
+    stdout: str
+
+
+@dataclass
+class Context:
+    build: Path
+    files: list[Path] = field(default_factory=list)
+    failures: list[str] = field(default_factory=list)
+
+
+def run_child(command: list[str]) -> Run:
+    """Runs a command, returning its time and its peak resident memory.
+
+    The child is started with posix_spawn: a forked child would count the parent's pages in
+    its max RSS until it execs.
+    """
+    read_end, write_end = os.pipe()
+    actions = [
+        (os.POSIX_SPAWN_DUP2, write_end, 1),
+        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_CLOSE, read_end),
+        (os.POSIX_SPAWN_CLOSE, write_end),
+    ]
+    start = time.perf_counter()
+    pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        stdout = pipe.read().decode(errors="replace")
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    seconds = wall
+    for item in stdout.split():
+        if item.startswith("seconds="):
+            seconds = float(item.split("=", 1)[1])
+    return Run(seconds, wall, usage.ru_maxrss * 1024, os.waitstatus_to_exitcode(status), stdout.strip())
+
+
+# ---------------------------------------------------------------------------------------
+# Inputs
+
+
+def generate_pdf(path: Path, target_bytes: int) -> None:
+    """Writes a PDF of many small objects (dictionaries, arrays, strings, small streams)
+    with a classic cross-reference table, in one pass."""
+    offsets: list[int] = []
+    position = 0
+    temporary = path.with_suffix(".tmp")
+    with open(temporary, "wb", buffering=8 * MIB) as out:
+
+        def write(data: bytes) -> None:
+            nonlocal position
+            out.write(data)
+            position += len(data)
+
+        write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        number = 0
+        payload = b"BT /F1 12 Tf 72 712 Td (Hello, small stream) Tj ET"
+        while position + 20 * len(offsets) < target_bytes:
+            number += 1
+            offsets.append(position)
+            kind = number % 4
+            if kind == 0:
+                body = b"<< /Type /Annot /Subtype /Link /Rect [0 0 %d 20] /Border [0 0 0] /P %d 0 R >>" % (
+                    number % 600, max(1, number - 1))
+            elif kind == 1:
+                body = b"[%d 0 R %d.5 (text %d) /Name%d true null <48656C6C6F>]" % (
+                    max(1, number - 2), number % 1000, number, number % 97)
+            elif kind == 2:
+                body = b"<< /Length %d /Filter /Nothing >>\nstream\n%s\nendstream" % (len(payload), payload)
+            else:
+                body = b"<< /Title (Object %d) /Kids [%d 0 R] /Count %d >>" % (number, max(1, number - 3), number % 50)
+            write(b"%d 0 obj\n%s\nendobj\n" % (number, body))
+        number += 1
+        offsets.append(position)
+        write(b"%d 0 obj\n<< /Type /Catalog >>\nendobj\n" % number)
+        xref = position
+        write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
+        for first in range(0, len(offsets), 65536):
+            write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets[first:first + 65536]))
+        write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, number, xref))
+    temporary.rename(path)
+
+
+def bench_inputs() -> list[Path]:
+    files = []
+    for megabytes in (50, 250):
+        path = Path(f"/tmp/vorn-bench-{megabytes}mb.pdf")
+        if not path.exists():
+            print(f"generating {path} ...", flush=True)
+            generate_pdf(path, megabytes * 1000 * 1000)
+        files.append(path)
+    if CORPUS.is_dir():
+        pdfs = [p for p in CORPUS.rglob("*") if p.is_file() and p.suffix.lower() == ".pdf"]
+        if pdfs:
+            files.append(max(pdfs, key=lambda p: p.stat().st_size))
+    else:
+        print(f"(no corpus at {CORPUS}: skipping the real file)")
+    return files
+
+
+# ---------------------------------------------------------------------------------------
+# Sections
+
+
+def section_raw_scan(context: Context) -> None:
+    """The raw file-structure scan against `qpdf --check` on the same files."""
+    binary = context.build / "bench" / "vorn_bench_raw_scan"
+    if not binary.exists():
+        context.failures.append(f"{binary} is missing: build first")
+        return
+    qpdf = shutil.which("qpdf")
+    print("\n## Raw file-structure scan (object count unlimited, all other limits default)")
+    header = f"{'file':<28} {'MB':>8} {'scan s':>8} {'scan MB/s':>10} {'scan RSS MiB':>13} {'RSS-input':>10}"
+    header += f" {'qpdf s':>8} {'qpdf MB/s':>10} {'qpdf RSS MiB':>13}"
+    print(header)
+    rates = {}
+    for path in context.files:
+        size = path.stat().st_size
+        megabytes = size / 1e6
+        scan = run_child([str(binary), str(path), "--max-object-count", str(2**64 - 1)])
+        if scan.returncode != 0:
+            context.failures.append(f"scan of {path} failed: {scan.stdout}")
+            continue
+        line = f"{path.name[:28]:<28} {megabytes:>8.1f} {scan.seconds:>8.3f} {megabytes / scan.seconds:>10.1f}"
+        line += f" {scan.max_rss_bytes / MIB:>13.1f} {(scan.max_rss_bytes - size) / MIB:>10.1f}"
+        if qpdf:
+            check = run_child([qpdf, "--check", str(path)])
+            line += f" {check.wall_seconds:>8.3f} {megabytes / check.wall_seconds:>10.1f} {check.max_rss_bytes / MIB:>13.1f}"
+            if check.wall_seconds <= scan.wall_seconds:
+                context.failures.append(f"{path.name}: the scan ({scan.wall_seconds:.2f} s) is not faster than qpdf --check")
+        print(line, flush=True)
+        print(f"    {scan.stdout}")
+        rates[path] = megabytes / scan.seconds
+        if path.name.startswith("vorn-bench-250mb") and scan.max_rss_bytes > size + 128 * MIB:
+            context.failures.append(f"{path.name}: peak memory {scan.max_rss_bytes / MIB:.0f} MiB exceeds input + 128 MiB")
+    generated = [rates[p] for p in rates if p.name.startswith("vorn-bench-")]
+    if len(generated) == 2:
+        ratio = generated[1] / generated[0]
+        print(f"throughput 250 MB / 50 MB: {ratio:.2f} (1.0 means linear)")
+        if ratio < 0.6:
+            context.failures.append(f"the scan does not look linear: throughput ratio {ratio:.2f}")
+
+
+SECTIONS = [section_raw_scan]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build", help="CMake build directory")
+    parser.add_argument("--only", action="append", help="run only the named sections (e.g. raw_scan)")
+    args = parser.parse_args()
+    context = Context(build=(ROOT / args.build).resolve() if not os.path.isabs(args.build) else Path(args.build))
+    context.files = bench_inputs()
+    for section in SECTIONS:
+        name = section.__name__.removeprefix("section_")
+        if args.only and name not in args.only:
+            continue
+        section(context)
+    if context.failures:
+        print("\nFAILED:")
+        for failure in context.failures:
+            print(f"  - {failure}")
+        return 1
+    print("\nall benchmark acceptance checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

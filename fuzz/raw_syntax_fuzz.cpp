@@ -1,0 +1,83 @@
+// Runs the raw object parser and the raw file-structure scan over arbitrary bytes.
+// The first byte picks the limits, so strict, default and unlimited caps are all explored.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "document/limits.hpp"
+#include "document/syntax_parser.hpp"
+#include "document/syntax_scan.hpp"
+
+namespace {
+
+vorn::SafetyLimits limits_for(std::uint8_t selector) {
+  vorn::SafetyLimits limits;
+  switch (selector % 4) {
+    case 0:
+      break;
+    case 1:
+      limits.max_reference_depth = selector % 7;
+      limits.max_object_count = selector % 13;
+      limits.max_xref_revisions = selector % 5;
+      break;
+    case 2:
+      limits.max_reference_depth = vorn::kUnlimited;
+      limits.max_object_count = vorn::kUnlimited;
+      limits.max_xref_revisions = vorn::kUnlimited;
+      break;
+    default:
+      limits = vorn::SafetyLimits{vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited,
+                                  vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited,
+                                  vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited};
+  }
+  return limits;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const auto limits = limits_for(data[0]);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  // Every value in sequence, as the parser reads them, and its skimmed twin must agree.
+  vorn::RawParser parser(bytes, 0, limits.max_reference_depth, limits.max_object_count);
+  vorn::RawParser skimmer(bytes, 0, limits.max_reference_depth, limits.max_object_count);
+  for (int i = 0; i < 64 && parser.position < bytes.size(); ++i) {
+    const auto value = parser.parse_value(0);
+    const auto sketch = skimmer.skim_value(0, {"Length"});
+    if (value.has_value() != sketch.has_value() || parser.position != skimmer.position || parser.nodes != skimmer.nodes)
+      __builtin_trap();
+    if (value) {
+      const vorn::RawValue copy = *value;
+      if (!(copy == *value) || copy.kind() != sketch->kind) __builtin_trap();
+    }
+    if (parser.position == skimmer.position && !value) ++parser.position, ++skimmer.position;
+  }
+
+  const auto index = vorn::syntax::scan_raw_index(bytes, limits);
+  if (index) {
+    (void)index->enforce_object_limit(limits);
+    for (const auto offset : index->objects.offsets()) {
+      const auto object = index->object_at(offset);
+      const auto value = vorn::RawScanIndex::object_value(bytes, offset, limits);
+      if (!object || value.has_value() != object->value_kind.has_value()) __builtin_trap();
+      if (value && value->kind() != *object->value_kind) __builtin_trap();
+    }
+    for (const auto& revision : index->revisions) {
+      const auto trailer = revision.trailer(bytes, limits);
+      if (trailer.has_value() != revision.trailer_kind.has_value()) __builtin_trap();
+      if (trailer) (void)vorn::syntax::trailer_id(*trailer);
+    }
+    std::set<std::uint64_t> claimed;
+    for (std::size_t i = 0; i < index->streams.locations.size() && i < 16; ++i) {
+      const auto& range = index->streams.ranges[i];
+      if (!range || range->start > range->end || range->end > bytes.size()) continue;
+      const auto found = index->streams.locate(bytes, bytes.substr(range->start, range->end - range->start), claimed);
+      if (!found) __builtin_trap();
+      claimed.insert(found->data_start);
+    }
+  }
+  return 0;
+}

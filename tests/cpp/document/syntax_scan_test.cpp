@@ -1,0 +1,560 @@
+#include "document/syntax_scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using syntax::inspect_revisions;
+using syntax::scan_raw_index;
+
+// Appends the file tail that points the final startxref at the first occurrence of `marker`.
+std::string finish(std::string body, std::string_view marker) {
+  const auto offset = body.find(marker);
+  EXPECT_NE(offset, std::string::npos) << marker;
+  return body + "startxref\n" + std::to_string(offset) + "\n%%EOF\n";
+}
+
+std::vector<Revision> revisions_of(const std::string& bytes, const SafetyLimits& limits = {}) {
+  auto revisions = inspect_revisions(bytes, limits);
+  EXPECT_TRUE(revisions) << bytes;
+  return revisions ? *revisions : std::vector<Revision>{};
+}
+
+TEST(RawScan, FinalStartxref) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint64_t> value;
+  };
+  const std::vector<Case> cases = {
+      {"startxref\n12\n%%EOF", 12},
+      {"startxref 7%%EOF", 7},
+      {"startxref\n12\n", std::nullopt},
+      {"%%EOF startxref\n12\n", std::nullopt},
+      {"startxref\nab\n%%EOF", std::nullopt},
+      {"startxref\n99999999999999999999\n%%EOF", std::nullopt},
+      {"startxref\n1\n%%EOF startxref\n2\n%%EOF", 2},
+      {"startxref\n1\nstartxref\n3\n%%EOF", 3},
+  };
+  for (const auto& c : cases) {
+    const auto parts = syntax::final_startxref_parts(c.text);
+    ASSERT_EQ(parts.has_value(), c.value.has_value()) << c.text;
+    if (parts) {
+      EXPECT_EQ(parts->offset, *c.value) << c.text;
+    }
+  }
+  const std::string text = "startxref\n  42\n%%EOF";
+  EXPECT_EQ(syntax::final_startxref_parts(text), (syntax::StartxrefParts{12, 14, 42}));
+  // The final offset skips white space found at that offset.
+  EXPECT_EQ(syntax::final_startxref("ab  \nxref startxref 2 %%EOF"), 5u);
+  EXPECT_EQ(syntax::final_startxref("ab  startxref 2 %%EOF"), 4u);
+}
+
+TEST(RawScan, NoRevisionsWithoutUsableStartxref) {
+  const std::vector<std::string> inputs = {
+      "%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\nstartxref\n9\n",
+      "%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\n%%EOF\n",
+      "%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\nstartxref\nx9\n%%EOF\n",
+  };
+  for (const auto& input : inputs) EXPECT_TRUE(revisions_of(input).empty()) << input;
+}
+
+TEST(RawScan, TableRevisionAfterLeadingSpaces) {
+  const std::string body = "%PDF-1.4\n   xref\n0 1\n0000000000 65535 f \ntrailer\n<</Size 1>>\n";
+  const std::string bytes = body + "startxref\n9\n%%EOF\n";
+  const auto revisions = revisions_of(bytes);
+  ASSERT_EQ(revisions.size(), 1u);
+  EXPECT_EQ(revisions[0].offset, 12u);
+  EXPECT_EQ(revisions[0].trailer_kind, RawValue::Kind::Dictionary);
+  EXPECT_TRUE(revisions[0].eol_compliant);
+  EXPECT_TRUE(revisions[0].spacing_compliant);
+  EXPECT_EQ(revisions[0].object_count, 0u);
+}
+
+TEST(RawScan, TableLayoutFlags) {
+  struct Case {
+    std::string after_xref;  // from right after "xref" up to the first entry line
+    bool present;
+    bool eol;
+    bool spacing;
+  };
+  const std::vector<Case> cases = {
+      {"\r\n0 1\n", true, true, true},     {"\n0 1\n", true, true, true},      {"\r0 1\n", true, true, true},
+      {"\n\n0 1\n", true, false, true},    {" \n0 1\n", true, false, true},    {"\n 0 1\n", true, false, true},
+      {"\n0  1\n", true, true, false},     {"\n0\t1\n", true, true, false},    {"\n0 1 \n", false, false, false},
+      {"\n0 1\r\n", true, true, true},     {"\nx 1\n", false, false, false},   {"\n0 99999999999999999999\n", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = finish("%PDF-1.4\nxref" + c.after_xref + "0000000000 65535 f \ntrailer\n<<>>\n", "xref");
+    const auto revisions = revisions_of(bytes);
+    ASSERT_EQ(revisions.size(), c.present ? 1u : 0u) << c.after_xref;
+    if (!c.present) continue;
+    EXPECT_EQ(revisions[0].eol_compliant, c.eol) << c.after_xref;
+    EXPECT_EQ(revisions[0].spacing_compliant, c.spacing) << c.after_xref;
+  }
+}
+
+TEST(RawScan, SubsectionHeaders) {
+  EXPECT_EQ(syntax::parse_subsection_header("0 5"), (syntax::SubsectionHeader{5, true}));
+  EXPECT_EQ(syntax::parse_subsection_header("12  3"), (syntax::SubsectionHeader{3, false}));
+  EXPECT_EQ(syntax::parse_subsection_header("1x2"), (syntax::SubsectionHeader{2, false}));
+  EXPECT_FALSE(syntax::parse_subsection_header("0 5 "));
+  EXPECT_FALSE(syntax::parse_subsection_header(" 0 5"));
+  EXPECT_FALSE(syntax::parse_subsection_header("05"));
+  EXPECT_FALSE(syntax::parse_subsection_header(""));
+}
+
+TEST(RawScan, TableCountsEntriesInUse) {
+  const std::string table =
+      "xref\n0 4\n0000000000 65535 f \n0000000010 00000 n \n0000000020 00000 n\n0000000030 00000 n \n"
+      "trailer\n<</Size 4>>\n";
+  const auto revisions = revisions_of(finish("%PDF-1.4\n" + table, "xref"));
+  ASSERT_EQ(revisions.size(), 1u);
+  EXPECT_EQ(revisions[0].object_count, 3u);
+  // Several subsections, an empty line, and an entry line without its end of line.
+  const auto two = revisions_of(finish("%PDF-1.4\nxref\n0 1\n0 0 n\n\n5 2\n1 0 n\n1 0 nn\ntrailer <<>>\n", "xref"));
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].object_count, 2u);
+  EXPECT_TRUE(revisions_of(finish("%PDF-1.4\nxref\n0 3\n0 0 n\n", "xref")).empty());
+}
+
+TEST(RawScan, CrossReferenceStreamCounts) {
+  struct Case {
+    std::string dictionary;
+    bool trailer;
+    std::uint64_t count;
+  };
+  const std::vector<Case> cases = {
+      {"<</Type /XRef /Index [0 5 10 3] /Size 13>>", true, 7},
+      {"<</Type /XRef /Size 6>>", true, 5},
+      {"<</Type /XRef /Size 0>>", true, 0},
+      {"<</Type /XRef /Index [1 5 10 3 7]>>", true, 8},
+      {"<</Type /XRef /Index 5 /Size 9>>", true, 0},
+      {"<</Type /XRef /Index [0 -1 2 2]>>", true, 1},
+      {"<</Type /XRef /Size -3>>", true, 0},
+      {"<</Type /XRefX /Size 6>>", false, 0},
+      {"<</Size 6>>", false, 0},
+      {"[/Type /XRef]", false, 0},
+      {"<</Type /XRef /Size 6", false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = finish("%PDF-1.5\n7 0 obj\n" + c.dictionary + "\nstream\n\nendstream\nendobj\n", "7 0 obj");
+    const auto revisions = revisions_of(bytes);
+    ASSERT_EQ(revisions.size(), 1u) << c.dictionary;
+    EXPECT_EQ(revisions[0].offset, 9u);
+    EXPECT_EQ(revisions[0].trailer_kind.has_value(), c.trailer) << c.dictionary;
+    EXPECT_EQ(revisions[0].object_count, c.count) << c.dictionary;
+    EXPECT_TRUE(revisions[0].eol_compliant);
+    EXPECT_TRUE(revisions[0].spacing_compliant);
+    EXPECT_FALSE(revisions[0].xref_stream);
+    if (c.trailer) {
+      const auto trailer = revisions[0].trailer(bytes, {});
+      ASSERT_TRUE(trailer);
+      EXPECT_EQ(syntax::xref_stream_object_count(*trailer), c.count);
+    }
+  }
+  // An offset beyond the input yields a revision without trailer.
+  const auto beyond = revisions_of("startxref\n900\n%%EOF");
+  ASSERT_EQ(beyond.size(), 1u);
+  EXPECT_FALSE(beyond[0].trailer_kind);
+  EXPECT_EQ(beyond[0].offset, 900u);
+}
+
+// Three sections: the table at the end points back through /Prev.
+std::string chain(const std::string& last_prev) {
+  std::string bytes = "%PDF-1.4\n";
+  const auto first = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</ID [<01> (a)]>>\n";
+  const auto second = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(first) + ">>\n";
+  const auto third = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(second) + last_prev + ">>\n";
+  return bytes + "startxref\n" + std::to_string(third) + "\n%%EOF\n";
+}
+
+TEST(RawScan, RevisionChain) {
+  const auto bytes = chain("");
+  const auto revisions = revisions_of(bytes);
+  ASSERT_EQ(revisions.size(), 3u);
+  EXPECT_GT(revisions[0].offset, revisions[1].offset);
+  EXPECT_GT(revisions[1].offset, revisions[2].offset);
+  EXPECT_EQ(revisions[0].previous, revisions[1].offset);
+  const auto oldest = revisions[2].trailer(bytes, {});
+  ASSERT_TRUE(oldest);
+  EXPECT_EQ(syntax::trailer_id(*oldest), std::string("\x01") + "a");
+
+  SafetyLimits limits;
+  limits.max_xref_revisions = 3;
+  EXPECT_EQ(revisions_of(bytes, limits).size(), 3u);
+  limits.max_xref_revisions = 2;
+  const auto failed = inspect_revisions(bytes, limits);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(failed.error().value(0), 2u);
+  limits.max_xref_revisions = 0;
+  EXPECT_FALSE(inspect_revisions(bytes, limits));
+  EXPECT_FALSE(inspect_revisions(bytes, limits));
+  EXPECT_TRUE(inspect_revisions("no file tail", limits));
+}
+
+TEST(RawScan, PrevBackToVisitedRevision) {
+  // The last section's /Prev points at itself.
+  std::string bytes = "%PDF-1.4\n";
+  const auto offset = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(offset) + ">>\n";
+  bytes += "startxref\n" + std::to_string(offset) + "\n%%EOF\n";
+  EXPECT_EQ(revisions_of(bytes).size(), 1u);
+  SafetyLimits limits;
+  limits.max_xref_revisions = 1;
+  const auto failed = inspect_revisions(bytes, limits);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "reference chain exceeds the configured depth of 1");
+}
+
+// A table whose lines lie inside the lines of a table read before ends the walk: otherwise
+// a chain of interleaved tables would be read again and again.
+TEST(RawScan, InterleavedTablesEndTheWalk) {
+  std::string bytes = "%PDF-1.4\n";
+  const auto outer = bytes.size();
+  bytes += "xref\n0 4\n";
+  const auto inner = bytes.size();
+  bytes += "xref\n0 1\n0 0 n\ntrailer <<>>\ntrailer <</Prev " + std::to_string(inner) + ">>\n";
+  bytes += "startxref\n" + std::to_string(outer) + "\n%%EOF\n";
+  const auto revisions = revisions_of(bytes);
+  ASSERT_EQ(revisions.size(), 1u);
+  EXPECT_EQ(revisions[0].offset, outer);
+  EXPECT_EQ(revisions[0].object_count, 1u);
+  EXPECT_EQ(revisions[0].previous, inner);
+  // Read on its own, the inner table is a complete section.
+  const auto alone = revisions_of(bytes.substr(0, bytes.find("startxref")) + "startxref\n" + std::to_string(inner) +
+                                  "\n%%EOF\n");
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].trailer_kind, RawValue::Kind::Dictionary);
+}
+
+TEST(RawScan, HybridFileVisitsTheStreamBeforePrev) {
+  std::string bytes = "%PDF-1.5\n";
+  const auto old_table = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\n";
+  const auto old_stream = bytes.size();
+  bytes += "3 0 obj\n<</Type /XRef /Size 2>>\nstream\n\nendstream\nendobj\n";
+  const auto stream = bytes.size();
+  bytes += "4 0 obj\n<</Type /XRef /Size 4 /Prev " + std::to_string(old_stream) + ">>\nstream\n\nendstream\nendobj\n";
+  const auto table = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</XRefStm " + std::to_string(stream) + " /Prev " +
+           std::to_string(old_table) + ">>\n";
+  bytes += "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+  const auto revisions = revisions_of(bytes);
+  ASSERT_EQ(revisions.size(), 4u);
+  EXPECT_EQ(revisions[0].offset, table);
+  EXPECT_EQ(revisions[0].xref_stream, stream);
+  EXPECT_EQ(revisions[1].offset, stream);
+  EXPECT_EQ(revisions[1].object_count, 3u);
+  EXPECT_EQ(revisions[2].offset, old_stream);
+  EXPECT_EQ(revisions[3].offset, old_table);
+}
+
+TEST(RawScan, TrailerIdAndOffsetsOfEntries) {
+  RawParser parser("<</ID [<0102> 5 (ab)] /ID [(x)]>>", 0, 10, 100);
+  EXPECT_EQ(syntax::trailer_id(*parser.parse_value(0)), "x");
+  struct Case {
+    std::string text;
+    std::optional<std::string> id;
+  };
+  const std::vector<Case> cases = {
+      {"<</ID [<0102> 5 (ab)]>>", std::string("\x01\x02") + "ab"}, {"<</ID []>>", ""}, {"<</ID (x)>>", std::nullopt},
+      {"<<>>", std::nullopt},                                       {"[/ID]", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RawParser p(c.text, 0, 10, 100);
+    EXPECT_EQ(syntax::trailer_id(*p.parse_value(0)), c.id) << c.text;
+  }
+  // A table trailer of any kind is kept as found; /Prev is only taken from an integer.
+  const std::string bytes = finish("%PDF-1.4\nxref\ntrailer [1 2]\n", "xref");
+  const auto revisions = revisions_of(bytes);
+  ASSERT_EQ(revisions.size(), 1u);
+  EXPECT_EQ(revisions[0].trailer_kind, RawValue::Kind::Array);
+  const auto broken = revisions_of(finish("%PDF-1.4\nxref\ntrailer <</Prev 1.5 /XRefStm -1", "xref"));
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_FALSE(broken[0].trailer_kind);
+  EXPECT_FALSE(broken[0].previous);
+}
+
+TEST(RawScan, BoundedKeywords) {
+  EXPECT_TRUE(syntax::bounded_keyword_at("endobj", 0, "endobj"));
+  EXPECT_TRUE(syntax::bounded_keyword_at(">endobj<", 1, "endobj"));
+  EXPECT_FALSE(syntax::bounded_keyword_at("xendobj", 1, "endobj"));
+  EXPECT_FALSE(syntax::bounded_keyword_at("endobjx", 0, "endobj"));
+  EXPECT_FALSE(syntax::bounded_keyword_at("endob", 0, "endobj"));
+  EXPECT_EQ(syntax::find_bounded_keyword("xendstream endstream", "endstream", 0), 11u);
+  EXPECT_FALSE(syntax::find_bounded_keyword("endstream", "endstream", 1));
+
+  const std::string bytes = "endobj (endstream) xendobj endobj\nendstream";
+  const auto keywords = syntax::index_raw_keyword_positions(bytes);
+  EXPECT_EQ(keywords.endobj.to_vector(), (std::vector<std::uint64_t>{0, 27}));
+  EXPECT_EQ(keywords.endstream.to_vector(), (std::vector<std::uint64_t>{8, 34}));
+  EXPECT_EQ(keywords.next_endobj(1), 27u);
+  EXPECT_EQ(keywords.next_endobj(27), 27u);
+  EXPECT_FALSE(keywords.next_endobj(28));
+  EXPECT_EQ(keywords.next_endstream(0), 8u);
+}
+
+TEST(RawScan, IndirectObjectHeaders) {
+  struct Case {
+    std::string text;
+    std::optional<syntax::ObjectHeader> header;
+  };
+  const std::vector<Case> cases = {
+      {"1 0 obj\n", syntax::ObjectHeader{1, 0, 8}},
+      {"12 3 obj %c\r\nx", syntax::ObjectHeader{12, 3, 13}},
+      {"1  0 obj\r", syntax::ObjectHeader{1, 0, 9}},
+      {"1 0obj\n", syntax::ObjectHeader{1, 0, 7}},
+      {"1 0 obj", std::nullopt},
+      {"1 0 obj <<>>\n", std::nullopt},
+      {"1 0 objx\n", std::nullopt},
+      {"4294967296 0 obj\n", std::nullopt},
+      {"4294967295 65535 obj\n", syntax::ObjectHeader{4294967295u, 65535, 21}},
+      {"1 65536 obj\n", std::nullopt},
+      {" 1 0 obj\n", std::nullopt},
+      {"1 obj\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(syntax::indirect_object_header(c.text, 0), c.header) << c.text;
+}
+
+TEST(RawScan, StreamObjectWithLength) {
+  const std::string bytes = "%PDF-1.4\n1 0 obj\n<</Length 5>>stream\r\nabcde\r\n\r\nendstream\nendobj\n";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  const auto object = index->object_at(9);
+  ASSERT_TRUE(object);
+  EXPECT_TRUE(object->header_valid);
+  EXPECT_EQ(object->value_kind, RawValue::Kind::Dictionary);
+  ASSERT_TRUE(object->stream);
+  const auto data_start = bytes.find("abcde");
+  EXPECT_EQ(object->stream->data_start, data_start);
+  EXPECT_EQ(object->stream->declared_length, 5u);
+  EXPECT_EQ(object->stream->endstream, data_start + 9);
+  EXPECT_EQ(object->endobj, bytes.find("endobj"));
+  ASSERT_EQ(index->streams.locations.size(), 1u);
+  EXPECT_EQ(index->streams.ranges[0], (RawByteRange{data_start, data_start + 5}));
+  EXPECT_EQ(index->streams.location_at(data_start), object->stream);
+  EXPECT_FALSE(index->streams.location_at(data_start + 1));
+  EXPECT_EQ(index->object_header_count, 1u);
+  const auto value = RawScanIndex::object_value(bytes, 9, {});
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->dictionary_value("Length")->integer(), RawInteger{5});
+}
+
+TEST(RawScan, StreamEndsAndRanges) {
+  struct Case {
+    std::string object;  // after "%PDF-1.4\n"
+    std::optional<std::uint64_t> declared;
+    bool has_endstream;
+    std::int64_t range_end;  // relative to the data start; -100 for no range
+  };
+  const std::vector<Case> cases = {
+      // Without /Length the first endstream after the data counts and its EOL is not data.
+      {"1 0 obj\n<<>>\nstream\nabc\r\nendstream\nendobj\n", std::nullopt, true, 3},
+      {"1 0 obj\n<<>>\nstream \t\nabc\rendstream\nendobj\n", std::nullopt, true, 3},
+      {"1 0 obj\n<<>>\nstream\nabcendstream endstream\nendobj\n", std::nullopt, true, 13},
+      // /Length past an early "endstream" inside the data picks the later one.
+      {"1 0 obj\n<</Length 14>>\nstream\nx endstream y\nendstream\nendobj\n", 14, true, 14},
+      // /Length beyond every endstream falls back to the first after the data start.
+      {"1 0 obj\n<</Length 99>>\nstream\nabc\nendstream\nendobj\n", 99, true, 99},
+      {"1 0 obj\n<</Length 2 0 R>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, true, 3},
+      {"1 0 obj\n<</Length -1>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, true, 3},
+      {"1 0 obj\n<</Length 18446744073709551615>>\nstream\nabc\nendstream\nendobj\n", 18446744073709551615ull, true, -100},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = "%PDF-1.4\n" + c.object;
+    const auto index = scan_raw_index(bytes, {});
+    ASSERT_TRUE(index);
+    const auto object = index->object_at(9);
+    ASSERT_TRUE(object && object->stream) << c.object;
+    EXPECT_EQ(object->stream->declared_length, c.declared) << c.object;
+    EXPECT_EQ(object->stream->endstream.has_value(), c.has_endstream) << c.object;
+    const auto range = index->streams.ranges.at(0);
+    if (c.range_end == -100) {
+      EXPECT_FALSE(range) << c.object;
+    } else {
+      ASSERT_TRUE(range) << c.object;
+      EXPECT_EQ(range->end, object->stream->data_start + c.range_end) << c.object;
+    }
+    EXPECT_EQ(object->endobj, bytes.rfind("endobj")) << c.object;
+  }
+}
+
+TEST(RawScan, ObjectHeaderValidity) {
+  struct Case {
+    std::string text;
+    bool indexed;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"1 0 obj\nnull\nendobj\n", true, true},     {"1  0 obj\nnull\nendobj\n", true, false},
+      {"1 0  obj\nnull\nendobj\n", true, false},   {"1 0 obj %c\nnull\nendobj\n", true, false},
+      {"1 0 obj\r\nnull\nendobj\n", true, true},   {"1 0 obj <<>>\nendobj\n", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = "%PDF-1.4\n" + c.text;
+    const auto index = scan_raw_index(bytes, {});
+    ASSERT_TRUE(index);
+    const auto object = index->object_at(9);
+    ASSERT_EQ(object.has_value(), c.indexed) << c.text;
+    if (!object) continue;
+    EXPECT_EQ(object->header_valid, c.valid) << c.text;
+    EXPECT_FALSE(object->stream);
+    EXPECT_EQ(object->endobj, bytes.find("endobj")) << c.text;
+  }
+}
+
+TEST(RawScan, ObjectsWithoutStreamOrValue) {
+  const std::string bytes =
+      "%PDF-1.4\n1 0 obj\n[1 2\nendobj\n2 0 obj\n<</A 1>> stream x\nendobj\n3 0 obj\n(a) stream\nendobj\n"
+      "4 0 obj\n<<>>\nendobj\n";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->object_header_count, 4u);
+  const auto offsets = index->objects.offsets();
+  ASSERT_EQ(offsets.size(), 4u);
+  // The unterminated array swallows everything; it is still indexed without a value.
+  const auto first = index->object_at(offsets[0]);
+  EXPECT_FALSE(first->value_kind);
+  EXPECT_FALSE(first->endobj);
+  const auto second = index->object_at(offsets[1]);
+  EXPECT_EQ(second->value_kind, RawValue::Kind::Dictionary);
+  EXPECT_FALSE(second->stream);
+  EXPECT_EQ(index->object_at(offsets[2])->value_kind, RawValue::Kind::String);
+  EXPECT_FALSE(index->object_at(offsets[2])->stream);
+  EXPECT_EQ(index->object_at(offsets[3])->endobj, bytes.rfind("endobj"));
+  EXPECT_FALSE(RawScanIndex::object_value(bytes, offsets[0], {}));
+  // The "stream" after the string is not the object's, but the walk still records it as a bare stream.
+  ASSERT_EQ(index->streams.locations.size(), 1u);
+  EXPECT_EQ(index->streams.locations[0].data_start, bytes.find("stream\nendobj") + 7);
+  EXPECT_FALSE(index->streams.locations[0].endstream);
+}
+
+TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {
+  const std::string bytes = "%PDF-1.4\n1 0 obj\n<<>>\nstream\nabc\n2 0 obj\nnull\nendobj\n";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->object_header_count, 1u);
+  const auto object = index->object_at(9);
+  ASSERT_TRUE(object && object->stream);
+  EXPECT_FALSE(object->stream->endstream);
+  EXPECT_FALSE(object->endobj);
+  EXPECT_FALSE(index->streams.ranges[0]);
+}
+
+TEST(RawScan, BareStreams) {
+  const std::string bytes = "%PDF-1.4\n<<>> stream\nabc\nendstream\nxstream\nq\nendstream\n(stream\nzz\nendstream)";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->object_header_count, 0u);
+  ASSERT_EQ(index->streams.locations.size(), 2u);
+  EXPECT_EQ(index->streams.locations[0].data_start, bytes.find("abc"));
+  EXPECT_FALSE(index->streams.locations[0].declared_length);
+  EXPECT_EQ(index->streams.locations[0].endstream, bytes.find("endstream"));
+  EXPECT_EQ(index->streams.locations[1].data_start, bytes.find("zz"));
+}
+
+TEST(RawScan, ObjectLimit) {
+  std::string bytes = "%PDF-1.4\n";
+  for (int i = 1; i <= 5; ++i) bytes += std::to_string(i) + " 0 obj\nnull\nendobj\n";
+  SafetyLimits limits;
+  limits.max_object_count = 2;
+  const auto index = scan_raw_index(bytes, limits);
+  ASSERT_TRUE(index);
+  // Indexing stops once the count has passed the limit.
+  EXPECT_EQ(index->object_header_count, 3u);
+  const auto failed = index->enforce_object_limit(limits);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "PDF contains 3 objects, exceeding the 2-object limit");
+  limits.max_object_count = 5;
+  const auto all = scan_raw_index(bytes, limits);
+  EXPECT_EQ(all->object_header_count, 5u);
+  EXPECT_TRUE(all->enforce_object_limit(limits));
+  // The declared counts of the revisions also feed the estimate.
+  const auto declared = scan_raw_index(finish("%PDF-1.5\n7 0 obj\n<</Type /XRef /Size 11>>\nstream\n\nendstream\nendobj\n", "7 0 obj"), limits);
+  ASSERT_TRUE(declared);
+  const auto too_many = declared->enforce_object_limit(limits);
+  ASSERT_FALSE(too_many);
+  EXPECT_EQ(too_many.error().value(0), 10u);
+}
+
+TEST(RawScan, SipHashVectors) {
+  // The published SipHash-2-4 vector (key 00..0f, message 00..0e), to check the rounds.
+  std::vector<unsigned char> key_message(15);
+  for (unsigned char i = 0; i < 15; ++i) key_message[i] = i;
+  const std::uint64_t k0 = 0x0706050403020100ull;
+  const std::uint64_t k1 = 0x0f0e0d0c0b0a0908ull;
+  EXPECT_EQ(syntax::siphash(2, 4, k0, k1, {}), 0x726fdb47dd0e0e31ull);
+  EXPECT_EQ(syntax::siphash(2, 4, k0, k1, key_message), 0xa129ca6149be45e5ull);
+  // SipHash-1-3 with zero keys, as CPython computes it for bytes with hash seed 0.
+  EXPECT_EQ(syntax::raw_content_hash(""), 0xbd60acb658c79e45ull);
+  EXPECT_EQ(syntax::raw_content_hash("hello"), 0x875d2e6a522e4e9cull);
+  EXPECT_EQ(syntax::raw_content_hash(std::string(100, 'a')), 0x0292a009a4c662efull);
+}
+
+TEST(RawScan, IdenticalStreamsShareAHashAndAreLocatedInOrder) {
+  const std::string bytes =
+      "%PDF-1.4\n1 0 obj\n<</Length 3>>\nstream\nabc\nendstream\nendobj\n2 0 obj\n<</Length 3>>\nstream\nabc\nendstream\n"
+      "endobj\n3 0 obj\n<</Length 3>>\nstream\nxyz\nendstream\nendobj\n";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  ASSERT_EQ(index->streams.locations.size(), 3u);
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("abc")), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("xyz")), (std::vector<std::uint32_t>{2}));
+  std::set<std::uint64_t> claimed;
+  const auto first = index->streams.locate(bytes, "abc", claimed);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->data_start, index->streams.locations[0].data_start);
+  claimed.insert(first->data_start);
+  const auto second = index->streams.locate(bytes, "abc", claimed);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->data_start, index->streams.locations[1].data_start);
+  claimed.insert(second->data_start);
+  EXPECT_FALSE(index->streams.locate(bytes, "abc", claimed));
+  EXPECT_FALSE(index->streams.locate(bytes, "abd", {}));
+}
+
+TEST(RawScan, StreamIndexBuilder) {
+  const std::string bytes = "stream\r\nabc\r\nendstream stream\nendstream";
+  RawStreamIndexBuilder builder;
+  builder.push({8, 13, std::nullopt}, bytes);
+  builder.push({8, std::nullopt, 1}, bytes);  // same data start: ignored
+  builder.push({30, 30, std::nullopt}, bytes);
+  builder.push({2, std::nullopt, std::nullopt}, bytes);
+  const auto index = std::move(builder).finish();
+  ASSERT_EQ(index.locations.size(), 3u);
+  EXPECT_EQ(index.ranges[0], (RawByteRange{8, 11}));
+  // The end of line before "endstream" is the one after "stream": the range is inverted and
+  // hashed as empty content.
+  EXPECT_EQ(index.ranges[1], (RawByteRange{30, 29}));
+  EXPECT_FALSE(index.ranges[2]);
+  EXPECT_EQ(index.content_hash_indices(syntax::raw_content_hash("")), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(index.location_at(2)->data_start, 2u);
+  EXPECT_EQ(index.location_at(8)->endstream, 13u);
+  EXPECT_FALSE(index.locate(bytes, "", {}));
+}
+
+TEST(RawScan, DeepNestingUnderUnlimitedLimits) {
+  SafetyLimits unlimited{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
+                         kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited};
+  constexpr std::size_t depth = 1000000;
+  const std::string bytes = finish("%PDF-1.4\n1 0 obj\n" + std::string(depth, '[') + std::string(depth, ']') +
+                                        "\nendobj\nxref\ntrailer\n" + std::string(depth, '[') + "\n",
+                                    "xref");
+  const auto index = scan_raw_index(bytes, unlimited);
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->object_at(9)->value_kind, RawValue::Kind::Array);
+  ASSERT_EQ(index->revisions.size(), 1u);
+  EXPECT_FALSE(index->revisions[0].trailer_kind);
+  const auto value = RawScanIndex::object_value(bytes, 9, unlimited);
+  ASSERT_TRUE(value);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,171 @@
+#pragma once
+
+// Small PDFs written byte by byte for the reader and document tests: object n is bodies[n-1]
+// (generation 0), followed by a cross-reference table or stream with the true offsets unless a
+// test overrides one.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/reader.hpp"
+
+namespace vorn::test_pdf {
+
+struct PdfBytes {
+  std::string header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  // Object bodies; an empty optional leaves the object out of the file (it lives in an object
+  // stream, or it is meant to be missing).
+  std::vector<std::optional<std::string>> bodies;
+  std::string trailer = "/Root 1 0 R";
+  // Offsets written into the cross-reference table instead of the true ones.
+  std::map<int, std::uint64_t> offset_override;
+  // For a cross-reference stream: compressed objects, number -> (object stream, index).
+  std::map<int, std::pair<int, int>> compressed;
+
+  int add(std::string body) {
+    bodies.emplace_back(std::move(body));
+    return static_cast<int>(bodies.size());
+  }
+  int add_absent() {
+    bodies.emplace_back(std::nullopt);
+    return static_cast<int>(bodies.size());
+  }
+
+  // Writes the objects; returns the offsets of the written ones.
+  std::map<int, std::uint64_t> write_objects(std::string& out) const {
+    std::map<int, std::uint64_t> offsets;
+    out = header;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      if (!bodies[i]) continue;
+      const int n = static_cast<int>(i + 1);
+      offsets[n] = out.size();
+      out += fmt::format("{} 0 obj\n{}\nendobj\n", n, *bodies[i]);
+    }
+    for (const auto& [n, offset] : offset_override) offsets[n] = offset;
+    return offsets;
+  }
+
+  std::string build() const {
+    std::string out;
+    const auto offsets = write_objects(out);
+    const std::size_t xref = out.size();
+    out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", bodies.size() + 1);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      const auto it = offsets.find(static_cast<int>(i + 1));
+      if (it == offsets.end()) {
+        out += "0000000000 65535 f \n";
+      } else {
+        out += fmt::format("{:010} 00000 n \n", it->second);
+      }
+    }
+    out += fmt::format("trailer\n<< /Size {} {} >>\nstartxref\n{}\n%%EOF\n", bodies.size() + 1,
+                       trailer, xref);
+    return out;
+  }
+
+  // The cross-reference information as a stream object numbered after the last body, with
+  // /W [1 4 2]; `filter_prefix` goes before the stream data's entries when it is compressed by
+  // the caller through `encode` (given the raw entry bytes, it returns the stored bytes and the
+  // extra dictionary entries).
+  template <typename Encode>
+  std::string build_with_xref_stream(Encode encode) const {
+    std::string out;
+    const auto offsets = write_objects(out);
+    const int self = static_cast<int>(bodies.size()) + 1;
+    std::string entries;
+    auto put = [&](int type, std::uint64_t a, int b) {
+      entries.push_back(static_cast<char>(type));
+      for (int k = 3; k >= 0; --k) entries.push_back(static_cast<char>((a >> (8 * k)) & 0xFF));
+      entries.push_back(static_cast<char>((b >> 8) & 0xFF));
+      entries.push_back(static_cast<char>(b & 0xFF));
+    };
+    put(0, 0, 65535);
+    for (int n = 1; n < self; ++n) {
+      if (const auto c = compressed.find(n); c != compressed.end()) {
+        put(2, static_cast<std::uint64_t>(c->second.first), c->second.second);
+      } else if (const auto o = offsets.find(n); o != offsets.end()) {
+        put(1, o->second, 0);
+      } else {
+        put(0, 0, 65535);
+      }
+    }
+    const std::size_t xref = out.size();
+    put(1, xref, 0);
+    auto [data, extra] = encode(entries);
+    out += fmt::format("{} 0 obj\n<< /Type /XRef /Size {} /W [1 4 2] /Length {} {} {} >>\nstream\n",
+                       self, self + 1, data.size(), extra, trailer);
+    out += data;
+    out += fmt::format("\nendstream\nendobj\nstartxref\n{}\n%%EOF\n", xref);
+    return out;
+  }
+  std::string build_with_xref_stream() const {
+    return build_with_xref_stream(
+        [](const std::string& e) { return std::pair<std::string, std::string>(e, ""); });
+  }
+};
+
+// A stream object body with the given dictionary entries and stored data.
+inline std::string stream_body(const std::string& entries, const std::string& data) {
+  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", entries, data.size(), data);
+}
+
+inline platform::ReaderDocument load_or_die(const std::string& bytes, bool strict = true,
+                                            std::uint64_t cap = 33554432) {
+  auto document = platform::ReaderDocument::load(bytes, {strict, cap});
+  if (!document) {
+    std::fprintf(stderr, "load failed: %s\n", document.error().message.c_str());
+    std::abort();
+  }
+  return std::move(*document);
+}
+
+// Runs the qpdf command line; false when it is not installed or fails badly.
+inline bool run_qpdf(const std::string& arguments) {
+  const std::string command = "qpdf " + arguments + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  // qpdf exits with 3 when it succeeded with warnings.
+  return status != -1 && WIFEXITED(status) &&
+         (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A fresh temporary folder for one test, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-reader-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace vorn::test_pdf

@@ -1,0 +1,633 @@
+#include "platform/reader.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/pdf_bytes.hpp"
+
+namespace vorn::platform {
+namespace {
+
+using test_pdf::load_or_die;
+using test_pdf::PdfBytes;
+using test_pdf::stream_body;
+
+std::string deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// Catalog 1, pages 2, one page 3.
+PdfBytes minimal() {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  return pdf;
+}
+
+PdfStream stream_of(const ReaderDocument& document, std::uint32_t number) {
+  const PdfObject* object = document.find({number, 0});
+  EXPECT_NE(object, nullptr);
+  EXPECT_NE(object->as_stream(), nullptr);
+  return object != nullptr && object->as_stream() != nullptr ? *object->as_stream() : PdfStream{};
+}
+
+TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
+  PdfBytes pdf = minimal();
+  pdf.add("null");
+  pdf.add("[1 2.5 /N#41me (str) true 9 0 R << /K null >>]");
+  for (int n = 6; n <= 9; ++n) pdf.add_absent();  // free entries
+  pdf.add("(ten)");
+  const std::string bytes = pdf.build();
+  const ReaderDocument document = load_or_die(bytes);
+
+  EXPECT_EQ(document.version(), "1.7");
+  EXPECT_FALSE(document.has_xref_stream());
+  EXPECT_FALSE(document.encrypted_content_unavailable());
+  EXPECT_FALSE(document.decryption().has_value());
+  // The count of objects, not the highest object number.
+  ASSERT_EQ(document.object_count(), 6u);
+  ASSERT_EQ(document.objects().size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(document.objects()[i].id, (PdfObjectId{static_cast<std::uint32_t>(i + 1), 0}));
+  }
+  EXPECT_EQ(document.objects()[5].id, (PdfObjectId{10, 0}));
+  ASSERT_EQ(document.xref_entries().size(), 6u);
+  for (const XrefEntry& entry : document.xref_entries()) {
+    EXPECT_EQ(entry.kind, XrefEntry::Kind::InUse);
+    const std::string header = fmt::format("{} 0 obj", entry.id.object_number);
+    EXPECT_EQ(bytes.substr(entry.offset, header.size()), header);
+  }
+  const PdfObject* root = document.trailer().find("Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->as_reference(), (PdfObjectId{1, 0}));
+  EXPECT_NE(document.trailer().find("Size"), nullptr);
+
+  // A stored null object is found as null; an object that does not exist is not found.
+  ASSERT_NE(document.find({4, 0}), nullptr);
+  EXPECT_TRUE(document.find({4, 0})->is_null());
+  EXPECT_EQ(document.find({9, 0}), nullptr);
+  EXPECT_EQ(document.find({4, 1}), nullptr);
+
+  const PdfArray& array = *document.find({5, 0})->as_array();
+  ASSERT_EQ(array.size(), 7u);
+  EXPECT_EQ(array[0].as_integer(), 1);
+  EXPECT_EQ(array[1].as_real(), 2.5);
+  EXPECT_EQ(*array[2].as_name(), "NAme");
+  EXPECT_EQ(*array[3].as_string(), "str");
+  EXPECT_EQ(array[4].as_bool(), true);
+  EXPECT_EQ(array[5].as_reference(), (PdfObjectId{9, 0}));
+  const PdfDictionary& inner = *array[6].as_dictionary();
+  ASSERT_NE(inner.find("K"), nullptr);  // a null value is kept, not hidden
+  EXPECT_TRUE(inner.find("K")->is_null());
+}
+
+TEST(ReaderLoad, VersionTextComesFromTheHeaderBytes) {
+  const struct {
+    std::string header;
+    std::string version;
+  } cases[] = {
+      {"%PDF-1.4\n", "1.4"},
+      {"%PDF-1.5junk\n", "1.5junk"},
+      {"%PDF-2.0 \n", "2.0"},
+      {"garbage\n%PDF-1.6\n", "1.6"},
+  };
+  for (const auto& c : cases) {
+    PdfBytes pdf = minimal();
+    pdf.header = c.header;
+    auto document = ReaderDocument::load(pdf.build(), {false, 1 << 20});
+    ASSERT_TRUE(document.has_value()) << c.header;
+    EXPECT_EQ(document->version(), c.version) << c.header;
+  }
+}
+
+TEST(ReaderLoad, WrongObjectOffsetIsAnInvalidObjectStrictlyAndRepairedLeniently) {
+  PdfBytes pdf = minimal();
+  pdf.offset_override[3] = 20;  // inside the binary comment line
+  const std::string bytes = pdf.build();
+
+  auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+  ASSERT_FALSE(strict.has_value());
+  EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject);
+  EXPECT_FALSE(strict.error().message.empty());
+
+  auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+  ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
+  const PdfObject* page = lenient->find({3, 0});
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->as_dictionary(), nullptr);
+  EXPECT_EQ(*page->as_dictionary()->find("Type")->as_name(), "Page");
+}
+
+TEST(ReaderLoad, UnreadableStreamsAreInvalidObjectsStrictlyAndRepairedLeniently) {
+  for (const std::string dictionary : {"<< /Length 3 >>", "<< >>", "<< /Length 99 0 R >>"}) {
+    PdfBytes pdf = minimal();
+    pdf.add(dictionary + "\nstream\nhello world\nendstream");
+    const std::string bytes = pdf.build();
+
+    auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+    ASSERT_FALSE(strict.has_value()) << dictionary;
+    EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject) << dictionary;
+    EXPECT_FALSE(strict.error().message.empty());
+
+    auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+    ASSERT_TRUE(lenient.has_value()) << dictionary << lenient.error().message;
+    // qpdf's recovered length runs up to "endstream".
+    EXPECT_EQ(stream_of(*lenient, 4).data().substr(0, 11), "hello world") << dictionary;
+  }
+}
+
+// Objects that qpdf reads completely, with a warning about their syntax, load strictly.
+TEST(ReaderLoad, SyntaxWarningsOfReadableObjectsDoNotFailTheStrictLoad) {
+  PdfBytes pdf = minimal();
+  pdf.add("<< /Length 5 >>\nstream\rhello\nendstream");
+  pdf.add("<< /A 1 >> junk");
+  auto document = ReaderDocument::load(pdf.build(), {true, 1 << 20});
+  ASSERT_TRUE(document.has_value()) << document.error().message;
+  EXPECT_EQ(stream_of(*document, 4).data(), "hello");
+  EXPECT_EQ(document->find({5, 0})->as_dictionary()->find("A")->as_integer(), 1);
+}
+
+TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
+  for (const bool strict : {true, false}) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    auto document = ReaderDocument::load("this is not a PDF file at all", {strict, 1 << 20});
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().kind, ReaderError::Kind::Damaged);
+    EXPECT_FALSE(document.error().message.empty());
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
+  }
+}
+
+// qpdf's position of a stream's data is the first byte after the end of line that follows the
+// "stream" keyword. With junk before the header, qpdf counts offsets from the header; the
+// reader reports positions in the input.
+TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
+  for (const std::string junk : {"", "0123456789"}) {
+    for (const std::string eol : {"\n", "\r\n"}) {
+      PdfBytes pdf = minimal();
+      pdf.add("<< /Length 7 >>\nstream" + eol + "PAYLOAD\nendstream");
+      const std::string bytes = junk + pdf.build();
+      auto document = ReaderDocument::load(bytes, {true, 1 << 20});
+      ASSERT_TRUE(document.has_value()) << document.error().message;
+      const PdfStream stream = stream_of(*document, 4);
+      ASSERT_TRUE(stream.data_offset.has_value());
+      EXPECT_EQ(*stream.data_offset, bytes.find("PAYLOAD")) << junk.size() << eol.size();
+      EXPECT_EQ(stream.data(), "PAYLOAD");
+      for (const XrefEntry& entry : document->xref_entries()) {
+        EXPECT_EQ(bytes.substr(entry.offset, 7), fmt::format("{} 0 obj", entry.id.object_number));
+      }
+    }
+  }
+}
+
+TEST(ReaderLoad, DeeplyNestedValuesLoadWithoutExhaustingTheStack) {
+  PdfBytes pdf = minimal();
+  pdf.add(std::string(100000, '[') + std::string(100000, ']'));
+  for (const bool strict : {true, false}) {
+    auto document = ReaderDocument::load(pdf.build(), {strict, 1 << 20});
+    if (document.has_value()) {
+      EXPECT_NE(document->find({1, 0}), nullptr);
+    } else {
+      EXPECT_FALSE(document.error().message.empty());
+    }
+  }
+}
+
+TEST(ReaderStreams, DecodesEachFilterAndPredictor) {
+  // Sample of the LZW section of the PDF reference: "-----A---B".
+  const std::string lzw = "\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01";
+  // PNG Up predictor over two rows of three bytes: rows 1 2 3 and 2 4 6.
+  const std::string png_rows = std::string("\x02\x01\x02\x03\x02\x01\x02\x03", 8);
+  // TIFF predictor, 8 bits, one colour, three columns: 1 +1 +1 gives 1 2 3.
+  const std::string tiff_rows = std::string("\x01\x01\x01", 3);
+  std::string brotli = test_pdf::read_file(VORN_FIXTURE_DIR "/pdf/brotli_content.bin");
+  ASSERT_FALSE(brotli.empty());
+  std::string brotli_text;
+  for (int i = 0; i < 40; ++i) {
+    brotli_text += "BT /F1 12 Tf 72 720 Td (Brotli stream decoded by the reader) Tj ET\n";
+  }
+  const struct {
+    std::string entries;
+    std::string data;
+    std::string decoded;
+  } cases[] = {
+      {"/Filter /FlateDecode", deflate("flate text"), "flate text"},
+      {"/Filter /Fl", deflate("abbreviated"), "abbreviated"},
+      {"/Filter /ASCIIHexDecode", "48 65 6c6C 6\n>ignored", "Hell`"},
+      {"/Filter /ASCII85Decode", "87cURD]i,\"Ebo80~>", "Hello World!"},
+      {"/Filter /RunLengthDecode", std::string("\x02" "abc" "\xFE" "z" "\x80", 7), "abczzz"},
+      {"/Filter /LZWDecode", lzw, "-----A---B"},
+      {"/Filter /BrotliDecode", brotli, brotli_text},
+      {"/Filter [/ASCIIHexDecode /FlateDecode]", "", "chained"},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", deflate(png_rows),
+       std::string("\x01\x02\x03\x02\x04\x06", 6)},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 3 >>", deflate(tiff_rows),
+       std::string("\x01\x02\x03", 3)},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 11 /Colors 3 /Columns 2 >>",
+       deflate(std::string("\x01\x0A\x14\x1E\x01\x02\x03", 7)),
+       std::string("\x0A\x14\x1E\x0B\x16\x21", 6)},  // Sub, three bytes per pixel
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 2 >>",
+       deflate(std::string("\x00\x05\x06\x04\x01\x01", 6)),
+       std::string("\x05\x06\x06\x07", 4)},  // None, then Paeth
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 4 /Columns 4 >>",
+       deflate(std::string("\x11\x11", 2)), std::string("\x12\x34", 2)},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 16 /Columns 2 >>",
+       deflate(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x03", 4)},
+      {"/Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "as stored", "as stored"},
+      {"", "no filter", "no filter"},
+  };
+  PdfBytes pdf = minimal();
+  for (const auto& c : cases) {
+    std::string data = c.data;
+    if (c.decoded == "chained") {
+      const std::string flate = deflate("chained");
+      data.clear();
+      for (const unsigned char b : flate) data += fmt::format("{:02x}", b);
+    }
+    pdf.add(stream_body(c.entries, data));
+  }
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const PdfStream stream = stream_of(document, static_cast<std::uint32_t>(4 + i));
+    auto decoded = document.decode_stream(stream, 1 << 20);
+    ASSERT_TRUE(decoded.has_value()) << cases[i].entries << ": " << decoded.error().message;
+    EXPECT_EQ(*decoded, cases[i].decoded) << cases[i].entries;
+  }
+}
+
+TEST(ReaderStreams, FailuresAreDecompressionErrorsWithText) {
+  const struct {
+    std::string entries;
+    std::string data;
+  } cases[] = {
+      {"/Filter /FlateDecode", "not zlib data at all"},
+      {"/Filter /ASCIIHexDecode", "4G"},
+      {"/Filter /ASCII85Decode", "abc\x7f"},
+      {"/Filter /DCTDecode", "\xFF\xD8"},
+      {"/Filter /Unheard", "x"},
+      {"/Filter 5", "x"},
+      {"/Filter /Crypt /DecodeParms << /Name /StdCF >>", "x"},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >>", deflate("x")},
+  };
+  PdfBytes pdf = minimal();
+  for (const auto& c : cases) pdf.add(stream_body(c.entries, c.data));
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto decoded = document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)),
+                                          1 << 20);
+    ASSERT_FALSE(decoded.has_value()) << cases[i].entries;
+    EXPECT_EQ(decoded.error().kind, ReaderError::Kind::Decompression);
+    EXPECT_FALSE(decoded.error().is_size_limit()) << cases[i].entries;
+    EXPECT_FALSE(decoded.error().message.empty());
+  }
+}
+
+TEST(ReaderStreams, PartialDecodeStopsBeforeAnImageFilter) {
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 jpeg bytes";
+  std::string hex;
+  for (const unsigned char b : deflate(jpeg)) hex += fmt::format("{:02X}", b);
+  PdfBytes pdf = minimal();
+  pdf.add(stream_body("/Filter [/ASCIIHexDecode /FlateDecode /DCTDecode]", hex));
+  const ReaderDocument document = load_or_die(pdf.build());
+  const PdfStream stream = stream_of(document, 4);
+  auto partial = document.decode_stream_partially(stream, 1 << 20);
+  ASSERT_TRUE(partial.has_value()) << partial.error().message;
+  EXPECT_EQ(partial->data, jpeg);
+  EXPECT_EQ(partial->remaining_filters, std::vector<std::string>{"DCTDecode"});
+  EXPECT_FALSE(document.decode_stream(stream, 1 << 20).has_value());
+}
+
+// About 1 KB of stored data that decodes to 1 GiB through two Flate passes. The inner zlib
+// stream repeats one byte-aligned deflate block of 1 MiB of zeros 1024 times.
+std::string flate_bomb() {
+  std::string block;
+  {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string zeros(1 << 20, '\0');
+    std::string out(1 << 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    block.assign(out.data(), out.size() - z.avail_out);
+    deflateEnd(&z);
+  }
+  std::string inner = "\x78\xDA";
+  for (int i = 0; i < 1024; ++i) inner += block;
+  inner += std::string("\x03\x00", 2);  // a final empty block; the checksum is left out
+  return deflate(inner);
+}
+
+TEST(ReaderStreams, FlateBombStopsAtTheCapWithTheLimitError) {
+  const std::string bomb = flate_bomb();
+  EXPECT_LT(bomb.size(), 4096u);
+  PdfBytes pdf = minimal();
+  pdf.add(stream_body("/Filter [/FlateDecode /FlateDecode]", bomb));
+  pdf.add(stream_body("/Filter /FlateDecode", deflate(std::string(1000, 'a'))));
+  const ReaderDocument document = load_or_die(pdf.build());
+
+  const std::uint64_t cap = 32u << 20;
+  const auto started = std::chrono::steady_clock::now();
+  auto decoded = document.decode_stream(stream_of(document, 4), cap);
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_TRUE(decoded.error().is_size_limit());
+  EXPECT_NE(decoded.error().message.find(std::to_string(cap)), std::string::npos);
+  (void)started;
+
+  // Exactly at the cap passes; one byte less fails.
+  EXPECT_TRUE(document.decode_stream(stream_of(document, 5), 1000).has_value());
+  auto short_cap = document.decode_stream(stream_of(document, 5), 999);
+  ASSERT_FALSE(short_cap.has_value());
+  EXPECT_TRUE(short_cap.error().is_size_limit());
+}
+
+TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  const std::string objects = "4 0 << /Filler true >>" + std::string(1 << 20, ' ');
+  pdf.add(stream_body("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", deflate(objects)));
+  pdf.add_absent();
+  pdf.compressed[4] = {3, 0};
+  const std::string bytes = pdf.build_with_xref_stream();
+
+  for (const bool strict : {true, false}) {
+    auto small = ReaderDocument::load(bytes, {strict, 65536});
+    ASSERT_FALSE(small.has_value());
+    EXPECT_TRUE(small.error().is_size_limit()) << small.error().message;
+  }
+  const ReaderDocument document = load_or_die(bytes, true, 2 << 20);
+  EXPECT_TRUE(document.has_xref_stream());
+  const PdfObject* filler = document.find({4, 0});
+  ASSERT_NE(filler, nullptr);
+  EXPECT_EQ(filler->as_dictionary()->find("Filler")->as_bool(), true);
+  bool found = false;
+  for (const XrefEntry& entry : document.xref_entries()) {
+    if (entry.id.object_number == 4) {
+      found = true;
+      EXPECT_EQ(entry.kind, XrefEntry::Kind::Compressed);
+      EXPECT_EQ(entry.object_stream, 3u);
+      EXPECT_EQ(entry.index, 0u);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(ReaderLoad, XrefStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
+  PdfBytes pdf = minimal();
+  const std::string bytes = pdf.build_with_xref_stream([](const std::string& entries) {
+    return std::pair<std::string, std::string>(
+        deflate(entries + std::string(1 << 20, '\0')), "/Filter /FlateDecode");
+  });
+  auto document = ReaderDocument::load(bytes, {true, 4096});
+  ASSERT_FALSE(document.has_value());
+  EXPECT_TRUE(document.error().is_size_limit()) << document.error().message;
+}
+
+class QpdfFixtures : public testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = dir_.path() / "plain.pdf";
+    PdfBytes pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>");
+    pdf.add("<< /Title (Secret title) /Producer (vorn test) >>");
+    pdf.trailer = "/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899aabbccddeeff> "
+                  "<00112233445566778899aabbccddeeff>]";
+    pdf.add(stream_body("", "BT ET"));
+    test_pdf::write_file(source_, pdf.build());
+    if (!test_pdf::run_qpdf("--version")) {
+      GTEST_SKIP() << "the qpdf command line is not installed";
+    }
+  }
+
+  std::string make(const std::string& name, const std::string& arguments) {
+    const auto target = dir_.path() / name;
+    EXPECT_TRUE(test_pdf::run_qpdf(arguments + " " + source_.string() + " " + target.string()));
+    return test_pdf::read_file(target);
+  }
+
+  test_pdf::TempDir dir_;
+  std::filesystem::path source_;
+};
+
+TEST_F(QpdfFixtures, DecryptsEveryCipherWithTheEmptyPassword) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    int revision;
+  } cases[] = {
+      {"rc4-40", "--allow-weak-crypto --encrypt \"\" owner 40 --print=n --",  2},
+      {"rc4-128", "--allow-weak-crypto --encrypt \"\" owner 128 --use-aes=n --",  3},
+      {"aes-128", "--encrypt \"\" owner 128 --use-aes=y --",  4},
+      {"aes-256", "--encrypt \"\" owner 256 --",  6},
+      {"aes-256-objstm", "--object-streams=generate --encrypt \"\" owner 256 --", 6},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = make(std::string(c.name) + ".pdf", c.arguments);
+    auto document = ReaderDocument::load(bytes, {true, 1 << 20});
+    ASSERT_TRUE(document.has_value()) << c.name << ": " << document.error().message;
+    EXPECT_FALSE(document->encrypted_content_unavailable()) << c.name;
+    ASSERT_TRUE(document->decryption().has_value()) << c.name;
+    EXPECT_EQ(document->decryption()->revision, c.revision) << c.name;
+    EXPECT_TRUE(document->decryption()->encryption_dictionary.has_value()) << c.name;
+    EXPECT_EQ(document->trailer().find("Encrypt"), nullptr) << c.name;
+    // The encryption dictionary's /P, as written, is what the state reports.
+    const PdfObject* encrypt = document->find(*document->decryption()->encryption_dictionary);
+    ASSERT_NE(encrypt, nullptr);
+    EXPECT_EQ(encrypt->as_dictionary()->find("P")->as_integer(),
+              document->decryption()->permissions)
+        << c.name;
+    // Strings and streams are decrypted.
+    bool title = false;
+    bool content = false;
+    for (const auto& entry : document->objects()) {
+      if (const auto* d = entry.object.as_dictionary(); d && d->find("Title")) {
+        title = *d->find("Title")->as_string() == "Secret title";
+      }
+      if (const auto* s = entry.object.as_stream(); s && s->dictionary.find("Type") == nullptr) {
+        auto decoded = document->decode_stream(*s, 1 << 20);
+        content = content || (decoded && *decoded == "BT ET");
+      }
+    }
+    EXPECT_TRUE(title) << c.name;
+    EXPECT_TRUE(content) << c.name;
+  }
+}
+
+TEST_F(QpdfFixtures, UserPasswordGivesTheReducedDocument) {
+  auto plain = ReaderDocument::load(test_pdf::read_file(source_), {true, 1 << 20});
+  ASSERT_TRUE(plain.has_value());
+  const struct {
+    const char* name;
+    const char* arguments;
+    std::size_t extra_objects;
+  } cases[] = {
+      {"user-rc4-40", "--allow-weak-crypto --encrypt user owner 40 --print=n --", 1},
+      {"user-rc4-128", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --print=none --",
+       1},
+      {"user-aes-128", "--encrypt user owner 128 --use-aes=y --print=none --", 1},
+      {"user-aes-256", "--encrypt user owner 256 --print=none --", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = make(std::string(c.name) + ".pdf", c.arguments);
+    for (const bool strict : {true, false}) {
+      auto document = ReaderDocument::load(bytes, {strict, 1 << 20});
+      ASSERT_TRUE(document.has_value()) << c.name << ": " << document.error().message;
+      EXPECT_TRUE(document->encrypted_content_unavailable()) << c.name;
+      EXPECT_FALSE(document->decryption().has_value()) << c.name;
+      const PdfObject* encrypt = document->trailer().find("Encrypt");
+      ASSERT_NE(encrypt, nullptr) << c.name;
+      ASSERT_TRUE(encrypt->is_reference()) << c.name;
+      const PdfObject* dictionary = document->find(*encrypt->as_reference());
+      ASSERT_NE(dictionary, nullptr) << c.name;
+      const auto p = dictionary->as_dictionary()->find("P")->as_integer();
+      ASSERT_TRUE(p.has_value()) << c.name;
+      EXPECT_EQ(*p & 4, 0) << c.name;  // printing is not allowed
+      // Every object of the file counts: the source's objects plus the encryption dictionary.
+      EXPECT_EQ(document->object_count(), plain->object_count() + c.extra_objects) << c.name;
+      EXPECT_NE(document->trailer().find("Root"), nullptr) << c.name;
+      EXPECT_NE(document->trailer().find("ID"), nullptr) << c.name;
+    }
+  }
+}
+
+TEST_F(QpdfFixtures, ObjectStreamsAndCrossReferenceStreams) {
+  const std::string bytes = make("objstm.pdf", "--object-streams=generate");
+  const ReaderDocument document = load_or_die(bytes);
+  EXPECT_TRUE(document.has_xref_stream());
+  int compressed = 0;
+  for (const XrefEntry& entry : document.xref_entries()) {
+    if (entry.kind == XrefEntry::Kind::Compressed) {
+      ++compressed;
+      const PdfObject* object = document.find(entry.id);
+      ASSERT_NE(object, nullptr);
+      EXPECT_FALSE(object->is_null());
+    }
+  }
+  EXPECT_GE(compressed, 3);
+  ASSERT_NE(document.trailer().find("Root"), nullptr);
+  // The object count counts objects, not the highest number.
+  EXPECT_EQ(document.object_count(), document.objects().size());
+}
+
+// A hybrid file: a classic table whose trailer points with /XRefStm to a stream that holds the
+// compressed entries.
+TEST(ReaderLoad, HybridFileReadsTheTableAndItsStream) {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add(stream_body("/Type /ObjStm /N 1 /First 4", "4 0 << /Hidden 1 >>"));
+  std::string out;
+  const auto offsets = pdf.write_objects(out);
+  const std::size_t xref_stream = out.size();
+  std::string entries;
+  auto put = [&](int type, std::uint64_t a, int b) {
+    entries.push_back(static_cast<char>(type));
+    for (int k = 3; k >= 0; --k) entries.push_back(static_cast<char>((a >> (8 * k)) & 0xFF));
+    entries.push_back(static_cast<char>((b >> 8) & 0xFF));
+    entries.push_back(static_cast<char>(b & 0xFF));
+  };
+  put(2, 3, 0);
+  out += fmt::format("5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Index [4 1] /Length {} >>\n"
+                     "stream\n{}\nendstream\nendobj\n", entries.size(), entries);
+  const std::size_t table = out.size();
+  out += "xref\n0 4\n0000000000 65535 f \n";
+  for (int n = 1; n <= 3; ++n) out += fmt::format("{:010} 00000 n \n", offsets.at(n));
+  out += fmt::format("5 1\n{:010} 00000 n \n", xref_stream);
+  out += fmt::format("trailer\n<< /Size 6 /Root 1 0 R /XRefStm {} >>\nstartxref\n{}\n%%EOF\n",
+                     xref_stream, table);
+  const ReaderDocument document = load_or_die(out);
+  EXPECT_FALSE(document.has_xref_stream());
+  const PdfObject* hidden = document.find({4, 0});
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->as_dictionary()->find("Hidden")->as_integer(), 1);
+}
+
+TEST(ReaderThreads, EightThreadsLoadAndDecodeAtOnce) {
+  std::vector<std::string> inputs;
+  for (int t = 0; t < 8; ++t) {
+    PdfBytes pdf = minimal();
+    const std::string text = fmt::format("thread {} content ", t);
+    std::string long_text;
+    for (int i = 0; i < 2000; ++i) long_text += text;
+    pdf.add(stream_body("/Filter /FlateDecode", deflate(long_text)));
+    pdf.add(stream_body("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                        deflate(fmt::format("6 0 << /T {} >>", t))));
+    pdf.add_absent();
+    pdf.compressed[6] = {5, 0};
+    inputs.push_back(pdf.build_with_xref_stream());
+    if (t % 3 == 0) inputs.back() = "broken " + inputs.back().substr(7);
+  }
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 25; ++round) {
+        auto document = ReaderDocument::load(inputs[static_cast<std::size_t>(t)],
+                                             {round % 2 == 0, 1 << 20});
+        if (!document) {
+          if (t % 3 != 0) ++failures;
+          continue;
+        }
+        const PdfObject* stream = document->find({4, 0});
+        auto decoded = stream != nullptr && stream->as_stream() != nullptr
+                           ? document->decode_stream(*stream->as_stream(), 1 << 20)
+                           : std::expected<std::string, ReaderError>(std::unexpect);
+        const PdfObject* inner = document->find({6, 0});
+        if (!decoded || decoded->find(fmt::format("thread {} content", t)) != 0 ||
+            inner == nullptr || inner->as_dictionary() == nullptr ||
+            inner->as_dictionary()->find("T")->as_integer() != t) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(ReaderCorpus, EveryFileLoadsOrFailsCleanly) {
+  const std::filesystem::path corpus = VORN_SOURCE_DIR "/../shared/corpus";
+  if (!std::filesystem::is_directory(corpus)) {
+    GTEST_SKIP() << "no corpus at " << corpus;
+  }
+  int strict = 0;
+  int lenient = 0;
+  int failed = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = test_pdf::read_file(entry.path());
+    auto document = ReaderDocument::load(bytes, {true, 33554432});
+    if (document) {
+      ++strict;
+    } else if (ReaderDocument::load(bytes, {false, 33554432})) {
+      ++lenient;
+    } else {
+      ++failed;
+    }
+  }
+  std::printf("corpus: %d strict, %d lenient only, %d not at all\n", strict, lenient, failed);
+  EXPECT_GT(strict + lenient + failed, 0);
+}
+
+}  // namespace
+}  // namespace vorn::platform
