@@ -107,12 +107,11 @@ bool is_hex_digit(char byte) {
 
 // The position of the next CR or LF at or after `from`, or npos.
 std::size_t next_eol(std::string_view bytes, std::size_t from) {
-  if (from >= bytes.size()) return std::string_view::npos;
-  const void* cr = std::memchr(bytes.data() + from, '\r', bytes.size() - from);
-  const std::size_t cr_at = cr != nullptr ? static_cast<const char*>(cr) - bytes.data() : std::string_view::npos;
-  const std::size_t lf_limit = cr_at == std::string_view::npos ? bytes.size() : cr_at;
-  const void* lf = std::memchr(bytes.data() + from, '\n', lf_limit - from);
-  return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) : cr_at;
+  const char* data = bytes.data();
+  for (std::size_t position = from; position < bytes.size(); ++position) {
+    if (data[position] == '\r' || data[position] == '\n') return position;
+  }
+  return std::string_view::npos;
 }
 
 // Length of the end of line at `position`: 2 for CR LF, 1 for a lone CR or LF.
@@ -302,7 +301,14 @@ class HeaderOffsets {
   static constexpr std::size_t kMinimumCompaction = 1u << 16;
   // Sorts by key, keeping for each key the entry recorded last.
   void compact() {
-    std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // Objects mostly come in ascending order: then there is nothing to sort or drop.
+    if (std::adjacent_find(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+          return a.first >= b.first;
+        }) == entries_.end()) {
+      return;
+    }
+    std::stable_sort(entries_.begin(), entries_.end(), by_key);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (i + 1 < entries_.size() && entries_[i + 1].first == entries_[i].first) continue;
