@@ -187,6 +187,7 @@ class ParseBudget {
  public:
   explicit ParseBudget(std::size_t input_size) : remaining_(input_size * 4 + (1u << 20)) {}
   bool exhausted() const { return remaining_ == 0; }
+  // A parse stops where it failed, so its position tells what it read either way.
   void spend(std::uint64_t bytes) { remaining_ = bytes >= remaining_ ? 0 : remaining_ - bytes; }
 
  private:
@@ -234,7 +235,7 @@ std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes, std
   static const std::vector<std::string_view> kLengthKey{"Length"};
   const auto start = parser.position;
   const auto sketch = parser.skim_value(0, kLengthKey);
-  budget.spend(sketch ? parser.position - start : bytes.size() - start);
+  budget.spend(parser.position - start);
   if (!sketch || sketch->kind != RawValue::Kind::Dictionary) return after_header;
   parser.skip_space_and_comments();
   if (!parser.consume_keyword("stream")) return after_header;
@@ -453,7 +454,7 @@ void repair_xref_syntax(RepairBuffer& buffer) {
         parser.skip_space_and_comments();
         const auto parse_start = parser.position;
         const auto trailer = parser.parse_value(0);
-        budget.spend(trailer ? parser.position - parse_start : bytes.size() - parse_start);
+        budget.spend(parser.position - parse_start);
         const auto previous = trailer ? unsigned_value(trailer->dictionary_value("Prev")) : std::nullopt;
         if (!previous || *previous >= bytes.size()) return;
         next_table = *previous;
