@@ -348,6 +348,12 @@ TEST(RepairBuffer, WritesOfTheSameByteChangeNothing) {
   buffer.replace(1, 2, "XYZ");
   EXPECT_EQ(buffer.view(), "aXYZ");
   EXPECT_EQ(input, "abc");
+
+  // Dropping every byte leaves an empty copy, not the input.
+  RepairBuffer emptied(input);
+  emptied.erase_front(3);
+  EXPECT_TRUE(emptied.changed());
+  EXPECT_EQ(emptied.view(), "");
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ RepairBuffer& RepairBuffer::operator=(RepairBuffer&& other) noexcept {
 RepairBuffer::~RepairBuffer() { std::free(copy_); }
 
 void RepairBuffer::reserve(std::size_t capacity) {
-  if (capacity <= capacity_) return;
+  // A copy always has a block, even an empty one, so that `view` shows it.
+  if (capacity <= capacity_ && copy_ != nullptr) return;
   void* grown = std::realloc(copy_, std::max<std::size_t>(capacity, 1));
   if (grown == nullptr) throw std::bad_alloc();
   copy_ = static_cast<char*>(grown);
