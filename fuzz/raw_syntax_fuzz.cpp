@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)index->enforce_object_limit(limits);
     for (const auto offset : index->objects.offsets()) {
       const auto object = index->object_at(offset);
-      const auto value = vorn::RawScanIndex::object_value(bytes, offset, limits);
+      const auto value = index->object_value(bytes, offset, limits);
       if (!object || value.has_value() != object->value_kind.has_value()) __builtin_trap();
       if (value && value->kind() != *object->value_kind) __builtin_trap();
     }

@@ -264,6 +264,7 @@ TEST(RawParser, ConstructorAtChecksTheOffset) {
 TEST(RawParser, SkimAgreesWithParse) {
   const std::vector<std::string> texts = {
       "<</Length 5 /Type /XRef /Length 7>>", "[1 2 [3 <</A (x)>>]]", "<</A >>", "(abc", "[1 )]", "1 0 R", "<</K [1]",
+      "/Na#20me", "[/a/b#41 /]", "<</A#42 /C>>", "<< 1 2 >>",
   };
   for (const auto& text : texts) {
     RawParser full(text, 0, 128, 32768);
@@ -277,11 +278,16 @@ TEST(RawParser, SkimAgreesWithParse) {
       EXPECT_EQ(value->kind(), sketch->kind) << text;
     }
   }
-  RawParser skim("<</Length 5 /Length 7>>", 0, 128, 100);
-  const auto sketch = skim.skim_value(0, {"Length"});
-  ASSERT_TRUE(sketch && sketch->entry_starts[0]);
-  RawParser again("<</Length 5 /Length 7>>", *sketch->entry_starts[0], 128, 100);
+  // The last entry of a top-level key counts, escapes are decoded, nested keys do not count.
+  const std::string text = "<</Length 5 /Len#67th 7 /A <</Length 9>>>>";
+  RawParser skim(text, 0, 128, 100);
+  const auto sketch = skim.skim_value(0, {"Length", "A", "B"});
+  ASSERT_TRUE(sketch && sketch->entry_starts[0] && sketch->entry_starts[1]);
+  EXPECT_FALSE(sketch->entry_starts[2]);
+  RawParser again(text, *sketch->entry_starts[0], 128, 100);
   EXPECT_EQ(again.parse_value(1)->integer(), RawInteger{7});
+  RawParser nested(text, *sketch->entry_starts[1], 128, 100);
+  EXPECT_EQ(nested.parse_value(1)->kind(), Kind::Dictionary);
 }
 
 TEST(RawValue, CopyAndEquality) {

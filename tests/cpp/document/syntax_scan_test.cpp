@@ -301,6 +301,18 @@ TEST(RawScan, BoundedKeywords) {
   EXPECT_EQ(keywords.next_endstream(0), 8u);
 }
 
+TEST(RawScan, OffsetListsWidenBeyondThirtyTwoBits) {
+  RawOffsetList list;
+  list.push_back(5);
+  list.push_back(0xFFFFFFFFull);
+  EXPECT_EQ(list.first_at_or_after(6), 0xFFFFFFFFull);
+  EXPECT_FALSE(list.first_at_or_after(0x100000000ull));
+  list.push_back(0x100000005ull);
+  EXPECT_EQ(list.to_vector(), (std::vector<std::uint64_t>{5, 0xFFFFFFFFull, 0x100000005ull}));
+  EXPECT_EQ(list.first_at_or_after(0x100000000ull), 0x100000005ull);
+  EXPECT_EQ(list.first_at_or_after(0), 5u);
+}
+
 TEST(RawScan, IndirectObjectHeaders) {
   struct Case {
     std::string text;
@@ -342,7 +354,7 @@ TEST(RawScan, StreamObjectWithLength) {
   EXPECT_EQ(index->streams.location_at(data_start), object->stream);
   EXPECT_FALSE(index->streams.location_at(data_start + 1));
   EXPECT_EQ(index->object_header_count, 1u);
-  const auto value = RawScanIndex::object_value(bytes, 9, {});
+  const auto value = index->object_value(bytes, 9, {});
   ASSERT_TRUE(value);
   EXPECT_EQ(value->dictionary_value("Length")->integer(), RawInteger{5});
 }
@@ -429,11 +441,30 @@ TEST(RawScan, ObjectsWithoutStreamOrValue) {
   EXPECT_EQ(index->object_at(offsets[2])->value_kind, RawValue::Kind::String);
   EXPECT_FALSE(index->object_at(offsets[2])->stream);
   EXPECT_EQ(index->object_at(offsets[3])->endobj, bytes.rfind("endobj"));
-  EXPECT_FALSE(RawScanIndex::object_value(bytes, offsets[0], {}));
+  EXPECT_FALSE(index->object_value(bytes, offsets[0], {}));
   // The "stream" after the string is not the object's, but the walk still records it as a bare stream.
   ASSERT_EQ(index->streams.locations.size(), 1u);
   EXPECT_EQ(index->streams.locations[0].data_start, bytes.find("stream\nendobj") + 7);
   EXPECT_FALSE(index->streams.locations[0].endstream);
+}
+
+// Values that run across the headers of many later objects are not read again for every
+// header: once the parse budget is spent the later values count as unreadable.
+TEST(RawScan, OverlappingValuesStayLinear) {
+  std::string bytes = "%PDF-1.4\n";
+  for (int i = 1; i <= 50000; ++i) bytes += std::to_string(i) + " 0 obj\n<\n";
+  bytes += ">\n";
+  SafetyLimits limits;
+  const auto index = scan_raw_index(bytes, limits);
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->object_header_count, 50000u);
+  const auto offsets = index->objects.offsets();
+  EXPECT_EQ(index->object_at(offsets.front())->value_kind, RawValue::Kind::String);
+  EXPECT_FALSE(index->object_at(offsets.back())->value_kind);
+  EXPECT_FALSE(index->object_value(bytes, offsets.back(), limits));
+  EXPECT_EQ(index->object_value(bytes, offsets.front(), limits)->kind(), RawValue::Kind::String);
+  // Well-formed objects stay far below the budget.
+  EXPECT_LT(bytes.size(), syntax::value_parse_budget(bytes));
 }
 
 TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {
@@ -552,7 +583,7 @@ TEST(RawScan, DeepNestingUnderUnlimitedLimits) {
   EXPECT_EQ(index->object_at(9)->value_kind, RawValue::Kind::Array);
   ASSERT_EQ(index->revisions.size(), 1u);
   EXPECT_FALSE(index->revisions[0].trailer_kind);
-  const auto value = RawScanIndex::object_value(bytes, 9, unlimited);
+  const auto value = index->object_value(bytes, 9, unlimited);
   ASSERT_TRUE(value);
 }
 

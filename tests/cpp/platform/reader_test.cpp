@@ -195,6 +195,43 @@ TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
   }
 }
 
+// Streams 4 to 53 each run to one shared "endstream": every stream's data holds all later
+// streams. Copying all that data would take memory quadratic in the input; the load refuses.
+TEST(ReaderLoad, OverlappingStreamDataIsRefused) {
+  constexpr int kStreams = 50;
+  std::vector<std::string> prefixes;
+  for (int n = 4; n < 4 + kStreams; ++n) {
+    prefixes.push_back(fmt::format("{} 0 obj\n<< /Length {:06} >>\nstream\n", n, 0));
+  }
+  // The data of stream i is every later prefix followed by one byte.
+  std::size_t tail = 1;
+  for (int i = kStreams - 1; i >= 0; --i) {
+    prefixes[static_cast<std::size_t>(i)] =
+        fmt::format("{} 0 obj\n<< /Length {:06} >>\nstream\n", i + 4, tail);
+    tail += prefixes[static_cast<std::size_t>(i)].size();
+  }
+  PdfBytes pdf = minimal();
+  std::string out;
+  auto offsets = pdf.write_objects(out);
+  for (int i = 0; i < kStreams; ++i) {
+    offsets[i + 4] = out.size();
+    out += prefixes[static_cast<std::size_t>(i)];
+  }
+  out += "X\nendstream\nendobj\n";
+  const std::size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", kStreams + 4);
+  for (int n = 1; n < kStreams + 4; ++n) out += fmt::format("{:010} 00000 n \n", offsets.at(n));
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", kStreams + 4,
+                     xref);
+  for (const bool strict : {true, false}) {
+    auto document = ReaderDocument::load(out, {strict, 1 << 20});
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().kind, ReaderError::Kind::Damaged);
+    EXPECT_NE(document.error().message.find("overlaps"), std::string::npos)
+        << document.error().message;
+  }
+}
+
 TEST(ReaderLoad, DeeplyNestedValuesLoadWithoutExhaustingTheStack) {
   PdfBytes pdf = minimal();
   pdf.add(std::string(100000, '[') + std::string(100000, ']'));
@@ -508,6 +545,25 @@ TEST_F(QpdfFixtures, UserPasswordGivesTheReducedDocument) {
       EXPECT_NE(document->trailer().find("ID"), nullptr) << c.name;
     }
   }
+}
+
+// An object stream whose encrypted data is damaged: its Flate data fails after decryption. The
+// failure may not unwind through qpdf's decryption stage (that crashed inside the crypto
+// library), and the load ends cleanly.
+TEST_F(QpdfFixtures, DamagedEncryptedObjectStreamFailsCleanly) {
+  std::string bytes =
+      make("aes-objstm.pdf", "--object-streams=generate --encrypt \"\" owner 128 --use-aes=y --");
+  const std::size_t objstm = bytes.find("/Type /ObjStm");
+  ASSERT_NE(objstm, std::string::npos);
+  std::size_t data = bytes.find("stream", objstm) + 6;
+  data += bytes[data] == '\r' ? 2 : 1;
+  for (std::size_t k = 20; k < 40; ++k) bytes[data + k] = static_cast<char>(bytes[data + k] ^ 0x55);
+  auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+  ASSERT_FALSE(strict.has_value());
+  EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject);
+  auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+  ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
+  EXPECT_TRUE(lenient->decryption().has_value());
 }
 
 TEST_F(QpdfFixtures, ObjectStreamsAndCrossReferenceStreams) {

@@ -150,6 +150,39 @@ TEST(XmlTree, NodeBound) {
   EXPECT_EQ(refused.error(), "XML document has more than 100000 nodes");
 }
 
+std::string attributes(std::size_t count, std::string_view name = "a") {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += " " + std::string(name) + std::to_string(i) + "='u'";
+  return text;
+}
+
+TEST(XmlTree, AttributeAndNamespaceBounds) {
+  const std::string too_many = "XML element has more than 256 attributes";
+  const std::string too_deep = "XML document has more than 128 namespace declarations in scope";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<e" + attributes(256) + "/>", ""},
+      {"<e" + attributes(257) + "/>", too_many},
+      {"<e" + attributes(200) + attributes(57, "xmlns:p") + "/>", too_many},
+      // Counted wherever a tag could be read, even where the text is already broken.
+      {"<r><a></b><e" + attributes(300) + "/></r>", too_many},
+      {"<r x='<e" + attributes(300) + "/>'/>", too_many},
+      {"<r><!-- <e" + attributes(300) + "> --></r>", too_many},
+      // Declarations in scope add up along the ancestors, not across siblings.
+      {"<r" + attributes(100, "xmlns:p") + "><e" + attributes(28, "xmlns:q") + "/><e" + attributes(28, "xmlns:q") + "/></r>", ""},
+      {"<r" + attributes(100, "xmlns:p") + "><e" + attributes(29, "xmlns:q") + "/></r>", too_deep},
+      {"\xEF\xBB\xBF", "Document is empty"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto tree = parse(text);
+    if (error.empty()) {
+      EXPECT_TRUE(tree) << text.substr(0, 40) << ": " << tree.error();
+    } else {
+      ASSERT_FALSE(tree) << text.substr(0, 40);
+      EXPECT_EQ(tree.error(), error) << text.substr(0, 40);
+    }
+  }
+}
+
 TEST(XmlTree, DepthBound) {
   EXPECT_TRUE(parse(nested(128, "text")));
   auto refused = parse(nested(129));
@@ -198,6 +231,9 @@ TEST(XmlTree, ParsesOnSeveralThreadsAtOnce) {
 
 TEST(XmlTree, InvalidUtf8NeverLeavesTheLayer) {
   EXPECT_EQ(valid_utf8("a\xFF" "b\xC3\xA9"), "a\xEF\xBF\xBD" "b\xC3\xA9");
+  EXPECT_TRUE(is_valid_utf8("a\xEF\xBF\xBD\xC3\xA9"));
+  EXPECT_FALSE(is_valid_utf8("a\xED\xA0\x80"));  // an encoded surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC3"));
   auto tree = parse("<a>\xC3</a>");
   ASSERT_FALSE(tree);
   const std::string& message = tree.error();

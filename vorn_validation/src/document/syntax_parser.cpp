@@ -402,7 +402,17 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
     const auto byte = static_cast<unsigned char>(bytes[position]);
     std::optional<RawValue> scalar;
     switch (byte) {
-      case '/': scalar = parse_name(); break;
+      case '/':
+        if constexpr (!Build) {
+          // A name always succeeds and ends at the next boundary, whatever its # escapes.
+          ++position;
+          while (!syntax::is_pdf_boundary(bytes, position)) ++position;
+          if (stack.empty() && sketch != nullptr) sketch->kind = RawValue::Kind::Name;
+          kind = RawValue::Kind::Name;
+          return 1;
+        }
+        scalar = parse_name();
+        break;
       case '(': scalar = parse_literal_string(); break;
       case '<':
         if (position + 1 < bytes.size() && bytes[position + 1] == '<') {
@@ -472,14 +482,27 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
         position += 2;
         closed = true;
       } else {
-        auto key = parse_name();
-        if (!key) return std::nullopt;
-        if (stack.size() == 1 && keys != nullptr && sketch != nullptr) {
-          const auto& name = std::get<RawValue::Name>(key->variant()).bytes;
-          for (std::size_t i = 0; i < keys->size(); ++i)
-            if ((*keys)[i] == name) sketch->entry_starts[i] = position;
+        if constexpr (Build) {
+          auto key = parse_name();
+          if (!key) return std::nullopt;
+          top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
+        } else {
+          if (peek() != '/') return std::nullopt;
+          const auto start_of_key = position;
+          ++position;
+          while (!syntax::is_pdf_boundary(bytes, position)) ++position;
+          if (stack.size() == 1 && keys != nullptr && sketch != nullptr && !keys->empty()) {
+            auto raw = bytes.substr(start_of_key + 1, position - start_of_key - 1);
+            std::string decoded;
+            if (raw.find('#') != std::string_view::npos) {
+              RawParser name_parser(bytes, start_of_key, 0, 0);
+              decoded = std::get<RawValue::Name>(name_parser.parse_name()->variant()).bytes;
+              raw = decoded;
+            }
+            for (std::size_t i = 0; i < keys->size(); ++i)
+              if ((*keys)[i] == raw) sketch->entry_starts[i] = position;
+          }
         }
-        if constexpr (Build) top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
         state = start(top.child_depth);
         continue;
       }

@@ -305,8 +305,10 @@ PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) c
   return {};
 }
 
-std::optional<RawValue> RawScanIndex::object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
-  if (offset > bytes.size()) return std::nullopt;
+std::optional<RawValue> RawScanIndex::object_value(std::string_view bytes, std::uint64_t offset,
+                                                   const SafetyLimits& limits) const {
+  const auto object = object_at(offset);
+  if (!object || !object->value_kind || offset > bytes.size()) return std::nullopt;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
   parser.skip_space_and_comments();
   parser.take_unsigned_integer_token();
@@ -446,12 +448,23 @@ std::uint64_t object_count_from(const RawValue* index, const RawValue* size) {
   return value && *value > 0 ? *value - 1 : 0;
 }
 
+// Skims one value when the parse budget is not spent yet, and charges the bytes it read.
+std::optional<RawValueSketch> skim_within_budget(RawParser& parser, const std::vector<std::string_view>& keys,
+                                                 std::uint64_t& budget) {
+  if (budget == 0) return std::nullopt;
+  const auto start = parser.position;
+  auto sketch = parser.skim_value(0, keys);
+  const auto spent = parser.position > start ? parser.position - start : 0;
+  budget = budget > spent ? budget - spent : 0;
+  return sketch;
+}
+
 // Parses one cross-reference table at `offset` ("xref" stands there). Nothing ends the walk.
 // `read` holds the line ranges of the tables read so far (start -> end): a table that starts
 // or runs into one of them also ends the walk, so that no line is read twice and a chain of
 // interleaved tables cannot make the walk quadratic.
 std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits,
-                                             std::map<std::uint64_t, std::uint64_t>& read) {
+                                             std::map<std::uint64_t, std::uint64_t>& read, std::uint64_t& budget) {
   auto next = read.upper_bound(offset);
   if (next != read.begin() && std::prev(next)->second > offset) return std::nullopt;
   const std::uint64_t boundary = next == read.end() ? bytes.size() + 1 : next->first;
@@ -511,7 +524,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
   revision.trailer_start = position + 7;
   RawParser parser(bytes, revision.trailer_start, limits.max_reference_depth, revision_nodes(limits));
   static const std::vector<std::string_view> keys{"Prev", "XRefStm"};
-  if (const auto sketch = parser.skim_value(0, keys)) {
+  if (const auto sketch = skim_within_budget(parser, keys, budget)) {
     revision.trailer_kind = sketch->kind;
     const auto depth = limits.max_reference_depth;
     const auto nodes = revision_nodes(limits);
@@ -522,7 +535,8 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
   return revision;
 }
 
-Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
+Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits,
+                               std::uint64_t& budget) {
   Revision revision;
   revision.offset = offset;
   auto parser = RawParser::at(bytes, offset, limits);
@@ -535,7 +549,7 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, con
   if (!parser->consume_keyword("obj")) return revision;
   const auto start = parser->position;
   static const std::vector<std::string_view> keys{"Type", "Prev", "Index", "Size"};
-  const auto sketch = parser->skim_value(0, keys);
+  const auto sketch = skim_within_budget(*parser, keys, budget);
   if (!sketch || sketch->kind != RawValue::Kind::Dictionary) return revision;
   const auto depth = limits.max_reference_depth;
   const auto nodes = revision_nodes(limits);
@@ -566,13 +580,14 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const
   std::vector<std::uint64_t> pending;
   std::set<std::uint64_t> seen;
   std::map<std::uint64_t, std::uint64_t> tables;
+  std::uint64_t budget = value_parse_budget(bytes);
   while (true) {
     if (!seen.insert(current).second) break;
     std::optional<Revision> revision;
     if (bytes.size() >= 4 && current <= bytes.size() - 4 && bytes.substr(current, 4) == "xref") {
-      revision = parse_table_revision(bytes, current, limits, tables);
+      revision = parse_table_revision(bytes, current, limits, tables, budget);
     } else {
-      revision = parse_stream_revision(bytes, current, limits);
+      revision = parse_stream_revision(bytes, current, limits, budget);
     }
     if (!revision) break;
     if (revision->previous) pending.push_back(*revision->previous);
@@ -603,8 +618,14 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
   return positions;
 }
 
+std::uint64_t value_parse_budget(std::string_view bytes) {
+  const std::uint64_t size = bytes.size();
+  return saturating_add(size > kMax / 4 ? kMax : size * 4, 1 << 20);
+}
+
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
-                                    const RawKeywordPositions& keywords, const SafetyLimits& limits) {
+                                    const RawKeywordPositions& keywords, const SafetyLimits& limits,
+                                    std::uint64_t* parse_budget) {
   IndexedObject result;
   auto& object = result.location;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
@@ -623,7 +644,15 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
                         keyword && line_start && parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
 
   static const std::vector<std::string_view> keys{"Length"};
-  const auto sketch = parser.skim_value(0, keys);
+  std::optional<RawValueSketch> sketch;
+  if (parse_budget == nullptr || *parse_budget > 0) {
+    const auto start = parser.position;
+    sketch = parser.skim_value(0, keys);
+    if (parse_budget != nullptr) {
+      const auto spent = parser.position > start ? parser.position - start : 0;
+      *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
+    }
+  }
   const auto stopped = parser.position;
   if (sketch) object.value_kind = sketch->kind;
   if (sketch && sketch->kind == RawValue::Kind::Dictionary) {
@@ -657,6 +686,7 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
 
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index) {
   RawStreamIndexBuilder streams;
+  std::uint64_t budget = value_parse_budget(bytes);
   std::uint64_t position = 0;
   const auto size = bytes.size();
   while (position < size) {
@@ -665,7 +695,7 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
       if (const auto header = indirect_object_header(bytes, position)) {
         if (index.object_header_count > limits.max_object_count) break;
         ++index.object_header_count;
-        auto indexed = index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits);
+        auto indexed = index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget);
         std::optional<std::uint32_t> stream_index;
         if (indexed.location.stream) stream_index = streams.push(*indexed.location.stream, bytes);
         index.objects.insert(position, indexed.location, stream_index);

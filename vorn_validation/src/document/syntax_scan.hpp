@@ -160,9 +160,10 @@ struct RawScanIndex {
   std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset, streams); }
   // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count`.
   PdfResult<void> enforce_object_limit(const SafetyLimits& limits) const;
-  // Parses the value of the indirect object whose header line starts at `offset`, exactly
-  // as the scan did (same caps).
-  static std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits);
+  // Parses the value of the indexed object whose header line starts at `offset` again, as
+  // the scan did (same caps, same bytes): nothing when the scan found no value there or no
+  // object starts at `offset`.
+  std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) const;
 };
 
 namespace syntax {
@@ -201,8 +202,18 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
 PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const SafetyLimits& limits);
 RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index);
+// Parsing work the scan may spend on values, in bytes read. Values of well-formed objects
+// never overlap, so their parsing reads each byte about once; values that run across the
+// headers of later objects (an unclosed hexadecimal string or array) would otherwise be read
+// again for every such header. Once the budget is spent, values are no longer parsed and
+// count as unreadable, exactly as if they had exceeded the node limit.
+std::uint64_t value_parse_budget(std::string_view bytes);
+
+// `parse_budget`, when given, is charged with the bytes the value parse reads; a spent budget
+// leaves the value unparsed.
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
-                                    const RawKeywordPositions& keywords, const SafetyLimits& limits);
+                                    const RawKeywordPositions& keywords, const SafetyLimits& limits,
+                                    std::uint64_t* parse_budget = nullptr);
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);

@@ -29,8 +29,7 @@ constexpr int kMaxCopyDepth = 1024;
 constexpr int kMaxFilterHops = 64;
 
 // State of the load running on this thread: the cap for the streams qpdf decodes itself and
-// whether one of them hit it. qpdf catches exceptions thrown by a filter, so the flag is how
-// the limit is told from other failures.
+// whether one of them hit it (the load then fails with the size-limit error).
 struct LoadState {
   std::uint64_t cap = kNoCap;
   bool size_limit_hit = false;
@@ -74,14 +73,15 @@ class CappedDecodePipeline : public Pipeline {
     const std::uint64_t cap = load != nullptr ? load->cap : kNoCap;
     auto decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
     std::string().swap(buffer_);
-    if (!decoded) {
-      if (decoded.error().is_size_limit() && load != nullptr) {
-        load->size_limit_hit = true;
-      }
-      throw std::runtime_error(decoded.error().message);
-    }
     Pipeline* next = getNext();
-    next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    // A failed decode hands on no data, and the stream then reads as empty. Throwing here
+    // instead would unwind through qpdf's decryption stage in the middle of its own finish,
+    // which leaves that stage broken (a crash in the crypto library followed).
+    if (decoded) {
+      next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    } else if (decoded.error().is_size_limit() && load != nullptr) {
+      load->size_limit_hit = true;
+    }
     next->finish();
   }
 
@@ -215,9 +215,20 @@ std::string name_bytes(QPDFObjectHandle& h) {
 // Copies qpdf's objects into the reader's values. Indirect objects inside a value stay
 // references; `header_offset` turns qpdf's positions (counted from the header) into input
 // positions.
+//
+// The stored data of all streams together cannot be longer than the input unless streams
+// overlap (a crafted /Length can make every stream run to one shared "endstream"); such data
+// would need memory and time quadratic in the input, so the copy stops at the input's length.
+struct StoredDataBudget {
+  std::uint64_t limit = 0;
+  std::uint64_t used = 0;
+  bool exceeded = false;
+};
+
 class Copier {
  public:
-  explicit Copier(std::uint64_t header_offset) : header_offset_(header_offset) {}
+  Copier(std::uint64_t header_offset, StoredDataBudget& budget)
+      : header_offset_(header_offset), budget_(budget) {}
 
   // Copies a top-level object (an indirect object or the trailer). A stream whose data cannot be
   // read sets `stream_failed`.
@@ -276,6 +287,11 @@ class Copier {
         stream.dictionary = copy_dictionary(h.getDict(), depth);
         try {
           auto buffer = h.getRawStreamData();
+          budget_.used += buffer->getSize();
+          if (budget_.used > budget_.limit) {
+            budget_.exceeded = true;
+            return PdfObject::null();
+          }
           stream.stored_data = std::make_shared<const std::string>(
               reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         } catch (const std::exception& e) {
@@ -295,6 +311,7 @@ class Copier {
   }
 
   std::uint64_t header_offset_;
+  StoredDataBudget& budget_;
 };
 
 // Where qpdf finds the header: the first "%PDF-" in the first 1024 bytes.
@@ -355,7 +372,9 @@ bool has_object_warning(const std::vector<QPDFExc>& warnings, std::string& messa
 class ReaderLoader {
  public:
   ReaderLoader(std::string_view bytes, const ReaderLoadOptions& options)
-      : bytes_(bytes), options_(options), header_(header_position(bytes)) {}
+      : bytes_(bytes), options_(options), header_(header_position(bytes)) {
+    budget_.limit = bytes.size();
+  }
 
   std::expected<ReaderDocument, ReaderError> run() {
     register_filters_once();
@@ -438,7 +457,7 @@ class ReaderLoader {
   }
 
   PdfDictionary read_trailer(QPDF& qpdf, ReaderDocument& document) {
-    Copier copier(header_offset());
+    Copier copier(header_offset(), budget_);
     QPDFObjectHandle trailer = qpdf.getTrailer();
     PdfDictionary dictionary;
     if (trailer.isDictionary()) {
@@ -477,10 +496,14 @@ class ReaderLoader {
       if (!id) {
         continue;
       }
-      Copier copier(header_offset());
+      Copier copier(header_offset(), budget_);
       PdfObject object = copier.copy_top(qpdf.getObject(og));
       if (current_load->size_limit_hit) {
         return std::nullopt;
+      }
+      if (budget_.exceeded) {
+        return error_of(ReaderError::Kind::Damaged,
+                        "the data of the streams overlaps: together it is longer than the input");
       }
       // qpdf reads an object it cannot parse where its entry points as null, with a warning
       // naming the object. Other warnings of a readable object (junk before "endobj", a lone CR
@@ -531,7 +554,7 @@ class ReaderLoader {
     QPDFObjectHandle encrypt = qpdf.getTrailer().getKey("/Encrypt");
     if (encrypt.isIndirect()) {
       if (const auto id = id_of(encrypt.getObjGen())) {
-        Copier copier(header_offset());
+        Copier copier(header_offset(), budget_);
         document.objects_.push_back({*id, copier.copy_top(encrypt)});
       }
     }
@@ -543,6 +566,7 @@ class ReaderLoader {
   std::string_view bytes_;
   const ReaderLoadOptions& options_;
   std::optional<std::size_t> header_;
+  StoredDataBudget budget_;
 };
 
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,

@@ -1,5 +1,6 @@
 #include "platform/xml.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@ using ErrorRecord = xmlErrorPtr;
 #endif
 
 constexpr std::uint32_t kNone = UINT32_MAX;
+// Namespace declarations count as attributes here.
+constexpr std::size_t kMaxAttributesPerElement = 256;
+constexpr std::size_t kMaxNamespacesInScope = 128;
 
 void initialise_libxml() {
   static std::once_flag once;
@@ -46,6 +50,8 @@ struct ParseState {
   std::size_t nodes = 1;  // the root
   std::size_t depth = 0;
   bool in_text = false;
+  std::vector<std::uint16_t> declared;  // namespace declarations of each open element
+  std::size_t namespaces_in_scope = 0;
   std::string refusal;      // this layer's own reason to stop the parser
   std::string first_error;  // the parser's first error message
 };
@@ -78,7 +84,20 @@ void on_start_element(void* context, const xmlChar* local_name, const xmlChar* p
     refuse(context, fmt::format("XML nesting depth exceeds {}", state.options.max_depth));
     return;
   }
+  // libxml2 2.9 appends each attribute to the end of its list and resolves each prefix through
+  // the declarations in scope, both by linear search: bound both before it builds the element.
+  const auto declarations = static_cast<std::size_t>(namespace_count);
+  if (static_cast<std::size_t>(attribute_count) + declarations > kMaxAttributesPerElement) {
+    refuse(context, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
+    return;
+  }
+  if (state.namespaces_in_scope + declarations > kMaxNamespacesInScope) {
+    refuse(context, fmt::format("XML document has more than {} namespace declarations in scope", kMaxNamespacesInScope));
+    return;
+  }
   if (!admit_node(context)) return;
+  state.declared.push_back(static_cast<std::uint16_t>(declarations));
+  state.namespaces_in_scope += declarations;
   xmlSAX2StartElementNs(context, local_name, prefix, uri, namespace_count, namespaces, attribute_count,
                         defaulted_count, attributes);
 }
@@ -87,6 +106,10 @@ void on_end_element(void* context, const xmlChar* local_name, const xmlChar* pre
   auto& state = state_of(context);
   state.in_text = false;
   if (state.depth > 0) --state.depth;
+  if (!state.declared.empty()) {
+    state.namespaces_in_scope -= state.declared.back();
+    state.declared.pop_back();
+  }
   xmlSAX2EndElementNs(context, local_name, prefix, uri);
 }
 
@@ -261,6 +284,49 @@ class SourceScanner {
   std::vector<ByteRange> attribute_names_;
 };
 
+
+
+// libxml2 2.9 compares each attribute of a start tag with the ones before it, whether or not it
+// builds a tree (after a first error it reads on without callbacks): 200000 attributes on one
+// element cost two minutes. This pass bounds the attributes of every place a start tag could be
+// read from, before libxml2 sees the text. A tag libxml2 reads starts at a "<", and its
+// attributes ("name = quoted value") end at the first "<", ">" or stray quote, so counting up to
+// there gives an upper bound whatever libxml2 made of the text before.
+std::optional<std::string> prescan_attribute_bounds(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t lt = text.find('<');
+  while (lt != std::string_view::npos) {
+    std::size_t i = lt + 1;
+    std::size_t attributes = 0;
+    while (i < n) {
+      const char c = text[i];
+      if (c == '<' || c == '>' || c == '"' || c == '\'') break;
+      if (c != '=') {
+        ++i;
+        continue;
+      }
+      if (++attributes > kMaxAttributesPerElement)
+        return fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement);
+      std::size_t j = i + 1;
+      while (j < n && is_xml_space(text[j])) ++j;
+      if (j >= n || (text[j] != '"' && text[j] != '\'')) {
+        i = j;
+        continue;
+      }
+      const std::size_t close = text.find(text[j], j + 1);
+      const std::size_t next_lt = text.find('<', j + 1);
+      if (close == std::string_view::npos || (next_lt != std::string_view::npos && next_lt < close)) {
+        i = next_lt == std::string_view::npos ? n : next_lt;
+        break;
+      }
+      i = close + 1;
+    }
+    if (i >= n) return std::nullopt;
+    lt = text.find('<', text[i] == '<' ? i : i + 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Copies libxml2's tree into an XmlTree, taking byte ranges from the source scanner.
@@ -369,7 +435,7 @@ struct TreeBuilder {
           if (content.empty()) break;
           XmlTree::NodeRecord record;
           record.kind = NodeKind::Text;
-          record.content = valid_utf8(content);
+          record.content = is_valid_utf8(content) ? std::move(content) : valid_utf8(content);
           record.range = run.range;
           add(std::move(record), parent);
           break;
@@ -411,11 +477,11 @@ struct TreeBuilder {
 
 std::expected<XmlTree, std::string> XmlTree::parse(std::string_view text, const ParseOptions& options) {
   initialise_libxml();
-  if (text.empty()) return std::unexpected(std::string("Document is empty"));
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("XML document is too large"));
+  if (auto refused = prescan_attribute_bounds(text)) return std::unexpected(std::move(*refused));
 
   std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
-      xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+      xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
   if (!context || context->sax == nullptr) return std::unexpected(std::string("XML parser could not be created"));
 
   ParseState state;
@@ -440,7 +506,18 @@ std::expected<XmlTree, std::string> XmlTree::parse(std::string_view text, const 
   context->sax->externalSubset = nullptr;
   context->sax->serror = on_parser_error;
 
-  xmlParseDocument(context.get());
+  // The text is fed in slices and reading stops at the first error: libxml2 would otherwise
+  // read on to the end with its callbacks off, where none of the bounds kept by the hooks hold.
+  // A byte order mark is not fed (the source scanner passes over it too).
+  const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+  if (body.empty()) return std::unexpected(std::string("Document is empty"));
+  constexpr std::size_t kSlice = 64 * 1024;
+  for (std::size_t offset = 0; offset < body.size(); offset += kSlice) {
+    const std::size_t length = std::min(kSlice, body.size() - offset);
+    const bool last = offset + length == body.size();
+    xmlParseChunk(context.get(), body.data() + offset, static_cast<int>(length), last ? 1 : 0);
+    if (!state.refusal.empty() || !state.first_error.empty()) break;
+  }
 
   if (!state.refusal.empty()) return std::unexpected(std::move(state.refusal));
   if (!context->wellFormed || !context->nsWellFormed || context->myDoc == nullptr) {
@@ -553,6 +630,21 @@ bool xpath_compiles(std::string_view expression) {
   if (compiled != nullptr) xmlXPathFreeCompExpr(compiled);
   xmlXPathFreeContext(context);
   return ok;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t code_point = text_form::next_code_point(text, pos);
+    // U+FFFD is also what an ill-formed sequence reads as: only its own three bytes are valid.
+    if (code_point == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
 }
 
 std::string valid_utf8(std::string_view text) {

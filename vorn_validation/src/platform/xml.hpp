@@ -112,8 +112,10 @@ class XmlNode {
 class XmlTree {
  public:
   // Parses UTF-8 text (a leading byte order mark is allowed). The error is the parser's own
-  // message, or this layer's for a refused document type declaration, an undeclared prefix
-  // and the node and depth bounds.
+  // message (an undeclared prefix included), or this layer's for a refused document type
+  // declaration and for the bounds: the node and depth bounds of `options`, at most 256
+  // attributes on one element (namespace declarations included) and at most 128 namespace
+  // declarations in scope.
   static std::expected<XmlTree, std::string> parse(std::string_view text, const ParseOptions& options);
 
   XmlNode root() const { return XmlNode(this, 0); }
@@ -154,5 +156,6 @@ bool xpath_compiles(std::string_view expression);
 
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
 
 }  // namespace vorn::platform::xml
