@@ -257,6 +257,24 @@ TEST(RepairXrefOffsets, LaterHeaderOfTheSameObjectWins) {
             objects + "xref\n1 1\n0000000026 00000 n \ntrailer\n");
 }
 
+TEST(RepairXrefOffsets, ParsingWorkIsBounded) {
+  // Every header opens a dictionary with a string that never closes, so each parse reads the
+  // rest of the file. Once the reading passes a few times the input size the collection of
+  // headers stops: the header of object 7 at the end is never reached and its entry stays.
+  std::string bytes = "%PDF-1.4\n";
+  for (int i = 0; i < 2000; ++i) bytes += std::to_string(100 + i) + " 0 obj\n<< /A (\n";
+  const std::string tail = "7 0 obj\n<< >>\nendobj\nxref\n7 1\n0000000009 00000 n \ntrailer\n";
+  EXPECT_EQ(run_step(bytes + tail, [](RepairBuffer& b) { repair_xref_offsets(b); }), bytes + tail);
+
+  // With few such headers the budget is not reached and the entry is corrected.
+  std::string few = "%PDF-1.4\n";
+  for (int i = 0; i < 20; ++i) few += std::to_string(100 + i) + " 0 obj\n<< /A (\n";
+  const auto offset = std::to_string(few.size());
+  const std::string fixed = "7 0 obj\n<< >>\nendobj\nxref\n7 1\n" + std::string(10 - offset.size(), '0') + offset +
+                            " 00000 n \ntrailer\n";
+  EXPECT_EQ(run_step(few + tail, [](RepairBuffer& b) { repair_xref_offsets(b); }), few + fixed);
+}
+
 TEST(RepairHexStrings, GoldenBytes) {
   const auto step = [](RepairBuffer& buffer) { repair_hex_strings(buffer); };
   expect_golden(
