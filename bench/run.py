@@ -174,7 +174,51 @@ def section_raw_scan(context: Context) -> None:
             context.failures.append(f"the scan does not look linear: throughput ratio {ratio:.2f}")
 
 
-SECTIONS = [section_raw_scan]
+def largest_corpus_files(count: int) -> list[Path]:
+    if not CORPUS.is_dir():
+        return []
+    pdfs = [p for p in CORPUS.rglob("*") if p.is_file() and p.suffix.lower() == ".pdf"]
+    return sorted(pdfs, key=lambda p: p.stat().st_size, reverse=True)[:count]
+
+
+def section_preparation(context: Context) -> None:
+    """Preparation for validation (raw scan, repair, reader load, page list, summary) against
+    `qpdf --check` on the generated files and the largest corpus files. Both are timed as whole
+    child processes (reading the file included); preparation must not be slower (10 % and 20 ms
+    of slack for timer noise on small files)."""
+    binary = context.build / "bench" / "vorn_bench_prepare"
+    if not binary.exists():
+        context.failures.append(f"{binary} is missing: build first")
+        return
+    qpdf = shutil.which("qpdf")
+    files = [p for p in context.files if p.name.startswith("vorn-bench-")]
+    files += [p for p in largest_corpus_files(5) if p not in files]
+    print("\n## Preparation for validation (object count unlimited, all other limits default)")
+    header = f"{'file':<28} {'MB':>8} {'prep s':>8} {'prep wall':>10} {'prep RSS MiB':>13}"
+    header += f" {'qpdf wall':>10} {'qpdf RSS MiB':>13}"
+    print(header)
+    for path in files:
+        size = path.stat().st_size
+        prepare = run_child([str(binary), str(path), "--max-object-count", str(2**64 - 1)])
+        if prepare.returncode != 0:
+            context.failures.append(f"preparation of {path} failed: {prepare.stdout}")
+            continue
+        line = f"{path.name[:28]:<28} {size / 1e6:>8.1f} {prepare.seconds:>8.3f} {prepare.wall_seconds:>10.3f}"
+        line += f" {prepare.max_rss_bytes / MIB:>13.1f}"
+        if qpdf:
+            check = run_child([qpdf, "--check", str(path)])
+            line += f" {check.wall_seconds:>10.3f} {check.max_rss_bytes / MIB:>13.1f}"
+            if prepare.wall_seconds > check.wall_seconds * 1.1 + 0.02:
+                context.failures.append(
+                    f"{path.name}: preparation ({prepare.wall_seconds:.2f} s) is slower than qpdf --check "
+                    f"({check.wall_seconds:.2f} s)")
+        print(line, flush=True)
+        print(f"    {prepare.stdout}")
+        phases = run_child([str(binary), str(path), "--max-object-count", str(2**64 - 1), "--phases"])
+        print(f"    phases: {phases.stdout}")
+
+
+SECTIONS = [section_raw_scan, section_preparation]
 
 
 def main() -> int:

@@ -14,9 +14,9 @@
 
 #include "document/catalog.hpp"
 #include "document/page_tree.hpp"
-#include "document/stream_safety_inspection.hpp"
+#include "document/stream_safety.hpp"
 #include "document/syntax_inspection.hpp"
-#include "document/unicode_names_inspection.hpp"
+#include "document/unicode_names.hpp"
 #include "inspection_fixture.hpp"
 
 namespace vorn {

@@ -22,9 +22,8 @@ PdfObject ref(std::uint32_t n) { return PdfObject::reference({n, 0}); }
 constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>";
 
 // 1 catalog, 2 -> 3 -> 4 (the integer 42), 5 refers to itself, 6 a dictionary of test entries,
-// 7 the null object, 8 the string "text", 9 the name /Nm, 10 a stream. Files cannot hold an
-// indirect object that is itself a reference (the reader reads "3 0 R" there as an integer), so
-// the chains are built from values.
+// 7 the null object, 8 the string "text", 9 the name /Nm, 10 a stream. The chains are set as
+// values over the loaded objects.
 platform::ReaderDocument fixture() {
   PdfBytes pdf;
   pdf.add(kCatalog);

@@ -1,6 +1,7 @@
 #include "document/page_tree.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "document/catalog.hpp"
 #include "platform/pdf_bytes.hpp"
@@ -79,6 +80,9 @@ TEST(Catalog, RootMustBeAReferenceToADictionaryTypedCatalog) {
     auto catalog = catalog::resolve_catalog(document, 256);
     ASSERT_TRUE(catalog.has_value()) << c.root << c.object_one;
     EXPECT_EQ(catalog->has_value(), c.found) << c.root << " " << c.object_one;
+    auto within_limits = catalog::resolve_catalog(document, SafetyLimits{});
+    ASSERT_TRUE(within_limits.has_value());
+    EXPECT_EQ(within_limits->has_value(), c.found) << c.root << " " << c.object_one;
     if (c.found) {
       EXPECT_EQ((*catalog)->object_id, (PdfObjectId{1, 0}));
       EXPECT_EQ((*catalog)->dictionary, document.find({1, 0})->as_dictionary());
@@ -112,6 +116,34 @@ TEST(PageTree, CollectsPagesInOrderWithRepeatsAndDirectPages) {
   // An indirect entry whose object is a stream, or missing, gives no dictionary.
   EXPECT_EQ(PageEntry::indirect({6, 0}).resolve(document), nullptr);
   EXPECT_EQ(PageEntry::indirect({99, 0}).resolve(document), nullptr);
+}
+
+// One direct page of 64 KB under a /Pages node that the root lists 4000 times: the 4000
+// entries share one copy of the page (4000 copies would take 256 MB from a 100 KB file).
+TEST(PageTree, DirectPageReachedAlongManyPathsIsCopiedOnce) {
+  std::string kids;
+  for (int i = 0; i < 4000; ++i) kids += "3 0 R ";
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [" + kids + "] >>");
+  pdf.add("<< /Type /Pages /Kids [<< /Type /Page /Filler (" + std::string(65536, 'x') +
+          ") >>] >>");
+  const auto document = load_or_die(pdf.build());
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  auto pages = pages_of(document);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  ASSERT_TRUE(pages.has_value()) << pages.error().message();
+  ASSERT_EQ(pages->size(), 4000u);
+  const platform::PdfDictionary* first = pages->front().resolve(document);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->find("Filler")->as_string()->size(), 65536u);
+  for (const PageEntry& page : *pages) {
+    EXPECT_TRUE(page.is_direct());
+    EXPECT_EQ(page.resolve(document), first);
+  }
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // kilobytes
 }
 
 TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {

@@ -1,4 +1,4 @@
-#include "document/stream_safety_inspection.hpp"
+#include "document/stream_safety.hpp"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +227,40 @@ TEST(StreamSafety, RawStreamUnknownToTheReaderIsMeasured) {
   ASSERT_TRUE(streams);
   EXPECT_EQ(streams->invalid_eol_markers, (std::vector<PdfObjectId>{{1, 0}, {50, 0}}));
   EXPECT_EQ(streams->invalid_lengths, (std::vector<PdfObjectId>{{1, 0}}));
+}
+
+// The reader read a copy of the input without the junk before its header, so none of its
+// positions names a raw stream: every stream is found by its content. Many streams hold the
+// same data; each claims the next raw stream of that data, and the search for the next one
+// does not go over the raw streams already claimed again.
+TEST(StreamSafety, StreamsWithEqualDataAreFoundByContentOneAfterAnother) {
+  struct Case {
+    const char* name;
+    int streams;
+    std::string before_endstream;
+  };
+  for (const auto& c : {Case{"Few", 3, "\n"}, Case{"Many", 15000, "\n"}, Case{"CrLfBeforeEndstream", 3, "\r\n"}}) {
+    fixtures::StreamStyle style;
+    style.before_endstream = c.before_endstream;
+    PdfBuilder pdf;
+    pdf.header("1.4");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    for (int number = 3; number < 3 + c.streams; ++number) pdf.stream(number, "", "same data", style);
+    pdf.finish_with_table("/Root 1 0 R");
+    const auto loaded = load_fixture(pdf.bytes());
+    ASSERT_TRUE(loaded) << c.name;
+    const std::string input = "JUNK" + pdf.bytes();
+    const auto raw = syntax::scan_raw_index(input, SafetyLimits{});
+    ASSERT_TRUE(raw) << c.name;
+    ASSERT_EQ(raw->streams.locations.size(), static_cast<std::size_t>(c.streams)) << c.name;
+    SyntaxSummary syntax;
+    const auto streams = inspect(loaded->document, SafetyLimits{}, input, syntax, *raw);
+    ASSERT_TRUE(streams) << c.name;
+    // Streams measured without their raw location would all lack "endstream".
+    EXPECT_TRUE(streams->invalid_lengths.empty()) << c.name;
+    EXPECT_TRUE(streams->invalid_eol_markers.empty()) << c.name;
+  }
 }
 
 // ---- signatures ------------------------------------------------------------------------

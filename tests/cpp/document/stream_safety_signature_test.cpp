@@ -52,6 +52,13 @@ std::string content_info(const std::string& signed_data_tail, const std::string&
 
 std::string signer_info(int serial) { return tlv(0x30, tlv(0x02, bytes({serial}))); }
 
+std::string many(const std::string& element, int count) {
+  std::string out;
+  out.reserve(element.size() * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out += element;
+  return out;
+}
+
 struct FixtureCase {
   const char* file;
   std::optional<Pkcs7SignedDataShape> expected;
@@ -144,6 +151,18 @@ TEST(Pkcs7SignedData, HandBuiltShapes) {
       {"explicit content not [0]", tlv(0x30, kSignedDataOid + tlv(0xA1, tlv(0x30, tlv(0x31, "")))), std::nullopt},
       {"no SignedData sequence", tlv(0x30, kSignedDataOid + tlv(0xA0, tlv(0x31, ""))), std::nullopt},
       {"only the oid", tlv(0x30, kSignedDataOid), std::nullopt},
+      // Elements are counted, not kept: a blob of millions of tiny elements is read in place.
+      {"a hundred thousand signers", content_info(certificates + tlv(0x31, many(signer_info(1), 100000))),
+       Pkcs7SignedDataShape{true, 100000}},
+      {"millions of elements after the content",
+       tlv(0x30, kSignedDataOid + tlv(0xA0, tlv(0x30, tlv(0x31, signer_info(1)))) + many(bytes({0x05, 0x00}), 4000000)),
+       Pkcs7SignedDataShape{false, 1}},
+      {"unreadable element after SignedData",
+       tlv(0x30, kSignedDataOid + tlv(0xA0, tlv(0x30, tlv(0x31, signer_info(1))) + bytes({0x05}))), std::nullopt},
+      {"unreadable element after the signer SET", content_info(tlv(0x31, signer_info(1)) + bytes({0x05})),
+       std::nullopt},
+      {"unreadable element after the content",
+       tlv(0x30, kSignedDataOid + tlv(0xA0, tlv(0x30, tlv(0x31, signer_info(1)))) + bytes({0x05})), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_pkcs7_signed_data(c.blob), c.expected) << c.name;
 }

@@ -133,6 +133,32 @@ TEST(LinearizedHeader, DictionaryRules) {
   }
 }
 
+// Where "obj" is missing after two digit runs, the search goes on one byte further; a start
+// inside a digit run fails like the run's own start.
+TEST(LinearizedHeader, SearchResumesAfterAMissingObjKeyword) {
+  struct Case {
+    const char* name;
+    std::string before;  // between the header line and the linearization object
+    bool linearized;
+  };
+  const std::string long_run(4 << 20, '7');
+  const std::vector<Case> cases{
+      {"DigitPairWithoutObj", "1 0 1 0 obj", true},
+      {"LongerRunsWithoutObj", "11 0 11 0 obj", true},
+      {"SecondRunMissingAfterResume", "123 0 x 4 0 obj", false},
+      {"NonDigitEndsTheSearch", "x 1 0 obj", false},
+      // A run of millions of digits is read once, not once per digit of its first 1024 bytes.
+      {"LongRunWithoutObj", long_run + " 0 x 1 0 obj", false},
+      {"LongSecondRunWithoutObj", "1 " + long_run + " 1 0 obj", false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "%PDF-1.4\n" + c.before + "\n<< /Linearized 1 /L SIZEXXXX >>\nendobj\n";
+    const auto size = std::to_string(bytes.size());
+    bytes.replace(bytes.find("SIZEXXXX"), 8, std::string(8 - size.size(), '0') + size);
+    EXPECT_EQ(first_indirect_dictionary(bytes, 9), c.linearized) << c.name;
+  }
+}
+
 // ---- object layout ---------------------------------------------------------------------
 
 // Objects 1-3 (catalog, empty page tree) plus object 5 written by `write_five`, in a table.
@@ -394,6 +420,42 @@ TEST(SyntaxInspection, HybridFileWalksCompressedObjectsThroughTheReader) {
   EXPECT_EQ(summary.object_limits.out_of_range_integers, std::vector<PdfObjectId>{kFive});
   EXPECT_FALSE(summary.has_invalid_indirect_object_syntax);
   EXPECT_FALSE(summary.object_limits.too_many_indirect_objects);
+}
+
+}  // namespace
+}  // namespace vorn::syntax
+
+namespace vorn::syntax {
+namespace {
+
+// Thousands of objects written on one line, none of them at a line start, each holding an
+// unclosed hexadecimal string that runs over all the later ones up to the one ">" at the end.
+// Every value is read afresh; together the reads stay within one budget, so the inspection
+// reads about as many bytes as the file has instead of the square of that.
+TEST(ObjectSyntax, OverlappingValuesOfUnindexedObjectsShareOneParseBudget) {
+  constexpr int kObjects = 30000;
+  PdfBuilder pdf;
+  pdf.header("1.4");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  auto entries = pdf.pending_entries();
+  std::string line = "%";
+  for (int number = 3; number < 3 + kObjects; ++number) {
+    line += ' ';
+    entries.push_back(fixtures::XrefEntry::in_use(number, pdf.size() + line.size()));
+    line += std::to_string(number) + " 0 obj [<20";
+  }
+  pdf.raw(line + ">]\nendobj\n");
+  pdf.xref_table(entries);
+  pdf.trailer("/Root 1 0 R");
+  pdf.startxref();
+  const auto loaded = load_fixture(pdf.bytes());
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->document.xref_entries().size(), static_cast<std::size_t>(kObjects + 2));
+  const auto summary = inspect(loaded->document, loaded->raw, loaded->bytes, SafetyLimits{});
+  EXPECT_TRUE(summary.has_invalid_indirect_object_syntax);
+  // The first values read hold the digits and "obj" keywords of the later headers.
+  EXPECT_TRUE(summary.has_non_hex_character);
 }
 
 }  // namespace

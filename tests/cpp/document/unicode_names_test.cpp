@@ -1,4 +1,4 @@
-#include "document/unicode_names_inspection.hpp"
+#include "document/unicode_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +42,12 @@ TEST(Utf8, WellFormedSequences) {
 // Catalog 1, page tree 2 with `kids`, then whatever `write` adds.
 template <typename Write>
 PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write, InspectionNeed need = InspectionNeed::Required,
-                                           const SafetyLimits& limits = {}) {
+                                           const SafetyLimits& limits = {}, const std::string& node_resources = "") {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] >>");
+  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "]" +
+                    (node_resources.empty() ? std::string() : " /Resources " + node_resources) + " >>");
   write(pdf);
   pdf.finish_with_table("/Root 1 0 R");
   const auto loaded = load_fixture(pdf.bytes(), limits);
@@ -57,6 +58,11 @@ PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write,
   const auto pages = page_tree::collect_pages(loaded->document, *(*catalog)->dictionary, limits);
   EXPECT_TRUE(pages);
   return inspect(loaded->document, *pages, limits, need);
+}
+
+template <typename Write>
+PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write, const std::string& node_resources) {
+  return inspect_file(kids, write, InspectionNeed::Required, SafetyLimits{}, node_resources);
 }
 
 RuleFailure failure(std::optional<PdfObjectId> id, std::string description) { return {id, std::move(description)}; }
@@ -170,6 +176,106 @@ TEST(UnicodeNames, LongReferenceChainWithUnlimitedLimits) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->failures,
             (std::vector<RuleFailure>{failure(PdfObjectId{static_cast<std::uint32_t>(10 + kLinks), 0}, kBadFont)}));
+}
+
+}  // namespace
+}  // namespace vorn::unicode_names
+
+namespace vorn::unicode_names {
+namespace {
+
+// Resources held directly by a page-tree node, or by an object every page names, are the
+// resources of every page: each page gets the findings of names held there directly, under its
+// own identity, while the indirect objects below are still walked once.
+TEST(UnicodeNames, SharedResourcesGiveEachPageItsOwnFindings) {
+  struct Case {
+    const char* name;
+    std::string node_resources;  // /Resources of the page-tree node, "" for none
+    std::string page_resources;  // /Resources of every page, "" for none
+  };
+  const std::string direct =
+      "<< /Font << /F1 << /Type /Font /BaseFont /Direct#FF >> /F2 12 0 R >> "
+      "/ColorSpace << /CS [/Separation /Sp#E9 /DeviceGray 13 0 R] >> >>";
+  const std::vector<Case> cases{{"InheritedFromTheNode", direct, ""},
+                                {"SharedIndirectDictionary", "", "11 0 R"},
+                                {"CopiedIntoEveryPage", "", direct}};
+  for (const auto& c : cases) {
+    const auto result = inspect_file("3 0 R 4 0 R 5 0 R", [&](PdfBuilder& pdf) {
+      for (int page = 3; page <= 5; ++page) {
+        pdf.object(page, "<< /Type /Page /Parent 2 0 R" +
+                             (c.page_resources.empty() ? std::string() : " /Resources " + c.page_resources) + " >>");
+      }
+      pdf.object(11, direct);
+      pdf.object(12, "<< /Type /Font /BaseFont /Indirect#FF >>");
+      pdf.object(13, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    }, c.node_resources);
+    ASSERT_TRUE(result) << c.name;
+    std::vector<RuleFailure> expected;
+    for (std::uint32_t page = 3; page <= 5; ++page) {
+      expected.push_back(failure(PdfObjectId{page, 0}, "a Separation colourant name is not valid UTF-8"));
+      expected.push_back(failure(PdfObjectId{page, 0}, kBadFont));
+    }
+    expected.push_back(failure(PdfObjectId{12, 0}, kBadFont));
+    EXPECT_EQ(result->failures, expected) << c.name;
+  }
+}
+
+// Ten thousand pages inherit one resource dictionary of ten thousand direct entries: the
+// dictionary's own findings are known after its first walk, so the pages do not walk it again.
+TEST(UnicodeNames, ResourcesInheritedByManyPagesAreWalkedOnce) {
+  constexpr int kPages = 10000;
+  constexpr int kEntries = 10000;
+  std::string resources = "<< /Font << /Bad << /Type /Font /BaseFont /B#FF >>";
+  for (int i = 0; i < kEntries; ++i) resources += " /F" + std::to_string(i) + " [1 2]";
+  resources += " >> >>";
+  std::string kids;
+  for (int page = 0; page < kPages; ++page) kids += std::to_string(10 + page) + " 0 R ";
+  const auto result = inspect_file(kids, [&](PdfBuilder& pdf) {
+    for (int page = 0; page < kPages; ++page) pdf.object(10 + page, "<< /Type /Page /Parent 2 0 R >>");
+  }, resources);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->failures.size(), static_cast<std::size_t>(kPages));
+  EXPECT_EQ(result->failures.front(), failure(PdfObjectId{10, 0}, kBadFont));
+  EXPECT_EQ(result->failures.back(), failure(PdfObjectId{10 + kPages - 1, 0}, kBadFont));
+}
+
+}  // namespace
+}  // namespace vorn::unicode_names
+
+namespace vorn::unicode_names {
+namespace {
+
+// DeviceN colour spaces sharing one colourant array: each colour space owns its finding; a
+// large shared array is read once, however many colour spaces name it.
+TEST(UnicodeNames, ColourantArraySharedByManyColourSpaces) {
+  struct Case {
+    const char* name;
+    int colour_spaces;
+    int colourants;
+  };
+  for (const auto& c : {Case{"Few", 3, 3}, Case{"Many", 10000, 10000}}) {
+    std::string spaces = "<<";
+    for (int i = 0; i < c.colour_spaces; ++i)
+      spaces += " /CS" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R";
+    spaces += " /Good 7 0 R >>";
+    std::string names = "[/Bad#E9";
+    for (int i = 1; i < c.colourants; ++i) names += " /C" + std::to_string(i);
+    names += "]";
+    const auto result = inspect_file("3 0 R", [&](PdfBuilder& pdf) {
+      pdf.object(3, "<< /Type /Page /Parent 2 0 R /Resources << /ColorSpace " + spaces + " >> >>");
+      pdf.object(5, names);
+      pdf.object(6, "[/Cyan /Magenta]");
+      pdf.object(7, "[/DeviceN 6 0 R /DeviceCMYK 8 0 R]");
+      pdf.object(8, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+      for (int i = 0; i < c.colour_spaces; ++i) pdf.object(100 + i, "[/DeviceN 5 0 R /DeviceCMYK 8 0 R]");
+    });
+    ASSERT_TRUE(result) << c.name;
+    std::vector<RuleFailure> expected;
+    for (int i = 0; i < c.colour_spaces; ++i)
+      expected.push_back(failure(PdfObjectId{static_cast<std::uint32_t>(100 + i), 0},
+                                 "a DeviceN colourant name is not valid UTF-8"));
+    EXPECT_EQ(result->failures, expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -47,6 +47,27 @@ TEST(XmlDecoding, EncodingDetection) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(metadata::decode_xml(bytes), text) << testing::PrintToString(bytes);
 }
 
+TEST(XmlDecoding, Utf8IsReadInPlace) {
+  struct Case {
+    std::string bytes;
+    std::size_t offset;  // where the text starts in the bytes; npos: decoded into the storage
+  };
+  const Case cases[] = {
+      {"<a>\xC3\xA9</a>", 0}, {"\xEF\xBB\xBF<a/>", 3}, {"", 0}, {"<a>\xE9</a>", std::string::npos},
+      {"<\0a\0"s, std::string::npos}, {"\x01<a/>", 0},
+  };
+  for (const auto& [bytes, offset] : cases) {
+    std::string storage;
+    const std::string_view text = metadata::decode_xml_view(bytes, storage);
+    EXPECT_EQ(text, metadata::decode_xml(bytes)) << testing::PrintToString(bytes);
+    if (offset == std::string::npos) {
+      EXPECT_EQ(text.data(), storage.data()) << testing::PrintToString(bytes);
+    } else {
+      EXPECT_EQ(text.data(), bytes.data() + offset) << testing::PrintToString(bytes);
+    }
+  }
+}
+
 TEST(XmlDecoding, ControlRepair) {
   const std::pair<std::string, std::string> cases[] = {
       {"a&#1;b", "a b"},       {"&#x1f;", " "},         {"&#x1F;", " "},        {"&#127;", " "},

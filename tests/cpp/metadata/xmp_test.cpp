@@ -101,6 +101,19 @@ TEST(XmpParse, PacketWithoutRdfGivesTheDefaultRecord) {
       "<r><x:xmpmeta xmlns:x='adobe:ns:meta/'><y/></x:xmpmeta><rdf:RDF" + kNamespaces + ">" +
       description("<pdf:Producer>p</pdf:Producer>") + "</rdf:RDF></r>";
   EXPECT_EQ(parsed(after_wrapper), XmpMetadata{});
+  // ... final for the element that holds the wrapper, not for the elements above it.
+  const auto producer_rdf = [](std::string_view producer) {
+    return "<rdf:RDF" + kNamespaces + ">" + description("<pdf:Producer>" + std::string(producer) + "</pdf:Producer>") +
+           "</rdf:RDF>";
+  };
+  const std::pair<std::string, std::vector<std::string>> wrappers[] = {
+      {"<r><a><x:xmpmeta xmlns:x='adobe:ns:meta/'/>" + producer_rdf("1") + "</a>" + producer_rdf("2") + "</r>", {"2"}},
+      {"<r><a><x:xmpmeta xmlns:x='adobe:ns:meta/'><x:xapmeta/>" + producer_rdf("1") + "</x:xmpmeta>" + producer_rdf("2") +
+           "</a>" + producer_rdf("3") + "</r>",
+       {"3"}},
+      {"<r><x:xmpmeta xmlns:x='adobe:ns:meta/'><a/>" + producer_rdf("1") + "</x:xmpmeta></r>", {"1"}},
+  };
+  for (const auto& [text, producers] : wrappers) EXPECT_EQ(parsed(text).producers, producers) << text;
   // Any other element is searched through.
   const std::string nested = "<r><q/><s><rdf:RDF" + kNamespaces + ">" + description("<pdf:Producer>p</pdf:Producer>") +
                              "</rdf:RDF></s></r>";

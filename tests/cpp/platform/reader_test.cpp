@@ -1,6 +1,7 @@
 #include "platform/reader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -156,6 +157,111 @@ TEST(ReaderLoad, SyntaxWarningsOfReadableObjectsDoNotFailTheStrictLoad) {
   ASSERT_TRUE(document.has_value()) << document.error().message;
   EXPECT_EQ(stream_of(*document, 4).data(), "hello");
   EXPECT_EQ(document->find({5, 0})->as_dictionary()->find("A")->as_integer(), 1);
+}
+
+// qpdf reads an object its parser gives up on as null; some of those warnings do not name the
+// object (an integer beyond 64 bits). Such an object is an invalid object strictly and a
+// missing one leniently, never a null that the file did not write; a written null stays.
+TEST(ReaderLoad, ObjectsTheParserGivesUpOnAreNeverReadAsNull) {
+  const struct {
+    std::string body;
+    bool written_null;
+  } cases[] = {
+      {"<< /Big 99999999999999999999999999 >>", false},
+      {"[1 -99999999999999999999999999]", false},
+      {std::string(600, '[') + std::string(600, ']'), false},
+      {"null", true},
+  };
+  for (const auto& c : cases) {
+    PdfBytes pdf = minimal();
+    pdf.add(c.body);
+    const std::string bytes = pdf.build();
+    auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+    auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+    ASSERT_TRUE(lenient.has_value()) << c.body.substr(0, 40) << lenient.error().message;
+    const PdfObject* object = lenient->find({4, 0});
+    if (c.written_null) {
+      ASSERT_TRUE(strict.has_value()) << strict.error().message;
+      ASSERT_NE(strict->find({4, 0}), nullptr);
+      EXPECT_TRUE(strict->find({4, 0})->is_null());
+      ASSERT_NE(object, nullptr);
+      EXPECT_TRUE(object->is_null());
+      continue;
+    }
+    // A later qpdf may read the value (clamped, say); it must then be the value, not null.
+    if (strict.has_value()) {
+      ASSERT_NE(strict->find({4, 0}), nullptr) << c.body.substr(0, 40);
+      EXPECT_FALSE(strict->find({4, 0})->is_null()) << c.body.substr(0, 40);
+    } else {
+      EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject)
+          << c.body.substr(0, 40);
+      EXPECT_FALSE(strict.error().message.empty());
+    }
+    EXPECT_TRUE(object == nullptr || !object->is_null()) << c.body.substr(0, 40);
+    EXPECT_EQ(lenient->object_count(), object == nullptr ? 3u : 4u);
+  }
+}
+
+// A loaded array or dictionary holds one value per element: a stream's record lives behind a
+// pointer so that the many small values of a large array stay at the size of a string plus
+// the kind. The copies of a stream value share it.
+TEST(ReaderValues, ValuesStaySmallAndStreamCopiesShareTheirRecord) {
+  EXPECT_LE(sizeof(PdfObject), sizeof(std::string) + 8);
+  PdfStream stream;
+  stream.stored_data = std::make_shared<const std::string>("data");
+  const PdfObject original = PdfObject::stream(stream);
+  const PdfObject copy = original;  // NOLINT(performance-unnecessary-copy-initialization)
+  ASSERT_NE(copy.as_stream(), nullptr);
+  EXPECT_EQ(copy.as_stream(), original.as_stream());
+  EXPECT_EQ(copy.kind(), PdfObject::Kind::Stream);
+  EXPECT_EQ(copy.as_stream()->data(), "data");
+}
+
+// Dictionaries built in memory (a font dictionary made to ask for an encoding, say).
+TEST(ReaderValues, DictionarySetKeepsKeysSortedAndUnique) {
+  PdfDictionary dictionary;
+  dictionary.set("Type", PdfObject::name("Font"));
+  dictionary.set("Encoding", PdfObject::name("WinAnsiEncoding"));
+  dictionary.set("Type", PdfObject::name("Pattern"));
+  dictionary.set("", PdfObject::null());
+  ASSERT_EQ(dictionary.size(), 3u);
+  std::vector<std::string> keys;
+  for (const auto& entry : dictionary.entries()) keys.push_back(entry.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "Encoding", "Type"}));
+  EXPECT_EQ(*dictionary.find("Type")->as_name(), "Pattern");
+  EXPECT_TRUE(dictionary.find("")->is_null());
+}
+
+// An indirect object whose whole value is a reference loads as that reference (qpdf alone
+// reads its first number as an integer); any other value after the first number is left to qpdf.
+TEST(ReaderLoad, IndirectObjectThatIsAReferenceLoadsAsTheReference) {
+  const struct {
+    std::string body;
+    std::optional<PdfObjectId> reference;
+    std::optional<std::int64_t> integer;
+  } cases[] = {
+      {"3 0 R", PdfObjectId{3, 0}, std::nullopt},
+      {"3 0 R % note", PdfObjectId{3, 0}, std::nullopt},
+      {"% note\n3\n0\nR", PdfObjectId{3, 0}, std::nullopt},
+      {"99 7 R", PdfObjectId{99, 7}, std::nullopt},
+      {"3", std::nullopt, 3},
+      {"3 0 Q", std::nullopt, 3},
+  };
+  for (const auto& c : cases) {
+    PdfBytes pdf;
+    pdf.trailer = "/Root 2 0 R";
+    pdf.add("<< /Type /Catalog /Pages 4 0 R >>");
+    pdf.add(c.body);
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    for (const bool strict : {true, false}) {
+      auto document = ReaderDocument::load(pdf.build(), {strict, 1 << 20});
+      ASSERT_TRUE(document.has_value()) << c.body << document.error().message;
+      const PdfObject* object = document->find({2, 0});
+      ASSERT_NE(object, nullptr) << c.body;
+      EXPECT_EQ(object->as_reference(), c.reference) << c.body << strict;
+      EXPECT_EQ(object->as_integer(), c.integer) << c.body << strict;
+    }
+  }
 }
 
 TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
@@ -334,6 +440,56 @@ TEST(ReaderStreams, FailuresAreDecompressionErrorsWithText) {
   }
 }
 
+// The TIFF predictor adds each sample to the one `Colors` places before it, within a row.
+TEST(ReaderStreams, TiffPredictorOverSeveralColoursAndDepths) {
+  const struct {
+    std::string parameters;
+    std::string data;
+    std::string expected;
+  } cases[] = {
+      {"/Colors 2 /Columns 3", std::string("\x0A\x14\x01\x02\x03\x04\x01\x01\x00\x00\x00\x00", 12),
+       std::string("\x0A\x14\x0B\x16\x0E\x1A\x01\x01\x01\x01\x01\x01", 12)},
+      {"/BitsPerComponent 4 /Columns 4", "\x12\x34", "\x13\x6A"},
+      {"/BitsPerComponent 16 /Columns 2", std::string("\xFF\xFF\x00\x02", 4),
+       std::string("\xFF\xFF\x00\x01", 4)},
+  };
+  PdfBytes pdf = minimal();
+  for (const auto& c : cases) {
+    pdf.add(stream_body("/Filter /FlateDecode /DecodeParms << /Predictor 2 " + c.parameters + " >>",
+                        deflate(c.data)));
+  }
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto decoded = document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)),
+                                          1 << 20);
+    ASSERT_TRUE(decoded.has_value()) << cases[i].parameters << decoded.error().message;
+    EXPECT_EQ(*decoded, cases[i].expected) << cases[i].parameters;
+  }
+}
+
+// A predictor row wider than the cap is the size-limit error, found before any row buffer is
+// allocated: a few bytes of data declaring 256 MB rows leave the peak memory where it was.
+TEST(ReaderStreams, PredictorRowWiderThanTheCapIsRefusedBeforeItsBuffers) {
+  const std::string wide = "/Colors 16 /BitsPerComponent 8 /Columns 16777216";
+  PdfBytes pdf = minimal();
+  for (const std::string predictor : {"12", "2"}) {
+    pdf.add(stream_body("/Filter /FlateDecode /DecodeParms << /Predictor " + predictor + " " +
+                            wide + " >>",
+                        deflate(std::string(10, '\0'))));
+  }
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::uint32_t number : {4u, 5u}) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    auto decoded = document.decode_stream(stream_of(document, number), 1 << 20);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_FALSE(decoded.has_value()) << number;
+    EXPECT_TRUE(decoded.error().is_size_limit()) << number << decoded.error().message;
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << number;  // kilobytes
+  }
+}
+
 TEST(ReaderStreams, PartialDecodeStopsBeforeAnImageFilter) {
   const std::string jpeg = "\xFF\xD8\xFF\xE0 jpeg bytes";
   std::string hex;
@@ -425,6 +581,92 @@ TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+std::string hex_encode(const std::string& data) {
+  std::string out;
+  for (const char c : data) out += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  return out + ">";
+}
+
+std::string ascii85_encode(const std::string& data) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 4) {
+    const std::size_t n = std::min<std::size_t>(4, data.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      group = (group << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
+    }
+    char digits[5];
+    for (int k = 4; k >= 0; --k) {
+      digits[k] = static_cast<char>('!' + group % 85);
+      group /= 85;
+    }
+    out.append(digits, n + 1);
+  }
+  return out + "~>";
+}
+
+// Literal runs of at most 128 bytes; runs of a repeated byte as (257 - count, byte).
+std::string run_length_encode(const std::string& data) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    std::size_t run = 1;
+    while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
+    if (run >= 2) {
+      out += static_cast<char>(257 - run);
+      out += data[i];
+      i += run;
+      continue;
+    }
+    const std::size_t take = std::min<std::size_t>(128, data.size() - i);
+    std::size_t literal = 1;
+    while (literal < take && !(i + literal + 1 < data.size() &&
+                               data[i + literal] == data[i + literal + 1])) {
+      ++literal;
+    }
+    out += static_cast<char>(literal - 1);
+    out += data.substr(i, literal);
+    i += literal;
+  }
+  return out + static_cast<char>(128);
+}
+
+// qpdf decodes object streams itself while loading; the cap holds for every filter it knows,
+// under its full name and its abbreviation.
+TEST(ReaderLoad, ObjectStreamOverTheCapFailsAtLoadWhateverItsFilter) {
+  const std::string objects = "4 0 << /Filler true >>" + std::string(20000, ' ');
+  const struct {
+    const char* filter;
+    std::string (*encode)(const std::string&);
+  } cases[] = {
+      {"/FlateDecode", deflate},         {"/Fl", deflate},
+      {"/RunLengthDecode", run_length_encode}, {"/RL", run_length_encode},
+      {"/ASCIIHexDecode", hex_encode},   {"/AHx", hex_encode},
+      {"/ASCII85Decode", ascii85_encode}, {"/A85", ascii85_encode},
+  };
+  for (const auto& c : cases) {
+    PdfBytes pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.add(stream_body(fmt::format("/Type /ObjStm /N 1 /First 4 /Filter {}", c.filter),
+                        c.encode(objects)));
+    pdf.add_absent();
+    pdf.compressed[4] = {3, 0};
+    const std::string bytes = pdf.build_with_xref_stream();
+    for (const bool strict : {true, false}) {
+      auto small = ReaderDocument::load(bytes, {strict, 4096});
+      ASSERT_FALSE(small.has_value()) << c.filter << strict;
+      EXPECT_TRUE(small.error().is_size_limit()) << c.filter << small.error().message;
+      auto enough = ReaderDocument::load(bytes, {strict, objects.size()});
+      ASSERT_TRUE(enough.has_value()) << c.filter << enough.error().message;
+      const PdfObject* filler = enough->find({4, 0});
+      ASSERT_NE(filler, nullptr) << c.filter;
+      ASSERT_NE(filler->as_dictionary(), nullptr) << c.filter;
+      EXPECT_EQ(filler->as_dictionary()->find("Filler")->as_bool(), true) << c.filter;
+    }
+  }
 }
 
 TEST(ReaderLoad, XrefStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
@@ -677,6 +919,8 @@ TEST(ReaderCorpus, EveryFileLoadsOrFailsCleanly) {
   int strict = 0;
   int lenient = 0;
   int failed = 0;
+  // qpdf prints nothing in any path: its warnings and errors stay inside the reader.
+  testing::internal::CaptureStderr();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;
     const std::string bytes = test_pdf::read_file(entry.path());
@@ -689,6 +933,7 @@ TEST(ReaderCorpus, EveryFileLoadsOrFailsCleanly) {
       ++failed;
     }
   }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   std::printf("corpus: %d strict, %d lenient only, %d not at all\n", strict, lenient, failed);
   EXPECT_GT(strict + lenient + failed, 0);
 }

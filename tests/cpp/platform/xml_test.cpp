@@ -136,18 +136,59 @@ TEST(XmlTree, RefusedDocuments) {
   }
 }
 
+TEST(XmlTree, ErrorsThatLeaveTheDocumentWellFormed) {
+  const std::string padding(100000, ' ');  // past the first slice handed to libxml2
+  const std::string huge_text(10'000'001, 'v');
+  struct Case {
+    std::string text, error;
+    std::size_t nodes = 0;
+  };
+  const Case cases[] = {
+      // xml:id findings are validity, not well-formedness: the document stands, whole.
+      {"<r><a xml:id='1'/><b xml:id='x'/><c xml:id='x'/></r>", "", 5},
+      {"<r><a xml:id='1'/>" + padding + "<b/><c/></r>", "", 6},
+      // ... and they do not hide the real error that follows.
+      {"<r><a xml:id='1'/><p:b/></r>", "Namespace prefix p on b is not defined"},
+      // A text node beyond libxml2's size limit stops it without clearing wellFormed: refused,
+      // never a tree cut short.
+      {"<r>" + huge_text + "</r>", "xmlSAX2Characters: huge text node"},
+      {"<r><a>" + huge_text + "</a><b/></r>", "xmlSAX2Characters: huge text node"},
+  };
+  for (const auto& [text, error, nodes] : cases) {
+    auto tree = parse(text);
+    if (error.empty()) {
+      ASSERT_TRUE(tree) << text.substr(0, 40) << ": " << tree.error();
+      EXPECT_EQ(tree->node_count(), nodes) << text.substr(0, 40);
+    } else {
+      ASSERT_FALSE(tree) << text.substr(0, 40);
+      EXPECT_EQ(tree.error(), error) << text.substr(0, 40);
+    }
+  }
+}
+
 TEST(XmlTree, NodeBound) {
-  // The root, one element and 99998 empty children: 100000 nodes.
-  std::string text = "<r>";
-  for (int i = 0; i < 99998; ++i) text += "<e/>";
-  text += "</r>";
-  auto tree = parse(text);
-  ASSERT_TRUE(tree) << tree.error();
-  EXPECT_EQ(tree->node_count(), 100000u);
-  text.insert(3, "<e/>");
-  auto refused = parse(text);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "XML document has more than 100000 nodes");
+  // Every node counts, the root included: 100000 nodes pass, node 100001 is refused.
+  std::string children;
+  for (int i = 0; i < 99996; ++i) children += "<e/>";
+  const std::string refused = "XML document has more than 100000 nodes";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<r>" + children + "<e/><e/></r>", ""},            // root, r and 99998 elements
+      {"<r>" + children + "<e/><e/><e/></r>", refused},
+      {"<r>" + children + "t&amp;<![CDATA[u]]>v<e/></r>", ""},  // one text node, however it is written
+      {"<r>" + children + "t<!---->v</r>", refused},      // a comment splits the text in two
+      {"<r>" + children + "<e/><![CDATA[]]><e/></r>", ""},  // an empty CDATA section is no node
+      {"<r>" + children + "<e/><e/></r><!--c-->", refused},
+  };
+  for (const auto& [text, error] : cases) {
+    auto tree = parse(text);
+    if (error.empty()) {
+      ASSERT_TRUE(tree) << text.substr(text.size() - 40) << ": " << tree.error();
+      EXPECT_EQ(tree->node_count(), 100000u) << text.substr(text.size() - 40);
+    } else {
+      ASSERT_FALSE(tree) << text.substr(text.size() - 40);
+      EXPECT_EQ(tree.error(), error) << text.substr(text.size() - 40);
+    }
+  }
 }
 
 std::string attributes(std::size_t count, std::string_view name = "a") {
@@ -157,19 +198,26 @@ std::string attributes(std::size_t count, std::string_view name = "a") {
 }
 
 TEST(XmlTree, AttributeAndNamespaceBounds) {
-  const std::string too_many = "XML element has more than 256 attributes";
-  const std::string too_deep = "XML document has more than 128 namespace declarations in scope";
+  const std::string too_many = "XML element has more than 1024 attributes";
+  const std::string too_deep = "XML document has more than 256 namespace declarations in scope";
+  const std::string too_many_in_all = "XML document has more than 100000 attributes";
+  std::string hundred_thousand = "<r>";
+  for (int i = 0; i < 100; ++i) hundred_thousand += "<e" + attributes(1000) + "/>";
   const std::pair<std::string, std::string> cases[] = {
-      {"<e" + attributes(256) + "/>", ""},
-      {"<e" + attributes(257) + "/>", too_many},
-      {"<e" + attributes(200) + attributes(57, "xmlns:p") + "/>", too_many},
+      {"<e" + attributes(1024) + "/>", ""},
+      {"<e" + attributes(1025) + "/>", too_many},
+      {"<e" + attributes(1000) + attributes(25, "xmlns:p") + "/>", too_many},
       // Counted wherever a tag could be read, even where the text is already broken.
-      {"<r><a></b><e" + attributes(300) + "/></r>", too_many},
-      {"<r x='<e" + attributes(300) + "/>'/>", too_many},
-      {"<r><!-- <e" + attributes(300) + "> --></r>", too_many},
+      {"<r><a></b><e" + attributes(1100) + "/></r>", too_many},
+      {"<r x='<e" + attributes(1100) + "/>'/>", too_many},
+      {"<r><!-- <e" + attributes(1100) + "> --></r>", too_many},
       // Declarations in scope add up along the ancestors, not across siblings.
-      {"<r" + attributes(100, "xmlns:p") + "><e" + attributes(28, "xmlns:q") + "/><e" + attributes(28, "xmlns:q") + "/></r>", ""},
-      {"<r" + attributes(100, "xmlns:p") + "><e" + attributes(29, "xmlns:q") + "/></r>", too_deep},
+      {"<r" + attributes(200, "xmlns:p") + "><e" + attributes(56, "xmlns:q") + "/><e" + attributes(56, "xmlns:q") + "/></r>", ""},
+      {"<r" + attributes(200, "xmlns:p") + "><e" + attributes(57, "xmlns:q") + "/></r>", too_deep},
+      // Attributes add up over the whole document, namespace declarations included.
+      {hundred_thousand + "</r>", ""},
+      {hundred_thousand + "<e a=''/></r>", too_many_in_all},
+      {"<r xmlns:p='u'>" + hundred_thousand.substr(3) + "</r>", too_many_in_all},
       {"\xEF\xBB\xBF", "Document is empty"},
   };
   for (const auto& [text, error] : cases) {
@@ -199,9 +247,11 @@ TEST(XmlTree, NothingIsWrittenToStandardError) {
   const int saved = dup(2);
   dup2(capture, 2);
   const char* bad[] = {"<a><p:b/></a>", "<a", "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>",
-                       "<a>\xFF</a>", "<a x='1' x='2'/>", "<a xmlns:p=''/>"};
+                       "<a>\xFF</a>", "<a x='1' x='2'/>", "<a xmlns:p=''/>", "<a xml:id='1'><b xml:id='1'/><p:c/></a>"};
   for (const char* text : bad) EXPECT_FALSE(parse(text));
   EXPECT_FALSE(xpath_compiles("//a["));
+  EXPECT_FALSE(xpath_compiles(std::string(100000, '(') + "1" + std::string(100000, ')')));  // nesting bound
+  EXPECT_FALSE(xpath_compiles("a)|(b"));
   std::fflush(stderr);
   dup2(saved, 2);
   close(saved);
@@ -222,6 +272,7 @@ TEST(XmlTree, ParsesOnSeveralThreadsAtOnce) {
         if (!tree || tree->node_count() != 102) ++failures[t];
         auto bad = parse("<a><p:b/></a>");
         if (bad || bad.error() != "Namespace prefix p on b is not defined") ++failures[t];
+        if (!xpath_compiles("/a/b[@c='d'] | //e") || xpath_compiles("//a[")) ++failures[t];
       }
     });
   }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "document/error.hpp"
+#include "document/limits.hpp"
 #include "document/object_id.hpp"
 #include "platform/reader.hpp"
 
@@ -25,6 +26,11 @@ namespace vorn::catalog {
 // reference depth is an error.
 PdfResult<std::optional<Catalog>> resolve_catalog(const platform::ReaderDocument& document,
                                                   std::uint64_t maximum_depth);
+// The same within the limits' `max_reference_depth`.
+inline PdfResult<std::optional<Catalog>> resolve_catalog(const platform::ReaderDocument& document,
+                                                         const SafetyLimits& limits) {
+  return resolve_catalog(document, limits.max_reference_depth);
+}
 
 // The id of the trailer's /Root when it is a reference.
 std::optional<PdfObjectId> root_reference_id(const platform::ReaderDocument& document);

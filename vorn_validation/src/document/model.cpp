@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "document/text_form.hpp"
+#include "document/model_text.hpp"
 
 namespace vorn {
 namespace {
 
 // Four header bytes as text, one character per byte with the byte's value as code point.
 std::string signature_text(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  for (const std::uint8_t byte : bytes) text_form::append_utf8(text, byte);
-  return text;
+  return model::signature(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool is_one_of(const std::string& signature, std::initializer_list<std::string_view> choices) {

@@ -1,5 +1,7 @@
 #include "document/page_tree.hpp"
 
+#include <map>
+#include <memory>
 #include <set>
 
 #include "document/object_resolution.hpp"
@@ -7,8 +9,8 @@
 namespace vorn {
 
 const platform::PdfDictionary* PageEntry::resolve(const platform::ReaderDocument& document) const {
-  if (const auto* dictionary = std::get_if<platform::PdfDictionary>(&value_)) {
-    return dictionary;
+  if (const auto* dictionary = std::get_if<DirectPage>(&value_)) {
+    return dictionary->get();
   }
   const platform::PdfObject* object = document.find(std::get<PdfObjectId>(value_));
   return object != nullptr ? object->as_dictionary() : nullptr;
@@ -48,6 +50,10 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
   }
   const std::uint64_t max_depth = limits.max_reference_depth;
   std::set<PdfObjectId> ancestors;
+  // A direct page met again along another path of the tree shares its first copy: repeated
+  // paths cost one entry each, not one copy of the dictionary each.
+  std::map<const platform::PdfDictionary*, std::shared_ptr<const platform::PdfDictionary>>
+      direct_copies;
   std::uint64_t steps = 0;
   std::vector<Frame> stack{Frame{root, 0, false, {}}};
   while (!stack.empty()) {
@@ -87,7 +93,15 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
     const platform::PdfObject* type = dictionary->find("Type");
     const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
     if (type_name != nullptr && *type_name == "Page") {
-      pages.push_back(identity ? PageEntry::indirect(*identity) : PageEntry::direct(*dictionary));
+      if (identity) {
+        pages.push_back(PageEntry::indirect(*identity));
+      } else {
+        auto& copy = direct_copies[dictionary];
+        if (!copy) {
+          copy = std::make_shared<const platform::PdfDictionary>(*dictionary);
+        }
+        pages.push_back(PageEntry::direct(copy));
+      }
       continue;
     }
     if (type_name == nullptr || *type_name != "Pages") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -12,11 +13,15 @@
 namespace vorn {
 
 // One page of the flat page list: the id of a page reached through a reference, or a copy of a
-// page dictionary that stands directly in a /Kids array.
+// page dictionary that stands directly in a /Kids array. Entries copied from one direct
+// dictionary share that copy.
 class PageEntry {
  public:
   static PageEntry indirect(PdfObjectId id) { return PageEntry(id); }
   static PageEntry direct(platform::PdfDictionary dictionary) {
+    return PageEntry(std::make_shared<const platform::PdfDictionary>(std::move(dictionary)));
+  }
+  static PageEntry direct(std::shared_ptr<const platform::PdfDictionary> dictionary) {
     return PageEntry(std::move(dictionary));
   }
 
@@ -25,12 +30,13 @@ class PageEntry {
   const platform::PdfDictionary* resolve(const platform::ReaderDocument& document) const;
   // The id of an indirect entry.
   std::optional<PdfObjectId> object_id() const;
-  bool is_direct() const { return std::holds_alternative<platform::PdfDictionary>(value_); }
+  bool is_direct() const { return !std::holds_alternative<PdfObjectId>(value_); }
 
  private:
+  using DirectPage = std::shared_ptr<const platform::PdfDictionary>;
   explicit PageEntry(PdfObjectId id) : value_(id) {}
-  explicit PageEntry(platform::PdfDictionary dictionary) : value_(std::move(dictionary)) {}
-  std::variant<PdfObjectId, platform::PdfDictionary> value_;
+  explicit PageEntry(DirectPage dictionary) : value_(std::move(dictionary)) {}
+  std::variant<PdfObjectId, DirectPage> value_;
 };
 
 }  // namespace vorn

@@ -1,6 +1,10 @@
-#include "document/stream_safety_inspection.hpp"
+#include "document/stream_safety.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <unordered_map>
+#include <utility>
 #include <limits>
 #include <set>
 #include <unordered_set>
@@ -32,6 +36,55 @@ bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_s
   return data_start >= 7 && bytes_at(bytes, data_start - 7, "stream");
 }
 
+// The lookup of a raw stream by its content (`RawStreamIndex::locate`) over one walk. Within
+// one walk the claimed data starts only grow, and whether a raw stream can hold given data does
+// not change, so a candidate passed over once for some data is passed over for the same data
+// ever after: each distinct content keeps the position where its last search stopped and the
+// next search with that content goes on from there. The answers are those of
+// `RawStreamIndex::locate`, but many streams with equal data no longer rescan the candidates
+// that earlier streams claimed.
+class RawStreamLocator {
+ public:
+  RawStreamLocator(const RawStreamIndex& index, std::string_view bytes) : index_(index), bytes_(bytes) {}
+
+  std::optional<RawStreamLocation> locate(std::string_view content, const std::set<std::uint64_t>& claimed) {
+    const auto& by_hash = index_.by_content_hash;
+    const auto hash = syntax::raw_content_hash(content);
+    auto& cursors = cursors_[hash];
+    auto cursor = std::find_if(cursors.begin(), cursors.end(), [&](const Cursor& c) { return c.content == content; });
+    if (cursor == cursors.end()) {
+      const auto first = std::lower_bound(by_hash.begin(), by_hash.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
+      cursors.push_back({content, static_cast<std::size_t>(first - by_hash.begin())});
+      cursor = std::prev(cursors.end());
+    }
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+    for (; cursor->next < by_hash.size() && by_hash[cursor->next].first == hash; ++cursor->next) {
+      const auto index = by_hash[cursor->next].second;
+      if (index >= index_.locations.size() || index >= index_.ranges.size() || !index_.ranges[index]) continue;
+      const auto& location = index_.locations[index];
+      const auto& range = *index_.ranges[index];
+      if (claimed.contains(location.data_start)) continue;
+      if (range.start != location.data_start) continue;
+      if (location.data_start > kMax - content.size()) continue;
+      const auto end = location.data_start + content.size();
+      if (end > range.end || end > bytes_.size()) continue;
+      if (bytes_.substr(location.data_start, content.size()) != content) continue;
+      return location;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Cursor {
+    std::string_view content;
+    // Position in `by_content_hash` where the next search with this content starts.
+    std::size_t next = 0;
+  };
+  const RawStreamIndex& index_;
+  std::string_view bytes_;
+  std::unordered_map<std::uint64_t, std::vector<Cursor>> cursors_;
+};
+
 std::optional<std::uint64_t> non_negative(std::optional<std::int64_t> value) {
   if (!value || *value < 0) return std::nullopt;
   return static_cast<std::uint64_t>(*value);
@@ -59,7 +112,7 @@ PdfResult<void> inspect_signature(const ReaderDocument& document, PdfObjectId id
 
 PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, const platform::PdfStream& stream,
                                std::string_view bytes, const SyntaxSummary& syntax, const RawScanIndex& raw_scan,
-                               std::set<std::uint64_t>& claimed, std::uint64_t max_depth,
+                               RawStreamLocator& locator, std::set<std::uint64_t>& claimed, std::uint64_t max_depth,
                                StreamSafetySummary& summary) {
   const PdfDictionary& dictionary = stream.dictionary;
   if (const PdfObject* type = dictionary.find("Type")) {
@@ -74,7 +127,7 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
   } else if (stream.data_offset) {
     location = raw_scan.streams.location_at(*stream.data_offset);
   }
-  if (!location) location = raw_scan.streams.locate(bytes, stream.data(), claimed);
+  if (!location) location = locator.locate(stream.data(), claimed);
   if (location) {
     claimed.insert(location->data_start);
   } else if (stream.data_offset) {
@@ -279,6 +332,7 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
   summary.has_invalid_indirect_object_syntax = syntax.has_invalid_indirect_object_syntax;
 
   std::set<std::uint64_t> claimed;
+  RawStreamLocator locator(raw_scan.streams, bytes);
   for (const auto& [id, object] : document.objects()) {
     if (const auto* dictionary = object.as_dictionary()) {
       const auto type = object_resolution::resolved_name(document, *dictionary, "Type", max_depth);
@@ -288,7 +342,7 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
           return std::unexpected(done.error());
       }
     } else if (const auto* stream = object.as_stream()) {
-      if (auto done = inspect_stream(document, id, *stream, bytes, syntax, raw_scan, claimed, max_depth, summary); !done)
+      if (auto done = inspect_stream(document, id, *stream, bytes, syntax, raw_scan, locator, claimed, max_depth, summary); !done)
         return std::unexpected(done.error());
     }
   }

@@ -1,6 +1,7 @@
 #include "document/stream_safety_signature.hpp"
 
 #include <array>
+#include <utility>
 
 namespace vorn::stream_safety {
 namespace {
@@ -23,11 +24,28 @@ bool is_signed_data_oid(std::string_view bytes, DerRange element) {
   return true;
 }
 
-// Children of the element that starts at `offset`.
-std::optional<std::vector<DerRange>> children_of_element(std::string_view bytes, std::size_t offset) {
+// Reads the elements that fill `range` as `der_children` does and hands each one's extent to
+// `visit`, without keeping them: a /Contents string of millions of tiny elements would
+// otherwise become a list many times its own size. False when `der_children` would fail.
+template <typename Visit>
+bool for_each_child(std::string_view bytes, DerRange range, Visit&& visit) {
+  if (range.start > range.end) return false;
+  std::size_t position = range.start;
+  // Every element takes at least two bytes, so the loop ends after at most half the range.
+  while (position < range.end) {
+    const auto element = der_tlv(bytes, position);
+    if (!element || element->content.end > range.end) return false;
+    visit(DerRange{position, element->content.end});
+    position = element->content.end;
+  }
+  return true;
+}
+
+// Visits the children of the element that starts at `offset`.
+template <typename Visit>
+bool for_each_child_of_element(std::string_view bytes, std::size_t offset, Visit&& visit) {
   const auto element = der_tlv(bytes, offset);
-  if (!element) return std::nullopt;
-  return der_children(bytes, element->content);
+  return element && for_each_child(bytes, element->content, std::forward<Visit>(visit));
 }
 
 }  // namespace
@@ -55,16 +73,8 @@ std::optional<DerTlv> der_tlv(std::string_view bytes, std::size_t offset) {
 }
 
 std::optional<std::vector<DerRange>> der_children(std::string_view bytes, DerRange range) {
-  if (range.start > range.end) return std::nullopt;
   std::vector<DerRange> children;
-  std::size_t position = range.start;
-  // Every element takes at least two bytes, so the loop ends after at most half the range.
-  while (position < range.end) {
-    const auto element = der_tlv(bytes, position);
-    if (!element || element->content.end > range.end) return std::nullopt;
-    children.push_back(DerRange{position, element->content.end});
-    position = element->content.end;
-  }
+  if (!for_each_child(bytes, range, [&](DerRange child) { children.push_back(child); })) return std::nullopt;
   return children;
 }
 
@@ -72,39 +82,38 @@ std::optional<Pkcs7SignedDataShape> parse_pkcs7_signed_data(std::string_view byt
   // ContentInfo ::= SEQUENCE { contentType OID, content [0] EXPLICIT ... }
   const auto content_info = der_tlv(bytes, 0);
   if (!content_info || content_info->tag != kSequence) return std::nullopt;
-  const auto content_info_children = der_children(bytes, content_info->content);
-  if (!content_info_children || content_info_children->size() < 2) return std::nullopt;
-  if (!is_signed_data_oid(bytes, (*content_info_children)[0])) return std::nullopt;
-  const DerRange explicit_content = (*content_info_children)[1];
-  if (byte_at(bytes, explicit_content.start) != kContextZero) return std::nullopt;
+  std::size_t content_info_children = 0;
+  std::optional<DerRange> content_type;
+  std::optional<DerRange> explicit_content;
+  const bool content_info_read = for_each_child(bytes, content_info->content, [&](DerRange child) {
+    if (content_info_children == 0) content_type = child;
+    if (content_info_children == 1) explicit_content = child;
+    ++content_info_children;
+  });
+  if (!content_info_read || content_info_children < 2) return std::nullopt;
+  if (!is_signed_data_oid(bytes, *content_type)) return std::nullopt;
+  if (byte_at(bytes, explicit_content->start) != kContextZero) return std::nullopt;
 
   // The first SEQUENCE inside [0] is SignedData.
-  const auto wrapped = children_of_element(bytes, explicit_content.start);
-  if (!wrapped) return std::nullopt;
   std::optional<std::size_t> signed_data_offset;
-  for (const DerRange& child : *wrapped) {
-    if (byte_at(bytes, child.start) == kSequence) {
-      signed_data_offset = child.start;
-      break;
-    }
-  }
-  if (!signed_data_offset) return std::nullopt;
-  const auto signed_data = children_of_element(bytes, *signed_data_offset);
-  if (!signed_data) return std::nullopt;
+  const bool wrapped_read = for_each_child_of_element(bytes, explicit_content->start, [&](DerRange child) {
+    if (!signed_data_offset && byte_at(bytes, child.start) == kSequence) signed_data_offset = child.start;
+  });
+  if (!wrapped_read || !signed_data_offset) return std::nullopt;
 
   // SignedData ::= SEQUENCE { version, digestAlgorithms SET, contentInfo,
   //   certificates [0] IMPLICIT OPTIONAL, crls [1] IMPLICIT OPTIONAL, signerInfos SET }
   Pkcs7SignedDataShape shape;
   std::optional<std::size_t> signer_infos_offset;
-  for (const DerRange& child : *signed_data) {
+  const bool signed_data_read = for_each_child_of_element(bytes, *signed_data_offset, [&](DerRange child) {
     const std::uint8_t tag = byte_at(bytes, child.start);
     if (tag == kContextZero) shape.has_certificates = true;
     if (tag == kSet) signer_infos_offset = child.start;
-  }
-  if (!signer_infos_offset) return std::nullopt;
-  const auto signer_infos = children_of_element(bytes, *signer_infos_offset);
-  if (!signer_infos) return std::nullopt;
-  shape.signer_count = signer_infos->size();
+  });
+  if (!signed_data_read || !signer_infos_offset) return std::nullopt;
+  std::uint64_t signers = 0;
+  if (!for_each_child_of_element(bytes, *signer_infos_offset, [&](DerRange) { ++signers; })) return std::nullopt;
+  shape.signer_count = signers;
   return shape;
 }
 

@@ -31,10 +31,13 @@ bool endobj_well_spaced(std::string_view bytes, std::uint64_t endobj) {
 }
 
 // An object whose header the raw scan did not index: its header layout is checked here, and
-// its value is parsed afresh.
+// its value is parsed afresh. Such values can overlap (objects written on one line, each
+// holding an unclosed string or array that runs over the next ones), so the parses share
+// `parse_budget`, as the raw scan's own parses do: once it is spent, a value counts as
+// unreadable, exactly as one beyond the node limit.
 void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjectId id, std::uint64_t position,
                               const RawScanIndex& raw_scan, std::string_view bytes, const SafetyLimits& limits,
-                              SyntaxSummary& summary) {
+                              std::uint64_t& parse_budget, SyntaxSummary& summary) {
   RawParser parser(bytes, position, limits.max_reference_depth, limits.max_object_count);
   parser.skip_space_and_comments();
   const auto number_start = parser.position;
@@ -53,8 +56,14 @@ void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjec
                             is_eol(bytes[parser.position]);
   if (!header_valid) summary.has_invalid_indirect_object_syntax = true;
 
-  parser.skip_space_and_comments();
-  const auto value = parser.parse_value(0);
+  std::optional<RawValue> value;
+  if (parse_budget > 0) {
+    parser.skip_space_and_comments();
+    const auto start = parser.position;
+    value = parser.parse_value(0);
+    const auto spent = parser.position > start ? parser.position - start : 0;
+    parse_budget = parse_budget > spent ? parse_budget - spent : 0;
+  }
 
   std::uint64_t search_from = parser.position;
   if (const auto* object = document.find(id)) {
@@ -87,11 +96,16 @@ bool first_indirect_dictionary(std::string_view bytes, std::uint64_t start) {
     const auto object_start = position;
     RawParser parser(bytes, position, kLinearizationDepth, kLinearizationNodes);
     parser.take_unsigned_integer_token();
+    const auto number_end = parser.position;
     parser.skip_space_and_comments();
     if (!parser.take_unsigned_integer_token()) return false;
     parser.skip_space_and_comments();
     if (!parser.consume_keyword("obj")) {
-      position = object_start + 1;
+      // The search goes on one byte further. Every start inside the same digit run reads the
+      // rest of that run, the same second run and the same missing "obj", so it would fail
+      // alike: the search goes on after the run, which keeps a long run from being reread
+      // once per digit.
+      position = number_end;
       continue;
     }
     parser.skip_space_and_comments();
@@ -163,6 +177,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
   // The objects at a byte offset, read from the input as written.
   std::vector<PdfObjectId> visited;
   std::uint64_t in_use = 0;
+  std::uint64_t parse_budget = value_parse_budget(bytes);
   for (const auto& entry : document.xref_entries()) {
     if (entry.kind == platform::XrefEntry::Kind::Free) continue;
     ++in_use;
@@ -181,7 +196,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
           collect_value_findings(*value, entry.id, summary);
       }
     } else {
-      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, summary);
+      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, parse_budget, summary);
     }
   }
   std::sort(visited.begin(), visited.end());

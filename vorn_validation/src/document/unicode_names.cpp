@@ -1,6 +1,9 @@
-#include "document/unicode_names_inspection.hpp"
+#include "document/unicode_names.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -21,11 +24,30 @@ struct Step {
   const PdfDictionary* dictionary = nullptr;
   std::optional<PdfObjectId> owner;
   std::uint64_t depth = 0;
+  // No reference lies between the walk's start and this node: a finding here is owned by the
+  // walk's own owner.
+  bool direct = true;
 };
 
+// Colourant arrays of DeviceN colour spaces already checked, with whether they hold a name
+// that is not valid UTF-8. Many colour spaces can share one large colourant array; each of
+// them owns its own finding, but the names need to be read only once.
+using ColourantArrays = std::unordered_map<const PdfArray*, bool>;
+
+PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray& array,
+                                  std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                                  std::vector<RuleFailure>& failures, ColourantArrays* checked);
+
+// Walks from the nodes on `stack`. The descriptions of the findings owned by the starting
+// owner (those met before any reference) are also added to `direct_descriptions` when given.
 PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, const SafetyLimits& limits,
-                     Visited& visited, std::vector<RuleFailure>& failures) {
+                     Visited& visited, ColourantArrays& colourant_arrays, std::vector<RuleFailure>& failures,
+                     std::vector<std::string>* direct_descriptions = nullptr) {
   const std::uint64_t max_depth = limits.max_reference_depth;
+  const auto note_direct = [&](const Step& step, std::size_t first_new) {
+    if (direct_descriptions == nullptr || !step.direct) return;
+    for (std::size_t i = first_new; i < failures.size(); ++i) direct_descriptions->push_back(failures[i].description);
+  };
   while (!stack.empty()) {
     const Step step = stack.back();
     stack.pop_back();
@@ -37,13 +59,16 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, co
         if (!visited.insert(*id)) continue;
         const auto target = object_resolution::resolve_optional(document, object, max_depth);
         if (!target) return std::unexpected(target.error());
-        if (*target != nullptr) stack.push_back({*target, nullptr, *id, step.depth + 1});
+        if (*target != nullptr) stack.push_back({*target, nullptr, *id, step.depth + 1, false});
         continue;
       }
       if (const auto* array = object.as_array()) {
-        if (auto done = inspect_color_space(document, *array, step.owner, limits, failures); !done) return done;
+        const auto before = failures.size();
+        if (auto done = check_color_space(document, *array, step.owner, limits, failures, &colourant_arrays); !done)
+          return done;
+        note_direct(step, before);
         for (auto it = array->rbegin(); it != array->rend(); ++it)
-          stack.push_back({&*it, nullptr, step.owner, step.depth + 1});
+          stack.push_back({&*it, nullptr, step.owner, step.depth + 1, step.direct});
         continue;
       }
       dictionary = object_resolution::dictionary_based(object);
@@ -54,12 +79,14 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, co
     if (*type && **type == "Font") {
       const auto base_font = object_resolution::resolved_name(document, *dictionary, "BaseFont", max_depth);
       if (!base_font) return std::unexpected(base_font.error());
-      if (*base_font && !is_valid_utf8(**base_font))
+      if (*base_font && !is_valid_utf8(**base_font)) {
         failures.push_back({step.owner, "a font /BaseFont name is not valid UTF-8"});
+        note_direct(step, failures.size() - 1);
+      }
     }
     const auto& entries = dictionary->entries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-      stack.push_back({&it->value, nullptr, step.owner, step.depth + 1});
+      stack.push_back({&it->value, nullptr, step.owner, step.depth + 1, step.direct});
   }
   return {};
 }
@@ -124,9 +151,11 @@ PdfResult<void> inspect_name(const ReaderDocument& document, const PdfObject* va
   return {};
 }
 
-PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArray& array,
-                                    std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                                    std::vector<RuleFailure>& failures) {
+namespace {
+
+PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray& array,
+                                  std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                                  std::vector<RuleFailure>& failures, ColourantArrays* checked) {
   if (array.empty()) return {};
   const std::string* family = array[0].as_name();
   if (family == nullptr) return {};
@@ -139,17 +168,36 @@ PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArr
     if (!colourants) return std::unexpected(colourants.error());
     const PdfArray* names = *colourants != nullptr ? (*colourants)->as_array() : nullptr;
     if (names == nullptr) return {};
+    // Every invalid name gives the same finding for this owner, and repeats are dropped at the
+    // end: for an array checked before, one finding stands for all of them.
+    if (checked != nullptr) {
+      if (const auto known = checked->find(names); known != checked->end()) {
+        if (known->second) failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
+        return {};
+      }
+    }
+    const auto before = failures.size();
     for (const auto& name : *names) {
       if (auto done = inspect_name(document, &name, owner, limits, failures, "DeviceN colourant"); !done) return done;
     }
+    if (checked != nullptr) checked->emplace(names, failures.size() > before);
   }
   return {};
+}
+
+}  // namespace
+
+PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArray& array,
+                                    std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                                    std::vector<RuleFailure>& failures) {
+  return check_color_space(document, array, owner, limits, failures, nullptr);
 }
 
 PdfResult<void> inspect_object(const ReaderDocument& document, const PdfObject& object,
                                std::optional<PdfObjectId> owner, const SafetyLimits& limits, std::uint64_t depth,
                                Visited& visited, std::vector<RuleFailure>& failures) {
-  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, failures);
+  ColourantArrays colourant_arrays;
+  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, colourant_arrays, failures);
 }
 
 PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
@@ -157,6 +205,13 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std:
   UnicodeNameSummary summary;
   if (need == InspectionNeed::NotApplicable) return summary;
   Visited visited;
+  ColourantArrays colourant_arrays;
+  // Pages often share one resource dictionary (inherited from a page-tree node, or one object
+  // that every page names). After its first complete walk every reference reachable from it
+  // has been visited, so walking it again for another page would only find again the names it
+  // holds directly, now owned by that page: those descriptions are kept per dictionary and
+  // given to the next pages without a walk.
+  std::map<const PdfDictionary*, std::vector<std::string>> direct_findings;
   for (const auto& page : pages) {
     const PdfDictionary* dictionary = page.resolve(document);
     if (dictionary == nullptr) continue;
@@ -164,8 +219,19 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std:
     if (!resources) return std::unexpected(resources.error());
     if (*resources == nullptr) continue;
     const auto owner = page.is_direct() ? std::nullopt : page.object_id();
-    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, summary.failures); !done)
+    if (const auto known = direct_findings.find(*resources); known != direct_findings.end()) {
+      for (const auto& description : known->second) summary.failures.push_back({owner, description});
+      continue;
+    }
+    std::vector<std::string> descriptions;
+    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, colourant_arrays,
+                         summary.failures, &descriptions);
+        !done)
       return std::unexpected(done.error());
+    // Only three texts exist; one copy of each is enough.
+    std::sort(descriptions.begin(), descriptions.end());
+    descriptions.erase(std::unique(descriptions.begin(), descriptions.end()), descriptions.end());
+    direct_findings.emplace(*resources, std::move(descriptions));
   }
   auto& failures = summary.failures;
   std::stable_sort(failures.begin(), failures.end(), failure_less);

@@ -201,27 +201,34 @@ void repair_xml_controls(std::string& text) {
   text = std::move(out);
 }
 
-std::string decode_xml(std::string_view bytes) {
+std::string_view decode_xml_view(std::string_view bytes, std::string& storage) {
   const std::size_t n = bytes.size();
   auto b = [&](std::size_t i) { return byte_at(bytes, i); };
   if (n >= 4) {
-    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF) return decode_utf32(bytes.substr(4), true);
-    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0x00) return decode_utf32(bytes, true);
-    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00) return decode_utf32(bytes.substr(4), false);
-    if (b(0) != 0x00 && b(1) == 0x00 && b(2) == 0x00) return decode_utf32(bytes, false);
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF) return storage = decode_utf32(bytes.substr(4), true);
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0x00) return storage = decode_utf32(bytes, true);
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00) return storage = decode_utf32(bytes.substr(4), false);
+    if (b(0) != 0x00 && b(1) == 0x00 && b(2) == 0x00) return storage = decode_utf32(bytes, false);
   }
   if (n >= 2) {
-    if (b(0) == 0xFE && b(1) == 0xFF) return decode_utf16_lossy(bytes.substr(2), true);
-    if (b(0) == 0x00 && b(1) != 0x00) return decode_utf16_lossy(bytes, true);
-    if (b(0) == 0xFF && b(1) == 0xFE) return decode_utf16_lossy(bytes.substr(2), false);
-    if (b(0) != 0x00 && b(1) == 0x00) return decode_utf16_lossy(bytes, false);
+    if (b(0) == 0xFE && b(1) == 0xFF) return storage = decode_utf16_lossy(bytes.substr(2), true);
+    if (b(0) == 0x00 && b(1) != 0x00) return storage = decode_utf16_lossy(bytes, true);
+    if (b(0) == 0xFF && b(1) == 0xFE) return storage = decode_utf16_lossy(bytes.substr(2), false);
+    if (b(0) != 0x00 && b(1) == 0x00) return storage = decode_utf16_lossy(bytes, false);
   }
   std::string_view rest = bytes;
   if (n >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) rest.remove_prefix(3);
-  if (is_well_formed_utf8(rest)) return std::string(rest);
-  std::string text = lossy_utf8(repair_latin1_utf8(rest));
-  repair_xml_controls(text);
-  return text;
+  if (is_well_formed_utf8(rest)) return rest;
+  storage = lossy_utf8(repair_latin1_utf8(rest));
+  repair_xml_controls(storage);
+  return storage;
+}
+
+std::string decode_xml(std::string_view bytes) {
+  std::string storage;
+  const std::string_view text = decode_xml_view(bytes, storage);
+  if (text.data() == storage.data()) return storage;
+  return std::string(text);
 }
 
 bool xmp_xml_parses(std::string_view text) {

@@ -14,6 +14,9 @@ namespace vorn::metadata {
 
 // Detects the encoding of a packet and decodes it, repairing what it cannot read. Never fails.
 std::string decode_xml(std::string_view bytes);
+// The same text without a copy where none is needed: a view of `bytes` (a UTF-8 mark skipped)
+// when they are well-formed UTF-8 already, else a view of `storage`, which receives the text.
+std::string_view decode_xml_view(std::string_view bytes, std::string& storage);
 
 // Four-byte units; a unit that is not a scalar value, and a partial unit at the end, become
 // U+FFFD.

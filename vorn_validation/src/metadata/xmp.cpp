@@ -240,9 +240,15 @@ std::optional<XmlNode> find_xmp_root(const XmlNode& parent, std::optional<std::s
   std::vector<Frame> stack{{parent.first_child(), false}};
   while (!stack.empty()) {
     if (!stack.back().next) {
-      const bool wrapper = stack.back().wrapper;
+      // What the search inside a wrapper found is final for the level that holds the wrapper:
+      // that level ends too (and, when it is a wrapper itself, so does the one above it); the
+      // search goes on after it.
+      bool final_result = stack.back().wrapper;
       stack.pop_back();
-      if (wrapper) return std::nullopt;
+      while (final_result && !stack.empty()) {
+        final_result = stack.back().wrapper;
+        stack.pop_back();
+      }
       continue;
     }
     const XmlNode node = *stack.back().next;
@@ -492,14 +498,18 @@ bool packet_bytes_are_utf8(std::string_view raw_bytes) {
 
 std::expected<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
   constexpr std::size_t kDepth = xml_safety::kMaxXmlDepth;
-  std::string text = decode_xml(bytes);
+  // A packet in UTF-8 is read in place; only a repair needs a text of its own.
+  std::string storage;
+  std::string_view text = decode_xml_view(bytes, storage);
   if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked) return std::unexpected(checked.error());
 
   // The trial parse decides whether control characters are repaired; when it succeeds its
   // tree is the tree of the text, and the text is not parsed twice.
   auto tree = XmlTree::parse(text, xml_safety::bounded_parsing_options());
   if (!tree) {
-    repair_xml_controls(text);
+    if (text.data() != storage.data()) storage.assign(text);
+    repair_xml_controls(storage);
+    text = storage;
     if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked) return std::unexpected(checked.error());
     tree = XmlTree::parse(text, xml_safety::bounded_parsing_options());
     if (!tree) return std::unexpected(std::move(tree.error()));

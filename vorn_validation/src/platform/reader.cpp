@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "platform/reader_filters.hpp"
@@ -24,7 +25,8 @@ namespace {
 
 constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max();
 // qpdf refuses nesting deeper than 500 levels while parsing; this guard keeps the copy bounded
-// even if a library version lets deeper values through.
+// even if a library version lets deeper values through: such an object is then unreadable, as
+// qpdf's own refusal makes it.
 constexpr int kMaxCopyDepth = 1024;
 // References followed inside /Filter and /DecodeParms before the decoder gives up.
 constexpr int kMaxFilterHops = 64;
@@ -98,8 +100,9 @@ std::int64_t integer_entry(QPDFObjectHandle dictionary, const char* key, std::in
   return value.isInteger() ? value.getIntValue() : fallback;
 }
 
-// qpdf's own stream filter for FlateDecode, LZWDecode and BrotliDecode, so that the streams it
-// decodes while loading (object streams, cross-reference streams) obey the cap of the load.
+// qpdf's own stream filter for every filter the reader decodes, so that the streams qpdf decodes
+// while loading (object streams, cross-reference streams) obey the cap of the load whatever
+// their filter chain.
 class CappedStreamFilter : public QPDFStreamFilter {
  public:
   CappedStreamFilter(filters::Filter filter, std::string name)
@@ -140,6 +143,9 @@ void register_filters_once() {
         {filters::Filter::Flate, "FlateDecode"},
         {filters::Filter::Lzw, "LZWDecode"},
         {filters::Filter::Brotli, "BrotliDecode"},
+        {filters::Filter::RunLength, "RunLengthDecode"},
+        {filters::Filter::AsciiHex, "ASCIIHexDecode"},
+        {filters::Filter::Ascii85, "ASCII85Decode"},
     };
     for (const auto& [filter, name] : registered) {
       const filters::Filter f = filter;
@@ -248,6 +254,8 @@ class Copier {
   }
 
   bool stream_failed = false;
+  // A value nested deeper than the copy goes was cut off.
+  bool too_deep = false;
   std::string stream_failure;
 
  private:
@@ -259,6 +267,7 @@ class Copier {
       return PdfObject::null();
     }
     if (depth > kMaxCopyDepth) {
+      too_deep = true;
       return PdfObject::null();
     }
     switch (h.getTypeCode()) {
@@ -335,6 +344,60 @@ bool is_regular_byte(unsigned char c) {
   }
 }
 
+// A written reference as the whole value of the indirect object at `offset`:
+// "n g obj m h R endobj". qpdf reads such an object as the integer m (with a warning), so the
+// reference is read from the input itself, within a short window: objects whose text overlaps
+// are not rescanned without end.
+std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64_t offset) {
+  constexpr std::size_t kWindow = 1024;
+  if (offset >= input.size()) return std::nullopt;
+  const std::size_t end = std::min<std::size_t>(input.size(), offset + kWindow);
+  const std::string_view bytes = input.substr(0, end);
+  std::size_t pos = offset;
+  const auto white = [&](bool comments) {
+    while (pos < bytes.size()) {
+      const auto c = static_cast<unsigned char>(bytes[pos]);
+      if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32) {
+        ++pos;
+      } else if (comments && c == '%') {
+        while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
+      } else {
+        break;
+      }
+    }
+  };
+  const auto number = [&](std::uint64_t maximum) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    const std::size_t start = pos;
+    while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9' && pos - start < 12) {
+      value = value * 10 + static_cast<std::uint64_t>(bytes[pos] - '0');
+      ++pos;
+    }
+    if (pos == start || value > maximum) return std::nullopt;
+    return value;
+  };
+  const auto keyword = [&](std::string_view word) {
+    if (bytes.substr(pos, word.size()) != word) return false;
+    pos += word.size();
+    return pos >= bytes.size() || !is_regular_byte(static_cast<unsigned char>(bytes[pos]));
+  };
+  if (!number(std::numeric_limits<std::uint32_t>::max())) return std::nullopt;
+  white(false);
+  if (!number(65535)) return std::nullopt;
+  white(false);
+  if (!keyword("obj")) return std::nullopt;
+  white(true);
+  const auto target = number(std::numeric_limits<std::uint32_t>::max());
+  white(true);
+  const auto generation = number(65535);
+  white(true);
+  if (!target || *target == 0 || !generation || !keyword("R")) return std::nullopt;
+  white(true);
+  if (!keyword("endobj")) return std::nullopt;
+  return PdfObjectId{static_cast<std::uint32_t>(*target),
+                     static_cast<std::uint16_t>(*generation)};
+}
+
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -355,7 +418,11 @@ std::string version_text(std::string_view bytes, std::optional<std::size_t> head
   return lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
 }
 
-bool has_object_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
+// Whether reading an object raised warnings; `message` is the text of the one naming the object,
+// else of the first. qpdf names the object in the warning for damaged syntax, but not when its
+// parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error
+// reading object" in its text.
+bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
   for (const auto& w : warnings) {
     if (!w.getObject().empty()) {
       message = w.what();
@@ -364,6 +431,7 @@ bool has_object_warning(const std::vector<QPDFExc>& warnings, std::string& messa
   }
   if (!warnings.empty()) {
     message = warnings.front().what();
+    return true;
   }
   return false;
 }
@@ -476,6 +544,8 @@ class ReaderLoader {
     if constexpr (references::kQpdfDropsMissingReferences) {
       references::keep_missing_references(qpdf, bytes_, header_offset(), table);
     }
+    // Objects whose reading raised a warning (qpdf reads an object it cannot parse as null).
+    std::set<QPDFObjGen> warned;
     if (!options_.strict) {
       // Reading an object may make qpdf rebuild the cross-reference table: read everything
       // until the table no longer changes, then take the copy.
@@ -484,6 +554,9 @@ class ReaderLoader {
           qpdf.getObject(og).getTypeCode();
           if (current_load->size_limit_hit) {
             return std::nullopt;
+          }
+          if (!qpdf.getWarnings().empty()) {
+            warned.insert(og);
           }
         }
         auto again = qpdf.getXRefTable();
@@ -509,13 +582,18 @@ class ReaderLoader {
         return error_of(ReaderError::Kind::Damaged,
                         "the data of the streams overlaps: together it is longer than the input");
       }
-      // qpdf reads an object it cannot parse where its entry points as null, with a warning
-      // naming the object. Other warnings of a readable object (junk before "endobj", a lone CR
-      // after "stream") do not make it unreadable.
+      // qpdf reads an object it cannot parse where its entry points as null, with a warning.
+      // Warnings of a readable object (junk before "endobj", a lone CR after "stream") do not
+      // make it unreadable.
       std::string message;
-      const bool unreadable = has_object_warning(qpdf.getWarnings(), message) && object.is_null();
+      const bool warned_now = has_warning(qpdf.getWarnings(), message);
+      const bool unreadable =
+          ((warned_now || warned.contains(og)) && object.is_null()) || copier.too_deep;
+      if (unreadable && message.empty()) {
+        message = fmt::format("object {} {} could not be read", og.getObj(), og.getGen());
+      }
       if (options_.strict && (unreadable || copier.stream_failed)) {
-        if (message.empty()) {
+        if (!unreadable) {
           message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(),
                                 copier.stream_failure);
         }
@@ -523,6 +601,13 @@ class ReaderLoader {
       }
       if (unreadable) {
         continue;  // unreadable even with recovery: the object is missing
+      }
+      if ((warned_now || warned.contains(og)) && object.as_integer() && entry.getType() == 1) {
+        const auto offset = static_cast<std::uint64_t>(
+            std::max<qpdf_offset_t>(entry.getOffset(), 0)) + header_offset();
+        if (const auto reference = written_reference(bytes_, offset)) {
+          object = PdfObject::reference(*reference);
+        }
       }
       document.objects_.push_back({*id, std::move(object)});
     }

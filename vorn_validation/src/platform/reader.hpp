@@ -54,6 +54,8 @@ class PdfDictionary {
   // Entries in ascending key order.
   const std::vector<Entry>& entries() const { return entries_; }
 
+  // Stores `value` under `key`, replacing the value of a present key.
+  void set(std::string key, PdfObject value);
   // Removes `key` if present.
   void erase(std::string_view key);
 
@@ -113,7 +115,9 @@ class PdfObject {
   static PdfObject dictionary(PdfDictionary dictionary) {
     return PdfObject(Value(std::move(dictionary)));
   }
-  static PdfObject stream(PdfStream stream) { return PdfObject(Value(std::move(stream))); }
+  static PdfObject stream(PdfStream stream) {
+    return PdfObject(Value(std::make_shared<const PdfStream>(std::move(stream))));
+  }
   static PdfObject reference(PdfObjectId id) { return PdfObject(Value(id)); }
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
@@ -133,8 +137,12 @@ class PdfObject {
   std::optional<PdfObjectId> as_reference() const;
 
  private:
+  // A stream is held through a pointer (copies share it, as they share its data): every
+  // other kind fits in a string's size, so one value takes 40 bytes, not 64, in arrays and
+  // dictionaries of many small values.
   using Value = std::variant<std::monostate, bool, std::int64_t, RealValue, NameValue, StringValue,
-                             PdfArray, PdfDictionary, PdfStream, PdfObjectId>;
+                             PdfArray, PdfDictionary, std::shared_ptr<const PdfStream>,
+                             PdfObjectId>;
   explicit PdfObject(Value value) : value_(std::move(value)) {}
 
   Value value_;

@@ -348,6 +348,11 @@ Result png_unpredict(std::string_view input, const DecodeParameters& p, std::str
   }
   const std::size_t row = shape->row_bytes;
   const std::size_t bpp = shape->bytes_per_pixel;
+  // Any data gives at least one whole row: a row longer than the cap is refused before its
+  // buffers are allocated.
+  if (!input.empty() && row > cap) {
+    return std::unexpected(size_limit_error(cap));
+  }
   std::vector<unsigned char> previous(row, 0);
   std::vector<unsigned char> current(row, 0);
   std::string out;
@@ -403,44 +408,42 @@ Result tiff_unpredict(std::string_view input, const DecodeParameters& p, std::st
     return std::unexpected(shape.error());
   }
   const std::size_t row = shape->row_bytes;
+  if (!input.empty() && row > cap) {
+    return std::unexpected(size_limit_error(cap));
+  }
   const auto bpc = static_cast<unsigned>(p.bits_per_component);
   const auto colors = static_cast<std::size_t>(p.colors);
   const std::size_t samples = colors * static_cast<std::size_t>(p.columns);
   const std::uint32_t mask = bpc == 16 ? 0xFFFFu : ((1u << bpc) - 1);
   std::string out;
-  std::vector<std::uint32_t> values(samples);
+  // Each sample adds the one `colors` places before it: only the last `colors` values are kept.
+  std::vector<std::uint32_t> last(colors);
   std::vector<unsigned char> current(row);
+  std::vector<unsigned char> decoded(row);
   for (std::size_t pos = 0; pos < input.size(); pos += row) {
     const std::size_t take = std::min(row, input.size() - pos);
     std::memcpy(current.data(), input.data() + pos, take);
     std::fill(current.begin() + static_cast<std::ptrdiff_t>(take), current.end(), 0);
-    auto read = [&](std::size_t index) -> std::uint32_t {
-      const std::size_t bit = index * bpc;
+    std::fill(decoded.begin(), decoded.end(), 0);
+    for (std::size_t i = 0; i < samples; ++i) {
+      const std::size_t bit = i * bpc;
       std::uint32_t v = 0;
       for (unsigned k = 0; k < bpc; ++k) {
         const std::size_t b = bit + k;
         v = (v << 1) | ((current[b / 8] >> (7 - b % 8)) & 1u);
       }
-      return v;
-    };
-    for (std::size_t i = 0; i < samples; ++i) {
-      std::uint32_t v = read(i);
       if (i >= colors) {
-        v = (v + values[i - colors]) & mask;
+        v = (v + last[i % colors]) & mask;
       }
-      values[i] = v;
-    }
-    std::fill(current.begin(), current.end(), 0);
-    for (std::size_t i = 0; i < samples; ++i) {
-      const std::size_t bit = i * bpc;
+      last[i % colors] = v;
       for (unsigned k = 0; k < bpc; ++k) {
-        if ((values[i] >> (bpc - 1 - k)) & 1u) {
+        if ((v >> (bpc - 1 - k)) & 1u) {
           const std::size_t b = bit + k;
-          current[b / 8] = static_cast<unsigned char>(current[b / 8] | (0x80u >> (b % 8)));
+          decoded[b / 8] = static_cast<unsigned char>(decoded[b / 8] | (0x80u >> (b % 8)));
         }
       }
     }
-    if (!append_capped(out, reinterpret_cast<const char*>(current.data()), row, cap)) {
+    if (!append_capped(out, reinterpret_cast<const char*>(decoded.data()), row, cap)) {
       return std::unexpected(size_limit_error(cap));
     }
   }

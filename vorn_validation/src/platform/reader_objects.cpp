@@ -37,6 +37,16 @@ const PdfObject* PdfDictionary::find(std::string_view key) const {
 
 std::size_t PdfDictionary::size() const { return entries_.size(); }
 
+void PdfDictionary::set(std::string key, PdfObject value) {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, std::string_view k) { return e.key < k; });
+  if (it != entries_.end() && it->key == key) {
+    it->value = std::move(value);
+  } else {
+    entries_.insert(it, Entry{std::move(key), std::move(value)});
+  }
+}
+
 void PdfDictionary::erase(std::string_view key) {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                    [](const Entry& e, std::string_view k) { return e.key < k; });
@@ -69,7 +79,10 @@ const PdfArray* PdfObject::as_array() const { return std::get_if<PdfArray>(&valu
 const PdfDictionary* PdfObject::as_dictionary() const {
   return std::get_if<PdfDictionary>(&value_);
 }
-const PdfStream* PdfObject::as_stream() const { return std::get_if<PdfStream>(&value_); }
+const PdfStream* PdfObject::as_stream() const {
+  const auto* v = std::get_if<std::shared_ptr<const PdfStream>>(&value_);
+  return v != nullptr ? v->get() : nullptr;
+}
 std::optional<PdfObjectId> PdfObject::as_reference() const {
   if (const auto* v = std::get_if<PdfObjectId>(&value_)) return *v;
   return std::nullopt;

@@ -27,9 +27,15 @@ using ErrorRecord = xmlErrorPtr;
 #endif
 
 constexpr std::uint32_t kNone = UINT32_MAX;
-// Namespace declarations count as attributes here.
-constexpr std::size_t kMaxAttributesPerElement = 256;
-constexpr std::size_t kMaxNamespacesInScope = 128;
+// Namespace declarations count as attributes here. libxml2 2.9 spends time quadratic in the
+// attributes of one element and, for each name with a prefix, time linear in the declarations
+// in scope; attributes are not nodes but cost about as much as one (1 to 4 us, 0.4 KB). With
+// libxml2 2.9.14 the slowest documents these bounds admit (100000 attributes in elements of
+// 1024, or resolved through 256 declarations) parse in about 0.4 s, while packets with hundreds
+// of properties in attribute form still pass.
+constexpr std::size_t kMaxAttributesPerElement = 1024;
+constexpr std::size_t kMaxNamespacesInScope = 256;
+constexpr std::size_t kMaxAttributesPerDocument = 100000;
 
 void initialise_libxml() {
   static std::once_flag once;
@@ -52,6 +58,7 @@ struct ParseState {
   bool in_text = false;
   std::vector<std::uint16_t> declared;  // namespace declarations of each open element
   std::size_t namespaces_in_scope = 0;
+  std::size_t attributes = 0;  // attributes and namespace declarations read so far
   std::string refusal;      // this layer's own reason to stop the parser
   std::string first_error;  // the parser's first error message
 };
@@ -89,6 +96,11 @@ void on_start_element(void* context, const xmlChar* local_name, const xmlChar* p
   const auto declarations = static_cast<std::size_t>(namespace_count);
   if (static_cast<std::size_t>(attribute_count) + declarations > kMaxAttributesPerElement) {
     refuse(context, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
+    return;
+  }
+  state.attributes += static_cast<std::size_t>(attribute_count) + declarations;
+  if (state.attributes > kMaxAttributesPerDocument) {
+    refuse(context, fmt::format("XML document has more than {} attributes", kMaxAttributesPerDocument));
     return;
   }
   if (state.namespaces_in_scope + declarations > kMaxNamespacesInScope) {
@@ -140,6 +152,9 @@ void on_internal_subset(void* context, const xmlChar*, const xmlChar*, const xml
 
 void on_parser_error(void* context, ErrorRecord error) {
   if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
+  // Validity findings (an xml:id value that is not a name, or used twice) judge nothing about
+  // well-formedness: the document stands and its first real error must not be hidden.
+  if (error->level == XML_ERR_ERROR && (error->domain == XML_FROM_VALID || error->domain == XML_FROM_DTD)) return;
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   if (parser->_private == nullptr) return;
   auto& state = *static_cast<ParseState*>(parser->_private);
@@ -298,6 +313,9 @@ std::optional<std::string> prescan_attribute_bounds(std::string_view text) {
   while (lt != std::string_view::npos) {
     std::size_t i = lt + 1;
     std::size_t attributes = 0;
+    // Where this tag's attributes end at the latest; found once per tag, so that a tag with
+    // long values costs its length and not its length times its attribute count.
+    const std::size_t next_lt = text.find('<', i);
     while (i < n) {
       const char c = text[i];
       if (c == '<' || c == '>' || c == '"' || c == '\'') break;
@@ -314,7 +332,6 @@ std::optional<std::string> prescan_attribute_bounds(std::string_view text) {
         continue;
       }
       const std::size_t close = text.find(text[j], j + 1);
-      const std::size_t next_lt = text.find('<', j + 1);
       if (close == std::string_view::npos || (next_lt != std::string_view::npos && next_lt < close)) {
         i = next_lt == std::string_view::npos ? n : next_lt;
         break;
@@ -471,6 +488,8 @@ struct TreeBuilder {
           break;
       }
     }
+    // The tree must cover the whole text: markup left over means libxml2 stopped early.
+    if (scanner.next_markup().kind != EventKind::End) return std::unexpected(std::string(kMismatch));
     return {};
   }
 };
@@ -520,7 +539,9 @@ std::expected<XmlTree, std::string> XmlTree::parse(std::string_view text, const 
   }
 
   if (!state.refusal.empty()) return std::unexpected(std::move(state.refusal));
-  if (!context->wellFormed || !context->nsWellFormed || context->myDoc == nullptr) {
+  // Some errors stop libxml2 without clearing wellFormed (a text node beyond its size limit):
+  // what it built so far is only part of the document.
+  if (!state.first_error.empty() || !context->wellFormed || !context->nsWellFormed || context->myDoc == nullptr) {
     if (state.first_error.empty()) return std::unexpected(std::string("XML document is not well-formed"));
     return std::unexpected(std::move(state.first_error));
   }

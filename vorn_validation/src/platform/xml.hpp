@@ -113,9 +113,9 @@ class XmlTree {
  public:
   // Parses UTF-8 text (a leading byte order mark is allowed). The error is the parser's own
   // message (an undeclared prefix included), or this layer's for a refused document type
-  // declaration and for the bounds: the node and depth bounds of `options`, at most 256
-  // attributes on one element (namespace declarations included) and at most 128 namespace
-  // declarations in scope.
+  // declaration and for the bounds: the node and depth bounds of `options`, at most 1024
+  // attributes on one element and 100000 in the document (namespace declarations included),
+  // and at most 256 namespace declarations in scope.
   static std::expected<XmlTree, std::string> parse(std::string_view text, const ParseOptions& options);
 
   XmlNode root() const { return XmlNode(this, 0); }

@@ -1,0 +1,306 @@
+#include "document/load.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/repair.hpp"
+#include "document/syntax_scan.hpp"
+#include "pdf_builder.hpp"
+
+namespace vorn {
+namespace {
+
+using platform::ReaderDocument;
+using platform::ReaderError;
+using platform::ReaderLoadOptions;
+
+// Catalog, page tree and one page; `extra` lands in the catalog, `trailer` in the trailer.
+std::string small_document(std::string_view catalog_extra = "", std::string_view trailer_extra = "",
+                           std::string_view junk = "") {
+  fixtures::PdfBuilder pdf;
+  pdf.raw(junk);
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + std::string(catalog_extra) + ">>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  pdf.finish_with_table("/Root 1 0 R " + std::string(trailer_extra));
+  return pdf.bytes();
+}
+
+// One scripted outcome of a load attempt.
+enum class Outcome { Succeed, Damaged, InvalidObject };
+
+struct Attempt {
+  std::string bytes;  // "input" or "copy"
+  bool strict = false;
+  std::uint64_t cap = 0;
+  friend bool operator==(const Attempt&, const Attempt&) = default;
+};
+
+void PrintTo(const Attempt& attempt, std::ostream* os) {
+  *os << "(" << attempt.bytes << ", " << (attempt.strict ? "strict" : "lenient") << ")";
+}
+
+// A reader that records (bytes, mode) of every attempt and answers from a script. A success is a
+// real load of a valid document; an error carries the text "attempt N".
+class RecordingReader {
+ public:
+  RecordingReader(std::string_view input, std::vector<Outcome> script) : input_(input), script_(std::move(script)) {}
+
+  model::ReaderLoadFunction function() {
+    return [this](std::string_view bytes, const ReaderLoadOptions& options) { return load(bytes, options); };
+  }
+  const std::vector<Attempt>& attempts() const { return attempts_; }
+
+ private:
+  std::expected<ReaderDocument, ReaderError> load(std::string_view bytes, const ReaderLoadOptions& options) {
+    attempts_.push_back({bytes.data() == input_.data() ? "input" : "copy", options.strict, options.max_decoded_stream_size});
+    const auto index = attempts_.size() - 1;
+    const Outcome outcome = index < script_.size() ? script_[index] : Outcome::Damaged;
+    if (outcome == Outcome::Succeed) return ReaderDocument::load(valid_, ReaderLoadOptions{});
+    ReaderError error;
+    error.kind = outcome == Outcome::InvalidObject ? ReaderError::Kind::InvalidIndirectObject : ReaderError::Kind::Damaged;
+    error.message = "attempt " + std::to_string(index + 1);
+    return std::unexpected(error);
+  }
+
+  std::string_view input_;
+  std::vector<Outcome> script_;
+  std::vector<Attempt> attempts_;
+  std::string valid_ = small_document();
+};
+
+TEST(LoadDocument, AttemptOrder) {
+  const std::string well_formed = small_document();
+  const std::string needs_repair = small_document("/Bad <4G> ");
+  const std::string junk_header = small_document("", "", "0123456789");
+  ASSERT_FALSE(syntax::repair_for_reader(well_formed));
+  ASSERT_TRUE(syntax::repair_for_reader(needs_repair));
+  ASSERT_TRUE(syntax::header_is_offset(junk_header));
+
+  using O = Outcome;
+  const Attempt input_strict{"input", true, 33554432};
+  const Attempt input_lenient{"input", false, 33554432};
+  const Attempt copy_strict{"copy", true, 33554432};
+  const Attempt copy_lenient{"copy", false, 33554432};
+  struct Case {
+    std::string name;
+    const std::string* input;
+    std::vector<Outcome> script;
+    std::vector<Attempt> expected;
+    std::optional<std::string> error;  // the carried reader text when every attempt fails
+  };
+  const Case cases[] = {
+      {"no repair: one strict load", &well_formed, {O::Succeed}, {input_strict}, {}},
+      {"no repair: damaged, no lenient load", &well_formed, {O::Damaged}, {input_strict}, "attempt 1"},
+      {"no repair: invalid object, lenient load",
+       &well_formed, {O::InvalidObject, O::Succeed}, {input_strict, input_lenient}, {}},
+      {"no repair: invalid object, lenient fails too",
+       &well_formed, {O::InvalidObject, O::Damaged}, {input_strict, input_lenient}, "attempt 1"},
+      {"repaired: copy loads strictly", &needs_repair, {O::Succeed}, {copy_strict}, {}},
+      {"repaired: input strict after the copy", &needs_repair, {O::Damaged, O::Succeed}, {copy_strict, input_strict}, {}},
+      {"repaired: input damaged, no lenient load",
+       &needs_repair, {O::Damaged, O::Damaged}, {copy_strict, input_strict}, "attempt 2"},
+      {"repaired: invalid object, input then copy leniently",
+       &needs_repair,
+       {O::Damaged, O::InvalidObject, O::Damaged, O::Succeed},
+       {copy_strict, input_strict, input_lenient, copy_lenient},
+       {}},
+      {"repaired: invalid object, all fail",
+       &needs_repair,
+       {O::Damaged, O::InvalidObject, O::Damaged, O::Damaged},
+       {copy_strict, input_strict, input_lenient, copy_lenient},
+       "attempt 2"},
+      {"offset header: input lenient second", &junk_header, {O::Damaged, O::Succeed}, {copy_strict, input_lenient}, {}},
+      {"offset header: copy lenient third",
+       &junk_header, {O::Damaged, O::Damaged, O::Succeed}, {copy_strict, input_lenient, copy_lenient}, {}},
+      {"offset header: all fail, the input's strict error",
+       &junk_header,
+       {O::Damaged, O::InvalidObject, O::Damaged, O::Damaged},
+       {copy_strict, input_lenient, copy_lenient, input_strict},
+       "attempt 4"},
+  };
+  for (const auto& c : cases) {
+    const auto scan = syntax::scan_raw_index(*c.input, SafetyLimits{});
+    ASSERT_TRUE(scan) << c.name;
+    RecordingReader reader(*c.input, c.script);
+    const auto loaded = model::load_document(*c.input, SafetyLimits{}, *scan, reader.function());
+    EXPECT_EQ(reader.attempts(), c.expected) << c.name;
+    if (c.error) {
+      ASSERT_FALSE(loaded) << c.name;
+      EXPECT_EQ(loaded.error().kind(), PdfError::Kind::Parse);
+      EXPECT_EQ(loaded.error().message(), "PDF parser rejected the input: " + *c.error) << c.name;
+    } else {
+      EXPECT_TRUE(loaded) << c.name;
+    }
+  }
+}
+
+TEST(LoadDocument, LoadOptionsCarryTheStreamCap) {
+  const std::string input = small_document();
+  SafetyLimits limits;
+  limits.max_decoded_stream_size = 1234;
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  RecordingReader reader(input, {Outcome::InvalidObject, Outcome::Succeed});
+  ASSERT_TRUE(model::load_document(input, limits, *scan, reader.function()));
+  ASSERT_EQ(reader.attempts().size(), 2u);
+  EXPECT_EQ(reader.attempts()[0].cap, 1234u);
+  EXPECT_EQ(reader.attempts()[1].cap, 1234u);
+}
+
+TEST(LoadDocument, RawObjectEstimateAboveTheLimitNeverCallsTheReader) {
+  const std::string input = small_document();
+  SafetyLimits limits;
+  limits.max_object_count = 2;  // the table declares 3 objects in use
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  RecordingReader reader(input, {Outcome::Succeed});
+  const auto loaded = model::load_document(input, limits, *scan, reader.function());
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
+  EXPECT_EQ(loaded.error().message(), "PDF contains 3 objects, exceeding the 2-object limit");
+  EXPECT_TRUE(reader.attempts().empty());
+}
+
+TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {
+  // Offsets counted from the start of the junk.
+  const std::string input = small_document("", "", "0123456789");
+  const auto scan = syntax::scan_raw_index(input, SafetyLimits{});
+  ASSERT_TRUE(scan);
+  std::vector<Attempt> attempts;
+  const auto loaded = model::load_document(input, SafetyLimits{}, *scan,
+                                           [&](std::string_view bytes, const ReaderLoadOptions& options) {
+                                             attempts.push_back({bytes.data() == input.data() ? "input" : "copy",
+                                                                 options.strict, options.max_decoded_stream_size});
+                                             return ReaderDocument::load(bytes, options);
+                                           });
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(attempts, (std::vector<Attempt>{{"copy", true, 33554432}}));
+  EXPECT_EQ(loaded->object_count(), 3u);
+  // The raw scan still describes the input, junk included: its revision sits where the input
+  // has "xref".
+  ASSERT_FALSE(scan->revisions.empty());
+  EXPECT_EQ(scan->revisions.front().offset, input.find("xref"));
+}
+
+TEST(LoadDocument, LoadedObjectCountAboveTheLimit) {
+  const auto document = ReaderDocument::load(small_document(), ReaderLoadOptions{});
+  ASSERT_TRUE(document);
+  SafetyLimits limits;
+  limits.max_object_count = 3;
+  EXPECT_TRUE(model::enforce_object_limit(*document, limits));
+  limits.max_object_count = 2;
+  const auto refused = model::enforce_object_limit(*document, limits);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "PDF contains 3 objects, exceeding the 2-object limit");
+}
+
+// --- Preparation -------------------------------------------------------------------------------
+
+TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
+  const std::string input = small_document();
+  SafetyLimits limits;
+  limits.max_input_size = input.size();
+  EXPECT_TRUE(PdfDocument::prepare_for_validation(input, limits));
+  limits.max_input_size = input.size() - 1;
+  const auto refused = PdfDocument::prepare_for_validation(input, limits);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), PdfError::Kind::InputTooLarge);
+  EXPECT_EQ(refused.error().value(0), input.size());
+  EXPECT_EQ(refused.error().value(1), input.size() - 1);
+  // Whatever the bytes are.
+  const auto garbage = PdfDocument::prepare_for_validation(std::string(11, '\xff'), SafetyLimits{.max_input_size = 10});
+  ASSERT_FALSE(garbage);
+  EXPECT_EQ(garbage.error().message(), "input is 11 bytes, exceeding the 10-byte limit");
+}
+
+TEST(PrepareForValidation, WellFormedDocument) {
+  const std::string input = small_document("", "/Info 4 0 R");
+  const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+  ASSERT_TRUE(prepared) << prepared.error().message();
+  ASSERT_TRUE(prepared->pages.has_value());
+  ASSERT_EQ(prepared->pages->size(), 1u);
+  EXPECT_EQ(prepared->pages->front().object_id(), (PdfObjectId{3, 0}));
+  EXPECT_EQ(prepared->normalized.page_count, 1u);
+  EXPECT_TRUE(prepared->normalized.catalog_present);
+  EXPECT_EQ(prepared->normalized.object_count, 3u);
+  EXPECT_EQ(prepared->raw_scan.object_header_count, 3u);
+}
+
+TEST(PrepareForValidation, EncryptionAndCatalogCases) {
+  struct Case {
+    std::string name;
+    std::string input;
+    bool has_pages;
+    std::uint64_t page_count;
+    bool encrypted;
+  };
+  fixtures::PdfBuilder no_catalog;
+  no_catalog.header("1.7");
+  no_catalog.object(1, "<< /Type /Pages /Kids [] /Count 0 >>");
+  no_catalog.finish_with_table("/Root 5 0 R");
+  const Case cases[] = {
+      {"an /Encrypt reference that leads nowhere", small_document("", "/Encrypt 9 0 R"), false, 0, true},
+      {"an /Encrypt that is null counts as absent", small_document("", "/Encrypt null"), true, 1, false},
+      {"no resolvable catalog: empty page list", no_catalog.bytes(), true, 0, false},
+  };
+  for (const auto& c : cases) {
+    const auto prepared = PdfDocument::prepare_for_validation(c.input, SafetyLimits{});
+    ASSERT_TRUE(prepared) << c.name << ": " << prepared.error().message();
+    EXPECT_EQ(prepared->pages.has_value(), c.has_pages) << c.name;
+    if (prepared->pages) {
+      EXPECT_EQ(prepared->pages->size(), c.page_count) << c.name;
+    }
+    EXPECT_EQ(prepared->normalized.page_count, c.page_count) << c.name;
+    EXPECT_EQ(prepared->normalized.encrypted, c.encrypted) << c.name;
+    EXPECT_EQ(prepared->normalized.encrypted_content_unavailable, c.encrypted) << c.name;
+  }
+}
+
+TEST(PrepareForValidation, ErrorsOfTheSteps) {
+  // Unreadable input: every attempt fails.
+  const auto unreadable = PdfDocument::prepare_for_validation("not a PDF at all", SafetyLimits{});
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().kind(), PdfError::Kind::Parse);
+
+  // Revision chain longer than the limit.
+  SafetyLimits no_revisions;
+  no_revisions.max_xref_revisions = 0;
+  const auto revisions = PdfDocument::prepare_for_validation(small_document(), no_revisions);
+  ASSERT_FALSE(revisions);
+  EXPECT_EQ(revisions.error().message(), "reference chain exceeds the configured depth of 0");
+
+  // A page-tree node of an unknown type.
+  fixtures::PdfBuilder bad_tree;
+  bad_tree.header("1.7");
+  bad_tree.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  bad_tree.object(2, "<< /Type /Pagess /Kids [] >>");
+  bad_tree.finish_with_table("/Root 1 0 R");
+  const auto tree = PdfDocument::prepare_for_validation(bad_tree.bytes(), SafetyLimits{});
+  ASSERT_FALSE(tree);
+  EXPECT_EQ(tree.error().message(), "required object has an unexpected type: page tree node has a missing or unrecognized /Type");
+}
+
+TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {
+  const std::string input = [] {
+    fixtures::PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  }();
+  const auto exhaustive = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+  const auto lazy = PdfDocument::prepare_for_validation_without_font_summary(input, SafetyLimits{});
+  ASSERT_TRUE(exhaustive);
+  ASSERT_TRUE(lazy);
+  EXPECT_EQ(exhaustive->normalized.fonts.total, 1u);
+  EXPECT_EQ(lazy->normalized.fonts.total, 0u);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,58 @@
+#pragma once
+
+// Preparing one validation: the raw scan of the input, the load through the PDF reader (on the
+// input or on a repaired private copy), the page list and the document summary.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "document/model.hpp"
+#include "document/page_tree.hpp"
+#include "document/syntax_scan.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// The prepared state of one validation. The input bytes stay with the caller.
+struct ValidationPreparation {
+  // The document as the reader loaded it.
+  platform::ReaderDocument document;
+  // The flat page list; absent for an encrypted document whose content is unavailable.
+  std::optional<std::vector<PageEntry>> pages;
+  // The document summary.
+  PdfDocument normalized;
+  // The raw file structure of the unrepaired input.
+  RawScanIndex raw_scan;
+};
+
+}  // namespace vorn
+
+namespace vorn::model {
+
+// One load attempt of the reader: bytes and options in, a document or the reader's error out.
+using ReaderLoadFunction = std::function<std::expected<platform::ReaderDocument, platform::ReaderError>(
+    std::string_view bytes, const platform::ReaderLoadOptions& options)>;
+
+// The strict load options of a validation; the lenient ones differ only in `strict`.
+platform::ReaderLoadOptions strict_load_options(const SafetyLimits& limits);
+
+// Loads the input through the PDF reader. The raw object estimate is checked first; then the
+// reader is tried on the input and on a repaired copy, strictly and leniently, in a fixed
+// order, and the first success wins. When all attempts fail, the error is `Parse` carrying the
+// reader's error of the strict load of the input.
+PdfResult<platform::ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
+                                                  const RawScanIndex& raw_scan);
+// The same with another reader (tests record the attempts with it).
+PdfResult<platform::ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
+                                                  const RawScanIndex& raw_scan, const ReaderLoadFunction& load);
+
+// Fails with `TooManyObjects` when the loaded document has more than `max_object_count` objects.
+PdfResult<void> enforce_object_limit(const platform::ReaderDocument& document, const SafetyLimits& limits);
+
+}  // namespace vorn::model

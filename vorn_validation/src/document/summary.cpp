@@ -1,0 +1,352 @@
+#include "document/summary.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "document/catalog.hpp"
+#include "document/model_text.hpp"
+#include "document/object_resolution.hpp"
+#include "document/page_tree.hpp"
+#include "document/text_form.hpp"
+#include "metadata/xmp.hpp"
+
+namespace vorn::model {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+using platform::ReaderDocument;
+
+namespace {
+
+// Text from bytes that should be UTF-8; each maximal invalid sequence becomes U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t position = 0; position < bytes.size();) {
+    text_form::append_utf8(text, text_form::next_code_point(bytes, position));
+  }
+  return text;
+}
+
+// Whether the value stored under `key` is, as written, the name `name`.
+bool has_direct_name(const PdfDictionary& dictionary, std::string_view key, std::string_view name) {
+  const PdfObject* value = dictionary.find(key);
+  const std::string* bytes = value != nullptr ? value->as_name() : nullptr;
+  return bytes != nullptr && *bytes == name;
+}
+
+const PdfObject* trailer_encrypt(const ReaderDocument& document) {
+  const PdfObject* encrypt = document.trailer().find("Encrypt");
+  return encrypt != nullptr && !encrypt->is_null() ? encrypt : nullptr;
+}
+
+struct InfoKey {
+  std::string_view name;
+  // Title to Producer: a trailing NUL is dropped and other kinds of values are shown in their
+  // text form. The dates and /Trapped keep their text whole and take strings only.
+  bool descriptive;
+};
+
+constexpr std::array<InfoKey, 9> kInfoKeys{{
+    {"Title", true},
+    {"Author", true},
+    {"Subject", true},
+    {"Keywords", true},
+    {"Creator", true},
+    {"Producer", true},
+    {"CreationDate", false},
+    {"ModDate", false},
+    {"Trapped", false},
+}};
+
+// The text of one Info value; nothing for a value that gives no entry.
+std::optional<std::string> object_text(const PdfObject& value, const InfoKey& key) {
+  if (value.is_null()) return std::nullopt;
+  if (const std::string* bytes = value.as_string()) {
+    std::string text = decode_pdf_text_string(*bytes);
+    if (key.descriptive && !text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+  }
+  if (!key.descriptive) return std::nullopt;
+  return object_text_form(value);
+}
+
+}  // namespace
+
+std::optional<PdfObjectId> reference_id(const PdfObject& object) { return object.as_reference(); }
+
+EncryptionStatus encryption_status(const ReaderDocument& document) {
+  return EncryptionStatus{trailer_encrypt(document) != nullptr, document.decryption().has_value()};
+}
+
+std::optional<std::uint64_t> encryption_permissions(const ReaderDocument& document) {
+  const PdfObject* encrypt = document.trailer().find("Encrypt");
+  if (const auto id = encrypt != nullptr ? encrypt->as_reference() : std::nullopt) {
+    const PdfObject* target = document.find(*id);
+    const PdfDictionary* dictionary = target != nullptr ? target->as_dictionary() : nullptr;
+    const PdfObject* permissions = dictionary != nullptr ? dictionary->find("P") : nullptr;
+    if (const auto bits = permissions != nullptr ? permissions->as_integer() : std::nullopt) {
+      return static_cast<std::uint64_t>(*bits);
+    }
+  }
+  if (const auto& decryption = document.decryption()) return static_cast<std::uint64_t>(decryption->permissions);
+  return std::nullopt;
+}
+
+std::optional<PdfObjectId> encryption_dictionary_object(const ReaderDocument& document) {
+  const PdfObject* encrypt = document.trailer().find("Encrypt");
+  if (const auto id = encrypt != nullptr ? encrypt->as_reference() : std::nullopt) return id;
+  if (const auto& decryption = document.decryption()) return decryption->encryption_dictionary;
+  return std::nullopt;
+}
+
+std::vector<std::string> trailer_keys(const ReaderDocument& document) {
+  std::vector<std::string> keys;
+  keys.reserve(document.trailer().size());
+  for (const auto& entry : document.trailer().entries()) keys.push_back(lossy_utf8(entry.key));
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+std::optional<std::vector<std::string>> extract_trailer_id(const ReaderDocument& document) {
+  const PdfObject* id = document.trailer().find("ID");
+  const platform::PdfArray* array = id != nullptr ? id->as_array() : nullptr;
+  if (array == nullptr || array->size() != 2) return std::nullopt;
+  const std::string* first = (*array)[0].as_string();
+  const std::string* second = (*array)[1].as_string();
+  if (first == nullptr || second == nullptr) return std::nullopt;
+  return std::vector<std::string>{*first, *second};
+}
+
+PdfResult<InfoExtraction> extract_info(const ReaderDocument& document, const SafetyLimits& limits) {
+  InfoExtraction result;
+  const PdfObject* info = document.trailer().find("Info");
+  if (info == nullptr) return result;
+  result.object_id = reference_id(*info);
+  const auto resolved = object_resolution::resolve_optional(document, *info, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  const PdfDictionary* dictionary = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
+  if (dictionary == nullptr) return result;
+  for (const auto& key : kInfoKeys) {
+    const PdfObject* value = dictionary->find(key.name);
+    if (value == nullptr) continue;
+    // Any failure to resolve one value only drops that value.
+    const auto target = object_resolution::resolve(document, *value, limits.max_reference_depth);
+    if (!target) continue;
+    if (auto text = object_text(**target, key)) result.info.values.emplace(std::string(key.name), std::move(*text));
+  }
+  return result;
+}
+
+PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const ReaderDocument& document, const PdfDictionary* catalog,
+                                                          const SafetyLimits& limits) {
+  CatalogMetadataStream facts;
+  const PdfObject* metadata = catalog != nullptr ? catalog->find("Metadata") : nullptr;
+  if (metadata == nullptr) return facts;
+  facts.present = true;
+  const auto resolved = object_resolution::resolve_optional(document, *metadata, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  const platform::PdfStream* stream = *resolved != nullptr ? (*resolved)->as_stream() : nullptr;
+  if (stream == nullptr) return facts;
+  facts.is_stream = true;
+  facts.type_is_metadata = has_direct_name(stream->dictionary, "Type", "Metadata");
+  facts.subtype_is_xml = has_direct_name(stream->dictionary, "Subtype", "XML");
+  facts.has_filter = object_resolution::contains_key(stream->dictionary, "Filter");
+  return facts;
+}
+
+PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDictionary* catalog,
+                                     const SafetyLimits& limits) {
+  XmpExtraction extraction;
+  const PdfObject* metadata = catalog != nullptr ? catalog->find("Metadata") : nullptr;
+  if (metadata == nullptr) return extraction;
+  extraction.object_id = reference_id(*metadata);
+  const auto resolved = object_resolution::resolve_optional(document, *metadata, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr) {
+    extraction.parse_error = PdfError::unexpected_object("Metadata reference does not resolve to an object").message();
+    return extraction;
+  }
+  const platform::PdfStream* stream = (*resolved)->as_stream();
+  if (stream == nullptr) {
+    extraction.parse_error = PdfError::unexpected_object("Metadata is not a stream").message();
+    return extraction;
+  }
+  auto decoded = document.decode_stream(*stream, limits.max_decoded_stream_size);
+  if (!decoded) {
+    if (decoded.error().is_size_limit()) return std::unexpected(PdfError::xmp_decode_limit(decoded.error().text()));
+    extraction.parse_error = fmt::format("could not decode XMP stream: {}", decoded.error().text());
+    return extraction;
+  }
+  auto parsed = metadata::parse_xmp(*decoded);
+  if (parsed) {
+    extraction.xmp = std::move(*parsed);
+  } else {
+    extraction.parse_error = std::move(parsed.error());
+  }
+  return extraction;
+}
+
+PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& document, const PdfObject& element,
+                                                     const SafetyLimits& limits) {
+  const auto depth = limits.max_reference_depth;
+  OutputIntentSummary entry;
+  entry.object_id = reference_id(element);
+  const auto resolved = object_resolution::resolve_optional(document, element, depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  const PdfDictionary* dictionary = *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
+  if (dictionary == nullptr) return entry;
+  entry.is_dictionary_based = true;
+
+  if (const PdfObject* subtype = dictionary->find("S")) {
+    entry.subtype_present = true;
+    const auto value = object_resolution::resolve_optional(document, *subtype, depth);
+    if (!value) return std::unexpected(value.error());
+    const PdfObject& named = *value != nullptr ? **value : *subtype;
+    if (const std::string* name = named.as_name()) entry.subtype = signature(*name);
+  }
+
+  entry.dest_output_profile_ref_present = object_resolution::contains_key(*dictionary, "DestOutputProfileRef");
+
+  const PdfObject* profile = dictionary->find("DestOutputProfile");
+  if (profile == nullptr) return entry;
+  entry.dest_output_profile_present = true;
+  entry.dest_output_profile_id = reference_id(*profile);
+  const auto target = object_resolution::resolve_optional(document, *profile, depth);
+  if (!target) return std::unexpected(target.error());
+  const platform::PdfStream* stream = *target != nullptr ? (*target)->as_stream() : nullptr;
+  if (stream == nullptr) return entry;
+  entry.dest_output_profile_is_stream = true;
+
+  auto decoded = document.decode_stream(*stream, limits.max_decoded_stream_size);
+  if (decoded) {
+    entry.dest_output_profile_header = IccHeader::parse(std::string_view(*decoded));
+    return entry;
+  }
+  if (decoded.error().is_size_limit()) return std::unexpected(PdfError::icc_decode_limit(decoded.error().text()));
+  // The reader could not decode the profile: our own hexadecimal decoder gets a try.
+  const auto fallback = decode_ascii_hex_stream(*stream, limits.max_decoded_stream_size);
+  if (const auto* bytes = std::get_if<std::string>(&fallback)) {
+    entry.dest_output_profile_header = IccHeader::parse(std::string_view(*bytes));
+  } else if (const auto* failure = std::get_if<AsciiHexFailure>(&fallback)) {
+    entry.dest_output_profile_decode_error = fmt::format("could not decode ICC output profile stream: {}", failure->message);
+  } else {
+    entry.dest_output_profile_decode_error =
+        fmt::format("could not decode ICC output profile stream: {}", decoded.error().text());
+  }
+  return entry;
+}
+
+PdfResult<OutputIntentsSummary> extract_output_intents(const ReaderDocument& document, const PdfDictionary* catalog,
+                                                       const SafetyLimits& limits) {
+  OutputIntentsSummary summary;
+  const PdfObject* intents = catalog != nullptr ? catalog->find("OutputIntents") : nullptr;
+  if (intents == nullptr) return summary;
+  summary.present = true;
+  const auto resolved = object_resolution::resolve_optional(document, *intents, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  const platform::PdfArray* array = *resolved != nullptr ? (*resolved)->as_array() : nullptr;
+  if (array == nullptr) return summary;
+  summary.is_array = true;
+  summary.entries.reserve(array->size());
+  for (const PdfObject& element : *array) {
+    auto entry = inspect_output_intent(document, element, limits);
+    if (!entry) return std::unexpected(entry.error());
+    summary.entries.push_back(std::move(*entry));
+  }
+  return summary;
+}
+
+bool font_is_embedded(const PdfDictionary& descriptor) {
+  return descriptor.contains("FontFile") || descriptor.contains("FontFile2") || descriptor.contains("FontFile3");
+}
+
+PdfResult<FontSummary> summarize_fonts(const ReaderDocument& document, const SafetyLimits& limits) {
+  FontSummary fonts;
+  for (const auto& entry : document.objects()) {
+    const PdfDictionary* dictionary = object_resolution::dictionary_based(entry.object);
+    if (dictionary == nullptr || !has_direct_name(*dictionary, "Type", "Font")) continue;
+    ++fonts.total;
+    const PdfObject* descriptor = dictionary->find("FontDescriptor");
+    if (descriptor == nullptr) continue;
+    const auto resolved = object_resolution::resolve_optional(document, *descriptor, limits.max_reference_depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    const PdfDictionary* descriptor_dictionary = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
+    if (descriptor_dictionary != nullptr && font_is_embedded(*descriptor_dictionary)) ++fonts.embedded;
+  }
+  return fonts;
+}
+
+}  // namespace vorn::model
+
+namespace vorn {
+
+PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& document, const SafetyLimits& limits,
+                                              std::optional<std::uint64_t> collected_page_count,
+                                              bool include_font_summary) {
+  PdfDocument summary;
+  summary.catalog_reference = catalog::root_reference_id(document);
+  const auto status = model::encryption_status(document);
+  summary.encrypted = status.encrypted();
+  summary.encryption_permissions = model::encryption_permissions(document);
+  summary.encryption_dictionary_object = model::encryption_dictionary_object(document);
+  summary.trailer_keys = model::trailer_keys(document);
+  summary.trailer_id = model::extract_trailer_id(document);
+
+  if (status.trailer_encrypt) {
+    // The content could not be decrypted: nothing of it is read.
+    summary.encrypted_content_unavailable = true;
+    summary.version = document.version();
+    summary.object_count = document.object_count();
+    return summary;
+  }
+
+  const auto catalog = catalog::resolve_catalog(document, limits.max_reference_depth);
+  if (!catalog) return std::unexpected(catalog.error());
+  summary.catalog_present = catalog->has_value();
+  const platform::PdfDictionary* catalog_dictionary = *catalog ? (*catalog)->dictionary : nullptr;
+
+  auto info = model::extract_info(document, limits);
+  if (!info) return std::unexpected(info.error());
+  summary.info = std::move(info->info);
+  summary.info_object = info->object_id;
+
+  auto metadata = model::inspect_catalog_metadata(document, catalog_dictionary, limits);
+  if (!metadata) return std::unexpected(metadata.error());
+  summary.catalog_metadata = *metadata;
+
+  auto xmp = model::extract_xmp(document, catalog_dictionary, limits);
+  if (!xmp) return std::unexpected(xmp.error());
+  summary.xmp = std::move(xmp->xmp);
+  summary.xmp_object = xmp->object_id;
+  summary.xmp_parse_error = std::move(xmp->parse_error);
+
+  auto intents = model::extract_output_intents(document, catalog_dictionary, limits);
+  if (!intents) return std::unexpected(intents.error());
+  summary.output_intents_summary = std::move(*intents);
+
+  if (collected_page_count) {
+    summary.page_count = *collected_page_count;
+  } else if (catalog_dictionary != nullptr) {
+    const auto pages = page_tree::collect_pages(document, *catalog_dictionary, limits);
+    if (!pages) return std::unexpected(pages.error());
+    summary.page_count = pages->size();
+  }
+
+  summary.version = document.version();
+
+  if (include_font_summary) {
+    const auto fonts = model::summarize_fonts(document, limits);
+    if (!fonts) return std::unexpected(fonts.error());
+    summary.fonts = *fonts;
+  }
+
+  summary.object_count = document.object_count();
+  return summary;
+}
+
+}  // namespace vorn
