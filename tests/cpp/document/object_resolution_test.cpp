@@ -98,7 +98,7 @@ TEST(Resolve, MissingTargetIsAnErrorOnlyForThePlainResolve) {
 TEST(Resolve, LongChainsWithLiftedLimitsStayOffTheStack) {
   constexpr std::uint32_t kLength = 20000;
   std::vector<platform::ReaderDocument::ObjectEntry> objects;
-  for (std::uint32_t n = 2; n <= kLength; ++n) objects.push_back({{n, 0}, ref(n + 1)});
+  for (std::uint32_t n = 2; n <= kLength; ++n) objects.emplace_back(PdfObjectId{n, 0}, ref(n + 1));
   objects.push_back({{kLength + 1, 0}, PdfObject::string("end")});
   const auto document = platform::ReaderDocument::from_objects(std::move(objects), {});
   auto end = resolve(document, ref(2), kUnlimited);
