@@ -249,8 +249,8 @@ TEST(ReaderLoad, IndirectObjectThatIsAReferenceLoadsAsTheReference) {
   };
   for (const auto& c : cases) {
     PdfBytes pdf;
-    pdf.trailer = "/Root 2 0 R";
-    pdf.add("<< /Type /Catalog /Pages 4 0 R >>");
+    pdf.trailer = "/Root 1 0 R";
+    pdf.add("<< /Type /Catalog /Pages 3 0 R >>");
     pdf.add(c.body);
     pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
     for (const bool strict : {true, false}) {
