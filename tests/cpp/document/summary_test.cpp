@@ -189,11 +189,22 @@ TEST(DocumentSummary, TrailerKeysVersionAndCounts) {
 }
 
 TEST(DocumentSummary, NoCatalog) {
+  // Newer qpdf versions refuse to load a file whose /Root leads nowhere, so the document is read
+  // from a file with a usable catalog (object 2), which then gives way to a trailer whose /Root
+  // refers to the missing object 9.
   fixtures::PdfBuilder missing;
   missing.header("1.4");
   missing.object(1, "<< /Type /Catalog /Metadata 3 0 R /OutputIntents [] >>");
-  missing.finish_with_table("/Root 9 0 R");
-  const auto summary = summarize(missing.bytes());
+  missing.object(2, "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>");
+  missing.finish_with_table("/Root 2 0 R");
+  std::vector<ReaderDocument::ObjectEntry> objects = load(missing.bytes()).objects();
+  ASSERT_EQ(objects.size(), 2u);
+  objects.pop_back();
+  const auto trailer = platform::PdfDictionary::from_entries(
+      {{"Root", platform::PdfObject::reference({9, 0})}});
+  const auto summary = PdfDocument::normalize(
+      ReaderDocument::from_objects(std::move(objects), trailer, "1.4"), SafetyLimits{},
+      std::nullopt, true);
   ASSERT_TRUE(summary);
   EXPECT_FALSE(summary->catalog_present);
   EXPECT_EQ(summary->catalog_reference, (PdfObjectId{9, 0}));
