@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vorn {
@@ -363,21 +364,23 @@ TEST(RawScan, StreamEndsAndRanges) {
   struct Case {
     std::string object;  // after "%PDF-1.4\n"
     std::optional<std::uint64_t> declared;
-    bool has_endstream;
-    std::int64_t range_end;  // relative to the data start; -100 for no range
+    std::uint64_t endstream;  // relative to the data start
+    std::int64_t range_end;   // relative to the data start; -100 for no range
   };
   const std::vector<Case> cases = {
+      // The data start after "stream" CR LF; /Length 5 with "endstream" two bytes later.
+      {"1 0 obj\n<</Length 5>>stream\r\nabcde\r\nendstream\nendobj\n", 5, 7, 5},
       // Without /Length the first endstream after the data counts and its EOL is not data.
-      {"1 0 obj\n<<>>\nstream\nabc\r\nendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<<>>\nstream \t\nabc\rendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<<>>\nstream\nabcendstream endstream\nendobj\n", std::nullopt, true, 13},
+      {"1 0 obj\n<<>>\nstream\nabc\r\nendstream\nendobj\n", std::nullopt, 5, 3},
+      {"1 0 obj\n<<>>\nstream \t\nabc\rendstream\nendobj\n", std::nullopt, 4, 3},
+      {"1 0 obj\n<<>>\nstream\nabcendstream endstream\nendobj\n", std::nullopt, 13, 13},
       // /Length past an early "endstream" inside the data picks the later one.
-      {"1 0 obj\n<</Length 14>>\nstream\nx endstream y\nendstream\nendobj\n", 14, true, 14},
+      {"1 0 obj\n<</Length 14>>\nstream\nx endstream y\nendstream\nendobj\n", 14, 14, 14},
       // /Length beyond every endstream falls back to the first after the data start.
-      {"1 0 obj\n<</Length 99>>\nstream\nabc\nendstream\nendobj\n", 99, true, 99},
-      {"1 0 obj\n<</Length 2 0 R>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<</Length -1>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<</Length 18446744073709551615>>\nstream\nabc\nendstream\nendobj\n", 18446744073709551615ull, true, -100},
+      {"1 0 obj\n<</Length 99>>\nstream\nabc\nendstream\nendobj\n", 99, 4, 99},
+      {"1 0 obj\n<</Length 2 0 R>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, 4, 3},
+      {"1 0 obj\n<</Length -1>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, 4, 3},
+      {"1 0 obj\n<</Length 18446744073709551615>>\nstream\nabc\nendstream\nendobj\n", 18446744073709551615ull, 4, -100},
   };
   for (const auto& c : cases) {
     const std::string bytes = "%PDF-1.4\n" + c.object;
@@ -386,7 +389,9 @@ TEST(RawScan, StreamEndsAndRanges) {
     const auto object = index->object_at(9);
     ASSERT_TRUE(object && object->stream) << c.object;
     EXPECT_EQ(object->stream->declared_length, c.declared) << c.object;
-    EXPECT_EQ(object->stream->endstream.has_value(), c.has_endstream) << c.object;
+    // Every case's data begins with "abc" or "x ", the first such bytes of the file.
+    EXPECT_EQ(object->stream->data_start, std::min(bytes.find("abc"), bytes.find("x "))) << c.object;
+    EXPECT_EQ(object->stream->endstream, object->stream->data_start + c.endstream) << c.object;
     const auto range = index->streams.ranges.at(0);
     if (c.range_end == -100) {
       EXPECT_FALSE(range) << c.object;
