@@ -163,6 +163,33 @@ TEST(RawScan, CrossReferenceStreamCounts) {
   EXPECT_EQ(beyond[0].offset, 900u);
 }
 
+// A /Prev offset is used as written: the cross-reference stream object must start right there.
+TEST(RawScan, PrevOffsetMustPointAtTheStreamObject) {
+  struct Case {
+    std::string before;  // bytes between the header line and the object
+    std::int64_t shift;  // /Prev relative to the object's first byte
+    bool trailer;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, true},    {"", -1, false},     {"  ", -2, false}, {"% c\n", -4, false},
+      {"", 1, true},  // "7 0 obj" read from its second byte is still a number, a generation and "obj"
+      {"", 2, false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "%PDF-1.5\n" + c.before;
+    const auto object = static_cast<std::int64_t>(bytes.size());
+    bytes += "17 0 obj\n<</Type /XRef /Size 3>>\nstream\n\nendstream\nendobj\n";
+    const auto table = bytes.size();
+    bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(object + c.shift) + ">>\n";
+    bytes += "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+    const auto revisions = revisions_of(bytes);
+    ASSERT_EQ(revisions.size(), 2u) << c.before << c.shift;
+    EXPECT_EQ(revisions[1].offset, static_cast<std::uint64_t>(object + c.shift));
+    EXPECT_EQ(revisions[1].trailer_kind.has_value(), c.trailer) << c.before << c.shift;
+    EXPECT_EQ(revisions[1].object_count, c.trailer ? 2u : 0u) << c.before << c.shift;
+  }
+}
+
 // Three sections: the table at the end points back through /Prev.
 std::string chain(const std::string& last_prev) {
   std::string bytes = "%PDF-1.4\n";

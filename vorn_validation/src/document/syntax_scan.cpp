@@ -541,7 +541,7 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, con
   revision.offset = offset;
   auto parser = RawParser::at(bytes, offset, limits);
   if (!parser) return revision;
-  parser->skip_space_and_comments();
+  // The object number starts right at the offset: nothing before it is skipped.
   if (!parser->take_unsigned_integer_token()) return revision;
   parser->skip_space_and_comments();
   if (!parser->take_unsigned_integer_token()) return revision;
