@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (trailer) (void)vorn::syntax::trailer_id(*trailer);
     }
     std::set<std::uint64_t> claimed;
-    for (std::size_t i = 0; i < index->streams.locations.size() && i < 16; ++i) {
-      const auto& range = index->streams.ranges[i];
+    for (std::size_t i = 0; i < index->streams.size() && i < 16; ++i) {
+      const auto range = index->streams.range(i, bytes);
       if (!range || range->start > range->end || range->end > bytes.size()) continue;
       const auto found = index->streams.locate(bytes, bytes.substr(range->start, range->end - range->start), claimed);
       if (!found) __builtin_trap();

@@ -377,8 +377,8 @@ TEST(RawScan, StreamObjectWithLength) {
   EXPECT_EQ(object->stream->declared_length, 5u);
   EXPECT_EQ(object->stream->endstream, data_start + 9);
   EXPECT_EQ(object->endobj, bytes.find("endobj"));
-  ASSERT_EQ(index->streams.locations.size(), 1u);
-  EXPECT_EQ(index->streams.ranges[0], (RawByteRange{data_start, data_start + 5}));
+  ASSERT_EQ(index->streams.size(), 1u);
+  EXPECT_EQ(index->streams.range(0, bytes), (RawByteRange{data_start, data_start + 5}));
   EXPECT_EQ(index->streams.location_at(data_start), object->stream);
   EXPECT_FALSE(index->streams.location_at(data_start + 1));
   EXPECT_EQ(index->object_header_count, 1u);
@@ -419,7 +419,7 @@ TEST(RawScan, StreamEndsAndRanges) {
     // Every case's data begins with "abc" or "x ", the first such bytes of the file.
     EXPECT_EQ(object->stream->data_start, std::min(bytes.find("abc"), bytes.find("x "))) << c.object;
     EXPECT_EQ(object->stream->endstream, object->stream->data_start + c.endstream) << c.object;
-    const auto range = index->streams.ranges.at(0);
+    const auto range = index->streams.range(0, bytes);
     if (c.range_end == -100) {
       EXPECT_FALSE(range) << c.object;
     } else {
@@ -475,9 +475,9 @@ TEST(RawScan, ObjectsWithoutStreamOrValue) {
   EXPECT_EQ(index->object_at(offsets[3])->endobj, bytes.rfind("endobj"));
   EXPECT_FALSE(index->object_value(bytes, offsets[0], {}));
   // The "stream" after the string is not the object's, but the walk still records it as a bare stream.
-  ASSERT_EQ(index->streams.locations.size(), 1u);
-  EXPECT_EQ(index->streams.locations[0].data_start, bytes.find("stream\nendobj") + 7);
-  EXPECT_FALSE(index->streams.locations[0].endstream);
+  ASSERT_EQ(index->streams.size(), 1u);
+  EXPECT_EQ(index->streams.location(0).data_start, bytes.find("stream\nendobj") + 7);
+  EXPECT_FALSE(index->streams.location(0).endstream);
 }
 
 // Values that run across the headers of many later objects are not read again for every
@@ -508,7 +508,7 @@ TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {
   ASSERT_TRUE(object && object->stream);
   EXPECT_FALSE(object->stream->endstream);
   EXPECT_FALSE(object->endobj);
-  EXPECT_FALSE(index->streams.ranges[0]);
+  EXPECT_FALSE(index->streams.range(0, bytes));
 }
 
 TEST(RawScan, BareStreams) {
@@ -516,11 +516,11 @@ TEST(RawScan, BareStreams) {
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
   EXPECT_EQ(index->object_header_count, 0u);
-  ASSERT_EQ(index->streams.locations.size(), 2u);
-  EXPECT_EQ(index->streams.locations[0].data_start, bytes.find("abc"));
-  EXPECT_FALSE(index->streams.locations[0].declared_length);
-  EXPECT_EQ(index->streams.locations[0].endstream, bytes.find("endstream"));
-  EXPECT_EQ(index->streams.locations[1].data_start, bytes.find("zz"));
+  ASSERT_EQ(index->streams.size(), 2u);
+  EXPECT_EQ(index->streams.location(0).data_start, bytes.find("abc"));
+  EXPECT_FALSE(index->streams.location(0).declared_length);
+  EXPECT_EQ(index->streams.location(0).endstream, bytes.find("endstream"));
+  EXPECT_EQ(index->streams.location(1).data_start, bytes.find("zz"));
 }
 
 TEST(RawScan, ObjectLimit) {
@@ -567,17 +567,17 @@ TEST(RawScan, IdenticalStreamsShareAHashAndAreLocatedInOrder) {
       "endobj\n3 0 obj\n<</Length 3>>\nstream\nxyz\nendstream\nendobj\n";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
-  ASSERT_EQ(index->streams.locations.size(), 3u);
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("abc")), (std::vector<std::uint32_t>{0, 1}));
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("xyz")), (std::vector<std::uint32_t>{2}));
+  ASSERT_EQ(index->streams.size(), 3u);
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("abc"), bytes), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("xyz"), bytes), (std::vector<std::uint32_t>{2}));
   std::set<std::uint64_t> claimed;
   const auto first = index->streams.locate(bytes, "abc", claimed);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->data_start, index->streams.locations[0].data_start);
+  EXPECT_EQ(first->data_start, index->streams.location(0).data_start);
   claimed.insert(first->data_start);
   const auto second = index->streams.locate(bytes, "abc", claimed);
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->data_start, index->streams.locations[1].data_start);
+  EXPECT_EQ(second->data_start, index->streams.location(1).data_start);
   claimed.insert(second->data_start);
   EXPECT_FALSE(index->streams.locate(bytes, "abc", claimed));
   EXPECT_FALSE(index->streams.locate(bytes, "abd", {}));
@@ -591,16 +591,65 @@ TEST(RawScan, StreamIndexBuilder) {
   builder.push({30, 30, std::nullopt}, bytes);
   builder.push({2, std::nullopt, std::nullopt}, bytes);
   const auto index = std::move(builder).finish();
-  ASSERT_EQ(index.locations.size(), 3u);
-  EXPECT_EQ(index.ranges[0], (RawByteRange{8, 11}));
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(index.range(0, bytes), (RawByteRange{8, 11}));
   // The end of line before "endstream" is the one after "stream": the range is inverted and
   // hashed as empty content.
-  EXPECT_EQ(index.ranges[1], (RawByteRange{30, 29}));
-  EXPECT_FALSE(index.ranges[2]);
-  EXPECT_EQ(index.content_hash_indices(syntax::raw_content_hash("")), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(index.range(1, bytes), (RawByteRange{30, 29}));
+  EXPECT_FALSE(index.range(2, bytes));
+  EXPECT_EQ(index.content_hash_indices(syntax::raw_content_hash(""), bytes), (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(index.location_at(2)->data_start, 2u);
   EXPECT_EQ(index.location_at(8)->endstream, 13u);
   EXPECT_FALSE(index.locate(bytes, "", {}));
+}
+
+// Every location comes back as it was pushed, whatever its offsets: short and long distances
+// to "endstream", none, one before the data, declared lengths, offsets beyond 32 bits, and
+// data starts in and out of order.
+TEST(RawScan, StreamIndexKeepsEveryLocation) {
+  constexpr std::uint64_t kFar = 0x100000000ull;
+  const std::vector<RawStreamLocation> locations = {
+      {10, 10, std::nullopt},
+      {20, 20 + 253, 7},
+      {300, 300 + 254, std::nullopt},
+      {600, std::nullopt, 0},
+      {700, 650, std::nullopt},
+      {800, 800 + 100000, 18446744073709551615ull},
+      {kFar + 5, kFar + 9, 4},
+      {kFar + 50, std::nullopt, std::nullopt},
+      {5, 6, 1},  // out of order from here on
+      {kFar + 20, kFar + 20 + 254, std::nullopt},
+      {20, 21, std::nullopt},  // known data start: ignored
+  };
+  const std::string bytes(1000, 'x');
+  RawStreamIndexBuilder builder;
+  std::vector<std::optional<std::uint32_t>> indices;
+  for (const auto& location : locations) indices.push_back(builder.push(location, bytes));
+  const auto index = std::move(builder).finish();
+  ASSERT_EQ(index.size(), locations.size() - 1);
+  EXPECT_FALSE(indices.back());
+  for (std::size_t i = 0; i + 1 < locations.size(); ++i) {
+    EXPECT_EQ(indices[i], i);
+    EXPECT_EQ(index.location(i), locations[i]) << i;
+    EXPECT_EQ(index.location_at(locations[i].data_start), locations[i]) << i;
+    EXPECT_EQ(index.range(i, bytes), syntax::raw_stream_range(bytes, locations[i])) << i;
+  }
+  EXPECT_FALSE(index.location_at(kFar + 6));
+  EXPECT_FALSE(index.location_at(0));
+}
+
+// Streams whose contents share 32 bits of their hash but not the whole hash are told apart.
+TEST(RawScan, StreamContentsWithEqualLowHashBits) {
+  ASSERT_EQ(syntax::raw_content_hash("s103559") & 0xFFFFFFFFu, syntax::raw_content_hash("s139749") & 0xFFFFFFFFu);
+  ASSERT_NE(syntax::raw_content_hash("s103559"), syntax::raw_content_hash("s139749"));
+  const std::string bytes = "%PDF-1.4\nstream\ns103559\nendstream\nstream\ns139749\nendstream\n";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  ASSERT_EQ(index->streams.size(), 2u);
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s103559"), bytes), (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s139749"), bytes), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(index->streams.locate(bytes, "s139749", {})->data_start, bytes.find("s139749"));
+  EXPECT_EQ(index->streams.locate(bytes, "s103559", {})->data_start, bytes.find("s103559"));
 }
 
 TEST(RawScan, DeepNestingUnderUnlimitedLimits) {
