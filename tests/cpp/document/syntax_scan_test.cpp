@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace vorn {
@@ -260,6 +261,68 @@ TEST(RawScan, InterleavedTablesEndTheWalk) {
                                   "\n%%EOF\n");
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(alone[0].trailer_kind, RawValue::Kind::Dictionary);
+}
+
+// Long update histories as writers produce them: every revision is found, in walk order.
+TEST(RawScan, RevisionWalkOfLongUpdateHistories) {
+  struct Layout {
+    std::string name;
+    int updates;
+    bool hybrid;      // each update also has a cross-reference stream named by /XRefStm
+    bool linearized;  // a first-page table at the start whose /Prev is the last table
+  };
+  const std::vector<Layout> layouts = {
+      {"incremental", 1000, false, false}, {"hybrid", 500, true, false}, {"linearized", 1, false, true},
+      {"linearized-updated", 300, false, true},
+  };
+  for (const auto& layout : layouts) {
+    std::string bytes = "%PDF-1.5\n";
+    std::optional<std::size_t> first_page;
+    if (layout.linearized) {
+      first_page = bytes.size();
+      // The /Prev offset is patched in below, with the same number of digits.
+      bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Size 1 /Prev 0000000000>>\n%%EOF\n";
+    }
+    std::vector<std::uint64_t> expected;  // walk order, newest first
+    std::optional<std::size_t> previous;
+    for (int update = 1; update <= layout.updates; ++update) {
+      std::optional<std::size_t> stream;
+      if (layout.hybrid) {
+        stream = bytes.size();
+        bytes += std::to_string(2 * update) + " 0 obj\n<</Type /XRef /Size " + std::to_string(2 * update + 1) +
+                 " /Index [" + std::to_string(2 * update) + " 1]>>\nstream\n\nendstream\nendobj\n";
+      }
+      const auto object = bytes.size();
+      bytes += std::to_string(2 * update + 1) + " 0 obj\n<</N " + std::to_string(update) + ">>\nendobj\n";
+      const auto table = bytes.size();
+      char entry[24];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
+      bytes += "xref\n" + std::to_string(2 * update + 1) + " 1\n" + entry + "trailer\n<</Size " +
+               std::to_string(2 * update + 2);
+      if (stream) bytes += " /XRefStm " + std::to_string(*stream);
+      if (previous) bytes += " /Prev " + std::to_string(*previous);
+      bytes += ">>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+      std::vector<std::uint64_t> newest{table};
+      if (stream) newest.push_back(*stream);
+      expected.insert(expected.begin(), newest.begin(), newest.end());
+      previous = table;
+    }
+    if (first_page) {
+      char prev[11];
+      std::snprintf(prev, sizeof prev, "%010zu", *previous);
+      bytes.replace(bytes.find("0000000000>>", *first_page), 10, prev);
+      bytes += "startxref\n" + std::to_string(*first_page) + "\n%%EOF\n";
+      expected.insert(expected.begin(), *first_page);
+    }
+    const auto revisions = revisions_of(bytes);
+    std::vector<std::uint64_t> offsets;
+    for (const auto& revision : revisions) {
+      offsets.push_back(revision.offset);
+      EXPECT_TRUE(revision.trailer_kind) << layout.name << " " << revision.offset;
+      EXPECT_EQ(revision.object_count, revision.offset == first_page ? 0u : 1u) << layout.name << " " << revision.offset;
+    }
+    EXPECT_EQ(offsets, expected) << layout.name;
+  }
 }
 
 TEST(RawScan, HybridFileVisitsTheStreamBeforePrev) {
