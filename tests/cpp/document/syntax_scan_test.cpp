@@ -713,6 +713,19 @@ TEST(RawScan, StreamContentsWithEqualLowHashBits) {
   EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s139749"), bytes), (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(index->streams.locate(bytes, "s139749", {})->data_start, bytes.find("s139749"));
   EXPECT_EQ(index->streams.locate(bytes, "s103559", {})->data_start, bytes.find("s103559"));
+  // These data share 32 bits of their hash with the empty content, which every data start
+  // holds: only a stream whose whole content hash is that of the empty content is found for it.
+  ASSERT_EQ(syntax::raw_content_hash("c3e9ae64") & 0xFFFFFFFFu, syntax::raw_content_hash("") & 0xFFFFFFFFu);
+  const std::string empty = "%PDF-1.4\nstream\nc3e9ae64\nendstream\nstream\n\nendstream\n";
+  const auto with_empty = scan_raw_index(empty, {});
+  ASSERT_TRUE(with_empty);
+  ASSERT_EQ(with_empty->streams.size(), 2u);
+  EXPECT_EQ(with_empty->streams.locate(empty, "", {}), with_empty->streams.location(1));
+  const std::string alone = empty.substr(0, empty.rfind("stream\n\n"));
+  const auto without_empty = scan_raw_index(alone, {});
+  ASSERT_TRUE(without_empty);
+  ASSERT_EQ(without_empty->streams.size(), 1u);
+  EXPECT_FALSE(without_empty->streams.locate(alone, "", {}));
 }
 
 TEST(RawScan, DeepNestingUnderUnlimitedLimits) {
