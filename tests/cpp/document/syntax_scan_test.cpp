@@ -544,7 +544,8 @@ TEST(RawScan, ObjectsWithoutStreamOrValue) {
 }
 
 // Values that run across the headers of many later objects are not read again for every
-// header: once the parse budget is spent the later values count as unreadable.
+// header: once the parse budget is spent a value is read only up to the next header line, so
+// the values that run into it count as unreadable.
 TEST(RawScan, OverlappingValuesStayLinear) {
   std::string bytes = "%PDF-1.4\n";
   for (int i = 1; i <= 50000; ++i) bytes += std::to_string(i) + " 0 obj\n<\n";
@@ -555,11 +556,41 @@ TEST(RawScan, OverlappingValuesStayLinear) {
   EXPECT_EQ(index->object_header_count, 50000u);
   const auto offsets = index->objects.offsets();
   EXPECT_EQ(index->object_at(offsets.front())->value_kind, RawValue::Kind::String);
-  EXPECT_FALSE(index->object_at(offsets.back())->value_kind);
-  EXPECT_FALSE(index->object_value(bytes, offsets.back(), limits));
+  EXPECT_FALSE(index->object_at(offsets[offsets.size() / 2])->value_kind);
+  EXPECT_FALSE(index->object_value(bytes, offsets[offsets.size() / 2], limits));
   EXPECT_EQ(index->object_value(bytes, offsets.front(), limits)->kind(), RawValue::Kind::String);
+  // The last value meets no later header: it reads to its closing ">".
+  EXPECT_EQ(index->object_at(offsets.back())->value_kind, RawValue::Kind::String);
+  EXPECT_EQ(index->object_value(bytes, offsets.back(), limits)->kind(), RawValue::Kind::String);
   // Well-formed objects stay far below the budget.
   EXPECT_LT(bytes.size(), syntax::value_parse_budget(bytes));
+}
+
+// Strings with an unescaped parenthesis, as careless writers leave them in outline titles,
+// run to the end of the file and spend the parse budget; the well-formed objects after them
+// keep their values and streams.
+TEST(RawScan, ObjectsAfterASpentBudgetKeepTheirValues) {
+  std::string bytes = "%PDF-1.4\n";
+  for (int i = 1; i <= 20; ++i) bytes += std::to_string(i) + " 0 obj\n<</Title (Chapter (draft)>>\nendobj\n";
+  const auto last_title = bytes.rfind("20 0 obj");
+  for (int i = 21; bytes.size() < 3000000; ++i) {
+    bytes += std::to_string(i) + " 0 obj\n<</Length 5 /K [1 (a) <41>]>>\nstream\nabcde\nendstream\nendobj\n";
+  }
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  // The titles read far beyond the budget.
+  EXPECT_GT(20 * (bytes.size() - last_title), syntax::value_parse_budget(bytes));
+  EXPECT_FALSE(index->object_at(last_title)->value_kind);
+  const auto offsets = index->objects.offsets();
+  for (const auto offset : {offsets[20], offsets[offsets.size() / 2], offsets.back()}) {
+    const auto object = index->object_at(offset);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->value_kind, RawValue::Kind::Dictionary) << offset;
+    ASSERT_TRUE(object->stream) << offset;
+    EXPECT_EQ(object->stream->declared_length, 5u) << offset;
+    EXPECT_EQ(object->endobj, bytes.find("endobj", offset)) << offset;
+    EXPECT_EQ(index->object_value(bytes, offset, {})->dictionary_value("K")->kind(), RawValue::Kind::Array);
+  }
 }
 
 TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {

@@ -720,7 +720,7 @@ std::uint64_t value_parse_budget(std::string_view bytes) {
 
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
-                                    std::uint64_t* parse_budget) {
+                                    std::uint64_t* parse_budget, std::optional<std::uint64_t> value_end) {
   IndexedObject result;
   auto& object = result.location;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
@@ -747,6 +747,12 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
       const auto spent = parser.position > start ? parser.position - start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
     }
+  } else if (value_end) {
+    // The value is read as if the input ended at `value_end`; a value that ends before it
+    // reads exactly as over the whole input, since the byte before a header line is an end of line.
+    parser.bytes = bytes.substr(0, std::max(*value_end, parser.position));
+    sketch = parser.skim_value(0, keys);
+    parser.bytes = bytes;
   }
   const auto stopped = parser.position;
   if (sketch) object.value_kind = sketch->kind;
@@ -779,9 +785,41 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
   return result;
 }
 
+namespace {
+
+// Finds the first object header line at or after a position. Positions come in ascending
+// order, so every line is examined at most once over all calls.
+class HeaderProbe {
+ public:
+  std::uint64_t next(std::string_view bytes, std::uint64_t from) {
+    // No header line starts between the previous position and `found_`.
+    if (found_ && *found_ >= from) return *found_;
+    auto position = std::max(from, examined_);
+    while (position < bytes.size()) {
+      if ((position == 0 || is_eol_byte(bytes[position - 1])) && is_digit(static_cast<unsigned char>(bytes[position])) &&
+          indirect_object_header(bytes, position)) {
+        found_ = position;
+        examined_ = position + 1;
+        return position;
+      }
+      position = line_end(bytes, position) + 1;
+    }
+    examined_ = bytes.size();
+    found_ = bytes.size();
+    return bytes.size();
+  }
+
+ private:
+  std::uint64_t examined_ = 0;
+  std::optional<std::uint64_t> found_;
+};
+
+}  // namespace
+
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index) {
   RawStreamIndexBuilder streams;
   std::uint64_t budget = value_parse_budget(bytes);
+  HeaderProbe headers;
   std::uint64_t position = 0;
   const auto size = bytes.size();
   while (position < size) {
@@ -790,7 +828,11 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
       if (const auto header = indirect_object_header(bytes, position)) {
         if (index.object_header_count > limits.max_object_count) break;
         ++index.object_header_count;
-        auto indexed = index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget);
+        // Once the budget is spent, a value is read no further than the next object header line.
+        std::optional<std::uint64_t> value_end;
+        if (budget == 0) value_end = headers.next(bytes, header->next_line);
+        auto indexed =
+            index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget, value_end);
         std::optional<std::uint32_t> stream_index;
         if (indexed.location.stream) stream_index = streams.push(*indexed.location.stream, bytes);
         index.objects.insert(position, indexed.location, stream_index);

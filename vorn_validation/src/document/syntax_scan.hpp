@@ -241,16 +241,19 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index);
 // Parsing work the scan may spend on values, in bytes read. Values of well-formed objects
 // never overlap, so their parsing reads each byte about once; values that run across the
-// headers of later objects (an unclosed hexadecimal string or array) would otherwise be read
-// again for every such header. Once the budget is spent, values are no longer parsed and
-// count as unreadable, exactly as if they had exceeded the node limit.
+// headers of later objects (an unclosed string or array) would otherwise be read again for
+// every such header. Once the budget is spent, each value is read only up to the next object
+// header line, so the reads no longer overlap: a value that ends before that line reads as
+// usual, and one that runs into it counts as unreadable, as if it had exceeded the node limit.
 std::uint64_t value_parse_budget(std::string_view bytes);
 
-// `parse_budget`, when given, is charged with the bytes the value parse reads; a spent budget
-// leaves the value unparsed.
+// `parse_budget`, when given, is charged with the bytes the value parse reads; once it is
+// spent the value is read as if the input ended at `value_end` (the start of the next object
+// header line), or not at all without it.
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
-                                    std::uint64_t* parse_budget = nullptr);
+                                    std::uint64_t* parse_budget = nullptr,
+                                    std::optional<std::uint64_t> value_end = std::nullopt);
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);
