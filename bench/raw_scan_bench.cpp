@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   }
   std::printf("seconds=%.6f bytes=%zu revisions=%zu objects=%llu streams=%zu endobj=%zu endstream=%zu\n", elapsed.count(),
               bytes.size(), index->revisions.size(), static_cast<unsigned long long>(index->object_header_count),
-              index->streams.locations.size(), index->keyword_positions.endobj.size(),
+              index->streams.size(), index->keyword_positions.endobj.size(),
               index->keyword_positions.endstream.size());
   return 0;
 }

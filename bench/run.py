@@ -218,7 +218,49 @@ def section_preparation(context: Context) -> None:
         print(f"    phases: {phases.stdout}")
 
 
-SECTIONS = [section_raw_scan, section_preparation]
+
+def generate_bare_streams(path: Path, target_bytes: int) -> None:
+    """Writes a file made only of empty `stream`/`endstream` pairs: 17 input bytes per stream,
+    the shape that costs the stream index the most per input byte (no object limit applies)."""
+    unit = b"stream\nendstream "
+    temporary = path.with_suffix(".tmp")
+    with open(temporary, "wb", buffering=8 * MIB) as out:
+        out.write(b"%PDF-1.4\n")
+        block = unit * 65536
+        written = 9
+        while written + len(block) <= target_bytes:
+            out.write(block)
+            written += len(block)
+        out.write(unit * ((target_bytes - written) // len(unit)))
+    temporary.rename(path)
+
+
+def section_bare_streams(context: Context) -> None:
+    """Peak memory of the raw scan over a file of bare streams only."""
+    binary = context.build / "bench" / "vorn_bench_raw_scan"
+    if not binary.exists():
+        context.failures.append(f"{binary} is missing: build first")
+        return
+    path = Path("/tmp/vorn-bench-bare-streams-250mb.pdf")
+    if not path.exists():
+        print(f"generating {path} ...", flush=True)
+        generate_bare_streams(path, 250 * 1000 * 1000)
+    size = path.stat().st_size
+    print("\n## Raw scan of bare streams only (default limits)")
+    print(f"{'file':<34} {'MB':>8} {'scan s':>8} {'scan RSS MiB':>13} {'RSS-input MiB':>14} {'(RSS-input)/input':>18}")
+    scan = run_child([str(binary), str(path)])
+    if scan.returncode != 0:
+        context.failures.append(f"scan of {path} failed: {scan.stdout}")
+        return
+    extra = scan.max_rss_bytes - size
+    print(f"{path.name[:34]:<34} {size / 1e6:>8.1f} {scan.seconds:>8.3f} {scan.max_rss_bytes / MIB:>13.1f}"
+          f" {extra / MIB:>14.1f} {extra / size:>18.2f}")
+    print(f"    {scan.stdout}")
+    if extra > 1.25 * size:
+        context.failures.append(f"{path.name}: the index takes {extra / size:.2f} bytes per input byte (at most 1.25)")
+
+
+SECTIONS = [section_raw_scan, section_bare_streams, section_preparation]
 
 
 def main() -> int:

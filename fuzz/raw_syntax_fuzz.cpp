@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "document/limits.hpp"
@@ -65,14 +66,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!object || value.has_value() != object->value_kind.has_value()) __builtin_trap();
       if (value && value->kind() != *object->value_kind) __builtin_trap();
     }
+    // A value read only up to the next object header line, as the scan does once its parse
+    // budget is spent, is either unreadable or exactly the value read over the whole input.
+    const auto offsets = index->objects.offsets();
+    for (std::size_t i = 0; i < offsets.size() && i < 64; ++i) {
+      const auto header = vorn::syntax::indirect_object_header(bytes, offsets[i]);
+      if (!header) __builtin_trap();
+      const auto value_end = i + 1 < offsets.size() ? offsets[i + 1] : bytes.size();
+      std::uint64_t spent = 0;
+      const auto capped = vorn::syntax::index_indirect_object(bytes, offsets[i], header->next_line,
+                                                              index->keyword_positions, limits, &spent, value_end);
+      const auto full =
+          vorn::syntax::index_indirect_object(bytes, offsets[i], header->next_line, index->keyword_positions, limits);
+      if (capped.location.value_kind && !(capped.location == full.location && capped.resume == full.resume))
+        __builtin_trap();
+    }
     for (const auto& revision : index->revisions) {
       const auto trailer = revision.trailer(bytes, limits);
       if (trailer.has_value() != revision.trailer_kind.has_value()) __builtin_trap();
       if (trailer) (void)vorn::syntax::trailer_id(*trailer);
     }
     std::set<std::uint64_t> claimed;
-    for (std::size_t i = 0; i < index->streams.locations.size() && i < 16; ++i) {
-      const auto& range = index->streams.ranges[i];
+    for (std::size_t i = 0; i < index->streams.size() && i < 16; ++i) {
+      const auto range = index->streams.range(i, bytes);
       if (!range || range->start > range->end || range->end > bytes.size()) continue;
       const auto found = index->streams.locate(bytes, bytes.substr(range->start, range->end - range->start), claimed);
       if (!found) __builtin_trap();

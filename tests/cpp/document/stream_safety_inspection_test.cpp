@@ -253,7 +253,7 @@ TEST(StreamSafety, StreamsWithEqualDataAreFoundByContentOneAfterAnother) {
     const std::string input = "JUNK" + pdf.bytes();
     const auto raw = syntax::scan_raw_index(input, SafetyLimits{});
     ASSERT_TRUE(raw) << c.name;
-    ASSERT_EQ(raw->streams.locations.size(), static_cast<std::size_t>(c.streams)) << c.name;
+    ASSERT_EQ(raw->streams.size(), static_cast<std::size_t>(c.streams)) << c.name;
     SyntaxSummary syntax;
     const auto streams = inspect(loaded->document, SafetyLimits{}, input, syntax, *raw);
     ASSERT_TRUE(streams) << c.name;

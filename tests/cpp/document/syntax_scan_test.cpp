@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace vorn {
@@ -162,6 +164,33 @@ TEST(RawScan, CrossReferenceStreamCounts) {
   EXPECT_EQ(beyond[0].offset, 900u);
 }
 
+// A /Prev offset is used as written: the cross-reference stream object must start right there.
+TEST(RawScan, PrevOffsetMustPointAtTheStreamObject) {
+  struct Case {
+    std::string before;  // bytes between the header line and the object
+    std::int64_t shift;  // /Prev relative to the object's first byte
+    bool trailer;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, true},    {"", -1, false},     {"  ", -2, false}, {"% c\n", -4, false},
+      {"", 1, true},  // "7 0 obj" read from its second byte is still a number, a generation and "obj"
+      {"", 2, false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "%PDF-1.5\n" + c.before;
+    const auto object = static_cast<std::int64_t>(bytes.size());
+    bytes += "17 0 obj\n<</Type /XRef /Size 3>>\nstream\n\nendstream\nendobj\n";
+    const auto table = bytes.size();
+    bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(object + c.shift) + ">>\n";
+    bytes += "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+    const auto revisions = revisions_of(bytes);
+    ASSERT_EQ(revisions.size(), 2u) << c.before << c.shift;
+    EXPECT_EQ(revisions[1].offset, static_cast<std::uint64_t>(object + c.shift));
+    EXPECT_EQ(revisions[1].trailer_kind.has_value(), c.trailer) << c.before << c.shift;
+    EXPECT_EQ(revisions[1].object_count, c.trailer ? 2u : 0u) << c.before << c.shift;
+  }
+}
+
 // Three sections: the table at the end points back through /Prev.
 std::string chain(const std::string& last_prev) {
   std::string bytes = "%PDF-1.4\n";
@@ -232,6 +261,68 @@ TEST(RawScan, InterleavedTablesEndTheWalk) {
                                   "\n%%EOF\n");
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(alone[0].trailer_kind, RawValue::Kind::Dictionary);
+}
+
+// Long update histories as writers produce them: every revision is found, in walk order.
+TEST(RawScan, RevisionWalkOfLongUpdateHistories) {
+  struct Layout {
+    std::string name;
+    int updates;
+    bool hybrid;      // each update also has a cross-reference stream named by /XRefStm
+    bool linearized;  // a first-page table at the start whose /Prev is the last table
+  };
+  const std::vector<Layout> layouts = {
+      {"incremental", 1000, false, false}, {"hybrid", 500, true, false}, {"linearized", 1, false, true},
+      {"linearized-updated", 300, false, true},
+  };
+  for (const auto& layout : layouts) {
+    std::string bytes = "%PDF-1.5\n";
+    std::optional<std::size_t> first_page;
+    if (layout.linearized) {
+      first_page = bytes.size();
+      // The /Prev offset is patched in below, with the same number of digits.
+      bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Size 1 /Prev 0000000000>>\n%%EOF\n";
+    }
+    std::vector<std::uint64_t> expected;  // walk order, newest first
+    std::optional<std::size_t> previous;
+    for (int update = 1; update <= layout.updates; ++update) {
+      std::optional<std::size_t> stream;
+      if (layout.hybrid) {
+        stream = bytes.size();
+        bytes += std::to_string(2 * update) + " 0 obj\n<</Type /XRef /Size " + std::to_string(2 * update + 1) +
+                 " /Index [" + std::to_string(2 * update) + " 1]>>\nstream\n\nendstream\nendobj\n";
+      }
+      const auto object = bytes.size();
+      bytes += std::to_string(2 * update + 1) + " 0 obj\n<</N " + std::to_string(update) + ">>\nendobj\n";
+      const auto table = bytes.size();
+      char entry[24];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
+      bytes += "xref\n" + std::to_string(2 * update + 1) + " 1\n" + entry + "trailer\n<</Size " +
+               std::to_string(2 * update + 2);
+      if (stream) bytes += " /XRefStm " + std::to_string(*stream);
+      if (previous) bytes += " /Prev " + std::to_string(*previous);
+      bytes += ">>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+      std::vector<std::uint64_t> newest{table};
+      if (stream) newest.push_back(*stream);
+      expected.insert(expected.begin(), newest.begin(), newest.end());
+      previous = table;
+    }
+    if (first_page) {
+      char prev[11];
+      std::snprintf(prev, sizeof prev, "%010zu", *previous);
+      bytes.replace(bytes.find("0000000000>>", *first_page), 10, prev);
+      bytes += "startxref\n" + std::to_string(*first_page) + "\n%%EOF\n";
+      expected.insert(expected.begin(), *first_page);
+    }
+    const auto revisions = revisions_of(bytes);
+    std::vector<std::uint64_t> offsets;
+    for (const auto& revision : revisions) {
+      offsets.push_back(revision.offset);
+      EXPECT_TRUE(revision.trailer_kind) << layout.name << " " << revision.offset;
+      EXPECT_EQ(revision.object_count, revision.offset == first_page ? 0u : 1u) << layout.name << " " << revision.offset;
+    }
+    EXPECT_EQ(offsets, expected) << layout.name;
+  }
 }
 
 TEST(RawScan, HybridFileVisitsTheStreamBeforePrev) {
@@ -349,8 +440,8 @@ TEST(RawScan, StreamObjectWithLength) {
   EXPECT_EQ(object->stream->declared_length, 5u);
   EXPECT_EQ(object->stream->endstream, data_start + 9);
   EXPECT_EQ(object->endobj, bytes.find("endobj"));
-  ASSERT_EQ(index->streams.locations.size(), 1u);
-  EXPECT_EQ(index->streams.ranges[0], (RawByteRange{data_start, data_start + 5}));
+  ASSERT_EQ(index->streams.size(), 1u);
+  EXPECT_EQ(index->streams.range(0, bytes), (RawByteRange{data_start, data_start + 5}));
   EXPECT_EQ(index->streams.location_at(data_start), object->stream);
   EXPECT_FALSE(index->streams.location_at(data_start + 1));
   EXPECT_EQ(index->object_header_count, 1u);
@@ -363,21 +454,23 @@ TEST(RawScan, StreamEndsAndRanges) {
   struct Case {
     std::string object;  // after "%PDF-1.4\n"
     std::optional<std::uint64_t> declared;
-    bool has_endstream;
-    std::int64_t range_end;  // relative to the data start; -100 for no range
+    std::uint64_t endstream;  // relative to the data start
+    std::int64_t range_end;   // relative to the data start; -100 for no range
   };
   const std::vector<Case> cases = {
+      // The data start after "stream" CR LF; /Length 5 with "endstream" two bytes later.
+      {"1 0 obj\n<</Length 5>>stream\r\nabcde\r\nendstream\nendobj\n", 5, 7, 5},
       // Without /Length the first endstream after the data counts and its EOL is not data.
-      {"1 0 obj\n<<>>\nstream\nabc\r\nendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<<>>\nstream \t\nabc\rendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<<>>\nstream\nabcendstream endstream\nendobj\n", std::nullopt, true, 13},
+      {"1 0 obj\n<<>>\nstream\nabc\r\nendstream\nendobj\n", std::nullopt, 5, 3},
+      {"1 0 obj\n<<>>\nstream \t\nabc\rendstream\nendobj\n", std::nullopt, 4, 3},
+      {"1 0 obj\n<<>>\nstream\nabcendstream endstream\nendobj\n", std::nullopt, 13, 13},
       // /Length past an early "endstream" inside the data picks the later one.
-      {"1 0 obj\n<</Length 14>>\nstream\nx endstream y\nendstream\nendobj\n", 14, true, 14},
+      {"1 0 obj\n<</Length 14>>\nstream\nx endstream y\nendstream\nendobj\n", 14, 14, 14},
       // /Length beyond every endstream falls back to the first after the data start.
-      {"1 0 obj\n<</Length 99>>\nstream\nabc\nendstream\nendobj\n", 99, true, 99},
-      {"1 0 obj\n<</Length 2 0 R>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<</Length -1>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, true, 3},
-      {"1 0 obj\n<</Length 18446744073709551615>>\nstream\nabc\nendstream\nendobj\n", 18446744073709551615ull, true, -100},
+      {"1 0 obj\n<</Length 99>>\nstream\nabc\nendstream\nendobj\n", 99, 4, 99},
+      {"1 0 obj\n<</Length 2 0 R>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, 4, 3},
+      {"1 0 obj\n<</Length -1>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, 4, 3},
+      {"1 0 obj\n<</Length 18446744073709551615>>\nstream\nabc\nendstream\nendobj\n", 18446744073709551615ull, 4, -100},
   };
   for (const auto& c : cases) {
     const std::string bytes = "%PDF-1.4\n" + c.object;
@@ -386,8 +479,10 @@ TEST(RawScan, StreamEndsAndRanges) {
     const auto object = index->object_at(9);
     ASSERT_TRUE(object && object->stream) << c.object;
     EXPECT_EQ(object->stream->declared_length, c.declared) << c.object;
-    EXPECT_EQ(object->stream->endstream.has_value(), c.has_endstream) << c.object;
-    const auto range = index->streams.ranges.at(0);
+    // Every case's data begins with "abc" or "x ", the first such bytes of the file.
+    EXPECT_EQ(object->stream->data_start, std::min(bytes.find("abc"), bytes.find("x "))) << c.object;
+    EXPECT_EQ(object->stream->endstream, object->stream->data_start + c.endstream) << c.object;
+    const auto range = index->streams.range(0, bytes);
     if (c.range_end == -100) {
       EXPECT_FALSE(range) << c.object;
     } else {
@@ -443,13 +538,14 @@ TEST(RawScan, ObjectsWithoutStreamOrValue) {
   EXPECT_EQ(index->object_at(offsets[3])->endobj, bytes.rfind("endobj"));
   EXPECT_FALSE(index->object_value(bytes, offsets[0], {}));
   // The "stream" after the string is not the object's, but the walk still records it as a bare stream.
-  ASSERT_EQ(index->streams.locations.size(), 1u);
-  EXPECT_EQ(index->streams.locations[0].data_start, bytes.find("stream\nendobj") + 7);
-  EXPECT_FALSE(index->streams.locations[0].endstream);
+  ASSERT_EQ(index->streams.size(), 1u);
+  EXPECT_EQ(index->streams.location(0).data_start, bytes.find("stream\nendobj") + 7);
+  EXPECT_FALSE(index->streams.location(0).endstream);
 }
 
 // Values that run across the headers of many later objects are not read again for every
-// header: once the parse budget is spent the later values count as unreadable.
+// header: once the parse budget is spent a value is read only up to the next header line, so
+// the values that run into it count as unreadable.
 TEST(RawScan, OverlappingValuesStayLinear) {
   std::string bytes = "%PDF-1.4\n";
   for (int i = 1; i <= 50000; ++i) bytes += std::to_string(i) + " 0 obj\n<\n";
@@ -460,11 +556,41 @@ TEST(RawScan, OverlappingValuesStayLinear) {
   EXPECT_EQ(index->object_header_count, 50000u);
   const auto offsets = index->objects.offsets();
   EXPECT_EQ(index->object_at(offsets.front())->value_kind, RawValue::Kind::String);
-  EXPECT_FALSE(index->object_at(offsets.back())->value_kind);
-  EXPECT_FALSE(index->object_value(bytes, offsets.back(), limits));
+  EXPECT_FALSE(index->object_at(offsets[offsets.size() / 2])->value_kind);
+  EXPECT_FALSE(index->object_value(bytes, offsets[offsets.size() / 2], limits));
   EXPECT_EQ(index->object_value(bytes, offsets.front(), limits)->kind(), RawValue::Kind::String);
+  // The last value meets no later header: it reads to its closing ">".
+  EXPECT_EQ(index->object_at(offsets.back())->value_kind, RawValue::Kind::String);
+  EXPECT_EQ(index->object_value(bytes, offsets.back(), limits)->kind(), RawValue::Kind::String);
   // Well-formed objects stay far below the budget.
   EXPECT_LT(bytes.size(), syntax::value_parse_budget(bytes));
+}
+
+// Strings with an unescaped parenthesis, as careless writers leave them in outline titles,
+// run to the end of the file and spend the parse budget; the well-formed objects after them
+// keep their values and streams.
+TEST(RawScan, ObjectsAfterASpentBudgetKeepTheirValues) {
+  std::string bytes = "%PDF-1.4\n";
+  for (int i = 1; i <= 20; ++i) bytes += std::to_string(i) + " 0 obj\n<</Title (Chapter (draft)>>\nendobj\n";
+  const auto last_title = bytes.rfind("20 0 obj");
+  for (int i = 21; bytes.size() < 3000000; ++i) {
+    bytes += std::to_string(i) + " 0 obj\n<</Length 5 /K [1 (a) <41>]>>\nstream\nabcde\nendstream\nendobj\n";
+  }
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  // The titles read far beyond the budget.
+  EXPECT_GT(20 * (bytes.size() - last_title), syntax::value_parse_budget(bytes));
+  EXPECT_FALSE(index->object_at(last_title)->value_kind);
+  const auto offsets = index->objects.offsets();
+  for (const auto offset : {offsets[20], offsets[offsets.size() / 2], offsets.back()}) {
+    const auto object = index->object_at(offset);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->value_kind, RawValue::Kind::Dictionary) << offset;
+    ASSERT_TRUE(object->stream) << offset;
+    EXPECT_EQ(object->stream->declared_length, 5u) << offset;
+    EXPECT_EQ(object->endobj, bytes.find("endobj", offset)) << offset;
+    EXPECT_EQ(index->object_value(bytes, offset, {})->dictionary_value("K")->kind(), RawValue::Kind::Array);
+  }
 }
 
 TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {
@@ -476,7 +602,7 @@ TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {
   ASSERT_TRUE(object && object->stream);
   EXPECT_FALSE(object->stream->endstream);
   EXPECT_FALSE(object->endobj);
-  EXPECT_FALSE(index->streams.ranges[0]);
+  EXPECT_FALSE(index->streams.range(0, bytes));
 }
 
 TEST(RawScan, BareStreams) {
@@ -484,11 +610,11 @@ TEST(RawScan, BareStreams) {
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
   EXPECT_EQ(index->object_header_count, 0u);
-  ASSERT_EQ(index->streams.locations.size(), 2u);
-  EXPECT_EQ(index->streams.locations[0].data_start, bytes.find("abc"));
-  EXPECT_FALSE(index->streams.locations[0].declared_length);
-  EXPECT_EQ(index->streams.locations[0].endstream, bytes.find("endstream"));
-  EXPECT_EQ(index->streams.locations[1].data_start, bytes.find("zz"));
+  ASSERT_EQ(index->streams.size(), 2u);
+  EXPECT_EQ(index->streams.location(0).data_start, bytes.find("abc"));
+  EXPECT_FALSE(index->streams.location(0).declared_length);
+  EXPECT_EQ(index->streams.location(0).endstream, bytes.find("endstream"));
+  EXPECT_EQ(index->streams.location(1).data_start, bytes.find("zz"));
 }
 
 TEST(RawScan, ObjectLimit) {
@@ -535,17 +661,17 @@ TEST(RawScan, IdenticalStreamsShareAHashAndAreLocatedInOrder) {
       "endobj\n3 0 obj\n<</Length 3>>\nstream\nxyz\nendstream\nendobj\n";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
-  ASSERT_EQ(index->streams.locations.size(), 3u);
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("abc")), (std::vector<std::uint32_t>{0, 1}));
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("xyz")), (std::vector<std::uint32_t>{2}));
+  ASSERT_EQ(index->streams.size(), 3u);
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("abc"), bytes), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("xyz"), bytes), (std::vector<std::uint32_t>{2}));
   std::set<std::uint64_t> claimed;
   const auto first = index->streams.locate(bytes, "abc", claimed);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->data_start, index->streams.locations[0].data_start);
+  EXPECT_EQ(first->data_start, index->streams.location(0).data_start);
   claimed.insert(first->data_start);
   const auto second = index->streams.locate(bytes, "abc", claimed);
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->data_start, index->streams.locations[1].data_start);
+  EXPECT_EQ(second->data_start, index->streams.location(1).data_start);
   claimed.insert(second->data_start);
   EXPECT_FALSE(index->streams.locate(bytes, "abc", claimed));
   EXPECT_FALSE(index->streams.locate(bytes, "abd", {}));
@@ -559,16 +685,78 @@ TEST(RawScan, StreamIndexBuilder) {
   builder.push({30, 30, std::nullopt}, bytes);
   builder.push({2, std::nullopt, std::nullopt}, bytes);
   const auto index = std::move(builder).finish();
-  ASSERT_EQ(index.locations.size(), 3u);
-  EXPECT_EQ(index.ranges[0], (RawByteRange{8, 11}));
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(index.range(0, bytes), (RawByteRange{8, 11}));
   // The end of line before "endstream" is the one after "stream": the range is inverted and
   // hashed as empty content.
-  EXPECT_EQ(index.ranges[1], (RawByteRange{30, 29}));
-  EXPECT_FALSE(index.ranges[2]);
-  EXPECT_EQ(index.content_hash_indices(syntax::raw_content_hash("")), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(index.range(1, bytes), (RawByteRange{30, 29}));
+  EXPECT_FALSE(index.range(2, bytes));
+  EXPECT_EQ(index.content_hash_indices(syntax::raw_content_hash(""), bytes), (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(index.location_at(2)->data_start, 2u);
   EXPECT_EQ(index.location_at(8)->endstream, 13u);
   EXPECT_FALSE(index.locate(bytes, "", {}));
+}
+
+// Every location comes back as it was pushed, whatever its offsets: short and long distances
+// to "endstream", none, one before the data, declared lengths, offsets beyond 32 bits, and
+// data starts in and out of order.
+TEST(RawScan, StreamIndexKeepsEveryLocation) {
+  constexpr std::uint64_t kFar = 0x100000000ull;
+  const std::vector<RawStreamLocation> locations = {
+      {10, 10, std::nullopt},
+      {20, 20 + 253, 7},
+      {300, 300 + 254, std::nullopt},
+      {600, std::nullopt, 0},
+      {700, 650, std::nullopt},
+      {800, 800 + 100000, 18446744073709551615ull},
+      {kFar + 5, kFar + 9, 4},
+      {kFar + 50, std::nullopt, std::nullopt},
+      {5, 6, 1},  // out of order from here on
+      {kFar + 20, kFar + 20 + 254, std::nullopt},
+      {20, 21, std::nullopt},  // known data start: ignored
+  };
+  const std::string bytes(1000, 'x');
+  RawStreamIndexBuilder builder;
+  std::vector<std::optional<std::uint32_t>> indices;
+  for (const auto& location : locations) indices.push_back(builder.push(location, bytes));
+  const auto index = std::move(builder).finish();
+  ASSERT_EQ(index.size(), locations.size() - 1);
+  EXPECT_FALSE(indices.back());
+  for (std::size_t i = 0; i + 1 < locations.size(); ++i) {
+    EXPECT_EQ(indices[i], i);
+    EXPECT_EQ(index.location(i), locations[i]) << i;
+    EXPECT_EQ(index.location_at(locations[i].data_start), locations[i]) << i;
+    EXPECT_EQ(index.range(i, bytes), syntax::raw_stream_range(bytes, locations[i])) << i;
+  }
+  EXPECT_FALSE(index.location_at(kFar + 6));
+  EXPECT_FALSE(index.location_at(0));
+}
+
+// Streams whose contents share 32 bits of their hash but not the whole hash are told apart.
+TEST(RawScan, StreamContentsWithEqualLowHashBits) {
+  ASSERT_EQ(syntax::raw_content_hash("s103559") & 0xFFFFFFFFu, syntax::raw_content_hash("s139749") & 0xFFFFFFFFu);
+  ASSERT_NE(syntax::raw_content_hash("s103559"), syntax::raw_content_hash("s139749"));
+  const std::string bytes = "%PDF-1.4\nstream\ns103559\nendstream\nstream\ns139749\nendstream\n";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  ASSERT_EQ(index->streams.size(), 2u);
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s103559"), bytes), (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s139749"), bytes), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(index->streams.locate(bytes, "s139749", {})->data_start, bytes.find("s139749"));
+  EXPECT_EQ(index->streams.locate(bytes, "s103559", {})->data_start, bytes.find("s103559"));
+  // These data share 32 bits of their hash with the empty content, which every data start
+  // holds: only a stream whose whole content hash is that of the empty content is found for it.
+  ASSERT_EQ(syntax::raw_content_hash("c3e9ae64") & 0xFFFFFFFFu, syntax::raw_content_hash("") & 0xFFFFFFFFu);
+  const std::string empty = "%PDF-1.4\nstream\nc3e9ae64\nendstream\nstream\n\nendstream\n";
+  const auto with_empty = scan_raw_index(empty, {});
+  ASSERT_TRUE(with_empty);
+  ASSERT_EQ(with_empty->streams.size(), 2u);
+  EXPECT_EQ(with_empty->streams.locate(empty, "", {}), with_empty->streams.location(1));
+  const std::string alone = empty.substr(0, empty.rfind("stream\n\n"));
+  const auto without_empty = scan_raw_index(alone, {});
+  ASSERT_TRUE(without_empty);
+  ASSERT_EQ(without_empty->streams.size(), 1u);
+  EXPECT_FALSE(without_empty->streams.locate(alone, "", {}));
 }
 
 TEST(RawScan, DeepNestingUnderUnlimitedLimits) {

@@ -48,26 +48,25 @@ class RawStreamLocator {
   RawStreamLocator(const RawStreamIndex& index, std::string_view bytes) : index_(index), bytes_(bytes) {}
 
   std::optional<RawStreamLocation> locate(std::string_view content, const std::set<std::uint64_t>& claimed) {
-    const auto& by_hash = index_.by_content_hash;
     const auto hash = syntax::raw_content_hash(content);
     auto& cursors = cursors_[hash];
     auto cursor = std::find_if(cursors.begin(), cursors.end(), [&](const Cursor& c) { return c.content == content; });
     if (cursor == cursors.end()) {
-      const auto first = std::lower_bound(by_hash.begin(), by_hash.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-      cursors.push_back({content, static_cast<std::size_t>(first - by_hash.begin())});
+      cursors.push_back({content, index_.content_hash_indices(hash, bytes_), 0});
       cursor = std::prev(cursors.end());
     }
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-    for (; cursor->next < by_hash.size() && by_hash[cursor->next].first == hash; ++cursor->next) {
-      const auto index = by_hash[cursor->next].second;
-      if (index >= index_.locations.size() || index >= index_.ranges.size() || !index_.ranges[index]) continue;
-      const auto& location = index_.locations[index];
-      const auto& range = *index_.ranges[index];
+    for (; cursor->next < cursor->candidates.size(); ++cursor->next) {
+      const auto index = cursor->candidates[cursor->next];
+      if (index >= index_.size()) continue;
+      const auto range = index_.range(index, bytes_);
+      if (!range) continue;
+      const auto location = index_.location(index);
       if (claimed.contains(location.data_start)) continue;
-      if (range.start != location.data_start) continue;
+      if (range->start != location.data_start) continue;
       if (location.data_start > kMax - content.size()) continue;
       const auto end = location.data_start + content.size();
-      if (end > range.end || end > bytes_.size()) continue;
+      if (end > range->end || end > bytes_.size()) continue;
       if (bytes_.substr(location.data_start, content.size()) != content) continue;
       return location;
     }
@@ -77,7 +76,9 @@ class RawStreamLocator {
  private:
   struct Cursor {
     std::string_view content;
-    // Position in `by_content_hash` where the next search with this content starts.
+    // The raw streams whose content hash equals this content's, in file order.
+    std::vector<std::uint32_t> candidates;
+    // Position in `candidates` where the next search with this content starts.
     std::size_t next = 0;
   };
   const RawStreamIndex& index_;

@@ -171,6 +171,14 @@ std::optional<std::uint64_t> RawOffsetList::first_at_or_after(std::uint64_t star
   return *it;
 }
 
+std::size_t RawOffsetList::lower_bound(std::uint64_t start) const {
+  if (wide_) return static_cast<std::size_t>(std::lower_bound(wide_offsets_.begin(), wide_offsets_.end(), start) - wide_offsets_.begin());
+  if (start > 0xFFFFFFFFu) return narrow_offsets_.size();
+  return static_cast<std::size_t>(
+      std::lower_bound(narrow_offsets_.begin(), narrow_offsets_.end(), static_cast<std::uint32_t>(start)) -
+      narrow_offsets_.begin());
+}
+
 std::vector<std::uint64_t> RawOffsetList::to_vector() const {
   std::vector<std::uint64_t> out;
   out.reserve(size());
@@ -180,34 +188,102 @@ std::vector<std::uint64_t> RawOffsetList::to_vector() const {
 
 // ---- stream index ----
 
-std::optional<RawStreamLocation> RawStreamIndex::location_at(std::uint64_t data_start) const {
-  const auto it = std::lower_bound(by_start.begin(), by_start.end(), data_start,
-                                   [&](std::uint32_t index, std::uint64_t start) { return locations[index].data_start < start; });
-  if (it == by_start.end() || locations[*it].data_start != data_start) return std::nullopt;
-  return locations[*it];
+RawStreamLocation RawStreamIndex::location(std::size_t index) const {
+  RawStreamLocation location;
+  location.data_start = data_starts_[index];
+  location.endstream = endstream(index);
+  location.declared_length = declared_length(index);
+  return location;
 }
 
-std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t hash) const {
+namespace {
+
+// The value listed for `index` in a sparse column (ascending indices, parallel values).
+std::optional<std::uint64_t> sparse_value(const std::deque<std::uint32_t>& indices, const RawOffsetList& values,
+                                          std::size_t index) {
+  const auto it = std::lower_bound(indices.begin(), indices.end(), index);
+  if (it == indices.end() || *it != index) return std::nullopt;
+  return values[static_cast<std::size_t>(it - indices.begin())];
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> RawStreamIndex::endstream(std::size_t index) const {
+  const auto code = endstream_codes_[index];
+  if (code == kNoEndstream) return std::nullopt;
+  if (code == kLongEndstream) return sparse_value(long_endstream_indices_, long_endstreams_, index);
+  return data_starts_[index] + code;
+}
+
+std::optional<std::uint64_t> RawStreamIndex::declared_length(std::size_t index) const {
+  return sparse_value(length_indices_, lengths_, index);
+}
+
+std::optional<RawByteRange> RawStreamIndex::range(std::size_t index, std::string_view bytes) const {
+  return syntax::raw_stream_range(bytes, location(index));
+}
+
+namespace {
+
+// The bytes a range stands for: empty unless start <= end <= the input length.
+std::string_view range_content(std::string_view bytes, const RawByteRange& range) {
+  if (range.start <= range.end && range.end <= bytes.size()) return bytes.substr(range.start, range.end - range.start);
+  return {};
+}
+
+constexpr std::uint32_t low_bits(std::uint64_t hash) { return static_cast<std::uint32_t>(hash); }
+
+}  // namespace
+
+std::optional<std::uint64_t> RawStreamIndex::content_hash(std::size_t index, std::string_view bytes) const {
+  const auto range = this->range(index, bytes);
+  if (!range) return std::nullopt;
+  return syntax::raw_content_hash(range_content(bytes, *range));
+}
+
+std::pair<std::deque<RawStreamIndex::HashEntry>::const_iterator, std::deque<RawStreamIndex::HashEntry>::const_iterator>
+RawStreamIndex::hash_entries(std::uint64_t hash) const {
+  const auto key = low_bits(hash);
+  const auto first = std::lower_bound(by_content_hash_.begin(), by_content_hash_.end(), HashEntry{key, 0});
+  auto last = first;
+  while (last != by_content_hash_.end() && last->hash == key) ++last;
+  return {first, last};
+}
+
+std::optional<RawStreamLocation> RawStreamIndex::location_at(std::uint64_t data_start) const {
+  if (by_start_.empty()) {
+    const auto index = data_starts_.lower_bound(data_start);
+    if (index == data_starts_.size() || data_starts_[index] != data_start) return std::nullopt;
+    return location(index);
+  }
+  const auto it = std::lower_bound(by_start_.begin(), by_start_.end(), data_start,
+                                   [&](std::uint32_t index, std::uint64_t start) { return data_starts_[index] < start; });
+  if (it == by_start_.end() || data_starts_[*it] != data_start) return std::nullopt;
+  return location(*it);
+}
+
+std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t hash, std::string_view bytes) const {
   std::vector<std::uint32_t> out;
-  auto it = std::lower_bound(by_content_hash.begin(), by_content_hash.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-  for (; it != by_content_hash.end() && it->first == hash; ++it) out.push_back(it->second);
+  const auto [first, last] = hash_entries(hash);
+  for (auto it = first; it != last; ++it)
+    if (content_hash(it->index, bytes) == hash) out.push_back(it->index);
   return out;
 }
 
 std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, std::string_view content,
                                                         const std::set<std::uint64_t>& claimed) const {
   const auto hash = syntax::raw_content_hash(content);
-  auto it = std::lower_bound(by_content_hash.begin(), by_content_hash.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-  for (; it != by_content_hash.end() && it->first == hash; ++it) {
-    const auto index = it->second;
-    if (index >= locations.size() || index >= ranges.size() || !ranges[index]) continue;
-    const auto& location = locations[index];
-    const auto& range = *ranges[index];
+  const auto [first, last] = hash_entries(hash);
+  for (auto it = first; it != last; ++it) {
+    const auto location = this->location(it->index);
     if (claimed.contains(location.data_start)) continue;
-    if (range.start != location.data_start) continue;
+    const auto range = syntax::raw_stream_range(bytes, location);
+    if (!range || range->start != location.data_start) continue;
     if (location.data_start > kMax - content.size()) continue;
     const auto end = location.data_start + content.size();
-    if (end > range.end || end > bytes.size()) continue;
+    if (end > range->end || end > bytes.size()) continue;
+    // Only 32 bits of the hash are stored: the candidate's own content must have the full hash.
+    if (syntax::raw_content_hash(range_content(bytes, *range)) != hash) continue;
     if (bytes.substr(location.data_start, content.size()) != content) continue;
     return location;
   }
@@ -216,29 +292,48 @@ std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, 
 
 std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_view bytes) {
   auto& index = index_;
-  const auto position =
-      std::lower_bound(index.by_start.begin(), index.by_start.end(), location.data_start,
-                       [&](std::uint32_t i, std::uint64_t start) { return index.locations[i].data_start < start; });
-  if (position != index.by_start.end() && index.locations[*position].data_start == location.data_start) return std::nullopt;
-  const auto new_index = static_cast<std::uint32_t>(index.locations.size());
-  const auto range = syntax::raw_stream_range(bytes, location);
-  if (range) {
-    std::string_view content;
-    if (range->start <= range->end && range->end <= bytes.size())
-      content = bytes.substr(range->start, range->end - range->start);
-    const auto hash = syntax::raw_content_hash(content);
-    if (!index.by_content_hash.empty() && index.by_content_hash.back().first > hash) hashes_sorted_ = false;
-    index.by_content_hash.emplace_back(hash, new_index);
+  const auto new_index = static_cast<std::uint32_t>(index.size());
+  if (!unordered_starts_ && new_index > 0) {
+    const auto last = index.data_starts_[new_index - 1];
+    if (location.data_start == last) return std::nullopt;
+    if (location.data_start < last) {
+      // Out of order (the scan never does this): keep a map of the data starts from now on.
+      unordered_starts_.emplace();
+      for (std::uint32_t i = 0; i < new_index; ++i) unordered_starts_->emplace(index.data_starts_[i], i);
+    }
   }
-  index.by_start.insert(position, new_index);
-  index.ranges.push_back(range);
-  index.locations.push_back(location);
+  if (unordered_starts_ && !unordered_starts_->emplace(location.data_start, new_index).second) return std::nullopt;
+
+  index.data_starts_.push_back(location.data_start);
+  if (!location.endstream) {
+    index.endstream_codes_.push_back(RawStreamIndex::kNoEndstream);
+  } else if (*location.endstream >= location.data_start &&
+             *location.endstream - location.data_start < RawStreamIndex::kNoEndstream) {
+    index.endstream_codes_.push_back(static_cast<std::uint8_t>(*location.endstream - location.data_start));
+  } else {
+    index.endstream_codes_.push_back(RawStreamIndex::kLongEndstream);
+    index.long_endstream_indices_.push_back(new_index);
+    index.long_endstreams_.push_back(*location.endstream);
+  }
+  if (location.declared_length) {
+    index.length_indices_.push_back(new_index);
+    index.lengths_.push_back(*location.declared_length);
+  }
+  if (const auto range = syntax::raw_stream_range(bytes, location)) {
+    const auto hash = low_bits(syntax::raw_content_hash(range_content(bytes, *range)));
+    if (!index.by_content_hash_.empty() && index.by_content_hash_.back().hash > hash) hashes_sorted_ = false;
+    index.by_content_hash_.push_back({hash, new_index});
+  }
   return new_index;
 }
 
 RawStreamIndex RawStreamIndexBuilder::finish() && {
-  // Pairs of equal hash keep their insertion order, since indices grow with insertion.
-  if (!hashes_sorted_) std::sort(index_.by_content_hash.begin(), index_.by_content_hash.end());
+  // Entries of equal hash keep their insertion order, since indices grow with insertion.
+  if (!hashes_sorted_) std::sort(index_.by_content_hash_.begin(), index_.by_content_hash_.end());
+  if (unordered_starts_) {
+    for (const auto& entry : *unordered_starts_) index_.by_start_.push_back(entry.second);
+    unordered_starts_.reset();
+  }
   return std::move(index_);
 }
 
@@ -280,8 +375,8 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset, const 
   if (it->stream != kNoStream) {
     if ((it->stream & kOwnStream) != 0) {
       object.stream = own_streams_[it->stream & ~kOwnStream];
-    } else if (it->stream < streams.locations.size()) {
-      object.stream = streams.locations[it->stream];
+    } else if (it->stream < streams.size()) {
+      object.stream = streams.location(it->stream);
     }
   }
   if ((it->flags & 2) != 0) object.endobj = it->endobj;
@@ -541,7 +636,7 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, con
   revision.offset = offset;
   auto parser = RawParser::at(bytes, offset, limits);
   if (!parser) return revision;
-  parser->skip_space_and_comments();
+  // The object number starts right at the offset: nothing before it is skipped.
   if (!parser->take_unsigned_integer_token()) return revision;
   parser->skip_space_and_comments();
   if (!parser->take_unsigned_integer_token()) return revision;
@@ -625,7 +720,7 @@ std::uint64_t value_parse_budget(std::string_view bytes) {
 
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
-                                    std::uint64_t* parse_budget) {
+                                    std::uint64_t* parse_budget, std::optional<std::uint64_t> value_end) {
   IndexedObject result;
   auto& object = result.location;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
@@ -652,6 +747,12 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
       const auto spent = parser.position > start ? parser.position - start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
     }
+  } else if (value_end) {
+    // The value is read as if the input ended at `value_end`; a value that ends before it
+    // reads exactly as over the whole input, since the byte before a header line is an end of line.
+    parser.bytes = bytes.substr(0, std::max(*value_end, parser.position));
+    sketch = parser.skim_value(0, keys);
+    parser.bytes = bytes;
   }
   const auto stopped = parser.position;
   if (sketch) object.value_kind = sketch->kind;
@@ -684,9 +785,41 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
   return result;
 }
 
+namespace {
+
+// Finds the first object header line at or after a position. Positions come in ascending
+// order, so every line is examined at most once over all calls.
+class HeaderProbe {
+ public:
+  std::uint64_t next(std::string_view bytes, std::uint64_t from) {
+    // No header line starts between the previous position and `found_`.
+    if (found_ && *found_ >= from) return *found_;
+    auto position = std::max(from, examined_);
+    while (position < bytes.size()) {
+      if ((position == 0 || is_eol_byte(bytes[position - 1])) && is_digit(static_cast<unsigned char>(bytes[position])) &&
+          indirect_object_header(bytes, position)) {
+        found_ = position;
+        examined_ = position + 1;
+        return position;
+      }
+      position = line_end(bytes, position) + 1;
+    }
+    examined_ = bytes.size();
+    found_ = bytes.size();
+    return bytes.size();
+  }
+
+ private:
+  std::uint64_t examined_ = 0;
+  std::optional<std::uint64_t> found_;
+};
+
+}  // namespace
+
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index) {
   RawStreamIndexBuilder streams;
   std::uint64_t budget = value_parse_budget(bytes);
+  HeaderProbe headers;
   std::uint64_t position = 0;
   const auto size = bytes.size();
   while (position < size) {
@@ -695,7 +828,11 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
       if (const auto header = indirect_object_header(bytes, position)) {
         if (index.object_header_count > limits.max_object_count) break;
         ++index.object_header_count;
-        auto indexed = index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget);
+        // Once the budget is spent, a value is read no further than the next object header line.
+        std::optional<std::uint64_t> value_end;
+        if (budget == 0) value_end = headers.next(bytes, header->next_line);
+        auto indexed =
+            index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget, value_end);
         std::optional<std::uint32_t> stream_index;
         if (indexed.location.stream) stream_index = streams.push(*indexed.location.stream, bytes);
         index.objects.insert(position, indexed.location, stream_index);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -59,14 +60,17 @@ struct RawObjectLocation {
   friend bool operator==(const RawObjectLocation&, const RawObjectLocation&) = default;
 };
 
-// Ascending offsets, stored in 32 bits while they fit.
+// Unsigned values (mostly offsets), stored in 32 bits while they all fit. Lists are deques:
+// they grow in fixed blocks, without the slack and the copies of a doubling vector.
 class RawOffsetList {
  public:
   void push_back(std::uint64_t offset);
   std::size_t size() const { return wide_ ? wide_offsets_.size() : narrow_offsets_.size(); }
   std::uint64_t operator[](std::size_t index) const { return wide_ ? wide_offsets_[index] : narrow_offsets_[index]; }
-  // The first offset at or after `start`, or nothing.
+  // For an ascending list: the first offset at or after `start`, or nothing.
   std::optional<std::uint64_t> first_at_or_after(std::uint64_t start) const;
+  // For an ascending list: the index of the first offset at or after `start`.
+  std::size_t lower_bound(std::uint64_t start) const;
   std::vector<std::uint64_t> to_vector() const;
 
  private:
@@ -88,26 +92,58 @@ struct RawByteRange {
   friend bool operator==(const RawByteRange&, const RawByteRange&) = default;
 };
 
-// Lists are deques: they grow in fixed blocks, without the slack and the copies of a
-// doubling vector.
+// The data locations of the streams, in the order they were found, stored column by column
+// so that even a file made only of tiny streams keeps the index small next to the input:
+// data starts in 32 bits while they fit, "endstream" offsets as one byte of distance from the
+// data start while it is short, declared lengths only for the streams that have one, no stored
+// ranges (each is derived from its location and the input), no order by data start while the
+// data starts ascend (the scan finds them so), and 32 bits of each content hash (the full hash
+// is computed again for the few candidates).
 class RawStreamIndex {
  public:
-  // In the order they were found.
-  std::deque<RawStreamLocation> locations;
-  // Parallel to `locations`: the raw data range.
-  std::deque<std::optional<RawByteRange>> ranges;
-  // (content hash, index into `locations`), ordered by hash and, within a hash, by index.
-  std::deque<std::pair<std::uint64_t, std::uint32_t>> by_content_hash;
-  // Indices into `locations`, ordered by data start (data starts are unique).
-  std::deque<std::uint32_t> by_start;
+  std::size_t size() const { return data_starts_.size(); }
+  RawStreamLocation location(std::size_t index) const;
+  // The raw data range of the location at `index` (`syntax::raw_stream_range`).
+  std::optional<RawByteRange> range(std::size_t index, std::string_view bytes) const;
 
   // The location recorded with exactly this data start.
   std::optional<RawStreamLocation> location_at(std::uint64_t data_start) const;
   // Indices of the locations whose content has this hash, in insertion order.
-  std::vector<std::uint32_t> content_hash_indices(std::uint64_t hash) const;
+  std::vector<std::uint32_t> content_hash_indices(std::uint64_t hash, std::string_view bytes) const;
   // The raw location whose data are `content`, skipping claimed data starts.
   std::optional<RawStreamLocation> locate(std::string_view bytes, std::string_view content,
                                           const std::set<std::uint64_t>& claimed) const;
+
+ private:
+  friend class RawStreamIndexBuilder;
+  struct HashEntry {
+    std::uint32_t hash;  // the low 32 bits of the content hash
+    std::uint32_t index;
+    friend auto operator<=>(const HashEntry&, const HashEntry&) = default;
+  };
+  // The hash of the content of the location at `index`, as `push` computed it.
+  std::optional<std::uint64_t> content_hash(std::size_t index, std::string_view bytes) const;
+  std::optional<std::uint64_t> declared_length(std::size_t index) const;
+  std::optional<std::uint64_t> endstream(std::size_t index) const;
+  // Candidates of a content hash: the entries with its low 32 bits, in index order.
+  std::pair<std::deque<HashEntry>::const_iterator, std::deque<HashEntry>::const_iterator> hash_entries(
+      std::uint64_t hash) const;
+
+  RawOffsetList data_starts_;
+  // "endstream" offset less the data start when below kLongEndstream; kNoEndstream for none;
+  // kLongEndstream for any other, listed in `long_endstream_indices_` and `long_endstreams_`.
+  static constexpr std::uint8_t kLongEndstream = 255;
+  static constexpr std::uint8_t kNoEndstream = 254;
+  std::deque<std::uint8_t> endstream_codes_;
+  std::deque<std::uint32_t> long_endstream_indices_;
+  RawOffsetList long_endstreams_;
+  // Declared lengths, of the locations listed in `length_indices_` (ascending).
+  std::deque<std::uint32_t> length_indices_;
+  RawOffsetList lengths_;
+  // Locations that have a range, ordered by (hash, index).
+  std::deque<HashEntry> by_content_hash_;
+  // Indices ordered by data start; empty while the data starts ascend with the index.
+  std::deque<std::uint32_t> by_start_;
 };
 
 class RawStreamIndexBuilder {
@@ -116,11 +152,12 @@ class RawStreamIndexBuilder {
   // location, or nothing when it was not recorded.
   std::optional<std::uint32_t> push(const RawStreamLocation& location, std::string_view bytes);
   RawStreamIndex finish() &&;
-  const RawStreamIndex& current() const { return index_; }
 
  private:
   RawStreamIndex index_;
   bool hashes_sorted_ = true;
+  // Once a data start arrives out of order: every data start with its index.
+  std::optional<std::map<std::uint64_t, std::uint32_t>> unordered_starts_;
 };
 
 // The indirect objects, keyed by the offset of the line holding the header. A stream
@@ -204,16 +241,19 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index);
 // Parsing work the scan may spend on values, in bytes read. Values of well-formed objects
 // never overlap, so their parsing reads each byte about once; values that run across the
-// headers of later objects (an unclosed hexadecimal string or array) would otherwise be read
-// again for every such header. Once the budget is spent, values are no longer parsed and
-// count as unreadable, exactly as if they had exceeded the node limit.
+// headers of later objects (an unclosed string or array) would otherwise be read again for
+// every such header. Once the budget is spent, each value is read only up to the next object
+// header line, so the reads no longer overlap: a value that ends before that line reads as
+// usual, and one that runs into it counts as unreadable, as if it had exceeded the node limit.
 std::uint64_t value_parse_budget(std::string_view bytes);
 
-// `parse_budget`, when given, is charged with the bytes the value parse reads; a spent budget
-// leaves the value unparsed.
+// `parse_budget`, when given, is charged with the bytes the value parse reads; once it is
+// spent the value is read as if the input ended at `value_end` (the start of the next object
+// header line), or not at all without it.
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
-                                    std::uint64_t* parse_budget = nullptr);
+                                    std::uint64_t* parse_budget = nullptr,
+                                    std::optional<std::uint64_t> value_end = std::nullopt);
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);
