@@ -34,7 +34,7 @@ struct ValidationPreparation {
   // Maps the reader's positions (cross-reference offsets, stream data starts) to input
   // positions: the identity when the reader loaded the input, the repairs' shifts when it
   // loaded the repaired copy.
-  PositionMap positions;
+  PositionMap positions{};
 
   // The syntax inspection of the input `bytes` this preparation was made from; only
   // `max_object_count` and `max_reference_depth` of `limits` are read.
@@ -66,7 +66,7 @@ PdfResult<platform::ReaderDocument> load_document(std::string_view bytes, const 
 // positions.
 struct LoadedDocument {
   platform::ReaderDocument document;
-  PositionMap positions;
+  PositionMap positions{};
 };
 // `load_document` that also tells where the loaded bytes stood in the input.
 PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, const SafetyLimits& limits,

@@ -6,6 +6,7 @@
 // behind it; the map keeps one entry per such edit, so it costs memory in proportion to the
 // edits and never to the input.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

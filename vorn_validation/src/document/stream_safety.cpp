@@ -122,19 +122,20 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
 
   // The raw location: by id from the syntax inspection, by the data start the reader knows,
   // and last by content among the raw streams not yet claimed.
-  const std::optional<std::uint64_t> data_offset =
-      stream.data_offset ? std::optional(positions.to_input(*stream.data_offset)) : std::nullopt;
+  // The reader's data start, as a position in the input.
+  const bool has_data_offset = stream.data_offset.has_value();
+  const std::uint64_t data_offset = has_data_offset ? positions.to_input(*stream.data_offset) : 0;
   std::optional<RawStreamLocation> location;
   if (const auto known = syntax.raw_stream_locations.find(id); known != syntax.raw_stream_locations.end()) {
     location = known->second;
-  } else if (data_offset) {
-    location = raw_scan.streams.location_at(*data_offset);
+  } else if (has_data_offset) {
+    location = raw_scan.streams.location_at(data_offset);
   }
   if (!location) location = locator.locate(stream.data(), claimed);
   if (location) {
     claimed.insert(location->data_start);
-  } else if (data_offset) {
-    claimed.insert(*data_offset);
+  } else if (has_data_offset) {
+    claimed.insert(data_offset);
   }
 
   const auto declared_length = [&]() -> PdfResult<std::optional<std::uint64_t>> {
@@ -150,10 +151,10 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
       declared = *length;
     }
     inspect_raw_stream_measurements(id, location->data_start, declared, bytes, location->endstream, summary);
-  } else if (data_offset) {
+  } else if (has_data_offset) {
     const auto length = declared_length();
     if (!length) return std::unexpected(length.error());
-    inspect_raw_stream_measurements(id, *data_offset, *length, bytes, std::nullopt, summary);
+    inspect_raw_stream_measurements(id, data_offset, *length, bytes, std::nullopt, summary);
   }
 
   StreamFailure external{id, {}};
