@@ -5,6 +5,7 @@
 #include "document/catalog.hpp"
 #include "document/repair.hpp"
 #include "document/summary.hpp"
+#include "document/syntax_inspection.hpp"
 
 namespace vorn::model {
 
@@ -28,6 +29,13 @@ PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimi
 
 PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
                                         const RawScanIndex& raw_scan, const ReaderLoadFunction& load) {
+  auto loaded = load_document_with_positions(bytes, limits, raw_scan, load);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return std::move(loaded->document);
+}
+
+PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, const SafetyLimits& limits,
+                                                       const RawScanIndex& raw_scan, const ReaderLoadFunction& load) {
   // The reader allocates per object: a file that declares too many is refused before it runs.
   if (auto within = raw_scan.enforce_object_limit(limits); !within) return std::unexpected(within.error());
 
@@ -42,26 +50,27 @@ PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimi
   const auto repaired = syntax::repair_for_reader(bytes);
   if (repaired) {
     const std::string_view copy = repaired->view();
-    if (auto document = load(copy, strict)) return std::move(*document);
+    if (auto document = load(copy, strict)) return LoadedDocument{std::move(*document), repaired->positions()};
     if (syntax::header_is_offset(bytes)) {
-      if (auto document = load(bytes, lenient)) return std::move(*document);
-      if (auto document = load(copy, lenient)) return std::move(*document);
+      if (auto document = load(bytes, lenient)) return LoadedDocument{std::move(*document), {}};
+      if (auto document = load(copy, lenient)) return LoadedDocument{std::move(*document), repaired->positions()};
       auto document = load(bytes, strict);
-      if (document) return std::move(*document);
+      if (document) return LoadedDocument{std::move(*document), {}};
       return std::unexpected(PdfError::parse(std::move(document.error())));
     }
     auto document = load(bytes, strict);
-    if (document) return std::move(*document);
+    if (document) return LoadedDocument{std::move(*document), {}};
     if (!is_invalid_object(document.error())) return std::unexpected(PdfError::parse(std::move(document.error())));
-    if (auto lenient_document = load(bytes, lenient)) return std::move(*lenient_document);
-    if (auto lenient_document = load(copy, lenient)) return std::move(*lenient_document);
+    if (auto lenient_document = load(bytes, lenient)) return LoadedDocument{std::move(*lenient_document), {}};
+    if (auto lenient_document = load(copy, lenient))
+      return LoadedDocument{std::move(*lenient_document), repaired->positions()};
     return std::unexpected(PdfError::parse(std::move(document.error())));
   }
 
   auto document = load(bytes, strict);
-  if (document) return std::move(*document);
+  if (document) return LoadedDocument{std::move(*document), {}};
   if (!is_invalid_object(document.error())) return std::unexpected(PdfError::parse(std::move(document.error())));
-  if (auto lenient_document = load(bytes, lenient)) return std::move(*lenient_document);
+  if (auto lenient_document = load(bytes, lenient)) return LoadedDocument{std::move(*lenient_document), {}};
   return std::unexpected(PdfError::parse(std::move(document.error())));
 }
 
@@ -83,8 +92,12 @@ PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_s
   }
   auto raw_scan = syntax::scan_raw_index(bytes, limits);
   if (!raw_scan) return std::unexpected(raw_scan.error());
-  auto document = model::load_document(bytes, limits, *raw_scan);
-  if (!document) return std::unexpected(document.error());
+  auto loaded = model::load_document_with_positions(
+      bytes, limits, *raw_scan, [](std::string_view data, const platform::ReaderLoadOptions& options) {
+        return platform::ReaderDocument::load(data, options);
+      });
+  if (!loaded) return std::unexpected(loaded.error());
+  auto* document = &loaded->document;
   if (auto within = model::enforce_object_limit(*document, limits); !within) return std::unexpected(within.error());
 
   std::optional<std::vector<PageEntry>> pages;
@@ -104,7 +117,12 @@ PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_s
 
   auto normalized = PdfDocument::normalize(*document, limits, page_count, include_font_summary);
   if (!normalized) return std::unexpected(normalized.error());
-  return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized), std::move(*raw_scan)};
+  return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized), std::move(*raw_scan),
+                               std::move(loaded->positions)};
+}
+
+SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes, const SafetyLimits& limits) const {
+  return syntax::inspect(document, raw_scan, bytes, limits, positions);
 }
 
 PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation(std::string_view bytes, const SafetyLimits& limits) {

@@ -14,7 +14,9 @@
 #include "document/limits.hpp"
 #include "document/model.hpp"
 #include "document/page_tree.hpp"
+#include "document/position_map.hpp"
 #include "document/syntax_scan.hpp"
+#include "document/syntax_summary.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -29,6 +31,14 @@ struct ValidationPreparation {
   PdfDocument normalized;
   // The raw file structure of the unrepaired input.
   RawScanIndex raw_scan;
+  // Maps the reader's positions (cross-reference offsets, stream data starts) to input
+  // positions: the identity when the reader loaded the input, the repairs' shifts when it
+  // loaded the repaired copy.
+  PositionMap positions{};
+
+  // The syntax inspection of the input `bytes` this preparation was made from; only
+  // `max_object_count` and `max_reference_depth` of `limits` are read.
+  SyntaxSummary with_syntax(std::string_view bytes, const SafetyLimits& limits) const;
 };
 
 }  // namespace vorn
@@ -51,6 +61,16 @@ PdfResult<platform::ReaderDocument> load_document(std::string_view bytes, const 
 // The same with another reader (tests record the attempts with it).
 PdfResult<platform::ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
                                                   const RawScanIndex& raw_scan, const ReaderLoadFunction& load);
+
+// A loaded document with the map from the positions of the bytes it was loaded from to input
+// positions.
+struct LoadedDocument {
+  platform::ReaderDocument document;
+  PositionMap positions{};
+};
+// `load_document` that also tells where the loaded bytes stood in the input.
+PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, const SafetyLimits& limits,
+                                                       const RawScanIndex& raw_scan, const ReaderLoadFunction& load);
 
 // Fails with `TooManyObjects` when the loaded document has more than `max_object_count` objects.
 PdfResult<void> enforce_object_limit(const platform::ReaderDocument& document, const SafetyLimits& limits);

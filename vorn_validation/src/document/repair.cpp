@@ -21,7 +21,8 @@ RepairBuffer::RepairBuffer(RepairBuffer&& other) noexcept
       copy_(std::exchange(other.copy_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      changed_(std::exchange(other.changed_, false)) {}
+      changed_(std::exchange(other.changed_, false)),
+      positions_(std::exchange(other.positions_, PositionMap{})) {}
 
 RepairBuffer& RepairBuffer::operator=(RepairBuffer&& other) noexcept {
   if (this != &other) {
@@ -31,6 +32,7 @@ RepairBuffer& RepairBuffer::operator=(RepairBuffer&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     changed_ = std::exchange(other.changed_, false);
+    positions_ = std::exchange(other.positions_, PositionMap{});
   }
   return *this;
 }
@@ -72,6 +74,7 @@ void RepairBuffer::replace(std::size_t position, std::size_t length, std::string
   if (!text.empty()) std::memcpy(copy_ + position, text.data(), text.size());
   size_ = size_ - length + text.size();
   changed_ = true;
+  positions_.record_replace(position, length, text.size());
 }
 
 void RepairBuffer::erase_front(std::size_t count) {
@@ -86,6 +89,7 @@ void RepairBuffer::erase_front(std::size_t count) {
     size_ -= count;
   }
   changed_ = true;
+  positions_.record_replace(0, count, 0);
 }
 
 namespace {

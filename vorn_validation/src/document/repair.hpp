@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/position_map.hpp"
+
 namespace vorn::syntax {
 
 // The bytes the repairs work on. The input is only copied when a step first changes a byte, so
@@ -32,6 +34,9 @@ class RepairBuffer {
   std::size_t size() const { return view().size(); }
   // Whether some byte differs from the input (set by every effective write).
   bool changed() const { return changed_; }
+  // Where each byte of the current bytes stood in the input: every edit that changes the length
+  // is recorded here.
+  const PositionMap& positions() const { return positions_; }
 
   // Sets one byte; a write of the byte already there changes nothing.
   void set(std::size_t position, char byte);
@@ -54,8 +59,11 @@ class RepairBuffer {
     const std::string_view source(copy_ + count, old_size);
     std::size_t read = from;
     std::size_t write = from;
+    std::vector<std::uint64_t> places;
+    places.reserve(count);
     for (std::size_t inserted = 0; inserted < count; ++inserted) {
       const std::size_t place = next(source, read);
+      places.push_back(place);
       std::memmove(copy_ + write, copy_ + count + read, place - read);
       write += place - read;
       copy_[write++] = byte;
@@ -64,6 +72,7 @@ class RepairBuffer {
     std::memmove(copy_ + write, copy_ + count + read, old_size - read);
     size_ = old_size + count;
     changed_ = true;
+    positions_.record_insertions(places);
   }
 
  private:
@@ -76,6 +85,7 @@ class RepairBuffer {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   bool changed_ = false;
+  PositionMap positions_;
 };
 
 // True when the first "%PDF-" of the input lies after byte 0; false for an input shorter than

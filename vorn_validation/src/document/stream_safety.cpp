@@ -113,7 +113,8 @@ PdfResult<void> inspect_signature(const ReaderDocument& document, PdfObjectId id
 
 PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, const platform::PdfStream& stream,
                                std::string_view bytes, const SyntaxSummary& syntax, const RawScanIndex& raw_scan,
-                               RawStreamLocator& locator, std::set<std::uint64_t>& claimed, std::uint64_t max_depth,
+                               const PositionMap& positions, RawStreamLocator& locator,
+                               std::set<std::uint64_t>& claimed, std::uint64_t max_depth,
                                StreamSafetySummary& summary) {
   const PdfDictionary& dictionary = stream.dictionary;
   if (const PdfObject* type = dictionary.find("Type")) {
@@ -122,17 +123,20 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
 
   // The raw location: by id from the syntax inspection, by the data start the reader knows,
   // and last by content among the raw streams not yet claimed.
+  // The reader's data start, as a position in the input.
+  const bool has_data_offset = stream.data_offset.has_value();
+  const std::uint64_t data_offset = has_data_offset ? positions.to_input(*stream.data_offset) : 0;
   std::optional<RawStreamLocation> location;
   if (const auto known = syntax.raw_stream_locations.find(id); known != syntax.raw_stream_locations.end()) {
     location = known->second;
-  } else if (stream.data_offset) {
-    location = raw_scan.streams.location_at(*stream.data_offset);
+  } else if (has_data_offset) {
+    location = raw_scan.streams.location_at(data_offset);
   }
   if (!location) location = locator.locate(stream.data(), claimed);
   if (location) {
     claimed.insert(location->data_start);
-  } else if (stream.data_offset) {
-    claimed.insert(*stream.data_offset);
+  } else if (has_data_offset) {
+    claimed.insert(data_offset);
   }
 
   const auto declared_length = [&]() -> PdfResult<std::optional<std::uint64_t>> {
@@ -148,10 +152,10 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
       declared = *length;
     }
     inspect_raw_stream_measurements(id, location->data_start, declared, bytes, location->endstream, summary);
-  } else if (stream.data_offset) {
+  } else if (has_data_offset) {
     const auto length = declared_length();
     if (!length) return std::unexpected(length.error());
-    inspect_raw_stream_measurements(id, *stream.data_offset, *length, bytes, std::nullopt, summary);
+    inspect_raw_stream_measurements(id, data_offset, *length, bytes, std::nullopt, summary);
   }
 
   StreamFailure external{id, {}};
@@ -322,7 +326,7 @@ PdfResult<bool> signature_byte_range_covers_document(const ReaderDocument& docum
 
 PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const SafetyLimits& limits,
                                        std::string_view bytes, const SyntaxSummary& syntax,
-                                       const RawScanIndex& raw_scan) {
+                                       const RawScanIndex& raw_scan, const PositionMap& positions) {
   const std::uint64_t max_depth = limits.max_reference_depth;
   StreamSafetySummary summary;
   summary.has_xref_stream = document.has_xref_stream();
@@ -343,7 +347,9 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
           return std::unexpected(done.error());
       }
     } else if (const auto* stream = object.as_stream()) {
-      if (auto done = inspect_stream(document, id, *stream, bytes, syntax, raw_scan, locator, claimed, max_depth, summary); !done)
+      if (auto done = inspect_stream(document, id, *stream, bytes, syntax, raw_scan, positions, locator, claimed,
+                                 max_depth, summary);
+          !done)
         return std::unexpected(done.error());
     }
   }

@@ -13,6 +13,7 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/object_id.hpp"
+#include "document/position_map.hpp"
 #include "document/syntax_scan.hpp"
 #include "document/syntax_summary.hpp"
 #include "platform/reader.hpp"
@@ -66,9 +67,11 @@ namespace vorn::stream_safety {
 
 // Walks every object of `document` once. `bytes` are the bytes `raw_scan` was built from; only
 // `max_reference_depth` of `limits` is read. Fails only with `ReferenceDepth`.
+// `positions` maps the reader's stream data starts into `bytes` (the identity when the reader
+// loaded `bytes`).
 PdfResult<StreamSafetySummary> inspect(const platform::ReaderDocument& document, const SafetyLimits& limits,
                                        std::string_view bytes, const SyntaxSummary& syntax,
-                                       const RawScanIndex& raw_scan);
+                                       const RawScanIndex& raw_scan, const PositionMap& positions = {});
 
 // Checks the keyword layout and the declared length of the stream whose data start at
 // `data_start`, with "endstream" at `endstream` when it is known.

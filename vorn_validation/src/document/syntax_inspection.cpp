@@ -37,7 +37,7 @@ bool endobj_well_spaced(std::string_view bytes, std::uint64_t endobj) {
 // unreadable, exactly as one beyond the node limit.
 void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjectId id, std::uint64_t position,
                               const RawScanIndex& raw_scan, std::string_view bytes, const SafetyLimits& limits,
-                              std::uint64_t& parse_budget, SyntaxSummary& summary) {
+                              const PositionMap& positions, std::uint64_t& parse_budget, SyntaxSummary& summary) {
   RawParser parser(bytes, position, limits.max_reference_depth, limits.max_object_count);
   parser.skip_space_and_comments();
   const auto number_start = parser.position;
@@ -68,7 +68,7 @@ void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjec
   std::uint64_t search_from = parser.position;
   if (const auto* object = document.find(id)) {
     if (const auto* stream = object->as_stream(); stream != nullptr && stream->data_offset)
-      search_from = saturating_add(*stream->data_offset, stream->data().size());
+      search_from = saturating_add(positions.to_input(*stream->data_offset), stream->data().size());
   }
   const auto endobj = raw_scan.keyword_positions.next_endobj(search_from);
   if (!endobj || !endobj_well_spaced(bytes, *endobj)) summary.has_invalid_indirect_object_syntax = true;
@@ -170,7 +170,7 @@ HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_sca
 }
 
 SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanIndex& raw_scan, std::string_view bytes,
-                      const SafetyLimits& limits) {
+                      const SafetyLimits& limits, const PositionMap& positions) {
   SyntaxSummary summary;
   summary.header = inspect_header(bytes, raw_scan, limits);
 
@@ -183,8 +183,9 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     ++in_use;
     if (entry.kind != platform::XrefEntry::Kind::InUse) continue;
     visited.push_back(entry.id);
-    // The reader's offsets are positions in the input it loaded, the header position included.
-    const std::uint64_t position = entry.offset;
+    // The reader's offsets are positions in the bytes it loaded, the header position included;
+    // when those were the repaired copy, they are mapped back to the input.
+    const std::uint64_t position = positions.to_input(entry.offset);
     if (position >= bytes.size()) continue;
     if (const auto record = raw_scan.object_at(position)) {
       if (!record->header_valid) summary.has_invalid_indirect_object_syntax = true;
@@ -196,7 +197,8 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
           collect_value_findings(*value, entry.id, summary);
       }
     } else {
-      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, parse_budget, summary);
+      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, positions, parse_budget,
+                               summary);
     }
   }
   std::sort(visited.begin(), visited.end());

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document/limits.hpp"
+#include "document/position_map.hpp"
 #include "document/syntax_scan.hpp"
 #include "document/syntax_summary.hpp"
 #include "platform/reader.hpp"
@@ -24,8 +25,9 @@ HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_sca
 bool first_indirect_dictionary(std::string_view bytes, std::uint64_t start);
 
 // The whole syntax inspection of one validation. `bytes` are the bytes `raw_scan` was built
-// from; only `max_object_count` and `max_reference_depth` of `limits` are read.
+// from; only `max_object_count` and `max_reference_depth` of `limits` are read. `positions`
+// maps the reader's positions into `bytes` (the identity when the reader loaded `bytes`).
 SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanIndex& raw_scan, std::string_view bytes,
-                      const SafetyLimits& limits);
+                      const SafetyLimits& limits, const PositionMap& positions = {});
 
 }  // namespace vorn::syntax
