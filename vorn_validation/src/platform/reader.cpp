@@ -242,12 +242,11 @@ class Copier {
 
   PdfDictionary copy_dictionary(QPDFObjectHandle h, int depth) {
     std::vector<PdfDictionary::Entry> entries;
-    for (auto& [key, value] : h.getDictAsMap()) {
-      std::string k = key;
-      if (!k.empty() && k.front() == '/') {
-        k.erase(0, 1);
-      }
-      entries.push_back({std::move(k), copy(value, depth + 1)});
+    auto map = h.getDictAsMap();
+    entries.reserve(map.size());
+    for (auto& [key, value] : map) {
+      const std::size_t skip = !key.empty() && key.front() == '/' ? 1 : 0;
+      entries.push_back({key.substr(skip), copy(value, depth + 1)});
     }
     return PdfDictionary::from_entries(std::move(entries));
   }
@@ -499,8 +498,26 @@ class ReaderLoader {
     qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
   }
 
-  void read_xref(QPDF& qpdf, const std::map<QPDFObjGen, QPDFXRefEntry>& table,
-                 ReaderDocument& document) {
+  // qpdf's cross-reference table in one compact vector, in the table's order: qpdf hands out a
+  // map node per object, which costs several times the memory while the copy runs.
+  struct TableEntry {
+    QPDFObjGen og;
+    QPDFXRefEntry entry;
+  };
+  using Table = std::vector<TableEntry>;
+
+  static Table xref_table(QPDF& qpdf) {
+    Table table;
+    auto map = qpdf.getXRefTable();
+    table.reserve(map.size());
+    for (auto it = map.begin(); it != map.end();) {
+      table.push_back({it->first, it->second});
+      it = map.erase(it);
+    }
+    return table;
+  }
+
+  void read_xref(QPDF& qpdf, const Table& table, ReaderDocument& document) {
     document.xref_.clear();
     document.xref_.reserve(table.size());
     for (const auto& [og, entry] : table) {
@@ -539,7 +556,7 @@ class ReaderLoader {
 
   std::optional<ReaderError> load_full(QPDF& qpdf, ReaderDocument& document) {
     process(qpdf, nullptr);
-    auto table = qpdf.getXRefTable();
+    Table table = xref_table(qpdf);
     // Objects whose reading raised a warning (qpdf reads an object it cannot parse as null).
     std::set<QPDFObjGen> warned;
     if (!options_.strict) {
@@ -555,7 +572,7 @@ class ReaderLoader {
             warned.insert(og);
           }
         }
-        auto again = qpdf.getXRefTable();
+        Table again = xref_table(qpdf);
         if (again.size() == table.size()) {
           break;
         }
@@ -632,7 +649,7 @@ class ReaderLoader {
     qpdf.setPasswordIsHexKey(true);
     const std::string dummy_key(64, '0');
     process(qpdf, dummy_key.c_str());
-    auto table = qpdf.getXRefTable();
+    Table table = xref_table(qpdf);
     read_xref(qpdf, table, document);
     document.object_count_ = table.size();
     document.trailer_ = read_trailer(qpdf, document);
