@@ -580,6 +580,16 @@ class ReaderLoader {
       }
     }
     qpdf.getWarnings();
+    // Once copied, an object's value in qpdf is only needed again if qpdf itself reads it while
+    // reading a later object: the members of an object stream need the stream and the values
+    // its dictionary names, a stream's length may be an indirect integer, and decryption reads
+    // the stream dictionaries' filter values. Without object streams and encryption, each
+    // copied value other than an integer is released at once, so that qpdf's values and the
+    // copy are not both held in full.
+    const bool release_copied =
+        !qpdf.isEncrypted() && std::none_of(table.begin(), table.end(), [](const TableEntry& e) {
+          return e.entry.getType() == 2;
+        });
     document.objects_.reserve(table.size());
     for (const auto& [og, entry] : table) {
       const auto id = id_of(og);
@@ -621,6 +631,9 @@ class ReaderLoader {
         if (const auto reference = written_reference(bytes_, offset)) {
           object = PdfObject::reference(*reference);
         }
+      }
+      if (release_copied && !object.as_integer()) {
+        qpdf.replaceObject(og, QPDFObjectHandle::newNull());
       }
       document.objects_.push_back({*id, std::move(object)});
     }
