@@ -543,9 +543,6 @@ void repair_xref_offsets(RepairBuffer& buffer) {
   });
 }
 
-// The bytes the hexadecimal-string scan acts on outside literal strings.
-bool starts_hex_scan_case(char byte) { return byte == '(' || byte == '%' || byte == '<' || byte == 's'; }
-
 void repair_hex_strings(RepairBuffer& buffer) {
   const auto bytes = buffer.view();
   const std::size_t size = bytes.size();
@@ -601,9 +598,7 @@ void repair_hex_strings(RepairBuffer& buffer) {
         break;
       }
       default:
-        // Skips ahead to the next byte that can start one of the cases above.
         ++position;
-        while (position < size && !starts_hex_scan_case(bytes[position])) ++position;
     }
   }
 done:
