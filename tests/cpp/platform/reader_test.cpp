@@ -301,6 +301,38 @@ TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
   }
 }
 
+// The copy releases qpdf's values as it goes: values a later object names (its filter, its
+// parameters, its length, an earlier stream) must still be copied whole, in either mode.
+TEST(ReaderLoad, ValuesNamedByLaterObjectsAreCopiedWhole) {
+  const std::string data = deflate("released early, still decoded");
+  for (const bool strict : {true, false}) {
+    PdfBytes pdf = minimal();
+    pdf.add("/FlateDecode");                                          // 4
+    pdf.add("<< /Columns 1 >>");                                      // 5
+    pdf.add(std::to_string(data.size()));                             // 6
+    pdf.add("<< /Filter 4 0 R /DecodeParms 5 0 R /Length 6 0 R >>\nstream\n" + data +
+            "\nendstream");                                           // 7
+    pdf.add("<< /Data 7 0 R /Filters [4 0 R 4 0 R] /Names [/A /B] >>");  // 8
+    const ReaderDocument document = load_or_die(pdf.build(), strict);
+    ASSERT_EQ(document.object_count(), 8u) << strict;
+    ASSERT_NE(document.find({4, 0})->as_name(), nullptr);
+    EXPECT_EQ(*document.find({4, 0})->as_name(), "FlateDecode");
+    EXPECT_EQ(document.find({5, 0})->as_dictionary()->size(), 1u);
+    EXPECT_EQ(document.find({6, 0})->as_integer(), static_cast<std::int64_t>(data.size()));
+    const PdfStream stream = stream_of(document, 7);
+    EXPECT_EQ(stream.data(), data);
+    EXPECT_EQ(stream.dictionary.find("Length")->as_reference(), (PdfObjectId{6, 0}));
+    const auto decoded = document.decode_stream(stream, 1 << 20);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    EXPECT_EQ(*decoded, "released early, still decoded");
+    const PdfDictionary* holder = document.find({8, 0})->as_dictionary();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->find("Data")->as_reference(), (PdfObjectId{7, 0}));
+    EXPECT_EQ(holder->find("Filters")->as_array()->size(), 2u);
+    EXPECT_EQ(*(*holder->find("Names")->as_array())[1].as_name(), "B");
+  }
+}
+
 // Streams 4 to 53 each run to one shared "endstream": every stream's data holds all later
 // streams. Copying all that data would take memory quadratic in the input; the load refuses.
 TEST(ReaderLoad, OverlappingStreamDataIsRefused) {

@@ -243,12 +243,11 @@ class Copier {
 
   PdfDictionary copy_dictionary(QPDFObjectHandle h, int depth) {
     std::vector<PdfDictionary::Entry> entries;
-    for (auto& [key, value] : h.getDictAsMap()) {
-      std::string k = key;
-      if (!k.empty() && k.front() == '/') {
-        k.erase(0, 1);
-      }
-      entries.push_back({std::move(k), copy(value, depth + 1)});
+    auto map = h.getDictAsMap();
+    entries.reserve(map.size());
+    for (auto& [key, value] : map) {
+      const std::size_t skip = !key.empty() && key.front() == '/' ? 1 : 0;
+      entries.push_back({key.substr(skip), copy(value, depth + 1)});
     }
     return PdfDictionary::from_entries(std::move(entries));
   }
@@ -500,8 +499,26 @@ class ReaderLoader {
     qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
   }
 
-  void read_xref(QPDF& qpdf, const std::map<QPDFObjGen, QPDFXRefEntry>& table,
-                 ReaderDocument& document) {
+  // qpdf's cross-reference table in one compact vector, in the table's order: qpdf hands out a
+  // map node per object, which costs several times the memory while the copy runs.
+  struct TableEntry {
+    QPDFObjGen og;
+    QPDFXRefEntry entry;
+  };
+  using Table = std::vector<TableEntry>;
+
+  static Table xref_table(QPDF& qpdf) {
+    Table table;
+    auto map = qpdf.getXRefTable();
+    table.reserve(map.size());
+    for (auto it = map.begin(); it != map.end();) {
+      table.push_back({it->first, it->second});
+      it = map.erase(it);
+    }
+    return table;
+  }
+
+  void read_xref(QPDF& qpdf, const Table& table, ReaderDocument& document) {
     document.xref_.clear();
     document.xref_.reserve(table.size());
     for (const auto& [og, entry] : table) {
@@ -540,10 +557,10 @@ class ReaderLoader {
 
   std::optional<ReaderError> load_full(QPDF& qpdf, ReaderDocument& document) {
     process(qpdf, nullptr);
-    auto table = qpdf.getXRefTable();
     if constexpr (references::kQpdfDropsMissingReferences) {
-      references::keep_missing_references(qpdf, bytes_, header_offset(), table);
+      references::keep_missing_references(qpdf, bytes_, header_offset(), qpdf.getXRefTable());
     }
+    Table table = xref_table(qpdf);
     // Objects whose reading raised a warning (qpdf reads an object it cannot parse as null).
     std::set<QPDFObjGen> warned;
     if (!options_.strict) {
@@ -559,7 +576,7 @@ class ReaderLoader {
             warned.insert(og);
           }
         }
-        auto again = qpdf.getXRefTable();
+        Table again = xref_table(qpdf);
         if (again.size() == table.size()) {
           break;
         }
@@ -567,6 +584,16 @@ class ReaderLoader {
       }
     }
     qpdf.getWarnings();
+    // Once copied, an object's value in qpdf is only needed again if qpdf itself reads it while
+    // reading a later object: the members of an object stream need the stream and the values
+    // its dictionary names, a stream's length may be an indirect integer, and decryption reads
+    // the stream dictionaries' filter values. Without object streams and encryption, each
+    // copied value other than an integer is released at once, so that qpdf's values and the
+    // copy are not both held in full.
+    const bool release_copied =
+        !qpdf.isEncrypted() && std::none_of(table.begin(), table.end(), [](const TableEntry& e) {
+          return e.entry.getType() == 2;
+        });
     document.objects_.reserve(table.size());
     for (const auto& [og, entry] : table) {
       const auto id = id_of(og);
@@ -609,6 +636,9 @@ class ReaderLoader {
           object = PdfObject::reference(*reference);
         }
       }
+      if (release_copied && !object.as_integer()) {
+        qpdf.replaceObject(og, QPDFObjectHandle::newNull());
+      }
       document.objects_.push_back({*id, std::move(object)});
     }
     document.object_count_ = document.objects_.size();
@@ -636,7 +666,7 @@ class ReaderLoader {
     qpdf.setPasswordIsHexKey(true);
     const std::string dummy_key(64, '0');
     process(qpdf, dummy_key.c_str());
-    auto table = qpdf.getXRefTable();
+    Table table = xref_table(qpdf);
     read_xref(qpdf, table, document);
     document.object_count_ = table.size();
     document.trailer_ = read_trailer(qpdf, document);

@@ -12,6 +12,17 @@ PdfDictionary& PdfDictionary::operator=(PdfDictionary&&) noexcept = default;
 PdfDictionary::~PdfDictionary() = default;
 
 PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
+  // Entries usually arrive sorted with unique keys (the reader's copy yields them so): they are
+  // then taken over as they are, without a sort or a second vector.
+  const bool strictly_sorted =
+      std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return !(a.key < b.key);
+      }) == entries.end();
+  if (strictly_sorted) {
+    PdfDictionary dictionary;
+    dictionary.entries_ = std::move(entries);
+    return dictionary;
+  }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const Entry& a, const Entry& b) { return a.key < b.key; });
   PdfDictionary dictionary;
