@@ -337,6 +337,7 @@ TEST_P(ObjectLimits, RawAndReaderWalksAgree) {
 }
 
 const std::string kHugeReal = "350000000000000000000000000000000000000.0";  // 3.5e38, beyond a 32-bit float
+const std::string kJustBeyond128Bits = "170141183460469231731687303715884105728";  // 2^127
 const std::string kTinyReal = "0." + std::string(39, '0') + "1";              // 1e-40
 
 INSTANTIATE_TEST_SUITE_P(
@@ -359,13 +360,14 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"TwoFindingsInOneObject", "<< /A 2147483648 /B [-2147483649] >>", {2, 0, 0, 0, 0, 0, 0, 0, 0}},
         LimitCase{"Integer39Digits", "[1" + std::string(38, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
         LimitCase{"NegativeInteger39Digits", "[-1" + std::string(38, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"Integer39DigitsBeyond128Bits", "[170141183460469231731687303715884105728]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"Integer39DigitsBeyond128Bits", "[" + kJustBeyond128Bits + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
         LimitCase{"Integer64BitMaximum", "[9223372036854775807]", {1, 0, 0, 0, 0, 0, 0, 0, 0}},
         LimitCase{"IntegerBeyond64Bits", "[9223372036854775808]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
         LimitCase{"Integer40Digits", "[1" + std::string(39, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
         LimitCase{"NegativeInteger40Digits", "[-1" + std::string(39, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
         LimitCase{"Integer100Digits", "<< /N +" + std::string(100, '9') + " >>", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"NegativeInteger100Digits", "<< /N -" + std::string(100, '9') + " >>", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true}),
+        LimitCase{"NegativeInteger100Digits", "<< /N -" + std::string(100, '9') + " >>", {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ObjectLimits, TrailerValuesAreListedUnderObjectZero) {
