@@ -283,6 +283,9 @@ struct LimitCase {
   std::string value;
   // Expected entries for object 5 in the nine lists, in declaration order.
   std::vector<int> counts;
+  // The PDF reader refuses an object-stream member holding an integer beyond 64 bits, so
+  // such a value can only be judged where it is written at an offset.
+  bool reader_refuses = false;
 };
 
 std::vector<int> counts_for(const ObjectLimitsSummary& s, PdfObjectId id) {
@@ -324,12 +327,17 @@ TEST_P(ObjectLimits, RawAndReaderWalksAgree) {
   const auto loaded = load_fixture(pdf.bytes());
   ASSERT_TRUE(loaded);
   const auto* five = loaded->document.find(kFive);
+  if (c.reader_refuses) {
+    EXPECT_EQ(five, nullptr);
+    return;
+  }
   ASSERT_NE(five, nullptr);
   const auto packed = inspect(loaded->document, loaded->raw, loaded->bytes, SafetyLimits{});
   EXPECT_EQ(counts_for(packed.object_limits, kFive), c.counts) << "in an object stream";
 }
 
 const std::string kHugeReal = "350000000000000000000000000000000000000.0";  // 3.5e38, beyond a 32-bit float
+const std::string kJustBeyond128Bits = "170141183460469231731687303715884105728";  // 2^127
 const std::string kTinyReal = "0." + std::string(39, '0') + "1";              // 1e-40
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,7 +357,17 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"Array8192", array_of(8192), {0, 0, 0, 0, 0, 0, 0, 1, 0}},
         LimitCase{"Dictionary4096WithNull", dictionary_of(4096, true), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         LimitCase{"Dictionary4096", dictionary_of(4096, false), {0, 0, 0, 0, 0, 0, 0, 0, 1}},
-        LimitCase{"TwoFindingsInOneObject", "<< /A 2147483648 /B [-2147483649] >>", {2, 0, 0, 0, 0, 0, 0, 0, 0}}),
+        LimitCase{"TwoFindingsInOneObject", "<< /A 2147483648 /B [-2147483649] >>", {2, 0, 0, 0, 0, 0, 0, 0, 0}},
+        LimitCase{"Integer39Digits", "[1" + std::string(38, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"NegativeInteger39Digits", "[-1" + std::string(38, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"Integer39DigitsBeyond128Bits", "[" + kJustBeyond128Bits + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"Integer64BitMaximum", "[9223372036854775807]", {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        LimitCase{"IntegerBeyond64Bits", "[9223372036854775808]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"Integer40Digits", "[1" + std::string(39, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"NegativeInteger40Digits", "[-1" + std::string(39, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"Integer100Digits", "<< /N +" + std::string(100, '9') + " >>", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"NegativeInteger100Digits", "<< /N -" + std::string(100, '9') + " >>", {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ObjectLimits, TrailerValuesAreListedUnderObjectZero) {

@@ -84,6 +84,32 @@ TEST(RawParser, NumbersKeepTheirValues) {
   EXPECT_LT(tiny, 1e-300);
 }
 
+// Only an integer token too large for 128 bits is marked; every other token read as Other is not.
+TEST(RawParser, OtherMarksOnlyIntegersTooLarge) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"1234567890123456789012345678901234567890", true},
+      {"170141183460469231731687303715884105728", true},
+      {"-170141183460469231731687303715884105729", true},
+      {"+" + std::string(100, '9'), true},
+      {"truex", false},
+      {"nul", false},
+      {"obj", false},
+      {")", false},
+  };
+  for (const auto& [text, too_large] : cases) {
+    const auto value = parse(text);
+    ASSERT_TRUE(value) << text;
+    ASSERT_EQ(value->kind(), Kind::Other) << text;
+    EXPECT_EQ(value->get<RawValue::Other>()->integer_too_large, too_large) << text;
+    EXPECT_FALSE(value->integer()) << text;
+  }
+  // A copy keeps the mark, and the mark takes part in equality.
+  const auto large = parse(std::string(40, '9'));
+  const RawValue copy = *large;
+  EXPECT_EQ(copy, *large);
+  EXPECT_FALSE(copy == *parse("obj"));
+}
+
 TEST(RawParser, Names) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/A#20B", "A B"}, {"/A#2", "A#2"}, {"/A#2G", "A#2G"}, {"/ x", ""}, {"/Type/Page", "Type"}, {"/a#41#", "aA#"},

@@ -79,10 +79,13 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
         for (auto it = values.rbegin(); it != values.rend(); ++it) stack.push_back(*it);
         break;
       }
+      case RawValue::Kind::Other:
+        // An integer too large to hold is out of range all the more.
+        if (current->get<RawValue::Other>()->integer_too_large) limits.out_of_range_integers.push_back(id);
+        break;
       case RawValue::Kind::Null:
       case RawValue::Kind::Boolean:
       case RawValue::Kind::Reference:
-      case RawValue::Kind::Other:
         break;
     }
   }

@@ -355,7 +355,7 @@ std::optional<RawValue> RawParser::parse_number_or_reference() {
   }
   if (real) return RawValue(read_real(*token));
   if (const auto value = read_integer(*token)) return RawValue(*value);
-  return RawValue(RawValue::Other{});
+  return RawValue(RawValue::Other{true});
 }
 
 // ---------------------------------------------------------------------------------------

@@ -75,6 +75,8 @@ class RawValue {
   };
   // Any token that is none of the above (the token itself is not kept).
   struct Other {
+    // The token is an integer written in digits whose value does not fit `RawInteger`.
+    bool integer_too_large = false;
     friend bool operator==(const Other&, const Other&) = default;
   };
 
