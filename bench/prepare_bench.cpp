@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_input.hpp"
 #include "document/limits.hpp"
 #include "document/load.hpp"
 #include "document/repair.hpp"
@@ -65,15 +66,9 @@ int main(int argc, char** argv) {
       phases = true;
     }
   }
-  std::ifstream file(argv[1], std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
-    return 2;
-  }
-  file.seekg(0, std::ios::end);
-  std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
-  file.seekg(0);
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const auto input = vorn::bench::read_input(argv[1]);
+  if (!input) return 2;
+  const std::string& bytes = *input;
   if (phases) return run_phases(bytes, limits);
 
   const auto start = Clock::now();

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench_input.hpp"
 #include "document/limits.hpp"
 #include "document/syntax_scan.hpp"
 
@@ -23,15 +24,9 @@ int main(int argc, char** argv) {
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--max-object-count") == 0) limits.max_object_count = std::strtoull(argv[i + 1], nullptr, 10);
   }
-  std::ifstream file(argv[1], std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
-    return 2;
-  }
-  file.seekg(0, std::ios::end);
-  std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
-  file.seekg(0);
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const auto input = vorn::bench::read_input(argv[1]);
+  if (!input) return 2;
+  const std::string& bytes = *input;
 
   const auto start = std::chrono::steady_clock::now();
   const auto index = vorn::syntax::scan_raw_index(bytes, limits);

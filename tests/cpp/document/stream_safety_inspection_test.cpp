@@ -16,6 +16,7 @@ namespace {
 
 using fixtures::PdfBuilder;
 using testing::load_fixture;
+using testing::table_file;
 
 constexpr PdfObjectId kFive{5, 0};
 const std::vector<PdfObjectId> kJustFive{kFive};
@@ -75,18 +76,6 @@ struct Inspected {
   SyntaxSummary syntax;
   StreamSafetySummary streams;
 };
-
-// Catalog and empty page tree, then whatever `write` adds, closed by a table.
-template <typename Write>
-std::string table_file(Write write) {
-  PdfBuilder pdf;
-  pdf.header("1.4");
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  write(pdf);
-  pdf.finish_with_table("/Root 1 0 R");
-  return pdf.bytes();
-}
 
 Inspected inspect_file(const std::string& bytes, const SafetyLimits& limits = {}) {
   const auto loaded = load_fixture(bytes, limits);

@@ -14,6 +14,7 @@ namespace {
 
 using fixtures::PdfBuilder;
 using testing::load_fixture;
+using testing::table_file;
 
 constexpr PdfObjectId kFive{5, 0};
 constexpr PdfObjectId kTrailer{0, 0};
@@ -160,18 +161,6 @@ TEST(LinearizedHeader, SearchResumesAfterAMissingObjKeyword) {
 }
 
 // ---- object layout ---------------------------------------------------------------------
-
-// Objects 1-3 (catalog, empty page tree) plus object 5 written by `write_five`, in a table.
-template <typename WriteFive>
-std::string table_file(WriteFive write_five) {
-  PdfBuilder pdf;
-  pdf.header("1.4");
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  write_five(pdf);
-  pdf.finish_with_table("/Root 1 0 R");
-  return pdf.bytes();
-}
 
 SyntaxSummary inspect_file(const std::string& bytes) {
   const auto loaded = load_fixture(bytes);

@@ -4,18 +4,14 @@
 
 #include <string>
 
+#include "platform/xml_text.hpp"
+
 namespace vorn {
 namespace {
 
 using namespace std::string_literals;
 
-std::string nested(std::size_t depth, std::string_view inner = "") {
-  std::string text;
-  for (std::size_t i = 0; i < depth; ++i) text += "<a>";
-  text += inner;
-  for (std::size_t i = 0; i < depth; ++i) text += "</a>";
-  return text;
-}
+using test_xml::nested;
 
 TEST(XmlDecoding, EncodingDetection) {
   const std::pair<std::string, std::string> cases[] = {
@@ -119,13 +115,7 @@ TEST(XmlPreflight, Table) {
       {"no markup", ""},
   };
   for (const auto& [text, error] : cases) {
-    const auto result = xml_safety::preflight_xml_depth(text, 128);
-    if (error.empty()) {
-      EXPECT_TRUE(result) << text.substr(0, 60) << ": " << result.error();
-    } else {
-      ASSERT_FALSE(result) << text.substr(0, 60);
-      EXPECT_EQ(result.error(), error) << text.substr(0, 60);
-    }
+    test_xml::expect_outcome(xml_safety::preflight_xml_depth(text, 128), text, error, 60);
   }
 }
 

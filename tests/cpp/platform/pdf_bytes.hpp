@@ -17,10 +17,20 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include "platform/reader.hpp"
 
 namespace vorn::test_pdf {
+
+// Appends one cross-reference stream entry laid out as /W [1 4 2]: the type byte, `a` in four
+// bytes and `b` in two, both big-endian.
+inline void append_xref_entry(std::string& entries, int type, std::uint64_t a, int b) {
+  entries.push_back(static_cast<char>(type));
+  for (int k = 3; k >= 0; --k) entries.push_back(static_cast<char>((a >> (8 * k)) & 0xFF));
+  entries.push_back(static_cast<char>((b >> 8) & 0xFF));
+  entries.push_back(static_cast<char>(b & 0xFF));
+}
 
 struct PdfBytes {
   std::string header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
@@ -84,12 +94,7 @@ struct PdfBytes {
     const auto offsets = write_objects(out);
     const int self = static_cast<int>(bodies.size()) + 1;
     std::string entries;
-    auto put = [&](int type, std::uint64_t a, int b) {
-      entries.push_back(static_cast<char>(type));
-      for (int k = 3; k >= 0; --k) entries.push_back(static_cast<char>((a >> (8 * k)) & 0xFF));
-      entries.push_back(static_cast<char>((b >> 8) & 0xFF));
-      entries.push_back(static_cast<char>(b & 0xFF));
-    };
+    auto put = [&](int type, std::uint64_t a, int b) { append_xref_entry(entries, type, a, b); };
     put(0, 0, 65535);
     for (int n = 1; n < self; ++n) {
       if (const auto c = compressed.find(n); c != compressed.end()) {
@@ -114,6 +119,16 @@ struct PdfBytes {
         [](const std::string& e) { return std::pair<std::string, std::string>(e, ""); });
   }
 };
+
+// `data` compressed at the highest zlib level, as a FlateDecode stream stores it.
+inline std::string deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
 
 // A stream object body with the given dictionary entries and stored data.
 inline std::string stream_body(const std::string& entries, const std::string& data) {

@@ -13,17 +13,9 @@
 namespace vorn::platform {
 namespace {
 
+using test_pdf::deflate;
 using test_pdf::PdfBytes;
 using test_pdf::stream_body;
-
-std::string deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-  out.resize(size);
-  return out;
-}
 
 constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>";
 // Object `gone` is never written; object 3 is a free entry; object 1 exists in generation 0 only.

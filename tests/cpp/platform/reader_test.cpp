@@ -15,17 +15,9 @@ namespace vorn::platform {
 namespace {
 
 using test_pdf::load_or_die;
+using test_pdf::deflate;
 using test_pdf::PdfBytes;
 using test_pdf::stream_body;
-
-std::string deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-  out.resize(size);
-  return out;
-}
 
 // Catalog 1, pages 2, one page 3.
 PdfBytes minimal() {
@@ -878,13 +870,7 @@ TEST(ReaderLoad, HybridFileReadsTheTableAndItsStream) {
   const auto offsets = pdf.write_objects(out);
   const std::size_t xref_stream = out.size();
   std::string entries;
-  auto put = [&](int type, std::uint64_t a, int b) {
-    entries.push_back(static_cast<char>(type));
-    for (int k = 3; k >= 0; --k) entries.push_back(static_cast<char>((a >> (8 * k)) & 0xFF));
-    entries.push_back(static_cast<char>((b >> 8) & 0xFF));
-    entries.push_back(static_cast<char>(b & 0xFF));
-  };
-  put(2, 3, 0);
+  test_pdf::append_xref_entry(entries, 2, 3, 0);
   out += fmt::format("5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Index [4 1] /Length {} >>\n"
                      "stream\n{}\nendstream\nendobj\n", entries.size(), entries);
   const std::size_t table = out.size();

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/xml_text.hpp"
+
 namespace vorn::platform::xml {
 namespace {
 
@@ -19,13 +21,7 @@ std::expected<XmlTree, std::string> parse(std::string_view text, ParseOptions op
   return XmlTree::parse(text, options);
 }
 
-std::string nested(std::size_t depth, std::string_view inner = "") {
-  std::string text;
-  for (std::size_t i = 0; i < depth; ++i) text += "<a>";
-  text += inner;
-  for (std::size_t i = 0; i < depth; ++i) text += "</a>";
-  return text;
-}
+using test_xml::nested;
 
 // Visits every node in document order without recursion.
 template <typename F>
@@ -221,13 +217,7 @@ TEST(XmlTree, AttributeAndNamespaceBounds) {
       {"\xEF\xBB\xBF", "Document is empty"},
   };
   for (const auto& [text, error] : cases) {
-    auto tree = parse(text);
-    if (error.empty()) {
-      EXPECT_TRUE(tree) << text.substr(0, 40) << ": " << tree.error();
-    } else {
-      ASSERT_FALSE(tree) << text.substr(0, 40);
-      EXPECT_EQ(tree.error(), error) << text.substr(0, 40);
-    }
+    test_xml::expect_outcome(parse(text), text, error, 40);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "document/object_resolution.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vorn {
 
@@ -89,6 +90,18 @@ PdfResult<const PdfObject*> lookup(const ReaderDocument& document,
   return follow(document, *value, maximum_depth, false);
 }
 
+// Looks `key` up as `lookup` does and hands `read` what it resolves to (null when nothing);
+// a failed resolution is passed on as it is.
+template <typename Read>
+auto read_entry(const ReaderDocument& document, const PdfDictionary& dictionary, std::string_view key,
+                std::uint64_t maximum_depth, Read read) -> PdfResult<std::invoke_result_t<Read, const PdfObject*>> {
+  auto value = lookup(document, dictionary, key, maximum_depth);
+  if (!value) {
+    return std::unexpected(value.error());
+  }
+  return read(*value);
+}
+
 }  // namespace
 
 PdfResult<const PdfObject*> resolve(const ReaderDocument& document, const PdfObject& object,
@@ -106,55 +119,45 @@ PdfResult<std::optional<std::string_view>> resolved_name(const ReaderDocument& d
                                                          const PdfDictionary& dictionary,
                                                          std::string_view key,
                                                          std::uint64_t maximum_depth) {
-  auto value = lookup(document, dictionary, key, maximum_depth);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  if (*value == nullptr || (*value)->as_name() == nullptr) {
-    return std::nullopt;
-  }
-  return std::string_view(*(*value)->as_name());
+  return read_entry(document, dictionary, key, maximum_depth,
+                    [](const PdfObject* value) -> std::optional<std::string_view> {
+                      if (value == nullptr || value->as_name() == nullptr) {
+                        return std::nullopt;
+                      }
+                      return std::string_view(*value->as_name());
+                    });
 }
 
 PdfResult<std::optional<bool>> resolved_bool(const ReaderDocument& document,
                                              const PdfDictionary& dictionary,
                                              std::string_view key, std::uint64_t maximum_depth) {
-  auto value = lookup(document, dictionary, key, maximum_depth);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return *value == nullptr ? std::nullopt : (*value)->as_bool();
+  return read_entry(document, dictionary, key, maximum_depth, [](const PdfObject* value) {
+    return value == nullptr ? std::nullopt : value->as_bool();
+  });
 }
 
 PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document,
                                                         const PdfDictionary& dictionary,
                                                         std::string_view key,
                                                         std::uint64_t maximum_depth) {
-  auto value = lookup(document, dictionary, key, maximum_depth);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return *value == nullptr ? std::nullopt : (*value)->as_integer();
+  return read_entry(document, dictionary, key, maximum_depth, [](const PdfObject* value) {
+    return value == nullptr ? std::nullopt : value->as_integer();
+  });
 }
 
 PdfResult<bool> has_non_empty_string_entry(const ReaderDocument& document,
                                            const PdfDictionary& dictionary, std::string_view key,
                                            std::uint64_t maximum_depth) {
-  auto value = lookup(document, dictionary, key, maximum_depth);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return *value != nullptr && (*value)->as_string() != nullptr && !(*value)->as_string()->empty();
+  return read_entry(document, dictionary, key, maximum_depth, [](const PdfObject* value) {
+    return value != nullptr && value->as_string() != nullptr && !value->as_string()->empty();
+  });
 }
 
 PdfResult<bool> has_non_null_entry(const ReaderDocument& document,
                                    const PdfDictionary& dictionary, std::string_view key,
                                    std::uint64_t maximum_depth) {
-  auto value = lookup(document, dictionary, key, maximum_depth);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return *value != nullptr && !(*value)->is_null();
+  return read_entry(document, dictionary, key, maximum_depth,
+                    [](const PdfObject* value) { return value != nullptr && !value->is_null(); });
 }
 
 bool contains_key(const PdfDictionary& dictionary, std::string_view key) {

@@ -39,22 +39,9 @@ void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjec
                               const RawScanIndex& raw_scan, std::string_view bytes, const SafetyLimits& limits,
                               const PositionMap& positions, std::uint64_t& parse_budget, SyntaxSummary& summary) {
   RawParser parser(bytes, position, limits.max_reference_depth, limits.max_object_count);
+  // The header's line must start where its number does, wherever the offset pointed before it.
   parser.skip_space_and_comments();
-  const auto number_start = parser.position;
-  const auto number = parser.take_unsigned_integer_token();
-  const auto number_end = parser.position;
-  parser.skip_space_and_comments();
-  const auto generation_start = parser.position;
-  const auto generation = parser.take_unsigned_integer_token();
-  const auto generation_end = parser.position;
-  parser.skip_space_and_comments();
-  const auto keyword_start = parser.position;
-  const bool keyword = parser.consume_keyword("obj");
-  const bool line_start = number_start == 0 || (number_start <= bytes.size() && is_eol(bytes[number_start - 1]));
-  const bool header_valid = number && generation && keyword && generation_start - number_end == 1 &&
-                            keyword_start - generation_end == 1 && line_start && parser.position < bytes.size() &&
-                            is_eol(bytes[parser.position]);
-  if (!header_valid) summary.has_invalid_indirect_object_syntax = true;
+  if (!read_indirect_object_header(parser, parser.position)) summary.has_invalid_indirect_object_syntax = true;
 
   std::optional<RawValue> value;
   if (parse_budget > 0) {

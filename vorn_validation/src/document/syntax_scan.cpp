@@ -718,12 +718,8 @@ std::uint64_t value_parse_budget(std::string_view bytes) {
   return saturating_add(size > kMax / 4 ? kMax : size * 4, 1 << 20);
 }
 
-IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
-                                    const RawKeywordPositions& keywords, const SafetyLimits& limits,
-                                    std::uint64_t* parse_budget, std::optional<std::uint64_t> value_end) {
-  IndexedObject result;
-  auto& object = result.location;
-  RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
+bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start) {
+  const auto bytes = parser.bytes;
   parser.skip_space_and_comments();
   const auto number = parser.take_unsigned_integer_token();
   const auto number_end = parser.position;
@@ -734,9 +730,18 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
   parser.skip_space_and_comments();
   const auto keyword_start = parser.position;
   const bool keyword = parser.consume_keyword("obj");
-  const bool line_start = offset == 0 || (offset <= bytes.size() && is_eol_byte(bytes[offset - 1]));
-  object.header_valid = number && generation && generation_start - number_end == 1 && keyword_start - generation_end == 1 &&
-                        keyword && line_start && parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
+  const bool at_line_start = line_start == 0 || (line_start <= bytes.size() && is_eol_byte(bytes[line_start - 1]));
+  return number && generation && generation_start - number_end == 1 && keyword_start - generation_end == 1 && keyword &&
+         at_line_start && parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
+}
+
+IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
+                                    const RawKeywordPositions& keywords, const SafetyLimits& limits,
+                                    std::uint64_t* parse_budget, std::optional<std::uint64_t> value_end) {
+  IndexedObject result;
+  auto& object = result.location;
+  RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
+  object.header_valid = read_indirect_object_header(parser, offset);
 
   static const std::vector<std::string_view> keys{"Length"};
   std::optional<RawValueSketch> sketch;

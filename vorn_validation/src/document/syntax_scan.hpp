@@ -247,6 +247,13 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
 // usual, and one that runs into it counts as unreadable, as if it had exceeded the node limit.
 std::uint64_t value_parse_budget(std::string_view bytes);
 
+// Reads an indirect object header from the parser's position (white space and comments
+// before it are skipped) and leaves the parser just after "obj", or where the read stopped.
+// True when the header is laid out as one: an object number, one space, a generation
+// number, one space, "obj" and an end of line, with `line_start` (where the header is taken
+// to begin) at the start of the input or just after an end of line.
+bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start);
+
 // `parse_budget`, when given, is charged with the bytes the value parse reads; once it is
 // spent the value is read as if the input ended at `value_end` (the start of the next object
 // header line), or not at all without it.
