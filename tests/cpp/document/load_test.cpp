@@ -237,6 +237,9 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
     bool has_pages;
     std::uint64_t page_count;
     bool encrypted;
+    // Newer qpdf versions refuse a file whose /Root does not lead to a dictionary; older ones
+    // load it. Where the reader refuses it, the preparation fails with the reader's text.
+    bool reader_may_refuse = false;
   };
   fixtures::PdfBuilder no_catalog;
   no_catalog.header("1.7");
@@ -245,10 +248,19 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
   const Case cases[] = {
       {"an /Encrypt reference that leads nowhere", small_document("", "/Encrypt 9 0 R"), false, 0, true},
       {"an /Encrypt that is null counts as absent", small_document("", "/Encrypt null"), true, 1, false},
-      {"no resolvable catalog: empty page list", no_catalog.bytes(), true, 0, false},
+      {"no resolvable catalog: empty page list", no_catalog.bytes(), true, 0, false, true},
   };
   for (const auto& c : cases) {
     const auto prepared = PdfDocument::prepare_for_validation(c.input, SafetyLimits{});
+    if (c.reader_may_refuse) {
+      const auto read = ReaderDocument::load(c.input, ReaderLoadOptions{});
+      if (!read) {
+        ASSERT_FALSE(prepared) << c.name;
+        EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << c.name;
+        EXPECT_EQ(prepared.error().message(), "PDF parser rejected the input: " + read.error().text()) << c.name;
+        continue;
+      }
+    }
     ASSERT_TRUE(prepared) << c.name << ": " << prepared.error().message();
     EXPECT_EQ(prepared->pages.has_value(), c.has_pages) << c.name;
     if (prepared->pages) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 using platform::ReaderDocument;
+using platform::ReaderError;
 
 struct StreamObject {
   int number;
@@ -38,15 +40,19 @@ std::string document(std::string_view catalog_extra, std::string_view trailer_ex
   return pdf.bytes();
 }
 
-ReaderDocument load(const std::string& bytes) {
+// The fixture as the reader loads it; a fixture that does not load is a test failure that
+// carries the reader's text, and the callers stop there.
+std::expected<ReaderDocument, ReaderError> load(const std::string& bytes) {
   auto loaded = ReaderDocument::load(bytes, model::strict_load_options(SafetyLimits{}));
-  EXPECT_TRUE(loaded) << loaded.error().text();
-  return std::move(*loaded);
+  if (!loaded) ADD_FAILURE() << "the fixture does not load: " << loaded.error().text();
+  return loaded;
 }
 
 PdfResult<PdfDocument> summarize(const std::string& bytes, const SafetyLimits& limits = {},
                                  std::optional<std::uint64_t> pages = std::nullopt, bool fonts = true) {
-  return PdfDocument::normalize(load(bytes), limits, pages, fonts);
+  auto loaded = load(bytes);
+  if (!loaded) return std::unexpected(PdfError::parse(std::move(loaded.error())));
+  return PdfDocument::normalize(std::move(*loaded), limits, pages, fonts);
 }
 
 std::string read_fixture(const std::string& name) {
@@ -59,9 +65,13 @@ std::string read_fixture(const std::string& name) {
 // The text the reader gives when it decodes `stream_number` of `bytes` with `cap`.
 std::string reader_decode_error(const std::string& bytes, int stream_number, std::uint64_t cap) {
   const auto doc = load(bytes);
-  const auto* object = doc.find(PdfObjectId{static_cast<std::uint32_t>(stream_number), 0});
-  EXPECT_TRUE(object != nullptr && object->as_stream() != nullptr);
-  const auto decoded = doc.decode_stream(*object->as_stream(), cap);
+  if (!doc) return "";
+  const auto* object = doc->find(PdfObjectId{static_cast<std::uint32_t>(stream_number), 0});
+  if (object == nullptr || object->as_stream() == nullptr) {
+    ADD_FAILURE() << "object " << stream_number << " is no stream";
+    return "";
+  }
+  const auto decoded = doc->decode_stream(*object->as_stream(), cap);
   EXPECT_FALSE(decoded);
   return decoded ? "" : decoded.error().text();
 }
@@ -185,7 +195,9 @@ TEST(DocumentSummary, TrailerKeysVersionAndCounts) {
   EXPECT_EQ(summary->object_count, 4u);
   // Without a collected page list the page tree is walked; a given count wins.
   EXPECT_EQ(summary->page_count, 1u);
-  EXPECT_EQ(summarize(document(""), {}, 7)->page_count, 7u);
+  const auto counted = summarize(document(""), {}, 7);
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->page_count, 7u);
 }
 
 TEST(DocumentSummary, NoCatalog) {
@@ -197,7 +209,9 @@ TEST(DocumentSummary, NoCatalog) {
   missing.object(1, "<< /Type /Catalog /Metadata 3 0 R /OutputIntents [] >>");
   missing.object(2, "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>");
   missing.finish_with_table("/Root 2 0 R");
-  std::vector<ReaderDocument::ObjectEntry> objects = load(missing.bytes()).objects();
+  const auto loaded = load(missing.bytes());
+  ASSERT_TRUE(loaded);
+  std::vector<ReaderDocument::ObjectEntry> objects = loaded->objects();
   ASSERT_EQ(objects.size(), 2u);
   objects.pop_back();
   const auto trailer = platform::PdfDictionary::from_entries(

@@ -594,6 +594,12 @@ class ReaderLoader {
         !qpdf.isEncrypted() && std::none_of(table.begin(), table.end(), [](const TableEntry& e) {
           return e.entry.getType() == 2;
         });
+    // The catalog is never released: newer qpdf versions look up the catalog's /Metadata entry
+    // whenever they read a stream's data, and fail if the catalog is gone by then.
+    QPDFObjGen catalog;
+    if (QPDFObjectHandle trailer = qpdf.getTrailer(); trailer.isDictionary()) {
+      catalog = trailer.getKey("/Root").getObjGen();
+    }
     document.objects_.reserve(table.size());
     for (const auto& [og, entry] : table) {
       const auto id = id_of(og);
@@ -636,7 +642,7 @@ class ReaderLoader {
           object = PdfObject::reference(*reference);
         }
       }
-      if (release_copied && !object.as_integer()) {
+      if (release_copied && !object.as_integer() && og != catalog) {
         qpdf.replaceObject(og, QPDFObjectHandle::newNull());
       }
       document.objects_.push_back({*id, std::move(object)});
