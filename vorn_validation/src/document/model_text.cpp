@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "document/syntax_parser.hpp"
 #include "document/text_form.hpp"
 
 namespace vorn::model {
@@ -179,14 +180,8 @@ AsciiHexOutcome decode_ascii_hex_stream(const platform::PdfStream& stream,
     if (c == '>') {
       break;
     }
-    int value;
-    if (c >= '0' && c <= '9') {
-      value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      value = c - 'A' + 10;
-    } else {
+    const int value = syntax::hex_digit_value(c);
+    if (value < 0) {
       return AsciiHexFailure{"invalid ASCII hexadecimal stream"};
     }
     if (high < 0) {

@@ -12,13 +12,6 @@ namespace {
 
 bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
-int hex_value(unsigned char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
-
 // Decimal reading in the C locale whatever the process locale is: overflow gives an
 // infinity and underflow a subnormal or zero, as strtod does.
 double read_real(std::string_view token) {
@@ -239,8 +232,8 @@ std::optional<RawValue> RawParser::parse_name() {
   while (!syntax::is_pdf_boundary(bytes, position)) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
     if (byte == '#' && position + 2 < bytes.size()) {
-      const int high = hex_value(static_cast<unsigned char>(bytes[position + 1]));
-      const int low = hex_value(static_cast<unsigned char>(bytes[position + 2]));
+      const int high = syntax::hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
+      const int low = syntax::hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
       if (high >= 0 && low >= 0) {
         name.push_back(static_cast<char>(high * 16 + low));
         position += 3;
@@ -325,7 +318,7 @@ std::optional<RawValue> RawParser::parse_hex_string() {
     }
     if (syntax::is_pdf_whitespace(byte)) continue;
     ++count;
-    int nibble = hex_value(byte);
+    int nibble = syntax::hex_digit_value(byte);
     if (nibble < 0) {
       only_hex = false;
       nibble = 0;

@@ -33,6 +33,13 @@ constexpr bool is_pdf_delimiter(unsigned char byte) {
   return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
          byte == '{' || byte == '}' || byte == '/' || byte == '%';
 }
+// The value 0-15 of a hexadecimal digit (either case), or -1 for any other byte.
+constexpr int hex_digit_value(unsigned char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
 // Whether the byte at `position` is white space or a delimiter, or there is no byte there.
 constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
   if (position >= bytes.size()) return true;
