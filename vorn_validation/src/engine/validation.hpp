@@ -1,0 +1,52 @@
+#pragma once
+
+// The core's front door: validate a file or a byte buffer exhaustively into a report, or answer
+// lazily whether it complies. Every call owns all of its data and keeps nothing afterwards, so
+// calls may run at once on different threads. Errors are returned, never thrown, and an error is
+// never turned into a negative answer.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "engine/profiles.hpp"
+#include "engine/report.hpp"
+
+namespace vorn {
+
+// The answer of the lazy road.
+struct ComplianceResult {
+  ValidationProfile profile = ValidationProfile::PdfA1b;  // given or declared
+  bool is_compliant = false;
+
+  friend bool operator==(const ComplianceResult&, const ComplianceResult&) = default;
+};
+
+}  // namespace vorn
+
+namespace vorn::validation {
+
+// Entry operations. A path is taken as given (its bytes); a byte buffer is borrowed for the call.
+ValidationResult<ValidationReport> validate_pdf(const std::string& path, const ValidationOptions& options);
+ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options);
+ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options);
+ValidationResult<bool> is_pdf_compliant(const std::string& path, const ValidationOptions& options);
+ValidationResult<bool> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options);
+
+// Core drivers.
+// Reads a whole file within `max_input_size`: the size is checked before reading and again
+// on the bytes read (a file that grows meanwhile is refused too).
+ValidationResult<std::string> read_file(const std::string& path, const SafetyLimits& limits);
+// The exhaustive road; the report has no source.
+ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes,
+                                                            std::optional<ValidationProfile> profile,
+                                                            const SafetyLimits& limits, ValidationMode mode);
+// The lazy road; also used for the nested validation of embedded files.
+ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
+                                                       std::optional<ValidationProfile> profile,
+                                                       const SafetyLimits& limits);
+
+}  // namespace vorn::validation
