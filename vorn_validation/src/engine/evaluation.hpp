@@ -1,0 +1,23 @@
+#pragma once
+
+// Rule evaluation: turns the document summary and the inspection summaries into rule failures,
+// in the fixed order of the profile's rule sequence.
+
+#include <optional>
+
+#include "document/model.hpp"
+#include "engine/failures.hpp"
+#include "engine/inspection.hpp"
+#include "engine/profiles.hpp"
+
+namespace vorn::validation {
+
+// Evaluates the rules of `profile`. In `Lazy` mode the evaluation returns at the first lazy stop
+// after a failure, and, when `stage` is given, at the stage stops of that stage. Rule
+// identifiers carry the PDF/A-1 families ("PDFA1B", "PDFA1A") or "PDFUA1"; the report renames
+// and sorts them. Never fails.
+ValidationFailures collect_validation_failures(const PdfDocument& document, const InspectionSummary& inspections,
+                                               ValidationProfile profile, ValidationMode mode,
+                                               std::optional<InspectionStage> stage);
+
+}  // namespace vorn::validation
