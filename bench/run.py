@@ -227,6 +227,12 @@ def largest_corpus_files(count: int) -> list[Path]:
     return sorted(pdfs, key=lambda p: p.stat().st_size, reverse=True)[:count]
 
 
+def generated_and_largest_files(context: Context) -> list[Path]:
+    """The generated files, then the five largest corpus files."""
+    files = [p for p in context.files if p.name.startswith("vorn-bench-")]
+    return files + [p for p in largest_corpus_files(5) if p not in files]
+
+
 def section_preparation(context: Context) -> None:
     """Preparation for validation (raw scan, repair, reader load, page list, summary) against
     `qpdf --check` on the generated files and the largest corpus files. Both are timed as whole
@@ -237,8 +243,7 @@ def section_preparation(context: Context) -> None:
         context.failures.append(f"{binary} is missing: build first")
         return
     qpdf = shutil.which("qpdf")
-    files = [p for p in context.files if p.name.startswith("vorn-bench-")]
-    files += [p for p in largest_corpus_files(5) if p not in files]
+    files = generated_and_largest_files(context)
     print("\n## Preparation for validation (object count unlimited, all other limits default)")
     header = f"{'file':<28} {'MB':>8} {'prep s':>8} {'prep wall':>10} {'prep RSS MiB':>13}"
     header += f" {'qpdf wall':>10} {'qpdf RSS MiB':>13}"
@@ -350,8 +355,7 @@ def section_validation(context: Context) -> None:
         context.failures.append(f"{binary} is missing: build first")
         return
     qpdf = shutil.which("qpdf")
-    files = [p for p in context.files if p.name.startswith("vorn-bench-")]
-    files += [p for p in largest_corpus_files(5) if p not in files]
+    files = generated_and_largest_files(context)
     print("\n## Validation, exhaustive and lazy (object count unlimited, all other limits default)")
     header = f"{'file':<28} {'MB':>8} {'exh wall':>9} {'exh RSS MiB':>12} {'lazy wall':>10} {'lazy RSS MiB':>13}"
     header += f" {'qpdf wall':>10} {'qpdf RSS MiB':>13}"

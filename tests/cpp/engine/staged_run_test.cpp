@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
 #include "pdf_builder.hpp"
+#include "platform/pdf_bytes.hpp"
 
 namespace vorn::inspection {
 namespace {
@@ -207,8 +206,7 @@ TEST(StagedRun, ErrorsOfInspectorsAndCallbacksEndTheRun) {
 }
 
 TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
-  std::ifstream in(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf");
   ASSERT_FALSE(bytes.empty());
   Spy spy;
   auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});

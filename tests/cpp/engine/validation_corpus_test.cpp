@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,16 +18,10 @@
 #include "document/load.hpp"
 #include "engine/preflight.hpp"
 #include "engine/validation.hpp"
+#include "platform/pdf_bytes.hpp"
 
 namespace vorn::validation {
 namespace {
-
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 // Whether a report's rule identifier belongs to the rules that the lazy preflight stands in for:
 // identification, XMP, header, trailer identifiers, encryption, catalog and metadata stream.
@@ -103,7 +95,7 @@ const CorpusRun& corpus_run() {
     result.present = !paths.empty();
     result.stderr_text = captured_stderr([&] {
       for (const auto& path : paths) {
-        const std::string bytes = read_bytes(path);
+        const std::string bytes = test_pdf::read_file(path);
         const SafetyLimits limits;
         // The folder that names the profile: the second level under the corpus root
         // ("verapdf/PDF_A-1b/...").

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pdf_builder.hpp"
+#include "platform/pdf_bytes.hpp"
 #include "validation_fixture.hpp"
 
 namespace vorn::validation {
@@ -21,10 +20,7 @@ const std::string kDeclared1b = testing::identified_pdf({testing::pdfa_identific
 const std::string kDeclaredUa = testing::identified_pdf({testing::pdfua_identification("1") + testing::dc_title("T")});
 const std::string kUndeclared = testing::identified_pdf({});
 
-std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(VORN_FIXTURE_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string read_fixture(const std::string& name) { return test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/" + name); }
 
 SafetyLimits limits_with(void (*change)(SafetyLimits&)) {
   SafetyLimits limits;
