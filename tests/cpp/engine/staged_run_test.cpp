@@ -220,5 +220,30 @@ TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
   EXPECT_EQ(run->inspections.object_limits, ObjectLimitsSummary{});
 }
 
+TEST(StagedRun, StreamFindingsOfARepairedLoadAreThoseOfTheInput) {
+  // Junk before the header, offsets counted from the junk: the reader loads a repaired copy
+  // without the junk, whose stream positions the run maps back to the input. The stream's
+  // /Length counts the CR of the CR LF before "endstream"; its markers are in place.
+  fixtures::PdfBuilder pdf;
+  pdf.raw("0123456789");
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  fixtures::StreamStyle style;
+  style.length = "11";
+  style.before_endstream = "\r\n";
+  pdf.stream(4, "", "0123456789", style);
+  pdf.finish_with_table("/Root 1 0 R");
+  const std::string& bytes = pdf.bytes();
+  auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
+  ASSERT_TRUE(preparation);
+  ASSERT_FALSE(preparation->positions.is_identity());
+  const auto run = into_inspections(std::move(*preparation), bytes, SafetyLimits{},
+                                    InspectionPlan::for_profile(P::PdfA2b));
+  ASSERT_TRUE(run) << run.error().message();
+  EXPECT_EQ(run->inspections.stream_safety.invalid_lengths, (std::vector<PdfObjectId>{{4, 0}}));
+  EXPECT_TRUE(run->inspections.stream_safety.invalid_eol_markers.empty());
+}
+
 }  // namespace
 }  // namespace vorn::inspection
