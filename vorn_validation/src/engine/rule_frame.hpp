@@ -123,10 +123,11 @@ struct RuleRow {
   // IdList rows.
   ByFamily<std::vector<PdfObjectId> Input::*> ids = {};
   // Single rows: the trigger, the object named (none when null) and, when the message embeds
-  // facts of the input, its composition (it replaces `message`).
+  // facts of the input, its composition (it replaces `message`). Each is only called for a
+  // profile of `profiles`; `object` and `compose` only when `fails` holds.
   bool (*fails)(const Input&, ValidationProfile) = nullptr;
-  std::optional<PdfObjectId> (*object)(const Input&) = nullptr;
-  std::string (*compose)(const Input&) = nullptr;
+  std::optional<PdfObjectId> (*object)(const Input&, ValidationProfile) = nullptr;
+  std::string (*compose)(const Input&, ValidationProfile) = nullptr;
 };
 
 // Appends the failure of one id list (see RuleKind::IdList).
@@ -141,9 +142,9 @@ void evaluate_row(const RuleRow<Input>& row, const Input& input, ValidationProfi
   switch (row.kind) {
     case RuleKind::Single: {
       if (row.fails == nullptr || !row.fails(input, profile)) return;
-      const std::optional<PdfObjectId> object = row.object ? row.object(input) : std::nullopt;
+      const std::optional<PdfObjectId> object = row.object ? row.object(input, profile) : std::nullopt;
       if (row.compose) {
-        failures.push(failure(row.id, row.compose(input), object, row.category));
+        failures.push(failure(row.id, row.compose(input, profile), object, row.category));
       } else {
         failures.push(failure(row.id, row.message, object, row.category));
       }

@@ -12,7 +12,7 @@ void validate_encryption(const RuleContext& context, ValidationFailures& failure
 // "PDFA1B-TRAILER-ID-001": which trailer must carry an ID depends on the part and on
 // linearization.
 void validate_trailer_id(const RuleContext& context, ValidationFailures& failures);
-// "PDFA1B-LINEARIZED-TRAILER-ID-001" (PDF/A-1, linearized files).
+// "PDFA1B-LINEARIZED-TRAILER-ID-001" (PDF/A-1; a file that is not linearized passes).
 void validate_linearized_trailer_id(const RuleContext& context, ValidationFailures& failures);
 // "PDFA1B-CATALOG-001".
 void validate_catalog(const RuleContext& context, ValidationFailures& failures);

@@ -107,7 +107,7 @@ const RuleRow<Content> kInlineImageFilterRow = {
     .kind = RuleKind::Single,
     .profiles = kPdfa23,
     .fails = [](const Content& c, ValidationProfile) { return c.inline_image_invalid_filter_context.has_value(); },
-    .compose = [](const Content& c) {
+    .compose = [](const Content& c, ValidationProfile) {
       return *c.inline_image_invalid_filter_context + " declares a filter that PDF/A-2 and PDF/A-3 do not permit";
     }};
 
