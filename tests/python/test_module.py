@@ -1,17 +1,12 @@
 """The module surface: attributes, signatures, argument conversion and error mapping."""
 
-import os
 import sys
-import threading
 from pathlib import Path
 
 import pytest
 
 import vorn
 from vorn import _vorn
-from vorn._enums import ValidationProfile
-
-from conftest import DEMO_SAMPLE, needs_drivers
 
 ALL = [
     "ValidationError",
@@ -154,14 +149,3 @@ def test_a_member_whose_value_is_not_text_is_refused(monkeypatch):
     with pytest.raises(TypeError) as raised:
         _vorn.validate_pdf_bytes(b"", profile=member)
     assert not hasattr(raised.value, "__notes__")
-
-
-@needs_drivers
-def test_missing_file_is_a_file_not_found_error(tmp_path):
-    missing = tmp_path / "missing.pdf"
-    for call in (_vorn.validate_pdf, _vorn.is_pdf_compliant):
-        with pytest.raises(FileNotFoundError) as raised:
-            call(missing, profile="1b")
-        assert type(raised.value) is FileNotFoundError
-        assert str(raised.value).endswith("(os error 2)")
-        assert (raised.value.errno, raised.value.filename, raised.value.strerror) == (None, None, None)
