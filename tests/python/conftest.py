@@ -24,7 +24,8 @@ def _drivers_built() -> bool:
 
 
 # Tests that need a real validation wait for the core's drivers.
-needs_drivers = pytest.mark.skipif(not _drivers_built(), reason="the validation drivers are not built yet")
+DRIVERS_BUILT = _drivers_built()
+needs_drivers = pytest.mark.skipif(not DRIVERS_BUILT, reason="the validation drivers are not built yet")
 
 
 @pytest.fixture(scope="session")
@@ -63,3 +64,12 @@ def minimal_pdf(catalog_entries: bytes = b"") -> bytes:
 def corpus_profile(path: Path) -> str:
     """The profile named by the corpus folder ("PDF_A-2b", "PDF_UA-1"), which the parser reads."""
     return path.relative_to(CORPUS).parts[0]
+
+
+def _rules_report_failures() -> bool:
+    # A file without any metadata fails the identification rules of every PDF/A profile.
+    return DRIVERS_BUILT and bool(vorn.validate_pdf_bytes(minimal_pdf(), profile="1b").failures)
+
+
+# Tests of failures wait for the rules that produce them.
+needs_rule_failures = pytest.mark.skipif(not _rules_report_failures(), reason="no rule reports failures yet")

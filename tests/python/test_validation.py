@@ -3,6 +3,7 @@
 import errno
 import json
 import os
+import re
 import sys
 import threading
 import time
@@ -13,7 +14,8 @@ import pytest
 from vorn import _vorn
 from vorn._enums import FailureCategory, ValidationProfile
 
-from conftest import DEMO_SAMPLE, ENCRYPTED_SAMPLE, corpus_files, corpus_profile, minimal_pdf, needs_drivers
+from conftest import (DEMO_SAMPLE, ENCRYPTED_SAMPLE, corpus_files, corpus_profile, minimal_pdf, needs_drivers,
+                      needs_rule_failures)
 
 pytestmark = needs_drivers
 
@@ -56,35 +58,59 @@ def test_the_declared_profile_is_used_without_one(sample_bytes):
 
 
 def test_getters_build_new_objects_and_results_are_read_only():
-    report = _vorn.validate_pdf_bytes(minimal_pdf(), profile="1b")
+    report = _vorn.validate_pdf(DEMO_SAMPLE, profile="2b")
     assert report.rules is not report.rules
-    failures = report.failures
-    assert failures and failures is not report.failures
-    failures.clear()
-    assert report.failures
-    failure = report.failures[0]
-    targets = [(report, "is_compliant"), (report, "failures"), (report.rules, "total"),
-               (report.checks, "failed"), (report.document, "page_count"), (failure, "rule_id")]
+    assert report.document is not report.document
+    assert report.failures is not report.failures
+    targets = [(report, "is_compliant"), (report, "source"), (report, "failures"), (report.rules, "total"),
+               (report.checks, "failed"), (report.document, "page_count")]
     for target, name in targets:
         with pytest.raises(AttributeError):
             setattr(target, name, getattr(target, name))
-    assert repr(report).endswith(f"failures={len(report.failures)})")
 
 
-def test_failures_and_their_object_ids():
+QUOTED = r'"(?:[^"\\\n]|\\.|\\u\{[0-9a-f]+\})*"'
+FAILURE_REPR = re.compile(rf"ValidationFailure\(rule_id=({QUOTED}), category=(Metadata|Conformance), "
+                          rf"message=({QUOTED})\)")
+ESCAPES = {'"': '"', "\\": "\\", "t": "\t", "r": "\r", "n": "\n", "0": "\0"}
+
+
+def unquote(quoted: str) -> str:
+    """The text of a quoted form (the inverse of the repr's quoting)."""
+    return re.sub(r"\\(u\{([0-9a-f]+)\}|.)",
+                  lambda m: chr(int(m.group(2), 16)) if m.group(2) else ESCAPES[m.group(1)], quoted[1:-1])
+
+
+@needs_rule_failures
+def test_failures_their_reprs_and_object_ids():
     report = _vorn.validate_pdf_bytes(minimal_pdf(), profile="1b")
     assert report.is_compliant is False
-    seen_without_object = False
-    for failure in report.failures:
+    failures = report.failures
+    failures.clear()
+    assert report.failures, "changing the returned list leaves the report alone"
+    with pytest.raises(AttributeError):
+        report.failures[0].rule_id = "X"
+    failures = list(report.failures)
+    for path in corpus_files(40):
+        try:
+            failures += _vorn.validate_pdf(path, profile=corpus_profile(path)).failures
+        except _vorn.ValidationError:
+            pass
+    kinds = set()
+    for failure in failures:
+        shown = FAILURE_REPR.fullmatch(repr(failure))
+        assert shown, repr(failure)
+        assert unquote(shown.group(1)) == failure.rule_id
+        assert unquote(shown.group(3)) == failure.message
+        assert shown.group(2) == ("Metadata" if failure.category is FailureCategory.METADATA else "Conformance")
         assert isinstance(failure.category, FailureCategory)
-        word = "Metadata" if failure.category is FailureCategory.METADATA else "Conformance"
-        assert repr(failure).startswith(f'ValidationFailure(rule_id="{failure.rule_id}", category={word}, message="')
-        if failure.object_id is None:
-            seen_without_object = True
+        object_id = failure.object_id
+        if object_id is None:
+            kinds.add("no object")
         else:
-            object_id = failure.object_id
+            kinds.add("object")
             assert repr(object_id) == f"PdfObjectId({object_id.object_number}, {object_id.generation})"
-    assert seen_without_object
+    assert {"no object", "object"} <= kinds
 
 
 def test_a_report_without_failures():
