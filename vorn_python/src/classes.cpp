@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <exception>
 #include <new>
 #include <string>
 #include <utility>
@@ -430,8 +431,17 @@ std::string report_repr(const ValidationReport& report) {
 }
 std::string report_str(const ValidationReport& report) { return display_text(report); }
 
+// The compact JSON text; an error of the JSON writer is a ValueError with the writer's text.
 PyObject* report_to_json(PyObject* self, PyObject*) {
-  return guarded([&] { return text(json_text(value_of<ValidationReport>(self))); }, static_cast<PyObject*>(nullptr));
+  try {
+    return text(json_text(value_of<ValidationReport>(self)));
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& error) {
+    PyRef message = PyRef::steal(text(error.what()));
+    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+  }
+  return nullptr;
 }
 
 PyGetSetDef report_getset[] = {
