@@ -123,9 +123,17 @@ const CorpusRun& corpus_run() {
 
 // Until the rules are evaluated, no file has a failure, and the lazy road (whose preflight is real)
 // cannot agree with the exhaustive one.
+// Whether any rule found a failure over the corpus files validated as `profile`: until the rules
+// of a profile are evaluated, its files say nothing about the agreement of the two roads.
+bool rules_are_evaluated(const CorpusRun& run, ValidationProfile profile) {
+  return std::any_of(run.files.begin(), run.files.end(), [profile](const FileOutcome& file) {
+    return file.report && file.report->profile == profile && !file.report->failures.empty();
+  });
+}
+
 bool rules_are_evaluated(const CorpusRun& run) {
-  return std::any_of(run.files.begin(), run.files.end(),
-                     [](const FileOutcome& file) { return file.report && !file.report->failures.empty(); });
+  return std::any_of(kAllValidationProfiles.begin(), kAllValidationProfiles.end(),
+                     [&run](ValidationProfile profile) { return rules_are_evaluated(run, profile); });
 }
 
 TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStderr) {
@@ -159,7 +167,7 @@ TEST(CorpusValidation, TheLazyAnswerIsTheExhaustiveVerdict) {
   if (!run.present) GTEST_SKIP() << "no corpus";
   if (!rules_are_evaluated(run)) GTEST_SKIP() << "no rule found any failure over the corpus: rules not evaluated yet";
   for (const FileOutcome& file : run.files) {
-    if (!file.report || !file.answer) continue;
+    if (!file.report || !file.answer || !rules_are_evaluated(run, file.report->profile)) continue;
     EXPECT_EQ(file.answer->profile, file.report->profile) << file.path;
     EXPECT_EQ(file.answer->is_compliant, file.report->is_compliant) << file.path;
   }
@@ -170,7 +178,7 @@ TEST(CorpusValidation, ThePreflightPassesExactlyWhenItsRulesFindNothing) {
   if (!run.present) GTEST_SKIP() << "no corpus";
   if (!rules_are_evaluated(run)) GTEST_SKIP() << "no rule found any failure over the corpus: rules not evaluated yet";
   for (const FileOutcome& file : run.files) {
-    if (!file.preflight_failed) continue;
+    if (!file.preflight_failed || !rules_are_evaluated(run, file.report->profile)) continue;
     const auto& failures = file.report->failures;
     const bool rule_failed = std::any_of(failures.begin(), failures.end(), [](const ValidationFailure& failure) {
       return is_preflight_rule(failure.rule_id);

@@ -80,7 +80,10 @@ struct RunContext {
   const Inspectors* inspectors = &Inspectors::standard();
   std::uint32_t nesting_depth = 0;
   // The rule evaluation of the drivers; tests put a spy in its place.
-  Evaluate evaluate = validation::collect_validation_failures;
+  Evaluate evaluate = [](const PdfDocument& document, const InspectionSummary& inspections,
+                         ValidationProfile profile, ValidationMode mode, std::optional<InspectionStage> stage) {
+    return validation::collect_validation_failures(document, inspections, profile, mode, stage);
+  };
 };
 
 // What a run hands back: the document summary and the inspection summaries.
