@@ -4,6 +4,7 @@ import errno
 import json
 import os
 import re
+import struct
 import sys
 import threading
 import time
@@ -111,6 +112,28 @@ def test_failures_their_reprs_and_object_ids():
             kinds.add("object")
             assert repr(object_id) == f"PdfObjectId({object_id.object_number}, {object_id.generation})"
     assert {"no object", "object"} <= kinds
+
+
+@needs_rule_failures
+def test_a_message_with_quotes_and_escapes_is_quoted_again_in_the_repr():
+    # An output profile whose device class holds a double quote and a line feed: the message
+    # shows the class in its quoted form, and the repr quotes the whole message once more.
+    header = bytearray(128)
+    header[0:4] = struct.pack(">I", 128)
+    header[8:12] = b"\x02\x10\x00\x00"
+    header[12:16] = b'x"\ny'
+    header[16:24] = b"RGB XYZ "
+    header[36:40] = b"acsp"
+    profile = b"<< /Length 128 /N 3 >>\nstream\n" + bytes(header) + b"\nendstream"
+    intent = b"/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) " \
+             b"/DestOutputProfile 4 0 R >>] "
+    report = _vorn.validate_pdf_bytes(minimal_pdf(intent, (profile,)), profile="1b")
+    [failure] = [f for f in report.failures if f.rule_id == "PDFA1B-OUTPUTINTENT-001"]
+    assert failure.message == '4 0: ICC output profile has class "x\\"\\ny", colour space "RGB ", and version 2.1'
+    assert repr(failure) == ('ValidationFailure(rule_id="PDFA1B-OUTPUTINTENT-001", category=Conformance, '
+                             'message="4 0: ICC output profile has class \\"x\\\\\\"\\\\ny\\", '
+                             'colour space \\"RGB \\", and version 2.1")')
+    assert failure.category is FailureCategory.CONFORMANCE
 
 
 def test_a_report_without_failures():
