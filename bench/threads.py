@@ -4,7 +4,9 @@
 The module releases the interpreter lock for the whole of reading and validating, so threads
 should validate side by side. Runs the installed `vorn` (`pip install .` first) over the files
 of ../shared/corpus/verapdf, each with the profile named by its folder, once on one thread and
-once on eight, checks that both runs give the same outcomes, and prints the times:
+once on eight, checks that both runs give the same outcomes, and prints the times. For scale it
+also times a reference that is known to run in parallel (hashlib hashing large buffers, which
+releases the lock too) on the same thread counts: on a loaded machine that is the ceiling.
 
     .venv/bin/python bench/threads.py [--files N] [--threads T] [--rounds R]
 """
@@ -12,6 +14,7 @@ once on eight, checks that both runs give the same outcomes, and prints the time
 from __future__ import annotations
 
 import argparse
+import hashlib
 import os
 import sys
 import time
@@ -42,6 +45,17 @@ def timed(files: list[Path], threads: int, rounds: int) -> tuple[float, list[tup
     return best, results
 
 
+def reference(threads: int, rounds: int) -> float:
+    buffer = bytes(16 * 1024 * 1024)
+    best = float("inf")
+    for _ in range(rounds):
+        start = time.perf_counter()
+        with ThreadPoolExecutor(max_workers=threads) as pool:
+            list(pool.map(lambda _: hashlib.sha256(buffer).digest(), range(32)))
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--files", type=int, default=0, help="at most this many files (0: all)")
@@ -62,6 +76,9 @@ def main() -> int:
     print(f"1 thread:   {one:7.3f} s")
     print(f"{args.threads} threads: {many:7.3f} s")
     print(f"speed-up:   {one / many:7.2f}x")
+    ref_one, ref_many = reference(1, args.rounds), reference(args.threads, args.rounds)
+    print(f"reference speed-up (sha256, {args.threads} threads): {ref_one / ref_many:.2f}x; "
+          f"load average {os.getloadavg()[0]:.1f}")
     print("same outcomes on both runs:", parallel == serial)
     return 0 if parallel == serial else 1
 
