@@ -4,28 +4,11 @@ from pathlib import Path
 
 import pytest
 
-import vorn
-
 ROOT = Path(__file__).resolve().parents[2]
 FIXTURES = ROOT / "tests" / "fixtures"
 DEMO_SAMPLE = FIXTURES / "demo" / "sample-pdfa2b.pdf"
 ENCRYPTED_SAMPLE = FIXTURES / "load" / "decryptable-empty-password.pdf"
 CORPUS = ROOT.parent / "shared" / "corpus" / "verapdf"
-
-
-def _drivers_built() -> bool:
-    try:
-        vorn.validate_pdf_bytes(DEMO_SAMPLE.read_bytes(), profile="2b")
-    except vorn.ParseError as error:
-        return "not built yet" not in str(error)
-    except vorn.ValidationError:
-        pass
-    return True
-
-
-# Tests that need a real validation wait for the core's drivers.
-DRIVERS_BUILT = _drivers_built()
-needs_drivers = pytest.mark.skipif(not DRIVERS_BUILT, reason="the validation drivers are not built yet")
 
 
 @pytest.fixture(scope="session")
@@ -67,11 +50,3 @@ def corpus_profile(path: Path) -> str:
     """The profile named by the corpus folder ("PDF_A-2b", "PDF_UA-1"), which the parser reads."""
     return path.relative_to(CORPUS).parts[0]
 
-
-def _rules_report_failures() -> bool:
-    # A file without any metadata fails the identification rules of every PDF/A profile.
-    return DRIVERS_BUILT and bool(vorn.validate_pdf_bytes(minimal_pdf(), profile="1b").failures)
-
-
-# Tests of failures wait for the rules that produce them.
-needs_rule_failures = pytest.mark.skipif(not _rules_report_failures(), reason="no rule reports failures yet")

@@ -15,11 +15,7 @@ import pytest
 from vorn import _vorn
 from vorn._enums import FailureCategory, ValidationProfile
 
-from conftest import (DEMO_SAMPLE, ENCRYPTED_SAMPLE, corpus_files, corpus_profile, minimal_pdf, needs_drivers,
-                      needs_rule_failures)
-
-pytestmark = needs_drivers
-
+from conftest import DEMO_SAMPLE, ENCRYPTED_SAMPLE, corpus_files, corpus_profile, minimal_pdf
 
 def test_report_of_a_file_and_of_its_bytes(sample_bytes):
     from_file = _vorn.validate_pdf(DEMO_SAMPLE, profile="2b")
@@ -82,7 +78,6 @@ def unquote(quoted: str) -> str:
                   lambda m: chr(int(m.group(2), 16)) if m.group(2) else ESCAPES[m.group(1)], quoted[1:-1])
 
 
-@needs_rule_failures
 def test_failures_their_reprs_and_object_ids():
     report = _vorn.validate_pdf_bytes(minimal_pdf(), profile="1b")
     assert report.is_compliant is False
@@ -114,7 +109,6 @@ def test_failures_their_reprs_and_object_ids():
     assert {"no object", "object"} <= kinds
 
 
-@needs_rule_failures
 def test_a_message_with_quotes_and_escapes_is_quoted_again_in_the_repr():
     # An output profile whose device class holds a double quote and a line feed: the message
     # shows the class in its quoted form, and the repr quotes the whole message once more.
