@@ -151,6 +151,13 @@ def test_a_path_with_invalid_utf8_bytes_is_shown_with_replacement(tmp_path, samp
     assert report.source == str(tmp_path) + "/sample-\ufffd.pdf"
 
 
+def test_a_header_with_an_invalid_byte_reads_with_replacement():
+    report = _vorn.validate_pdf_bytes(minimal_pdf().replace(b"%PDF-1.4", b"%PDF-1.\xc3", 1), profile="1b")
+    assert report.document.version == "1.\ufffd"
+    assert 'version="1.\ufffd"' in repr(report.document)
+    assert "Document: PDF 1.\ufffd, 1 page(s)" in str(report)
+
+
 @pytest.mark.parametrize(
     "call, error, message",
     [
