@@ -1,6 +1,7 @@
 // Runs the whole preparation of a validation over arbitrary bytes: the input-size check, the
 // raw scan, the byte repairs, the reader's load attempts over qpdf, the object limit, the
-// catalog and page tree, and the document summary; then the syntax inspection of the result.
+// catalog and page tree, and the document summary; then the file-structure inspections that
+// read the result (syntax, stream safety and Unicode names).
 // The first byte picks the limits (see fuzz_limits.hpp); the second picks the exhaustive or
 // the lazy form. An exception that reaches the last guard of the preparation is a fault: the
 // target traps on its "internal error: " text.
@@ -15,6 +16,8 @@
 #include "document/error.hpp"
 #include "document/load.hpp"
 #include "document/model.hpp"
+#include "document/stream_safety.hpp"
+#include "document/unicode_names.hpp"
 #include "fuzz_limits.hpp"
 
 namespace {
@@ -48,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (prepared->pages && prepared->normalized.page_count != prepared->pages->size()) __builtin_trap();
   const auto syntax = prepared->with_syntax(bytes, limits);
-  (void)syntax;
+  (void)vorn::stream_safety::inspect(prepared->document, limits, bytes, syntax, prepared->raw_scan, prepared->positions);
+  if (prepared->pages) {
+    (void)vorn::unicode_names::inspect(prepared->document, *prepared->pages, limits, vorn::InspectionNeed::Required);
+  }
   return 0;
 }
