@@ -11,6 +11,7 @@
 
 #include "document/repair.hpp"
 #include "document/syntax_scan.hpp"
+#include "engine/preparation.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {

@@ -79,10 +79,4 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, c
 // Fails with `TooManyObjects` when the loaded document has more than `max_object_count` objects.
 PdfResult<void> enforce_object_limit(const platform::ReaderDocument& document, const SafetyLimits& limits);
 
-// `PdfDocument::prepare_for_validation_with_font_summary` with another reader (tests inject
-// faults with it). Like every entry of preparation it never throws: an exception that escapes
-// a step ends in the `Parse` error of `internal_error` (document/internal_error.hpp).
-PdfResult<ValidationPreparation> prepare_with_reader(std::string_view bytes, const SafetyLimits& limits,
-                                                     bool include_font_summary, const ReaderLoadFunction& load);
-
 }  // namespace vorn::model
