@@ -2,7 +2,7 @@
 // raw scan, the byte repairs, the reader's load attempts over qpdf, the object limit, the
 // catalog and page tree, and the document summary; then the file-structure inspections that
 // read the result (syntax, stream safety and Unicode names).
-// The first byte picks the limits (see fuzz_limits.hpp); the second picks the exhaustive or
+// The first byte picks the limits (see fuzz_support.hpp); the second picks the exhaustive or
 // the lazy form. An exception that reaches the last guard of the preparation is a fault: the
 // target traps on its "internal error: " text.
 
@@ -18,18 +18,7 @@
 #include "document/model.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
-#include "fuzz_limits.hpp"
-
-namespace {
-
-bool is_internal_error(const vorn::PdfError& error) {
-  const auto* cause = error.parse_cause();
-  if (cause == nullptr) return false;
-  const auto* plain = std::get_if<vorn::PlainError>(cause);
-  return plain != nullptr && plain->message.starts_with("internal error: ");
-}
-
-}  // namespace
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -44,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto prepared = exhaustive ? vorn::PdfDocument::prepare_for_validation(bytes, limits)
                                    : vorn::PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
   if (!prepared) {
-    if (is_internal_error(prepared.error())) __builtin_trap();
+    if (vorn::fuzz::is_internal_error(prepared.error())) __builtin_trap();
     // Every error has its text.
     if (prepared.error().message().empty()) __builtin_trap();
     return 0;

@@ -9,7 +9,7 @@
 #include "document/limits.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
-#include "fuzz_limits.hpp"
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

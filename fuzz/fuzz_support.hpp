@@ -1,14 +1,17 @@
 #pragma once
 
-// The safety limits of one fuzz input, picked by its first byte: the defaults, tiny limits,
-// unlimited depth and object counts, or the fully unlimited form.
+// What the fuzz targets share: the safety limits of one input, picked by its first byte, and
+// the test for an error that the last guard of the core made out of an escaping exception.
 
 #include <cstdint>
+#include <variant>
 
+#include "document/error.hpp"
 #include "document/limits.hpp"
 
 namespace vorn::fuzz {
 
+// The defaults, tiny limits, unlimited depth and object counts, or the fully unlimited form.
 inline SafetyLimits limits_for(std::uint8_t selector) {
   SafetyLimits limits;
   switch (selector % 4) {
@@ -29,6 +32,13 @@ inline SafetyLimits limits_for(std::uint8_t selector) {
                             kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited};
   }
   return limits;
+}
+
+// A parse error whose text starts with "internal error: ": an exception reached the last guard.
+inline bool is_internal_error(const PdfError& error) {
+  const auto* cause = error.parse_cause();
+  const auto* plain = cause != nullptr ? std::get_if<PlainError>(cause) : nullptr;
+  return plain != nullptr && plain->message.starts_with("internal error: ");
 }
 
 }  // namespace vorn::fuzz
