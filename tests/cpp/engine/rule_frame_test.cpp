@@ -57,6 +57,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
   lists.pdfua_1 = {{kNine, "ua"}};
   lists.ids = {kSeven};
   lists.flag = true;
+  const Lists empty;
   Lists many_ids = lists;
   many_ids.ids = {kSeven, kNine, kSeven};
   struct Case {
@@ -92,7 +93,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
         {"PDFA1B-IDS-001", "an object is wrong", std::nullopt, kC},
         {"PDFA1A-FLAG-001", "1a flag with 3 ids", kSeven, FailureCategory::Metadata}},
        6},
-      {"empty lists and a clear flag", P::PdfA3a, Lists{}, {}, 0},
+      {"empty lists and a clear flag", P::PdfA3a, empty, {}, 0},
   };
   for (const Case& c : cases) {
     ValidationFailures failures;
