@@ -60,6 +60,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
   const Lists empty;
   Lists many_ids = lists;
   many_ids.ids = {kSeven, kNine, kSeven};
+  const Lists empty;  // a named object: a case row only keeps a reference
   struct Case {
     const char* name;
     ValidationProfile profile;
