@@ -57,7 +57,6 @@ TEST(RuleFrame, RowKindsAndFamilies) {
   lists.pdfua_1 = {{kNine, "ua"}};
   lists.ids = {kSeven};
   lists.flag = true;
-  const Lists empty;
   Lists many_ids = lists;
   many_ids.ids = {kSeven, kNine, kSeven};
   const Lists empty;  // a named object: a case row only keeps a reference
