@@ -43,15 +43,6 @@ std::string decode_utf16be(std::string_view bytes) {
   return out;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    utf8::append_utf8(out, utf8::next_code_point(bytes, pos));
-  }
-  return out;
-}
-
 std::string real_form(double value) {
   std::string text = fmt::format("{:.6f}", static_cast<float>(value));
   while (text.size() >= 2 && text.back() == '0' && text.compare(text.size() - 2, 2, ".0") != 0) {
@@ -79,7 +70,7 @@ void append_text_form(std::string& out, const platform::PdfObject& object) {
       return;
     case Kind::Name:
       out += '/';
-      out += lossy_utf8(*object.as_name());
+      out += utf8::lossy_utf8(*object.as_name());
       return;
     case Kind::String:
       out += decode_pdf_text_string(*object.as_string());
@@ -135,7 +126,7 @@ std::string decode_pdf_text_string(std::string_view bytes) {
     return decode_utf16be(bytes.substr(2));
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    return lossy_utf8(bytes.substr(3));
+    return utf8::lossy_utf8(bytes.substr(3));
   }
   std::string out;
   out.reserve(bytes.size());

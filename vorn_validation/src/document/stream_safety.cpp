@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/pdf_bytes.hpp"
 #include "document/object_resolution.hpp"
 #include "document/stream_safety_signature.hpp"
 
@@ -22,7 +23,6 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
 
-bool is_eol(char byte) { return byte == '\r' || byte == '\n'; }
 
 bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
   return position <= bytes.size() && bytes.size() - position >= expected.size() &&
@@ -197,7 +197,7 @@ void inspect_raw_stream_measurements(PdfObjectId id, std::uint64_t data_start,
   std::uint64_t data_end = 0;
   if (e >= 2 && e <= bytes.size() && bytes[e - 2] == '\r' && bytes[e - 1] == '\n') {
     data_end = e - 2;
-  } else if (e >= 1 && e <= bytes.size() && is_eol(bytes[e - 1])) {
+  } else if (e >= 1 && e <= bytes.size() && syntax::is_eol(bytes[e - 1])) {
     data_end = e - 1;
   } else {
     summary.invalid_eol_markers.push_back(id);

@@ -1,4 +1,5 @@
 #include "platform/reader_filters.hpp"
+#include "base/pdf_bytes.hpp"
 
 #include <brotli/decode.h>
 #include <fmt/format.h>
@@ -161,29 +162,19 @@ Result lzw_decode(std::string_view input, std::int64_t early_change, std::uint64
   }
 }
 
-bool is_white(unsigned char c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
 Result ascii_hex_decode(std::string_view input, std::uint64_t cap) {
   std::string out;
   int high = -1;
   for (const char ch : input) {
     const auto c = static_cast<unsigned char>(ch);
-    if (is_white(c)) {
+    if (syntax::is_pdf_whitespace(c)) {
       continue;
     }
     if (c == '>') {
       break;
     }
-    int value;
-    if (c >= '0' && c <= '9') {
-      value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      value = c - 'A' + 10;
-    } else {
+    const int value = syntax::hex_digit_value(c);
+    if (value < 0) {
       return std::unexpected(decode_failure(
           fmt::format("ASCIIHexDecode: invalid character 0x{:02x}", static_cast<unsigned>(c))));
     }
@@ -209,7 +200,7 @@ Result ascii85_decode(std::string_view input, std::uint64_t cap) {
   bool ended = false;
   for (std::size_t i = 0; i < input.size() && !ended; ++i) {
     const auto c = static_cast<unsigned char>(input[i]);
-    if (is_white(c)) {
+    if (syntax::is_pdf_whitespace(c)) {
       continue;
     }
     if (c == '~') {
