@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "document/syntax_parser.hpp"
+#include "base/ascii_hex.hpp"
 #include "base/utf8.hpp"
+#include "document/syntax_parser.hpp"
 
 namespace vorn::model {
 namespace {
@@ -157,41 +158,12 @@ AsciiHexOutcome decode_ascii_hex_stream(const platform::PdfStream& stream,
   if (filter == nullptr || filter->as_name() == nullptr || *filter->as_name() != "ASCIIHexDecode") {
     return AsciiHexNotApplicable{};
   }
-  const auto limit_failure = [&] {
-    return AsciiHexFailure{
-        fmt::format("decoded stream exceeds configured limit of {} bytes", max_decoded_size)};
-  };
-  std::string out;
-  int high = -1;
-  for (const char ch : stream.data()) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') {
-      continue;
-    }
-    if (c == '>') {
-      break;
-    }
-    const int value = syntax::hex_digit_value(c);
-    if (value < 0) {
-      return AsciiHexFailure{"invalid ASCII hexadecimal stream"};
-    }
-    if (high < 0) {
-      high = value;
-      continue;
-    }
-    if (out.size() >= max_decoded_size) {
-      return limit_failure();
-    }
-    out.push_back(static_cast<char>(high * 16 + value));
-    high = -1;
+  auto decoded = ascii_hex::decode(stream.data(), max_decoded_size, ascii_hex::Spacing::WithoutNul);
+  if (decoded) return std::move(*decoded);
+  if (decoded.error().size_limit) {
+    return AsciiHexFailure{fmt::format("decoded stream exceeds configured limit of {} bytes", max_decoded_size)};
   }
-  if (high >= 0) {
-    if (out.size() >= max_decoded_size) {
-      return limit_failure();
-    }
-    out.push_back(static_cast<char>(high * 16));
-  }
-  return out;
+  return AsciiHexFailure{"invalid ASCII hexadecimal stream"};
 }
 
 }  // namespace vorn::model

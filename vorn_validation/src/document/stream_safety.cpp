@@ -36,56 +36,6 @@ bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_s
   return data_start >= 7 && bytes_at(bytes, data_start - 7, "stream");
 }
 
-// The lookup of a raw stream by its content (`RawStreamIndex::locate`) over one walk. Within
-// one walk the claimed data starts only grow, and whether a raw stream can hold given data does
-// not change, so a candidate passed over once for some data is passed over for the same data
-// ever after: each distinct content keeps the position where its last search stopped and the
-// next search with that content goes on from there. The answers are those of
-// `RawStreamIndex::locate`, but many streams with equal data no longer rescan the candidates
-// that earlier streams claimed.
-class RawStreamLocator {
- public:
-  RawStreamLocator(const RawStreamIndex& index, std::string_view bytes) : index_(index), bytes_(bytes) {}
-
-  std::optional<RawStreamLocation> locate(std::string_view content, const std::set<std::uint64_t>& claimed) {
-    const auto hash = syntax::raw_content_hash(content);
-    auto& cursors = cursors_[hash];
-    auto cursor = std::find_if(cursors.begin(), cursors.end(), [&](const Cursor& c) { return c.content == content; });
-    if (cursor == cursors.end()) {
-      cursors.push_back({content, index_.content_hash_indices(hash, bytes_), 0});
-      cursor = std::prev(cursors.end());
-    }
-    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-    for (; cursor->next < cursor->candidates.size(); ++cursor->next) {
-      const auto index = cursor->candidates[cursor->next];
-      if (index >= index_.size()) continue;
-      const auto range = index_.range(index, bytes_);
-      if (!range) continue;
-      const auto location = index_.location(index);
-      if (claimed.contains(location.data_start)) continue;
-      if (range->start != location.data_start) continue;
-      if (location.data_start > kMax - content.size()) continue;
-      const auto end = location.data_start + content.size();
-      if (end > range->end || end > bytes_.size()) continue;
-      if (bytes_.substr(location.data_start, content.size()) != content) continue;
-      return location;
-    }
-    return std::nullopt;
-  }
-
- private:
-  struct Cursor {
-    std::string_view content;
-    // The raw streams whose content hash equals this content's, in file order.
-    std::vector<std::uint32_t> candidates;
-    // Position in `candidates` where the next search with this content starts.
-    std::size_t next = 0;
-  };
-  const RawStreamIndex& index_;
-  std::string_view bytes_;
-  std::unordered_map<std::uint64_t, std::vector<Cursor>> cursors_;
-};
-
 std::optional<std::uint64_t> non_negative(std::optional<std::int64_t> value) {
   if (!value || *value < 0) return std::nullopt;
   return static_cast<std::uint64_t>(*value);

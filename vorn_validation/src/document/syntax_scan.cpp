@@ -1,6 +1,4 @@
 #include "document/syntax_scan.hpp"
-#include "base/saturating.hpp"
-#include "base/pdf_bytes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +7,9 @@
 #include <limits>
 #include <map>
 #include <string>
+
+#include "base/pdf_bytes.hpp"
+#include "base/saturating.hpp"
 
 namespace vorn {
 
@@ -250,19 +251,30 @@ std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t ha
 
 std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, std::string_view content,
                                                         const std::set<std::uint64_t>& claimed) const {
+  return RawStreamLocator(*this, bytes).locate(content, claimed);
+}
+
+std::optional<RawStreamLocation> RawStreamLocator::locate(std::string_view content,
+                                                          const std::set<std::uint64_t>& claimed) {
   const auto hash = syntax::raw_content_hash(content);
-  const auto [first, last] = hash_entries(hash);
-  for (auto it = first; it != last; ++it) {
-    const auto location = this->location(it->index);
+  auto& cursors = cursors_[hash];
+  auto cursor = std::find_if(cursors.begin(), cursors.end(), [&](const Cursor& c) { return c.content == content; });
+  if (cursor == cursors.end()) {
+    cursors.push_back({content, index_.content_hash_indices(hash, bytes_), 0});
+    cursor = std::prev(cursors.end());
+  }
+  for (; cursor->next < cursor->candidates.size(); ++cursor->next) {
+    const auto index = cursor->candidates[cursor->next];
+    if (index >= index_.size()) continue;
+    const auto range = index_.range(index, bytes_);
+    if (!range) continue;
+    const auto location = index_.location(index);
     if (claimed.contains(location.data_start)) continue;
-    const auto range = syntax::raw_stream_range(bytes, location);
-    if (!range || range->start != location.data_start) continue;
+    if (range->start != location.data_start) continue;
     if (location.data_start > kMax - content.size()) continue;
     const auto end = location.data_start + content.size();
-    if (end > range->end || end > bytes.size()) continue;
-    // Only 32 bits of the hash are stored: the candidate's own content must have the full hash.
-    if (syntax::raw_content_hash(range_content(bytes, *range)) != hash) continue;
-    if (bytes.substr(location.data_start, content.size()) != content) continue;
+    if (end > range->end || end > bytes_.size()) continue;
+    if (bytes_.substr(location.data_start, content.size()) != content) continue;
     return location;
   }
   return std::nullopt;

@@ -346,7 +346,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   const auto white = [&](bool comments) {
     while (pos < bytes.size()) {
       const auto c = static_cast<unsigned char>(bytes[pos]);
-      if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32) {
+      if (syntax::is_pdf_whitespace(c)) {
         ++pos;
       } else if (comments && c == '%') {
         while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;

@@ -1,5 +1,4 @@
 #include "platform/reader_filters.hpp"
-#include "base/pdf_bytes.hpp"
 
 #include <brotli/decode.h>
 #include <fmt/format.h>
@@ -10,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "base/ascii_hex.hpp"
+#include "base/pdf_bytes.hpp"
 
 namespace vorn::platform::filters {
 namespace {
@@ -24,14 +26,6 @@ bool append_capped(std::string& out, const char* data, std::size_t count, std::u
     return false;
   }
   out.append(data, count);
-  return true;
-}
-
-bool push_capped(std::string& out, char byte, std::uint64_t cap) {
-  if (out.size() >= cap) {
-    return false;
-  }
-  out.push_back(byte);
   return true;
 }
 
@@ -163,34 +157,11 @@ Result lzw_decode(std::string_view input, std::int64_t early_change, std::uint64
 }
 
 Result ascii_hex_decode(std::string_view input, std::uint64_t cap) {
-  std::string out;
-  int high = -1;
-  for (const char ch : input) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (syntax::is_pdf_whitespace(c)) {
-      continue;
-    }
-    if (c == '>') {
-      break;
-    }
-    const int value = syntax::hex_digit_value(c);
-    if (value < 0) {
-      return std::unexpected(decode_failure(
-          fmt::format("ASCIIHexDecode: invalid character 0x{:02x}", static_cast<unsigned>(c))));
-    }
-    if (high < 0) {
-      high = value;
-    } else {
-      if (!push_capped(out, static_cast<char>(high * 16 + value), cap)) {
-        return std::unexpected(size_limit_error(cap));
-      }
-      high = -1;
-    }
-  }
-  if (high >= 0 && !push_capped(out, static_cast<char>(high * 16), cap)) {
-    return std::unexpected(size_limit_error(cap));
-  }
-  return out;
+  auto decoded = ascii_hex::decode(input, cap, ascii_hex::Spacing::PdfWhiteSpace);
+  if (decoded) return std::move(*decoded);
+  if (decoded.error().size_limit) return std::unexpected(size_limit_error(cap));
+  return std::unexpected(decode_failure(fmt::format("ASCIIHexDecode: invalid character 0x{:02x}",
+                                                    static_cast<unsigned>(decoded.error().invalid_byte))));
 }
 
 Result ascii85_decode(std::string_view input, std::uint64_t cap) {

@@ -1,5 +1,4 @@
 #include "platform/reader_references.hpp"
-#include "base/pdf_bytes.hpp"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -11,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "base/pdf_bytes.hpp"
 
 namespace vorn::platform::references {
 namespace {
