@@ -204,14 +204,24 @@ PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& docum
   struct Check {
     const PdfObject* filter;
     const PdfObject* parameters;  // null: none
+    // Set on the step that leaves this array once all its elements were judged allowed.
+    const PdfArray* leave = nullptr;
   };
-  // An array met a second time (one that holds itself, directly or through references)
-  // counts as a filter that is not allowed, which also ends the walk.
-  std::unordered_set<const PdfArray*> examined;
+  // Only an array on the current path (one that holds itself, directly or through references)
+  // counts as a filter that is not allowed. An array met again beside the path is judged again;
+  // with the same parameters it was judged allowed already (any other answer ends the walk), so
+  // that judgement is kept and the walk stays linear in the distinct (array, parameters) pairs.
+  std::unordered_set<const PdfArray*> path;
+  std::set<std::pair<const PdfArray*, const PdfObject*>> allowed_arrays;
   std::vector<Check> stack{{&filter, decode_parms}};
   while (!stack.empty()) {
     const Check check = stack.back();
     stack.pop_back();
+    if (check.leave != nullptr) {
+      path.erase(check.leave);
+      allowed_arrays.insert({check.leave, check.parameters});
+      continue;
+    }
     const auto resolved = object_resolution::resolve_optional(document, *check.filter, max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     if (*resolved == nullptr) return true;
@@ -223,7 +233,10 @@ PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& docum
     }
     const auto* array = (*resolved)->as_array();
     if (array == nullptr) return true;
-    if (!examined.insert(array).second) return true;
+    if (path.contains(array)) return true;
+    if (allowed_arrays.contains({array, check.parameters})) continue;
+    path.insert(array);
+    stack.push_back({nullptr, check.parameters, array});
     const PdfObject* parameters = nullptr;
     if (check.parameters != nullptr) {
       const auto resolved_parameters =
