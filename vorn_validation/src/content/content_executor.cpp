@@ -83,6 +83,24 @@ bool any_open(const std::vector<MarkedContent>& open, bool MarkedContent::*flag)
   return std::any_of(open.begin(), open.end(), [&](const MarkedContent& m) { return m.*flag; });
 }
 
+// Whether an operand could give a limit finding (so that its context text is worth making).
+bool may_exceed_limits(const PdfObject& operand) {
+  switch (operand.kind()) {
+    case PdfObject::Kind::Integer: {
+      const auto value = *operand.as_integer();
+      return value < INT32_MIN || value > INT32_MAX;
+    }
+    case PdfObject::Kind::Real: {
+      const auto value = static_cast<float>(*operand.as_real());
+      return !(value >= -32767.0F && value <= 32767.0F);
+    }
+    case PdfObject::Kind::String: return operand.as_string()->size() > 32767;
+    case PdfObject::Kind::Array: return !operand.as_array()->empty();
+    case PdfObject::Kind::Dictionary: return !operand.as_dictionary()->empty();
+    default: return false;
+  }
+}
+
 bool is_name(const PdfObject& object, std::string_view name) {
   const auto* bytes = object.as_name();
   return bytes != nullptr && *bytes == name;
@@ -259,15 +277,18 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
 
   ContentParser parser(normalized.view());
   while (auto operation = parser.next()) {
-    const auto operand_context = fmt::format("{}/{}", context, operation->operator_name);
-    for (const auto& operand : operation->operands) {
-      collect_content_object_limit_findings(operand, id, operand_context, summary_);
+    if (std::any_of(operation->operands.begin(), operation->operands.end(), may_exceed_limits)) {
+      const auto operand_context = fmt::format("{}/{}", context, operation->operator_name);
+      for (const auto& operand : operation->operands) {
+        collect_content_object_limit_findings(operand, id, operand_context, summary_);
+      }
     }
-    if (!content_support::is_pdf_1_4_operator(operation->operator_name) &&
+    const auto code = content_support::classify_operator(operation->operator_name);
+    if (code == content_support::ContentOperator::Undefined &&
         !summary_.undefined_operators.contains(operation->operator_name)) {
       summary_.undefined_operators.emplace(operation->operator_name, std::string(context));
     }
-    if (auto done = execute_operation(*operation, run); !done) return done;
+    if (auto done = execute_operation(*operation, code, run); !done) return done;
   }
 
   if (!run.inherited_names.empty()) {
@@ -282,7 +303,9 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   return {};
 }
 
-PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& operation, StreamRun& run) {
+PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& operation,
+                                                   content_support::ContentOperator code, StreamRun& run) {
+  using Op = content_support::ContentOperator;
   const auto& op = operation.operator_name;
   const auto& operands = operation.operands;
   const auto& rc = run.resources;
@@ -293,7 +316,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
                                      category, name, &run.inherited_names);
   };
 
-  if (op == "q") {
+  if (code == Op::q) {
     if (!operands.empty()) return {};
     if (run.state.saved.size() >= limits_.max_reference_depth) {
       return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
@@ -305,29 +328,29 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     }
     return {};
   }
-  if (op == "Q") {
+  if (code == Op::Q) {
     if (operands.empty() && !run.state.saved.empty()) {
       graphics = std::move(run.state.saved.back());
       run.state.saved.pop_back();
     }
     return {};
   }
-  if (op == "BMC") {
+  if (code == Op::BMC) {
     const bool artifact = !operands.empty() && is_name(operands[0], "Artifact");
     record_artifact_if_nested(artifact, run.id, run.state.marked_content, run.context);
     run.state.marked_content.push_back(MarkedContent{false, false, std::nullopt, artifact, false});
     return {};
   }
-  if (op == "BDC" || op == "DP") return execute_marked_content(operation, run);
-  if (op == "EMC") {
+  if (code == Op::BDC || code == Op::DP) return execute_marked_content(operation, run);
+  if (code == Op::EMC) {
     if (!run.state.marked_content.empty()) run.state.marked_content.pop_back();
     return {};
   }
-  if (op == "CS" || op == "cs") {
+  if (code == Op::CS || code == Op::cs) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
     auto selection = record_color_space(operands[0], rc, fmt::format("{}/{}", run.context, op), run.inherited_names);
     if (!selection) return std::unexpected(selection.error());
-    if (op == "CS") {
+    if (code == Op::CS) {
       graphics.stroking_pattern = selection->is_pattern;
       graphics.stroking_icc_cmyk = selection->is_icc_cmyk;
       graphics.stroking_color_space_selected = true;
@@ -338,7 +361,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     }
     return {};
   }
-  if (op == "G" || op == "g" || op == "RG" || op == "rg" || op == "K" || op == "k") {
+  if (code == Op::G || code == Op::g || code == Op::RG || code == Op::rg || code == Op::K || code == Op::k) {
     if (rc.uncolored_type3_glyph) return {};
     const char family = static_cast<char>(op[0] | 0x20);
     const auto* name = family == 'g' ? "DefaultGray" : family == 'r' ? "DefaultRGB" : "DefaultCMYK";
@@ -350,8 +373,8 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     (stroking ? graphics.stroking_color_space_selected : graphics.nonstroking_color_space_selected) = true;
     return {};
   }
-  if (op == "SCN" || op == "scn") {
-    const bool pattern_side = op == "SCN" ? graphics.stroking_pattern : graphics.nonstroking_pattern;
+  if (code == Op::SCN || code == Op::scn) {
+    const bool pattern_side = code == Op::SCN ? graphics.stroking_pattern : graphics.nonstroking_pattern;
     if (rc.uncolored_type3_glyph || !pattern_side || operands.empty() || operands.back().as_name() == nullptr) {
       return {};
     }
@@ -361,7 +384,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     if (*found == nullptr) return {};
     return execute_pattern(**found, fmt::format("{}/Pattern /{}", run.context, content_support::name_text(name)));
   }
-  if (op == "ri") {
+  if (code == Op::ri) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
     auto intent = content_support::name_text(*operands[0].as_name());
     if (!is_standard_rendering_intent(intent) && !summary_.invalid_rendering_intents.contains(intent)) {
@@ -369,7 +392,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     }
     return {};
   }
-  if (op == "gs") {
+  if (code == Op::gs) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
     const auto& name = *operands[0].as_name();
     const auto found = lookup("ExtGState", name);
@@ -398,7 +421,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     if (*mode) graphics.overprint_mode = **mode;
     return {};
   }
-  if (op == "Tf") {
+  if (code == Op::Tf) {
     if (operands.size() != 2 || operands[0].as_name() == nullptr) {
       graphics.font.reset();
       return {};
@@ -424,15 +447,15 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
         content_support::SelectedFont{std::move(key), **found, std::move(description)});
     return {};
   }
-  if (op == "Tr") {
+  if (code == Op::Tr) {
     if (operands.size() == 1 && operands[0].as_integer()) graphics.rendering_mode = *operands[0].as_integer();
     return {};
   }
-  if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+  if (code == Op::ShowText) {
     show_text(operation, run);
     return {};
   }
-  if (op == "Do") {
+  if (code == Op::Do) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
     const auto& name = *operands[0].as_name();
     const auto found = lookup("XObject", name);
@@ -441,7 +464,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     return execute_xobject(**found, XObjectUseKind::Painted,
                            fmt::format("{}/XObject /{}", run.context, content_support::name_text(name)));
   }
-  if (op == "sh") {
+  if (code == Op::sh) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
     const auto& name = *operands[0].as_name();
     const auto found = lookup("Shading", name);
@@ -461,12 +484,11 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     }
     return {};
   }
-  if (op == "f" || op == "F" || op == "f*" || op == "S" || op == "s" || op == "B" || op == "B*" || op == "b" ||
-      op == "b*") {
-    if (operands.empty()) paint(op, run);
+  if (code == Op::Fill || code == Op::Stroke || code == Op::FillStroke) {
+    if (operands.empty()) paint(code != Op::Stroke, code != Op::Fill, run);
     return {};
   }
-  if (op == "BI") {
+  if (code == Op::BI) {
     if (operands.empty() && rc.inspect_pdfua_content) {
       record_untagged_content(run.id, run.state.marked_content, run.context, "inline image");
     }
@@ -581,10 +603,8 @@ void ContentExecutor::show_text(const ContentOperation& operation, StreamRun& ru
   }
 }
 
-void ContentExecutor::paint(std::string_view op, StreamRun& run) {
+void ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
   const auto& graphics = run.state.graphics;
-  const bool fills = op != "S" && op != "s";
-  const bool strokes = op != "f" && op != "F" && op != "f*";
   if ((fills && !graphics.nonstroking_color_space_selected) || (strokes && !graphics.stroking_color_space_selected)) {
     summary_.uses_default_gray = true;
   }

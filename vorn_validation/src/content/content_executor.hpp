@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "content/content_parser.hpp"
+#include "content/content_resources.hpp"
 #include "content/content_summary.hpp"
 #include "content/content_support.hpp"
 #include "document/error.hpp"
@@ -154,10 +155,11 @@ class ContentExecutor {
   PdfResult<void> execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
                                  const ResourceContext& resources, PageExecutionState& state,
                                  std::string_view context);
-  PdfResult<void> execute_operation(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> execute_operation(const ContentOperation& operation, content_support::ContentOperator code,
+                                    StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   void show_text(const ContentOperation& operation, StreamRun& run);
-  void paint(std::string_view op, StreamRun& run);
+  void paint(bool fills, bool strokes, StreamRun& run);
 
   // Nested content that is recorded here and not yet run.
   PdfResult<void> execute_xobject(const platform::PdfObject& object, XObjectUseKind kind, std::string_view context);

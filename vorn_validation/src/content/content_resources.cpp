@@ -1,6 +1,6 @@
 #include "content/content_resources.hpp"
 
-#include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "document/text_form.hpp"
@@ -51,18 +51,30 @@ PdfResult<std::optional<bool>> resolved_bool(const platform::ReaderDocument& doc
   return object_resolution::resolved_bool(document, dictionary, key, maximum_depth);
 }
 
-bool is_pdf_1_4_operator(std::string_view name) {
-  static constexpr std::array<std::string_view, 73> kOperators = {
-      "b",  "B",  "b*", "B*", "BDC", "BI", "BMC", "BT", "BX", "c",  "cm", "CS", "cs",  "d",  "d0",
-      "d1", "Do", "DP", "EI", "EMC", "ET", "EX",  "f",  "F",  "f*", "g",  "G",  "gs",  "h",  "i",
-      "ID", "j",  "J",  "k",  "K",   "l",  "m",   "M",  "MP", "n",  "q",  "Q",  "re",  "RG", "rg",
-      "ri", "s",  "S",  "SC", "sc",  "SCN", "scn", "sh", "T*", "Tc", "Td", "TD", "Tf",  "Tj", "TJ",
-      "TL", "Tm", "Tr", "Ts", "Tw",  "Tz", "v",   "w",  "W",  "W*", "y",  "'",  "\""};
-  for (const auto op : kOperators) {
-    if (op == name) return true;
-  }
-  return false;
+ContentOperator classify_operator(std::string_view name) {
+  using enum ContentOperator;
+  // Built once, read-only afterwards: safe to share between threads.
+  static const std::unordered_map<std::string_view, ContentOperator> kOperators = {
+      {"b", FillStroke},  {"B", FillStroke}, {"b*", FillStroke}, {"B*", FillStroke}, {"BDC", BDC},
+      {"BI", BI},         {"BMC", BMC},      {"BT", Passive},     {"BX", Passive},     {"c", Passive},
+      {"cm", Passive},    {"CS", CS},        {"cs", cs},          {"d", Passive},      {"d0", Passive},
+      {"d1", Passive},    {"Do", Do},        {"DP", DP},          {"EI", Passive},     {"EMC", EMC},
+      {"ET", Passive},    {"EX", Passive},   {"f", Fill},         {"F", Fill},         {"f*", Fill},
+      {"g", g},           {"G", G},          {"gs", gs},          {"h", Passive},      {"i", Passive},
+      {"ID", Passive},    {"j", Passive},    {"J", Passive},      {"k", k},            {"K", K},
+      {"l", Passive},     {"m", Passive},    {"M", Passive},      {"MP", Passive},     {"n", Passive},
+      {"q", q},           {"Q", Q},          {"re", Passive},     {"RG", RG},          {"rg", rg},
+      {"ri", ri},         {"s", Stroke},     {"S", Stroke},       {"SC", Passive},     {"sc", Passive},
+      {"SCN", SCN},       {"scn", scn},      {"sh", sh},          {"T*", Passive},     {"Tc", Passive},
+      {"Td", Passive},    {"TD", Passive},   {"Tf", Tf},          {"Tj", ShowText},    {"TJ", ShowText},
+      {"TL", Passive},    {"Tm", Passive},   {"Tr", Tr},          {"Ts", Passive},     {"Tw", Passive},
+      {"Tz", Passive},    {"v", Passive},    {"w", Passive},      {"W", Passive},      {"W*", Passive},
+      {"y", Passive},     {"'", ShowText},   {"\"", ShowText}};
+  const auto found = kOperators.find(name);
+  return found == kOperators.end() ? Undefined : found->second;
 }
+
+bool is_pdf_1_4_operator(std::string_view name) { return classify_operator(name) != ContentOperator::Undefined; }
 
 void collect_shown_text_bytes(const std::vector<PdfObject>& operands, std::string& out) {
   // Arrays are descended with an explicit stack, in order.

@@ -41,6 +41,14 @@ PdfResult<std::optional<bool>> resolved_bool(const platform::ReaderDocument& doc
                                              const platform::PdfDictionary& dictionary, std::string_view key,
                                              std::uint64_t maximum_depth);
 
+// The operators that content execution tells apart. `Undefined`: not defined by PDF 1.4;
+// `Passive`: defined, with nothing to record.
+enum class ContentOperator : std::uint8_t {
+  Undefined, Passive, q, Q, BMC, BDC, DP, EMC, CS, cs, G, g, RG, rg, K, k, SCN, scn, ri, gs, Tf, Tr,
+  ShowText, Do, sh, Fill, Stroke, FillStroke, BI,
+};
+ContentOperator classify_operator(std::string_view name);
+
 // Whether the operator is one that PDF 1.4 defines.
 bool is_pdf_1_4_operator(std::string_view name);
 
