@@ -282,3 +282,178 @@ TEST(ContentExecution, DecodeCapStopsAFlateBomb) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A compact text of a recorded colour space: names as /N, arrays as [..], references as n R,
+// streams as S, other values as ?.
+std::string space_text(const platform::PdfObject& value) {
+  if (const auto* name = value.as_name()) return "/" + *name;
+  if (const auto id = value.as_reference()) return fmt::format("{} R", id->object_number);
+  if (value.as_stream() != nullptr) return "S";
+  if (value.as_integer()) return std::to_string(*value.as_integer());
+  if (const auto* items = value.as_array()) {
+    std::string out = "[";
+    for (const auto& item : *items) out += (out.size() > 1 ? " " : "") + space_text(item);
+    return out + "]";
+  }
+  return "?";
+}
+
+struct ColourCase {
+  const char* name;
+  std::string content;
+  std::string colour_spaces;  // ColorSpace resources of the page
+  // Recorded selections, "value @ context" joined by "; ".
+  std::string recorded;
+  std::string inherited = "";  // the inherited-resources finding's names, when the page has none of its own
+};
+
+class ColourRecording : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourRecording, ResolvesAndRecords) {
+  const auto& c = GetParam();
+  PageFile file{c.content};
+  file.objects = {{10, "stream:0123"}, {11, "<< /Type /Pages /Count 0 >>"}};
+  if (c.inherited.empty()) {
+    file.page_entries = "/Resources << /ColorSpace << " + c.colour_spaces + " >> >>";
+  } else {
+    file.page_entries = "";
+    file.pages_entries = "/Resources << /ColorSpace << " + c.colour_spaces + " >> >>";
+  }
+  const auto summary = summary_of(file);
+  std::string recorded;
+  for (const auto& selection : summary.selected_color_spaces) {
+    if (!recorded.empty()) recorded += "; ";
+    recorded += space_text(selection.value) + " @ " + selection.context;
+  }
+  EXPECT_EQ(recorded, c.recorded);
+  if (!c.inherited.empty()) {
+    const auto names = texts(summary.inherited_resources);
+    EXPECT_EQ(names, (c.inherited == "none" ? std::vector<std::string>{}
+                                            : std::vector<std::string>{
+                                                  "page 1 refers to resources inherited from its page: " + c.inherited}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColourRecording,
+    ::testing::Values(
+        ColourCase{"DeviceNames", "/DeviceRGB cs 1 0 0 rg", "",
+                   "/DeviceRGB @ page 1/cs; /DeviceRGB @ page 1/DefaultRGB"},
+        ColourCase{"Abbreviations", "/G cs /RGB CS /CMYK cs", "",
+                   "/DeviceGray @ page 1/cs; /DeviceRGB @ page 1/CS; /DeviceCMYK @ page 1/cs"},
+        ColourCase{"DefaultSpaceReplacesDevice", "0 0 0 rg /DeviceRGB cs", "/DefaultRGB [/ICCBased 10 0 R]",
+                   "[/ICCBased 10 R] @ page 1/DefaultRGB; [/ICCBased 10 R] @ page 1/cs"},
+        ColourCase{"IndexedBaseResolved", "/CS0 cs", "/CS0 [/Indexed /CS1 255 <00>] /CS1 [/ICCBased 10 0 R]",
+                   "[/Indexed [/ICCBased 10 R] 255 ?] @ page 1/cs"},
+        ColourCase{"SeparationAlternateTakesDefault", "/Sp CS", "/Sp [/Separation /Spot /DeviceCMYK 11 0 R] "
+                   "/DefaultCMYK [/ICCBased 10 0 R]",
+                   "[/Separation /Spot [/ICCBased 10 R] 11 R] @ page 1/CS"},
+        ColourCase{"UndefinedNameStays", "/Nope cs /Pattern cs", "", "/Nope @ page 1/cs; /Pattern @ page 1/cs"},
+        ColourCase{"InheritedNamedSpaceIsReported", "/CS0 cs", "/CS0 [/ICCBased 10 0 R]",
+                   "[/ICCBased 10 R] @ page 1/cs", "/CS0"},
+        ColourCase{"InheritedDeviceAliasIsNot", "/CS0 cs", "/CS0 /DeviceRGB", "/DeviceRGB @ page 1/cs", "none"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ColourRecording, PatternAndIccCmykAnswers) {
+  // A pattern space enables SCN with a pattern name (recorded nowhere yet), ICC CMYK with /N 4
+  // and overprinting gives the overprint finding for the painted side only.
+  const auto summary = summary_of(
+      {"/GS gs /P0 cs /C4 CS 0 0 1 1 re f 0 0 1 1 re S /DeviceCMYK cs 0 0 1 1 re f",
+       "/Resources << /ColorSpace << /P0 [/Pattern /DeviceRGB] /C4 [/ICCBased 10 0 R] /DefaultCMYK [/ICCBased 10 0 R] >> "
+       "/ExtGState << /GS << /OP true /op true /OPM 1 >> >> >>",
+       {{10, "stream:0123"}}});
+  // The stroke in ICC CMYK gives the finding once; the fill in the pattern space does not; the
+  // fill after DeviceCMYK with an ICC-based default does, with the same text.
+  EXPECT_EQ(texts(summary.icc_cmyk_overprint),
+            std::vector<std::string>{"page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
+}
+
+struct TransparencyCase {
+  const char* name;
+  std::string extgstate;
+  bool transparent;
+};
+
+TEST(ColourRecording, ExtGStateTransparency) {
+  const std::vector<TransparencyCase> rows = {
+      {"Opaque", "<< /CA 1 /ca 1.0 /SMask /None /BM /Normal >>", false},
+      {"IntegerZeroAlpha", "<< /ca 0 >>", true},
+      {"HalfAlpha", "<< /CA 0.5 >>", true},
+      {"NullSoftMask", "<< /SMask null >>", false},
+      {"SoftMaskDictionary", "<< /SMask << /S /Luminosity >> >>", true},
+      {"BlendArray", "<< /BM [/Multiply] >>", false},
+      {"BlendName", "<< /BM /Multiply >>", true},
+      {"Compatible", "<< /BM /Compatible >>", false},
+      {"StringAlphaIgnored", "<< /CA (x) >>", false},
+  };
+  for (const auto& row : rows) {
+    const auto summary =
+        summary_of({"/GS gs", "/Resources << /ExtGState << /GS 10 0 R >> >>", {{10, row.extgstate}}});
+    EXPECT_EQ(!summary.pages_with_transparency.empty(), row.transparent) << row.name;
+  }
+  // A transparency group on the page counts; its /CS is recorded whatever /S says.
+  auto group = summary_of({"", "/Resources << >> /Group << /S /Transparency >>"});
+  EXPECT_EQ(group.pages_with_transparency, std::set<std::uint32_t>{1});
+  EXPECT_TRUE(group.selected_color_spaces.empty());
+  group = summary_of({"", "/Resources << >> /Group << /S /Other /CS /DeviceRGB >>"});
+  EXPECT_TRUE(group.pages_with_transparency.empty());
+  ASSERT_EQ(group.selected_color_spaces.size(), 1U);
+  EXPECT_EQ(group.selected_color_spaces[0].context, "page 1/Group");
+}
+
+TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents 4 0 R >>");
+  pdf.stream(4, "", "0 g foo");
+  pdf.object(5, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents [4 0 R] /Annots [] >>");
+  pdf.object(6, "(not a page)");
+  pdf.finish_with_table("/Root 1 0 R");
+  auto loaded = testing::load_fixture(pdf.bytes());
+  ASSERT_TRUE(loaded);
+  content_support::DecodedContentCache cache;
+  const std::vector<PageEntry> pages{PageEntry::indirect({3, 0}), PageEntry::indirect({5, 0})};
+  const auto summary = content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->decoded_content_bytes, 7U);
+  ASSERT_EQ(summary->selected_color_spaces.size(), 2U);
+  EXPECT_EQ(summary->selected_color_spaces[1].context, "page 2/DefaultGray");
+  EXPECT_FALSE(summary->has_annotations);
+  EXPECT_EQ(summary->undefined_operators.at("foo"), "page 1");
+
+  const std::vector<PageEntry> broken{PageEntry::indirect({3, 0}), PageEntry::indirect({6, 0})};
+  const auto error = content_support::execute_content(loaded->document, broken, cache, {}, SafetyLimits{});
+  ASSERT_FALSE(error);
+  EXPECT_EQ(error.error().message(), "required object has an unexpected type: page is not a dictionary");
+}
+
+TEST(PageSequence, AnnotationFlags) {
+  struct Row {
+    std::string annots;
+    bool annotations;
+    bool actions;
+  };
+  for (const auto& row : {Row{"[]", false, false}, Row{"[null]", true, false}, Row{"[<< /A null >>]", true, false},
+                          Row{"[<< /A << /S /URI >> >>]", true, true}, Row{"[<< /AA 10 0 R >>]", true, true}}) {
+    const auto summary = summary_of({"", "/Resources << >> /Annots " + row.annots, {{10, "<< >>"}}});
+    EXPECT_EQ(summary.has_annotations, row.annotations) << row.annots;
+    EXPECT_EQ(summary.has_page_or_annotation_actions, row.actions) << row.annots;
+  }
+}
+
+TEST(PageSequence, TaggedLanguageCoversText) {
+  const PageFile file{"/P <</MCID 4>> BDC BT (a) Tj ET EMC /P <</MCID 5>> BDC BT (b) Tj ET EMC"};
+  const auto summary = run(file, SafetyLimits{}, {TaggedMarkedContent{PdfObjectId{3, 0}, 4}});
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(texts(summary->text_language_failures),
+            std::vector<std::string>{"page 1 text has no local, inherited, or catalog /Lang"});
+  EXPECT_TRUE(summary->untagged_content.empty());
+}
+
+}  // namespace
+}  // namespace vorn
