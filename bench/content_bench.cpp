@@ -68,9 +68,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--counts") == 0) counts = true;
     if (std::strcmp(argv[i], "--unlimited") == 0) {
-      limits = vorn::SafetyLimits{vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited,
-                                  vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited,
-                                  vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited};
+      limits = vorn::unlimited_limits();
     }
   }
   const auto input = vorn::bench::read_input(argv[1]);

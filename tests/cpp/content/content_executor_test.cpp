@@ -75,10 +75,7 @@ std::string repeat(std::string_view unit, std::size_t count) {
   return out;
 }
 
-SafetyLimits unlimited() {
-  return SafetyLimits{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
-                      kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited};
-}
+SafetyLimits unlimited() { return unlimited_limits(); }
 
 TEST(ContentExecution, GraphicsStateNesting) {
   EXPECT_TRUE(summary_of({repeat("q ", 28)}).excessive_graphics_state_nesting.empty());
