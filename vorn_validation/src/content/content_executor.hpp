@@ -37,7 +37,7 @@
 #include "content/content_support.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "document/page_tree.hpp"
 #include "platform/reader.hpp"
 

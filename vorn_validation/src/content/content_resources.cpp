@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 #include "document/unicode_names.hpp"
 
 namespace vorn::content_support {
@@ -126,7 +126,7 @@ std::string name_text(std::string_view bytes) {
   if (unicode_names::is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   std::size_t position = 0;
-  while (position < bytes.size()) text_form::append_utf8(out, text_form::next_code_point(bytes, position));
+  while (position < bytes.size()) utf8::append_utf8(out, utf8::next_code_point(bytes, position));
   return out;
 }
 

@@ -9,7 +9,7 @@
 
 #include "document/syntax_parser.hpp"
 #include "document/unicode_names.hpp"
-#include "engine/failures.hpp"
+#include "base/rule_failure.hpp"
 
 namespace vorn {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "content/content_summary.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {

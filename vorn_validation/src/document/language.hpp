@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "document/limits.hpp"
-#include "document/object_id.hpp"
-#include "engine/failures.hpp"
+#include "base/object_id.hpp"
+#include "base/rule_failure.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::language {

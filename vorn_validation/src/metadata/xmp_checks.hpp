@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "metadata/xmp_metadata.hpp"
+#include "base/xmp_metadata.hpp"
 #include "platform/xml.hpp"
 
 // Where the RDF grammar walk and the schema, extension-schema and identification-prefix checks
