@@ -454,3 +454,21 @@ TEST(PageSequence, TaggedLanguageCoversText) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(ContentExecution, FindingListsStayBounded) {
+  // Repeated equal findings are kept once; distinct ones up to the ceiling of a list.
+  std::string content;
+  for (std::size_t i = 0; i < ContentExecutor::kMaxFindingsPerList + 10; ++i) content += fmt::format("{} w ", 3000000000ULL + i);
+  content += repeat("1e-39 w ", 1000);
+  const auto summary = summary_of({content});
+  EXPECT_EQ(summary.out_of_range_integers.size(), ContentExecutor::kMaxFindingsPerList);
+  EXPECT_EQ(summary.out_of_range_integers.front().description,
+            "page 1/w contains integer value 3000000000 outside the PDF/A range");
+  EXPECT_EQ(summary.underflow_reals_pdfa_2.size(), 1U);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -127,10 +127,27 @@ ContentExecutionSummary ContentExecutor::take_summary() {
   return std::move(summary_);
 }
 
+void ContentExecutor::merge_limit_findings() {
+  auto& scratch = limit_scratch_;
+  const auto move_list = [&](std::vector<RuleFailure>& from, std::vector<RuleFailure>& to) {
+    for (auto& finding : from) add_finding(to, finding.object_id, std::move(finding.description));
+    from.clear();
+  };
+  move_list(scratch.out_of_range_integers, summary_.out_of_range_integers);
+  move_list(scratch.out_of_range_reals, summary_.out_of_range_reals);
+  move_list(scratch.underflow_reals_pdfa_2, summary_.underflow_reals_pdfa_2);
+  move_list(scratch.overlong_names, summary_.overlong_names);
+  move_list(scratch.overlong_strings, summary_.overlong_strings);
+  move_list(scratch.overlong_strings_pdfa_2, summary_.overlong_strings_pdfa_2);
+  summary_.has_odd_hex_string = summary_.has_odd_hex_string || scratch.has_odd_hex_string;
+  summary_.has_non_hex_character = summary_.has_non_hex_character || scratch.has_non_hex_character;
+}
+
 void ContentExecutor::add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
                                   std::string description) {
-  // Equal findings are kept once: content that repeats an operation millions of times must not
-  // grow the summary with it.
+  // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList`: content that
+  // repeats an operation millions of times must not grow the summary with it.
+  if (list.size() >= kMaxFindingsPerList) return;
   std::string key = id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
   key += description;
   if (!findings_seen_[&list].insert(std::move(key)).second) return;
@@ -272,7 +289,8 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   }
   const auto ordinary = tokenized.ordinary_content.view();
   if (!content_syntax_is_balanced(ordinary)) return {};
-  inspect_content_syntax_limits(ordinary, id, context, summary_);
+  inspect_content_syntax_limits(ordinary, id, context, limit_scratch_);
+  merge_limit_findings();
   const auto normalized = normalize_digit_suffixed_operators(ordinary);
 
   ContentParser parser(normalized.view());
@@ -280,8 +298,9 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
     if (std::any_of(operation->operands.begin(), operation->operands.end(), may_exceed_limits)) {
       const auto operand_context = fmt::format("{}/{}", context, operation->operator_name);
       for (const auto& operand : operation->operands) {
-        collect_content_object_limit_findings(operand, id, operand_context, summary_);
+        collect_content_object_limit_findings(operand, id, operand_context, limit_scratch_);
       }
+      merge_limit_findings();
     }
     const auto code = content_support::classify_operator(operation->operator_name);
     if (code == content_support::ContentOperator::Undefined &&

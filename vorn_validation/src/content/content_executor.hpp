@@ -16,7 +16,8 @@
 // bounded chain, and every recursion that input could drive ends in `ReferenceDepth` (carrying
 // `max_reference_depth`) at the limit or at an internal ceiling, whichever comes first, so the
 // call stack stays small even under lifted limits. Repeated equal colour selections, text runs,
-// ExtGState uses and findings are interned, so memory follows the distinct facts of the content,
+// ExtGState uses and findings are interned, and a finding list keeps at most
+// `kMaxFindingsPerList` distinct findings, so memory follows the distinct facts of the content,
 // not its length.
 
 #include <cstdint>
@@ -116,6 +117,8 @@ class ContentExecutor {
   // Deepest chain of colour-space resolution steps that is followed, whatever the limits;
   // deeper input ends as a finite depth limit would end it.
   static constexpr std::uint64_t kNestingCeiling = 1024;
+  // Most distinct findings that one finding list keeps; later ones are dropped.
+  static constexpr std::size_t kMaxFindingsPerList = 100000;
 
   ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
                   content_support::DecodedContentCache& cache,
@@ -178,8 +181,10 @@ class ContentExecutor {
                                                    std::string_view context);
   void record_form_mcid();
   bool tagged_with_language(const std::vector<MarkedContent>& open) const;
-  // Appends a finding unless the same finding is already in the list.
+  // Appends a finding unless the same finding is already in the list or the list is full.
   void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id, std::string description);
+  // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
+  void merge_limit_findings();
 
   const platform::ReaderDocument& document_;
   const SafetyLimits& limits_;
@@ -198,6 +203,8 @@ class ContentExecutor {
   std::vector<std::unordered_map<std::string, std::size_t>> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
   std::unordered_map<const std::vector<RuleFailure>*, std::unordered_set<std::string>> findings_seen_;
+  // Where the byte-level limit checks write before their findings are merged.
+  ContentExecutionSummary limit_scratch_;
 };
 
 namespace content_support {
