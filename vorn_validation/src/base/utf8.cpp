@@ -59,4 +59,12 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+std::string lossy_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t position = 0;
+  while (position < bytes.size()) append_utf8(out, next_code_point(bytes, position));
+  return out;
+}
+
 }  // namespace vorn::utf8

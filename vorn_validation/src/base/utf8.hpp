@@ -14,4 +14,8 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 // Appends the UTF-8 encoding of a code point (U+FFFD for a surrogate or an out-of-range value).
 void append_utf8(std::string& out, char32_t code_point);
 
+// The bytes read as UTF-8, each ill-formed sequence replaced by U+FFFD (how finding texts show
+// PDF names).
+std::string lossy_text(std::string_view bytes);
+
 }  // namespace vorn::utf8

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "content/content_resources.hpp"
 #include "content/content_syntax.hpp"
 #include "document/language.hpp"
@@ -281,7 +282,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
       summary_.inline_image_interpolate_context = image_context;
     }
     if (image.rendering_intent) {
-      auto intent = content_support::name_text(*image.rendering_intent);
+      auto intent = utf8::lossy_text(*image.rendering_intent);
       if (!is_standard_rendering_intent(intent) && !summary_.invalid_rendering_intents.contains(intent)) {
         summary_.invalid_rendering_intents.emplace(std::move(intent), image_context);
       }
@@ -401,11 +402,11 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     const auto found = lookup("Pattern", name);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return {};
-    return execute_pattern(**found, fmt::format("{}/Pattern /{}", run.context, content_support::name_text(name)));
+    return execute_pattern(**found, fmt::format("{}/Pattern /{}", run.context, utf8::lossy_text(name)));
   }
   if (code == Op::ri) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
-    auto intent = content_support::name_text(*operands[0].as_name());
+    auto intent = utf8::lossy_text(*operands[0].as_name());
     if (!is_standard_rendering_intent(intent) && !summary_.invalid_rendering_intents.contains(intent)) {
       summary_.invalid_rendering_intents.emplace(std::move(intent), std::string(run.context));
     }
@@ -424,7 +425,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     // A direct ExtGState is known by its stream and its resource name, so that two of them in
     // one stream are both judged.
     auto key = content_support::resource_key(
-        **found, fmt::format("{}/ExtGState /{}", run.context, content_support::name_text(name)));
+        **found, fmt::format("{}/ExtGState /{}", run.context, utf8::lossy_text(name)));
     if (extgstate_keys_.insert(key).second) summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
     const auto transparency = extgstate_has_transparency(dictionary);
     if (!transparency) return std::unexpected(transparency.error());
@@ -452,7 +453,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
       graphics.font.reset();
       return {};
     }
-    const auto name_text = content_support::name_text(name);
+    const auto name_text = utf8::lossy_text(name);
     // A direct font is known by its stream and its resource name, so that two direct fonts in
     // one stream are told apart.
     auto key = content_support::resource_key(**found, fmt::format("{}/Font /{}", run.context, name_text));
@@ -481,7 +482,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return {};
     return execute_xobject(**found, XObjectUseKind::Painted,
-                           fmt::format("{}/XObject /{}", run.context, content_support::name_text(name)));
+                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_text(name)));
   }
   if (code == Op::sh) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
@@ -497,7 +498,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     if (rc.inspect_pdfua_content) record_untagged_content(run.id, run.state.marked_content, run.context, "shading");
     if (const auto* space = shading->find("ColorSpace")) {
       auto recorded =
-          record_color_space(*space, rc, fmt::format("{}/Shading /{}", run.context, content_support::name_text(name)),
+          record_color_space(*space, rc, fmt::format("{}/Shading /{}", run.context, utf8::lossy_text(name)),
                              run.inherited_names);
       if (!recorded) return std::unexpected(recorded.error());
     }
@@ -677,7 +678,7 @@ PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry
     if (!state_value) return std::unexpected(state_value.error());
     if (*state_value == nullptr || (*state_value)->as_stream() == nullptr) continue;
     if (limits_.max_reference_depth < 2) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-    const auto state_context = fmt::format("{}/{}", context, content_support::name_text(state.key));
+    const auto state_context = fmt::format("{}/{}", context, utf8::lossy_text(state.key));
     if (auto run = execute_xobject(state.value, XObjectUseKind::Appearance, state_context); !run) return run;
   }
   return {};
@@ -823,7 +824,7 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value, const
     if (*found == nullptr) return current;
     const auto device = content_support::resolves_to_device_color_space(document_, **found, limits_);
     if (!device) return std::unexpected(device.error());
-    if (*device && inherited_names != nullptr) inherited_names->erase(content_support::name_text(*name));
+    if (*device && inherited_names != nullptr) inherited_names->erase(utf8::lossy_text(*name));
     return resolve_color_space(**found, resources, inherited_names, depth + 1);
   }
 
@@ -862,7 +863,7 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(std::
   ResourceContext own = resources;
   own.resources_are_inherited = false;
   std::set<std::string> dropped;
-  return record_color_space(std::move(value), own, fmt::format("{}/{}", context, content_support::name_text(name)),
+  return record_color_space(std::move(value), own, fmt::format("{}/{}", context, utf8::lossy_text(name)),
                             dropped);
 }
 

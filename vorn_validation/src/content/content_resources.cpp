@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/utf8.hpp"
-#include "document/unicode_names.hpp"
 
 namespace vorn::content_support {
 
@@ -32,11 +31,11 @@ PdfResult<const PdfObject*> resource(const platform::ReaderDocument& document, c
   auto own = resource_once(document, limits, resources, category, name);
   if (!own) return own;
   if (*own != nullptr) {
-    if (resources_are_inherited && inherited_names != nullptr) inherited_names->insert(name_text(name));
+    if (resources_are_inherited && inherited_names != nullptr) inherited_names->insert(utf8::lossy_text(name));
     return own;
   }
   auto page = resource_once(document, limits, page_resources, category, name);
-  if (page && *page != nullptr && inherited_names != nullptr) inherited_names->insert(name_text(name));
+  if (page && *page != nullptr && inherited_names != nullptr) inherited_names->insert(utf8::lossy_text(name));
   return page;
 }
 
@@ -120,14 +119,6 @@ PdfResult<bool> is_icc_cmyk(const platform::ReaderDocument& document, const PdfO
   const auto components = object_resolution::resolved_integer(document, stream->dictionary, "N", depth);
   if (!components) return std::unexpected(components.error());
   return *components == 4;
-}
-
-std::string name_text(std::string_view bytes) {
-  if (unicode_names::is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  std::size_t position = 0;
-  while (position < bytes.size()) utf8::append_utf8(out, utf8::next_code_point(bytes, position));
-  return out;
 }
 
 }  // namespace vorn::content_support

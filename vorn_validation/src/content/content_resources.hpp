@@ -63,7 +63,4 @@ PdfResult<bool> resolves_to_device_color_space(const platform::ReaderDocument& d
 PdfResult<bool> is_icc_cmyk(const platform::ReaderDocument& document, const platform::PdfObject& object,
                             const SafetyLimits& limits);
 
-// The name as text: its bytes as UTF-8, invalid sequences replaced by U+FFFD.
-std::string name_text(std::string_view bytes);
-
 }  // namespace vorn::content_support
