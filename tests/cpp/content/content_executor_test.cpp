@@ -241,6 +241,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"CyclicSeparationAlternates",
                     {"/S1 cs", "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B /S1 0] >> >>"},
                     PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+        HostileCase{"ArraysSharingArrays",
+                    {"0 g", "/Resources << >> /Contents 49 0 R", [] {
+                       // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
+                       std::vector<std::pair<int, std::string>> objects{{10, "[4 0 R 4 0 R]"}};
+                       for (int n = 11; n < 50; ++n) objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
+                       return objects;
+                     }()},
+                    std::nullopt, std::nullopt},
         HostileCase{"MillionNestedSaves", {repeat("q ", 1000000)}, PdfError::Kind::ReferenceDepth, std::nullopt},
         HostileCase{"DeepArraysInContent", {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
                     std::nullopt, std::nullopt}),

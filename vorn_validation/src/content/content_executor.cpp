@@ -216,13 +216,17 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, con
                                                   std::uint64_t depth) {
   // Arrays of streams (which may nest) are walked with an explicit stack. An array that
   // contains itself would nest without end: it ends at once with the error that any finite
-  // depth limit would give it.
+  // depth limit would give it. An array object met again in the same walk (shared by several
+  // arrays) is not walked again, so that arrays sharing arrays cost time in their own size, not
+  // in the number of paths through them; streams named twice still run twice.
   struct Level {
     const PdfArray* items;
     std::size_t next;
     std::optional<PdfObjectId> id;
   };
   std::vector<Level> levels;
+  std::set<PdfObjectId> on_path;
+  std::set<PdfObjectId> walked;
   const PdfObject* value = &contents;
   for (;;) {
     if (value != nullptr) {
@@ -235,10 +239,12 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, con
       const PdfObject* target = *resolved;
       if (target != nullptr) {
         if (const auto* items = target->as_array()) {
-          const bool cycle = id && std::any_of(levels.begin(), levels.end(), [&](const Level& l) { return l.id == id; });
-          if (cycle) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-          levels.push_back(Level{items, 0, id});
-          ++depth;
+          if (id && on_path.contains(*id)) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+          if (!id || walked.insert(*id).second) {
+            if (id) on_path.insert(*id);
+            levels.push_back(Level{items, 0, id});
+            ++depth;
+          }
         } else if (const auto* stream = target->as_stream()) {
           if (auto run = execute_stream(*stream, id, resources, state, context); !run) return run;
         }
@@ -249,6 +255,7 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, con
     if (level.next < level.items->size()) {
       value = &(*level.items)[level.next++];
     } else {
+      if (level.id) on_path.erase(*level.id);
       levels.pop_back();
       --depth;
       value = nullptr;
