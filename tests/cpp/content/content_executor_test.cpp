@@ -255,9 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ContentExecution, RepeatedColourOperatorsKeepOneSelection) {
-  // 8 MB of "0 g" over a 1 MB stream cap, then with lifted limits: one interned selection,
+  // 1.2 MB of "0 g" over a 1 MB stream cap, then with lifted limits: one interned selection,
   // whatever the length (the bench runs the same on 100 MB).
-  const PageFile file{repeat("0 g\n", 2'000'000)};
+  const PageFile file{repeat("0 g\n", 300'000)};
   SafetyLimits limits;
   limits.max_decoded_stream_size = 1 << 20;
   const auto capped = run(file, limits);
@@ -265,8 +265,8 @@ TEST(ContentExecution, RepeatedColourOperatorsKeepOneSelection) {
   EXPECT_EQ(capped.error().kind(), PdfError::Kind::ContentDecodeLimit);
   const auto summary = summary_of(file, unlimited());
   ASSERT_EQ(summary.selected_color_spaces.size(), 1U);
-  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 2'000'000U);
-  EXPECT_EQ(summary.decoded_content_bytes, 8'000'000U);
+  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 300'000U);
+  EXPECT_EQ(summary.decoded_content_bytes, 1'200'000U);
 }
 
 TEST(ContentExecution, DecodeCapStopsAFlateBomb) {

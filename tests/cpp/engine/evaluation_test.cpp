@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,113 @@ TEST(RuleSequences, ConditionalRows) {
     Names visited;
     collect_validation_failures(document, inspections, c.profile, ValidationMode::Exhaustive, std::nullopt, visited);
     EXPECT_EQ(std::find(visited.begin(), visited.end(), c.row) != visited.end(), c.visited) << c.name;
+  }
+}
+
+using Change = void (*)(PdfDocument&, InspectionSummary&);
+
+// Failures of rows 2 (header), 3 (trailer id), 14 (output intents), 16 (device colour) and 24
+// (stream safety) of the PDF/A sequence, as one document.
+void fail_across_the_sequence(PdfDocument& d, InspectionSummary& i) {
+  i.header.has_binary_comment = false;
+  i.header.last_trailer_id.reset();
+  OutputIntentSummary intent;
+  intent.is_dictionary_based = true;
+  intent.subtype = "GTS_PDFA1";
+  intent.dest_output_profile_is_stream = true;
+  intent.dest_output_profile_id = PdfObjectId{7, 0};
+  d.output_intents_summary.entries = {intent};
+  i.icc_based.device_cmyk_context = "page 1";
+  i.stream_safety.invalid_lengths = {PdfObjectId{5, 0}, PdfObjectId{6, 0}};
+  i.stream_safety.invalid_eol_markers = {PdfObjectId{5, 0}};
+}
+
+TEST(RuleSequences, StopsAndOrder) {
+  struct Case {
+    const char* name;
+    ValidationProfile profile;
+    ValidationMode mode;
+    std::optional<InspectionStage> stage;
+    Change change;
+    std::vector<std::string> rule_ids;
+    std::uint64_t checks;
+  };
+  const auto lazy = ValidationMode::Lazy;
+  const auto exhaustive = ValidationMode::Exhaustive;
+  const std::vector<Case> cases = {
+      {"exhaustive: every row, in row order", P::PdfA2b, exhaustive, std::nullopt, fail_across_the_sequence,
+       {"PDFA1B-HEADER-BINARY-COMMENT-001", "PDFA1B-TRAILER-ID-001", "PDFA1B-OUTPUTINTENT-001",
+        "PDFA1B-DEVICE-CMYK-001", "PDFA1B-STREAM-LENGTH-001", "PDFA1B-STREAM-EOL-001"},
+       7},
+      {"lazy without stage: the first lazy stop after a failure", P::PdfA2b, lazy, std::nullopt,
+       fail_across_the_sequence, {"PDFA1B-HEADER-BINARY-COMMENT-001"}, 1},
+      {"lazy: a row is evaluated completely before its stop", P::PdfA3b, lazy, std::nullopt,
+       [](PdfDocument&, InspectionSummary& i) {
+         i.stream_safety.invalid_lengths = {PdfObjectId{5, 0}, PdfObjectId{6, 0}};
+         i.stream_safety.invalid_eol_markers = {PdfObjectId{5, 0}};
+         i.object_limits.overlong_names = {PdfObjectId{4, 0}};
+       },
+       {"PDFA1B-NAME-LENGTH-001", "PDFA1B-STREAM-LENGTH-001", "PDFA1B-STREAM-EOL-001"}, 4},
+      {"lazy at the content stage: nothing after the output intents", P::PdfA1b, lazy, S::Content,
+       [](PdfDocument&, InspectionSummary& i) {
+         i.icc_based.device_rgb_context = "page 1";
+         i.stream_safety.invalid_lengths = {PdfObjectId{5, 0}};
+       },
+       {}, 0},
+      {"lazy at the ICC-based stage: the device rules run", P::PdfA1b, lazy, S::IccBased,
+       [](PdfDocument&, InspectionSummary& i) {
+         i.icc_based.device_rgb_context = "page 1";
+         i.stream_safety.invalid_lengths = {PdfObjectId{5, 0}};
+       },
+       {"PDFA1B-DEVICE-RGB-001"}, 1},
+      {"encrypted, content unavailable, exhaustive: the encryption failure only", P::PdfA2b, exhaustive,
+       std::nullopt,
+       [](PdfDocument& d, InspectionSummary& i) {
+         d.encrypted = true;
+         d.encrypted_content_unavailable = true;
+         fail_across_the_sequence(d, i);
+       },
+       {"PDFA1B-ENCRYPTION-001"}, 1},
+      {"encrypted, content unavailable, lazy at a stage", P::PdfA1b, lazy, S::Complete,
+       [](PdfDocument& d, InspectionSummary&) {
+         d.encrypted = true;
+         d.encrypted_content_unavailable = true;
+       },
+       {"PDFA1B-ENCRYPTION-001"}, 1},
+      {"encrypted, readable, exhaustive: encryption first, then every later row", P::PdfA2b, exhaustive,
+       std::nullopt,
+       [](PdfDocument& d, InspectionSummary& i) {
+         d.encrypted = true;
+         fail_across_the_sequence(d, i);
+       },
+       {"PDFA1B-ENCRYPTION-001", "PDFA1B-HEADER-BINARY-COMMENT-001", "PDFA1B-TRAILER-ID-001",
+        "PDFA1B-OUTPUTINTENT-001", "PDFA1B-DEVICE-CMYK-001", "PDFA1B-STREAM-LENGTH-001", "PDFA1B-STREAM-EOL-001"},
+       8},
+      {"encrypted, readable, lazy", P::PdfA2b, lazy, std::nullopt,
+       [](PdfDocument& d, InspectionSummary& i) {
+         d.encrypted = true;
+         fail_across_the_sequence(d, i);
+       },
+       {"PDFA1B-ENCRYPTION-001"}, 1},
+      {"an aggregate over five findings and two single failures count seven checks", P::PdfA1b, exhaustive,
+       std::nullopt,
+       [](PdfDocument&, InspectionSummary& i) {
+         i.header.has_binary_comment = false;
+         i.header.has_post_eof_data = true;
+         i.content.out_of_range_integers.assign(5, RuleFailure{std::nullopt, "page 1 contains integer value 1e10"});
+       },
+       {"PDFA1B-HEADER-BINARY-COMMENT-001", "PDFA1B-POST-EOF-DATA-001", "PDFA1B-INTEGER-RANGE-001"}, 7},
+  };
+  for (const Case& c : cases) {
+    PdfDocument document = passing_document(c.profile);
+    InspectionSummary inspections = passing_inspections();
+    c.change(document, inspections);
+    const ValidationFailures failures =
+        collect_validation_failures(document, inspections, c.profile, c.mode, c.stage);
+    std::vector<std::string> ids;
+    for (const ValidationFailure& f : failures.entries) ids.push_back(f.rule_id);
+    EXPECT_EQ(ids, c.rule_ids) << c.name;
+    EXPECT_EQ(failures.failed_checks, c.checks) << c.name;
   }
 }
 

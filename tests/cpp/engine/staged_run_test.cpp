@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
 #include "pdf_builder.hpp"
+#include "platform/pdf_bytes.hpp"
 
 namespace vorn::inspection {
 namespace {
@@ -207,8 +206,7 @@ TEST(StagedRun, ErrorsOfInspectorsAndCallbacksEndTheRun) {
 }
 
 TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
-  std::ifstream in(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf");
   ASSERT_FALSE(bytes.empty());
   Spy spy;
   auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
@@ -220,6 +218,31 @@ TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
   EXPECT_TRUE(run->document.encrypted_content_unavailable);
   EXPECT_EQ(run->inspections.header, syntax.header);
   EXPECT_EQ(run->inspections.object_limits, ObjectLimitsSummary{});
+}
+
+TEST(StagedRun, StreamFindingsOfARepairedLoadAreThoseOfTheInput) {
+  // Junk before the header, offsets counted from the junk: the reader loads a repaired copy
+  // without the junk, whose stream positions the run maps back to the input. The stream's
+  // /Length counts the CR of the CR LF before "endstream"; its markers are in place.
+  fixtures::PdfBuilder pdf;
+  pdf.raw("0123456789");
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  fixtures::StreamStyle style;
+  style.length = "11";
+  style.before_endstream = "\r\n";
+  pdf.stream(4, "", "0123456789", style);
+  pdf.finish_with_table("/Root 1 0 R");
+  const std::string& bytes = pdf.bytes();
+  auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
+  ASSERT_TRUE(preparation);
+  ASSERT_FALSE(preparation->positions.is_identity());
+  const auto run = into_inspections(std::move(*preparation), bytes, SafetyLimits{},
+                                    InspectionPlan::for_profile(P::PdfA2b));
+  ASSERT_TRUE(run) << run.error().message();
+  EXPECT_EQ(run->inspections.stream_safety.invalid_lengths, (std::vector<PdfObjectId>{{4, 0}}));
+  EXPECT_TRUE(run->inspections.stream_safety.invalid_eol_markers.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "document/load.hpp"
 #include "document/model.hpp"
 #include "document/syntax_summary.hpp"
+#include "engine/evaluation.hpp"
 #include "engine/inspection.hpp"
 #include "structure/embedded_files.hpp"
 
@@ -73,8 +75,15 @@ inline constexpr std::uint32_t kMaxNestedValidationDepth = 8;
 // Where a run stands: which inspectors it calls and how deep it is nested inside validations of
 // the files that embed its document (0 for a validation that a caller started).
 struct RunContext {
+  using Evaluate = std::function<ValidationFailures(const PdfDocument&, const InspectionSummary&, ValidationProfile,
+                                                    ValidationMode, std::optional<InspectionStage>)>;
   const Inspectors* inspectors = &Inspectors::standard();
   std::uint32_t nesting_depth = 0;
+  // The rule evaluation of the drivers; tests put a spy in its place.
+  Evaluate evaluate = [](const PdfDocument& document, const InspectionSummary& inspections,
+                         ValidationProfile profile, ValidationMode mode, std::optional<InspectionStage> stage) {
+    return validation::collect_validation_failures(document, inspections, profile, mode, stage);
+  };
 };
 
 // What a run hands back: the document summary and the inspection summaries.

@@ -56,5 +56,11 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
                                                        const SafetyLimits& limits,
                                                        const inspection::RunContext& context);
+// The lazy road after a passed preflight: the staged run whose callback evaluates the rules
+// ready at each evaluated stage and stops at the first failure. True when a failure was found;
+// a run that reported no stage (the content is unavailable) is evaluated once without a stage.
+PdfResult<bool> lazy_run_finds_failure(ValidationPreparation preparation, std::string_view bytes,
+                                       const SafetyLimits& limits, const SyntaxSummary& syntax,
+                                       ValidationProfile profile, const inspection::RunContext& context);
 
 }  // namespace vorn::validation
