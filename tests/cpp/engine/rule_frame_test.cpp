@@ -62,8 +62,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
   lists.flag = true;
   Lists many_ids = lists;
   many_ids.ids = {kSeven, kNine, kSeven};
-  // Named: a case holds its input by reference, so a temporary would not outlive the table.
-  const Lists empty{};
+  const Lists empty;  // a named object: a case row only keeps a reference
   struct Case {
     const char* name;
     ValidationProfile profile;
