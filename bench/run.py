@@ -380,7 +380,72 @@ def section_validation(context: Context) -> None:
                 context.failures.append(f"{road} validation of {path.name} exited with {run.returncode}")
 
 
-SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation]
+def generate_content_pdf(path: Path, unit: bytes, content_bytes: int) -> None:
+    """Writes a one-page PDF whose only content stream repeats `unit` to `content_bytes`."""
+    content = unit * (content_bytes // len(unit))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+        b" /Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    temporary = path.with_suffix(".tmp")
+    temporary.write_bytes(out)
+    temporary.rename(path)
+
+
+def section_content(context: Context) -> None:
+    """Content execution (after preparation, which is not timed) on the largest corpus files and
+    on generated files with large content streams, beside `qpdf --check` of the same files."""
+    binary = context.build / "bench" / "vorn_bench_content"
+    if not binary.exists():
+        context.failures.append(f"{binary} is missing: build first")
+        return
+    generated = [
+        (Path("/tmp/vorn-bench-content-mixed-30mb.pdf"),
+         b"BT /F1 12 Tf 10 10 Td (Hello world, this is text) Tj ET 1 0 0 RG 0 0 m 100 100 l S q 0.5 g 10 10 50 50 re f Q\n",
+         30 * 1000 * 1000, []),
+        (Path("/tmp/vorn-bench-content-gray-100mb.pdf"), b"0 g\n", 100 * 1000 * 1000, ["--unlimited"]),
+    ]
+    qpdf = shutil.which("qpdf")
+    print("\n## Content execution (default limits; the 100 MB stream with lifted limits)")
+    print(f"{'file':<34} {'MB':>8} {'exec s':>8} {'MB/s':>8} {'RSS MiB':>9} {'qpdf wall':>10} {'qpdf RSS MiB':>13}")
+    runs = [(path, unit, size, flags) for path, unit, size, flags in generated]
+    runs += [(path, None, 0, []) for path in largest_corpus_files(5)]
+    for path, unit, size, flags in runs:
+        if unit is not None and not path.exists():
+            print(f"generating {path} ...", flush=True)
+            generate_content_pdf(path, unit, size)
+        execution = run_child([str(binary), str(path), *flags])
+        if execution.returncode != 0:
+            context.failures.append(f"content execution of {path} failed: {execution.stdout}")
+            continue
+        decoded = 0
+        for item in execution.stdout.split():
+            if item.startswith("decoded="):
+                decoded = int(item.split("=", 1)[1])
+        rate = decoded / 1e6 / execution.seconds if execution.seconds > 0 else 0.0
+        line = f"{path.name[:34]:<34} {path.stat().st_size / 1e6:>8.1f} {execution.seconds:>8.3f} {rate:>8.1f}"
+        line += f" {execution.max_rss_bytes / MIB:>9.1f}"
+        if qpdf:
+            check = run_child([qpdf, "--check", str(path)])
+            line += f" {check.wall_seconds:>10.3f} {check.max_rss_bytes / MIB:>13.1f}"
+        print(line, flush=True)
+
+
+SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
+            section_content]
 
 
 def main() -> int:

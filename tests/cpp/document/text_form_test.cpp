@@ -30,9 +30,8 @@ TEST(QuotedForm, Escapes) {
 TEST(QuotedForm, IllFormedUtf8ReplacedPerMaximalSubpart) {
   // E1 80 is a truncated three-byte sequence: one U+FFFD; then 'A'.
   std::string_view text = "\xE1\x80" "A\xF0\x80";
-  std::string out;
-  for (std::size_t pos = 0; pos < text.size();) utf8::append_utf8(out, utf8::next_code_point(text, pos));
-  EXPECT_EQ(out, "\xEF\xBF\xBD" "A\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(utf8::lossy_utf8(text), "\xEF\xBF\xBD" "A\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(utf8::lossy_utf8("valid \xC3\xA9"), "valid \xC3\xA9");
 }
 
 TEST(ListAndOptionForms, Compose) {

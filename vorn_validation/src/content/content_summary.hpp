@@ -26,6 +26,9 @@ struct FontTextRun {
   std::optional<PdfObjectId> page_object_id;
   // MCID of the innermost open marked-content sequence that has one.
   std::optional<std::int64_t> marked_content_id;
+  // How many text-showing operators showed this same run (equal in every field above): runs
+  // are interned in order of first occurrence.
+  std::uint64_t occurrences = 1;
 
   friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
 };
@@ -57,6 +60,9 @@ struct SelectedColorSpace {
   platform::PdfObject value;
   // Where the selection happened.
   std::string context;
+  // How many selections had this value and context: selections are interned in order of
+  // first occurrence.
+  std::uint64_t occurrences = 1;
 };
 
 // How content reached an XObject.
@@ -112,7 +118,8 @@ struct FormXObjectUse {
 struct ContentExecutionSummary {
   // Decoded content bytes of the whole execution, for the shared decode budget.
   std::uint64_t decoded_content_bytes = 0;
-  // One entry per colour-space selection, repeats included.
+  // One entry per distinct colour-space selection (value and context), in order of first
+  // occurrence, with the number of times it was made.
   std::vector<SelectedColorSpace> selected_color_spaces;
   // XObject uses, by resource key.
   std::map<ResourceKey, XObjectUse> xobjects;
@@ -124,6 +131,7 @@ struct ContentExecutionSummary {
   bool has_page_or_annotation_actions = false;
   // Executed form XObjects, by object id.
   std::map<PdfObjectId, FormXObjectUse> form_xobjects;
+  // The first gs use of each ExtGState resource key.
   std::vector<ExtGStateUse> extgstates;
   // One per font resource key, in order of first use.
   std::vector<content_support::FontUse> fonts;

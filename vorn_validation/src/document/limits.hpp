@@ -26,4 +26,10 @@ struct SafetyLimits {
 
 inline constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
+// The unlimited form, for trusted files: every limit lifted.
+inline constexpr SafetyLimits unlimited_limits() {
+  return SafetyLimits{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
+                      kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited};
+}
+
 }  // namespace vorn

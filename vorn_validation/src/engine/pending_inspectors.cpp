@@ -10,14 +10,6 @@ PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument&, const
 }
 }  // namespace vorn::document_features
 
-namespace vorn::content_support {
-PdfResult<ContentExecutionSummary> execute_content(const platform::ReaderDocument&, const std::vector<PageEntry>&,
-                                                   DecodedContentCache&, const std::set<TaggedContentId>&,
-                                                   const SafetyLimits&) {
-  return ContentExecutionSummary{};
-}
-}  // namespace vorn::content_support
-
 namespace vorn::icc_based {
 PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
                                    const SafetyLimits&) {

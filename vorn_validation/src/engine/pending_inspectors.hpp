@@ -26,14 +26,6 @@ PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& docume
                                           EmbeddedFileValidator& embedded_files);
 }  // namespace vorn::document_features
 
-namespace vorn::content_support {
-// Not yet executing content. `cache` holds the decoded content streams of the run.
-PdfResult<ContentExecutionSummary> execute_content(const platform::ReaderDocument& document,
-                                                   const std::vector<PageEntry>& pages, DecodedContentCache& cache,
-                                                   const std::set<TaggedContentId>& tagged_text_language,
-                                                   const SafetyLimits& limits);
-}  // namespace vorn::content_support
-
 namespace vorn::icc_based {
 // Not yet inspecting.
 PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "content/content_executor.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"

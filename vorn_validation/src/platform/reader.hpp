@@ -198,15 +198,6 @@ struct PartialDecode {
   std::vector<std::string> remaining_filters;
 };
 
-// One operation of a content stream: the operator and its operands in written order.
-// Content parsing is not offered by the reader yet: content execution adds
-// `ReaderDocument::parse_content` next to the stream decoding below, over the same qpdf
-// tokenizer, returning `std::expected<std::vector<ContentOperation>, ReaderError>`.
-struct ContentOperation {
-  std::string operator_name;
-  std::vector<PdfObject> operands;
-};
-
 class ReaderDocument {
  public:
   struct ObjectEntry {

@@ -1,0 +1,98 @@
+// Prepares one file for validation and then executes its content, printing the elapsed seconds
+// of the execution alone, the decoded content bytes and, with --counts, how many findings of
+// each content kind the execution made (one key=value pair each, all on one line).
+//
+//   vorn_bench_content FILE [--counts] [--unlimited]
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "bench_input.hpp"
+#include "content/content_executor.hpp"
+#include "document/limits.hpp"
+#include "document/load.hpp"
+#include "document/model.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void print_counts(const vorn::ContentExecutionSummary& s) {
+  const auto count = [](const char* name, std::size_t n) { std::printf(" %s=%zu", name, n); };
+  count("selected_color_spaces", s.selected_color_spaces.size());
+  count("xobjects", s.xobjects.size());
+  count("extgstates", s.extgstates.size());
+  count("fonts", s.fonts.size());
+  count("excessive_graphics_state_nesting", s.excessive_graphics_state_nesting.size());
+  count("invalid_rendering_intents", s.invalid_rendering_intents.size());
+  count("undefined_operators", s.undefined_operators.size());
+  count("inline_image_lzw", s.inline_image_lzw_context ? 1 : 0);
+  count("inline_image_invalid_filter", s.inline_image_invalid_filter_context ? 1 : 0);
+  count("inline_image_interpolate", s.inline_image_interpolate_context ? 1 : 0);
+  count("odd_hex_string", s.has_odd_hex_string ? 1 : 0);
+  count("non_hex_character", s.has_non_hex_character ? 1 : 0);
+  count("out_of_range_integers", s.out_of_range_integers.size());
+  count("out_of_range_reals", s.out_of_range_reals.size());
+  count("underflow_reals_pdfa_2", s.underflow_reals_pdfa_2.size());
+  count("overlong_names", s.overlong_names.size());
+  count("overlong_strings", s.overlong_strings.size());
+  count("overlong_strings_pdfa_2", s.overlong_strings_pdfa_2.size());
+  count("language_failures", s.language_failures.size());
+  count("language_failures_pdfa23", s.language_failures_pdfa23.size());
+  count("language_failures_pdfua1", s.language_failures_pdfua1.size());
+  count("text_language_failures", s.text_language_failures.size());
+  count("span_actual_text_language_failures", s.span_actual_text_language_failures.size());
+  count("span_alt_text_language_failures", s.span_alt_text_language_failures.size());
+  count("span_expansion_text_language_failures", s.span_expansion_text_language_failures.size());
+  count("artifacts_inside_tagged_content", s.artifacts_inside_tagged_content.size());
+  count("tagged_content_inside_artifacts", s.tagged_content_inside_artifacts.size());
+  count("untagged_content", s.untagged_content.size());
+  count("uses_default_gray", s.uses_default_gray ? 1 : 0);
+  count("inherited_resources", s.inherited_resources.size());
+  count("icc_cmyk_overprint", s.icc_cmyk_overprint.size());
+  count("pages_with_transparency", s.pages_with_transparency.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILE [--counts] [--unlimited]\n", argv[0]);
+    return 2;
+  }
+  bool counts = false;
+  vorn::SafetyLimits limits;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--counts") == 0) counts = true;
+    if (std::strcmp(argv[i], "--unlimited") == 0) {
+      limits = vorn::unlimited_limits();
+    }
+  }
+  const auto input = vorn::bench::read_input(argv[1]);
+  if (!input) return 2;
+  const auto prepared = vorn::PdfDocument::prepare_for_validation(*input, limits);
+  if (!prepared) {
+    std::printf("prepare_error=\"%s\"\n", prepared.error().message().c_str());
+    return 1;
+  }
+  if (!prepared->pages) {
+    std::printf("seconds=0 encrypted=1\n");
+    return 0;
+  }
+  vorn::content_support::DecodedContentCache cache;
+  const std::set<vorn::TaggedMarkedContent> tagged;
+  const auto start = Clock::now();
+  const auto summary = vorn::content_support::execute_content(prepared->document, *prepared->pages, cache, tagged, limits);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!summary) {
+    std::printf("seconds=%.6f error=\"%s\"\n", seconds, summary.error().message().c_str());
+    return 1;
+  }
+  std::printf("seconds=%.6f decoded=%llu", seconds, static_cast<unsigned long long>(summary->decoded_content_bytes));
+  if (counts) print_counts(*summary);
+  std::printf("\n");
+  return 0;
+}

@@ -1,0 +1,482 @@
+#include "content/content_executor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../document/inspection_fixture.hpp"
+#include "../platform/pdf_bytes.hpp"
+#include "pdf_builder.hpp"
+
+namespace vorn {
+namespace {
+
+using fixtures::PdfBuilder;
+
+// One page (object 3) under the page tree (2) with its content stream (4). `page_entries` goes
+// into the page dictionary (its /Resources among them), `objects` are written as they stand.
+struct PageFile {
+  std::string content;
+  std::string page_entries = "/Resources << >>";
+  std::vector<std::pair<int, std::string>> objects = {};
+  std::string pages_entries = "";
+  std::string content_filter = "";
+};
+
+std::string build(const PageFile& file) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 " + file.pages_entries + " >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + file.page_entries + " >>");
+  pdf.stream(4, file.content_filter, file.content);
+  for (const auto& [number, body] : file.objects) {
+    if (body.starts_with("stream:")) {
+      pdf.stream(number, "/N 4", body.substr(7));
+    } else {
+      pdf.object(number, body);
+    }
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  return pdf.bytes();
+}
+
+PdfResult<ContentExecutionSummary> run(const PageFile& file, const SafetyLimits& limits = {},
+                                       const std::set<TaggedMarkedContent>& tagged = {}) {
+  auto loaded = testing::load_fixture(build(file), limits);
+  EXPECT_TRUE(loaded);
+  if (!loaded) return std::unexpected(PdfError::unexpected_object("fixture"));
+  const std::vector<PageEntry> pages{PageEntry::indirect({3, 0})};
+  content_support::DecodedContentCache cache;
+  // The loaded document must outlive the summary's copies of its values: they are copies.
+  return content_support::execute_content(loaded->document, pages, cache, tagged, limits);
+}
+
+ContentExecutionSummary summary_of(const PageFile& file, const SafetyLimits& limits = {}) {
+  auto result = run(file, limits);
+  EXPECT_TRUE(result) << (result ? "" : result.error().message());
+  return result ? std::move(*result) : ContentExecutionSummary{};
+}
+
+std::vector<std::string> texts(const std::vector<RuleFailure>& failures) {
+  std::vector<std::string> out;
+  for (const auto& failure : failures) out.push_back(failure.description);
+  return out;
+}
+
+std::string repeat(std::string_view unit, std::size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+SafetyLimits unlimited() { return unlimited_limits(); }
+
+TEST(ContentExecution, GraphicsStateNesting) {
+  EXPECT_TRUE(summary_of({repeat("q ", 28)}).excessive_graphics_state_nesting.empty());
+  EXPECT_EQ(texts(summary_of({repeat("q ", 30)}).excessive_graphics_state_nesting),
+            (std::vector<std::string>{"page 1 reaches graphics-state nesting depth 29",
+                                      "page 1 reaches graphics-state nesting depth 30"}));
+  // A q with an operand saves nothing; Q on an empty stack does nothing.
+  EXPECT_TRUE(summary_of({"Q " + repeat("1 q ", 40)}).excessive_graphics_state_nesting.empty());
+  const auto deep = run({repeat("q ", 257)});
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
+}
+
+TEST(ContentExecution, FontUsesAndTextRuns) {
+  const auto summary = summary_of(
+      {"BT /F1 12 Tf 3 Tr (ab) Tj 0 Tr [(c) -5 (d)] TJ (c) ' (c) ' /F9 1 Tf (x) Tj /D1 1 Tf (y) Tj /D2 1 Tf (z) Tj ET",
+       "/Resources << /Font << /F1 10 0 R /D1 << /Subtype /Type1 >> /D2 << /Subtype /Type1 >> >> >>",
+       {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}});
+  ASSERT_EQ(summary.fonts.size(), 3U);
+  const auto& f1 = summary.fonts[0];
+  EXPECT_EQ(f1.description, "font object 10 0");
+  EXPECT_EQ(f1.rendering_mode, 3);
+  EXPECT_EQ(f1.shown_bytes, "cdcc");
+  ASSERT_EQ(f1.text_runs.size(), 3U);
+  EXPECT_EQ(f1.text_runs[0].shown_bytes, "ab");
+  EXPECT_EQ(f1.text_runs[2].shown_bytes, "c");
+  EXPECT_EQ(f1.text_runs[2].occurrences, 2U);
+  EXPECT_EQ(f1.text_runs[0].page_object_id, (PdfObjectId{3, 0}));
+  // Two direct fonts of one stream are two resources.
+  EXPECT_EQ(summary.fonts[1].description, "direct font /D1 in page 1");
+  EXPECT_EQ(summary.fonts[1].key, ResourceKey::direct("page 1/Font /D1"));
+  EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D2"));
+  EXPECT_TRUE(summary.uses_default_gray);
+}
+
+TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
+  const auto summary = summary_of(
+      {"/DeviceRGB cs 0 0 1 rg /CS0 CS /G cs " + repeat("0 g ", 1000) + "1 k",
+       "/Resources << /ColorSpace << /CS0 [/Indexed /CS1 1 <000000>] /CS1 [/ICCBased 10 0 R] "
+       "/DefaultCMYK [/ICCBased 10 0 R] >> >>",
+       {{10, "stream:0123"}}});
+  std::vector<std::string> seen;
+  for (const auto& selection : summary.selected_color_spaces) {
+    std::string value = selection.value.as_name() != nullptr ? *selection.value.as_name() : "array";
+    if (const auto* items = selection.value.as_array(); items != nullptr && items->size() > 1) {
+      value += items->at(1).as_array() != nullptr ? "+resolved base" : "";
+    }
+    seen.push_back(fmt::format("{} @ {} x{}", value, selection.context, selection.occurrences));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "DeviceRGB @ page 1/cs x1", "DeviceRGB @ page 1/DefaultRGB x1",
+                      "array+resolved base @ page 1/CS x1", "DeviceGray @ page 1/cs x1",
+                      "DeviceGray @ page 1/DefaultGray x1000", "array @ page 1/DefaultCMYK x1"}));
+}
+
+TEST(ContentExecution, MarkedContentAndLanguage) {
+  const auto summary = summary_of(
+      {"/Span <</ActualText (x)>> BDC EMC "
+       "/P <</MCID 1 /Lang (en)>> BDC /Span <</ActualText (x)>> BDC EMC /Artifact BMC EMC EMC "
+       "/Artifact BMC /P <</MCID 2>> BDC EMC EMC "
+       "/P <</Lang (de-1996)>> BDC EMC 0 0 1 1 re f"});
+  EXPECT_EQ(texts(summary.span_actual_text_language_failures),
+            std::vector<std::string>{"page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang"});
+  EXPECT_EQ(texts(summary.artifacts_inside_tagged_content),
+            std::vector<std::string>{"page 1 contains /Artifact marked content inside tagged content"});
+  EXPECT_EQ(texts(summary.tagged_content_inside_artifacts),
+            std::vector<std::string>{"page 1 contains tagged content inside /Artifact marked content"});
+  EXPECT_EQ(texts(summary.language_failures),
+            std::vector<std::string>{
+                "page 1 marked-content property list /Lang is not an RFC 1766 language identifier"});
+  EXPECT_TRUE(summary.language_failures_pdfa23.empty());
+  EXPECT_EQ(texts(summary.untagged_content),
+            std::vector<std::string>{"page 1 contains path painting that is neither /Artifact nor tagged real content"});
+}
+
+TEST(ContentExecution, OperatorsIntentsAndInheritedResources) {
+  const auto summary = summary_of({"/Foo ri /Foo ri /Perceptual ri 1 2 foo /F1 1 Tf BT (a) Tj ET 0 0 d0",
+                                   "", {{10, "<< /Type /Font >>"}},
+                                   "/Resources << /Font << /F1 10 0 R >> >>"});
+  EXPECT_EQ(summary.invalid_rendering_intents, (std::map<std::string, std::string>{{"Foo", "page 1"}}));
+  EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"foo", "page 1"}}));
+  EXPECT_EQ(texts(summary.inherited_resources),
+            std::vector<std::string>{"page 1 refers to resources inherited from its page: /F1"});
+}
+
+TEST(ContentExecution, ExtGStatesTransparencyAndOverprint) {
+  const auto summary = summary_of(
+      {"/GS1 gs /GS1 gs /D1 gs /D2 gs /CS0 cs 0 0 0 1 scn 0 0 1 1 re f",
+       "/Resources << /ExtGState << /GS1 10 0 R /D1 << /ca 0 >> /D2 << /op true /OPM 1 >> >> "
+       "/ColorSpace << /CS0 [/ICCBased 11 0 R] >> >>",
+       {{10, "<< /CA 1 /ca 1.0 /SMask /None /BM /Normal >>"}, {11, "stream:0123"}}});
+  ASSERT_EQ(summary.extgstates.size(), 3U);
+  EXPECT_EQ(summary.extgstates[1].key, ResourceKey::direct("page 1/ExtGState /D1"));
+  EXPECT_EQ(summary.extgstates[2].key, ResourceKey::direct("page 1/ExtGState /D2"));
+  EXPECT_EQ(summary.pages_with_transparency, std::set<std::uint32_t>{1});
+  EXPECT_EQ(texts(summary.icc_cmyk_overprint),
+            std::vector<std::string>{"page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
+}
+
+TEST(ContentExecution, InlineImagesAndSyntaxFindings) {
+  const auto summary = summary_of({"BI /CS /RGB /F /LZW /I true /Intent /Bad ID xx EI 2147483648 w (x) Tj"});
+  EXPECT_EQ(summary.inline_image_lzw_context, "page 1/inline image");
+  EXPECT_EQ(summary.inline_image_interpolate_context, "page 1/inline image");
+  EXPECT_EQ(summary.invalid_rendering_intents.at("Bad"), "page 1/inline image");
+  ASSERT_EQ(summary.selected_color_spaces.size(), 1U);
+  EXPECT_EQ(summary.selected_color_spaces[0].context, "page 1/inline image");
+  EXPECT_EQ(texts(summary.out_of_range_integers),
+            std::vector<std::string>{"page 1/w contains integer value 2147483648 outside the PDF/A range"});
+  // An unbalanced stream is not run.
+  EXPECT_TRUE(summary_of({"[ 0 g"}).selected_color_spaces.empty());
+}
+
+TEST(ContentExecution, XObjectsAndAnnotationsAreRecorded) {
+  const auto summary = summary_of(
+      {"/Im1 Do /Im1 Do",
+       "/Resources << /XObject << /Im1 10 0 R >> >> /Annots [11 0 R null] /AA << >>",
+       {{10, "stream:x"}, {11, "<< /Subtype /Widget /A null /AP << /N << /On 12 0 R /Off 12 0 R >> /D 12 0 R >> >>"},
+        {12, "stream:y"}}});
+  ASSERT_EQ(summary.xobjects.size(), 2U);
+  EXPECT_EQ(summary.xobjects.at(ResourceKey::indirect({10, 0})).occurrences, 2U);
+  EXPECT_TRUE(summary.xobjects.at(ResourceKey::indirect({12, 0})).appearance);
+  EXPECT_EQ(summary.xobjects.at(ResourceKey::indirect({12, 0})).occurrences, 3U);
+  EXPECT_TRUE(summary.has_annotations);
+  EXPECT_TRUE(summary.has_widget_annotations);
+  EXPECT_TRUE(summary.has_page_or_annotation_actions);
+}
+
+struct HostileCase {
+  const char* name;
+  PageFile file;
+  // The error kind with default limits and with lifted limits; none for a run that ends well.
+  std::optional<PdfError::Kind> with_limits;
+  std::optional<PdfError::Kind> unlimited;
+};
+
+class HostileContent : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
+  const auto& c = GetParam();
+  for (const auto& [limits, expected] : {std::pair{SafetyLimits{}, c.with_limits}, std::pair{unlimited(), c.unlimited}}) {
+    const auto result = run(c.file, limits);
+    if (expected) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind(), *expected);
+    } else {
+      EXPECT_TRUE(result) << result.error().message();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileContent,
+    ::testing::Values(
+        HostileCase{"SelfContainingContents",
+                    {"0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}},
+                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+        HostileCase{"ColourSpaceNamingItself",
+                    {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
+                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+        HostileCase{"DefaultRgbThroughReferences",
+                    {"0 0 0 rg", "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>", {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
+                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+        HostileCase{"CyclicSeparationAlternates",
+                    {"/S1 cs", "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B /S1 0] >> >>"},
+                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+        HostileCase{"ArraysSharingArrays",
+                    {"0 g", "/Resources << >> /Contents 49 0 R", [] {
+                       // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
+                       std::vector<std::pair<int, std::string>> objects{{10, "[4 0 R 4 0 R]"}};
+                       for (int n = 11; n < 50; ++n) objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
+                       return objects;
+                     }()},
+                    std::nullopt, std::nullopt},
+        HostileCase{"MillionNestedSaves", {repeat("q ", 1000000)}, PdfError::Kind::ReferenceDepth, std::nullopt},
+        HostileCase{"DeepArraysInContent", {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
+                    std::nullopt, std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ContentExecution, RepeatedColourOperatorsKeepOneSelection) {
+  // 1.2 MB of "0 g" over a 1 MB stream cap, then with lifted limits: one interned selection,
+  // whatever the length (the bench runs the same on 100 MB).
+  const PageFile file{repeat("0 g\n", 300'000)};
+  SafetyLimits limits;
+  limits.max_decoded_stream_size = 1 << 20;
+  const auto capped = run(file, limits);
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error().kind(), PdfError::Kind::ContentDecodeLimit);
+  const auto summary = summary_of(file, unlimited());
+  ASSERT_EQ(summary.selected_color_spaces.size(), 1U);
+  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 300'000U);
+  EXPECT_EQ(summary.decoded_content_bytes, 1'200'000U);
+}
+
+TEST(ContentExecution, DecodeCapStopsAFlateBomb) {
+  // About 1 KB of Flate data that inflates to 1 MB.
+  PageFile file{"", "/Resources << >>"};
+  file.content = test_pdf::deflate(std::string(1 << 20, '0'));
+  file.content_filter = "/Filter /FlateDecode";
+  ASSERT_LT(file.content.size(), 2048U);
+  SafetyLimits limits;
+  limits.max_decoded_stream_size = 65536;
+  const auto capped = run(file, limits);
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error().kind(), PdfError::Kind::ContentDecodeLimit);
+  const auto lifted = run(file, unlimited());
+  ASSERT_TRUE(lifted);
+  EXPECT_EQ(lifted->decoded_content_bytes, 1U << 20);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A compact text of a recorded colour space: names as /N, arrays as [..], references as n R,
+// streams as S, other values as ?.
+std::string space_text(const platform::PdfObject& value) {
+  if (const auto* name = value.as_name()) return "/" + *name;
+  if (const auto id = value.as_reference()) return fmt::format("{} R", id->object_number);
+  if (value.as_stream() != nullptr) return "S";
+  if (value.as_integer()) return std::to_string(*value.as_integer());
+  if (const auto* items = value.as_array()) {
+    std::string out = "[";
+    for (const auto& item : *items) out += (out.size() > 1 ? " " : "") + space_text(item);
+    return out + "]";
+  }
+  return "?";
+}
+
+struct ColourCase {
+  const char* name;
+  std::string content;
+  std::string colour_spaces;  // ColorSpace resources of the page
+  // Recorded selections, "value @ context" joined by "; ".
+  std::string recorded;
+  std::string inherited = "";  // the inherited-resources finding's names, when the page has none of its own
+};
+
+class ColourRecording : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourRecording, ResolvesAndRecords) {
+  const auto& c = GetParam();
+  PageFile file{c.content};
+  file.objects = {{10, "stream:0123"}, {11, "<< /Type /Pages /Count 0 >>"}};
+  if (c.inherited.empty()) {
+    file.page_entries = "/Resources << /ColorSpace << " + c.colour_spaces + " >> >>";
+  } else {
+    file.page_entries = "";
+    file.pages_entries = "/Resources << /ColorSpace << " + c.colour_spaces + " >> >>";
+  }
+  const auto summary = summary_of(file);
+  std::string recorded;
+  for (const auto& selection : summary.selected_color_spaces) {
+    if (!recorded.empty()) recorded += "; ";
+    recorded += space_text(selection.value) + " @ " + selection.context;
+  }
+  EXPECT_EQ(recorded, c.recorded);
+  if (!c.inherited.empty()) {
+    const auto names = texts(summary.inherited_resources);
+    EXPECT_EQ(names, (c.inherited == "none" ? std::vector<std::string>{}
+                                            : std::vector<std::string>{
+                                                  "page 1 refers to resources inherited from its page: " + c.inherited}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColourRecording,
+    ::testing::Values(
+        ColourCase{"DeviceNames", "/DeviceRGB cs 1 0 0 rg", "",
+                   "/DeviceRGB @ page 1/cs; /DeviceRGB @ page 1/DefaultRGB"},
+        ColourCase{"Abbreviations", "/G cs /RGB CS /CMYK cs", "",
+                   "/DeviceGray @ page 1/cs; /DeviceRGB @ page 1/CS; /DeviceCMYK @ page 1/cs"},
+        ColourCase{"DefaultSpaceReplacesDevice", "0 0 0 rg /DeviceRGB cs", "/DefaultRGB [/ICCBased 10 0 R]",
+                   "[/ICCBased 10 R] @ page 1/DefaultRGB; [/ICCBased 10 R] @ page 1/cs"},
+        ColourCase{"IndexedBaseResolved", "/CS0 cs", "/CS0 [/Indexed /CS1 255 <00>] /CS1 [/ICCBased 10 0 R]",
+                   "[/Indexed [/ICCBased 10 R] 255 ?] @ page 1/cs"},
+        ColourCase{"SeparationAlternateTakesDefault", "/Sp CS", "/Sp [/Separation /Spot /DeviceCMYK 11 0 R] "
+                   "/DefaultCMYK [/ICCBased 10 0 R]",
+                   "[/Separation /Spot [/ICCBased 10 R] 11 R] @ page 1/CS"},
+        ColourCase{"UndefinedNameStays", "/Nope cs /Pattern cs", "", "/Nope @ page 1/cs; /Pattern @ page 1/cs"},
+        ColourCase{"InheritedNamedSpaceIsReported", "/CS0 cs", "/CS0 [/ICCBased 10 0 R]",
+                   "[/ICCBased 10 R] @ page 1/cs", "/CS0"},
+        ColourCase{"InheritedDeviceAliasIsNot", "/CS0 cs", "/CS0 /DeviceRGB", "/DeviceRGB @ page 1/cs", "none"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ColourRecording, PatternAndIccCmykAnswers) {
+  // A pattern space enables SCN with a pattern name (recorded nowhere yet), ICC CMYK with /N 4
+  // and overprinting gives the overprint finding for the painted side only.
+  const auto summary = summary_of(
+      {"/GS gs /P0 cs /C4 CS 0 0 1 1 re f 0 0 1 1 re S /DeviceCMYK cs 0 0 1 1 re f",
+       "/Resources << /ColorSpace << /P0 [/Pattern /DeviceRGB] /C4 [/ICCBased 10 0 R] /DefaultCMYK [/ICCBased 10 0 R] >> "
+       "/ExtGState << /GS << /OP true /op true /OPM 1 >> >> >>",
+       {{10, "stream:0123"}}});
+  // The stroke in ICC CMYK gives the finding once; the fill in the pattern space does not; the
+  // fill after DeviceCMYK with an ICC-based default does, with the same text.
+  EXPECT_EQ(texts(summary.icc_cmyk_overprint),
+            std::vector<std::string>{"page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
+}
+
+struct TransparencyCase {
+  const char* name;
+  std::string extgstate;
+  bool transparent;
+};
+
+TEST(ColourRecording, ExtGStateTransparency) {
+  const std::vector<TransparencyCase> rows = {
+      {"Opaque", "<< /CA 1 /ca 1.0 /SMask /None /BM /Normal >>", false},
+      {"IntegerZeroAlpha", "<< /ca 0 >>", true},
+      {"HalfAlpha", "<< /CA 0.5 >>", true},
+      {"NullSoftMask", "<< /SMask null >>", false},
+      {"SoftMaskDictionary", "<< /SMask << /S /Luminosity >> >>", true},
+      {"BlendArray", "<< /BM [/Multiply] >>", false},
+      {"BlendName", "<< /BM /Multiply >>", true},
+      {"Compatible", "<< /BM /Compatible >>", false},
+      {"StringAlphaIgnored", "<< /CA (x) >>", false},
+  };
+  for (const auto& row : rows) {
+    const auto summary =
+        summary_of({"/GS gs", "/Resources << /ExtGState << /GS 10 0 R >> >>", {{10, row.extgstate}}});
+    EXPECT_EQ(!summary.pages_with_transparency.empty(), row.transparent) << row.name;
+  }
+  // A transparency group on the page counts; its /CS is recorded whatever /S says.
+  auto group = summary_of({"", "/Resources << >> /Group << /S /Transparency >>"});
+  EXPECT_EQ(group.pages_with_transparency, std::set<std::uint32_t>{1});
+  EXPECT_TRUE(group.selected_color_spaces.empty());
+  group = summary_of({"", "/Resources << >> /Group << /S /Other /CS /DeviceRGB >>"});
+  EXPECT_TRUE(group.pages_with_transparency.empty());
+  ASSERT_EQ(group.selected_color_spaces.size(), 1U);
+  EXPECT_EQ(group.selected_color_spaces[0].context, "page 1/Group");
+}
+
+TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents 4 0 R >>");
+  pdf.stream(4, "", "0 g foo");
+  pdf.object(5, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents [4 0 R] /Annots [] >>");
+  pdf.object(6, "(not a page)");
+  pdf.finish_with_table("/Root 1 0 R");
+  auto loaded = testing::load_fixture(pdf.bytes());
+  ASSERT_TRUE(loaded);
+  content_support::DecodedContentCache cache;
+  const std::vector<PageEntry> pages{PageEntry::indirect({3, 0}), PageEntry::indirect({5, 0})};
+  const auto summary = content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->decoded_content_bytes, 7U);
+  ASSERT_EQ(summary->selected_color_spaces.size(), 2U);
+  EXPECT_EQ(summary->selected_color_spaces[1].context, "page 2/DefaultGray");
+  EXPECT_FALSE(summary->has_annotations);
+  EXPECT_EQ(summary->undefined_operators.at("foo"), "page 1");
+
+  const std::vector<PageEntry> broken{PageEntry::indirect({3, 0}), PageEntry::indirect({6, 0})};
+  const auto error = content_support::execute_content(loaded->document, broken, cache, {}, SafetyLimits{});
+  ASSERT_FALSE(error);
+  EXPECT_EQ(error.error().message(), "required object has an unexpected type: page is not a dictionary");
+}
+
+TEST(PageSequence, AnnotationFlags) {
+  struct Row {
+    std::string annots;
+    bool annotations;
+    bool actions;
+  };
+  for (const auto& row : {Row{"[]", false, false}, Row{"[null]", true, false}, Row{"[<< /A null >>]", true, false},
+                          Row{"[<< /A << /S /URI >> >>]", true, true}, Row{"[<< /AA 10 0 R >>]", true, true}}) {
+    const auto summary = summary_of({"", "/Resources << >> /Annots " + row.annots, {{10, "<< >>"}}});
+    EXPECT_EQ(summary.has_annotations, row.annotations) << row.annots;
+    EXPECT_EQ(summary.has_page_or_annotation_actions, row.actions) << row.annots;
+  }
+}
+
+TEST(PageSequence, TaggedLanguageCoversText) {
+  const PageFile file{"/P <</MCID 4>> BDC BT (a) Tj ET EMC /P <</MCID 5>> BDC BT (b) Tj ET EMC"};
+  const auto summary = run(file, SafetyLimits{}, {TaggedMarkedContent{PdfObjectId{3, 0}, 4}});
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(texts(summary->text_language_failures),
+            std::vector<std::string>{"page 1 text has no local, inherited, or catalog /Lang"});
+  EXPECT_TRUE(summary->untagged_content.empty());
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(ContentExecution, FindingListsStayBounded) {
+  // Repeated equal findings are kept once; distinct ones up to the ceiling of a list.
+  std::string content;
+  for (std::size_t i = 0; i < ContentExecutor::kMaxFindingsPerList + 10; ++i) content += fmt::format("{} w ", 3000000000ULL + i);
+  content += repeat("1e-39 w ", 1000);
+  const auto summary = summary_of({content});
+  EXPECT_EQ(summary.out_of_range_integers.size(), ContentExecutor::kMaxFindingsPerList);
+  EXPECT_EQ(summary.out_of_range_integers.front().description,
+            "page 1/w contains integer value 3000000000 outside the PDF/A range");
+  EXPECT_EQ(summary.underflow_reals_pdfa_2.size(), 1U);
+}
+
+}  // namespace
+}  // namespace vorn

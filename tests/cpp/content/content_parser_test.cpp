@@ -1,0 +1,139 @@
+#include "content/content_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using platform::PdfObject;
+
+// A compact text form of a value: 5, 1.5r, /N, (bytes as hex), [..], <<..>>, null, true.
+std::string show(const PdfObject& value) {
+  // Containers in parser output nest at most a few levels in these cases.
+  switch (value.kind()) {
+    case PdfObject::Kind::Null: return "null";
+    case PdfObject::Kind::Boolean: return *value.as_bool() ? "true" : "false";
+    case PdfObject::Kind::Integer: return std::to_string(*value.as_integer());
+    case PdfObject::Kind::Real: return fmt::format("{}r", *value.as_real());
+    case PdfObject::Kind::Name: return "/" + *value.as_name();
+    case PdfObject::Kind::String: {
+      std::string out = "(";
+      for (const unsigned char c : *value.as_string()) {
+        out += (c >= 0x21 && c < 0x7f) ? std::string(1, static_cast<char>(c))
+                                                                 : fmt::format("\\x{:02x}", c);
+      }
+      return out + ")";
+    }
+    case PdfObject::Kind::Array: {
+      std::string out = "[";
+      for (const auto& item : *value.as_array()) out += (out.size() > 1 ? " " : "") + show(item);
+      return out + "]";
+    }
+    case PdfObject::Kind::Dictionary: {
+      std::string out = "<<";
+      for (const auto& entry : value.as_dictionary()->entries()) out += "/" + entry.key + " " + show(entry.value) + ";";
+      return out + ">>";
+    }
+    default: return "?";
+  }
+}
+
+std::string show(const std::vector<ContentOperation>& operations) {
+  std::string out;
+  for (const auto& operation : operations) {
+    if (!out.empty()) out += " | ";
+    for (const auto& operand : operation.operands) out += show(operand) + " ";
+    out += operation.operator_name;
+  }
+  return out;
+}
+
+struct ParseCase {
+  const char* name;
+  std::string content;
+  std::string operations;
+};
+
+class ParserDecisions : public ::testing::TestWithParam<ParseCase> {};
+TEST_P(ParserDecisions, Hold) { EXPECT_EQ(show(parse_content(GetParam().content)), GetParam().operations); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParserDecisions,
+    ::testing::Values(
+        // Numbers
+        ParseCase{"Integers", "0 -12 +7 w", "0 -12 7 w"},
+        ParseCase{"Reals", "1.5 -.5 5. +0.25 w", "1.5r -0.5r 5r 0.25r w"},
+        ParseCase{"LargestIntegers", "9223372036854775807 -9223372036854775808 w",
+                  "9223372036854775807 -9223372036854775808 w"},
+        ParseCase{"IntegerOverflowSaturates", "9223372036854775808 -99999999999999999999 w",
+                  "9223372036854775807 -9223372036854775808 w"},
+        ParseCase{"ExponentIsAWord", "1 1e5 w", "1 1e5 | w"},
+        ParseCase{"TwoPointsIsAWord", "1.2.3 w", "1.2.3 | w"},
+        ParseCase{"DoubleSignIsAWord", "--1 w", "--1 | w"},
+        ParseCase{"LoneSignAndPoint", "- . w", "- | . | w"},
+        // Keywords and operators
+        ParseCase{"Keywords", "true false null w", "true false null w"},
+        ParseCase{"OperandsPerOperator", "1 g 2 3 m q", "1 g | 2 3 m | q"},
+        ParseCase{"TrailingOperandsDropped", "q 1 2", "q"},
+        // Strings
+        ParseCase{"LiteralEscapes", "(a\\n\\(\\)\\\\\\101\\7x\\q) Tj", "(a\\x0a()\\A\\x07xq) Tj"},
+        ParseCase{"LineEndsReadAsLf", "(a\rb\r\nc\nd) Tj", "(a\\x0ab\\x0ac\\x0ad) Tj"},
+        ParseCase{"BackslashJoinsLines", "(a\\\r\nb\\\nc) Tj", "(abc) Tj"},
+        ParseCase{"NestedParentheses", "(a(b)c) Tj", "(a(b)c) Tj"},
+        ParseCase{"UnclosedStringDropped", "q (abc", "q"},
+        ParseCase{"HexString", "<48 65\n6C6c6F> Tj", "(Hello) Tj"},
+        ParseCase{"HexOddDigitPadded", "<414> Tj", "(A@) Tj"},
+        ParseCase{"HexNonDigitReadsZero", "<4G41> Tj", "(@A) Tj"},
+        ParseCase{"EmptyHex", "<> Tj", "() Tj"},
+        // Containers
+        ParseCase{"Array", "[(a) -10 /N [1]] TJ", "[(a) -10 /N [1]] TJ"},
+        ParseCase{"Dictionary", "/Span <</MCID 3 /Lang (en)>> BDC", "/Span <</Lang (en);/MCID 3;>> BDC"},
+        ParseCase{"DictionaryLastKeyWithoutValue", "/P <</A 1 /B>> BDC", "/P <</A 1;/B null;>> BDC"},
+        ParseCase{"DictionaryNonNameKeyDropped", "/P <</A 1 2 /B 3>> BDC", "/P <</A 1;/B 3;>> BDC"},
+        ParseCase{"DictionaryRepeatedKeyKeepsLast", "/P <</A 1 /A 2>> BDC", "/P <</A 2;>> BDC"},
+        ParseCase{"StrayCloseBracketDropped", "] 1 g", "1 g"},
+        ParseCase{"StrayDictionaryEndDropped", ">> 1 g", "1 g"},
+        ParseCase{"MismatchedCloserDropped", "[1 >> 2] TJ", "[1 2] TJ"},
+        ParseCase{"StrayDelimitersDropped", ") > { } 1 g", "1 g"},
+        ParseCase{"UnclosedArrayDropped", "q [1 2", "q"},
+        ParseCase{"WordInsideArrayDropped", "[1 Tj 2] TJ", "[1 2] TJ"},
+        ParseCase{"ReferenceInsideContainerIsNull", "/P <</A 1 0 R>> BDC", "/P <</A null;>> BDC"},
+        ParseCase{"ReferenceOutsideIsAnOperator", "1 0 R", "1 0 R"},
+        ParseCase{"Comments", "1 %g\ng % end", "1 g"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ContentParser, DropsContainersNestedBeyondTheCeiling) {
+  const auto depth = ContentParser::kMaximumNesting;
+  // The outermost `depth` arrays are kept; the one inside them is dropped whole, content and all.
+  const std::string content = std::string(depth + 1, '[') + "1 [2]" + std::string(depth + 1, ']') + " 7 TJ";
+  const auto operations = parse_content(content);
+  ASSERT_EQ(operations.size(), 1U);
+  ASSERT_EQ(operations[0].operands.size(), 2U);
+  const PdfObject* level = &operations[0].operands[0];
+  std::uint64_t levels = 0;
+  while (const auto* items = level->as_array()) {
+    ++levels;
+    if (items->empty()) break;
+    level = &items->front();
+  }
+  EXPECT_EQ(levels, depth);
+  EXPECT_EQ(operations[0].operands[1].as_integer(), 7);
+}
+
+TEST(ContentParser, HandsOutOneOperationAtATime) {
+  ContentParser parser("1 g\n2 G");
+  auto first = parser.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->operator_name, "g");
+  auto second = parser.next();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->operator_name, "G");
+  EXPECT_FALSE(parser.next());
+  EXPECT_FALSE(parser.next());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,952 @@
+#include "content/content_executor.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/utf8.hpp"
+#include "content/content_resources.hpp"
+#include "content/content_syntax.hpp"
+#include "document/language.hpp"
+#include "document/object_resolution.hpp"
+
+namespace vorn {
+
+using platform::PdfArray;
+using platform::PdfDictionary;
+using platform::PdfObject;
+
+namespace {
+
+// A text that two objects share exactly when they are equal values: used to intern repeated
+// colour selections. Streams are told apart by identity (the document holds each once).
+// Containers are walked with an explicit stack.
+std::string object_fingerprint(const PdfObject& root) {
+  std::string out;
+  struct Pending {
+    const PdfObject* value;
+    const char* suffix;  // written after the value (closing brackets)
+  };
+  std::vector<Pending> pending{{&root, ""}};
+  while (!pending.empty()) {
+    const auto [value, suffix] = pending.back();
+    pending.pop_back();
+    if (value == nullptr) {
+      out += suffix;
+      continue;
+    }
+    switch (value->kind()) {
+      case PdfObject::Kind::Null: out += "n;"; break;
+      case PdfObject::Kind::Boolean: out += *value->as_bool() ? "t;" : "f;"; break;
+      case PdfObject::Kind::Integer: out += fmt::format("i{};", *value->as_integer()); break;
+      case PdfObject::Kind::Real: {
+        const double real = *value->as_real();
+        char bytes[sizeof real];
+        std::memcpy(bytes, &real, sizeof real);
+        out += 'r';
+        out.append(bytes, sizeof bytes);
+        break;
+      }
+      case PdfObject::Kind::Name: out += fmt::format("/{}:{}", value->as_name()->size(), *value->as_name()); break;
+      case PdfObject::Kind::String:
+        out += fmt::format("({}:{}", value->as_string()->size(), *value->as_string());
+        break;
+      case PdfObject::Kind::Array: {
+        out += '[';
+        pending.push_back({nullptr, "]"});
+        const auto& items = *value->as_array();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back({&*it, ""});
+        break;
+      }
+      case PdfObject::Kind::Dictionary: {
+        // The keys first (length-prefixed), then the values in key order.
+        const auto& entries = value->as_dictionary()->entries();
+        out += fmt::format("<{}:", entries.size());
+        for (const auto& entry : entries) out += fmt::format("{}:{},", entry.key.size(), entry.key);
+        pending.push_back({nullptr, ">"});
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) pending.push_back({&it->value, ""});
+        break;
+      }
+      case PdfObject::Kind::Stream: out += fmt::format("s{};", static_cast<const void*>(value->as_stream())); break;
+      case PdfObject::Kind::Reference: {
+        const auto id = *value->as_reference();
+        out += fmt::format("R{}.{};", id.object_number, id.generation);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool any_open(const std::vector<MarkedContent>& open, bool MarkedContent::*flag) {
+  return std::any_of(open.begin(), open.end(), [&](const MarkedContent& m) { return m.*flag; });
+}
+
+// Whether an operand could give a limit finding (so that its context text is worth making).
+bool may_exceed_limits(const PdfObject& operand) {
+  switch (operand.kind()) {
+    case PdfObject::Kind::Integer: {
+      const auto value = *operand.as_integer();
+      return value < INT32_MIN || value > INT32_MAX;
+    }
+    case PdfObject::Kind::Real: {
+      const auto value = static_cast<float>(*operand.as_real());
+      return !(value >= -32767.0F && value <= 32767.0F);
+    }
+    case PdfObject::Kind::String: return operand.as_string()->size() > 32767;
+    case PdfObject::Kind::Array: return !operand.as_array()->empty();
+    case PdfObject::Kind::Dictionary: return !operand.as_dictionary()->empty();
+    default: return false;
+  }
+}
+
+bool is_name(const PdfObject& object, std::string_view name) {
+  const auto* bytes = object.as_name();
+  return bytes != nullptr && *bytes == name;
+}
+
+}  // namespace
+
+// The facts of the stream being run.
+struct ContentExecutor::StreamRun {
+  std::optional<PdfObjectId> id;
+  const ResourceContext& resources;
+  PageExecutionState& state;
+  std::string_view context;
+  std::set<std::string> inherited_names;
+};
+
+ContentExecutor::ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
+                                 content_support::DecodedContentCache& cache,
+                                 const std::set<TaggedMarkedContent>& tagged_text_language)
+    : document_(document), limits_(limits), cache_(cache), tagged_text_language_(tagged_text_language) {}
+
+ContentExecutionSummary ContentExecutor::take_summary() {
+  summary_.decoded_content_bytes = decoded_bytes_;
+  return std::move(summary_);
+}
+
+void ContentExecutor::merge_limit_findings() {
+  auto& scratch = limit_scratch_;
+  const auto move_list = [&](std::vector<RuleFailure>& from, std::vector<RuleFailure>& to) {
+    for (auto& finding : from) add_finding(to, finding.object_id, std::move(finding.description));
+    from.clear();
+  };
+  move_list(scratch.out_of_range_integers, summary_.out_of_range_integers);
+  move_list(scratch.out_of_range_reals, summary_.out_of_range_reals);
+  move_list(scratch.underflow_reals_pdfa_2, summary_.underflow_reals_pdfa_2);
+  move_list(scratch.overlong_names, summary_.overlong_names);
+  move_list(scratch.overlong_strings, summary_.overlong_strings);
+  move_list(scratch.overlong_strings_pdfa_2, summary_.overlong_strings_pdfa_2);
+  summary_.has_odd_hex_string = summary_.has_odd_hex_string || scratch.has_odd_hex_string;
+  summary_.has_non_hex_character = summary_.has_non_hex_character || scratch.has_non_hex_character;
+}
+
+void ContentExecutor::add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
+                                  std::string description) {
+  // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList`: content that
+  // repeats an operation millions of times must not grow the summary with it.
+  if (list.size() >= kMaxFindingsPerList) return;
+  std::string key = id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
+  key += description;
+  if (!findings_seen_[&list].insert(std::move(key)).second) return;
+  list.push_back(RuleFailure{id, std::move(description)});
+}
+
+PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint32_t number) {
+  const auto depth = limits_.max_reference_depth;
+  const auto* page = entry.resolve(document_);
+  if (page == nullptr) return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+  current_page_ = number;
+  current_page_object_id_ = entry.object_id();
+
+  const auto page_resources = content_support::inherited_page_resources(document_, *page, limits_);
+  if (!page_resources) return std::unexpected(page_resources.error());
+  const ResourceContext resources{*page_resources, *page_resources,
+                                  !object_resolution::contains_key(*page, "Resources"), true, false};
+  if (object_resolution::contains_key(*page, "AA")) summary_.has_page_or_annotation_actions = true;
+
+  PageExecutionState state;
+  const auto context = fmt::format("page {}", number);
+  if (auto group = record_group_color_space(*page, resources, context + "/Group"); !group) return group;
+
+  if (const auto* contents = page->find("Contents"); contents != nullptr) {
+    if (auto run = execute_contents(*contents, resources, state, context, 0); !run) return run;
+  }
+
+  const auto* annots_entry = page->find("Annots");
+  if (annots_entry == nullptr) return {};
+  const auto annots = object_resolution::resolve_optional(document_, *annots_entry, depth);
+  if (!annots) return std::unexpected(annots.error());
+  if (*annots == nullptr || (*annots)->as_array() == nullptr) return {};
+  const auto& list = *(*annots)->as_array();
+  if (!list.empty()) summary_.has_annotations = true;
+  for (std::size_t index = 0; index < list.size(); ++index) {
+    const auto annotation_value = object_resolution::resolve_optional(document_, list[index], depth);
+    if (!annotation_value) return std::unexpected(annotation_value.error());
+    if (*annotation_value == nullptr) continue;
+    const auto* annotation = (*annotation_value)->as_dictionary();
+    if (annotation == nullptr) continue;
+    const auto subtype = object_resolution::resolved_name(document_, *annotation, "Subtype", depth);
+    if (!subtype) return std::unexpected(subtype.error());
+    if (*subtype == "Widget") summary_.has_widget_annotations = true;
+    if (object_resolution::contains_key(*annotation, "A") || object_resolution::contains_key(*annotation, "AA")) {
+      summary_.has_page_or_annotation_actions = true;
+    }
+    const auto* appearance_entry = annotation->find("AP");
+    if (appearance_entry == nullptr) continue;
+    const auto appearance = object_resolution::resolve_optional(document_, *appearance_entry, depth);
+    if (!appearance) return std::unexpected(appearance.error());
+    if (*appearance == nullptr || (*appearance)->as_dictionary() == nullptr) continue;
+    const auto& states = *(*appearance)->as_dictionary();
+    for (const auto* key : {"N", "R", "D"}) {
+      const auto* value = states.find(key);
+      if (value == nullptr) continue;
+      const auto appearance_context = fmt::format("page {}/annotation {}/appearance /{}", number, index, key);
+      if (auto run = execute_appearance_entry(*value, appearance_context); !run) return run;
+    }
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, const ResourceContext& resources,
+                                                  PageExecutionState& state, std::string_view context,
+                                                  std::uint64_t depth) {
+  // Arrays of streams (which may nest) are walked with an explicit stack. An array that
+  // contains itself would nest without end: it ends at once with the error that any finite
+  // depth limit would give it. An array object met again in the same walk (shared by several
+  // arrays) is not walked again, so that arrays sharing arrays cost time in their own size, not
+  // in the number of paths through them; streams named twice still run twice.
+  struct Level {
+    const PdfArray* items;
+    std::size_t next;
+    std::optional<PdfObjectId> id;
+  };
+  std::vector<Level> levels;
+  std::set<PdfObjectId> on_path;
+  std::set<PdfObjectId> walked;
+  const PdfObject* value = &contents;
+  for (;;) {
+    if (value != nullptr) {
+      if (depth > limits_.max_reference_depth) {
+        return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+      }
+      const auto id = value->as_reference();
+      const auto resolved = object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
+      if (!resolved) return std::unexpected(resolved.error());
+      const PdfObject* target = *resolved;
+      if (target != nullptr) {
+        if (const auto* items = target->as_array()) {
+          if (id && on_path.contains(*id)) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+          if (!id || walked.insert(*id).second) {
+            if (id) on_path.insert(*id);
+            levels.push_back(Level{items, 0, id});
+            ++depth;
+          }
+        } else if (const auto* stream = target->as_stream()) {
+          if (auto run = execute_stream(*stream, id, resources, state, context); !run) return run;
+        }
+      }
+    }
+    if (levels.empty()) return {};
+    auto& level = levels.back();
+    if (level.next < level.items->size()) {
+      value = &(*level.items)[level.next++];
+    } else {
+      if (level.id) on_path.erase(*level.id);
+      levels.pop_back();
+      --depth;
+      value = nullptr;
+    }
+  }
+}
+
+PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
+                                                const ResourceContext& resources, PageExecutionState& state,
+                                                std::string_view context) {
+  const auto decoded = content_support::decode_content_stream_cached(
+      document_, stream, id, cache_, limits_.max_decoded_stream_size, limits_.max_total_decoded_content_size,
+      decoded_bytes_);
+  if (!decoded) return std::unexpected(decoded.error());
+  const std::string_view content = **decoded;
+  StreamRun run{id, resources, state, context, {}};
+
+  const auto tokenized = tokenize_inline_images(content);
+  const auto image_context = fmt::format("{}/inline image", context);
+  for (const auto& image : tokenized.images) {
+    if (image.color_space && !resources.uncolored_type3_glyph) {
+      auto recorded = record_color_space(PdfObject::name(*image.color_space), resources, image_context,
+                                         run.inherited_names);
+      if (!recorded) return std::unexpected(recorded.error());
+    }
+    if (image.has_lzw && !summary_.inline_image_lzw_context) summary_.inline_image_lzw_context = image_context;
+    if (image.has_invalid_pdfa2_filter && !summary_.inline_image_invalid_filter_context) {
+      summary_.inline_image_invalid_filter_context = image_context;
+    }
+    if (image.has_interpolate && !summary_.inline_image_interpolate_context) {
+      summary_.inline_image_interpolate_context = image_context;
+    }
+    if (image.rendering_intent) {
+      auto intent = utf8::lossy_utf8(*image.rendering_intent);
+      if (!is_standard_rendering_intent(intent) && !summary_.invalid_rendering_intents.contains(intent)) {
+        summary_.invalid_rendering_intents.emplace(std::move(intent), image_context);
+      }
+    }
+  }
+  const auto ordinary = tokenized.ordinary_content.view();
+  if (!content_syntax_is_balanced(ordinary)) return {};
+  inspect_content_syntax_limits(ordinary, id, context, limit_scratch_);
+  merge_limit_findings();
+  const auto normalized = normalize_digit_suffixed_operators(ordinary);
+
+  ContentParser parser(normalized.view());
+  while (auto operation = parser.next()) {
+    if (std::any_of(operation->operands.begin(), operation->operands.end(), may_exceed_limits)) {
+      const auto operand_context = fmt::format("{}/{}", context, operation->operator_name);
+      for (const auto& operand : operation->operands) {
+        collect_content_object_limit_findings(operand, id, operand_context, limit_scratch_);
+      }
+      merge_limit_findings();
+    }
+    const auto code = content_support::classify_operator(operation->operator_name);
+    if (code == content_support::ContentOperator::Undefined &&
+        !summary_.undefined_operators.contains(operation->operator_name)) {
+      summary_.undefined_operators.emplace(operation->operator_name, std::string(context));
+    }
+    if (auto done = execute_operation(*operation, code, run); !done) return done;
+  }
+
+  if (!run.inherited_names.empty()) {
+    std::string names;
+    for (const auto& name : run.inherited_names) {
+      if (!names.empty()) names += ", ";
+      names += "/" + name;
+    }
+    add_finding(summary_.inherited_resources, id,
+                fmt::format("{} refers to resources inherited from its page: {}", context, names));
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& operation,
+                                                   content_support::ContentOperator code, StreamRun& run) {
+  using Op = content_support::ContentOperator;
+  const auto& op = operation.operator_name;
+  const auto& operands = operation.operands;
+  const auto& rc = run.resources;
+  auto& graphics = run.state.graphics;
+  const auto depth = limits_.max_reference_depth;
+  const auto lookup = [&](std::string_view category, std::string_view name) {
+    return content_support::resource(document_, limits_, rc.resources, rc.page_resources, rc.resources_are_inherited,
+                                     category, name, &run.inherited_names);
+  };
+
+  if (code == Op::q) {
+    if (!operands.empty()) return {};
+    if (run.state.saved.size() >= limits_.max_reference_depth) {
+      return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+    }
+    run.state.saved.push_back(graphics);
+    if (run.state.saved.size() >= 29) {
+      add_finding(summary_.excessive_graphics_state_nesting, std::nullopt,
+                  fmt::format("{} reaches graphics-state nesting depth {}", run.context, run.state.saved.size()));
+    }
+    return {};
+  }
+  if (code == Op::Q) {
+    if (operands.empty() && !run.state.saved.empty()) {
+      graphics = std::move(run.state.saved.back());
+      run.state.saved.pop_back();
+    }
+    return {};
+  }
+  if (code == Op::BMC) {
+    const bool artifact = !operands.empty() && is_name(operands[0], "Artifact");
+    record_artifact_if_nested(artifact, run.id, run.state.marked_content, run.context);
+    run.state.marked_content.push_back(MarkedContent{false, false, std::nullopt, artifact, false});
+    return {};
+  }
+  if (code == Op::BDC || code == Op::DP) return execute_marked_content(operation, run);
+  if (code == Op::EMC) {
+    if (!run.state.marked_content.empty()) run.state.marked_content.pop_back();
+    return {};
+  }
+  if (code == Op::CS || code == Op::cs) {
+    if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
+    auto selection = record_color_space(operands[0], rc, fmt::format("{}/{}", run.context, op), run.inherited_names);
+    if (!selection) return std::unexpected(selection.error());
+    if (code == Op::CS) {
+      graphics.stroking_pattern = selection->is_pattern;
+      graphics.stroking_icc_cmyk = selection->is_icc_cmyk;
+      graphics.stroking_color_space_selected = true;
+    } else {
+      graphics.nonstroking_pattern = selection->is_pattern;
+      graphics.nonstroking_icc_cmyk = selection->is_icc_cmyk;
+      graphics.nonstroking_color_space_selected = true;
+    }
+    return {};
+  }
+  if (code == Op::G || code == Op::g || code == Op::RG || code == Op::rg || code == Op::K || code == Op::k) {
+    if (rc.uncolored_type3_glyph) return {};
+    const char family = static_cast<char>(op[0] | 0x20);
+    const auto* name = family == 'g' ? "DefaultGray" : family == 'r' ? "DefaultRGB" : "DefaultCMYK";
+    const auto* fallback = family == 'g' ? "DeviceGray" : family == 'r' ? "DeviceRGB" : "DeviceCMYK";
+    auto selection = record_default_color_space(name, fallback, rc, run.context);
+    if (!selection) return std::unexpected(selection.error());
+    const bool stroking = op[0] >= 'A' && op[0] <= 'Z';
+    (stroking ? graphics.stroking_pattern : graphics.nonstroking_pattern) = false;
+    (stroking ? graphics.stroking_color_space_selected : graphics.nonstroking_color_space_selected) = true;
+    return {};
+  }
+  if (code == Op::SCN || code == Op::scn) {
+    const bool pattern_side = code == Op::SCN ? graphics.stroking_pattern : graphics.nonstroking_pattern;
+    if (rc.uncolored_type3_glyph || !pattern_side || operands.empty() || operands.back().as_name() == nullptr) {
+      return {};
+    }
+    const auto& name = *operands.back().as_name();
+    const auto found = lookup("Pattern", name);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) return {};
+    return execute_pattern(**found, fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)));
+  }
+  if (code == Op::ri) {
+    if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
+    auto intent = utf8::lossy_utf8(*operands[0].as_name());
+    if (!is_standard_rendering_intent(intent) && !summary_.invalid_rendering_intents.contains(intent)) {
+      summary_.invalid_rendering_intents.emplace(std::move(intent), std::string(run.context));
+    }
+    return {};
+  }
+  if (code == Op::gs) {
+    if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
+    const auto& name = *operands[0].as_name();
+    const auto found = lookup("ExtGState", name);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) return {};
+    const auto resolved = object_resolution::resolve_optional(document_, **found, depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return {};
+    const auto& dictionary = *(*resolved)->as_dictionary();
+    // A direct ExtGState is known by its stream and its resource name, so that two of them in
+    // one stream are both judged.
+    auto key = content_support::resource_key(
+        **found, fmt::format("{}/ExtGState /{}", run.context, utf8::lossy_utf8(name)));
+    if (extgstate_keys_.insert(key).second) summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
+    const auto transparency = extgstate_has_transparency(dictionary);
+    if (!transparency) return std::unexpected(transparency.error());
+    if (*transparency) summary_.pages_with_transparency.insert(current_page_);
+    const auto stroking = object_resolution::resolved_bool(document_, dictionary, "OP", depth);
+    if (!stroking) return std::unexpected(stroking.error());
+    if (*stroking) graphics.stroking_overprint = **stroking;
+    const auto filling = object_resolution::resolved_bool(document_, dictionary, "op", depth);
+    if (!filling) return std::unexpected(filling.error());
+    if (*filling) graphics.nonstroking_overprint = **filling;
+    const auto mode = object_resolution::resolved_integer(document_, dictionary, "OPM", depth);
+    if (!mode) return std::unexpected(mode.error());
+    if (*mode) graphics.overprint_mode = **mode;
+    return {};
+  }
+  if (code == Op::Tf) {
+    if (operands.size() != 2 || operands[0].as_name() == nullptr) {
+      graphics.font.reset();
+      return {};
+    }
+    const auto& name = *operands[0].as_name();
+    const auto found = lookup("Font", name);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) {
+      graphics.font.reset();
+      return {};
+    }
+    const auto name_text = utf8::lossy_utf8(name);
+    // A direct font is known by its stream and its resource name, so that two direct fonts in
+    // one stream are told apart.
+    auto key = content_support::resource_key(**found, fmt::format("{}/Font /{}", run.context, name_text));
+    std::string description;
+    if (const auto id = (*found)->as_reference()) {
+      description = fmt::format("font object {} {}", id->object_number, id->generation);
+    } else {
+      description = fmt::format("direct font /{} in {}", name_text, run.context);
+    }
+    graphics.font = std::make_shared<const content_support::SelectedFont>(
+        content_support::SelectedFont{std::move(key), **found, std::move(description)});
+    return {};
+  }
+  if (code == Op::Tr) {
+    if (operands.size() == 1 && operands[0].as_integer()) graphics.rendering_mode = *operands[0].as_integer();
+    return {};
+  }
+  if (code == Op::ShowText) {
+    show_text(operation, run);
+    return {};
+  }
+  if (code == Op::Do) {
+    if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
+    const auto& name = *operands[0].as_name();
+    const auto found = lookup("XObject", name);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) return {};
+    return execute_xobject(**found, XObjectUseKind::Painted,
+                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)));
+  }
+  if (code == Op::sh) {
+    if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
+    const auto& name = *operands[0].as_name();
+    const auto found = lookup("Shading", name);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) return {};
+    const auto resolved = object_resolution::resolve_optional(document_, **found, depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (*resolved == nullptr) return {};
+    const auto* shading = object_resolution::dictionary_based(**resolved);
+    if (shading == nullptr) return {};
+    if (rc.inspect_pdfua_content) record_untagged_content(run.id, run.state.marked_content, run.context, "shading");
+    if (const auto* space = shading->find("ColorSpace")) {
+      auto recorded =
+          record_color_space(*space, rc, fmt::format("{}/Shading /{}", run.context, utf8::lossy_utf8(name)),
+                             run.inherited_names);
+      if (!recorded) return std::unexpected(recorded.error());
+    }
+    return {};
+  }
+  if (code == Op::Fill || code == Op::Stroke || code == Op::FillStroke) {
+    if (operands.empty()) paint(code != Op::Stroke, code != Op::Fill, run);
+    return {};
+  }
+  if (code == Op::BI) {
+    if (operands.empty() && rc.inspect_pdfua_content) {
+      record_untagged_content(run.id, run.state.marked_content, run.context, "inline image");
+    }
+    return {};
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& operation, StreamRun& run) {
+  const auto& operands = operation.operands;
+  if (operands.empty()) return {};
+  const auto depth = limits_.max_reference_depth;
+  const auto& rc = run.resources;
+  auto& open = run.state.marked_content;
+
+  // The property list: a name is looked up in the Properties resources; any other operand is
+  // resolved itself.
+  const PdfDictionary* properties = nullptr;
+  const auto& last = operands.back();
+  if (const auto* name = last.as_name()) {
+    const auto found = content_support::resource(document_, limits_, rc.resources, rc.page_resources,
+                                                 rc.resources_are_inherited, "Properties", *name, &run.inherited_names);
+    if (!found) return std::unexpected(found.error());
+    if (*found != nullptr) {
+      const auto resolved = object_resolution::resolve_optional(document_, **found, depth);
+      if (resolved && *resolved != nullptr) properties = (*resolved)->as_dictionary();
+    }
+  } else {
+    const auto resolved = object_resolution::resolve_optional(document_, last, depth);
+    if (resolved && *resolved != nullptr) properties = (*resolved)->as_dictionary();
+  }
+
+  const bool artifact = is_name(operands[0], "Artifact");
+  record_artifact_if_nested(artifact, run.id, open, run.context);
+
+  if (operation.operator_name == "BDC") {
+    bool actual_text = false;
+    bool lang = false;
+    std::optional<std::int64_t> mcid;
+    if (properties != nullptr) {
+      const auto* actual = properties->find("ActualText");
+      actual_text = actual != nullptr && actual->as_string() != nullptr;
+      lang = object_resolution::contains_key(*properties, "Lang");
+      if (const auto* id = properties->find("MCID")) mcid = id->as_integer();
+      if (is_name(operands[0], "Span")) {
+        const bool covered = lang || any_open(open, &MarkedContent::lang_present) || tagged_with_language(open);
+        const auto string_entry = [&](std::string_view key) -> PdfResult<bool> {
+          const auto* entry = properties->find(key);
+          if (entry == nullptr) return false;
+          const auto value = object_resolution::resolve_optional(document_, *entry, depth);
+          if (!value) return std::unexpected(value.error());
+          return *value != nullptr && (*value)->as_string() != nullptr;
+        };
+        const bool has_actual = object_resolution::contains_key(*properties, "ActualText");
+        const auto has_alt = string_entry("Alt");
+        if (!has_alt) return std::unexpected(has_alt.error());
+        const auto has_expansion = string_entry("E");
+        if (!has_expansion) return std::unexpected(has_expansion.error());
+        if (!covered) {
+          if (has_actual) {
+            add_finding(summary_.span_actual_text_language_failures, run.id,
+                        fmt::format("{} Span marked content /ActualText has no local, inherited, or catalog /Lang",
+                                    run.context));
+          }
+          if (*has_alt) {
+            add_finding(summary_.span_alt_text_language_failures, run.id,
+                        fmt::format("{} Span marked content /Alt has no local, inherited, or catalog /Lang", run.context));
+          }
+          if (*has_expansion) {
+            add_finding(summary_.span_expansion_text_language_failures, run.id,
+                        fmt::format("{} Span marked content /E has no local, inherited, or catalog /Lang", run.context));
+          }
+        }
+      }
+    }
+    if (mcid) record_form_mcid();
+    record_tagged_content_if_nested_in_artifact(mcid.has_value(), run.id, open, run.context);
+    open.push_back(MarkedContent{actual_text, lang, mcid, artifact, mcid.has_value()});
+  }
+
+  if (properties != nullptr) {
+    const auto context = fmt::format("{} marked-content property list", run.context);
+    if (auto f = language::inspect_dictionary(document_, limits_, *properties, std::nullopt, context)) {
+      add_finding(summary_.language_failures, f->object_id, std::move(f->description));
+    }
+    if (auto f = language::inspect_dictionary_pdfa23(document_, limits_, *properties, std::nullopt, context)) {
+      add_finding(summary_.language_failures_pdfa23, f->object_id, std::move(f->description));
+    }
+    if (auto f = language::inspect_dictionary_pdfua1(document_, limits_, *properties, std::nullopt, context)) {
+      add_finding(summary_.language_failures_pdfua1, f->object_id, std::move(f->description));
+    }
+  }
+  return {};
+}
+
+void ContentExecutor::show_text(const ContentOperation& operation, StreamRun& run) {
+  const auto& graphics = run.state.graphics;
+  const auto& open = run.state.marked_content;
+  if (!graphics.nonstroking_color_space_selected) summary_.uses_default_gray = true;
+  std::string bytes;
+  content_support::collect_shown_text_bytes(operation.operands, bytes);
+  if (run.resources.inspect_pdfua_content && !bytes.empty()) {
+    if (!any_open(open, &MarkedContent::lang_present) && !tagged_with_language(open)) {
+      add_finding(summary_.text_language_failures, run.id,
+                  fmt::format("{} text has no local, inherited, or catalog /Lang", run.context));
+    }
+    record_untagged_content(run.id, open, run.context, "text");
+  }
+  if (!bytes.empty() && graphics.font) {
+    record_font_use(*graphics.font, graphics.rendering_mode, bytes, open);
+    execute_type3_glyphs(*graphics.font);
+  }
+}
+
+void ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
+  const auto& graphics = run.state.graphics;
+  if ((fills && !graphics.nonstroking_color_space_selected) || (strokes && !graphics.stroking_color_space_selected)) {
+    summary_.uses_default_gray = true;
+  }
+  if (graphics.overprint_mode != 0 &&
+      ((strokes && graphics.stroking_icc_cmyk && graphics.stroking_overprint) ||
+       (fills && graphics.nonstroking_icc_cmyk && graphics.nonstroking_overprint))) {
+    add_finding(summary_.icc_cmyk_overprint, std::nullopt,
+                fmt::format("{} paints ICCBased CMYK with overprint mode {} and enabled overprinting", run.context,
+                            graphics.overprint_mode));
+  }
+  if (run.resources.inspect_pdfua_content) {
+    record_untagged_content(run.id, run.state.marked_content, run.context, "path painting");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nested content, not yet executing. Form XObjects, tiling patterns, Type 3 glyph procedures
+// and appearance streams are recorded here (the XObject use with its key and kind) but their
+// content is not run; the checks that depend on running them see nothing from them yet.
+// ---------------------------------------------------------------------------------------------
+
+PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjectUseKind kind,
+                                                 std::string_view context) {
+  auto key = content_support::resource_key(object, context);
+  const auto resolved = object_resolution::resolve_optional(document_, object, limits_.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr) return {};
+  auto [use, inserted] = summary_.xobjects.try_emplace(key, XObjectUse{key, **resolved});
+  use->second.record(kind);
+  return {};
+}
+
+PdfResult<void> ContentExecutor::execute_pattern(const PdfObject&, std::string_view) { return {}; }
+
+void ContentExecutor::execute_type3_glyphs(const content_support::SelectedFont&) {}
+
+PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry, std::string_view context) {
+  // Appearance states form one level below /N, /R and /D: walked without recursion.
+  const auto resolved = object_resolution::resolve_optional(document_, entry, limits_.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr) return {};
+  if ((*resolved)->as_stream() != nullptr) {
+    if (limits_.max_reference_depth < 1) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+    return execute_xobject(entry, XObjectUseKind::Appearance, context);
+  }
+  const auto* states = (*resolved)->as_dictionary();
+  if (states == nullptr) return {};
+  for (const auto& state : states->entries()) {
+    if (limits_.max_reference_depth < 1) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+    const auto state_value = object_resolution::resolve_optional(document_, state.value, limits_.max_reference_depth);
+    if (!state_value) return std::unexpected(state_value.error());
+    if (*state_value == nullptr || (*state_value)->as_stream() == nullptr) continue;
+    if (limits_.max_reference_depth < 2) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+    const auto state_context = fmt::format("{}/{}", context, utf8::lossy_utf8(state.key));
+    if (auto run = execute_xobject(state.value, XObjectUseKind::Appearance, state_context); !run) return run;
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ContentExecutor::record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
+                                      const std::string& bytes, const std::vector<MarkedContent>& open) {
+  auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
+  if (inserted) {
+    summary_.fonts.push_back(content_support::FontUse{font.key, font.object, font.description, rendering_mode, {}, {}});
+    text_run_positions_.emplace_back();
+  }
+  auto& use = summary_.fonts[position->second];
+  if (rendering_mode != 3) use.shown_bytes += bytes;
+  FontTextRun run_record{bytes, any_open(open, &MarkedContent::actual_text_present), current_page_object_id_,
+                         std::nullopt, 1};
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (it->mcid) {
+      run_record.marked_content_id = it->mcid;
+      break;
+    }
+  }
+  std::string key = fmt::format("{}|{}|{}|", run_record.actual_text_present ? 1 : 0,
+                                run_record.page_object_id
+                                    ? fmt::format("{}.{}", run_record.page_object_id->object_number,
+                                                  run_record.page_object_id->generation)
+                                    : std::string("-"),
+                                run_record.marked_content_id ? fmt::format("{}", *run_record.marked_content_id)
+                                                             : std::string("-"));
+  key += bytes;
+  auto& positions = text_run_positions_[position->second];
+  const auto [found, fresh] = positions.try_emplace(std::move(key), use.text_runs.size());
+  if (fresh) {
+    use.text_runs.push_back(std::move(run_record));
+  } else {
+    auto& earlier = use.text_runs[found->second];
+    earlier.occurrences = saturating_add(earlier.occurrences, 1);
+  }
+}
+
+void ContentExecutor::record_untagged_content(std::optional<PdfObjectId> id, const std::vector<MarkedContent>& open,
+                                              std::string_view context, std::string_view kind) {
+  if (any_open(open, &MarkedContent::is_artifact) || any_open(open, &MarkedContent::is_tagged_content)) return;
+  add_finding(summary_.untagged_content, id,
+              fmt::format("{} contains {} that is neither /Artifact nor tagged real content", context, kind));
+}
+
+void ContentExecutor::record_artifact_if_nested(bool is_artifact, std::optional<PdfObjectId> id,
+                                                const std::vector<MarkedContent>& open, std::string_view context) {
+  if (!is_artifact || !any_open(open, &MarkedContent::is_tagged_content)) return;
+  add_finding(summary_.artifacts_inside_tagged_content, id,
+              fmt::format("{} contains /Artifact marked content inside tagged content", context));
+}
+
+void ContentExecutor::record_tagged_content_if_nested_in_artifact(bool is_tagged, std::optional<PdfObjectId> id,
+                                                                  const std::vector<MarkedContent>& open,
+                                                                  std::string_view context) {
+  if (!is_tagged || !any_open(open, &MarkedContent::is_artifact)) return;
+  add_finding(summary_.tagged_content_inside_artifacts, id,
+              fmt::format("{} contains tagged content inside /Artifact marked content", context));
+}
+
+void ContentExecutor::record_form_mcid() {
+  for (const auto& id : form_stack_) {
+    if (auto it = summary_.form_xobjects.find(id); it != summary_.form_xobjects.end()) it->second.contains_mcid = true;
+  }
+}
+
+bool ContentExecutor::tagged_with_language(const std::vector<MarkedContent>& open) const {
+  if (!current_page_object_id_) return false;
+  return std::any_of(open.begin(), open.end(), [&](const MarkedContent& m) {
+    return m.mcid && tagged_text_language_.contains(TaggedMarkedContent{*current_page_object_id_, *m.mcid});
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour spaces and transparency.
+
+PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(PdfObject value, const ResourceContext& resources,
+                                                                   std::string context,
+                                                                   std::set<std::string>& inherited_names) {
+  auto resolved = resolve_color_space(std::move(value), resources, &inherited_names, 0);
+  if (!resolved) return std::unexpected(resolved.error());
+  ColorSpaceSelection selection;
+  if (is_name(*resolved, "Pattern")) {
+    selection.is_pattern = true;
+  } else if (const auto* items = resolved->as_array(); items != nullptr && !items->empty()) {
+    selection.is_pattern = is_name(items->front(), "Pattern");
+  }
+  const auto icc_cmyk = content_support::is_icc_cmyk(document_, *resolved, limits_);
+  if (!icc_cmyk) return std::unexpected(icc_cmyk.error());
+  selection.is_icc_cmyk = *icc_cmyk;
+
+  auto key = context;
+  key.push_back('\0');
+  key += object_fingerprint(*resolved);
+  const auto [found, fresh] = color_space_positions_.try_emplace(std::move(key), summary_.selected_color_spaces.size());
+  if (fresh) {
+    summary_.selected_color_spaces.push_back(SelectedColorSpace{std::move(*resolved), std::move(context), 1});
+  } else {
+    auto& earlier = summary_.selected_color_spaces[found->second];
+    earlier.occurrences = saturating_add(earlier.occurrences, 1);
+  }
+  return selection;
+}
+
+PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value, const ResourceContext& resources,
+                                                          std::set<std::string>* inherited_names,
+                                                          std::uint64_t depth) {
+  // Each step resolves one level; the chain of levels is bounded by the depth limit and by the
+  // ceiling, so the recursion depth stays small whatever the input and the limits.
+  if (depth > limits_.max_reference_depth || depth > kNestingCeiling) {
+    return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+  }
+  const auto resolved = object_resolution::resolve_optional(document_, value, limits_.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  PdfObject current = *resolved != nullptr ? **resolved : std::move(value);
+
+  if (const auto* name = current.as_name()) {
+    struct Device {
+      std::string_view full;
+      std::string_view abbreviation;
+      std::string_view default_name;
+    };
+    static constexpr Device kDevices[] = {{"DeviceGray", "G", "DefaultGray"},
+                                          {"DeviceRGB", "RGB", "DefaultRGB"},
+                                          {"DeviceCMYK", "CMYK", "DefaultCMYK"}};
+    for (const auto& device : kDevices) {
+      if (*name != device.full && *name != device.abbreviation) continue;
+      const auto found = content_support::resource(document_, limits_, resources.resources, resources.page_resources,
+                                                   resources.resources_are_inherited, "ColorSpace",
+                                                   device.default_name, nullptr);
+      if (!found) return std::unexpected(found.error());
+      if (*found == nullptr) return PdfObject::name(std::string(device.full));
+      return resolve_color_space(**found, resources, inherited_names, depth + 1);
+    }
+    const auto found = content_support::resource(document_, limits_, resources.resources, resources.page_resources,
+                                                 resources.resources_are_inherited, "ColorSpace", *name,
+                                                 inherited_names);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) return current;
+    const auto device = content_support::resolves_to_device_color_space(document_, **found, limits_);
+    if (!device) return std::unexpected(device.error());
+    if (*device && inherited_names != nullptr) inherited_names->erase(utf8::lossy_utf8(*name));
+    return resolve_color_space(**found, resources, inherited_names, depth + 1);
+  }
+
+  if (const auto* items = current.as_array()) {
+    if (items->empty() || items->front().as_name() == nullptr) return current;
+    const auto& family = *items->front().as_name();
+    std::size_t position = 0;
+    if (family == "Indexed") {
+      position = 1;
+    } else if (family == "Separation" || family == "DeviceN") {
+      position = 2;
+    } else {
+      return current;
+    }
+    if (position >= items->size()) return current;
+    PdfArray copy = *items;
+    auto inner = resolve_color_space(copy[position], resources, inherited_names, depth + 1);
+    if (!inner) return std::unexpected(inner.error());
+    copy[position] = std::move(*inner);
+    return PdfObject::array(std::move(copy));
+  }
+  return current;
+}
+
+PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(std::string_view name,
+                                                                           std::string_view fallback,
+                                                                           const ResourceContext& resources,
+                                                                           std::string_view context) {
+  auto found = content_support::resource_once(document_, limits_, resources.resources, "ColorSpace", name);
+  if (!found) return std::unexpected(found.error());
+  if (*found == nullptr) {
+    found = content_support::resource_once(document_, limits_, resources.page_resources, "ColorSpace", name);
+    if (!found) return std::unexpected(found.error());
+  }
+  PdfObject value = *found != nullptr ? **found : PdfObject::name(std::string(fallback));
+  ResourceContext own = resources;
+  own.resources_are_inherited = false;
+  std::set<std::string> dropped;
+  return record_color_space(std::move(value), own, fmt::format("{}/{}", context, utf8::lossy_utf8(name)),
+                            dropped);
+}
+
+PdfResult<void> ContentExecutor::record_group_color_space(const PdfDictionary& owner, const ResourceContext& resources,
+                                                          std::string_view context) {
+  const auto depth = limits_.max_reference_depth;
+  const auto* entry = owner.find("Group");
+  if (entry == nullptr) return {};
+  const auto group_value = object_resolution::resolve_optional(document_, *entry, depth);
+  if (!group_value) return std::unexpected(group_value.error());
+  if (*group_value == nullptr || (*group_value)->as_dictionary() == nullptr) return {};
+  const auto& group = *(*group_value)->as_dictionary();
+  const auto subtype = object_resolution::resolved_name(document_, group, "S", depth);
+  if (!subtype) return std::unexpected(subtype.error());
+  if (*subtype == "Transparency") summary_.pages_with_transparency.insert(current_page_);
+  const auto* space = group.find("CS");
+  if (space == nullptr) return {};
+  ResourceContext own = resources;
+  own.resources_are_inherited = false;
+  std::set<std::string> dropped;
+  auto recorded = record_color_space(*space, own, std::string(context), dropped);
+  if (!recorded) return std::unexpected(recorded.error());
+  return {};
+}
+
+PdfResult<bool> ContentExecutor::transparency_group_present(const PdfDictionary& owner) {
+  const auto depth = limits_.max_reference_depth;
+  const auto* entry = owner.find("Group");
+  if (entry == nullptr) return false;
+  const auto group = object_resolution::resolve_optional(document_, *entry, depth);
+  if (!group) return std::unexpected(group.error());
+  if (*group == nullptr || (*group)->as_dictionary() == nullptr) return false;
+  const auto subtype = object_resolution::resolved_name(document_, *(*group)->as_dictionary(), "S", depth);
+  if (!subtype) return std::unexpected(subtype.error());
+  return *subtype == "Transparency";
+}
+
+PdfResult<bool> ContentExecutor::extgstate_has_transparency(const PdfDictionary& dictionary) {
+  const auto depth = limits_.max_reference_depth;
+  for (const auto* key : {"CA", "ca"}) {
+    const auto* entry = dictionary.find(key);
+    if (entry == nullptr) continue;
+    const auto value = object_resolution::resolve_optional(document_, *entry, depth);
+    if (!value) return std::unexpected(value.error());
+    if (*value == nullptr) continue;
+    if (const auto integer = (*value)->as_integer()) {
+      if (static_cast<float>(*integer) < 1.0F) return true;
+    } else if (const auto real = (*value)->as_real()) {
+      if (static_cast<float>(*real) < 1.0F) return true;
+    }
+  }
+  if (const auto* entry = dictionary.find("SMask")) {
+    const auto value = object_resolution::resolve_optional(document_, *entry, depth);
+    if (!value) return std::unexpected(value.error());
+    if (*value != nullptr && !(*value)->is_null() && !is_name(**value, "None")) return true;
+  }
+  const auto blend = object_resolution::resolved_name(document_, dictionary, "BM", depth);
+  if (!blend) return std::unexpected(blend.error());
+  return blend->has_value() && **blend != "Normal" && **blend != "Compatible";
+}
+
+namespace content_support {
+
+PdfResult<ContentExecutionSummary> execute_content(const platform::ReaderDocument& document,
+                                                   const std::vector<PageEntry>& pages, DecodedContentCache& cache,
+                                                   const std::set<TaggedMarkedContent>& tagged_text_language,
+                                                   const SafetyLimits& limits) {
+  ContentExecutor executor(document, limits, cache, tagged_text_language);
+  std::uint32_t number = 0;
+  for (const auto& entry : pages) {
+    ++number;
+    if (auto run = executor.execute_page(entry, number); !run) return std::unexpected(run.error());
+  }
+  return executor.take_summary();
+}
+
+}  // namespace content_support
+
+}  // namespace vorn

@@ -1,0 +1,222 @@
+#pragma once
+
+// Content execution: runs every content stream that a page paints (its /Contents and the
+// appearance streams of its annotations) operator by operator and records what the content uses
+// into a `ContentExecutionSummary`.
+//
+// Each stream goes through the byte-level steps of content_syntax.hpp and the content parser;
+// the executor keeps a graphics state with its q/Q stack and the open marked-content sequences
+// of the page, resolves colour spaces, and records fonts with their text runs, ExtGStates,
+// XObject uses and the findings on nesting, operators, overprinting, tagging and language.
+//
+// Nested content (form XObjects, tiling patterns, Type 3 glyph procedures, the streams of
+// annotation appearances) is recorded but not yet run: see `execute_xobject` and its neighbours.
+//
+// Bounds: /Contents arrays are walked with an explicit stack, colour spaces resolve through a
+// bounded chain, and every recursion that input could drive ends in `ReferenceDepth` (carrying
+// `max_reference_depth`) at the limit or at an internal ceiling, whichever comes first, so the
+// call stack stays small even under lifted limits. Repeated equal colour selections, text runs,
+// ExtGState uses and findings are interned, and a finding list keeps at most
+// `kMaxFindingsPerList` distinct findings, so memory follows the distinct facts of the content,
+// not its length.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "content/content_parser.hpp"
+#include "content/content_resources.hpp"
+#include "content/content_summary.hpp"
+#include "content/content_support.hpp"
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "base/object_id.hpp"
+#include "document/page_tree.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// (page object id, marked-content id) pairs that structure elements with a language cover.
+using TaggedMarkedContent = std::pair<PdfObjectId, std::int64_t>;
+
+// Where a content stream looks its resources up.
+struct ResourceContext {
+  // Names are looked up here first (the form's or the page's own resources).
+  const platform::PdfDictionary* resources = nullptr;
+  const platform::PdfDictionary* page_resources = nullptr;
+  // `resources` are themselves inherited from the page's ancestors.
+  bool resources_are_inherited = false;
+  // Apply the tagging checks.
+  bool inspect_pdfua_content = false;
+  // The stream is the glyph procedure of an uncoloured Type 3 glyph: colour is not recorded.
+  bool uncolored_type3_glyph = false;
+};
+
+namespace content_support {
+
+// The font that Tf selected.
+struct SelectedFont {
+  ResourceKey key;
+  // The font entry as found in the resources, unresolved.
+  platform::PdfObject object;
+  std::string description;
+};
+
+}  // namespace content_support
+
+struct GraphicsState {
+  bool stroking_pattern = false;
+  bool nonstroking_pattern = false;
+  // Shared by the saved copies of the state, so that q costs the same whatever the font.
+  std::shared_ptr<const content_support::SelectedFont> font;
+  std::int64_t rendering_mode = 0;
+  bool stroking_overprint = false;
+  bool nonstroking_overprint = false;
+  std::int64_t overprint_mode = 0;
+  bool stroking_icc_cmyk = false;
+  bool nonstroking_icc_cmyk = false;
+  bool stroking_color_space_selected = false;
+  bool nonstroking_color_space_selected = false;
+};
+
+// One open marked-content sequence.
+struct MarkedContent {
+  bool actual_text_present = false;
+  bool lang_present = false;
+  std::optional<std::int64_t> mcid;
+  bool is_artifact = false;
+  // The sequence has an MCID.
+  bool is_tagged_content = false;
+};
+
+// The answer of a colour-space selection to the graphics state.
+struct ColorSpaceSelection {
+  bool is_pattern = false;
+  bool is_icc_cmyk = false;
+};
+
+// The state that the streams of one page share.
+struct PageExecutionState {
+  GraphicsState graphics;
+  std::vector<GraphicsState> saved;
+  std::vector<MarkedContent> marked_content;
+  // Forms, patterns and glyph procedures running now.
+  std::set<PdfObjectId> active_ids;
+};
+
+class ContentExecutor {
+ public:
+  // Deepest chain of colour-space resolution steps that is followed, whatever the limits;
+  // deeper input ends as a finite depth limit would end it.
+  static constexpr std::uint64_t kNestingCeiling = 1024;
+  // Most distinct findings that one finding list keeps; later ones are dropped.
+  static constexpr std::size_t kMaxFindingsPerList = 100000;
+
+  ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
+                  content_support::DecodedContentCache& cache,
+                  const std::set<TaggedMarkedContent>& tagged_text_language);
+
+  // Runs one page: resources, group colour space, actions flag, /Contents, annotation
+  // appearances. `number` counts from 1.
+  PdfResult<void> execute_page(const PageEntry& entry, std::uint32_t number);
+
+  // The summary so far, with the decoded byte total stored.
+  ContentExecutionSummary take_summary();
+
+  // Runs one /Contents value (a stream, or arrays of streams) with context `context`.
+  PdfResult<void> execute_contents(const platform::PdfObject& contents, const ResourceContext& resources,
+                                   PageExecutionState& state, std::string_view context, std::uint64_t depth);
+
+  // Resolves `value` as a colour space, records it with `context` and answers the two flags.
+  PdfResult<ColorSpaceSelection> record_color_space(platform::PdfObject value, const ResourceContext& resources,
+                                                    std::string context, std::set<std::string>& inherited_names);
+  // The colour space `value` after resolution of names, defaults, Indexed bases and
+  // Separation/DeviceN alternates.
+  PdfResult<platform::PdfObject> resolve_color_space(platform::PdfObject value, const ResourceContext& resources,
+                                                     std::set<std::string>* inherited_names, std::uint64_t depth);
+  // Records the Default space `name` of the resources, or `fallback`, with "{context}/{name}".
+  PdfResult<ColorSpaceSelection> record_default_color_space(std::string_view name, std::string_view fallback,
+                                                            const ResourceContext& resources,
+                                                            std::string_view context);
+  // Records the /CS of the owner's /Group and notes a transparency group on the current page.
+  PdfResult<void> record_group_color_space(const platform::PdfDictionary& owner, const ResourceContext& resources,
+                                           std::string_view context);
+  PdfResult<bool> transparency_group_present(const platform::PdfDictionary& owner);
+  PdfResult<bool> extgstate_has_transparency(const platform::PdfDictionary& dictionary);
+
+ private:
+  struct StreamRun;
+
+  PdfResult<void> execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
+                                 const ResourceContext& resources, PageExecutionState& state,
+                                 std::string_view context);
+  PdfResult<void> execute_operation(const ContentOperation& operation, content_support::ContentOperator code,
+                                    StreamRun& run);
+  PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
+  void show_text(const ContentOperation& operation, StreamRun& run);
+  void paint(bool fills, bool strokes, StreamRun& run);
+
+  // Nested content that is recorded here and not yet run.
+  PdfResult<void> execute_xobject(const platform::PdfObject& object, XObjectUseKind kind, std::string_view context);
+  PdfResult<void> execute_pattern(const platform::PdfObject& object, std::string_view context);
+  void execute_type3_glyphs(const content_support::SelectedFont& font);
+  PdfResult<void> execute_appearance_entry(const platform::PdfObject& entry, std::string_view context);
+
+  void record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
+                       const std::string& bytes, const std::vector<MarkedContent>& open);
+  void record_untagged_content(std::optional<PdfObjectId> id, const std::vector<MarkedContent>& open,
+                               std::string_view context, std::string_view kind);
+  void record_artifact_if_nested(bool is_artifact, std::optional<PdfObjectId> id,
+                                 const std::vector<MarkedContent>& open, std::string_view context);
+  void record_tagged_content_if_nested_in_artifact(bool is_tagged, std::optional<PdfObjectId> id,
+                                                   const std::vector<MarkedContent>& open,
+                                                   std::string_view context);
+  void record_form_mcid();
+  bool tagged_with_language(const std::vector<MarkedContent>& open) const;
+  // Appends a finding unless the same finding is already in the list or the list is full.
+  void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id, std::string description);
+  // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
+  void merge_limit_findings();
+
+  const platform::ReaderDocument& document_;
+  const SafetyLimits& limits_;
+  content_support::DecodedContentCache& cache_;
+  const std::set<TaggedMarkedContent>& tagged_text_language_;
+  ContentExecutionSummary summary_;
+  std::uint64_t decoded_bytes_ = 0;
+  std::map<ResourceKey, std::size_t> font_indices_;
+  std::vector<PdfObjectId> form_stack_;
+  std::uint64_t form_invocations_ = 0;
+  std::uint32_t current_page_ = 0;
+  std::optional<PdfObjectId> current_page_object_id_;
+
+  // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
+  std::unordered_map<std::string, std::size_t> color_space_positions_;
+  std::vector<std::unordered_map<std::string, std::size_t>> text_run_positions_;
+  std::set<ResourceKey> extgstate_keys_;
+  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_set<std::string>> findings_seen_;
+  // Where the byte-level limit checks write before their findings are merged.
+  ContentExecutionSummary limit_scratch_;
+};
+
+namespace content_support {
+
+// Runs the content of every page in order. Errors: `UnexpectedObject` "page is not a
+// dictionary", the decode limits, `ReferenceDepth` and the errors of object resolution; no
+// partial summary is returned.
+PdfResult<ContentExecutionSummary> execute_content(const platform::ReaderDocument& document,
+                                                   const std::vector<PageEntry>& pages, DecodedContentCache& cache,
+                                                   const std::set<TaggedMarkedContent>& tagged_text_language,
+                                                   const SafetyLimits& limits);
+
+}  // namespace content_support
+
+}  // namespace vorn

@@ -1,0 +1,177 @@
+#include "content/content_parser.hpp"
+
+#include <charconv>
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include "content/content_syntax.hpp"
+#include "document/syntax_parser.hpp"
+
+namespace vorn {
+namespace {
+
+using platform::PdfObject;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A string token at `start`: literal or hexadecimal, decoded by the raw value parser. None when
+// the data ends inside it.
+std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start) {
+  RawParser parser(content, start, std::numeric_limits<std::uint64_t>::max(),
+                   std::numeric_limits<std::uint64_t>::max());
+  const auto value = content[start] == '(' ? parser.parse_literal_string() : parser.parse_hex_string();
+  if (!value) return std::nullopt;
+  const auto* text = value->get<RawValue::String>();
+  if (text == nullptr) return std::nullopt;
+  return PdfObject::string(text->bytes);
+}
+
+}  // namespace
+
+std::optional<PdfObject> parse_content_number(std::string_view token) {
+  auto digits = token;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  std::size_t points = 0;
+  bool digit_seen = false;
+  for (const char c : digits) {
+    if (c == '.') {
+      ++points;
+    } else if (is_digit(c)) {
+      digit_seen = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit_seen || points > 1) return std::nullopt;
+  if (points == 0) {
+    // Accumulate in the negative range so that the smallest 64-bit value reads exactly.
+    std::int64_t value = 0;
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+    bool overflow = false;
+    for (const char c : digits) {
+      const int digit = c - '0';
+      if (value < (lowest + digit) / 10) {
+        overflow = true;
+        break;
+      }
+      value = value * 10 - digit;
+    }
+    if (overflow) {
+      return PdfObject::integer(negative ? lowest : std::numeric_limits<std::int64_t>::max());
+    }
+    if (!negative) {
+      if (value == lowest) return PdfObject::integer(std::numeric_limits<std::int64_t>::max());
+      value = -value;
+    }
+    return PdfObject::integer(value);
+  }
+  double value = 0;
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = std::numeric_limits<double>::infinity();
+  } else if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return PdfObject::real(negative ? -value : value);
+}
+
+void ContentParser::add_value(PdfObject value, std::vector<PdfObject>& operands) {
+  if (frames_.empty()) {
+    operands.push_back(std::move(value));
+  } else {
+    frames_.back().items.push_back(std::move(value));
+  }
+}
+
+void ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
+  if (frames_.empty() || frames_.back().dictionary != dictionary) return;  // closes nothing open
+  auto items = std::move(frames_.back().items);
+  frames_.pop_back();
+  if (!dictionary) {
+    add_value(PdfObject::array(std::move(items)), operands);
+    return;
+  }
+  std::vector<platform::PdfDictionary::Entry> entries;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto* key = items[i].as_name();
+    if (key == nullptr) continue;
+    auto value = i + 1 < items.size() ? std::move(items[i + 1]) : PdfObject::null();
+    entries.push_back({*key, std::move(value)});
+    ++i;
+  }
+  add_value(PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries))), operands);
+}
+
+std::optional<ContentOperation> ContentParser::next() {
+  std::vector<PdfObject> operands;
+  while (auto token = next_content_token(content_, cursor_)) {
+    cursor_ = token->end;
+    const auto first = static_cast<unsigned char>(content_[token->start]);
+    const bool opens_dictionary = first == '<' && token->start + 1 < content_.size() && content_[token->start + 1] == '<';
+    const bool opens = first == '[' || opens_dictionary;
+    const bool closes_dictionary = first == '>' && token->start + 1 < content_.size() && content_[token->start + 1] == '>';
+    if (closes_dictionary) cursor_ = token->start + 2;
+    const bool closes = first == ']' || closes_dictionary;
+    if (skipped_depth_ > 0) {
+      // Inside a container nested beyond the ceiling: only its openers and closers count.
+      if (opens) ++skipped_depth_;
+      if (closes) --skipped_depth_;
+      continue;
+    }
+    if (opens) {
+      if (frames_.size() >= kMaximumNesting) {
+        skipped_depth_ = 1;
+      } else {
+        frames_.push_back(Frame{opens_dictionary, {}});
+      }
+      continue;
+    }
+    if (closes) {
+      close(first == '>', operands);
+      continue;
+    }
+    if (auto* name = std::get_if<ContentToken::Name>(&token->value)) {
+      add_value(PdfObject::name(std::move(name->bytes)), operands);
+      continue;
+    }
+    if (std::holds_alternative<ContentToken::Other>(token->value)) {
+      if (first == '(' || first == '<') {
+        if (auto text = parse_string_at(content_, token->start)) add_value(std::move(*text), operands);
+      }
+      continue;  // a stray ), >, { or }
+    }
+    auto& word = std::get<ContentToken::Bare>(token->value).bytes;
+    if (word == "true" || word == "false") {
+      add_value(PdfObject::boolean(word == "true"), operands);
+    } else if (word == "null") {
+      add_value(PdfObject::null(), operands);
+    } else if (auto number = parse_content_number(word)) {
+      add_value(std::move(*number), operands);
+    } else if (!frames_.empty()) {
+      auto& items = frames_.back().items;
+      if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&
+          items[items.size() - 2].as_integer()) {
+        items.pop_back();
+        items.back() = PdfObject::null();
+      }
+    } else {
+      return ContentOperation{std::move(word), std::move(operands)};
+    }
+  }
+  frames_.clear();
+  return std::nullopt;
+}
+
+std::vector<ContentOperation> parse_content(std::string_view content) {
+  std::vector<ContentOperation> operations;
+  ContentParser parser(content);
+  while (auto operation = parser.next()) operations.push_back(std::move(*operation));
+  return operations;
+}
+
+}  // namespace vorn

@@ -1,0 +1,75 @@
+#pragma once
+
+// The content-stream parser: turns decoded content into operations, one at a time, over the
+// content lexer. It lives with the content code rather than in the reader because it works on
+// decoded bytes only and needs nothing of the loaded document.
+//
+// What it accepts (each decision keeps the stream running; none is an error):
+// - Numbers: an optional sign, digits with at most one point and at least one digit. Without a
+//   point the value is an integer; one beyond 64 bits saturates to the nearest 64-bit value, so
+//   the limit checks still see an integer out of range. Any other run of regular bytes (1e5,
+//   1.2.3, --1, a lone sign or point) is a word, hence an operator.
+// - true, false and null are values; every other word outside arrays and dictionaries is an
+//   operator, and the values before it are its operands.
+// - Literal strings decode their escapes; a CR or CRLF inside reads as LF; a backslash before
+//   a line end joins the lines. Hexadecimal strings skip white space, read any other non-digit
+//   byte as 0 and pad an odd final digit with 0. A string the data ends inside is dropped.
+// - Arrays and dictionaries nest; a ] or >> that closes nothing open, or that does not match
+//   the innermost open container, is dropped, as are a lone ), >, { and }. Containers still
+//   open at the end of the data are dropped with the operands after the last operator.
+// - In a dictionary, a value in a key position that is not a name is dropped; a last key
+//   without a value gets null; a key given twice keeps its last value.
+// - Inside a container, R after two integers replaces them by null (content has no indirect
+//   objects); any other word inside a container is dropped.
+// - Containers nest at most 500 deep; a deeper one is dropped whole, up to its matching closer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// One operation of a content stream: the operator and its operands in written order.
+struct ContentOperation {
+  std::string operator_name;
+  std::vector<platform::PdfObject> operands;
+};
+
+class ContentParser {
+ public:
+  // Deepest array and dictionary nesting that is kept.
+  static constexpr std::uint64_t kMaximumNesting = 500;
+
+  // The content is borrowed for the life of the parser.
+  explicit ContentParser(std::string_view content) : content_(content) {}
+
+  // The next operation, or none at the end of the data. Memory stays within the operands of
+  // one operation.
+  std::optional<ContentOperation> next();
+
+ private:
+  struct Frame {
+    bool dictionary = false;
+    std::vector<platform::PdfObject> items;
+  };
+  void add_value(platform::PdfObject value, std::vector<platform::PdfObject>& operands);
+  void close(bool dictionary, std::vector<platform::PdfObject>& operands);
+
+  std::string_view content_;
+  std::uint64_t cursor_ = 0;
+  std::vector<Frame> frames_;
+  // Openers met beyond the nesting ceiling whose closers are still to come.
+  std::uint64_t skipped_depth_ = 0;
+};
+
+// The value of a number token as the parser reads it (see above), or none for a word.
+std::optional<platform::PdfObject> parse_content_number(std::string_view token);
+
+// Every operation of the content, for callers that hold small streams.
+std::vector<ContentOperation> parse_content(std::string_view content);
+
+}  // namespace vorn
