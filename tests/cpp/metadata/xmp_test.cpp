@@ -207,14 +207,26 @@ TEST(XmpParse, TitlesCreatorsAndDescriptions) {
   EXPECT_TRUE(attributes.description_x_default.empty());
   EXPECT_EQ(attributes.producers, std::vector<std::string>{"p"});
 
-  const auto creators = parsed(packet(
+  // Several creator containers: the RDF grammar refuses the packet, so the collection is read
+  // from the tree itself.
+  const std::string creators_packet = packet(
       description("<dc:creator><rdf:Bag><rdf:li>b</rdf:li></rdf:Bag></dc:creator>") +
       description("<dc:creator><rdf:Seq><rdf:li>s1</rdf:li><rdf:li>s2</rdf:li></rdf:Seq></dc:creator>"
                   "<dc:creator><rdf:Seq><rdf:li>x</rdf:li><rdf:li rdf:parseType='Resource'><pdf:a>1</pdf:a></rdf:li>"
-                  "</rdf:Seq></dc:creator><dc:description>" + alt({{"en", "E"}}) + "</dc:description>")));
-  EXPECT_EQ(creators.creators, (std::vector<std::string>{"s1", "s2"}));
-  EXPECT_EQ(creators.creator_container_count, 3u);
-  EXPECT_EQ(creators.description_x_default, std::vector<std::string>{"E"});
+                  "</rdf:Seq></dc:creator><dc:description>" + alt({{"en", "E"}}) + "</dc:description>"));
+  EXPECT_EQ(parse_error(creators_packet),
+            "XMP property {http://purl.org/dc/elements/1.1/}creator is declared more than once");
+  const auto tree = XmlTree::parse(creators_packet, {});
+  ASSERT_TRUE(tree);
+  const auto root = select_xmp_root(*tree);
+  ASSERT_TRUE(root);
+  const auto creator_nodes = property_nodes(root->rdf, ns::kDublinCore, "creator");
+  std::vector<std::string> creators;
+  for (const auto& node : creator_nodes)
+    for (auto& value : ordered_array_values(XmpProperty::element(node))) creators.push_back(value);
+  EXPECT_EQ(creators, (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(creator_nodes.size(), 3u);
+  EXPECT_EQ(localized_text_values(root->rdf), std::vector<std::string>{"E"});
 }
 
 TEST(XmpParse, ValuesAndFlags) {
