@@ -5,47 +5,19 @@
 #include <string>
 
 #include "metadata/xmp_namespaces.hpp"
+#include "metadata/xmp_packets.hpp"
 
 namespace vorn::metadata {
 namespace {
 
 using namespace std::string_literals;
 
-const std::string kNamespaces =
-    " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
-    " xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:olddc='http://purl.org/dc/1.1/'"
-    " xmlns:pdf='http://ns.adobe.com/pdf/1.3/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
-    " xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' xmlns:pdfuaid='http://www.aiim.org/pdfua/ns/id/'"
-    " xmlns:other='http://www.aiim.org/pdfa/ns/id/' xmlns:iX='http://ns.adobe.com/iX/1.0/'"
-    " xmlns:ix='http://ns.adobe.com/iX/1.0/' xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'";
-
-// A packet with a header, the given rdf:RDF content and a trailer.
-std::string packet(std::string_view body, std::string_view header = "begin='' id='W5M0MpCehiHzreSzNTczkc9d'") {
-  return "<?xpacket " + std::string(header) + "?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF" + kNamespaces + ">" +
-         std::string(body) + "</rdf:RDF></x:xmpmeta><?xpacket end='w' bytes='1'?>";
-}
-
-std::string description(std::string_view content, std::string_view attributes = "") {
-  return "<rdf:Description rdf:about=''" + std::string(attributes) + ">" + std::string(content) + "</rdf:Description>";
-}
-
-XmpMetadata parsed(const std::string& bytes) {
-  auto result = parse_xmp(bytes);
-  EXPECT_TRUE(result) << result.error();
-  return result.value_or(XmpMetadata{});
-}
-
-std::string parse_error(const std::string& bytes) {
-  auto result = parse_xmp(bytes);
-  return result ? "" : result.error();
-}
-
-std::string alt(std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
-  std::string text = "<rdf:Alt>";
-  for (const auto& [lang, value] : items)
-    text += (lang.empty() ? "<rdf:li>"s : "<rdf:li xml:lang='" + std::string(lang) + "'>") + std::string(value) + "</rdf:li>";
-  return text + "</rdf:Alt>";
-}
+using test::alt;
+using test::description;
+using test::kNamespaces;
+using test::packet;
+using test::parse_error;
+using test::parsed;
 
 TEST(XmpNamespaces, PublishedUris) {
   const std::pair<std::string_view, std::string_view> cases[] = {
