@@ -346,3 +346,36 @@ TEST(XmpParse, OutputIsValidUtf8) {
 
 }  // namespace
 }  // namespace vorn::metadata
+
+namespace vorn::metadata {
+namespace {
+
+TEST(XmpProperties, StructuredFields) {
+  // The local names of the fields of the first top-level property, or "absent".
+  const auto fields_of = [](const std::string& content, std::string_view attributes = "") -> std::string {
+    const std::string text = packet(description(content, attributes));
+    const auto tree = XmlTree::parse(text, {});
+    if (!tree) return "unparsed";
+    const auto properties = top_level_properties(select_xmp_root(*tree)->rdf, text);
+    const auto fields = structured_xmp_fields(properties.front());
+    if (!fields) return "absent";
+    std::string names;
+    for (const auto& field : *fields) names += std::string(field.name()) + ";";
+    return names;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"<dc:x rdf:parseType='Resource' dc:a='1'><dc:b>2</dc:b><!--c--><dc:c/></dc:x>", "a;b;c;"},
+      {"<dc:x><rdf:Description dc:a='1' xml:lang='en' rdf:about='' u='2'><dc:b>2</dc:b></rdf:Description></dc:x>",
+       "a;u;b;"},
+      {"<dc:x> <rdf:Description/> </dc:x>", ""},
+      {"<dc:x><rdf:Description/><dc:y/></dc:x>", "absent"},
+      {"<dc:x><dc:Thing dc:a='1'/></dc:x>", "absent"},
+      {"<dc:x>text</dc:x>", "absent"},
+      {"<dc:x rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'><dc:v/></rdf:value><dc:q/></dc:x>", "v;"},
+  };
+  for (const auto& [content, names] : cases) EXPECT_EQ(fields_of(content), names) << content;
+  EXPECT_EQ(fields_of("", " dc:x='1'"), "absent");
+}
+
+}  // namespace
+}  // namespace vorn::metadata
