@@ -3,25 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus_files.hpp"
 #include "document/load.hpp"
 #include "metadata/xmp.hpp"
+#include "platform/pdf_bytes.hpp"
 
 namespace vorn {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 // Whether a parse error is one of the RDF grammar's messages.
 bool is_rdf_grammar_message(std::string_view error) {
@@ -67,13 +60,9 @@ std::string_view expectation(const std::filesystem::path& path) {
 // crash. The record: packets refused by the RDF grammar, and files whose document packet has
 // entries in the two predefined-schema sets, by the file's expected outcome.
 TEST(XmpCorpus, EveryPacketParsesOrIsRefused) {
-  const std::filesystem::path root = std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  if (files.empty()) GTEST_SKIP() << "the corpus holds no PDF files";
-  std::sort(files.begin(), files.end());
+  const auto root = test::corpus_root();
+  const auto files = test::corpus_pdf_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus PDF files at " << root;
 
   std::size_t packets = 0;
   std::size_t packets_refused = 0;
@@ -86,7 +75,7 @@ TEST(XmpCorpus, EveryPacketParsesOrIsRefused) {
   std::vector<std::string> passing_with_entries;
   std::map<std::string, std::size_t> entries;  // value-type entry -> files
   for (const auto& path : files) {
-    const auto prepared = PdfDocument::prepare_for_validation(read_file(path), SafetyLimits{});
+    const auto prepared = PdfDocument::prepare_for_validation(test_pdf::read_file(path), SafetyLimits{});
     if (!prepared) continue;
     for (const auto& entry : prepared->document.objects()) {
       const auto* stream = entry.object.as_stream();
