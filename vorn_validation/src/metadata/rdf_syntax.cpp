@@ -91,18 +91,27 @@ Violation validate_node_element(const XmlNode& node, bool top_level, RdfNodeStat
   return validate_property_element_list(node, false, top_level, state, walk);
 }
 
+// The attributes of a literal or parse-type-Resource property: xml:lang qualifies the value,
+// rdf:ID and the one `accepted` RDF term pass, anything else is `message`.
+Violation qualify_with_language(const XmlNode& property, RdfNodeState& value, RdfTerm accepted,
+                                std::string_view message) {
+  for (const auto& attribute : property.attributes()) {
+    if (is_xml_lang(attribute)) {
+      if (auto duplicate = value.add_qualifier(ns::kXml, "lang")) return duplicate;
+      continue;
+    }
+    const RdfTerm term = rdf_attribute_term(property, attribute);
+    if (term != RdfTerm::Id && term != accepted) return fail(message);
+  }
+  return std::nullopt;
+}
+
 Violation validate_literal_property(const XmlNode& property, RdfNodeState& parent) {
   auto recorded = RecordedProperty::record(property, parent);
   if (!recorded) return std::move(recorded.error());
   RdfNodeState value;
-  for (const auto& attribute : property.attributes()) {
-    if (is_xml_lang(attribute)) {
-      if (auto message = value.add_qualifier(ns::kXml, "lang")) return message;
-      continue;
-    }
-    const RdfTerm term = rdf_attribute_term(property, attribute);
-    if (term != RdfTerm::Id && term != RdfTerm::Datatype) return fail("invalid literal-property attribute");
-  }
+  if (auto message = qualify_with_language(property, value, RdfTerm::Datatype, "invalid literal-property attribute"))
+    return message;
   for (const auto child : property.children())
     if (is_element_or_instruction(child)) return fail("invalid child of literal RDF property");
   recorded->finish(std::move(value));
@@ -148,14 +157,9 @@ Violation validate_parse_type_resource(const XmlNode& property, RdfNodeState& pa
   auto recorded = RecordedProperty::record(property, parent);
   if (!recorded) return std::move(recorded.error());
   RdfNodeState state(RdfCompoundKind::Struct);
-  for (const auto& attribute : property.attributes()) {
-    if (is_xml_lang(attribute)) {
-      if (auto message = state.add_qualifier(ns::kXml, "lang")) return message;
-      continue;
-    }
-    const RdfTerm term = rdf_attribute_term(property, attribute);
-    if (term != RdfTerm::Id && term != RdfTerm::ParseType) return fail("invalid rdf:parseType Resource attribute");
-  }
+  if (auto message =
+          qualify_with_language(property, state, RdfTerm::ParseType, "invalid rdf:parseType Resource attribute"))
+    return message;
   if (auto message = validate_property_element_list(property, false, false, state, walk)) return message;
   if (auto message = state.fixup_qualified_value()) return message;
   recorded->finish(std::move(state));
