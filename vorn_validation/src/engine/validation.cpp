@@ -31,5 +31,9 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view, std::op
                                                        const SafetyLimits&) {
   return std::unexpected(not_built());
 }
+ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view, std::optional<ValidationProfile>,
+                                                       const SafetyLimits&, const inspection::RunContext&) {
+  return std::unexpected(not_built());
+}
 
 }  // namespace vorn::validation
