@@ -63,14 +63,15 @@ Violation validate_node_element(const XmlNode& node, bool top_level, RdfNodeStat
   if (top_level && term == RdfTerm::Other) return fail("top-level typed RDF node is not allowed");
   bool has_identity = false;
   for (const auto& attribute : node.attributes()) {
-    switch (rdf_attribute_term(node, attribute)) {
+    const RdfTerm attribute_term = rdf_attribute_term(node, attribute);
+    switch (attribute_term) {
       case RdfTerm::Id:
       case RdfTerm::About:
       case RdfTerm::NodeId: {
         if (has_identity) return fail("mutually exclusive rdf:about, rdf:ID, or rdf:nodeID attributes");
         has_identity = true;
-        const bool about = rdf_attribute_term(node, attribute) == RdfTerm::About;
-        if (top_level && about && !attribute.value.empty()) {
+        // Empty rdf:about values are neither kept nor compared.
+        if (top_level && attribute_term == RdfTerm::About && !attribute.value.empty()) {
           if (!walk.package_about) {
             walk.package_about = attribute.value;
           } else if (*walk.package_about != attribute.value) {
