@@ -530,6 +530,7 @@ bool matches_at(const XmpProperty& property, std::string_view value_type,
     });
   }
   if (key == "any") return true;
+  // EXTENSION HOOK: value types declared by the property's extension schema (xmp_checks.hpp).
   if (extension_types != nullptr)
     if (auto declared = declared_extension_type_matches(property, key, *extension_types)) return *declared;
   if (const auto structured = structured_xmp_type(key))
