@@ -1,5 +1,7 @@
 #include "document/text_form.hpp"
 
+#include "base/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vorn::text_form {
@@ -29,7 +31,7 @@ TEST(QuotedForm, IllFormedUtf8ReplacedPerMaximalSubpart) {
   // E1 80 is a truncated three-byte sequence: one U+FFFD; then 'A'.
   std::string_view text = "\xE1\x80" "A\xF0\x80";
   std::string out;
-  for (std::size_t pos = 0; pos < text.size();) append_utf8(out, next_code_point(text, pos));
+  for (std::size_t pos = 0; pos < text.size();) utf8::append_utf8(out, utf8::next_code_point(text, pos));
   EXPECT_EQ(out, "\xEF\xBF\xBD" "A\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

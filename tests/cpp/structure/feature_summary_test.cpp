@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/profiles.hpp"
+
 namespace vorn {
 namespace {
 

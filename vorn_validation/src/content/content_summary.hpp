@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "document/object_resolution.hpp"
-#include "engine/failures.hpp"
+#include "base/rule_failure.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {

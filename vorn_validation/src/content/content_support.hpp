@@ -9,10 +9,12 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "document/page_tree.hpp"
 #include "platform/reader.hpp"
 
+// What content execution shares with the other inspectors. The page's inherited resource
+// dictionary, `content_support::inherited_page_resources`, lives beside the page tree.
 namespace vorn::content_support {
 
 // Decoded content streams of one run, by object id. The buffers are shared and immutable: a
@@ -50,15 +52,5 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document, 
 // dictionary" for a page entry that does not resolve to a dictionary.
 PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
                                      const std::optional<std::vector<PageEntry>>& pages, const SafetyLimits& limits);
-
-// The resource dictionary of a page: the /Resources value of the first node on the /Parent
-// chain (the page itself first) that has one, resolved. Null when that value is not a
-// dictionary, its target is missing, or no node has /Resources. Errors: `ReferenceDepth`
-// carrying `max_reference_depth` for a /Parent cycle or a chain of more than
-// `max_reference_depth` parent links, and the reference-depth error of resolving the value.
-// The result points into `page` or into `document`.
-PdfResult<const platform::PdfDictionary*> inherited_page_resources(const platform::ReaderDocument& document,
-                                                                   const platform::PdfDictionary& page,
-                                                                   const SafetyLimits& limits);
 
 }  // namespace vorn::content_support

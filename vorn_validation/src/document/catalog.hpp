@@ -5,7 +5,7 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {

@@ -84,54 +84,8 @@ PdfResult<void> enforce_object_limit(const ReaderDocument& document, const Safet
 
 namespace vorn {
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_summary(std::string_view bytes,
-                                                                                       const SafetyLimits& limits,
-                                                                                       bool include_font_summary) {
-  if (bytes.size() > limits.max_input_size) {
-    return std::unexpected(PdfError::input_too_large(bytes.size(), limits.max_input_size));
-  }
-  auto raw_scan = syntax::scan_raw_index(bytes, limits);
-  if (!raw_scan) return std::unexpected(raw_scan.error());
-  auto loaded = model::load_document_with_positions(
-      bytes, limits, *raw_scan, [](std::string_view data, const platform::ReaderLoadOptions& options) {
-        return platform::ReaderDocument::load(data, options);
-      });
-  if (!loaded) return std::unexpected(loaded.error());
-  auto* document = &loaded->document;
-  if (auto within = model::enforce_object_limit(*document, limits); !within) return std::unexpected(within.error());
-
-  std::optional<std::vector<PageEntry>> pages;
-  std::optional<std::uint64_t> page_count;
-  if (!model::encryption_status(*document).trailer_encrypt) {
-    const auto catalog = catalog::resolve_catalog(*document, limits.max_reference_depth);
-    if (!catalog) return std::unexpected(catalog.error());
-    if (*catalog) {
-      auto collected = page_tree::collect_pages(*document, *(*catalog)->dictionary, limits);
-      if (!collected) return std::unexpected(collected.error());
-      pages = std::move(*collected);
-    } else {
-      pages.emplace();
-    }
-    page_count = pages->size();
-  }
-
-  auto normalized = PdfDocument::normalize(*document, limits, page_count, include_font_summary);
-  if (!normalized) return std::unexpected(normalized.error());
-  return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized), std::move(*raw_scan),
-                               std::move(loaded->positions)};
-}
-
 SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes, const SafetyLimits& limits) const {
   return syntax::inspect(document, raw_scan, bytes, limits, positions);
-}
-
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation(std::string_view bytes, const SafetyLimits& limits) {
-  return prepare_for_validation_with_font_summary(bytes, limits, true);
-}
-
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_without_font_summary(std::string_view bytes,
-                                                                                          const SafetyLimits& limits) {
-  return prepare_for_validation_with_font_summary(bytes, limits, false);
 }
 
 }  // namespace vorn

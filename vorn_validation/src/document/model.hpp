@@ -10,8 +10,8 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "document/object_id.hpp"
-#include "metadata/xmp_metadata.hpp"
+#include "base/object_id.hpp"
+#include "base/xmp_metadata.hpp"
 
 namespace vorn::platform {
 class ReaderDocument;
@@ -142,7 +142,8 @@ struct PdfDocument {
   FontSummary fonts;
   std::uint64_t object_count = 0;
 
-  // Condenses a loaded document into its summary (document/summary.cpp). The page count is
+  // Condenses a loaded document into its summary (engine/preparation.cpp, since it parses the
+  // XMP packet; the pieces are in document/summary.hpp). The page count is
   // the length of the page list the caller collected; without one it is 0 for a document with
   // no catalog and otherwise taken from a walk of the page tree. Fonts are only counted when
   // `include_font_summary` is set.
@@ -151,7 +152,7 @@ struct PdfDocument {
                                           bool include_font_summary);
 
   // Everything a validation needs before the inspections: the raw scan of the input, the
-  // document as the reader loaded it, the page list and the summary (document/load.cpp).
+  // document as the reader loaded it, the page list and the summary (engine/preparation.cpp).
   static PdfResult<ValidationPreparation> prepare_for_validation_with_font_summary(std::string_view bytes,
                                                                                    const SafetyLimits& limits,
                                                                                    bool include_font_summary);

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "document/syntax_parser.hpp"
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 
 namespace vorn::model {
 namespace {
@@ -30,15 +30,15 @@ std::string decode_utf16be(std::string_view bytes) {
       const auto low = static_cast<char32_t>((static_cast<unsigned char>(bytes[2 * i + 2]) << 8) |
                                              static_cast<unsigned char>(bytes[2 * i + 3]));
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        text_form::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        utf8::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    text_form::append_utf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? kReplacement : unit);
+    utf8::append_utf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? kReplacement : unit);
   }
   if (bytes.size() % 2 != 0) {
-    text_form::append_utf8(out, kReplacement);
+    utf8::append_utf8(out, kReplacement);
   }
   return out;
 }
@@ -47,7 +47,7 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t pos = 0; pos < bytes.size();) {
-    text_form::append_utf8(out, text_form::next_code_point(bytes, pos));
+    utf8::append_utf8(out, utf8::next_code_point(bytes, pos));
   }
   return out;
 }
@@ -140,7 +140,7 @@ std::string decode_pdf_text_string(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (const char byte : bytes) {
-    text_form::append_utf8(out, pdfdoc_codepoint(static_cast<unsigned char>(byte)));
+    utf8::append_utf8(out, pdfdoc_codepoint(static_cast<unsigned char>(byte)));
   }
   return out;
 }
@@ -155,7 +155,7 @@ std::string signature(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (const char byte : bytes) {
-    text_form::append_utf8(out, static_cast<unsigned char>(byte));
+    utf8::append_utf8(out, static_cast<unsigned char>(byte));
   }
   return out;
 }

@@ -5,7 +5,7 @@
 // raw walk did not reach, such as those stored inside object streams). Both walks keep their
 // own stack, so the nesting of a value never deepens the call stack.
 
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_summary.hpp"
 #include "platform/reader.hpp"

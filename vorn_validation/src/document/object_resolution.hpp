@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "document/error.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -53,3 +53,17 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
                                                 const SafetyLimits& limits);
 
 }  // namespace vorn::page_tree
+
+namespace vorn::content_support {
+
+// The resource dictionary of a page: the /Resources value of the first node on the /Parent
+// chain (the page itself first) that has one, resolved. Null when that value is not a
+// dictionary, its target is missing, or no node has /Resources. Errors: `ReferenceDepth`
+// carrying `max_reference_depth` for a /Parent cycle or a chain of more than
+// `max_reference_depth` parent links, and the reference-depth error of resolving the value.
+// The result points into `page` or into `document`.
+PdfResult<const platform::PdfDictionary*> inherited_page_resources(const platform::ReaderDocument& document,
+                                                                   const platform::PdfDictionary& page,
+                                                                   const SafetyLimits& limits);
+
+}  // namespace vorn::content_support

@@ -12,7 +12,7 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "document/position_map.hpp"
 #include "document/syntax_scan.hpp"
 #include "document/syntax_summary.hpp"

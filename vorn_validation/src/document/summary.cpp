@@ -11,8 +11,7 @@
 #include "document/model_text.hpp"
 #include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
-#include "document/text_form.hpp"
-#include "metadata/xmp.hpp"
+#include "base/utf8.hpp"
 
 namespace vorn::model {
 
@@ -27,7 +26,7 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t position = 0; position < bytes.size();) {
-    text_form::append_utf8(text, text_form::next_code_point(bytes, position));
+    utf8::append_utf8(text, utf8::next_code_point(bytes, position));
   }
   return text;
 }
@@ -159,38 +158,6 @@ PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const ReaderDocument& 
   return facts;
 }
 
-PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDictionary* catalog,
-                                     const SafetyLimits& limits) {
-  XmpExtraction extraction;
-  const PdfObject* metadata = catalog != nullptr ? catalog->find("Metadata") : nullptr;
-  if (metadata == nullptr) return extraction;
-  extraction.object_id = reference_id(*metadata);
-  const auto resolved = object_resolution::resolve_optional(document, *metadata, limits.max_reference_depth);
-  if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == nullptr) {
-    extraction.parse_error = PdfError::unexpected_object("Metadata reference does not resolve to an object").message();
-    return extraction;
-  }
-  const platform::PdfStream* stream = (*resolved)->as_stream();
-  if (stream == nullptr) {
-    extraction.parse_error = PdfError::unexpected_object("Metadata is not a stream").message();
-    return extraction;
-  }
-  auto decoded = document.decode_stream(*stream, limits.max_decoded_stream_size);
-  if (!decoded) {
-    if (decoded.error().is_size_limit()) return std::unexpected(PdfError::xmp_decode_limit(decoded.error().text()));
-    extraction.parse_error = fmt::format("could not decode XMP stream: {}", decoded.error().text());
-    return extraction;
-  }
-  auto parsed = metadata::parse_xmp(*decoded);
-  if (parsed) {
-    extraction.xmp = std::move(*parsed);
-  } else {
-    extraction.parse_error = std::move(parsed.error());
-  }
-  return extraction;
-}
-
 PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& document, const PdfObject& element,
                                                      const SafetyLimits& limits) {
   const auto depth = limits.max_reference_depth;
@@ -282,71 +249,3 @@ PdfResult<FontSummary> summarize_fonts(const ReaderDocument& document, const Saf
 }
 
 }  // namespace vorn::model
-
-namespace vorn {
-
-PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& document, const SafetyLimits& limits,
-                                              std::optional<std::uint64_t> collected_page_count,
-                                              bool include_font_summary) {
-  PdfDocument summary;
-  summary.catalog_reference = catalog::root_reference_id(document);
-  const auto status = model::encryption_status(document);
-  summary.encrypted = status.encrypted();
-  summary.encryption_permissions = model::encryption_permissions(document);
-  summary.encryption_dictionary_object = model::encryption_dictionary_object(document);
-  summary.trailer_keys = model::trailer_keys(document);
-  summary.trailer_id = model::extract_trailer_id(document);
-
-  if (status.trailer_encrypt) {
-    // The content could not be decrypted: nothing of it is read.
-    summary.encrypted_content_unavailable = true;
-    summary.version = document.version();
-    summary.object_count = document.object_count();
-    return summary;
-  }
-
-  const auto catalog = catalog::resolve_catalog(document, limits.max_reference_depth);
-  if (!catalog) return std::unexpected(catalog.error());
-  summary.catalog_present = catalog->has_value();
-  const platform::PdfDictionary* catalog_dictionary = *catalog ? (*catalog)->dictionary : nullptr;
-
-  auto info = model::extract_info(document, limits);
-  if (!info) return std::unexpected(info.error());
-  summary.info = std::move(info->info);
-  summary.info_object = info->object_id;
-
-  auto metadata = model::inspect_catalog_metadata(document, catalog_dictionary, limits);
-  if (!metadata) return std::unexpected(metadata.error());
-  summary.catalog_metadata = *metadata;
-
-  auto xmp = model::extract_xmp(document, catalog_dictionary, limits);
-  if (!xmp) return std::unexpected(xmp.error());
-  summary.xmp = std::move(xmp->xmp);
-  summary.xmp_object = xmp->object_id;
-  summary.xmp_parse_error = std::move(xmp->parse_error);
-
-  auto intents = model::extract_output_intents(document, catalog_dictionary, limits);
-  if (!intents) return std::unexpected(intents.error());
-  summary.output_intents_summary = std::move(*intents);
-
-  if (collected_page_count) {
-    summary.page_count = *collected_page_count;
-  } else if (catalog_dictionary != nullptr) {
-    const auto pages = page_tree::collect_pages(document, *catalog_dictionary, limits);
-    if (!pages) return std::unexpected(pages.error());
-    summary.page_count = pages->size();
-  }
-
-  summary.version = document.version();
-
-  if (include_font_summary) {
-    const auto fonts = model::summarize_fonts(document, limits);
-    if (!fonts) return std::unexpected(fonts.error());
-    summary.fonts = *fonts;
-  }
-
-  summary.object_count = document.object_count();
-  return summary;
-}
-
-}  // namespace vorn

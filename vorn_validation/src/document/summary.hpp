@@ -10,7 +10,7 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/model.hpp"
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::model {
@@ -53,11 +53,6 @@ PdfResult<InfoExtraction> extract_info(const platform::ReaderDocument& document,
 PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const platform::ReaderDocument& document,
                                                           const platform::PdfDictionary* catalog,
                                                           const SafetyLimits& limits);
-// The parsed XMP packet of the catalog's /Metadata stream, or why there is none. A decoded
-// packet larger than `max_decoded_stream_size` is `XmpDecodeLimit`.
-PdfResult<XmpExtraction> extract_xmp(const platform::ReaderDocument& document, const platform::PdfDictionary* catalog,
-                                     const SafetyLimits& limits);
-
 // The catalog's /OutputIntents. A destination profile larger than `max_decoded_stream_size`
 // is `IccDecodeLimit`.
 PdfResult<OutputIntentsSummary> extract_output_intents(const platform::ReaderDocument& document,

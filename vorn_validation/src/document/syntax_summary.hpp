@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "document/syntax_scan.hpp"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "content/content_support.hpp"
+#include "document/page_tree.hpp"
 
 namespace vorn::unicode_names {
 

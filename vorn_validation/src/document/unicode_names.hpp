@@ -13,7 +13,7 @@
 #include "document/limits.hpp"
 #include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
-#include "engine/failures.hpp"
+#include "base/rule_failure.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {

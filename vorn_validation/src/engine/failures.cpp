@@ -1,16 +1,6 @@
 #include "engine/failures.hpp"
 
-namespace vorn {
-
-std::string_view display_text(FailureCategory category) {
-  return category == FailureCategory::Metadata ? "Metadata" : "Conformance";
-}
-
-std::string_view serialized_text(FailureCategory category) {
-  return category == FailureCategory::Metadata ? "metadata" : "conformance";
-}
-
-namespace validation {
+namespace vorn::validation {
 
 ValidationFailure failure(std::string_view rule_id, std::string_view message, std::optional<PdfObjectId> object_id,
                           FailureCategory category) {
@@ -46,5 +36,4 @@ void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, 
                                                FailureCategory::Conformance});
 }
 
-}  // namespace validation
-}  // namespace vorn
+}  // namespace vorn::validation

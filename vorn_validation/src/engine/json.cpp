@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 
 namespace vorn {
 namespace {
@@ -27,7 +27,7 @@ std::string well_formed_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     // A well-formed sequence is re-encoded byte for byte; an ill-formed one yields U+FFFD.
-    text_form::append_utf8(out, text_form::next_code_point(text, pos));
+    utf8::append_utf8(out, utf8::next_code_point(text, pos));
   }
   return out;
 }

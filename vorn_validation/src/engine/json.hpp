@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "engine/failures.hpp"
 #include "engine/profiles.hpp"
 #include "engine/report.hpp"

@@ -1,6 +1,6 @@
 #include "engine/profiles.hpp"
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 
 namespace vorn {
 namespace {
@@ -38,7 +38,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    if (!is_white_space(text_form::next_code_point(text, next))) break;
+    if (!is_white_space(utf8::next_code_point(text, next))) break;
     begin = next;
   }
   // Scan forward so that multi-byte sequences are decoded whole; remember where the last
@@ -46,7 +46,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t end = begin;
   std::size_t pos = begin;
   while (pos < text.size()) {
-    const char32_t c = text_form::next_code_point(text, pos);
+    const char32_t c = utf8::next_code_point(text, pos);
     if (!is_white_space(c)) end = pos;
   }
   return text.substr(begin, end - begin);

@@ -7,29 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/validation_profile.hpp"
 #include "document/limits.hpp"
 
 namespace vorn {
-
-// The profile one validation runs against. The ordinal is also the bit position of the
-// profile in every per-profile bit mask of the rule catalogue (bit 0 = PdfA1b).
-enum class ValidationProfile : std::uint8_t {
-  PdfA1b,
-  PdfA1a,
-  PdfA2b,
-  PdfA2a,
-  PdfA2u,
-  PdfA3b,
-  PdfA3a,
-  PdfA3u,
-  PdfUa1,
-};
-
-inline constexpr std::array<ValidationProfile, 9> kAllValidationProfiles = {
-    ValidationProfile::PdfA1b, ValidationProfile::PdfA1a, ValidationProfile::PdfA2b,
-    ValidationProfile::PdfA2a, ValidationProfile::PdfA2u, ValidationProfile::PdfA3b,
-    ValidationProfile::PdfA3a, ValidationProfile::PdfA3u, ValidationProfile::PdfUa1,
-};
 
 // The short code ("1b" ... "3u", "ua1"); also the serialised form of the profile.
 std::string_view as_str(ValidationProfile profile);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/failures.hpp"
+#include "base/rule_failure.hpp"
 
 namespace vorn {
 

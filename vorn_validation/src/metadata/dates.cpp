@@ -1,6 +1,6 @@
 #include "metadata/dates.hpp"
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 #include "metadata/xmp_numbers.hpp"
 #include "platform/calendar.hpp"
 
@@ -272,7 +272,7 @@ std::optional<ParsedDate> ParsedDate::from_pdf(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (units.size() > kMaxPdfDateUnits) return std::nullopt;
-    const char32_t code_point = text_form::next_code_point(text, pos);
+    const char32_t code_point = utf8::next_code_point(text, pos);
     if (code_point > 0xFFFF) {
       units.push_back(static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10)));
       units.push_back(static_cast<char16_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF)));

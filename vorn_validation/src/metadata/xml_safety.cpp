@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 
 namespace vorn::metadata {
 
@@ -56,7 +56,7 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t pos = 0;
-  while (pos < bytes.size()) text_form::append_utf8(out, text_form::next_code_point(bytes, pos));
+  while (pos < bytes.size()) utf8::append_utf8(out, utf8::next_code_point(bytes, pos));
   return out;
 }
 
@@ -81,9 +81,9 @@ std::string decode_utf32(std::string_view bytes, bool big_endian) {
       value = (value << 8) | b;
     }
     const bool scalar = value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-    text_form::append_utf8(out, scalar ? static_cast<char32_t>(value) : kReplacement);
+    utf8::append_utf8(out, scalar ? static_cast<char32_t>(value) : kReplacement);
   }
-  if (bytes.size() % 4 != 0) text_form::append_utf8(out, kReplacement);
+  if (bytes.size() % 4 != 0) utf8::append_utf8(out, kReplacement);
   return out;
 }
 
@@ -100,12 +100,12 @@ std::string decode_utf16_lossy(std::string_view bytes, bool big_endian) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t unit = units[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      text_form::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
+      utf8::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      text_form::append_utf8(out, kReplacement);
+      utf8::append_utf8(out, kReplacement);
     } else {
-      text_form::append_utf8(out, unit);
+      utf8::append_utf8(out, unit);
     }
   }
   return out;
@@ -118,9 +118,9 @@ void push_cp1252_as_utf8(std::string& out, std::uint8_t byte) {
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0020, 0x017E, 0x0178,
   };
   if (byte >= 0x80 && byte <= 0x9F) {
-    text_form::append_utf8(out, kHigh[byte - 0x80]);
+    utf8::append_utf8(out, kHigh[byte - 0x80]);
   } else {
-    text_form::append_utf8(out, byte);
+    utf8::append_utf8(out, byte);
   }
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 #include "metadata/identification_prefixes.hpp"
 #include "metadata/rdf_syntax.hpp"
 #include "metadata/xml_safety.hpp"
 #include "metadata/xmp_checks.hpp"
-#include "metadata/xmp_types.hpp"
 #include "metadata/xmp_namespaces.hpp"
+#include "metadata/xmp_types.hpp"
 #include "platform/unicode.hpp"
 
 namespace vorn::metadata {
@@ -145,7 +145,7 @@ RdfTerm rdf_attribute_term(const XmlNode& owner, const XmlAttribute& attribute) 
 bool legacy_text_is_whitespace(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char32_t c = text_form::next_code_point(text, pos);
+    const char32_t c = utf8::next_code_point(text, pos);
     const bool space = (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x1680 ||
                        (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) || c == 0x2028 ||
                        c == 0x2029 || c == 0x205F || c == 0x3000;
@@ -431,14 +431,14 @@ std::string normalize_xmp_language(std::string_view language) {
   int subtag = 1;
   std::size_t pos = 0;
   while (pos < language.size()) {
-    const char32_t c = text_form::next_code_point(language, pos);
+    const char32_t c = utf8::next_code_point(language, pos);
     if (c == U' ') continue;
     if (c == U'-' || c == U'_') {
       out.push_back('-');
       ++subtag;
       continue;
     }
-    text_form::append_utf8(out, subtag == 2 ? ascii_or_simple_upper(c) : ascii_or_simple_lower(c));
+    utf8::append_utf8(out, subtag == 2 ? ascii_or_simple_upper(c) : ascii_or_simple_lower(c));
   }
   return out;
 }

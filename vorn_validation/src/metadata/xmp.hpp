@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/xmp_metadata.hpp"
+#include "base/xmp_metadata.hpp"
 #include "platform/xml.hpp"
 
 // Parsing an XMP packet into its summary, and the property model every XMP check shares.

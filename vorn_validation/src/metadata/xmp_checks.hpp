@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "metadata/xmp_metadata.hpp"
+#include "base/xmp_metadata.hpp"
 #include "metadata/xmp_types.hpp"
 #include "platform/xml.hpp"
 

@@ -1,6 +1,6 @@
 #include "metadata/xmp_numbers.hpp"
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 #include "platform/unicode.hpp"
 
 namespace vorn::metadata {
@@ -35,7 +35,7 @@ std::optional<std::int32_t> xmp_integer_value(std::string_view text) {
   const std::uint64_t bound = negative ? 2147483648ULL : 2147483647ULL;
   std::uint64_t magnitude = 0;
   while (pos < text.size()) {
-    const char32_t code_point = text_form::next_code_point(text, pos);
+    const char32_t code_point = utf8::next_code_point(text, pos);
     // A code point beyond the Basic Multilingual Plane is a surrogate pair in UTF-16: no digit.
     if (code_point > 0xFFFF) return std::nullopt;
     const auto digit = legacy_decimal_digit(static_cast<char16_t>(code_point));

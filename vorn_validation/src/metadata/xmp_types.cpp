@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 #include "metadata/dates.hpp"
 #include "metadata/xml_safety.hpp"
 #include "metadata/xmp_checks.hpp"
@@ -366,11 +366,11 @@ std::string xmp_type_key(std::string_view value_type) {
   lower.reserve(value_type.size());
   std::size_t pos = 0;
   while (pos < value_type.size()) {
-    const char32_t c = text_form::next_code_point(value_type, pos);
+    const char32_t c = utf8::next_code_point(value_type, pos);
     if (c < 0x80) {
       lower.push_back(static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c));
     } else {
-      text_form::append_utf8(lower, platform::unicode::simple_lowercase(c));
+      utf8::append_utf8(lower, platform::unicode::simple_lowercase(c));
     }
   }
 

@@ -18,7 +18,7 @@
 
 #include "platform/reader_filters.hpp"
 #include "platform/reader_references.hpp"
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 
 namespace vorn::platform {
 namespace {
@@ -400,7 +400,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   for (std::size_t pos = 0; pos < bytes.size();) {
-    text_form::append_utf8(out, text_form::next_code_point(bytes, pos));
+    utf8::append_utf8(out, utf8::next_code_point(bytes, pos));
   }
   return out;
 }

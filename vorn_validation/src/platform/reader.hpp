@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/object_id.hpp"
+#include "base/object_id.hpp"
 #include "platform/reader_error.hpp"
 
 namespace vorn::platform {

@@ -13,7 +13,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 
-#include "document/text_form.hpp"
+#include "base/utf8.hpp"
 
 namespace vorn::platform::xml {
 
@@ -662,7 +662,7 @@ bool is_valid_utf8(std::string_view text) {
       continue;
     }
     const std::size_t start = pos;
-    const char32_t code_point = text_form::next_code_point(text, pos);
+    const char32_t code_point = utf8::next_code_point(text, pos);
     // U+FFFD is also what an ill-formed sequence reads as: only its own three bytes are valid.
     if (code_point == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
   }
@@ -681,7 +681,7 @@ std::string valid_utf8(std::string_view text) {
       ++pos;
       continue;
     }
-    text_form::append_utf8(out, text_form::next_code_point(text, pos));
+    utf8::append_utf8(out, utf8::next_code_point(text, pos));
   }
   return out;
 }

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "document/error.hpp"
-#include "document/object_id.hpp"
-#include "engine/profiles.hpp"
+#include "base/object_id.hpp"
+#include "base/validation_profile.hpp"
 
 namespace vorn::document_features {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "document/object_id.hpp"
-#include "engine/failures.hpp"
-#include "engine/profiles.hpp"
+#include "base/object_id.hpp"
+#include "base/rule_failure.hpp"
+#include "base/validation_profile.hpp"
 
 namespace vorn {
 

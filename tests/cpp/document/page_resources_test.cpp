@@ -1,10 +1,10 @@
-#include "content/content_support.hpp"
+#include "document/page_tree.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../document/inspection_fixture.hpp"
+#include "inspection_fixture.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn::content_support {

@@ -1,0 +1,54 @@
+#pragma once
+
+// The records of findings and rule failures, shared by every inspector and the engine.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/object_id.hpp"
+#include "base/saturating.hpp"
+
+namespace vorn {
+
+// One finding of an inspector: the object it concerns (when indirect) and a complete phrase.
+struct RuleFailure {
+  std::optional<PdfObjectId> object_id;
+  std::string description;
+
+  friend bool operator==(const RuleFailure&, const RuleFailure&) = default;
+};
+
+enum class FailureCategory : std::uint8_t { Metadata, Conformance };
+
+// "Metadata" / "Conformance", as the text report shows it.
+std::string_view display_text(FailureCategory category);
+// "metadata" / "conformance", as JSON and the Python enumeration carry it.
+std::string_view serialized_text(FailureCategory category);
+
+// One rule failure.
+struct ValidationFailure {
+  std::string rule_id;
+  std::string message;
+  std::optional<PdfObjectId> object_id;
+  FailureCategory category = FailureCategory::Conformance;
+
+  friend bool operator==(const ValidationFailure&, const ValidationFailure&) = default;
+};
+
+// The accumulator of one rule evaluation.
+struct ValidationFailures {
+  std::vector<ValidationFailure> entries;
+  std::uint64_t failed_checks = 0;
+
+  void push(ValidationFailure failure) {
+    failed_checks = saturating_add(failed_checks, 1);
+    entries.push_back(std::move(failure));
+  }
+  bool is_empty() const { return entries.empty(); }
+};
+
+}  // namespace vorn
