@@ -2,10 +2,11 @@
 
 namespace vorn::metadata {
 
-std::optional<std::string> pending_rdf_grammar_check(const platform::xml::XmlNode&, std::string_view) {
+void pending_extension_schema_checks(const platform::xml::XmlNode&, std::string_view, bool, XmpMetadata&) {}
+
+std::optional<bool> declared_extension_type_matches(const XmpProperty&, std::string_view,
+                                                    const ExtensionTypeDefinitions&) {
   return std::nullopt;
 }
-
-void pending_schema_checks(const platform::xml::XmlNode&, std::string_view, bool, XmpMetadata&) {}
 
 }  // namespace vorn::metadata

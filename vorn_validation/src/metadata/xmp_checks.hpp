@@ -1,29 +1,27 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "base/xmp_metadata.hpp"
+#include "metadata/xmp_types.hpp"
 #include "platform/xml.hpp"
 
-// Where the RDF grammar walk and the schema, extension-schema and identification-prefix checks
-// of an XMP packet plug into `parse_xmp`. They are not written yet: until they are, these hooks
-// report no violation and fill nothing, and a packet is judged only by XML well-formedness,
-// its bounds and the CDATA refusal.
+// Where the extension-schema checks of an XMP packet plug in. They are not written yet: until
+// they are, these hooks fill nothing and know no declared value type.
 namespace vorn::metadata {
 
-// Called after the CDATA refusal with the rdf:RDF element: the first RDF grammar violation, or
-// nothing. Today: always nothing.
-std::optional<std::string> pending_rdf_grammar_check(const platform::xml::XmlNode& rdf,
-                                                     std::string_view packet_text);
+// Called by `parse_xmp` with the PDF/A-2/3 flag (a pdfaid:part value "2" or "3"): fills
+// `extension_schema_failed_tests`, `undefined_extension_xmp_properties` and
+// `invalid_extension_xmp_value_types`. Today: fills nothing.
+void pending_extension_schema_checks(const platform::xml::XmlNode& rdf, std::string_view packet_text,
+                                     bool pdfa_2_or_3, XmpMetadata& summary);
 
-// Called with the PDF/A-2/3 flag (a pdfaid:part value "2" or "3"): fills, in this order,
-// `extension_schema_failed_tests`, `invalid_predefined_xmp_properties`,
-// `invalid_predefined_xmp_value_types`, `undefined_extension_xmp_properties`,
-// `invalid_extension_xmp_value_types`, `identification_prefix_failed_tests` and
-// `pdfua_identification_prefix_failed_tests`. Today: fills nothing.
-void pending_schema_checks(const platform::xml::XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
-                           XmpMetadata& summary);
+// EXTENSION HOOK of `value_type_matches`: whether the property matches the type `key` declared
+// by an extension schema (a simple type: any simple value; a structured one: every field in its
+// namespace, declared and matching), or nothing when `key` is not one of `declared`. Today:
+// always nothing.
+std::optional<bool> declared_extension_type_matches(const XmpProperty& property, std::string_view key,
+                                                    const ExtensionTypeDefinitions& declared);
 
 }  // namespace vorn::metadata
