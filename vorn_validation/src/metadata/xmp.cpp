@@ -562,7 +562,7 @@ std::expected<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
     return part == "2" || part == "3";
   });
   // The extension-schema checks are independent of the others and fill sets of their own.
-  pending_extension_schema_checks(rdf, text, pdfa_2_or_3, summary);
+  inspect_extension_schema_sets(rdf, text, pdfa_2_or_3, summary);
   summary.invalid_predefined_xmp_properties = inspect_predefined_xmp_properties(rdf, text, pdfa_2_or_3);
   summary.invalid_predefined_xmp_value_types = inspect_predefined_xmp_value_types(rdf, text, pdfa_2_or_3);
   summary.identification_prefix_failed_tests = inspect_identification_prefixes(rdf, text);

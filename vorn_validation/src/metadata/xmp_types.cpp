@@ -5,7 +5,6 @@
 #include "base/utf8.hpp"
 #include "metadata/dates.hpp"
 #include "metadata/xml_safety.hpp"
-#include "metadata/xmp_checks.hpp"
 #include "metadata/xmp_namespaces.hpp"
 #include "platform/unicode.hpp"
 #include "platform/xml.hpp"
@@ -508,6 +507,23 @@ bool structured_xmp_value_matches(const XmpProperty& property, const StructuredX
   return true;
 }
 
+// A value type of the property's extension schema: any simple value for a simple type; for a
+// structured one, every field in the type's namespace, declared, and matching its declared type.
+bool declared_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition& type,
+                                const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
+  if (!type.structured) return property.is_simple();
+  const auto fields = structured_xmp_fields(property);
+  if (!fields) return false;
+  for (const auto& field : *fields) {
+    const auto uri = field.namespace_uri();
+    if (!uri || *uri != type.structured->namespace_uri) return false;
+    const auto declared = type.structured->fields.find(field.name());
+    if (declared == type.structured->fields.end()) return false;
+    if (!matches_at(field, declared->second, extension_types, depth + 1)) return false;
+  }
+  return true;
+}
+
 bool matches_at(const XmpProperty& property, std::string_view value_type,
                 const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
   if (depth > xml_safety::kMaxXmlDepth) return false;
@@ -530,9 +546,10 @@ bool matches_at(const XmpProperty& property, std::string_view value_type,
     });
   }
   if (key == "any") return true;
-  // EXTENSION HOOK: value types declared by the property's extension schema (xmp_checks.hpp).
-  if (extension_types != nullptr)
-    if (auto declared = declared_extension_type_matches(property, key, *extension_types)) return *declared;
+  if (extension_types != nullptr) {
+    if (const auto declared = extension_types->find(key); declared != extension_types->end())
+      return declared_xmp_value_matches(property, declared->second, extension_types, depth);
+  }
   if (const auto structured = structured_xmp_type(key))
     return structured_xmp_value_matches(property, *structured, extension_types, depth);
   return scalar_xmp_value_matches(property, key);
