@@ -184,9 +184,33 @@ struct EndToEndCase {
   std::vector<Expected> expected;  // each present in the report, object 4 0
   // Replaces the packet's header when not empty: the header without its closing "?>".
   std::string packet_header = {};
+  bool utf16 = false;  // the packet in UTF-16BE
 };
 
+// The packet of `descriptions` in UTF-16BE, with a byte order mark.
+std::string utf16_packet(std::string_view descriptions) {
+  const std::string text = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+                           std::string(descriptions) + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  std::string bytes = "\xFE\xFF";
+  for (const char c : text) {
+    bytes += '\0';
+    bytes += c;
+  }
+  return bytes;
+}
+
 std::string pdf_with(const EndToEndCase& c) {
+  if (c.utf16) {
+    fixtures::PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    pdf.stream(4, "/Type /Metadata /Subtype /XML", utf16_packet(c.descriptions));
+    pdf.finish_with_table("/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]");
+    return pdf.bytes();
+  }
   std::string bytes = testing::identified_pdf({c.descriptions});
   if (c.packet_header.empty()) return bytes;
   // The replacement keeps the stream's length: the header is padded to the original size.
@@ -267,6 +291,8 @@ TEST(IdentificationXmpRules, EveryRuleEndToEnd) {
         {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001",
          "an extension-schema field has an invalid or undefined value type"},
         {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", "an extension-schema field has an invalid description"}}},
+      {"UTF-16 packet under PDF/A-3", P::PdfA3b, testing::pdfa_identification("3", "B"),
+       {{"PDFA3B-XMP-ENCODING-001", "the XMP package must be encoded as UTF-8"}}, {}, true},
       {"container as a Seq", P::PdfA1b, id1b + describe("<pdfaExtension:schemas><rdf:Seq/></pdfaExtension:schemas>"),
        {{"PDFA1B-XMP-EXTENSION-CONTAINER-001",
          "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"}}},
