@@ -104,16 +104,6 @@ std::optional<XmpProperty> array_field(const XmlNode& node, std::string_view nam
   return last;
 }
 
-std::string property_key(std::string_view namespace_uri, std::string_view name) {
-  std::string key;
-  key.reserve(namespace_uri.size() + name.size() + 2);
-  key += '{';
-  key += namespace_uri;
-  key += '}';
-  key += name;
-  return key;
-}
-
 // The declared types of one value-type map: the value types of one schema definition.
 ExtensionTypeDefinitions declared_value_types(const XmlNode& definition) {
   ExtensionTypeDefinitions types;

@@ -493,18 +493,31 @@ bool scalar_xmp_value_matches(const XmpProperty& property, std::string_view key)
 bool matches_at(const XmpProperty& property, std::string_view value_type,
                 const ExtensionTypeDefinitions* extension_types, std::size_t depth);
 
-bool structured_xmp_value_matches(const XmpProperty& property, const StructuredXmpType& type,
-                                  const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
+// Whether the property is a structure whose every field lies in `namespace_uri`, is known to
+// `declared_type` (its declared type, or nothing) and matches that type.
+template <typename DeclaredType>
+bool structure_matches(const XmpProperty& property, std::string_view namespace_uri, DeclaredType declared_type,
+                       const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
   const auto fields = structured_xmp_fields(property);
   if (!fields) return false;
-  for (const auto& field : *fields) {
+  return std::ranges::all_of(*fields, [&](const XmpProperty& field) {
     const auto uri = field.namespace_uri();
-    if (!uri || *uri != type.namespace_uri) return false;
-    const auto declared = std::ranges::find(type.fields, field.name(), &Field::first);
-    if (declared == type.fields.end()) return false;
-    if (!matches_at(field, declared->second, extension_types, depth + 1)) return false;
-  }
-  return true;
+    if (!uri || *uri != namespace_uri) return false;
+    const std::optional<std::string_view> type = declared_type(field.name());
+    return type && matches_at(field, *type, extension_types, depth + 1);
+  });
+}
+
+bool structured_xmp_value_matches(const XmpProperty& property, const StructuredXmpType& type,
+                                  const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
+  return structure_matches(
+      property, type.namespace_uri,
+      [&](std::string_view name) -> std::optional<std::string_view> {
+        const auto declared = std::ranges::find(type.fields, name, &Field::first);
+        if (declared == type.fields.end()) return std::nullopt;
+        return declared->second;
+      },
+      extension_types, depth);
 }
 
 // A value type of the property's extension schema: any simple value for a simple type; for a
@@ -512,16 +525,15 @@ bool structured_xmp_value_matches(const XmpProperty& property, const StructuredX
 bool declared_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition& type,
                                 const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
   if (!type.structured) return property.is_simple();
-  const auto fields = structured_xmp_fields(property);
-  if (!fields) return false;
-  for (const auto& field : *fields) {
-    const auto uri = field.namespace_uri();
-    if (!uri || *uri != type.structured->namespace_uri) return false;
-    const auto declared = type.structured->fields.find(field.name());
-    if (declared == type.structured->fields.end()) return false;
-    if (!matches_at(field, declared->second, extension_types, depth + 1)) return false;
-  }
-  return true;
+  const auto& fields = type.structured->fields;
+  return structure_matches(
+      property, type.structured->namespace_uri,
+      [&](std::string_view name) -> std::optional<std::string_view> {
+        const auto declared = fields.find(name);
+        if (declared == fields.end()) return std::nullopt;
+        return declared->second;
+      },
+      extension_types, depth);
 }
 
 bool matches_at(const XmpProperty& property, std::string_view value_type,
@@ -564,8 +576,6 @@ bool value_type_matches(const XmpProperty& property, std::string_view value_type
 
 // ---- Inspections ----
 
-namespace {
-
 std::string property_key(std::string_view namespace_uri, std::string_view name) {
   std::string key;
   key.reserve(namespace_uri.size() + name.size() + 2);
@@ -575,8 +585,6 @@ std::string property_key(std::string_view namespace_uri, std::string_view name) 
   key += name;
   return key;
 }
-
-}  // namespace
 
 std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf, std::string_view packet_text,
                                                         bool pdfa_2_or_3) {

@@ -86,6 +86,9 @@ bool gps_coordinate(std::string_view value);
 // A byte allowed in the type and subtype of a MIME type.
 bool mime_type_byte(char byte);
 
+// "{" + namespace + "}" + name: how the inspections name a property.
+std::string property_key(std::string_view namespace_uri, std::string_view name);
+
 // Entries "{namespace}name" for the top-level properties of a predefined namespace that its
 // tables do not define.
 std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf, std::string_view packet_text,
