@@ -62,6 +62,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
   lists.flag = true;
   Lists many_ids = lists;
   many_ids.ids = {kSeven, kNine, kSeven};
+  const Lists empty;  // named: a case keeps a reference to its input
   struct Case {
     const char* name;
     ValidationProfile profile;
@@ -95,7 +96,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
         {"PDFA1B-IDS-001", "an object is wrong", std::nullopt, kC},
         {"PDFA1A-FLAG-001", "1a flag with 3 ids", kSeven, FailureCategory::Metadata}},
        6},
-      {"empty lists and a clear flag", P::PdfA3a, Lists{}, {}, 0},
+      {"empty lists and a clear flag", P::PdfA3a, empty, {}, 0},
   };
   for (const Case& c : cases) {
     ValidationFailures failures;
