@@ -62,7 +62,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
   lists.flag = true;
   Lists many_ids = lists;
   many_ids.ids = {kSeven, kNine, kSeven};
-  const Lists empty;  // named: a case keeps a reference to its input
+  const Lists empty;  // a named object: a case row only keeps a reference
   struct Case {
     const char* name;
     ValidationProfile profile;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -263,13 +265,15 @@ TEST(ReadFile, SizeIsCheckedBeforeAndAfterReading) {
     std::string path;
     std::uint64_t max_input_size;
     std::optional<std::string> error;  // the message; none: the bytes are read
+    int os_error = 0;                   // the error number an input error carries
   };
   const Row rows[] = {
       {"WithinTheLimit", path, 100, std::nullopt},
       {"Unlimited", path, kUnlimited, std::nullopt},
       {"OverTheLimit", path, 99, "input is 100 bytes, exceeding the 99-byte limit"},
-      {"Missing", path + ".missing", 100, "could not read input: No such file or directory (os error 2)"},
-      {"Directory", file.path().parent_path().string(), kUnlimited, "could not read input: Is a directory (os error 21)"},
+      {"Missing", path + ".missing", 100, "could not read input: No such file or directory (os error 2)", ENOENT},
+      {"Directory", file.path().parent_path().string(), kUnlimited, "could not read input: Is a directory (os error 21)",
+       EISDIR},
       // Its metadata gives the size 0; the bytes read are more than the limit.
       {"GrowsWhileRead", "/proc/self/status", 10, "input is 11 bytes, exceeding the 10-byte limit"},
   };
@@ -280,6 +284,7 @@ TEST(ReadFile, SizeIsCheckedBeforeAndAfterReading) {
     if (row.error) {
       ASSERT_FALSE(bytes) << row.name;
       EXPECT_EQ(bytes.error().message(), *row.error) << row.name;
+      EXPECT_EQ(bytes.error().os_error(), row.os_error) << row.name;
     } else {
       ASSERT_TRUE(bytes) << row.name << ": " << bytes.error().message();
       EXPECT_EQ(*bytes, std::string(100, 'x')) << row.name;

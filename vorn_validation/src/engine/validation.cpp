@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "content/content_support.hpp"
@@ -18,12 +17,6 @@
 
 namespace vorn::validation {
 namespace {
-
-// The operating system's text for `code`, with its number, as an input error.
-ValidationError os_error(int code) {
-  return ValidationError::input_io(std::error_code(code, std::generic_category()).message() + " (os error " +
-                                   std::to_string(code) + ")");
-}
 
 // Closes the descriptor on every path out of `read_file`.
 class FileDescriptor {
@@ -73,9 +66,9 @@ bool evaluates_at(ValidationProfile profile, InspectionStage stage) {
 
 ValidationResult<std::string> read_file(const std::string& path, const SafetyLimits& limits) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(os_error(errno));
+  if (file.get() < 0) return std::unexpected(ValidationError::input_io_from_errno(errno));
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return std::unexpected(os_error(errno));
+  if (::fstat(file.get(), &status) != 0) return std::unexpected(ValidationError::input_io_from_errno(errno));
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
   if (size > limits.max_input_size) {
     return std::unexpected(PdfError::input_too_large(size, limits.max_input_size));
@@ -95,7 +88,7 @@ ValidationResult<std::string> read_file(const std::string& path, const SafetyLim
         bytes.resize(before);
         continue;
       }
-      return std::unexpected(os_error(errno));
+      return std::unexpected(ValidationError::input_io_from_errno(errno));
     }
     bytes.resize(before + static_cast<std::size_t>(got));
     if (got == 0) break;
