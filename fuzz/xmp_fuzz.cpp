@@ -1,9 +1,36 @@
-// libFuzzer target: XMP packet decoding, bounded parsing and summary on arbitrary bytes.
+// libFuzzer target: XMP packet decoding, bounded parsing, the RDF grammar, the predefined-schema
+// and identification-prefix checks and the summary, on arbitrary bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "metadata/xml_safety.hpp"
 #include "metadata/xmp.hpp"
+#include "metadata/xmp_types.hpp"
+
+namespace {
+
+// Every property matched against every base value type: the scalar, array and structure
+// matchers on whatever the input holds. A few properties per input keep each run short.
+void match_base_types(std::string_view bytes) {
+  using namespace vorn::metadata;
+  std::string storage;
+  const std::string_view text = decode_xml_view(bytes, storage);
+  if (!vorn::xml_safety::preflight_xml_depth(text, vorn::xml_safety::kMaxXmlDepth)) return;
+  const auto tree = XmlTree::parse(text, vorn::xml_safety::bounded_parsing_options());
+  if (!tree) return;
+  const auto root = select_xmp_root(*tree);
+  if (!root) return;
+  const auto properties = top_level_properties(root->rdf, text);
+  std::size_t matched = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(properties.size(), 16); ++i)
+    for (const auto type : base_xmp_types) matched += value_type_matches(properties[i], type) ? 1 : 0;
+  if (matched == SIZE_MAX) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -16,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& value : result->creators) total += value.size();
     for (const auto& value : result->title_x_default) total += value.size();
     if (total == SIZE_MAX) return 1;
+    // An undefined property of a predefined schema is listed in both sets.
+    for (const auto& property : result->invalid_predefined_xmp_properties)
+      if (!result->invalid_predefined_xmp_value_types.contains(property + " (undefined)")) __builtin_trap();
+    for (const auto test : result->identification_prefix_failed_tests)
+      if (test < 4 || test > 7) __builtin_trap();
+    for (const auto test : result->pdfua_identification_prefix_failed_tests)
+      if (test < 3 || test > 5) __builtin_trap();
   }
+  // The type normalisation on the raw input as a value-type name.
+  if (size <= 4096 && vorn::metadata::xmp_type_key(bytes).empty()) __builtin_trap();
+  match_base_types(bytes);
   return 0;
 }

@@ -8,20 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.hpp"
 #include "document/load.hpp"
 #include "document/repair.hpp"
 #include "engine/declared_profile.hpp"
 #include "engine/profiles.hpp"
+#include "platform/pdf_bytes.hpp"
 
 namespace vorn {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 std::string_view kind_name(PdfError::Kind kind) {
   switch (kind) {
@@ -40,20 +35,14 @@ std::string_view kind_name(PdfError::Kind kind) {
 // and a preparation is consistent in itself. The counts by outcome and the declared profiles
 // are printed for the record.
 TEST(CorpusPreparation, EveryFileEndsInAPreparationOrAnError) {
-  const std::filesystem::path root = std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  }
-  if (files.empty()) GTEST_SKIP() << "the corpus holds no PDF files";
-  std::sort(files.begin(), files.end());
+  const auto files = test::corpus_pdf_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus PDF files at " << test::corpus_root();
 
   std::map<std::string, std::size_t> outcomes;
   std::map<std::string, std::size_t> declared;
   std::size_t repaired = 0;
   for (const auto& path : files) {
-    const std::string bytes = read_file(path);
+    const std::string bytes = test_pdf::read_file(path);
     if (syntax::repair_for_reader(bytes)) ++repaired;
     const auto prepared = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
     if (!prepared) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.hpp"
 #include "document/catalog.hpp"
 #include "document/page_tree.hpp"
 #include "document/stream_safety.hpp"
@@ -38,13 +39,8 @@ class FindingCounts {
 };
 
 TEST(InspectionsCorpus, EveryFileEndsWithoutACrash) {
-  const std::filesystem::path corpus = std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  if (files.empty()) GTEST_SKIP() << "the corpus holds no PDF file";
+  const auto files = test::corpus_pdf_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus PDF files at " << test::corpus_root();
 
   const SafetyLimits limits;
   FindingCounts counts;

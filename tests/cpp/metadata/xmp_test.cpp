@@ -5,47 +5,19 @@
 #include <string>
 
 #include "metadata/xmp_namespaces.hpp"
+#include "metadata/xmp_packets.hpp"
 
 namespace vorn::metadata {
 namespace {
 
 using namespace std::string_literals;
 
-const std::string kNamespaces =
-    " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
-    " xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:olddc='http://purl.org/dc/1.1/'"
-    " xmlns:pdf='http://ns.adobe.com/pdf/1.3/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
-    " xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' xmlns:pdfuaid='http://www.aiim.org/pdfua/ns/id/'"
-    " xmlns:other='http://www.aiim.org/pdfa/ns/id/' xmlns:iX='http://ns.adobe.com/iX/1.0/'"
-    " xmlns:ix='http://ns.adobe.com/iX/1.0/' xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'";
-
-// A packet with a header, the given rdf:RDF content and a trailer.
-std::string packet(std::string_view body, std::string_view header = "begin='' id='W5M0MpCehiHzreSzNTczkc9d'") {
-  return "<?xpacket " + std::string(header) + "?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF" + kNamespaces + ">" +
-         std::string(body) + "</rdf:RDF></x:xmpmeta><?xpacket end='w' bytes='1'?>";
-}
-
-std::string description(std::string_view content, std::string_view attributes = "") {
-  return "<rdf:Description rdf:about=''" + std::string(attributes) + ">" + std::string(content) + "</rdf:Description>";
-}
-
-XmpMetadata parsed(const std::string& bytes) {
-  auto result = parse_xmp(bytes);
-  EXPECT_TRUE(result) << result.error();
-  return result.value_or(XmpMetadata{});
-}
-
-std::string parse_error(const std::string& bytes) {
-  auto result = parse_xmp(bytes);
-  return result ? "" : result.error();
-}
-
-std::string alt(std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
-  std::string text = "<rdf:Alt>";
-  for (const auto& [lang, value] : items)
-    text += (lang.empty() ? "<rdf:li>"s : "<rdf:li xml:lang='" + std::string(lang) + "'>") + std::string(value) + "</rdf:li>";
-  return text + "</rdf:Alt>";
-}
+using test::alt;
+using test::description;
+using test::kNamespaces;
+using test::packet;
+using test::parse_error;
+using test::parsed;
 
 TEST(XmpNamespaces, PublishedUris) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -207,14 +179,26 @@ TEST(XmpParse, TitlesCreatorsAndDescriptions) {
   EXPECT_TRUE(attributes.description_x_default.empty());
   EXPECT_EQ(attributes.producers, std::vector<std::string>{"p"});
 
-  const auto creators = parsed(packet(
+  // Several creator containers: the RDF grammar refuses the packet, so the collection is read
+  // from the tree itself.
+  const std::string creators_packet = packet(
       description("<dc:creator><rdf:Bag><rdf:li>b</rdf:li></rdf:Bag></dc:creator>") +
       description("<dc:creator><rdf:Seq><rdf:li>s1</rdf:li><rdf:li>s2</rdf:li></rdf:Seq></dc:creator>"
                   "<dc:creator><rdf:Seq><rdf:li>x</rdf:li><rdf:li rdf:parseType='Resource'><pdf:a>1</pdf:a></rdf:li>"
-                  "</rdf:Seq></dc:creator><dc:description>" + alt({{"en", "E"}}) + "</dc:description>")));
-  EXPECT_EQ(creators.creators, (std::vector<std::string>{"s1", "s2"}));
-  EXPECT_EQ(creators.creator_container_count, 3u);
-  EXPECT_EQ(creators.description_x_default, std::vector<std::string>{"E"});
+                  "</rdf:Seq></dc:creator><dc:description>" + alt({{"en", "E"}}) + "</dc:description>"));
+  EXPECT_EQ(parse_error(creators_packet),
+            "XMP property {http://purl.org/dc/elements/1.1/}creator is declared more than once");
+  const auto tree = XmlTree::parse(creators_packet, {});
+  ASSERT_TRUE(tree);
+  const auto root = select_xmp_root(*tree);
+  ASSERT_TRUE(root);
+  const auto creator_nodes = property_nodes(root->rdf, ns::kDublinCore, "creator");
+  std::vector<std::string> creators;
+  for (const auto& node : creator_nodes)
+    for (auto& value : ordered_array_values(XmpProperty::element(node))) creators.push_back(value);
+  EXPECT_EQ(creators, (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(creator_nodes.size(), 3u);
+  EXPECT_EQ(localized_text_values(root->rdf), std::vector<std::string>{"E"});
 }
 
 TEST(XmpParse, ValuesAndFlags) {
@@ -358,6 +342,39 @@ TEST(XmpParse, OutputIsValidUtf8) {
   // Not UTF-8: read as Windows-1252; a lone continuation byte is repaired.
   const auto summary = parsed(packet(description("<pdf:Producer>caf\xE9 \x93q\x94</pdf:Producer>")));
   EXPECT_EQ(summary.producers, std::vector<std::string>{"caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D"});
+}
+
+}  // namespace
+}  // namespace vorn::metadata
+
+namespace vorn::metadata {
+namespace {
+
+TEST(XmpProperties, StructuredFields) {
+  // The local names of the fields of the first top-level property, or "absent".
+  const auto fields_of = [](const std::string& content, std::string_view attributes = "") -> std::string {
+    const std::string text = packet(description(content, attributes));
+    const auto tree = XmlTree::parse(text, {});
+    if (!tree) return "unparsed";
+    const auto properties = top_level_properties(select_xmp_root(*tree)->rdf, text);
+    const auto fields = structured_xmp_fields(properties.front());
+    if (!fields) return "absent";
+    std::string names;
+    for (const auto& field : *fields) names += std::string(field.name()) + ";";
+    return names;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"<dc:x rdf:parseType='Resource' dc:a='1'><dc:b>2</dc:b><!--c--><dc:c/></dc:x>", "a;b;c;"},
+      {"<dc:x><rdf:Description dc:a='1' xml:lang='en' rdf:about='' u='2'><dc:b>2</dc:b></rdf:Description></dc:x>",
+       "a;u;b;"},
+      {"<dc:x> <rdf:Description/> </dc:x>", ""},
+      {"<dc:x><rdf:Description/><dc:y/></dc:x>", "absent"},
+      {"<dc:x><dc:Thing dc:a='1'/></dc:x>", "absent"},
+      {"<dc:x>text</dc:x>", "absent"},
+      {"<dc:x rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'><dc:v/></rdf:value><dc:q/></dc:x>", "v;"},
+  };
+  for (const auto& [content, names] : cases) EXPECT_EQ(fields_of(content), names) << content;
+  EXPECT_EQ(fields_of("", " dc:x='1'"), "absent");
 }
 
 }  // namespace

@@ -290,5 +290,15 @@ TEST(XmlXPath, CompilesWithoutEvaluating) {
   EXPECT_FALSE(xpath_compiles(std::string_view("a\0b", 3)));
 }
 
+TEST(XmlXPath, LengthBound) {
+  // "a|a|...|a " of exactly the bound compiles; one byte more does not.
+  std::string unions = "a";
+  while (unions.size() + 2 < kMaxXPathLength) unions += "|a";
+  unions.resize(kMaxXPathLength, ' ');
+  EXPECT_TRUE(xpath_compiles(unions));
+  EXPECT_FALSE(xpath_compiles(unions + " "));
+  EXPECT_FALSE(xpath_compiles(std::string(8 << 20, 'a')));
+}
+
 }  // namespace
 }  // namespace vorn::platform::xml

@@ -4,9 +4,12 @@
 #include <array>
 
 #include "base/utf8.hpp"
+#include "metadata/identification_prefixes.hpp"
+#include "metadata/rdf_syntax.hpp"
 #include "metadata/xml_safety.hpp"
 #include "metadata/xmp_checks.hpp"
 #include "metadata/xmp_namespaces.hpp"
+#include "metadata/xmp_types.hpp"
 #include "platform/unicode.hpp"
 
 namespace vorn::metadata {
@@ -389,6 +392,36 @@ bool contains_namespace_property(const XmlNode& rdf, std::string_view packet_tex
   return any_in_namespace(xmp_properties(rdf, packet_text), namespace_uri);
 }
 
+// ---- Structures ----
+
+std::vector<XmpProperty> child_properties(const XmlNode& node) {
+  std::vector<XmpProperty> properties;
+  for (const auto& attribute : node.attributes())
+    if (attribute.namespace_uri != ns::kXml && attribute.namespace_uri != ns::kRdf)
+      properties.push_back(XmpProperty::attribute(node, attribute));
+  for (const auto child : node.children())
+    if (child.is_element()) properties.push_back(XmpProperty::element(child));
+  return properties;
+}
+
+std::optional<std::vector<XmpProperty>> structured_xmp_fields(const XmpProperty& property) {
+  if (property.kind() == XmpProperty::Kind::Attribute) return std::nullopt;
+  // The fields of a qualified property are those of its value, at the end of the rdf:value
+  // chain; each step goes deeper into the tree.
+  XmlNode node = property.node();
+  while (auto value = qualified_value_of(node)) node = *value;
+  const auto* parse_type = node.attribute(ns::kRdf, "parseType");
+  if (parse_type != nullptr && parse_type->value == "Resource") return child_properties(node);
+  std::optional<XmlNode> description;
+  for (const auto child : node.children()) {
+    if (!child.is_element()) continue;
+    if (description || !is_rdf(child, "Description")) return std::nullopt;
+    description = child;
+  }
+  if (!description) return std::nullopt;
+  return child_properties(*description);
+}
+
 // ---- Values ----
 
 std::string normalize_xmp_language(std::string_view language) {
@@ -521,15 +554,19 @@ std::expected<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
   if (!root) return summary;
   const XmlNode& rdf = root->rdf;
 
-  if (auto refused = validate_cdata_usage(rdf, text)) return std::unexpected(std::move(*refused));
-  if (auto violation = pending_rdf_grammar_check(rdf, text)) return std::unexpected(std::move(*violation));
+  if (auto violation = validate_rdf_package(rdf, text)) return std::unexpected(std::move(*violation));
 
   const auto properties = xmp_properties(rdf, text);
   summary.pdfa_parts = values_of(properties, ns::kPdfaIdentification, "part");
   const bool pdfa_2_or_3 = std::ranges::any_of(summary.pdfa_parts, [](const std::string& part) {
     return part == "2" || part == "3";
   });
-  pending_schema_checks(rdf, text, pdfa_2_or_3, summary);
+  // The extension-schema checks are independent of the others and fill sets of their own.
+  inspect_extension_schema_sets(rdf, text, pdfa_2_or_3, summary);
+  summary.invalid_predefined_xmp_properties = inspect_predefined_xmp_properties(rdf, text, pdfa_2_or_3);
+  summary.invalid_predefined_xmp_value_types = inspect_predefined_xmp_value_types(rdf, text, pdfa_2_or_3);
+  summary.identification_prefix_failed_tests = inspect_identification_prefixes(rdf, text);
+  summary.pdfua_identification_prefix_failed_tests = inspect_pdfua_identification_prefixes(rdf, text);
   summary.lang_alt_without_x_default = std::ranges::any_of(properties, lang_alt_without_x_default);
 
   summary.pdfa_identification_present = any_in_namespace(properties, ns::kPdfaIdentification);

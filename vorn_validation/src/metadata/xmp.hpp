@@ -114,6 +114,16 @@ std::vector<std::string> property_values(const XmlNode& rdf, std::string_view pa
                                          std::string_view namespace_uri, std::string_view name);
 bool contains_namespace_property(const XmlNode& rdf, std::string_view packet_text, std::string_view namespace_uri);
 
+// ---- Structures ----
+
+// The node's attributes outside the XML and RDF namespaces (unqualified ones included), then
+// all its element children, each as a property.
+std::vector<XmpProperty> child_properties(const XmlNode& node);
+// The fields of a structure-valued property (of its rdf:value when it has one): the child
+// properties of an rdf:parseType="Resource" element, or of its only element child when that is
+// an rdf:Description. Absent for anything else, an attribute included.
+std::optional<std::vector<XmpProperty>> structured_xmp_fields(const XmpProperty& property);
+
 // ---- Values ----
 
 std::optional<std::string> localized_text_value(const XmlNode& property);

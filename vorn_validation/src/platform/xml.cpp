@@ -639,6 +639,7 @@ XmlNode::Children XmlNode::children() const {
 // ---------------------------------------------------------------------------------------------
 
 bool xpath_compiles(std::string_view expression) {
+  if (expression.size() > kMaxXPathLength) return false;
   initialise_libxml();
   if (expression.find('\0') != std::string_view::npos) return false;
   const std::string terminated(expression);

@@ -150,8 +150,14 @@ class XmlTree {
   std::vector<XmlAttribute> attributes_;
 };
 
+// The longest expression `xpath_compiles` hands to libxml2. Its compiler spends memory far out
+// of proportion to the text on some expressions (libxml2 2.9 took 2.2 GB for 8 MB of "a|a|..."),
+// while XPath values in metadata are short.
+inline constexpr std::size_t kMaxXPathLength = 4096;
+
 // Whether `expression` compiles as an XPath 1.0 expression. Nothing is evaluated; unknown
-// functions, prefixes and variables are not errors.
+// functions, prefixes and variables are not errors. A text longer than `kMaxXPathLength` does
+// not compile.
 bool xpath_compiles(std::string_view expression);
 
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.

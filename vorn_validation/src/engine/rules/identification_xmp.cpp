@@ -1,17 +1,252 @@
 #include "engine/rules/identification_xmp.hpp"
 
+#include <array>
+#include <set>
+
+#include "document/text_form.hpp"
+#include "metadata/xmp_numbers.hpp"
+
 namespace vorn::validation {
+namespace {
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_xmp_parse(const RuleContext&, ValidationFailures&) {}
+using C = RuleContext;
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_xmp_packet(const RuleContext&, ValidationFailures&) {}
+std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) { return c.document.xmp_object; }
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_identification_schema(const RuleContext&, ValidationFailures&) {}
+// Only called when the document has XMP.
+const XmpMetadata& xmp(const C& c) { return *c.document.xmp; }
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_identification_values(const RuleContext&, ValidationFailures&) {}
+// The entries of a set in byte order, joined with ", ".
+std::string joined(const std::set<std::string>& entries) {
+  std::string text;
+  for (const auto& entry : entries) {
+    if (!text.empty()) text += ", ";
+    text += entry;
+  }
+  return text;
+}
+
+using TextSet = std::set<std::string> XmpMetadata::*;
+
+// A Single row over one text set of the packet: fails when the set is not empty; its message is
+// `Lead` followed by the set's entries.
+template <TextSet Set>
+bool set_not_empty(const C& c, ValidationProfile) {
+  return !(xmp(c).*Set).empty();
+}
+template <TextSet Set, const std::string_view& Lead>
+std::string set_message(const C& c, ValidationProfile) {
+  return std::string(Lead) + joined(xmp(c).*Set);
+}
+template <TextSet Set, const std::string_view& Lead>
+constexpr RuleRow<C> set_row(std::string_view id) {
+  return {.id = id,
+          .kind = RuleKind::Single,
+          .category = FailureCategory::Metadata,
+          .profiles = kPdfa,
+          .fails = set_not_empty<Set>,
+          .object = metadata_object,
+          .compose = set_message<Set, Lead>};
+}
+
+constexpr std::string_view kPredefinedPropertyLead = "XMP uses undefined predefined-schema properties: ";
+constexpr std::string_view kPredefinedValueTypeLead = "XMP predefined-schema properties use incompatible value shapes: ";
+constexpr std::string_view kExtensionPropertyLead =
+    "XMP extension properties are absent from the current extension schemas: ";
+constexpr std::string_view kExtensionValueTypeLead =
+    "XMP extension properties use incompatible declared value shapes: ";
+
+const RuleRow<C> kParseRow = {
+    .id = "PDFA1B-XMP-001",
+    .kind = RuleKind::Single,
+    .category = FailureCategory::Metadata,
+    .profiles = kPdfa,
+    .fails = [](const C& c, ValidationProfile) { return c.document.xmp_parse_error.has_value(); },
+    .object = metadata_object,
+    .compose = [](const C& c, ValidationProfile) {
+      return "XMP metadata cannot be parsed: " + *c.document.xmp_parse_error;
+    }};
+
+// Rules 1 to 8 of the packet, in order; the extension schema and prefix rules follow in code.
+const RuleRow<C> kPacketRows[] = {
+    {.id = "PDFA1B-XMP-PACKET-BYTES-001",
+     .kind = RuleKind::Single,
+     .message = "the XMP packet header contains the forbidden bytes attribute",
+     .category = FailureCategory::Metadata,
+     .profiles = kPdfa,
+     .fails = [](const C& c, ValidationProfile) { return xmp(c).packet_header_has_bytes; },
+     .object = metadata_object},
+    {.id = "PDFA1B-XMP-PACKET-ENCODING-001",
+     .kind = RuleKind::Single,
+     .message = "the XMP packet header contains the forbidden encoding attribute",
+     .category = FailureCategory::Metadata,
+     .profiles = kPdfa,
+     .fails = [](const C& c, ValidationProfile) { return xmp(c).packet_header_has_encoding; },
+     .object = metadata_object},
+    {.id = "PDFA1B-XMP-ENCODING-001",
+     .kind = RuleKind::Single,
+     .message = "the XMP package must be encoded as UTF-8",
+     .category = FailureCategory::Metadata,
+     .profiles = kPdfa23,
+     .fails = [](const C& c, ValidationProfile) { return !xmp(c).actual_encoding_is_utf8; },
+     .object = metadata_object},
+    set_row<&XmpMetadata::invalid_predefined_xmp_properties, kPredefinedPropertyLead>(
+        "PDFA1B-XMP-PREDEFINED-PROPERTY-001"),
+    set_row<&XmpMetadata::invalid_predefined_xmp_value_types, kPredefinedValueTypeLead>(
+        "PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001"),
+    set_row<&XmpMetadata::undefined_extension_xmp_properties, kExtensionPropertyLead>(
+        "PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001"),
+    {.id = "PDFA1B-XMP-PROPERTY-DEFINITION-001",
+     .kind = RuleKind::Single,
+     .message = "XMP contains a property not defined by a predefined or declared extension schema",
+     .category = FailureCategory::Metadata,
+     .profiles = kPdfa23,
+     .fails = [](const C& c, ValidationProfile) {
+       return !xmp(c).invalid_predefined_xmp_properties.empty() || !xmp(c).undefined_extension_xmp_properties.empty();
+     },
+     .object = metadata_object},
+    set_row<&XmpMetadata::invalid_extension_xmp_value_types, kExtensionValueTypeLead>(
+        "PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001"),
+};
+
+// Indexed by test number minus one.
+constexpr std::array<NumberedRule, 19> kExtensionSchemaRules{{
+    {"PDFA1B-XMP-EXTENSION-FIELDS-001", "an XMP extension-schema object contains a field not defined by PDF/A-1"},
+    {"PDFA1B-XMP-EXTENSION-CONTAINER-001", "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", "an extension schema definition has an invalid pdfaSchema:schema field"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
+     "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", "an extension schema definition has an invalid pdfaSchema:prefix field"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", "an extension schema definition has an invalid property sequence"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", "an extension schema definition has an invalid value-type sequence"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", "an extension-schema property has an invalid pdfaProperty:name field"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", "an extension-schema property has an invalid or undefined value type"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", "an extension-schema property has an invalid category"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", "an extension-schema property has an invalid description"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", "an extension-schema value type has an invalid pdfaType:type field"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", "an extension-schema value type has an invalid namespace URI"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", "an extension-schema value type has an invalid prefix field"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", "an extension-schema value type has an invalid description"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", "an extension-schema value type has an invalid field sequence"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", "an extension-schema field has an invalid or undefined value type"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", "an extension-schema field has an invalid description"},
+}};
+
+// Indexed by test number minus four.
+constexpr std::array<PrefixRule, 4> kPrefixRules{{
+    {"part", "PDFA1B-ID-PART-PREFIX-001", kPdfa},
+    {"conformance", "PDFA1B-ID-CONFORMANCE-PREFIX-001", kPdfa},
+    {"amd", "PDFA1B-ID-AMD-PREFIX-001", kPdfa},
+    {"corr", "PDFA1B-ID-CORR-PREFIX-001", kPdfa23},
+}};
+
+const RuleRow<C> kIdentificationSchemaRow = {
+    .id = "PDFA1B-ID-SCHEMA-001",
+    .kind = RuleKind::Single,
+    .message = "XMP does not contain the PDF/A Identification schema",
+    .category = FailureCategory::Metadata,
+    .profiles = kPdfa,
+    .fails = [](const C& c, ValidationProfile) { return !c.document.xmp || !c.document.xmp->pdfa_identification_present; },
+    .object = metadata_object};
+
+// The conformance rule per profile: the one accepted letter (PDF/A-1b also takes "A"), the
+// expected description and the rule id.
+struct ConformanceRule {
+  std::string_view accepted;
+  std::string_view expected;
+  std::string_view id;
+};
+
+ConformanceRule conformance_rule(ValidationProfile profile) {
+  switch (profile) {
+    case ValidationProfile::PdfA1b: return {"BA", "one B", "PDFA1B-ID-CONFORMANCE-001"};
+    case ValidationProfile::PdfA1a:
+    case ValidationProfile::PdfA2a:
+    case ValidationProfile::PdfA3a: return {"A", "one A", "PDFA1A-ID-CONFORMANCE-001"};
+    case ValidationProfile::PdfA2u:
+    case ValidationProfile::PdfA3u: return {"U", "one U", "PDFA1B-ID-CONFORMANCE-001"};
+    default: return {"B", "one B", "PDFA1B-ID-CONFORMANCE-001"};
+  }
+}
+
+void push_if(std::optional<ValidationFailure> failure, ValidationFailures& failures) {
+  if (failure) failures.push(std::move(*failure));
+}
+
+}  // namespace
+
+std::optional<ValidationFailure> require_single_declared_value(const std::vector<std::string>* values,
+                                                               const std::function<bool(std::string_view)>& accepts,
+                                                               std::string_view rule_id, std::string_view noun,
+                                                               std::string_view xmp_name, std::string_view expected,
+                                                               std::optional<PdfObjectId> object) {
+  if (values == nullptr)
+    return failure(rule_id, "XMP has no " + std::string(xmp_name) + " declaration", object, FailureCategory::Metadata);
+  if (values->size() == 1 && accepts(values->front())) return std::nullopt;
+  std::string message = "XMP declares ";
+  message += noun;
+  message += " values ";
+  message += text_form::list_form(*values);
+  message += ", expected exactly ";
+  message += expected;
+  return failure(rule_id, message, object, FailureCategory::Metadata);
+}
+
+std::optional<NumberedRule> extension_schema_rule(std::uint8_t test) {
+  if (test < 1 || test > kExtensionSchemaRules.size()) return std::nullopt;
+  return kExtensionSchemaRules[test - 1];
+}
+
+std::optional<PrefixRule> identification_prefix_rule(std::uint8_t test) {
+  if (test < 4 || test - 4U >= kPrefixRules.size()) return std::nullopt;
+  return kPrefixRules[test - 4U];
+}
+
+void validate_xmp_parse(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kParseRow, context, context.profile, failures);
+}
+
+void validate_xmp_packet(const RuleContext& context, ValidationFailures& failures) {
+  if (!context.document.xmp || !kPdfa.contains(context.profile)) return;
+  evaluate_rows(std::span<const RuleRow<C>>(kPacketRows), context, context.profile, failures);
+  const XmpMetadata& metadata = *context.document.xmp;
+  const auto object = context.document.xmp_object;
+  for (const std::uint8_t test : metadata.extension_schema_failed_tests)
+    if (const auto rule = extension_schema_rule(test))
+      failures.push(failure(rule->id, rule->message, object, FailureCategory::Metadata));
+  for (const std::uint8_t test : metadata.identification_prefix_failed_tests) {
+    const auto rule = identification_prefix_rule(test);
+    if (!rule || !rule->profiles.contains(context.profile)) continue;
+    failures.push(failure(rule->id,
+                          "the PDF/A identification " + std::string(rule->property) +
+                              " property uses a lexical prefix other than pdfaid",
+                          object, FailureCategory::Metadata));
+  }
+}
+
+void validate_identification_schema(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kIdentificationSchemaRow, context, context.profile, failures);
+}
+
+void validate_identification_values(const RuleContext& context, ValidationFailures& failures) {
+  const auto part = pdfa_part(context.profile);
+  if (!part || !context.document.xmp || !context.document.xmp->pdfa_identification_present) return;
+  const XmpMetadata& metadata = *context.document.xmp;
+  const auto object = context.document.xmp_object;
+  push_if(require_single_declared_value(
+              &metadata.pdfa_parts,
+              [&](std::string_view value) { return metadata::xmp_integer_value(value) == std::int32_t{*part}; },
+              "PDFA1B-ID-PART-001", "PDF/A part", "pdfaid:part", "one value " + std::to_string(*part), object),
+          failures);
+  const ConformanceRule rule = conformance_rule(context.profile);
+  push_if(require_single_declared_value(
+              &metadata.pdfa_conformances,
+              [&](std::string_view value) {
+                return value.size() == 1 && rule.accepted.find(value.front()) != std::string_view::npos;
+              },
+              rule.id, "PDF/A conformance", "pdfaid:conformance", rule.expected, object),
+          failures);
+}
 
 }  // namespace vorn::validation
