@@ -1,20 +1,100 @@
 #include "engine/rules/color_language_unicode.hpp"
 
+#include <vector>
+
 namespace vorn::validation {
+namespace {
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_level_a_language(const RuleContext&, ValidationFailures&) {}
+using Features = DocumentFeatureSummary;
+using Content = ContentExecutionSummary;
+using Colors = IccBasedSummary;
+using Fonts = FontEmbeddingSummary;
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_color_spaces(const RuleContext&, ValidationFailures&) {}
+// Invalid language tags of the structure tree, then those met in marked content: two separate
+// aggregates under one identifier.
+const RuleRow<Features> kStructureLanguageRow = {
+    .id = "PDFA1A-LANG-001",
+    .kind = RuleKind::Located,
+    .profiles = kLevelA,
+    .findings = by_pdfa_part(&Features::language_failures, &Features::language_failures_pdfa23)};
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_unicode_names(const RuleContext&, ValidationFailures&) {}
+const RuleRow<Content> kContentLanguageRow = {
+    .id = "PDFA1A-LANG-001",
+    .kind = RuleKind::Located,
+    .profiles = kLevelA,
+    .findings = by_pdfa_part(&Content::language_failures, &Content::language_failures_pdfa23)};
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_unicode_mapping_and_values(const RuleContext&, ValidationFailures&) {}
+const RuleRow<Colors> kColorSpaceRows[] = {
+    {.id = "PDFA1B-ICCBASED-001",
+     .kind = RuleKind::Located,
+     .label = "direct profile",
+     .findings = by_pdfa_part(&Colors::failures, &Colors::failures_pdfa2)},
+    {.id = "PDFA1B-ICCBASED-COMPONENTS-001",
+     .kind = RuleKind::Located,
+     .label = "direct profile",
+     .findings = every_pdfa(&Colors::component_failures)},
+    {.id = "PDFA1B-DEVICEN-COMPONENTS-001",
+     .kind = RuleKind::Located,
+     .label = "direct DeviceN space",
+     .findings = by_pdfa_part(&Colors::invalid_devicen_components, &Colors::invalid_devicen_components_pdfa2)},
+    {.id = "PDFA1B-DEVICEN-COLORANTS-001",
+     .kind = RuleKind::Located,
+     .label = "direct DeviceN space",
+     .findings = pdfa_2_3_only(&Colors::invalid_devicen_colorants)},
+    {.id = "PDFA1B-SEPARATION-CONSISTENCY-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_2_3_only(&Colors::inconsistent_separations)},
+};
 
-// Not yet evaluating: the rules of this group are not built yet.
-void validate_private_use_and_notdef(const RuleContext&, ValidationFailures&) {}
+constexpr std::string_view kUnicodeMappingId = "PDFA1A-UNICODE-MAPPING-001";
+
+const RuleRow<Fonts> kUnicodeValueRow = {.id = "PDFA1B-UNICODE-VALUE-001",
+                                         .profiles = kPdfa23LevelAOrU,
+                                         .findings = every_pdfa(&Fonts::invalid_unicode_values)};
+
+const RuleRow<Fonts> kPrivateUseAndNotdefRows[] = {
+    {.id = "PDFA1A-UNICODE-PUA-ACTUALTEXT-001",
+     .profiles = kPdfa23LevelA,
+     .findings = every_pdfa(&Fonts::unicode_pua_without_actual_text)},
+    {.id = "PDFA1B-NOTDEF-GLYPH-001", .profiles = kPdfa23, .findings = every_pdfa(&Fonts::notdef_glyphs)},
+};
+
+}  // namespace
+
+void validate_level_a_language(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kStructureLanguageRow, context.inspections.document_features, context.profile, failures);
+  evaluate_row(kContentLanguageRow, context.inspections.content, context.profile, failures);
+}
+
+void validate_color_spaces(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_rows<Colors>(kColorSpaceRows, context.inspections.icc_based, context.profile, failures);
+}
+
+// One aggregate over the invalid resource names followed by the structure type names that are
+// not UTF-8, in that order.
+void validate_unicode_names(const RuleContext& context, ValidationFailures& failures) {
+  if (!kPdfa23.contains(context.profile)) return;
+  aggregate_failures(joined_findings(context.inspections.unicode_names.failures,
+                                     context.inspections.document_features.invalid_unicode_structure_types),
+                     "PDFA1B-UNICODE-NAME-001", failures);
+}
+
+// PDF/A-2/3 exempt some Type 3 glyphs from the mapping requirement; PDF/A-1a takes every finding.
+void validate_unicode_mapping_and_values(const RuleContext& context, ValidationFailures& failures) {
+  const Fonts& fonts = context.inspections.font_embedding;
+  if (kLevelAOrU.contains(context.profile)) {
+    if (kPdfa1.contains(context.profile)) {
+      aggregate_failures(fonts.invalid_unicode_mappings, kUnicodeMappingId, failures);
+    } else {
+      aggregate_failures(without_exemptions(fonts.invalid_unicode_mappings, fonts.unicode_mapping_type3_exemptions),
+                         kUnicodeMappingId, failures);
+    }
+  }
+  evaluate_row(kUnicodeValueRow, fonts, context.profile, failures);
+}
+
+void validate_private_use_and_notdef(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_rows<Fonts>(kPrivateUseAndNotdefRows, context.inspections.font_embedding, context.profile, failures);
+}
 
 }  // namespace vorn::validation
