@@ -7,7 +7,8 @@ it in SECTIONS.
 
 Inputs: two generated PDFs of many small objects (50 MB and 250 MB, written once into /tmp,
 with a valid cross-reference table) and the largest real PDF of ../shared/corpus when it exists.
-Every measurement runs in a child process; its peak memory is the child's max RSS (os.wait4).
+Every measurement runs in a child process started through the exec wrapper (bench/exec_peak.cpp),
+which reports the child's own peak resident memory.
 """
 
 from __future__ import annotations
@@ -41,31 +42,76 @@ class Context:
     failures: list[str] = field(default_factory=list)
 
 
-def run_child(command: list[str]) -> Run:
+# The small program that starts each measured command and reports its peak memory
+# (bench/exec_peak.cpp); set by main() from the build directory.
+EXEC_WRAPPER: Path | None = None
+
+
+def run_child(command: list[str], wrapped: bool = True) -> Run:
     """Runs a command, returning its time and its peak resident memory.
 
-    The child is started with posix_spawn: a forked child would count the parent's pages in
-    its max RSS until it execs.
+    A child started from this (large) process takes this process's resident size as its peak:
+    the kernel records the peak of the old address space at exec, and that holds for fork and
+    posix_spawn alike. So the command is started through the exec wrapper, which forks it from
+    a small process and reports the child's own peak on its standard error, as /usr/bin/time
+    does. Without the wrapper (or with `wrapped` false) the peak comes from os.wait4 and is
+    only an upper bound.
     """
+    use_wrapper = wrapped and EXEC_WRAPPER is not None and EXEC_WRAPPER.exists()
+    if use_wrapper:
+        command = [str(EXEC_WRAPPER), *command]
     read_end, write_end = os.pipe()
+    report_read, report_write = os.pipe()
     actions = [
         (os.POSIX_SPAWN_DUP2, write_end, 1),
-        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_DUP2, report_write, 2) if use_wrapper else (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
         (os.POSIX_SPAWN_CLOSE, read_end),
         (os.POSIX_SPAWN_CLOSE, write_end),
+        (os.POSIX_SPAWN_CLOSE, report_read),
+        (os.POSIX_SPAWN_CLOSE, report_write),
     ]
     start = time.perf_counter()
     pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
     os.close(write_end)
+    os.close(report_write)
     with os.fdopen(read_end, "rb") as pipe:
         stdout = pipe.read().decode(errors="replace")
+    with os.fdopen(report_read, "rb") as pipe:
+        report = pipe.read().decode(errors="replace")
     _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
     seconds = wall
     for item in stdout.split():
         if item.startswith("seconds="):
             seconds = float(item.split("=", 1)[1])
-    return Run(seconds, wall, usage.ru_maxrss * 1024, os.waitstatus_to_exitcode(status), stdout.strip())
+    max_rss = usage.ru_maxrss * 1024
+    for item in report.split():
+        if item.startswith("max_rss_kib="):
+            max_rss = int(item.split("=", 1)[1]) * 1024
+    return Run(seconds, wall, max_rss, os.waitstatus_to_exitcode(status), stdout.strip())
+
+
+def time_peak_kib(command: list[str]) -> int | None:
+    """The peak resident memory of `command` in KiB as /usr/bin/time -f %M measures it."""
+    if not Path("/usr/bin/time").exists():
+        return None
+    read_end, write_end = os.pipe()
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_DUP2, write_end, 2),
+        (os.POSIX_SPAWN_CLOSE, read_end),
+        (os.POSIX_SPAWN_CLOSE, write_end),
+    ]
+    pid = os.posix_spawn("/usr/bin/time", ["/usr/bin/time", "-f", "peak=%M", *command], os.environ,
+                         file_actions=actions)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        text = pipe.read().decode(errors="replace")
+    os.waitpid(pid, 0)
+    for item in text.split():
+        if item.startswith("peak="):
+            return int(item.split("=", 1)[1])
+    return None
 
 
 # ---------------------------------------------------------------------------------------
@@ -181,6 +227,12 @@ def largest_corpus_files(count: int) -> list[Path]:
     return sorted(pdfs, key=lambda p: p.stat().st_size, reverse=True)[:count]
 
 
+def generated_and_largest_files(context: Context) -> list[Path]:
+    """The generated files, then the five largest corpus files."""
+    files = [p for p in context.files if p.name.startswith("vorn-bench-")]
+    return files + [p for p in largest_corpus_files(5) if p not in files]
+
+
 def section_preparation(context: Context) -> None:
     """Preparation for validation (raw scan, repair, reader load, page list, summary) against
     `qpdf --check` on the generated files and the largest corpus files. Both are timed as whole
@@ -191,8 +243,7 @@ def section_preparation(context: Context) -> None:
         context.failures.append(f"{binary} is missing: build first")
         return
     qpdf = shutil.which("qpdf")
-    files = [p for p in context.files if p.name.startswith("vorn-bench-")]
-    files += [p for p in largest_corpus_files(5) if p not in files]
+    files = generated_and_largest_files(context)
     print("\n## Preparation for validation (object count unlimited, all other limits default)")
     header = f"{'file':<28} {'MB':>8} {'prep s':>8} {'prep wall':>10} {'prep RSS MiB':>13}"
     header += f" {'qpdf wall':>10} {'qpdf RSS MiB':>13}"
@@ -260,7 +311,76 @@ def section_bare_streams(context: Context) -> None:
         context.failures.append(f"{path.name}: the index takes {extra / size:.2f} bytes per input byte (at most 1.25)")
 
 
-SECTIONS = [section_raw_scan, section_bare_streams, section_preparation]
+def section_peak_memory(context: Context) -> None:
+    """The peak memory that run_child reports, checked against /usr/bin/time -f %M on small and
+    large runs of vorn and qpdf: they must agree within 10 % and 2 MiB."""
+    binary = context.build / "bench" / "vorn_bench_prepare"
+    qpdf = shutil.which("qpdf")
+    if EXEC_WRAPPER is None or not EXEC_WRAPPER.exists():
+        context.failures.append("the exec wrapper vorn_bench_exec is missing: build first")
+        return
+    files = largest_corpus_files(1) + [p for p in context.files if p.name.startswith("vorn-bench-50mb")]
+    commands = []
+    for path in files:
+        commands.append([str(binary), str(path), "--max-object-count", str(2**64 - 1)])
+        if qpdf:
+            commands.append([qpdf, "--check", str(path)])
+    print("\n## Peak memory of children: exec wrapper beside /usr/bin/time -f %M (and the unwrapped os.wait4 figure)")
+    print(f"{'command':<44} {'wrapper MiB':>12} {'time MiB':>9} {'unwrapped MiB':>14}")
+    for command in commands:
+        wrapped = run_child(command)
+        unwrapped = run_child(command, wrapped=False)
+        reference = time_peak_kib(command)
+        name = f"{Path(command[0]).name} {Path(command[1]).name if len(command) == 2 else Path(command[1]).name}"
+        if command[0] == qpdf:
+            name = f"qpdf --check {Path(command[2]).name}"
+        line = f"{name[:44]:<44} {wrapped.max_rss_bytes / MIB:>12.1f}"
+        line += f" {reference / 1024:>9.1f}" if reference is not None else f" {'-':>9}"
+        line += f" {unwrapped.max_rss_bytes / MIB:>14.1f}"
+        print(line, flush=True)
+        if reference is not None:
+            difference = abs(wrapped.max_rss_bytes - reference * 1024)
+            if difference > 0.1 * reference * 1024 + 2 * MIB:
+                context.failures.append(f"{name}: the wrapper's peak {wrapped.max_rss_bytes / MIB:.1f} MiB differs from "
+                                        f"/usr/bin/time's {reference / 1024:.1f} MiB")
+
+
+def section_validation(context: Context) -> None:
+    """Whole validations through the entry operations, exhaustive and lazy, of the generated
+    files and the largest corpus files, beside `qpdf --check` on the same files. Each is timed
+    as a whole child process; the generated files declare no profile and are checked as PDF/A-2b.
+    Every run must end in a report, an answer or an error message (exit code 0)."""
+    binary = context.build / "bench" / "vorn_bench_validate"
+    if not binary.exists():
+        context.failures.append(f"{binary} is missing: build first")
+        return
+    qpdf = shutil.which("qpdf")
+    files = generated_and_largest_files(context)
+    print("\n## Validation, exhaustive and lazy (object count unlimited, all other limits default)")
+    header = f"{'file':<28} {'MB':>8} {'exh wall':>9} {'exh RSS MiB':>12} {'lazy wall':>10} {'lazy RSS MiB':>13}"
+    header += f" {'qpdf wall':>10} {'qpdf RSS MiB':>13}"
+    print(header)
+    for path in files:
+        size = path.stat().st_size
+        extra = ["--max-object-count", str(2**64 - 1)]
+        if path.name.startswith("vorn-bench-"):
+            extra += ["--profile", "2b"]
+        exhaustive = run_child([str(binary), str(path), *extra])
+        lazy = run_child([str(binary), str(path), "--lazy", *extra])
+        line = f"{path.name[:28]:<28} {size / 1e6:>8.1f} {exhaustive.wall_seconds:>9.3f}"
+        line += f" {exhaustive.max_rss_bytes / MIB:>12.1f} {lazy.wall_seconds:>10.3f} {lazy.max_rss_bytes / MIB:>13.1f}"
+        if qpdf:
+            check = run_child([qpdf, "--check", str(path)])
+            line += f" {check.wall_seconds:>10.3f} {check.max_rss_bytes / MIB:>13.1f}"
+        print(line, flush=True)
+        print(f"    exhaustive: {exhaustive.stdout}")
+        print(f"    lazy:       {lazy.stdout}")
+        for run, road in ((exhaustive, "exhaustive"), (lazy, "lazy")):
+            if run.returncode != 0:
+                context.failures.append(f"{road} validation of {path.name} exited with {run.returncode}")
+
+
+SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation]
 
 
 def main() -> int:
@@ -269,6 +389,8 @@ def main() -> int:
     parser.add_argument("--only", action="append", help="run only the named sections (e.g. raw_scan)")
     args = parser.parse_args()
     context = Context(build=(ROOT / args.build).resolve() if not os.path.isabs(args.build) else Path(args.build))
+    global EXEC_WRAPPER
+    EXEC_WRAPPER = context.build / "bench" / "vorn_bench_exec"
     context.files = bench_inputs()
     for section in SECTIONS:
         name = section.__name__.removeprefix("section_")

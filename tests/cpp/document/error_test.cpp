@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "document/limits.hpp"
 
 namespace vorn {
@@ -59,6 +61,12 @@ TEST(ValidationError, KindsAndTexts) {
   auto io = ValidationError::input_io("No such file or directory");
   EXPECT_EQ(io.kind(), ValidationErrorKind::InputIo);
   EXPECT_EQ(io.message(), "could not read input: No such file or directory");
+  EXPECT_EQ(io.os_error(), 0);
+  auto os = ValidationError::input_io_from_errno(ENOENT);
+  EXPECT_EQ(os.kind(), ValidationErrorKind::InputIo);
+  EXPECT_EQ(os.os_error(), ENOENT);
+  EXPECT_EQ(os.detail(), "No such file or directory (os error 2)");
+  EXPECT_EQ(os.message(), "could not read input: No such file or directory (os error 2)");
   auto missing = ValidationError::missing_profile_declaration();
   EXPECT_EQ(missing.kind(), ValidationErrorKind::Profile);
   EXPECT_EQ(missing.message(),

@@ -1,6 +1,56 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "base/object_id.hpp"
+#include "document/page_tree.hpp"
+#include "platform/reader.hpp"
+
 // What content execution shares with the other inspectors. The page's inherited resource
 // dictionary, `content_support::inherited_page_resources`, lives beside the page tree.
+namespace vorn::content_support {
 
-#include "document/page_tree.hpp"
+// Decoded content streams of one run, by object id. The buffers are shared and immutable: a
+// stream that several pages, forms or glyphs refer to is decoded once and handed out again.
+using DecodedContentCache = std::map<PdfObjectId, std::shared_ptr<const std::string>>;
+
+// The decoded bytes of a content stream. A stream with an id that `cache` holds is answered
+// from the cache without touching `total`. Otherwise the stream is decoded through its filters
+// within `max_decoded_stream_size`; a filter failure other than the size cap uses the stored
+// bytes instead (when those fit the cap). The length is then added to `total`, which must stay
+// within `max_total_decoded_content_size`, and a stream with an id is cached (replacing an
+// earlier entry). Errors: `ContentDecodeLimit` carrying `max_decoded_stream_size` (a length
+// equal to it passes), `TotalContentDecodeLimit` carrying `max_total_decoded_content_size` (the
+// total is then left unchanged).
+PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
+    const platform::ReaderDocument& document, const platform::PdfStream& stream, std::optional<PdfObjectId> object_id,
+    DecodedContentCache& cache, std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
+    std::uint64_t& total);
+
+// Decodes, and drops, every stream that one /Contents value names: a stream, or an array of
+// them (arrays may nest), each through `decode_content_stream_cached` with `cache` and `total`.
+// `depth` is the nesting level of `contents` (0 for a page's own /Contents value); a value
+// deeper than `max_reference_depth` is `ReferenceDepth` carrying it, and so is an array that
+// contains itself. A missing target and any value other than a stream or an array are passed
+// over. The walk keeps its own stack, and an array object met again is not walked twice (its
+// streams are cached), so a shared or cyclic structure costs time in its size only.
+PdfResult<void> check_content_streams(const platform::ReaderDocument& document, const platform::PdfObject& contents,
+                                      DecodedContentCache& cache, const SafetyLimits& limits, std::uint64_t& total,
+                                      std::uint64_t depth);
+
+// The decode-only check of every page's content streams, with one fresh cache and one running
+// total for the whole document, so that a document whose content could not be decoded within
+// the limits is refused with the limit error. No page list (content unavailable): nothing to
+// check. Errors: those of `check_content_streams`, and `UnexpectedObject` "page is not a
+// dictionary" for a page entry that does not resolve to a dictionary.
+PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
+                                     const std::optional<std::vector<PageEntry>>& pages, const SafetyLimits& limits);
+
+}  // namespace vorn::content_support

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <utility>
 
 namespace vorn {
@@ -157,8 +158,17 @@ ValidationError::ValidationError(Kind variant, std::string detail) : variant_(va
 
 ValidationError::ValidationError(PdfError error) : variant_(Kind::Pdf), pdf_(std::move(error)) {}
 
-ValidationError ValidationError::input_io(std::string os_message) {
-  return ValidationError(Kind::InputIo, std::move(os_message));
+ValidationError ValidationError::input_io(std::string os_message, int os_error) {
+  ValidationError e(Kind::InputIo, std::move(os_message));
+  e.os_error_ = os_error;
+  return e;
+}
+
+ValidationError ValidationError::input_io_from_errno(int os_error) {
+  char buffer[256] = {};
+  // The GNU strerror_r returns the text, which may or may not live in `buffer`.
+  const char* description = strerror_r(os_error, buffer, sizeof buffer);
+  return input_io(fmt::format("{} (os error {})", description, os_error), os_error);
 }
 
 ValidationError ValidationError::missing_profile_declaration() {

@@ -92,8 +92,12 @@ class ValidationError {
  public:
   enum class Kind : std::uint8_t { InputIo, Pdf, MissingProfileDeclaration, InvalidProfileDeclaration };
 
-  // `os_message` is the operating system's text for the failed read.
-  static ValidationError input_io(std::string os_message);
+  // `os_message` is the operating system's text for the failed read; `os_error` its error
+  // number, 0 when none is known.
+  static ValidationError input_io(std::string os_message, int os_error = 0);
+  // The failed read of an operating-system call: its description followed by
+  // " (os error <number>)", e.g. "No such file or directory (os error 2)".
+  static ValidationError input_io_from_errno(int os_error);
   static ValidationError missing_profile_declaration();
   static ValidationError invalid_profile_declaration(std::string detail);
   // A document-level error becomes a validation error unchanged.
@@ -105,12 +109,15 @@ class ValidationError {
   const PdfError* pdf_error() const { return variant_ == Kind::Pdf ? &pdf_ : nullptr; }
   // The detail text of InputIo and InvalidProfileDeclaration.
   const std::string& detail() const { return detail_; }
+  // The operating-system error number of InputIo; 0 when unknown and for every other variant.
+  int os_error() const { return os_error_; }
 
  private:
   ValidationError(Kind variant, std::string detail);
 
   Kind variant_;
   std::string detail_;
+  int os_error_ = 0;
   PdfError pdf_ = PdfError::reference_depth(0);
 };
 

@@ -4,6 +4,8 @@
 // in the fixed order of the profile's rule sequence.
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "document/model.hpp"
 #include "engine/failures.hpp"
@@ -19,5 +21,13 @@ namespace vorn::validation {
 ValidationFailures collect_validation_failures(const PdfDocument& document, const InspectionSummary& inspections,
                                                ValidationProfile profile, ValidationMode mode,
                                                std::optional<InspectionStage> stage);
+
+// The same evaluation, also appending to `visited` the name of every sequence row it evaluates,
+// in order (a row skipped for the profile or by its condition is not named). For tests and
+// diagnostics.
+ValidationFailures collect_validation_failures(const PdfDocument& document, const InspectionSummary& inspections,
+                                               ValidationProfile profile, ValidationMode mode,
+                                               std::optional<InspectionStage> stage,
+                                               std::vector<std::string_view>& visited);
 
 }  // namespace vorn::validation

@@ -14,6 +14,7 @@
 #include "document/limits.hpp"
 #include "engine/profiles.hpp"
 #include "engine/report.hpp"
+#include "engine/staged_run.hpp"
 
 namespace vorn {
 
@@ -48,5 +49,18 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
                                                        const SafetyLimits& limits);
+// The lazy road of a run in `context`: with its inspectors, nested `context.nesting_depth` levels
+// inside validations of files that embed the document. A run nested deeper than
+// `inspection::kMaxNestedValidationDepth` answers not compliant without looking at the bytes.
+ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
+                                                       std::optional<ValidationProfile> profile,
+                                                       const SafetyLimits& limits,
+                                                       const inspection::RunContext& context);
+// The lazy road after a passed preflight: the staged run whose callback evaluates the rules
+// ready at each evaluated stage and stops at the first failure. True when a failure was found;
+// a run that reported no stage (the content is unavailable) is evaluated once without a stage.
+PdfResult<bool> lazy_run_finds_failure(ValidationPreparation preparation, std::string_view bytes,
+                                       const SafetyLimits& limits, const SyntaxSummary& syntax,
+                                       ValidationProfile profile, const inspection::RunContext& context);
 
 }  // namespace vorn::validation

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/rule_frame.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,25 +12,148 @@
 namespace vorn::validation {
 namespace {
 
-bool is_pdfa_1(ValidationProfile profile) { return pdfa_part(profile) == std::uint8_t{1}; }
+using Header = HeaderSummary;
+using Limits = ObjectLimitsSummary;
+using Content = ContentExecutionSummary;
+using Streams = StreamSafetySummary;
 
-void single(std::string_view rule_id, std::string_view message, ValidationFailures& failures) {
-  failures.push(failure(rule_id, message, std::nullopt, FailureCategory::Conformance));
-}
+// The stream rules that read both the stream inspection and content execution.
+struct StreamFacts {
+  const StreamSafetySummary& streams;
+  const ContentExecutionSummary& content;
+};
 
-// One failure for a non-empty id list, naming the object only when the list holds exactly one;
-// every id counts as a failed check.
-void id_list(const std::vector<PdfObjectId>& ids, std::string_view rule_id, std::string_view message,
-             ValidationFailures& failures) {
-  if (ids.empty()) return;
-  const std::optional<PdfObjectId> object = ids.size() == 1 ? std::optional(ids.front()) : std::nullopt;
-  failures.entries.push_back(failure(rule_id, message, object, FailureCategory::Conformance));
-  failures.failed_checks = saturating_add(failures.failed_checks, ids.size());
-}
+const RuleRow<Header> kHeaderRows[] = {
+    {.id = "PDFA1B-HEADER-001",
+     .kind = RuleKind::Single,
+     .message = "the file must start with a PDF header in the form %PDF-n.m",
+     .fails = [](const Header& h, ValidationProfile p) {
+       return !(is_pdfa_2_or_3(p) ? h.has_valid_pdfa23_header : h.has_valid_header);
+     }},
+    {.id = "PDFA1B-HEADER-BINARY-COMMENT-001",
+     .kind = RuleKind::Single,
+     .message = "the PDF header must be immediately followed by a comment with four bytes above 127",
+     .fails = [](const Header& h, ValidationProfile) { return !h.has_binary_comment; }},
+    {.id = "PDFA1B-POST-EOF-DATA-001",
+     .kind = RuleKind::Single,
+     .message = "data follows the last %%EOF marker",
+     .fails = [](const Header& h, ValidationProfile) { return h.has_post_eof_data; }},
+};
 
-void located(const std::vector<RuleFailure>& findings, std::string_view rule_id, ValidationFailures& failures) {
-  aggregate_failures_with_location(findings, rule_id, failures, std::nullopt);
-}
+const RuleRow<Limits> kObjectLimitRows[] = {
+    {.id = "PDFA1B-INTEGER-RANGE-001",
+     .kind = RuleKind::IdList,
+     .message = "an integer is outside the inclusive PDF/A-1 range",
+     .ids = every_pdfa(&Limits::out_of_range_integers)},
+    {.id = "PDFA1B-REAL-RANGE-001",
+     .kind = RuleKind::IdList,
+     .message = "a real number is outside the inclusive PDF/A range",
+     .ids = by_pdfa_part(&Limits::out_of_range_reals, &Limits::out_of_range_reals_pdfa_2)},
+    {.id = "PDFA1B-STRING-LENGTH-001",
+     .kind = RuleKind::IdList,
+     .message = "a string exceeds the PDF/A string-length limit",
+     .ids = by_pdfa_part(&Limits::overlong_strings, &Limits::overlong_strings_pdfa_2)},
+    {.id = "PDFA1B-NAME-LENGTH-001",
+     .kind = RuleKind::IdList,
+     .message = "a name exceeds the 127-byte PDF/A-1 limit",
+     .ids = every_pdfa(&Limits::overlong_names)},
+    {.id = "PDFA1B-ARRAY-LENGTH-001",
+     .kind = RuleKind::IdList,
+     .message = "an array exceeds the 8,191-entry PDF/A-1 limit",
+     .ids = pdfa_1_only(&Limits::oversized_arrays)},
+    {.id = "PDFA1B-DICTIONARY-LENGTH-001",
+     .kind = RuleKind::IdList,
+     .message = "a dictionary exceeds the 4,095-entry PDF/A-1 limit",
+     .ids = pdfa_1_only(&Limits::oversized_dictionaries)},
+};
+
+// The same limits met in content streams; content reals out of range count for PDF/A-1 only.
+const RuleRow<Content> kContentLimitRows[] = {
+    {.id = "PDFA1B-INTEGER-RANGE-001", .kind = RuleKind::Located, .findings = every_pdfa(&Content::out_of_range_integers)},
+    {.id = "PDFA1B-REAL-RANGE-001", .kind = RuleKind::Located, .findings = pdfa_1_only(&Content::out_of_range_reals)},
+    {.id = "PDFA1B-STRING-LENGTH-001",
+     .kind = RuleKind::Located,
+     .findings = by_pdfa_part(&Content::overlong_strings, &Content::overlong_strings_pdfa_2)},
+    {.id = "PDFA1B-NAME-LENGTH-001", .kind = RuleKind::Located, .findings = every_pdfa(&Content::overlong_names)},
+};
+
+const RuleRow<Limits> kObjectCountRow = {
+    .id = "PDFA1B-INDIRECT-OBJECT-COUNT-001",
+    .kind = RuleKind::Single,
+    .message = "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit",
+    .fails = [](const Limits& l, ValidationProfile) { return l.too_many_indirect_objects; }};
+
+const RuleRow<Streams> kFilterAndSignatureRows[] = {
+    {.id = "PDFA1B-STREAM-FILTER-001",
+     .kind = RuleKind::IdList,
+     .message = "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, including LZWDecode",
+     .ids = pdfa_2_3_only(&Streams::invalid_filters_pdfa2)},
+    {.id = "PDFA1B-SIGNATURE-BYTERANGE-001",
+     .kind = RuleKind::IdList,
+     .message = "a signature /ByteRange does not cover the complete PDF except for its signature contents",
+     .ids = pdfa_2_3_only(&Streams::invalid_signature_byte_ranges)},
+    {.id = "PDFA1B-SIGNATURE-CERTIFICATE-001",
+     .kind = RuleKind::IdList,
+     .message = "a parsed PKCS#7 signature does not contain a signing certificate",
+     .ids = pdfa_2_3_only(&Streams::invalid_signature_certificates)},
+    {.id = "PDFA1B-SIGNATURE-SIGNER-COUNT-001",
+     .kind = RuleKind::IdList,
+     .message = "a parsed PKCS#7 signature does not contain exactly one signer",
+     .ids = pdfa_2_3_only(&Streams::invalid_signature_signer_counts)},
+};
+
+const RuleRow<Content> kInlineImageFilterRow = {
+    .id = "PDFA1B-INLINE-IMAGE-FILTER-001",
+    .kind = RuleKind::Single,
+    .profiles = kPdfa23,
+    .fails = [](const Content& c, ValidationProfile) { return c.inline_image_invalid_filter_context.has_value(); },
+    .compose = [](const Content& c, ValidationProfile) {
+      return *c.inline_image_invalid_filter_context + " declares a filter that PDF/A-2 and PDF/A-3 do not permit";
+    }};
+
+const RuleRow<Streams> kLzwRow = {.id = "PDFA1B-STREAM-LZW-001",
+                                  .kind = RuleKind::IdList,
+                                  .message = "a parsed stream declares the forbidden LZWDecode filter",
+                                  .ids = pdfa_1_only(&Streams::lzw_filters)};
+
+const RuleRow<StreamFacts> kSyntaxRows[] = {
+    {.id = "PDFA1B-HEX-STRING-LENGTH-001",
+     .kind = RuleKind::Single,
+     .message = "a hexadecimal string contains an odd number of non-whitespace characters",
+     .fails = [](const StreamFacts& s, ValidationProfile) {
+       return s.streams.has_odd_hex_string || s.content.has_odd_hex_string;
+     }},
+    {.id = "PDFA1B-HEX-STRING-CHARACTERS-001",
+     .kind = RuleKind::Single,
+     .message = "a hexadecimal string contains a non-hexadecimal character",
+     .fails = [](const StreamFacts& s, ValidationProfile) {
+       return s.streams.has_non_hex_character || s.content.has_non_hex_character;
+     }},
+    {.id = "PDFA1B-XREF-SUBSECTION-SPACING-001",
+     .kind = RuleKind::Single,
+     .message = "an xref subsection header does not separate its numbers with one SPACE character",
+     .profiles = kPdfa1,
+     .fails = [](const StreamFacts& s, ValidationProfile) { return s.streams.has_invalid_xref_subsection_spacing; }},
+    {.id = "PDFA1B-XREF-EOL-001",
+     .kind = RuleKind::Single,
+     .message = "the xref keyword is not followed by exactly one EOL marker",
+     .fails = [](const StreamFacts& s, ValidationProfile) { return s.streams.has_invalid_xref_eol; }},
+    {.id = "PDFA1B-INDIRECT-OBJECT-SYNTAX-001",
+     .kind = RuleKind::Single,
+     .message = "an indirect object header or endobj keyword has invalid PDF/A-1 spacing",
+     .fails = [](const StreamFacts& s, ValidationProfile) { return s.streams.has_invalid_indirect_object_syntax; }},
+};
+
+const RuleRow<Streams> kStreamLayoutRows[] = {
+    {.id = "PDFA1B-STREAM-LENGTH-001",
+     .kind = RuleKind::IdList,
+     .message = "a stream /Length does not match its raw content length",
+     .ids = every_pdfa(&Streams::invalid_lengths)},
+    {.id = "PDFA1B-STREAM-EOL-001",
+     .kind = RuleKind::IdList,
+     .message = "a stream has invalid EOL markers around stream data",
+     .ids = every_pdfa(&Streams::invalid_eol_markers)},
+};
 
 std::string external_entry_text(const StreamFailure& entry) {
   std::string keys;
@@ -40,145 +165,80 @@ std::string external_entry_text(const StreamFailure& entry) {
                      keys);
 }
 
+// "PDFA1B-STREAM-EXTERNAL-DATA-001": one failure whose message joins every entry by "; ",
+// one check per entry.
+void validate_external_stream_data(const Streams& streams, ValidationFailures& failures) {
+  const auto& external = streams.external_stream_entries;
+  if (external.empty()) return;
+  std::string message;
+  for (const StreamFailure& entry : external) {
+    if (!message.empty()) message += "; ";
+    message += external_entry_text(entry);
+  }
+  const std::optional<PdfObjectId> object =
+      external.size() == 1 ? std::optional(external.front().object_id) : std::nullopt;
+  failures.entries.push_back(failure("PDFA1B-STREAM-EXTERNAL-DATA-001", message, object, FailureCategory::Conformance));
+  failures.failed_checks = saturating_add(failures.failed_checks, external.size());
+}
+
+// "PDFA1B-XREF-STREAM-001": an id list that also fails on the flag alone, then counting one.
+void validate_xref_streams(ValidationProfile profile, const Streams& streams, ValidationFailures& failures) {
+  if (permits_xref_streams(profile)) return;
+  constexpr std::string_view kMessage = "the document contains an xref stream";
+  if (!streams.xref_streams.empty()) {
+    report_id_list(streams.xref_streams, "PDFA1B-XREF-STREAM-001", kMessage, failures);
+  } else if (streams.has_xref_stream) {
+    failures.push(failure("PDFA1B-XREF-STREAM-001", kMessage, std::nullopt, FailureCategory::Conformance));
+  }
+}
+
+// "PDFA1B-REAL-MINIMUM-001" (PDF/A-2/3): one failure over the object and content lists, naming
+// the first object id, else the first content finding's object; one check per entry of both.
+void validate_real_minimum(ValidationProfile profile, const Limits& limits, const Content& content,
+                           ValidationFailures& failures) {
+  const auto& object_underflows = limits.underflow_reals_pdfa_2;
+  const auto& content_underflows = content.underflow_reals_pdfa_2;
+  if (!is_pdfa_2_or_3(profile) || (object_underflows.empty() && content_underflows.empty())) return;
+  const std::optional<PdfObjectId> object =
+      !object_underflows.empty() ? std::optional(object_underflows.front()) : content_underflows.front().object_id;
+  failures.entries.push_back(failure("PDFA1B-REAL-MINIMUM-001",
+                                     "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", object,
+                                     FailureCategory::Conformance));
+  failures.failed_checks =
+      saturating_add(failures.failed_checks, saturating_add(object_underflows.size(), content_underflows.size()));
+}
+
 }  // namespace
 
 void validate_header(ValidationProfile profile, const HeaderSummary& header, ValidationFailures& failures) {
-  const bool valid_header = is_pdfa_2_or_3(profile) ? header.has_valid_pdfa23_header : header.has_valid_header;
-  if (!valid_header) {
-    single("PDFA1B-HEADER-001", "the file must start with a PDF header in the form %PDF-n.m", failures);
-  }
-  if (!header.has_binary_comment) {
-    single("PDFA1B-HEADER-BINARY-COMMENT-001",
-           "the PDF header must be immediately followed by a comment with four bytes above 127", failures);
-  }
-  if (header.has_post_eof_data) single("PDFA1B-POST-EOF-DATA-001", "data follows the last %%EOF marker", failures);
+  evaluate_rows<Header>(kHeaderRows, header, profile, failures);
 }
 
 void validate_pdf_specifications(ValidationProfile profile, const DocumentFeatureSummary& document_features,
                                  const ActionSummary& actions, ValidationFailures& failures) {
-  if (!is_pdfa_1(profile)) return;
-  std::vector<RuleFailure> findings = document_features.file_specs_with_embedded_files;
-  findings.insert(findings.end(), actions.file_specs_with_embedded_files.begin(),
-                  actions.file_specs_with_embedded_files.end());
-  aggregate_failures(findings, "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", failures);
+  if (!kPdfa1.contains(profile)) return;
+  aggregate_failures(joined_findings(document_features.file_specs_with_embedded_files,
+                                     actions.file_specs_with_embedded_files),
+                     "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", failures);
 }
 
 void validate_object_limits(ValidationProfile profile, const ObjectLimitsSummary& limits,
                             const ContentExecutionSummary& content, ValidationFailures& failures) {
-  const bool pdfa_2 = is_pdfa_2_or_3(profile);
-  id_list(limits.out_of_range_integers, "PDFA1B-INTEGER-RANGE-001", "an integer is outside the inclusive PDF/A-1 range",
-          failures);
-  id_list(pdfa_2 ? limits.out_of_range_reals_pdfa_2 : limits.out_of_range_reals, "PDFA1B-REAL-RANGE-001",
-          "a real number is outside the inclusive PDF/A range", failures);
-  id_list(pdfa_2 ? limits.overlong_strings_pdfa_2 : limits.overlong_strings, "PDFA1B-STRING-LENGTH-001",
-          "a string exceeds the PDF/A string-length limit", failures);
-  id_list(limits.overlong_names, "PDFA1B-NAME-LENGTH-001", "a name exceeds the 127-byte PDF/A-1 limit", failures);
-  if (!pdfa_2) {
-    id_list(limits.oversized_arrays, "PDFA1B-ARRAY-LENGTH-001", "an array exceeds the 8,191-entry PDF/A-1 limit",
-            failures);
-    id_list(limits.oversized_dictionaries, "PDFA1B-DICTIONARY-LENGTH-001",
-            "a dictionary exceeds the 4,095-entry PDF/A-1 limit", failures);
-  }
-
-  // The same limits met in content streams; content reals out of range count for PDF/A-1 only.
-  located(content.out_of_range_integers, "PDFA1B-INTEGER-RANGE-001", failures);
-  if (pdfa_2) {
-    located(content.overlong_strings_pdfa_2, "PDFA1B-STRING-LENGTH-001", failures);
-    located(content.overlong_names, "PDFA1B-NAME-LENGTH-001", failures);
-  } else {
-    located(content.out_of_range_reals, "PDFA1B-REAL-RANGE-001", failures);
-    located(content.overlong_strings, "PDFA1B-STRING-LENGTH-001", failures);
-    located(content.overlong_names, "PDFA1B-NAME-LENGTH-001", failures);
-  }
-
-  const auto& object_underflows = limits.underflow_reals_pdfa_2;
-  const auto& content_underflows = content.underflow_reals_pdfa_2;
-  if (pdfa_2 && (!object_underflows.empty() || !content_underflows.empty())) {
-    const std::optional<PdfObjectId> object =
-        !object_underflows.empty() ? std::optional(object_underflows.front()) : content_underflows.front().object_id;
-    failures.entries.push_back(failure("PDFA1B-REAL-MINIMUM-001",
-                                       "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum",
-                                       object, FailureCategory::Conformance));
-    failures.failed_checks = saturating_add(failures.failed_checks,
-                                            saturating_add(object_underflows.size(), content_underflows.size()));
-  }
-
-  if (limits.too_many_indirect_objects) {
-    single("PDFA1B-INDIRECT-OBJECT-COUNT-001", "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit",
-           failures);
-  }
+  evaluate_rows<Limits>(kObjectLimitRows, limits, profile, failures);
+  evaluate_rows<Content>(kContentLimitRows, content, profile, failures);
+  validate_real_minimum(profile, limits, content, failures);
+  evaluate_row(kObjectCountRow, limits, profile, failures);
 }
 
 void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary& streams,
                             const ContentExecutionSummary& content, ValidationFailures& failures) {
-  const auto& external = streams.external_stream_entries;
-  if (!external.empty()) {
-    std::string message;
-    for (const StreamFailure& entry : external) {
-      if (!message.empty()) message += "; ";
-      message += external_entry_text(entry);
-    }
-    const std::optional<PdfObjectId> object =
-        external.size() == 1 ? std::optional(external.front().object_id) : std::nullopt;
-    failures.entries.push_back(
-        failure("PDFA1B-STREAM-EXTERNAL-DATA-001", message, object, FailureCategory::Conformance));
-    failures.failed_checks = saturating_add(failures.failed_checks, external.size());
-  }
-
-  if (is_pdfa_2_or_3(profile)) {
-    id_list(streams.invalid_filters_pdfa2, "PDFA1B-STREAM-FILTER-001",
-            "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, including LZWDecode", failures);
-    id_list(streams.invalid_signature_byte_ranges, "PDFA1B-SIGNATURE-BYTERANGE-001",
-            "a signature /ByteRange does not cover the complete PDF except for its signature contents", failures);
-    id_list(streams.invalid_signature_certificates, "PDFA1B-SIGNATURE-CERTIFICATE-001",
-            "a parsed PKCS#7 signature does not contain a signing certificate", failures);
-    id_list(streams.invalid_signature_signer_counts, "PDFA1B-SIGNATURE-SIGNER-COUNT-001",
-            "a parsed PKCS#7 signature does not contain exactly one signer", failures);
-    if (content.inline_image_invalid_filter_context) {
-      single("PDFA1B-INLINE-IMAGE-FILTER-001",
-             *content.inline_image_invalid_filter_context +
-                 " declares a filter that PDF/A-2 and PDF/A-3 do not permit",
-             failures);
-    }
-  }
-
-  if (is_pdfa_1(profile)) {
-    id_list(streams.lzw_filters, "PDFA1B-STREAM-LZW-001", "a parsed stream declares the forbidden LZWDecode filter",
-            failures);
-  }
-
-  if (!permits_xref_streams(profile) && (streams.has_xref_stream || !streams.xref_streams.empty())) {
-    if (streams.xref_streams.empty()) {
-      single("PDFA1B-XREF-STREAM-001", "the document contains an xref stream", failures);
-    } else {
-      id_list(streams.xref_streams, "PDFA1B-XREF-STREAM-001", "the document contains an xref stream", failures);
-    }
-  }
-
-  if (streams.has_odd_hex_string || content.has_odd_hex_string) {
-    single("PDFA1B-HEX-STRING-LENGTH-001", "a hexadecimal string contains an odd number of non-whitespace characters",
-           failures);
-  }
-  if (streams.has_non_hex_character || content.has_non_hex_character) {
-    single("PDFA1B-HEX-STRING-CHARACTERS-001", "a hexadecimal string contains a non-hexadecimal character",
-           failures);
-  }
-  if (is_pdfa_1(profile) && streams.has_invalid_xref_subsection_spacing) {
-    single("PDFA1B-XREF-SUBSECTION-SPACING-001",
-           "an xref subsection header does not separate its numbers with one SPACE character", failures);
-  }
-  if (streams.has_invalid_xref_eol) {
-    single("PDFA1B-XREF-EOL-001", "the xref keyword is not followed by exactly one EOL marker", failures);
-  }
-  if (streams.has_invalid_indirect_object_syntax) {
-    single("PDFA1B-INDIRECT-OBJECT-SYNTAX-001", "an indirect object header or endobj keyword has invalid PDF/A-1 spacing",
-           failures);
-  }
-
-  id_list(streams.invalid_lengths, "PDFA1B-STREAM-LENGTH-001", "a stream /Length does not match its raw content length",
-          failures);
-  id_list(streams.invalid_eol_markers, "PDFA1B-STREAM-EOL-001", "a stream has invalid EOL markers around stream data",
-          failures);
+  validate_external_stream_data(streams, failures);
+  evaluate_rows<Streams>(kFilterAndSignatureRows, streams, profile, failures);
+  evaluate_row(kInlineImageFilterRow, content, profile, failures);
+  evaluate_row(kLzwRow, streams, profile, failures);
+  validate_xref_streams(profile, streams, failures);
+  evaluate_rows<StreamFacts>(kSyntaxRows, StreamFacts{streams, content}, profile, failures);
+  evaluate_rows<Streams>(kStreamLayoutRows, streams, profile, failures);
 }
 
 }  // namespace vorn::validation

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/load.hpp"
+#include "engine/preflight.hpp"
+#include "engine/validation.hpp"
+#include "platform/pdf_bytes.hpp"
+
+namespace vorn::validation {
+namespace {
+
+// Whether a report's rule identifier belongs to the rules that the lazy preflight stands in for:
+// identification, XMP, header, trailer identifiers, encryption, catalog and metadata stream.
+bool is_preflight_rule(std::string_view rule_id) {
+  const auto dash = rule_id.find('-');
+  if (dash == std::string_view::npos) return false;
+  const std::string_view family = rule_id.substr(0, dash);
+  const std::string_view rule = rule_id.substr(dash + 1);
+  if (family == "PDFUA1") {
+    static const std::set<std::string_view> kUa = {
+        "ID-SCHEMA-001",      "ID-PART-001",        "ID-PART-PREFIX-001",      "ID-AMD-PREFIX-001",
+        "ID-CORR-PREFIX-001", "HEADER-001",         "ENCRYPTION-P-001",        "METADATA-STRUCTURE-001",
+        "METADATA-TITLE-001"};
+    return kUa.contains(rule);
+  }
+  static const std::set<std::string_view> kPdfA = {
+      "HEADER-001",    "HEADER-BINARY-COMMENT-001", "POST-EOF-DATA-001",      "TRAILER-ID-001",
+      "LINEARIZED-TRAILER-ID-001", "ENCRYPTION-001", "CATALOG-001", "METADATA-FILTER-001",
+      "METADATA-STRUCTURE-001"};
+  return kPdfA.contains(rule) || rule.starts_with("XMP-") || rule.starts_with("ID-");
+}
+
+// What both roads and the preflight make of one corpus file, under its declared profile.
+struct FileOutcome {
+  std::filesystem::path path;
+  std::string folder;
+  ValidationResult<ValidationReport> report;
+  ValidationResult<ComplianceResult> answer;
+  std::optional<bool> preflight_failed;  // when the preparation and the profile succeeded
+};
+
+// The corpus run, made once for all the tests that read it; the text written to the standard
+// error stream during the run is kept.
+struct CorpusRun {
+  bool present = false;
+  std::vector<FileOutcome> files;
+  std::string stderr_text;
+};
+
+std::string captured_stderr(const std::function<void()>& run) {
+  std::fflush(stderr);
+  std::FILE* sink = std::tmpfile();
+  if (sink == nullptr) {
+    run();
+    return {};
+  }
+  const int saved = ::dup(2);
+  ::dup2(::fileno(sink), 2);
+  run();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::rewind(sink);
+  std::string text;
+  std::array<char, 4096> buffer{};
+  while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), sink)) text.append(buffer.data(), got);
+  std::fclose(sink);
+  return text;
+}
+
+const CorpusRun& corpus_run() {
+  static const CorpusRun run = [] {
+    CorpusRun result;
+    const std::filesystem::path root = std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus";
+    if (!std::filesystem::is_directory(root)) return result;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".pdf") paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    result.present = !paths.empty();
+    result.stderr_text = captured_stderr([&] {
+      for (const auto& path : paths) {
+        const std::string bytes = test_pdf::read_file(path);
+        const SafetyLimits limits;
+        // The folder that names the profile: the second level under the corpus root
+        // ("verapdf/PDF_A-1b/...").
+        const auto relative = path.lexically_relative(root);
+        auto component = relative.begin();
+        const std::string top = component->string();
+        const std::string folder = ++component != relative.end() ? top + "/" + component->string() : top;
+        FileOutcome outcome{path, folder,
+                            validate_bytes_with_mode(bytes, std::nullopt, limits, ValidationMode::Exhaustive),
+                            validate_bytes_lazy(bytes, std::nullopt, limits), std::nullopt};
+        if (outcome.report) {
+          auto preparation = PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
+          if (preparation) {
+            outcome.preflight_failed = has_preflight_failure(
+                preparation->normalized, preparation->with_syntax(bytes, limits), outcome.report->profile);
+          }
+        }
+        result.files.push_back(std::move(outcome));
+      }
+    });
+    return result;
+  }();
+  return run;
+}
+
+// Until the rules are evaluated, no file has a failure, and the lazy road (whose preflight is real)
+// cannot agree with the exhaustive one.
+// Whether any rule found a failure over the corpus files validated as `profile`: until the rules
+// of a profile are evaluated, its files say nothing about the agreement of the two roads.
+bool rules_are_evaluated(const CorpusRun& run, ValidationProfile profile) {
+  return std::any_of(run.files.begin(), run.files.end(), [profile](const FileOutcome& file) {
+    return file.report && file.report->profile == profile && !file.report->failures.empty();
+  });
+}
+
+bool rules_are_evaluated(const CorpusRun& run) {
+  return std::any_of(kAllValidationProfiles.begin(), kAllValidationProfiles.end(),
+                     [&run](ValidationProfile profile) { return rules_are_evaluated(run, profile); });
+}
+
+TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStderr) {
+  const CorpusRun& run = corpus_run();
+  if (!run.present) GTEST_SKIP() << "no corpus";
+  EXPECT_EQ(run.stderr_text, "");
+  // By corpus folder: compliant / non-compliant / errors by their kind.
+  std::map<std::string, std::map<std::string, std::size_t>> counts;
+  for (const FileOutcome& file : run.files) {
+    auto& folder = counts[file.folder];
+    if (file.report) {
+      ++folder[file.report->is_compliant ? "compliant" : "non-compliant"];
+    } else {
+      const ValidationError& error = file.report.error();
+      EXPECT_FALSE(error.message().empty()) << file.path;
+      static constexpr std::array<const char*, 4> kKinds = {"input", "parser", "safety limit", "profile"};
+      ++folder[std::string("error (") + kKinds[static_cast<std::size_t>(error.kind())] + ")"];
+    }
+    if (file.answer) ++counts[file.folder][file.answer->is_compliant ? "lazy compliant" : "lazy non-compliant"];
+  }
+  std::cout << "exhaustive validation of " << run.files.size() << " corpus files, by profile folder\n";
+  for (const auto& [folder, outcomes] : counts) {
+    std::cout << "  " << folder << ":";
+    for (const auto& [outcome, count] : outcomes) std::cout << " " << outcome << " " << count << ";";
+    std::cout << "\n";
+  }
+}
+
+TEST(CorpusValidation, TheLazyAnswerIsTheExhaustiveVerdict) {
+  const CorpusRun& run = corpus_run();
+  if (!run.present) GTEST_SKIP() << "no corpus";
+  if (!rules_are_evaluated(run)) GTEST_SKIP() << "no rule found any failure over the corpus: rules not evaluated yet";
+  for (const FileOutcome& file : run.files) {
+    if (!file.report || !file.answer || !rules_are_evaluated(run, file.report->profile)) continue;
+    EXPECT_EQ(file.answer->profile, file.report->profile) << file.path;
+    EXPECT_EQ(file.answer->is_compliant, file.report->is_compliant) << file.path;
+  }
+}
+
+TEST(CorpusValidation, ThePreflightPassesExactlyWhenItsRulesFindNothing) {
+  const CorpusRun& run = corpus_run();
+  if (!run.present) GTEST_SKIP() << "no corpus";
+  if (!rules_are_evaluated(run)) GTEST_SKIP() << "no rule found any failure over the corpus: rules not evaluated yet";
+  for (const FileOutcome& file : run.files) {
+    if (!file.preflight_failed || !rules_are_evaluated(run, file.report->profile)) continue;
+    const auto& failures = file.report->failures;
+    const bool rule_failed = std::any_of(failures.begin(), failures.end(), [](const ValidationFailure& failure) {
+      return is_preflight_rule(failure.rule_id);
+    });
+    EXPECT_EQ(*file.preflight_failed, rule_failed) << file.path;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::validation

@@ -1,0 +1,60 @@
+#pragma once
+
+// Small documents that declare a profile in their XMP, for the tests of the validation drivers.
+
+#include <string>
+#include <string_view>
+
+#include "pdf_builder.hpp"
+
+namespace vorn::testing {
+
+inline std::string pdfa_identification(std::string_view part, std::string_view conformance) {
+  return "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"><pdfaid:part>" +
+         std::string(part) + "</pdfaid:part><pdfaid:conformance>" + std::string(conformance) +
+         "</pdfaid:conformance></rdf:Description>";
+}
+
+inline std::string pdfua_identification(std::string_view part) {
+  return "<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\"><pdfuaid:part>" +
+         std::string(part) + "</pdfuaid:part></rdf:Description>";
+}
+
+inline std::string dc_title(std::string_view title) {
+  return "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+         "<rdf:li xml:lang=\"x-default\">" +
+         std::string(title) + "</rdf:li></rdf:Alt></dc:title></rdf:Description>";
+}
+
+struct IdentifiedDocument {
+  // The rdf:Description elements of the XMP packet; no packet at all when empty.
+  std::string descriptions;
+  // The data of the one page's content stream.
+  std::string content = "q Q";
+  bool trailer_id = true;
+};
+
+// A one-page PDF 1.7 file: catalog 1 (with /Metadata 4 0 R when there is a packet), page tree
+// 2, page 3, content stream 5, then a cross-reference table with /ID when asked for.
+inline std::string identified_pdf(const IdentifiedDocument& spec) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  const bool has_xmp = !spec.descriptions.empty();
+  pdf.object(1, has_xmp ? "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>" : "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>");
+  if (has_xmp) {
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+        spec.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    pdf.stream(4, "/Type /Metadata /Subtype /XML", packet);
+  }
+  pdf.stream(5, "", spec.content);
+  pdf.finish_with_table(spec.trailer_id ? "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
+                                          "<00112233445566778899AABBCCDDEEFF>]"
+                                        : "/Root 1 0 R");
+  return pdf.bytes();
+}
+
+}  // namespace vorn::testing

@@ -1,0 +1,296 @@
+#include "engine/validation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf_builder.hpp"
+#include "platform/pdf_bytes.hpp"
+#include "validation_fixture.hpp"
+
+namespace vorn::validation {
+namespace {
+
+using P = ValidationProfile;
+using S = InspectionStage;
+
+const std::string kDeclared1b = testing::identified_pdf({testing::pdfa_identification("1", "B")});
+const std::string kDeclaredUa = testing::identified_pdf({testing::pdfua_identification("1") + testing::dc_title("T")});
+const std::string kUndeclared = testing::identified_pdf({});
+
+std::string read_fixture(const std::string& name) { return test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/" + name); }
+
+SafetyLimits limits_with(void (*change)(SafetyLimits&)) {
+  SafetyLimits limits;
+  if (change != nullptr) change(limits);
+  return limits;
+}
+
+// What each road answers for one input: an error text, or the profile and verdict.
+struct RoadCase {
+  const char* name;
+  std::string bytes;
+  std::optional<P> profile;
+  SafetyLimits limits;
+  std::optional<ValidationError::Kind> error;  // none: success with `settled`
+  std::optional<PdfError::Kind> pdf_error;
+  P settled;
+};
+
+class BothRoads : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(BothRoads, SettleTheProfileOrFailInTheSameWay) {
+  const auto& c = GetParam();
+  const auto report = validate_bytes_with_mode(c.bytes, c.profile, c.limits, ValidationMode::Exhaustive);
+  const auto answer = validate_bytes_lazy(c.bytes, c.profile, c.limits);
+  if (c.error) {
+    ASSERT_FALSE(report);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(report.error().variant(), *c.error);
+    EXPECT_EQ(answer.error().variant(), *c.error);
+    if (c.pdf_error) {
+      EXPECT_EQ(report.error().pdf_error()->kind(), *c.pdf_error) << report.error().message();
+      EXPECT_EQ(answer.error().pdf_error()->kind(), *c.pdf_error) << answer.error().message();
+    }
+    return;
+  }
+  ASSERT_TRUE(report) << report.error().message();
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(report->profile, c.settled);
+  EXPECT_EQ(answer->profile, c.settled);
+  EXPECT_FALSE(report->source.has_value());
+}
+
+using E = ValidationError::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BothRoads,
+    ::testing::Values(
+        RoadCase{"Declared", kDeclared1b, std::nullopt, {}, std::nullopt, std::nullopt, P::PdfA1b},
+        RoadCase{"GivenWinsOverDeclared", kDeclared1b, P::PdfA3u, {}, std::nullopt, std::nullopt, P::PdfA3u},
+        RoadCase{"DeclaredUa", kDeclaredUa, std::nullopt, {}, std::nullopt, std::nullopt, P::PdfUa1},
+        RoadCase{"Undeclared", kUndeclared, std::nullopt, {}, E::MissingProfileDeclaration, std::nullopt, P::PdfA1b},
+        RoadCase{"UndeclaredWithAProfile", kUndeclared, P::PdfA2b, {}, std::nullopt, std::nullopt, P::PdfA2b},
+        RoadCase{"InvalidDeclaration", testing::identified_pdf({testing::pdfa_identification("4", "B")}),
+                 std::nullopt, {}, E::InvalidProfileDeclaration, std::nullopt, P::PdfA1b},
+        // Too large wins over the missing declaration.
+        RoadCase{"TooLargeBeforeTheProfile", kUndeclared, std::nullopt,
+                 limits_with([](SafetyLimits& l) { l.max_input_size = 100; }), E::Pdf, PdfError::Kind::InputTooLarge,
+                 P::PdfA1b},
+        // The declaration is looked at before any inspection limit.
+        RoadCase{"ProfileBeforeContentLimits", kUndeclared, std::nullopt,
+                 limits_with([](SafetyLimits& l) { l.max_decoded_stream_size = 1; }), E::MissingProfileDeclaration,
+                 std::nullopt, P::PdfA1b},
+        RoadCase{"NotAPdf", "hello", P::PdfA1b, {}, E::Pdf, PdfError::Kind::Parse, P::PdfA1b}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(LazyRoad, ContentLimitErrorWinsOverAFailedPreflight) {
+  // No trailer /ID: the PDF/A-1b preflight fails; the content stream still has to be decodable
+  // within the limits.
+  testing::IdentifiedDocument spec{testing::pdfa_identification("1", "B")};
+  spec.trailer_id = false;
+  const std::string bytes = testing::identified_pdf(spec);
+  const auto failed = validate_bytes_lazy(bytes, std::nullopt, SafetyLimits{});
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(failed->is_compliant);
+  SafetyLimits tight;
+  tight.max_total_decoded_content_size = 2;  // the content stream has 3 bytes
+  const auto refused = validate_bytes_lazy(bytes, std::nullopt, tight);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(*refused.error().pdf_error(), PdfError::total_content_decode_limit(2)) << refused.error().message();
+}
+
+TEST(LazyRoad, UnavailableContentIsNeverCompliant) {
+  const std::string locked = read_fixture("load/locked-user-password.pdf");
+  ASSERT_FALSE(locked.empty());
+  for (const P profile : {P::PdfA1b, P::PdfA2u, P::PdfUa1}) {
+    const auto answer = validate_bytes_lazy(locked, profile, SafetyLimits{});
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_FALSE(answer->is_compliant) << as_str(profile);
+  }
+  const auto undeclared = validate_bytes_lazy(locked, std::nullopt, SafetyLimits{});
+  ASSERT_FALSE(undeclared);
+  EXPECT_EQ(undeclared.error().variant(), E::MissingProfileDeclaration);
+}
+
+// A rule evaluation that records the stages it was asked at and fails at one of them.
+struct EvaluationSpy {
+  std::vector<std::optional<S>> stages;
+  std::optional<std::optional<S>> fail_at;
+
+  inspection::RunContext context() {
+    inspection::RunContext context;
+    context.evaluate = [this](const PdfDocument&, const InspectionSummary&, ValidationProfile, ValidationMode mode,
+                              std::optional<S> stage) {
+      EXPECT_EQ(mode, ValidationMode::Lazy);
+      stages.push_back(stage);
+      ValidationFailures failures;
+      if (fail_at && *fail_at == stage) failures.push(failure("RULE", "fails", std::nullopt, FailureCategory::Conformance));
+      return failures;
+    };
+    return context;
+  }
+};
+
+TEST(LazyRoad, EvaluatesAtTheStagesOfTheProfile) {
+  struct Row {
+    const std::string* bytes;
+    P profile;
+    std::vector<std::optional<S>> stages;
+  };
+  const std::vector<Row> rows = {
+      {&kDeclared1b,
+       P::PdfA1b,
+       {S::Content, S::IccBased, S::XObjects, S::Graphics, S::Actions, S::Forms, S::Annotations,
+        S::DocumentFeaturesComplete, S::StreamSafety, S::UnicodeNames, S::Complete}},
+      {&kDeclaredUa, P::PdfUa1, {S::DocumentFeatures, S::Content, S::Actions, S::Forms, S::Annotations, S::Complete}},
+  };
+  for (const Row& row : rows) {
+    EvaluationSpy spy;
+    const auto answer = validate_bytes_lazy(*row.bytes, row.profile, SafetyLimits{}, spy.context());
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_TRUE(answer->is_compliant);
+    EXPECT_EQ(spy.stages, row.stages) << as_str(row.profile);
+  }
+}
+
+TEST(LazyRoad, StopsAtTheFirstStageWithAFailure) {
+  EvaluationSpy spy;
+  spy.fail_at = S::Content;
+  const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, SafetyLimits{}, spy.context());
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->is_compliant);
+  EXPECT_EQ(spy.stages, (std::vector<std::optional<S>>{S::Content}));
+}
+
+TEST(LazyRoad, ARunWithoutStagesIsEvaluatedOnce) {
+  const std::string locked = read_fixture("load/locked-user-password.pdf");
+  auto preparation = PdfDocument::prepare_for_validation_without_font_summary(locked, SafetyLimits{});
+  ASSERT_TRUE(preparation);
+  const SyntaxSummary syntax = preparation->with_syntax(locked, SafetyLimits{});
+  EvaluationSpy spy;
+  spy.fail_at.emplace(std::nullopt);
+  const auto found = lazy_run_finds_failure(std::move(*preparation), locked, SafetyLimits{}, syntax, P::PdfUa1,
+                                            spy.context());
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(*found);
+  EXPECT_EQ(spy.stages, (std::vector<std::optional<S>>{std::nullopt}));
+}
+
+TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
+  // A document-features inspector that validates the document itself as an embedded file: each
+  // nested run does the same, one level deeper.
+  inspection::Inspectors inspectors = inspection::Inspectors::standard();
+  int calls = 0;
+  std::vector<bool> verdicts;
+  inspectors.document_features = [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+                                     const SafetyLimits&, FeatureDemand,
+                                     document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+    ++calls;
+    const auto verdict = embedded.conforms(PdfObjectId{9, 0}, kDeclared1b);
+    if (!verdict) return std::unexpected(verdict.error());
+    verdicts.push_back(*verdict);
+    return DocumentFeatureSummary{};
+  };
+  inspection::RunContext context;
+  context.inspectors = &inspectors;
+  const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, SafetyLimits{}, context);
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(calls, static_cast<int>(inspection::kMaxNestedValidationDepth) + 1);
+  // The deepest run's nested runs answer not compliant; every run above it passed as PDF/A-1b.
+  ASSERT_EQ(verdicts.size(), inspection::kMaxNestedValidationDepth + 1);
+  EXPECT_FALSE(verdicts.front());
+  EXPECT_TRUE(std::all_of(verdicts.begin() + 1, verdicts.end(), [](bool v) { return v; }));
+  // The same run nested one level too deep answers at once.
+  context.nesting_depth = inspection::kMaxNestedValidationDepth + 1;
+  calls = 0;
+  const auto too_deep = validate_bytes_lazy(kDeclared1b, std::nullopt, SafetyLimits{}, context);
+  ASSERT_TRUE(too_deep);
+  EXPECT_FALSE(too_deep->is_compliant);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {
+  inspection::Inspectors inspectors = inspection::Inspectors::standard();
+  testing::IdentifiedDocument big{testing::pdfa_identification("1", "B")};
+  big.content = std::string(64, ' ');
+  big.trailer_id = false;  // fails the preflight, so only its content limits are checked
+  const std::string embedded_bytes = testing::identified_pdf(big);
+  inspectors.document_features = [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+                                     const SafetyLimits&, FeatureDemand,
+                                     document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+    const auto verdict = embedded.conforms(std::nullopt, embedded_bytes);
+    if (!verdict) return std::unexpected(verdict.error());
+    return DocumentFeatureSummary{};
+  };
+  inspection::RunContext context;
+  context.inspectors = &inspectors;
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 10;  // the outer content (3 bytes) fits, the embedded does not
+  const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(*answer.error().pdf_error(), PdfError::total_content_decode_limit(10));
+}
+
+TEST(EntryOperations, FilesAndBuffersAgree) {
+  const auto file = fixtures::write_temp_file(kDeclared1b);
+  ASSERT_FALSE(file.path().empty());
+  const ValidationOptions options{};
+  const auto from_file = validate_pdf(file.path().string(), options);
+  const auto from_bytes = validate_pdf_bytes(kDeclared1b, options);
+  ASSERT_TRUE(from_file && from_bytes);
+  EXPECT_EQ(from_file->source, file.path().string());
+  EXPECT_FALSE(from_bytes->source.has_value());
+  EXPECT_EQ(from_file->is_compliant, from_bytes->is_compliant);
+  const auto lazy = validate_pdf_lazy(file.path().string(), options);
+  ASSERT_TRUE(lazy);
+  EXPECT_EQ(is_pdf_compliant(file.path().string(), options), lazy->is_compliant);
+  EXPECT_EQ(is_pdf_compliant_bytes(kDeclared1b, options), lazy->is_compliant);
+  // Errors stay errors.
+  const auto missing = is_pdf_compliant(file.path().string() + ".missing", options);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().variant(), E::InputIo);
+  EXPECT_FALSE(is_pdf_compliant_bytes(kUndeclared, options));
+}
+
+TEST(ReadFile, SizeIsCheckedBeforeAndAfterReading) {
+  const auto file = fixtures::write_temp_file(std::string(100, 'x'));
+  ASSERT_FALSE(file.path().empty());
+  const std::string path = file.path().string();
+  struct Row {
+    const char* name;
+    std::string path;
+    std::uint64_t max_input_size;
+    std::optional<std::string> error;  // the message; none: the bytes are read
+    int os_error = 0;                   // the error number an input error carries
+  };
+  const Row rows[] = {
+      {"WithinTheLimit", path, 100, std::nullopt},
+      {"Unlimited", path, kUnlimited, std::nullopt},
+      {"OverTheLimit", path, 99, "input is 100 bytes, exceeding the 99-byte limit"},
+      {"Missing", path + ".missing", 100, "could not read input: No such file or directory (os error 2)", ENOENT},
+      {"Directory", file.path().parent_path().string(), kUnlimited, "could not read input: Is a directory (os error 21)",
+       EISDIR},
+      // Its metadata gives the size 0; the bytes read are more than the limit.
+      {"GrowsWhileRead", "/proc/self/status", 10, "input is 11 bytes, exceeding the 10-byte limit"},
+  };
+  for (const Row& row : rows) {
+    SafetyLimits limits;
+    limits.max_input_size = row.max_input_size;
+    const auto bytes = read_file(row.path, limits);
+    if (row.error) {
+      ASSERT_FALSE(bytes) << row.name;
+      EXPECT_EQ(bytes.error().message(), *row.error) << row.name;
+      EXPECT_EQ(bytes.error().os_error(), row.os_error) << row.name;
+    } else {
+      ASSERT_TRUE(bytes) << row.name << ": " << bytes.error().message();
+      EXPECT_EQ(*bytes, std::string(100, 'x')) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn::validation

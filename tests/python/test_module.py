@@ -1,0 +1,151 @@
+"""The module surface: attributes, signatures, argument conversion and error mapping."""
+
+import sys
+from pathlib import Path
+
+import pytest
+
+import vorn
+from vorn import _vorn
+
+ALL = [
+    "ValidationError",
+    "ParseError",
+    "SafetyLimitError",
+    "ProfileError",
+    "SafetyLimits",
+    "PdfObjectId",
+    "ValidationFailure",
+    "ValidationCounts",
+    "ValidationCheckCounts",
+    "PdfDocument",
+    "ValidationReport",
+    "is_pdf_compliant",
+    "is_pdf_compliant_bytes",
+    "validate_pdf",
+    "validate_pdf_bytes",
+]
+
+
+def test_all_lists_the_fifteen_attributes_in_order():
+    assert _vorn.__all__ == ALL
+    assert _vorn.__doc__ == ""
+    assert vorn.__all__ == ALL + ["ValidationProfile", "FailureCategory"]
+    for name in vorn.__all__:
+        assert getattr(vorn, name) is (getattr(_vorn, name) if name in ALL else getattr(vorn._enums, name))
+
+
+@pytest.mark.parametrize(
+    "function, signature",
+    [
+        (_vorn.validate_pdf, "(path, *, profile=None, limits=None)"),
+        (_vorn.validate_pdf_bytes, "(data, *, profile=None, limits=None)"),
+        (_vorn.is_pdf_compliant, "(path, *, profile=None, limits=None)"),
+        (_vorn.is_pdf_compliant_bytes, "(data, *, profile=None, limits=None)"),
+    ],
+)
+def test_functions_document_only_their_signature(function, signature):
+    assert function.__text_signature__ == signature
+    assert function.__doc__ is None
+
+
+@pytest.mark.parametrize(
+    "name, base", [("ValidationError", Exception), ("ParseError", _vorn.ValidationError),
+                   ("SafetyLimitError", _vorn.ValidationError), ("ProfileError", _vorn.ValidationError)]
+)
+def test_exception_types(name, base):
+    error_type = getattr(_vorn, name)
+    assert error_type.__bases__ == (base,)
+    assert (error_type.__module__, error_type.__name__) == ("_vorn", name)
+    assert error_type.__doc__ is None
+    assert str(error_type("some text")) == "some text"
+
+
+def test_module_can_be_imported_in_a_fresh_interpreter_from_another_folder(tmp_path):
+    import subprocess
+
+    code = "import vorn; print(vorn.SafetyLimits().max_reference_depth)"
+    done = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True, text=True, check=True)
+    assert done.stdout == "256\n"
+    assert done.stderr == ""
+
+
+class BytesPath:
+    def __fspath__(self):
+        return b"/tmp/x.pdf"
+
+
+class NotAnInt:
+    pass
+
+
+# Errors of the argument conversion: (call, exception class, message, note or None).
+ARGUMENT_ERRORS = [
+    (lambda: _vorn.validate_pdf_bytes(bytearray(b"%PDF")), TypeError,
+     "'bytearray' object is not an instance of 'bytes'", "data"),
+    (lambda: _vorn.is_pdf_compliant_bytes(memoryview(b"%PDF")), TypeError,
+     "'memoryview' object is not an instance of 'bytes'", "data"),
+    (lambda: _vorn.validate_pdf_bytes("%PDF"), TypeError, "'str' object is not an instance of 'bytes'", "data"),
+    (lambda: _vorn.validate_pdf_bytes(None), TypeError, "'None' is not an instance of 'bytes'", "data"),
+    (lambda: _vorn.validate_pdf(b"/tmp/x.pdf"), TypeError, "'bytes' object is not an instance of 'str'", "path"),
+    (lambda: _vorn.is_pdf_compliant(BytesPath()), TypeError, "'bytes' object is not an instance of 'str'", "path"),
+    (lambda: _vorn.validate_pdf("/tmp/a\0b.pdf"), ValueError, "embedded null byte", "path"),
+    (lambda: _vorn.validate_pdf(Path("/tmp/a\0b.pdf")), ValueError, "embedded null byte", "path"),
+    (lambda: _vorn.validate_pdf(12), TypeError, None, "path"),
+    (lambda: _vorn.validate_pdf_bytes(b"", limits={}), TypeError,
+     "'dict' object is not an instance of 'SafetyLimits'", "limits"),
+    (lambda: _vorn.validate_pdf_bytes(b"", limits={}, profile=3), TypeError,
+     "'dict' object is not an instance of 'SafetyLimits'", "limits"),
+    (lambda: _vorn.validate_pdf_bytes(b"", profile=3), TypeError,
+     "profile must be a ValidationProfile, a string, or None", None),
+    (lambda: _vorn.validate_pdf_bytes(b"", profile=" 2b x "), ValueError, "unknown validation profile:  2b x ", None),
+    (lambda: _vorn.validate_pdf_bytes(b"", profile=""), ValueError, "unknown validation profile: ", None),
+    (lambda: _vorn.validate_pdf_bytes(), TypeError, None, None),
+    (lambda: _vorn.validate_pdf_bytes(b"", None), TypeError, None, None),
+    (lambda: _vorn.validate_pdf_bytes(b"", profil="2b"), TypeError, None, None),
+    (lambda: _vorn.validate_pdf_bytes(b"", data=b""), TypeError, None, None),
+]
+
+
+@pytest.mark.parametrize("call, error, message, parameter", ARGUMENT_ERRORS)
+def test_argument_errors(call, error, message, parameter):
+    with pytest.raises(error) as raised:
+        call()
+    assert type(raised.value) is error
+    if message is not None:
+        assert str(raised.value) == message
+    notes = getattr(raised.value, "__notes__", [])
+    assert notes == ([f"while processing '{parameter}'"] if parameter else [])
+
+
+def test_a_setter_converts_its_value_before_it_holds_the_limits():
+    limits = _vorn.SafetyLimits()
+
+    class ValidatesWhileConverted:
+        def __index__(self):
+            # The setter has no hold yet, so a validation may share the object meanwhile.
+            with pytest.raises(_vorn.ValidationError):
+                _vorn.validate_pdf_bytes(b"", profile="1b", limits=limits)
+            return 5
+
+    limits.max_table_span = ValidatesWhileConverted()
+    assert limits.max_table_span == 5
+
+
+def test_profile_is_converted_before_the_enumerations_are_needed_for_anything_else(monkeypatch):
+    monkeypatch.setitem(sys.modules, "vorn._enums", None)
+    with pytest.raises(ImportError):
+        _vorn.validate_pdf_bytes(b"%PDF-1.4", profile="2b")
+    # Without a profile nothing is imported: the call reaches the core.
+    with pytest.raises(_vorn.ValidationError):
+        _vorn.validate_pdf_bytes(b"not a pdf")
+
+
+def test_a_member_whose_value_is_not_text_is_refused(monkeypatch):
+    fake_enumeration = type("ValidationProfile", (), {})
+    monkeypatch.setattr(vorn._enums, "ValidationProfile", fake_enumeration)
+    member = fake_enumeration()
+    member.value = 2
+    with pytest.raises(TypeError) as raised:
+        _vorn.validate_pdf_bytes(b"", profile=member)
+    assert not hasattr(raised.value, "__notes__")

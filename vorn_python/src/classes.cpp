@@ -1,0 +1,516 @@
+#include "classes.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "document/text_form.hpp"
+#include "engine/json.hpp"
+#include "py_ref.hpp"
+#include "support.hpp"
+
+namespace vorn::python {
+namespace {
+
+// A Python object that embeds one plain value.
+template <typename T>
+struct Boxed {
+  PyObject_HEAD
+  T value;
+};
+
+template <typename T>
+T& value_of(PyObject* self) {
+  return reinterpret_cast<Boxed<T>*>(self)->value;
+}
+
+template <typename T>
+void boxed_dealloc(PyObject* self) {
+  value_of<T>(self).~T();
+  PyTypeObject* type = Py_TYPE(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+// A new instance of `type` holding `value`; null with the error set.
+template <typename T>
+PyObject* box(PyTypeObject* type, T value) {
+  if (type == nullptr) return nullptr;
+  PyObject* self = type->tp_alloc(type, 0);
+  if (self == nullptr) return nullptr;
+  new (&value_of<T>(self)) T(std::move(value));
+  return self;
+}
+
+PyObject* unsigned_int(std::uint64_t value) { return PyLong_FromUnsignedLongLong(value); }
+
+PyObject* create_type(PyType_Spec& spec) { return PyType_FromSpec(&spec); }
+
+// ----- SafetyLimits ---------------------------------------------------------------------------
+
+// The limits and the borrow state: 0 free, a positive count of shared holders, -1 the one
+// exclusive holder (a setter while it stores).
+struct LimitsObject {
+  PyObject_HEAD
+  SafetyLimits limits;
+  std::atomic<std::int64_t> borrow;
+};
+
+LimitsObject& limits_object(PyObject* self) { return *reinterpret_cast<LimitsObject*>(self); }
+
+bool take_shared(std::atomic<std::int64_t>& borrow) {
+  std::int64_t current = borrow.load(std::memory_order_acquire);
+  do {
+    if (current < 0) return false;
+  } while (!borrow.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel));
+  return true;
+}
+void release_shared(std::atomic<std::int64_t>& borrow) { borrow.fetch_sub(1, std::memory_order_acq_rel); }
+bool take_exclusive(std::atomic<std::int64_t>& borrow) {
+  std::int64_t expected = 0;
+  return borrow.compare_exchange_strong(expected, -1, std::memory_order_acq_rel);
+}
+void release_exclusive(std::atomic<std::int64_t>& borrow) { borrow.store(0, std::memory_order_release); }
+
+void raise_mutably_borrowed() { PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed"); }
+
+struct LimitField {
+  const char* name;
+  const char* default_name;
+  std::uint64_t SafetyLimits::*member;
+};
+
+constexpr std::array<LimitField, 12> kLimitFields = {{
+    {"max_input_size", "DEFAULT_MAX_INPUT_SIZE", &SafetyLimits::max_input_size},
+    {"max_decoded_stream_size", "DEFAULT_MAX_DECODED_STREAM_SIZE", &SafetyLimits::max_decoded_stream_size},
+    {"max_total_decoded_content_size", "DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE",
+     &SafetyLimits::max_total_decoded_content_size},
+    {"max_form_invocations", "DEFAULT_MAX_FORM_INVOCATIONS", &SafetyLimits::max_form_invocations},
+    {"max_object_count", "DEFAULT_MAX_OBJECT_COUNT", &SafetyLimits::max_object_count},
+    {"max_reference_depth", "DEFAULT_MAX_REFERENCE_DEPTH", &SafetyLimits::max_reference_depth},
+    {"max_xref_revisions", "DEFAULT_MAX_XREF_REVISIONS", &SafetyLimits::max_xref_revisions},
+    {"max_table_span", "DEFAULT_MAX_TABLE_SPAN", &SafetyLimits::max_table_span},
+    {"max_table_grid_rows", "DEFAULT_MAX_TABLE_GRID_ROWS", &SafetyLimits::max_table_grid_rows},
+    {"max_table_grid_columns", "DEFAULT_MAX_TABLE_GRID_COLUMNS", &SafetyLimits::max_table_grid_columns},
+    {"max_table_grid_cells", "DEFAULT_MAX_TABLE_GRID_CELLS", &SafetyLimits::max_table_grid_cells},
+    {"max_unicode_cmap_mappings", "DEFAULT_MAX_UNICODE_CMAP_MAPPINGS", &SafetyLimits::max_unicode_cmap_mappings},
+}};
+
+// Converts a limit value: an int (or subclass) directly, anything else through __index__. A
+// value without __index__ is a TypeError naming `what`; a negative or too large value is the
+// interpreter's OverflowError.
+bool to_limit(PyObject* value, const char* what, std::uint64_t& out) {
+  if (!PyIndex_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "%s: '%s' object cannot be interpreted as an integer", what,
+                 Py_TYPE(value)->tp_name);
+    return false;
+  }
+  PyRef index = PyRef::steal(PyNumber_Index(value));
+  if (!index) return false;
+  const unsigned long long converted = PyLong_AsUnsignedLongLong(index.get());
+  if (converted == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+  out = converted;
+  return true;
+}
+
+PyObject* new_limits(PyTypeObject* type, const SafetyLimits& limits) {
+  PyObject* self = type->tp_alloc(type, 0);
+  if (self == nullptr) return nullptr;
+  new (&limits_object(self).limits) SafetyLimits(limits);
+  new (&limits_object(self).borrow) std::atomic<std::int64_t>(0);
+  return self;
+}
+
+PyObject* limits_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"max_input_size",       "max_decoded_stream_size", "max_total_decoded_content_size",
+                                   "max_form_invocations", "max_object_count",        "max_reference_depth",
+                                   "max_xref_revisions",   "max_table_span",          "max_table_grid_rows",
+                                   "max_table_grid_columns", "max_table_grid_cells",  "max_unicode_cmap_mappings",
+                                   nullptr};
+  std::array<PyObject*, 12> values{};
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|$OOOOOOOOOOOO:SafetyLimits.__new__", const_cast<char**>(keywords),
+                                   &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6],
+                                   &values[7], &values[8], &values[9], &values[10], &values[11])) {
+    return nullptr;
+  }
+  SafetyLimits limits;
+  for (std::size_t i = 0; i < kLimitFields.size(); ++i) {
+    if (values[i] == nullptr || values[i] == Py_None) continue;
+    const std::string what = fmt::format("argument '{}'", kLimitFields[i].name);
+    if (!to_limit(values[i], what.c_str(), limits.*kLimitFields[i].member)) return nullptr;
+  }
+  return new_limits(type, limits);
+}
+
+void limits_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyObject* limit_get(PyObject* self, void* closure) {
+  auto& object = limits_object(self);
+  if (!take_shared(object.borrow)) {
+    raise_mutably_borrowed();
+    return nullptr;
+  }
+  const std::uint64_t value = object.limits.*static_cast<const LimitField*>(closure)->member;
+  release_shared(object.borrow);
+  return unsigned_int(value);
+}
+
+int limit_set(PyObject* self, PyObject* value, void* closure) {
+  const auto& field = *static_cast<const LimitField*>(closure);
+  if (value == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "property has no deleter");
+    return -1;
+  }
+  const std::string what = fmt::format("attribute '{}'", field.name);
+  if (value == Py_None) {
+    PyErr_Format(PyExc_TypeError, "%s: 'NoneType' object cannot be interpreted as an integer", what.c_str());
+    return -1;
+  }
+  std::uint64_t converted = 0;
+  if (!to_limit(value, what.c_str(), converted)) return -1;
+  auto& object = limits_object(self);
+  if (!take_exclusive(object.borrow)) {
+    PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+    return -1;
+  }
+  object.limits.*field.member = converted;
+  release_exclusive(object.borrow);
+  return 0;
+}
+
+int limit_set_guarded(PyObject* self, PyObject* value, void* closure) {
+  return guarded([&] { return limit_set(self, value, closure); }, -1);
+}
+
+PyObject* limits_repr(PyObject* self) {
+  return guarded(
+      [&]() -> PyObject* {
+        auto& object = limits_object(self);
+        if (!take_shared(object.borrow)) {
+          raise_mutably_borrowed();
+          return nullptr;
+        }
+        const SafetyLimits limits = object.limits;
+        release_shared(object.borrow);
+        return text(fmt::format(
+            "SafetyLimits(max_input_size={}, max_decoded_stream_size={}, max_total_decoded_content_size={}, "
+            "max_form_invocations={}, max_object_count={}, max_reference_depth={}, max_xref_revisions={}, "
+            "max_table_span={}, max_table_grid_rows={}, max_table_grid_columns={}, max_table_grid_cells={}, "
+            "max_unicode_cmap_mappings={})",
+            limits.max_input_size, limits.max_decoded_stream_size, limits.max_total_decoded_content_size,
+            limits.max_form_invocations, limits.max_object_count, limits.max_reference_depth,
+            limits.max_xref_revisions, limits.max_table_span, limits.max_table_grid_rows,
+            limits.max_table_grid_columns, limits.max_table_grid_cells, limits.max_unicode_cmap_mappings));
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* limits_unlimited(PyObject*, PyObject*) {
+  PyTypeObject* type = safety_limits_type();
+  if (type == nullptr) return nullptr;
+  SafetyLimits limits;
+  for (const auto& field : kLimitFields) limits.*field.member = kUnlimited;
+  return new_limits(type, limits);
+}
+
+std::array<PyGetSetDef, 13> limits_getset = [] {
+  std::array<PyGetSetDef, 13> table{};
+  for (std::size_t i = 0; i < kLimitFields.size(); ++i) {
+    table[i] = {kLimitFields[i].name, limit_get, limit_set_guarded, nullptr,
+                const_cast<LimitField*>(&kLimitFields[i])};
+  }
+  return table;
+}();
+
+PyMethodDef limits_methods[] = {
+    {"unlimited", limits_unlimited, METH_NOARGS | METH_STATIC,
+     "unlimited()\n--\n\nDisable all configurable safety limits. Use only with trusted files."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot limits_slots[] = {
+    {Py_tp_new, as_slot(limits_new)},
+    {Py_tp_dealloc, as_slot(limits_dealloc)},
+    {Py_tp_repr, as_slot(limits_repr)},
+    {Py_tp_getset, limits_getset.data()},
+    {Py_tp_methods, limits_methods},
+    {Py_tp_doc,
+     const_cast<char*>(
+         "SafetyLimits(*, max_input_size=None, max_decoded_stream_size=None, max_total_decoded_content_size=None, "
+         "max_form_invocations=None, max_object_count=None, max_reference_depth=None, max_xref_revisions=None, "
+         "max_table_span=None, max_table_grid_rows=None, max_table_grid_columns=None, max_table_grid_cells=None, "
+         "max_unicode_cmap_mappings=None)\n--\n\n")},
+    {0, nullptr},
+};
+PyType_Spec limits_spec = {"builtins.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT, limits_slots};
+
+// The defaults, stored on the class once it exists.
+bool add_limit_defaults(PyObject* type) {
+  const SafetyLimits defaults;
+  for (const auto& field : kLimitFields) {
+    PyRef value = PyRef::steal(unsigned_int(defaults.*field.member));
+    if (!value || PyObject_SetAttrString(type, field.default_name, value.get()) < 0) return false;
+  }
+  return true;
+}
+
+// ----- read-only result classes ---------------------------------------------------------------
+
+constexpr unsigned long kResultFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+
+// A getter body run behind the C++ exception guard.
+template <typename T, PyObject* (*Read)(const T&)>
+PyObject* getter(PyObject* self, void*) {
+  return guarded([&] { return Read(value_of<T>(self)); }, static_cast<PyObject*>(nullptr));
+}
+template <typename T, std::string (*Render)(const T&)>
+PyObject* renderer(PyObject* self) {
+  return guarded([&] { return text(Render(value_of<T>(self))); }, static_cast<PyObject*>(nullptr));
+}
+
+// PdfObjectId
+PyObject* object_number(const PdfObjectId& id) { return unsigned_int(id.object_number); }
+PyObject* generation(const PdfObjectId& id) { return unsigned_int(id.generation); }
+std::string object_id_repr(const PdfObjectId& id) {
+  return fmt::format("PdfObjectId({}, {})", id.object_number, id.generation);
+}
+PyGetSetDef object_id_getset[] = {
+    {"object_number", getter<PdfObjectId, object_number>, nullptr, nullptr, nullptr},
+    {"generation", getter<PdfObjectId, generation>, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyType_Slot object_id_slots[] = {
+    {Py_tp_dealloc, as_slot(boxed_dealloc<PdfObjectId>)},
+    {Py_tp_repr, as_slot(renderer<PdfObjectId, object_id_repr>)},
+    {Py_tp_getset, object_id_getset},
+    {0, nullptr},
+};
+PyType_Spec object_id_spec = {"builtins.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags, object_id_slots};
+
+// ValidationFailure
+PyObject* rule_id(const ValidationFailure& failure) { return text(failure.rule_id); }
+PyObject* message(const ValidationFailure& failure) { return text(failure.message); }
+PyObject* failure_object_id(const ValidationFailure& failure) {
+  if (!failure.object_id) Py_RETURN_NONE;
+  return box(pdf_object_id_type(), *failure.object_id);
+}
+PyObject* category(const ValidationFailure& failure) {
+  return python_enum_value("FailureCategory", serialized_text(failure.category));
+}
+std::string failure_repr(const ValidationFailure& failure) {
+  return fmt::format("ValidationFailure(rule_id={}, category={}, message={})", text_form::quoted_form(failure.rule_id),
+                     display_text(failure.category), text_form::quoted_form(failure.message));
+}
+PyGetSetDef failure_getset[] = {
+    {"rule_id", getter<ValidationFailure, rule_id>, nullptr, nullptr, nullptr},
+    {"message", getter<ValidationFailure, message>, nullptr, nullptr, nullptr},
+    {"object_id", getter<ValidationFailure, failure_object_id>, nullptr, nullptr, nullptr},
+    {"category", getter<ValidationFailure, category>, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyType_Slot failure_slots[] = {
+    {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationFailure>)},
+    {Py_tp_repr, as_slot(renderer<ValidationFailure, failure_repr>)},
+    {Py_tp_getset, failure_getset},
+    {0, nullptr},
+};
+PyType_Spec failure_spec = {"builtins.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0, kResultFlags,
+                            failure_slots};
+
+// ValidationCounts
+PyObject* counts_total(const ValidationCounts& counts) { return unsigned_int(counts.total); }
+PyObject* counts_passed(const ValidationCounts& counts) { return unsigned_int(counts.passed); }
+PyObject* counts_failed(const ValidationCounts& counts) { return unsigned_int(counts.failed); }
+std::string counts_repr(const ValidationCounts& counts) {
+  return fmt::format("ValidationCounts(total={}, passed={}, failed={})", counts.total, counts.passed, counts.failed);
+}
+PyGetSetDef counts_getset[] = {
+    {"total", getter<ValidationCounts, counts_total>, nullptr, nullptr, nullptr},
+    {"passed", getter<ValidationCounts, counts_passed>, nullptr, nullptr, nullptr},
+    {"failed", getter<ValidationCounts, counts_failed>, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyType_Slot counts_slots[] = {
+    {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationCounts>)},
+    {Py_tp_repr, as_slot(renderer<ValidationCounts, counts_repr>)},
+    {Py_tp_getset, counts_getset},
+    {0, nullptr},
+};
+PyType_Spec counts_spec = {"builtins.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0, kResultFlags,
+                           counts_slots};
+
+// ValidationCheckCounts
+PyObject* checks_failed(const ValidationCheckCounts& checks) { return unsigned_int(checks.failed); }
+std::string checks_repr(const ValidationCheckCounts& checks) {
+  return fmt::format("ValidationCheckCounts(failed={})", checks.failed);
+}
+PyGetSetDef checks_getset[] = {
+    {"failed", getter<ValidationCheckCounts, checks_failed>, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyType_Slot checks_slots[] = {
+    {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationCheckCounts>)},
+    {Py_tp_repr, as_slot(renderer<ValidationCheckCounts, checks_repr>)},
+    {Py_tp_getset, checks_getset},
+    {0, nullptr},
+};
+PyType_Spec checks_spec = {"builtins.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>), 0, kResultFlags,
+                           checks_slots};
+
+// PdfDocument: the four facts callers see, copied from the core summary.
+struct DocumentFacts {
+  std::string version;
+  bool encrypted = false;
+  std::uint64_t page_count = 0;
+  std::uint64_t object_count = 0;
+};
+PyObject* document_version(const DocumentFacts& facts) { return text(facts.version); }
+PyObject* document_encrypted(const DocumentFacts& facts) { return PyBool_FromLong(facts.encrypted ? 1 : 0); }
+PyObject* document_page_count(const DocumentFacts& facts) { return unsigned_int(facts.page_count); }
+PyObject* document_object_count(const DocumentFacts& facts) { return unsigned_int(facts.object_count); }
+std::string document_repr(const DocumentFacts& facts) {
+  return fmt::format("PdfDocument(version={}, encrypted={}, page_count={}, object_count={})",
+                     text_form::quoted_form(facts.version), text_form::boolean(facts.encrypted), facts.page_count,
+                     facts.object_count);
+}
+PyGetSetDef document_getset[] = {
+    {"version", getter<DocumentFacts, document_version>, nullptr, nullptr, nullptr},
+    {"encrypted", getter<DocumentFacts, document_encrypted>, nullptr, nullptr, nullptr},
+    {"page_count", getter<DocumentFacts, document_page_count>, nullptr, nullptr, nullptr},
+    {"object_count", getter<DocumentFacts, document_object_count>, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyType_Slot document_slots[] = {
+    {Py_tp_dealloc, as_slot(boxed_dealloc<DocumentFacts>)},
+    {Py_tp_repr, as_slot(renderer<DocumentFacts, document_repr>)},
+    {Py_tp_getset, document_getset},
+    {0, nullptr},
+};
+PyType_Spec document_spec = {"builtins.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags, document_slots};
+
+// ValidationReport
+PyObject* report_source(const ValidationReport& report) {
+  if (!report.source) Py_RETURN_NONE;
+  return text(*report.source);
+}
+PyObject* report_profile(const ValidationReport& report) {
+  return python_enum_value("ValidationProfile", as_str(report.profile));
+}
+PyObject* report_is_compliant(const ValidationReport& report) { return PyBool_FromLong(report.is_compliant ? 1 : 0); }
+PyObject* report_rules(const ValidationReport& report) { return box(validation_counts_type(), report.rules); }
+PyObject* report_checks(const ValidationReport& report) { return box(validation_check_counts_type(), report.checks); }
+PyObject* report_document(const ValidationReport& report) {
+  const PdfDocument& document = report.document;
+  return box(pdf_document_type(),
+             DocumentFacts{document.version, document.encrypted, document.page_count, document.object_count});
+}
+PyObject* report_failures(const ValidationReport& report) {
+  PyTypeObject* type = validation_failure_type();
+  if (type == nullptr) return nullptr;
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(report.failures.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < report.failures.size(); ++i) {
+    PyObject* failure = box(type, report.failures[i]);
+    if (failure == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), failure);
+  }
+  return list.release();
+}
+std::string report_repr(const ValidationReport& report) {
+  return fmt::format("ValidationReport(profile={}, is_compliant={}, failures={})",
+                     text_form::quoted_form(as_str(report.profile)), text_form::boolean(report.is_compliant),
+                     report.failures.size());
+}
+std::string report_str(const ValidationReport& report) { return display_text(report); }
+
+// The compact JSON text; an error of the JSON writer is a ValueError with the writer's text.
+PyObject* report_to_json(PyObject* self, PyObject*) {
+  try {
+    return text(json_text(value_of<ValidationReport>(self)));
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& error) {
+    PyRef message = PyRef::steal(text(error.what()));
+    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+  }
+  return nullptr;
+}
+
+PyGetSetDef report_getset[] = {
+    {"source", getter<ValidationReport, report_source>, nullptr, nullptr, nullptr},
+    {"profile", getter<ValidationReport, report_profile>, nullptr, nullptr, nullptr},
+    {"is_compliant", getter<ValidationReport, report_is_compliant>, nullptr, nullptr, nullptr},
+    {"rules", getter<ValidationReport, report_rules>, nullptr, nullptr, nullptr},
+    {"checks", getter<ValidationReport, report_checks>, nullptr, nullptr, nullptr},
+    {"document", getter<ValidationReport, report_document>, nullptr, nullptr, nullptr},
+    {"failures", getter<ValidationReport, report_failures>, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyMethodDef report_methods[] = {
+    {"to_json", report_to_json, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+PyType_Slot report_slots[] = {
+    {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationReport>)},
+    {Py_tp_repr, as_slot(renderer<ValidationReport, report_repr>)},
+    {Py_tp_str, as_slot(renderer<ValidationReport, report_str>)},
+    {Py_tp_getset, report_getset},
+    {Py_tp_methods, report_methods},
+    {0, nullptr},
+};
+PyType_Spec report_spec = {"builtins.ValidationReport", sizeof(Boxed<ValidationReport>), 0, kResultFlags,
+                           report_slots};
+
+std::atomic<PyObject*> limits_type_slot{nullptr};
+std::atomic<PyObject*> object_id_type_slot{nullptr};
+std::atomic<PyObject*> failure_type_slot{nullptr};
+std::atomic<PyObject*> counts_type_slot{nullptr};
+std::atomic<PyObject*> checks_type_slot{nullptr};
+std::atomic<PyObject*> document_type_slot{nullptr};
+std::atomic<PyObject*> report_type_slot{nullptr};
+
+PyTypeObject* once(std::atomic<PyObject*>& slot, PyType_Spec& spec) {
+  return reinterpret_cast<PyTypeObject*>(created_once(slot, [&] { return create_type(spec); }));
+}
+
+}  // namespace
+
+PyTypeObject* safety_limits_type() {
+  return reinterpret_cast<PyTypeObject*>(created_once(limits_type_slot, []() -> PyObject* {
+    PyRef type = PyRef::steal(create_type(limits_spec));
+    if (!type || !add_limit_defaults(type.get())) return nullptr;
+    return type.release();
+  }));
+}
+PyTypeObject* pdf_object_id_type() { return once(object_id_type_slot, object_id_spec); }
+PyTypeObject* validation_failure_type() { return once(failure_type_slot, failure_spec); }
+PyTypeObject* validation_counts_type() { return once(counts_type_slot, counts_spec); }
+PyTypeObject* validation_check_counts_type() { return once(checks_type_slot, checks_spec); }
+PyTypeObject* pdf_document_type() { return once(document_type_slot, document_spec); }
+PyTypeObject* validation_report_type() { return once(report_type_slot, report_spec); }
+
+PyObject* new_validation_report(ValidationReport report) { return box(validation_report_type(), std::move(report)); }
+
+SharedLimits::~SharedLimits() {
+  if (object_ == nullptr) return;
+  release_shared(limits_object(object_).borrow);
+  Py_DECREF(object_);
+}
+
+bool SharedLimits::hold(PyObject* object) {
+  if (!take_shared(limits_object(object).borrow)) return false;
+  object_ = Py_NewRef(object);
+  return true;
+}
+
+const SafetyLimits& SharedLimits::limits() const { return limits_object(object_).limits; }
+
+}  // namespace vorn::python

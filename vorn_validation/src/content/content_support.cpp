@@ -1,0 +1,132 @@
+#include "content/content_support.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "document/object_resolution.hpp"
+
+namespace vorn::content_support {
+
+PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
+    const platform::ReaderDocument& document, const platform::PdfStream& stream, std::optional<PdfObjectId> object_id,
+    DecodedContentCache& cache, std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
+    std::uint64_t& total) {
+  if (object_id) {
+    if (const auto cached = cache.find(*object_id); cached != cache.end()) return cached->second;
+  }
+  auto decoded = document.decode_stream(stream, max_decoded_stream_size);
+  std::string bytes;
+  if (decoded) {
+    bytes = std::move(*decoded);
+  } else if (decoded.error().is_size_limit()) {
+    return std::unexpected(PdfError::content_decode_limit(max_decoded_stream_size));
+  } else {
+    // A filter that cannot be applied leaves the stored bytes, which are read as they stand.
+    if (stream.data().size() > max_decoded_stream_size) {
+      return std::unexpected(PdfError::content_decode_limit(max_decoded_stream_size));
+    }
+    bytes.assign(stream.data());
+  }
+  if (bytes.size() > max_decoded_stream_size) {
+    return std::unexpected(PdfError::content_decode_limit(max_decoded_stream_size));
+  }
+  const std::uint64_t length = bytes.size();
+  if (length > max_total_decoded_content_size || total > max_total_decoded_content_size - length) {
+    return std::unexpected(PdfError::total_content_decode_limit(max_total_decoded_content_size));
+  }
+  total += length;
+  auto shared = std::make_shared<const std::string>(std::move(bytes));
+  if (object_id) cache.insert_or_assign(*object_id, shared);
+  return shared;
+}
+
+PdfResult<void> check_content_streams(const platform::ReaderDocument& document, const platform::PdfObject& contents,
+                                      DecodedContentCache& cache, const SafetyLimits& limits, std::uint64_t& total,
+                                      std::uint64_t depth) {
+  const std::uint64_t max_depth = limits.max_reference_depth;
+  const auto too_deep = [&] { return std::unexpected(PdfError::reference_depth(max_depth)); };
+
+  // One step of the walk: a value to check at its nesting depth, or the end of an indirect
+  // array's elements.
+  struct Step {
+    const platform::PdfObject* value = nullptr;
+    std::uint64_t depth = 0;
+  };
+  // An indirect array whose elements are being walked, with the deepest level reached below it.
+  struct OpenArray {
+    PdfObjectId id;
+    std::uint64_t depth = 0;
+    std::uint64_t deepest = 0;
+  };
+  std::vector<Step> steps{{&contents, depth}};
+  std::vector<OpenArray> open;
+  std::set<PdfObjectId> on_path;
+  // Arrays walked to their end, with how many levels their elements reached below them: met
+  // again, such an array is only checked against the depth limit, since its streams are cached.
+  std::map<PdfObjectId, std::uint64_t> walked;
+  const auto reach = [&](std::uint64_t level) {
+    if (!open.empty()) open.back().deepest = std::max(open.back().deepest, level);
+  };
+
+  while (!steps.empty()) {
+    const Step step = steps.back();
+    steps.pop_back();
+    if (step.value == nullptr) {
+      const OpenArray done = open.back();
+      open.pop_back();
+      on_path.erase(done.id);
+      walked.insert_or_assign(done.id, done.deepest - done.depth);
+      reach(done.deepest);
+      continue;
+    }
+    if (step.depth > max_depth) return too_deep();
+    reach(step.depth);
+    const std::optional<PdfObjectId> id = step.value->as_reference();
+    const auto resolved = object_resolution::resolve_optional(document, *step.value, max_depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (*resolved == nullptr) continue;
+    if (const auto* array = (*resolved)->as_array()) {
+      if (id) {
+        // An array inside itself would be walked ever deeper until the depth limit ends it.
+        if (on_path.contains(*id)) return too_deep();
+        if (const auto seen = walked.find(*id); seen != walked.end()) {
+          if (seen->second > max_depth - step.depth) return too_deep();
+          reach(step.depth + seen->second);
+          continue;
+        }
+        open.push_back({*id, step.depth, step.depth});
+        on_path.insert(*id);
+        steps.push_back({nullptr, 0});
+      }
+      for (auto element = array->rbegin(); element != array->rend(); ++element) {
+        steps.push_back({&*element, step.depth + 1});
+      }
+    } else if (const auto* stream = (*resolved)->as_stream()) {
+      const auto decoded = decode_content_stream_cached(document, *stream, id, cache, limits.max_decoded_stream_size,
+                                                        limits.max_total_decoded_content_size, total);
+      if (!decoded) return std::unexpected(decoded.error());
+    }
+  }
+  return {};
+}
+
+PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
+                                     const std::optional<std::vector<PageEntry>>& pages, const SafetyLimits& limits) {
+  if (!pages) return {};
+  DecodedContentCache cache;
+  std::uint64_t total = 0;
+  for (const PageEntry& entry : *pages) {
+    const platform::PdfDictionary* page = entry.resolve(document);
+    if (page == nullptr) return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+    const platform::PdfObject* contents = page->find("Contents");
+    if (contents == nullptr) continue;
+    if (auto checked = check_content_streams(document, *contents, cache, limits, total, 0); !checked) {
+      return checked;
+    }
+  }
+  return {};
+}
+
+}  // namespace vorn::content_support

@@ -1,0 +1,68 @@
+#include "engine/pending_inspectors.hpp"
+
+// Placeholders of the inspectors not built yet: every one answers its empty summary without
+// looking at the document.
+
+namespace vorn::document_features {
+PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&,
+                                          const SafetyLimits&, FeatureDemand, EmbeddedFileValidator&) {
+  return DocumentFeatureSummary{};
+}
+}  // namespace vorn::document_features
+
+namespace vorn::content_support {
+PdfResult<ContentExecutionSummary> execute_content(const platform::ReaderDocument&, const std::vector<PageEntry>&,
+                                                   DecodedContentCache&, const std::set<TaggedContentId>&,
+                                                   const SafetyLimits&) {
+  return ContentExecutionSummary{};
+}
+}  // namespace vorn::content_support
+
+namespace vorn::icc_based {
+PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
+                                   const SafetyLimits&) {
+  return IccBasedSummary{};
+}
+}  // namespace vorn::icc_based
+
+namespace vorn::xobject {
+PdfResult<XObjectSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&, const SafetyLimits&,
+                                  InspectionNeed) {
+  return XObjectSummary{};
+}
+}  // namespace vorn::xobject
+
+namespace vorn::graphics {
+PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
+                                   const std::vector<PageEntry>&, const SafetyLimits&) {
+  return GraphicsSummary{};
+}
+}  // namespace vorn::graphics
+
+namespace vorn::actions {
+PdfResult<ActionSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
+                                 InspectionNeed) {
+  return ActionSummary{};
+}
+}  // namespace vorn::actions
+
+namespace vorn::forms {
+PdfResult<FormSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
+                               InspectionNeed) {
+  return FormSummary{};
+}
+}  // namespace vorn::forms
+
+namespace vorn::annotations {
+PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, bool,
+                                     const SafetyLimits&, InspectionNeed) {
+  return AnnotationSummary{};
+}
+}  // namespace vorn::annotations
+
+namespace vorn::font_embedding {
+PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
+                                        const SafetyLimits&, InspectionNeed) {
+  return FontEmbeddingSummary{};
+}
+}  // namespace vorn::font_embedding

@@ -1,0 +1,105 @@
+#include "engine/rules/document_structure.hpp"
+
+namespace vorn::validation {
+namespace {
+
+using C = RuleContext;
+
+bool absent_or_empty(const std::optional<std::string>& id) { return !id || id->empty(); }
+
+// Which trailer must carry an ID: the first-page trailer of a linearized file, else the last
+// one. PDF/A-1 accepts the reader's trailer ID for a file that is not linearized; PDF/A-2/3
+// require a non-empty ID in the raw trailer.
+bool trailer_id_missing(const C& c, ValidationProfile profile) {
+  const HeaderSummary& header = c.inspections.header;
+  if (kPdfa1.contains(profile)) {
+    if (header.is_linearized) return !header.has_first_linearized_trailer_id;
+    return !header.last_trailer_id && !c.document.trailer_id;
+  }
+  return absent_or_empty(header.is_linearized ? header.first_linearized_trailer_id : header.last_trailer_id);
+}
+
+// A linearized file whose last trailer ID is not repeated, byte for byte, in the first-page
+// trailer.
+bool linearized_trailer_ids_differ(const C& c, ValidationProfile) {
+  const HeaderSummary& header = c.inspections.header;
+  if (!header.is_linearized || !header.last_trailer_id) return false;
+  return header.first_linearized_trailer_id != header.last_trailer_id;
+}
+
+std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) { return c.document.xmp_object; }
+
+const RuleRow<C> kEncryptionRow = {
+    .id = "PDFA1B-ENCRYPTION-001",
+    .kind = RuleKind::Single,
+    .message = "PDF/A-1b does not permit encryption",
+    .profiles = kPdfa,
+    .fails = [](const C& c, ValidationProfile) { return c.document.encrypted; }};
+
+const RuleRow<C> kTrailerIdRow = {.id = "PDFA1B-TRAILER-ID-001",
+                                  .kind = RuleKind::Single,
+                                  .message = "the applicable document trailer does not contain an ID entry",
+                                  .profiles = kPdfa,
+                                  .fails = trailer_id_missing};
+
+const RuleRow<C> kLinearizedTrailerIdRow = {
+    .id = "PDFA1B-LINEARIZED-TRAILER-ID-001",
+    .kind = RuleKind::Single,
+    .message = "the first-page and last trailer ID values differ in a linearized PDF",
+    .profiles = kPdfa1,
+    .fails = linearized_trailer_ids_differ};
+
+const RuleRow<C> kCatalogRow = {.id = "PDFA1B-CATALOG-001",
+                                .kind = RuleKind::Single,
+                                .message = "document trailer does not resolve to a Catalog dictionary",
+                                .profiles = kPdfa,
+                                .fails = [](const C& c, ValidationProfile) { return !c.document.catalog_present; },
+                                .object = [](const C& c, ValidationProfile) { return c.document.catalog_reference; }};
+
+const RuleRow<C> kMetadataStructureRow = {
+    .id = "PDFA1B-METADATA-STRUCTURE-001",
+    .kind = RuleKind::Single,
+    .message = "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML",
+    .category = FailureCategory::Metadata,
+    .profiles = kPdfa,
+    .fails = [](const C& c, ValidationProfile) { return !c.document.catalog_metadata.is_valid(); },
+    .object = metadata_object};
+
+const RuleRow<C> kMetadataFilterRow = {
+    .id = "PDFA1B-METADATA-FILTER-001",
+    .kind = RuleKind::Single,
+    .message = "the catalog metadata stream dictionary contains a Filter key",
+    .category = FailureCategory::Metadata,
+    .profiles = kPdfa,
+    .fails = [](const C& c, ValidationProfile) {
+      return c.document.catalog_metadata.is_stream && c.document.catalog_metadata.has_filter;
+    },
+    .object = metadata_object};
+
+}  // namespace
+
+void validate_encryption(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kEncryptionRow, context, context.profile, failures);
+}
+
+void validate_trailer_id(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kTrailerIdRow, context, context.profile, failures);
+}
+
+void validate_linearized_trailer_id(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kLinearizedTrailerIdRow, context, context.profile, failures);
+}
+
+void validate_catalog(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kCatalogRow, context, context.profile, failures);
+}
+
+void validate_metadata_stream_structure(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kMetadataStructureRow, context, context.profile, failures);
+}
+
+void validate_metadata_stream_filter(const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(kMetadataFilterRow, context, context.profile, failures);
+}
+
+}  // namespace vorn::validation

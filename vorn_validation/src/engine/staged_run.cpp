@@ -1,0 +1,156 @@
+#include "engine/staged_run.hpp"
+
+#include <array>
+#include <utility>
+
+#include "document/stream_safety.hpp"
+#include "document/unicode_names.hpp"
+#include "engine/pending_inspectors.hpp"
+#include "engine/validation.hpp"
+
+namespace vorn::inspection {
+
+const Inspectors& Inspectors::standard() {
+  static const Inspectors inspectors{
+      .document_features = document_features::inspect,
+      .content = content_support::execute_content,
+      .icc_based = icc_based::inspect,
+      .xobjects = xobject::inspect,
+      .graphics = graphics::inspect,
+      .actions = actions::inspect,
+      .forms = forms::inspect,
+      .annotations = annotations::inspect,
+      .stream_safety = stream_safety::inspect,
+      .unicode_names = unicode_names::inspect,
+      .font_embedding = font_embedding::inspect,
+  };
+  return inspectors;
+}
+
+namespace {
+
+// The nested validation of an embedded file: a lazy run one level deeper, with the same
+// inspectors. Only its document-level error is passed on; a profile error cannot arise since
+// the profile is given.
+document_features::EmbeddedFileValidator::NestedRun nested_run(const SafetyLimits& limits, const RunContext& context) {
+  return [limits, context](std::string_view bytes, ValidationProfile profile) -> PdfResult<bool> {
+    RunContext inner = context;
+    ++inner.nesting_depth;
+    const auto answer = validation::validate_bytes_lazy(bytes, profile, limits, inner);
+    if (!answer) {
+      if (const PdfError* error = answer.error().pdf_error()) return std::unexpected(*error);
+      return false;
+    }
+    return answer->is_compliant;
+  };
+}
+
+template <typename Summary>
+PdfResult<void> store(PdfResult<Summary> found, Summary& member) {
+  if (!found) return std::unexpected(found.error());
+  member = std::move(*found);
+  return {};
+}
+
+}  // namespace
+
+PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPreparation preparation,
+                                                                 std::string_view bytes, const SafetyLimits& limits,
+                                                                 const SyntaxSummary& syntax,
+                                                                 const InspectionPlan& plan,
+                                                                 const StageCallback& on_stage,
+                                                                 const RunContext& context) {
+  const Inspectors& run = *context.inspectors;
+  const std::vector<PageEntry> no_pages;
+  const std::vector<PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
+  const platform::ReaderDocument& document = preparation.document;
+  InspectedDocument result{std::move(preparation.normalized), {}};
+  InspectionSummary& summary = result.inspections;
+  summary.header = syntax.header;
+  if (result.document.encrypted_content_unavailable) return result;
+
+  document_features::EmbeddedFileValidator embedded_files(nested_run(limits, context));
+  content_support::DecodedContentCache cache;
+  InspectionPlan settled = plan;
+
+  using Step = std::pair<InspectionStage, std::function<PdfResult<void>()>>;
+  const std::array<Step, 12> steps{{
+      {InspectionStage::DocumentFeatures,
+       [&]() -> PdfResult<void> {
+         summary.object_limits = syntax.object_limits;
+         return store(run.document_features(document, pages, limits, plan.document_features, embedded_files),
+                      summary.document_features);
+       }},
+      {InspectionStage::Content,
+       [&]() -> PdfResult<void> {
+         auto content = run.content(document, pages, cache, summary.document_features.tagged_text_language, limits);
+         if (!content) return std::unexpected(content.error());
+         const DocumentFeatureSummary& features = summary.document_features;
+         settled = plan.after_content_discovery({
+             .font_use = !content->fonts.empty(),
+             .xobject_use = !content->xobjects.empty(),
+             .annotation = content->has_annotations,
+             .form_candidate = features.catalog_has_acro_form || content->has_widget_annotations,
+             .action_candidate = features.catalog_has_action_candidates || content->has_page_or_annotation_actions,
+         });
+         summary.content = std::move(*content);
+         return {};
+       }},
+      {InspectionStage::IccBased,
+       [&] { return store(run.icc_based(document, summary.content, limits), summary.icc_based); }},
+      {InspectionStage::XObjects,
+       [&] { return store(run.xobjects(document, summary.content, limits, settled.xobjects), summary.xobjects); }},
+      {InspectionStage::Graphics,
+       [&] { return store(run.graphics(document, summary.content, pages, limits), summary.graphics); }},
+      {InspectionStage::Actions,
+       [&] { return store(run.actions(document, pages, limits, settled.actions), summary.actions); }},
+      {InspectionStage::Forms, [&] { return store(run.forms(document, pages, limits, settled.forms), summary.forms); }},
+      {InspectionStage::Annotations,
+       [&] {
+         return store(run.annotations(document, pages, summary.document_features.catalog_contains_lang, limits,
+                                      settled.annotations),
+                      summary.annotations);
+       }},
+      // From here on every document-level, annotation, action and form finding is present.
+      {InspectionStage::DocumentFeaturesComplete, [] { return PdfResult<void>{}; }},
+      {InspectionStage::StreamSafety,
+       [&] {
+         return store(run.stream_safety(document, limits, bytes, syntax, preparation.raw_scan, preparation.positions),
+                      summary.stream_safety);
+       }},
+      {InspectionStage::UnicodeNames,
+       [&] {
+         return store(run.unicode_names(document, pages, limits, settled.unicode_names), summary.unicode_names);
+       }},
+      {InspectionStage::Complete,
+       [&] {
+         return store(run.font_embedding(document, summary.content, limits, settled.font_details),
+                      summary.font_embedding);
+       }},
+  }};
+
+  for (const auto& [stage, step] : steps) {
+    if (auto done = step(); !done) return std::unexpected(done.error());
+    const auto answer = on_stage(stage, result.document, summary);
+    if (!answer) return std::unexpected(answer.error());
+    if (*answer) break;
+  }
+  return result;
+}
+
+PdfResult<InspectedDocument> into_inspections_with_syntax(ValidationPreparation preparation, std::string_view bytes,
+                                                          const SafetyLimits& limits, const SyntaxSummary& syntax,
+                                                          const InspectionPlan& plan, const RunContext& context) {
+  return into_inspections_with_syntax_staged(
+      std::move(preparation), bytes, limits, syntax, plan,
+      [](InspectionStage, const PdfDocument&, const InspectionSummary&) -> PdfResult<bool> { return false; }, context);
+}
+
+PdfResult<InspectedDocument> into_inspections(ValidationPreparation preparation, std::string_view bytes,
+                                              const SafetyLimits& limits, const InspectionPlan& plan,
+                                              const RunContext& context) {
+  const SyntaxSummary syntax = preparation.with_syntax(bytes, limits);
+  return into_inspections_with_syntax(std::move(preparation), bytes, limits, syntax, plan, context);
+}
+
+}  // namespace vorn::inspection

@@ -1,0 +1,43 @@
+#pragma once
+
+// How the document-features inspection has the PDF files embedded in a document validated: each
+// by a nested, independent lazy validation of its bytes, which the validation engine supplies
+// (this layer cannot call it directly).
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "document/error.hpp"
+#include "base/object_id.hpp"
+#include "base/validation_profile.hpp"
+
+namespace vorn::document_features {
+
+class EmbeddedFileValidator {
+ public:
+  // One nested lazy validation of `bytes` as `profile`: true when it answers compliant. An error
+  // is the nested run's own.
+  using NestedRun = std::function<PdfResult<bool>(std::string_view bytes, ValidationProfile profile)>;
+
+  explicit EmbeddedFileValidator(NestedRun run) : run_(std::move(run)) {}
+
+  // Whether an embedded file conforms: it passes as PDF/A-1b or, failing that, as PDF/A-2b. A
+  // nested error that is an exceeded safety limit is returned (it ends the whole validation);
+  // any other nested error counts as not passing that profile. The verdict for an embedded
+  // stream with an object id is remembered, so a stream that several file specifications name
+  // is validated once per run.
+  PdfResult<bool> conforms(std::optional<PdfObjectId> stream, std::string_view bytes);
+
+  // How many nested validations this validator started.
+  std::size_t nested_runs() const { return nested_runs_; }
+
+ private:
+  NestedRun run_;
+  std::map<PdfObjectId, bool> verdicts_;
+  std::size_t nested_runs_ = 0;
+};
+
+}  // namespace vorn::document_features
