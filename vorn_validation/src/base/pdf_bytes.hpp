@@ -51,6 +51,12 @@ constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::str
          bytes.substr(position, expected.size()) == expected;
 }
 
+// Whether `expected` stands at `position`; false, never an exception, for a position at or
+// beyond the end (positions often come from numbers written in the file).
+constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
+  return position <= bytes.size() && bytes.size() - position >= expected.size() &&
+         bytes.substr(position, expected.size()) == expected;
+}
 // The value of a run of decimal digits; nothing when it is empty, holds another byte, or does
 // not fit 64 bits.
 constexpr std::optional<std::uint64_t> decimal_value(std::string_view digits) {
