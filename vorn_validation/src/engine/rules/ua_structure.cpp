@@ -2,76 +2,71 @@
 
 #include <fmt/format.h>
 
+#include "engine/rules/ua_rows.hpp"
+
 namespace vorn::validation {
 namespace {
 
 using Features = DocumentFeatureSummary;
-using Findings = std::vector<RuleFailure>;
-
-// One aggregate over one finding list, located without label.
-template <typename Input>
-constexpr RuleRow<Input> located(std::string_view id, Findings Input::*list) {
-  return {.id = id, .kind = RuleKind::Located, .profiles = kPdfua1, .findings = pdfua_1_only(list)};
-}
 
 // The structure rules over the document features, in order. The file specification rule has a
 // second list, met by the action walk, evaluated right after under the same identifier.
 const RuleRow<Features> kStructureRows[] = {
-    located("PDFUA1-STRUCT-ELEMENT-PARENT-001", &Features::structure_elements_missing_parent),
-    located("PDFUA1-FORM-CHILDREN-001", &Features::form_elements_without_role_with_invalid_children),
-    located("PDFUA1-TOCI-PARENT-001", &Features::toci_elements_not_contained_in_toc),
-    located("PDFUA1-TR-PARENT-001", &Features::tr_elements_not_contained_in_table_section),
-    located("PDFUA1-LI-PARENT-001", &Features::li_elements_not_contained_in_list),
-    located("PDFUA1-LBODY-PARENT-001", &Features::lbody_elements_not_contained_in_li),
-    located("PDFUA1-THEAD-PARENT-001", &Features::thead_elements_not_contained_in_table),
-    located("PDFUA1-TBODY-PARENT-001", &Features::tbody_elements_not_contained_in_table),
-    located("PDFUA1-TFOOT-PARENT-001", &Features::tfoot_elements_not_contained_in_table),
-    located("PDFUA1-TH-PARENT-001", &Features::th_elements_not_contained_in_tr),
-    located("PDFUA1-TD-PARENT-001", &Features::td_elements_not_contained_in_tr),
-    located("PDFUA1-TR-KIDS-001", &Features::tr_elements_with_invalid_children),
-    located("PDFUA1-TOC-KIDS-001", &Features::toc_elements_with_invalid_children),
-    located("PDFUA1-TOC-CAPTION-001", &Features::toc_elements_with_caption_not_first),
-    located("PDFUA1-L-CAPTION-001", &Features::list_elements_with_caption_not_first),
-    located("PDFUA1-L-KIDS-001", &Features::list_elements_with_invalid_children),
-    located("PDFUA1-LI-KIDS-001", &Features::list_items_with_invalid_children),
-    located("PDFUA1-TABLE-KIDS-001", &Features::table_elements_with_invalid_children),
-    located("PDFUA1-THEAD-KIDS-001", &Features::thead_elements_with_invalid_children),
-    located("PDFUA1-TBODY-KIDS-001", &Features::tbody_elements_with_invalid_children),
-    located("PDFUA1-TFOOT-KIDS-001", &Features::tfoot_elements_with_invalid_children),
-    located("PDFUA1-TABLE-CAPTION-COUNT-001", &Features::table_elements_with_multiple_captions),
-    located("PDFUA1-TABLE-CAPTION-POSITION-001", &Features::table_elements_with_caption_not_first_or_last),
-    located("PDFUA1-TABLE-THEAD-COUNT-001", &Features::table_elements_with_multiple_theads),
-    located("PDFUA1-TABLE-TFOOT-COUNT-001", &Features::table_elements_with_multiple_tfoots),
-    located("PDFUA1-TABLE-TFOOT-TBODY-001", &Features::table_elements_with_tfoot_without_tbody),
-    located("PDFUA1-TABLE-THEAD-TBODY-001", &Features::table_elements_with_thead_without_tbody),
-    located("PDFUA1-TABLE-COLUMN-ROWSPAN-001", &Features::table_elements_with_unequal_column_row_spans),
-    located("PDFUA1-TABLE-ROW-COLUMNSPAN-001", &Features::table_elements_with_unequal_row_column_spans),
-    located("PDFUA1-TABLE-CELL-INTERSECTION-001", &Features::table_cells_with_intersections),
-    located("PDFUA1-TABLE-HEADERS-SCOPE-001", &Features::table_cells_with_undetermined_headers),
-    located("PDFUA1-TABLE-HEADERS-UNDEFINED-001", &Features::table_cells_with_undefined_headers),
-    located("PDFUA1-FIGURE-ALTERNATIVE-TEXT-001", &Features::figure_elements_missing_alternative_text),
-    located("PDFUA1-FORMULA-ALTERNATIVE-TEXT-001", &Features::formula_elements_missing_alternative_text),
-    located("PDFUA1-NOTE-ID-001", &Features::note_elements_missing_id),
-    located("PDFUA1-NOTE-ID-UNIQUE-001", &Features::note_elements_with_duplicate_id),
-    located("PDFUA1-OPTIONAL-CONTENT-NAME-001", &Features::optional_content_missing_names),
-    located("PDFUA1-OPTIONAL-CONTENT-AS-001", &Features::optional_content_as_entries),
-    located("PDFUA1-FILE-SPEC-F-AND-UF-001", &Features::file_specs_missing_or_empty_f_or_uf),
+    ua_located("PDFUA1-STRUCT-ELEMENT-PARENT-001", &Features::structure_elements_missing_parent),
+    ua_located("PDFUA1-FORM-CHILDREN-001", &Features::form_elements_without_role_with_invalid_children),
+    ua_located("PDFUA1-TOCI-PARENT-001", &Features::toci_elements_not_contained_in_toc),
+    ua_located("PDFUA1-TR-PARENT-001", &Features::tr_elements_not_contained_in_table_section),
+    ua_located("PDFUA1-LI-PARENT-001", &Features::li_elements_not_contained_in_list),
+    ua_located("PDFUA1-LBODY-PARENT-001", &Features::lbody_elements_not_contained_in_li),
+    ua_located("PDFUA1-THEAD-PARENT-001", &Features::thead_elements_not_contained_in_table),
+    ua_located("PDFUA1-TBODY-PARENT-001", &Features::tbody_elements_not_contained_in_table),
+    ua_located("PDFUA1-TFOOT-PARENT-001", &Features::tfoot_elements_not_contained_in_table),
+    ua_located("PDFUA1-TH-PARENT-001", &Features::th_elements_not_contained_in_tr),
+    ua_located("PDFUA1-TD-PARENT-001", &Features::td_elements_not_contained_in_tr),
+    ua_located("PDFUA1-TR-KIDS-001", &Features::tr_elements_with_invalid_children),
+    ua_located("PDFUA1-TOC-KIDS-001", &Features::toc_elements_with_invalid_children),
+    ua_located("PDFUA1-TOC-CAPTION-001", &Features::toc_elements_with_caption_not_first),
+    ua_located("PDFUA1-L-CAPTION-001", &Features::list_elements_with_caption_not_first),
+    ua_located("PDFUA1-L-KIDS-001", &Features::list_elements_with_invalid_children),
+    ua_located("PDFUA1-LI-KIDS-001", &Features::list_items_with_invalid_children),
+    ua_located("PDFUA1-TABLE-KIDS-001", &Features::table_elements_with_invalid_children),
+    ua_located("PDFUA1-THEAD-KIDS-001", &Features::thead_elements_with_invalid_children),
+    ua_located("PDFUA1-TBODY-KIDS-001", &Features::tbody_elements_with_invalid_children),
+    ua_located("PDFUA1-TFOOT-KIDS-001", &Features::tfoot_elements_with_invalid_children),
+    ua_located("PDFUA1-TABLE-CAPTION-COUNT-001", &Features::table_elements_with_multiple_captions),
+    ua_located("PDFUA1-TABLE-CAPTION-POSITION-001", &Features::table_elements_with_caption_not_first_or_last),
+    ua_located("PDFUA1-TABLE-THEAD-COUNT-001", &Features::table_elements_with_multiple_theads),
+    ua_located("PDFUA1-TABLE-TFOOT-COUNT-001", &Features::table_elements_with_multiple_tfoots),
+    ua_located("PDFUA1-TABLE-TFOOT-TBODY-001", &Features::table_elements_with_tfoot_without_tbody),
+    ua_located("PDFUA1-TABLE-THEAD-TBODY-001", &Features::table_elements_with_thead_without_tbody),
+    ua_located("PDFUA1-TABLE-COLUMN-ROWSPAN-001", &Features::table_elements_with_unequal_column_row_spans),
+    ua_located("PDFUA1-TABLE-ROW-COLUMNSPAN-001", &Features::table_elements_with_unequal_row_column_spans),
+    ua_located("PDFUA1-TABLE-CELL-INTERSECTION-001", &Features::table_cells_with_intersections),
+    ua_located("PDFUA1-TABLE-HEADERS-SCOPE-001", &Features::table_cells_with_undetermined_headers),
+    ua_located("PDFUA1-TABLE-HEADERS-UNDEFINED-001", &Features::table_cells_with_undefined_headers),
+    ua_located("PDFUA1-FIGURE-ALTERNATIVE-TEXT-001", &Features::figure_elements_missing_alternative_text),
+    ua_located("PDFUA1-FORMULA-ALTERNATIVE-TEXT-001", &Features::formula_elements_missing_alternative_text),
+    ua_located("PDFUA1-NOTE-ID-001", &Features::note_elements_missing_id),
+    ua_located("PDFUA1-NOTE-ID-UNIQUE-001", &Features::note_elements_with_duplicate_id),
+    ua_located("PDFUA1-OPTIONAL-CONTENT-NAME-001", &Features::optional_content_missing_names),
+    ua_located("PDFUA1-OPTIONAL-CONTENT-AS-001", &Features::optional_content_as_entries),
+    ua_located("PDFUA1-FILE-SPEC-F-AND-UF-001", &Features::file_specs_missing_or_empty_f_or_uf),
 };
 
 // The same file specification rule over the action walk's findings.
 const RuleRow<ActionSummary> kActionFileSpecRow =
-    located("PDFUA1-FILE-SPEC-F-AND-UF-001", &ActionSummary::file_specs_missing_or_empty_f_or_uf);
+    ua_located("PDFUA1-FILE-SPEC-F-AND-UF-001", &ActionSummary::file_specs_missing_or_empty_f_or_uf);
 
 const RuleRow<Features> kHeadingRows[] = {
-    located("PDFUA1-HEADING-NESTING-001", &Features::heading_elements_with_invalid_nesting),
-    located("PDFUA1-HEADING-CHILD-COUNT-001", &Features::structure_elements_with_multiple_h_children),
-    located("PDFUA1-HEADING-STRUCTURE-001", &Features::heading_elements_with_h_in_presence_of_hn),
+    ua_located("PDFUA1-HEADING-NESTING-001", &Features::heading_elements_with_invalid_nesting),
+    ua_located("PDFUA1-HEADING-CHILD-COUNT-001", &Features::structure_elements_with_multiple_h_children),
+    ua_located("PDFUA1-HEADING-STRUCTURE-001", &Features::heading_elements_with_h_in_presence_of_hn),
 };
 
 const RuleRow<ContentExecutionSummary> kTaggingRows[] = {
-    located("PDFUA1-ARTIFACT-NESTED-001", &ContentExecutionSummary::artifacts_inside_tagged_content),
-    located("PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", &ContentExecutionSummary::tagged_content_inside_artifacts),
-    located("PDFUA1-CONTENT-TAGGING-001", &ContentExecutionSummary::untagged_content),
+    ua_located("PDFUA1-ARTIFACT-NESTED-001", &ContentExecutionSummary::artifacts_inside_tagged_content),
+    ua_located("PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", &ContentExecutionSummary::tagged_content_inside_artifacts),
+    ua_located("PDFUA1-CONTENT-TAGGING-001", &ContentExecutionSummary::untagged_content),
 };
 
 // A form XObject whose marked content carries MCIDs has one semantic parent only when content
