@@ -9,37 +9,11 @@
 #include "document/limits.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
-
-namespace {
-
-vorn::SafetyLimits limits_for(std::uint8_t selector) {
-  vorn::SafetyLimits limits;
-  switch (selector % 4) {
-    case 0:
-      break;
-    case 1:
-      limits.max_reference_depth = selector % 7;
-      limits.max_object_count = selector % 13;
-      limits.max_xref_revisions = selector % 5;
-      break;
-    case 2:
-      limits.max_reference_depth = vorn::kUnlimited;
-      limits.max_object_count = vorn::kUnlimited;
-      limits.max_xref_revisions = vorn::kUnlimited;
-      break;
-    default:
-      limits = vorn::SafetyLimits{vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited,
-                                  vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited,
-                                  vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited, vorn::kUnlimited};
-  }
-  return limits;
-}
-
-}  // namespace
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const auto limits = limits_for(data[0]);
+  const auto limits = vorn::fuzz::limits_for(data[0]);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // Every value in sequence, as the parser reads them, and its skimmed twin must agree.

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "document/repair.hpp"
 #include "document/syntax_scan.hpp"
+#include "engine/preparation.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
@@ -294,6 +299,74 @@ TEST(PrepareForValidation, ErrorsOfTheSteps) {
   const auto tree = PdfDocument::prepare_for_validation(bad_tree.bytes(), SafetyLimits{});
   ASSERT_FALSE(tree);
   EXPECT_EQ(tree.error().message(), "required object has an unexpected type: page tree node has a missing or unrecognized /Type");
+}
+
+TEST(PrepareForValidation, StartxrefOutsideTheInput) {
+  // A startxref value that names no position of the input: the repairs leave the bytes alone
+  // and the preparation ends in the reader's own parse error (or a document), never in an
+  // exception.
+  const auto with_startxref = [](std::string_view value) {
+    fixtures::PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.xref_table();
+    pdf.trailer("/Root 1 0 R");
+    pdf.raw("startxref\n" + std::string(value) + "\n%%EOF\n");
+    return pdf.bytes();
+  };
+  const std::string beyond_the_end = std::to_string(with_startxref("0").size() + 1000);
+  const std::string_view values[] = {beyond_the_end, "-1", "18446744073709551615", "18446744073709551616",
+                                     "4294967296"};
+  for (const auto value : values) {
+    const std::string input = with_startxref(value);
+    syntax::RepairBuffer buffer(input);
+    syntax::repair_xref_entry_eols(buffer);
+    syntax::repair_xref_syntax(buffer);
+    EXPECT_FALSE(buffer.changed()) << value;
+    EXPECT_FALSE(syntax::repair_for_reader(input)) << value;
+
+    const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+    if (prepared) continue;
+    EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << value;
+    // The reader's error, not the last guard's.
+    ASSERT_NE(prepared.error().parse_cause(), nullptr) << value;
+    EXPECT_TRUE(std::holds_alternative<ReaderError>(*prepared.error().parse_cause()))
+        << value << ": " << prepared.error().message();
+  }
+}
+
+TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
+  const std::string input = small_document();
+  struct Case {
+    std::string name;
+    std::function<void()> fault;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an exception with a text", [] { throw std::runtime_error("reader fault"); },
+       "PDF parser rejected the input: internal error: reader fault"},
+      {"an exhausted allocator", [] { throw std::bad_alloc(); },
+       "PDF parser rejected the input: internal error: out of memory"},
+      {"something that is no std::exception", [] { throw 42; },
+       "PDF parser rejected the input: internal error: unknown exception"},
+  };
+  for (const bool with_fonts : {true, false}) {
+    for (const auto& c : cases) {
+      const auto faulty = [&](std::string_view, const ReaderLoadOptions&) -> std::expected<ReaderDocument, ReaderError> {
+        c.fault();
+        return std::unexpected(ReaderError{});
+      };
+      const auto prepared = model::prepare_with_reader(input, SafetyLimits{}, with_fonts, faulty);
+      ASSERT_FALSE(prepared) << c.name;
+      EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << c.name;
+      EXPECT_EQ(prepared.error().message(), c.message) << c.name;
+      // The Python module turns this kind into its parse exception.
+      EXPECT_EQ(ValidationError(prepared.error()).kind(), ValidationErrorKind::Parser) << c.name;
+    }
+  }
+  // The same reader without a fault prepares the document.
+  EXPECT_TRUE(model::prepare_with_reader(input, SafetyLimits{}, true, model::load_with_platform_reader));
 }
 
 TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {

@@ -20,11 +20,14 @@ platform::ReaderLoadOptions strict_load_options(const SafetyLimits& limits) {
   return options;
 }
 
+std::expected<ReaderDocument, ReaderError> load_with_platform_reader(std::string_view bytes,
+                                                                    const ReaderLoadOptions& options) {
+  return ReaderDocument::load(bytes, options);
+}
+
 PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
                                         const RawScanIndex& raw_scan) {
-  return load_document(bytes, limits, raw_scan, [](std::string_view data, const ReaderLoadOptions& options) {
-    return ReaderDocument::load(data, options);
-  });
+  return load_document(bytes, limits, raw_scan, load_with_platform_reader);
 }
 
 PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,

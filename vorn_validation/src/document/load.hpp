@@ -49,6 +49,10 @@ namespace vorn::model {
 using ReaderLoadFunction = std::function<std::expected<platform::ReaderDocument, platform::ReaderError>(
     std::string_view bytes, const platform::ReaderLoadOptions& options)>;
 
+// The PDF reader of the platform, as a `ReaderLoadFunction`.
+std::expected<platform::ReaderDocument, platform::ReaderError> load_with_platform_reader(
+    std::string_view bytes, const platform::ReaderLoadOptions& options);
+
 // The strict load options of a validation; the lenient ones differ only in `strict`.
 platform::ReaderLoadOptions strict_load_options(const SafetyLimits& limits);
 

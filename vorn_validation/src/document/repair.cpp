@@ -395,7 +395,7 @@ void repair_startxref_whitespace(RepairBuffer& buffer) {
   if (!parts || parts->offset >= bytes.size()) return;
   auto position = parts->offset;
   while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position]))) ++position;
-  if (position == parts->offset || bytes.substr(position, 4) != "xref") return;
+  if (position == parts->offset || !bytes_at(bytes, position, "xref")) return;
   const auto digits = std::to_string(position);
   if (digits.size() != parts->digits_end - parts->digits_start) return;
   buffer.replace(parts->digits_start, digits.size(), digits);
@@ -404,7 +404,7 @@ void repair_startxref_whitespace(RepairBuffer& buffer) {
 void repair_xref_entry_eols(RepairBuffer& buffer) {
   const auto bytes = buffer.view();
   const auto xref = final_startxref(bytes);
-  if (!xref || bytes.substr(*xref, 4) != "xref") return;
+  if (!xref || !bytes_at(bytes, *xref, "xref")) return;
   std::size_t count = 0;
   std::size_t walk = *xref + 4;
   while (const auto place = next_entry_missing_space(bytes, walk)) {
@@ -429,7 +429,7 @@ void repair_xref_syntax(RepairBuffer& buffer) {
   ParseBudget budget(buffer.size());
   std::unordered_set<std::uint64_t> seen;
   std::uint64_t offset = *start;
-  while (seen.insert(offset).second && buffer.view().substr(offset, 4) == "xref") {
+  while (seen.insert(offset).second && bytes_at(buffer.view(), offset, "xref")) {
     if (offset + 5 < buffer.size() && buffer.view()[offset + 4] == '\n' && buffer.view()[offset + 5] == '\n') {
       buffer.set(offset + 4, ' ');
     }

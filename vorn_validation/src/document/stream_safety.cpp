@@ -21,13 +21,9 @@ using platform::PdfArray;
 using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
+using syntax::bytes_at;
 
 bool is_eol(char byte) { return byte == '\r' || byte == '\n'; }
-
-bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
-  return position <= bytes.size() && bytes.size() - position >= expected.size() &&
-         bytes.substr(position, expected.size()) == expected;
-}
 
 // "stream" followed directly by CR LF or by a single LF, ending right before `data_start`.
 bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_start) {

@@ -184,8 +184,7 @@ void RawParser::skip_space_and_comments() {
 }
 
 bool RawParser::consume_keyword(std::string_view keyword) {
-  if (position > bytes.size() || bytes.size() - position < keyword.size()) return false;
-  if (bytes.substr(position, keyword.size()) != keyword) return false;
+  if (!syntax::bytes_at(bytes, position, keyword)) return false;
   if (!syntax::is_pdf_boundary(bytes, position + keyword.size())) return false;
   position += keyword.size();
   return true;
@@ -443,7 +442,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
     ++position;
     open(false, depth);
     state = 2;
-  } else if (opening == 2 && bytes.substr(std::min<std::uint64_t>(position, bytes.size())).starts_with("<<")) {
+  } else if (opening == 2 && syntax::bytes_at(bytes, position, "<<")) {
     position += 2;
     open(true, depth);
     state = 2;
@@ -471,7 +470,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
     skip_space_and_comments();
     bool closed = false;
     if (top.dictionary) {
-      if (bytes.substr(position).starts_with(">>")) {
+      if (syntax::bytes_at(bytes, position, ">>")) {
         position += 2;
         closed = true;
       } else {

@@ -588,7 +588,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
     return true;
   };
   while (true) {
-    if (bytes.substr(position).starts_with("trailer")) break;
+    if (syntax::bytes_at(bytes, position, "trailer")) break;
     std::string_view line;
     if (!read_line(line)) return std::nullopt;
     if (line.empty()) continue;
@@ -679,7 +679,7 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const
   while (true) {
     if (!seen.insert(current).second) break;
     std::optional<Revision> revision;
-    if (bytes.size() >= 4 && current <= bytes.size() - 4 && bytes.substr(current, 4) == "xref") {
+    if (syntax::bytes_at(bytes, current, "xref")) {
       revision = parse_table_revision(bytes, current, limits, tables, budget);
     } else {
       revision = parse_stream_revision(bytes, current, limits, budget);

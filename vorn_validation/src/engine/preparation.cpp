@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "document/catalog.hpp"
+#include "document/internal_error.hpp"
 #include "document/load.hpp"
 #include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
@@ -119,18 +120,16 @@ PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& do
   return summary;
 }
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_summary(std::string_view bytes,
-                                                                                       const SafetyLimits& limits,
-                                                                                       bool include_font_summary) {
+namespace {
+
+PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLimits& limits, bool include_font_summary,
+                                         const model::ReaderLoadFunction& load) {
   if (bytes.size() > limits.max_input_size) {
     return std::unexpected(PdfError::input_too_large(bytes.size(), limits.max_input_size));
   }
   auto raw_scan = syntax::scan_raw_index(bytes, limits);
   if (!raw_scan) return std::unexpected(raw_scan.error());
-  auto loaded = model::load_document_with_positions(
-      bytes, limits, *raw_scan, [](std::string_view data, const platform::ReaderLoadOptions& options) {
-        return platform::ReaderDocument::load(data, options);
-      });
+  auto loaded = model::load_document_with_positions(bytes, limits, *raw_scan, load);
   if (!loaded) return std::unexpected(loaded.error());
   auto* document = &loaded->document;
   if (auto within = model::enforce_object_limit(*document, limits); !within) return std::unexpected(within.error());
@@ -154,6 +153,20 @@ PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_s
   if (!normalized) return std::unexpected(normalized.error());
   return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized), std::move(*raw_scan),
                                std::move(loaded->positions)};
+}
+
+}  // namespace
+
+PdfResult<ValidationPreparation> model::prepare_with_reader(std::string_view bytes, const SafetyLimits& limits,
+                                                            bool include_font_summary,
+                                                            const ReaderLoadFunction& load) {
+  return catch_internal_errors([&] { return prepare(bytes, limits, include_font_summary, load); });
+}
+
+PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_summary(std::string_view bytes,
+                                                                                       const SafetyLimits& limits,
+                                                                                       bool include_font_summary) {
+  return model::prepare_with_reader(bytes, limits, include_font_summary, model::load_with_platform_reader);
 }
 
 PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation(std::string_view bytes, const SafetyLimits& limits) {

@@ -1,0 +1,36 @@
+#include "document/internal_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// The entry operations answer with a `ValidationResult`; the guard serves them as it serves the
+// preparation's `PdfResult`.
+TEST(CatchInternalErrors, ServesValidationResults) {
+  const auto thrown = catch_internal_errors([]() -> ValidationResult<int> {
+    const std::string text = "abc";
+    return static_cast<int>(text.substr(7).size());
+  });
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error().kind(), ValidationErrorKind::Parser);
+  ASSERT_NE(thrown.error().pdf_error(), nullptr);
+  EXPECT_EQ(thrown.error().pdf_error()->kind(), PdfError::Kind::Parse);
+  EXPECT_TRUE(thrown.error().message().starts_with("PDF parser rejected the input: internal error: "))
+      << thrown.error().message();
+
+  // What the body returns passes unchanged, value or error.
+  const auto answered = catch_internal_errors([]() -> ValidationResult<int> { return 7; });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(*answered, 7);
+  const auto refused = catch_internal_errors(
+      []() -> ValidationResult<int> { return std::unexpected(ValidationError::missing_profile_declaration()); });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().variant(), ValidationError::Kind::MissingProfileDeclaration);
+}
+
+}  // namespace
+}  // namespace vorn
