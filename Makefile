@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 VENV := .venv
 PY := $(VENV)/bin/python
 
-.PHONY: deps build build-asan test test-cpp test-asan test-python demo bench fuzz clean
+.PHONY: deps build build-asan test test-cpp test-asan test-python demo bench fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -44,6 +44,12 @@ fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON -DVORN_TESTS=OFF \
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_COMPILER=clang-19
 	cmake --build build-fuzz -j $(JOBS)
+
+# Formats the tracked C++ sources with .clang-format (clang-format or clang-format-19 on PATH).
+CLANG_FORMAT ?= $(shell command -v clang-format || command -v clang-format-19)
+format:
+	@test -n "$(CLANG_FORMAT)" || { echo "clang-format is not installed (apt-get install clang-format)"; exit 1; }
+	git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' | xargs $(CLANG_FORMAT) -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

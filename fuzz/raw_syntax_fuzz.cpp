@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -10,6 +11,28 @@
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
 #include "fuzz_support.hpp"
+
+namespace {
+
+// The search the locator must agree with: every candidate of the content's hash in file order.
+std::optional<vorn::RawStreamLocation> plain_locate(const vorn::RawStreamIndex& streams, std::string_view bytes,
+                                                    std::string_view content, const std::set<std::uint64_t>& claimed) {
+  const auto hash = vorn::syntax::raw_content_hash(content);
+  for (const auto index : streams.content_hash_indices(hash, bytes)) {
+    const auto location = streams.location(index);
+    if (claimed.contains(location.data_start)) continue;
+    const auto range = vorn::syntax::raw_stream_range(bytes, location);
+    if (!range || range->start != location.data_start) continue;
+    if (location.data_start > UINT64_MAX - content.size()) continue;
+    const auto end = location.data_start + content.size();
+    if (end > range->end || end > bytes.size()) continue;
+    if (bytes.substr(location.data_start, content.size()) != content) continue;
+    return location;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -60,13 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (trailer.has_value() != revision.trailer_kind.has_value()) __builtin_trap();
       if (trailer) (void)vorn::syntax::trailer_id(*trailer);
     }
+    // One locator over the whole walk answers as a plain search over the candidates would.
     std::set<std::uint64_t> claimed;
+    vorn::RawStreamLocator locator(index->streams, bytes);
     for (std::size_t i = 0; i < index->streams.size() && i < 16; ++i) {
       const auto range = index->streams.range(i, bytes);
       if (!range || range->start > range->end || range->end > bytes.size()) continue;
-      const auto found = index->streams.locate(bytes, bytes.substr(range->start, range->end - range->start), claimed);
-      if (!found) __builtin_trap();
+      const auto content = bytes.substr(range->start, range->end - range->start);
+      const auto found = locator.locate(content, claimed);
+      if (!found || found != plain_locate(index->streams, bytes, content, claimed)) __builtin_trap();
+      if (found != index->streams.locate(bytes, content, claimed)) __builtin_trap();
       claimed.insert(found->data_start);
+      // The same content again: the next unclaimed candidate, or none.
+      if (locator.locate(content, claimed) != plain_locate(index->streams, bytes, content, claimed)) __builtin_trap();
     }
   }
   return 0;

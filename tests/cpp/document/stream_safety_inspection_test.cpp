@@ -1,5 +1,6 @@
 #include "document/stream_safety.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -128,6 +129,8 @@ TEST_P(Filters, AreJudgedForLzwAndPdfa2) {
     pdf.object(9, "[/FlateDecode 10 0 R]");
     pdf.object(10, "[9 0 R]");
     pdf.object(11, "/LZWDecode");
+    pdf.object(12, "[/FlateDecode]");
+    pdf.object(13, "[12 0 R 12 0 R]");
   }));
   EXPECT_EQ(result.streams.lzw_filters, c.lzw ? kJustFive : kNone);
   EXPECT_EQ(result.streams.invalid_filters_pdfa2, c.invalid_pdfa2 ? kJustFive : kNone);
@@ -156,8 +159,24 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"EmptyArray", "/Filter []", false, false},
         FilterCase{"NotANameOrArray", "/Filter 3", false, true},
         FilterCase{"ArrayHoldingItself", "/Filter 6 0 R", false, true},
-        FilterCase{"ArraysHoldingEachOther", "/Filter 9 0 R", false, true}),
+        FilterCase{"ArraysHoldingEachOther", "/Filter 9 0 R", false, true},
+        FilterCase{"SameArrayTwiceSideBySide", "/Filter [12 0 R 12 0 R]", false, false},
+        FilterCase{"SameArrayTwiceOneLevelDown", "/Filter [13 0 R 12 0 R]", false, false},
+        FilterCase{"SameArrayWithOtherParameters",
+                   "/Filter [12 0 R 12 0 R] /DecodeParms [null << /Name /Identity >>]", false, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Sixty arrays, each holding the next one twice, all allowed: judging every path would take
+// 2^60 steps, judging each array once takes sixty.
+TEST(StreamSafety, SharedFilterArraysAreJudgedInLinearTime) {
+  const auto result = inspect_file(table_file([](PdfBuilder& pdf) {
+    pdf.stream(5, "/Filter 20 0 R", "data");
+    for (int i = 20; i < 80; ++i) pdf.object(i, fmt::format("[{0} 0 R {0} 0 R]", i + 1));
+    pdf.object(80, "[/FlateDecode]");
+  }));
+  EXPECT_TRUE(result.streams.invalid_filters_pdfa2.empty());
+  EXPECT_TRUE(result.streams.lzw_filters.empty());
+}
 
 TEST(StreamSafety, ExternalDataKeys) {
   const auto result = inspect_file(table_file([](PdfBuilder& pdf) {

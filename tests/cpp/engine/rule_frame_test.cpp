@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/expect_failures.hpp"
+
 namespace vorn::validation {
 namespace {
 
@@ -42,12 +44,7 @@ const RuleRow<Lists> kRows[] = {
      }},
 };
 
-struct Expected {
-  std::string rule_id;
-  std::string message;
-  std::optional<PdfObjectId> object_id;
-  FailureCategory category;
-};
+using Expected = testing::ExpectedFailure;
 
 constexpr PdfObjectId kSeven{7, 0};
 constexpr PdfObjectId kNine{9, 1};
@@ -101,14 +98,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
   for (const Case& c : cases) {
     ValidationFailures failures;
     evaluate_rows<Lists>(kRows, c.input, c.profile, failures);
-    ASSERT_EQ(failures.entries.size(), c.expected.size()) << c.name;
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(failures.entries[i].rule_id, c.expected[i].rule_id) << c.name;
-      EXPECT_EQ(failures.entries[i].message, c.expected[i].message) << c.name;
-      EXPECT_EQ(failures.entries[i].object_id, c.expected[i].object_id) << c.name;
-      EXPECT_EQ(failures.entries[i].category, c.expected[i].category) << c.name;
-    }
-    EXPECT_EQ(failures.failed_checks, c.checks) << c.name;
+    testing::expect_failures(failures, c.expected, c.checks, c.name);
   }
 }
 

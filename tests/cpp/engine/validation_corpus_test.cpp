@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "document/load.hpp"
+#include "engine/evaluation.hpp"
 #include "engine/preflight.hpp"
 #include "engine/validation.hpp"
 #include "platform/pdf_bytes.hpp"
@@ -121,19 +122,14 @@ const CorpusRun& corpus_run() {
   return run;
 }
 
-// Until the rules are evaluated, no file has a failure, and the lazy road (whose preflight is real)
-// cannot agree with the exhaustive one.
-// Whether any rule found a failure over the corpus files validated as `profile`: until the rules
-// of a profile are evaluated, its files say nothing about the agreement of the two roads.
-bool rules_are_evaluated(const CorpusRun& run, ValidationProfile profile) {
-  return std::any_of(run.files.begin(), run.files.end(), [profile](const FileOutcome& file) {
-    return file.report && file.report->profile == profile && !file.report->failures.empty();
-  });
-}
-
-bool rules_are_evaluated(const CorpusRun& run) {
-  return std::any_of(kAllValidationProfiles.begin(), kAllValidationProfiles.end(),
-                     [&run](ValidationProfile profile) { return rules_are_evaluated(run, profile); });
+// Whether the identification rules of `profile` are evaluated: a document without any XMP fails
+// them. While they are not, the preflight (which tests identification) can fail a document in
+// which the evaluation finds nothing: only such documents are excused from the properties.
+bool identification_rules_are_evaluated(ValidationProfile profile) {
+  const ValidationFailures failures = collect_validation_failures(PdfDocument{}, InspectionSummary{}, profile,
+                                                                  ValidationMode::Exhaustive, std::nullopt);
+  return std::any_of(failures.entries.begin(), failures.entries.end(),
+                     [](const ValidationFailure& failure) { return failure.rule_id.ends_with("-ID-SCHEMA-001"); });
 }
 
 TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStderr) {
@@ -165,26 +161,41 @@ TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStder
 TEST(CorpusValidation, TheLazyAnswerIsTheExhaustiveVerdict) {
   const CorpusRun& run = corpus_run();
   if (!run.present) GTEST_SKIP() << "no corpus";
-  if (!rules_are_evaluated(run)) GTEST_SKIP() << "no rule found any failure over the corpus: rules not evaluated yet";
+  std::size_t excused = 0;
   for (const FileOutcome& file : run.files) {
-    if (!file.report || !file.answer || !rules_are_evaluated(run, file.report->profile)) continue;
+    if (!file.report || !file.answer) continue;
     EXPECT_EQ(file.answer->profile, file.report->profile) << file.path;
+    // A document that fails the preflight on identification while those rules are not
+    // evaluated yet is answered not compliant by the lazy road alone.
+    if (file.answer->is_compliant != file.report->is_compliant && file.preflight_failed == true &&
+        !identification_rules_are_evaluated(file.report->profile)) {
+      ++excused;
+      continue;
+    }
     EXPECT_EQ(file.answer->is_compliant, file.report->is_compliant) << file.path;
   }
+  std::cout << "lazy against exhaustive: " << excused
+            << " files differ only because their identification rules are not evaluated yet\n";
 }
 
 TEST(CorpusValidation, ThePreflightPassesExactlyWhenItsRulesFindNothing) {
   const CorpusRun& run = corpus_run();
   if (!run.present) GTEST_SKIP() << "no corpus";
-  if (!rules_are_evaluated(run)) GTEST_SKIP() << "no rule found any failure over the corpus: rules not evaluated yet";
+  std::size_t excused = 0;
   for (const FileOutcome& file : run.files) {
-    if (!file.preflight_failed || !rules_are_evaluated(run, file.report->profile)) continue;
+    if (!file.preflight_failed) continue;
     const auto& failures = file.report->failures;
     const bool rule_failed = std::any_of(failures.begin(), failures.end(), [](const ValidationFailure& failure) {
       return is_preflight_rule(failure.rule_id);
     });
+    if (*file.preflight_failed && !rule_failed && !identification_rules_are_evaluated(file.report->profile)) {
+      ++excused;
+      continue;
+    }
     EXPECT_EQ(*file.preflight_failed, rule_failed) << file.path;
   }
+  std::cout << "preflight against its rules: " << excused
+            << " files fail the preflight on identification rules that are not evaluated yet\n";
 }
 
 }  // namespace

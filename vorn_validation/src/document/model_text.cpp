@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "document/syntax_parser.hpp"
+#include "base/ascii_hex.hpp"
 #include "base/utf8.hpp"
+#include "document/syntax_parser.hpp"
 
 namespace vorn::model {
 namespace {
@@ -43,15 +44,6 @@ std::string decode_utf16be(std::string_view bytes) {
   return out;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    utf8::append_utf8(out, utf8::next_code_point(bytes, pos));
-  }
-  return out;
-}
-
 std::string real_form(double value) {
   std::string text = fmt::format("{:.6f}", static_cast<float>(value));
   while (text.size() >= 2 && text.back() == '0' && text.compare(text.size() - 2, 2, ".0") != 0) {
@@ -79,7 +71,7 @@ void append_text_form(std::string& out, const platform::PdfObject& object) {
       return;
     case Kind::Name:
       out += '/';
-      out += lossy_utf8(*object.as_name());
+      out += utf8::lossy_utf8(*object.as_name());
       return;
     case Kind::String:
       out += decode_pdf_text_string(*object.as_string());
@@ -135,7 +127,7 @@ std::string decode_pdf_text_string(std::string_view bytes) {
     return decode_utf16be(bytes.substr(2));
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    return lossy_utf8(bytes.substr(3));
+    return utf8::lossy_utf8(bytes.substr(3));
   }
   std::string out;
   out.reserve(bytes.size());
@@ -166,41 +158,12 @@ AsciiHexOutcome decode_ascii_hex_stream(const platform::PdfStream& stream,
   if (filter == nullptr || filter->as_name() == nullptr || *filter->as_name() != "ASCIIHexDecode") {
     return AsciiHexNotApplicable{};
   }
-  const auto limit_failure = [&] {
-    return AsciiHexFailure{
-        fmt::format("decoded stream exceeds configured limit of {} bytes", max_decoded_size)};
-  };
-  std::string out;
-  int high = -1;
-  for (const char ch : stream.data()) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') {
-      continue;
-    }
-    if (c == '>') {
-      break;
-    }
-    const int value = syntax::hex_digit_value(c);
-    if (value < 0) {
-      return AsciiHexFailure{"invalid ASCII hexadecimal stream"};
-    }
-    if (high < 0) {
-      high = value;
-      continue;
-    }
-    if (out.size() >= max_decoded_size) {
-      return limit_failure();
-    }
-    out.push_back(static_cast<char>(high * 16 + value));
-    high = -1;
+  auto decoded = ascii_hex::decode(stream.data(), max_decoded_size, ascii_hex::Spacing::WithoutNul);
+  if (decoded) return std::move(*decoded);
+  if (decoded.error().size_limit) {
+    return AsciiHexFailure{fmt::format("decoded stream exceeds configured limit of {} bytes", max_decoded_size)};
   }
-  if (high >= 0) {
-    if (out.size() >= max_decoded_size) {
-      return limit_failure();
-    }
-    out.push_back(static_cast<char>(high * 16));
-  }
-  return out;
+  return AsciiHexFailure{"invalid ASCII hexadecimal stream"};
 }
 
 }  // namespace vorn::model

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/pdf_bytes.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
 
@@ -99,16 +100,8 @@ constexpr std::uint64_t kMaxU64 = ~std::uint64_t{0};
 constexpr std::uint64_t kRepairParseDepth = 128;
 constexpr std::uint64_t kRepairParseNodes = 32768;
 
-bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
-
-bool is_eol_byte(char byte) { return byte == '\r' || byte == '\n'; }
-
 // White space that separates tokens in the repairs: TAB, LF, FF, CR and SPACE (not NUL).
 bool is_separator(char byte) { return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' '; }
-
-bool is_hex_digit(char byte) {
-  return is_digit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
-}
 
 // The position of the next CR or LF at or after `from`, or npos.
 std::size_t next_eol(std::string_view bytes, std::size_t from) {
@@ -125,33 +118,12 @@ std::size_t eol_length_at(std::string_view bytes, std::size_t position) {
   return 1;
 }
 
-// The value of a run of decimal digits, or nothing when it does not fit 64 bits.
-std::optional<std::uint64_t> digits_value(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char byte : digits) {
-    if (!is_digit(byte)) return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(byte - '0');
-    if (value > (kMaxU64 - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // The number written with exactly ten digits and leading zeros; nothing above 9999999999.
 std::optional<std::string> ten_digits(std::uint64_t value) {
   if (value > 9999999999ULL) return std::nullopt;
   std::string text(10, '0');
   for (std::size_t i = 10; i-- > 0 && value != 0; value /= 10) text[i] = static_cast<char>('0' + value % 10);
   return text;
-}
-
-// An integer from 0 to the largest unsigned 64-bit value.
-std::optional<std::uint64_t> unsigned_value(const RawValue* value) {
-  if (value == nullptr) return std::nullopt;
-  const auto integer = value->integer();
-  if (!integer || *integer < 0 || *integer > static_cast<RawInteger>(kMaxU64)) return std::nullopt;
-  return static_cast<std::uint64_t>(*integer);
 }
 
 // Splits a line (which holds no CR or LF) into tokens, keeping at most `limit` of them; returns
@@ -246,12 +218,12 @@ std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes, std
   if (!parser.consume_keyword("stream")) return after_header;
   auto position = parser.position;
   while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t')) ++position;
-  if (position >= bytes.size() || !is_eol_byte(bytes[position])) return after_header;
+  if (position >= bytes.size() || !is_eol(bytes[position])) return after_header;
   const std::uint64_t data_start = position + eol_length_at(bytes, position);
   std::optional<std::uint64_t> length;
   if (sketch->entry_starts[0]) {
     RawParser entry(bytes, *sketch->entry_starts[0], kRepairParseDepth, kRepairParseNodes);
-    if (const auto value = entry.parse_value(1)) length = unsigned_value(&*value);
+    if (const auto value = entry.parse_value(1)) length = unsigned_integer(&*value);
   }
   if (length && data_start <= kMaxU64 - *length) {
     if (const auto found = endstreams.find(data_start + *length)) return *found + 9;
@@ -371,7 +343,7 @@ void repair_offsets_for_header(RepairBuffer& buffer, std::size_t removed) {
       return;
     }
     if (!table || line.size() < 18 || line[10] != ' ' || line[16] != ' ' || (line[17] != 'n' && line[17] != 'f')) return;
-    const auto offset = digits_value(line.substr(0, 10));
+    const auto offset = decimal_value(line.substr(0, 10));
     if (!offset || *offset < removed) return;
     const auto digits = *ten_digits(*offset - removed);
     for (std::size_t i = 0; i < 10; ++i) buffer.set(start + i, digits[i]);
@@ -384,7 +356,7 @@ void repair_offsets_for_header(RepairBuffer& buffer, std::size_t removed) {
   if (digits_start >= bytes.size()) return;
   std::size_t digits_end = digits_start;
   while (digits_end < bytes.size() && is_digit(bytes[digits_end])) ++digits_end;
-  const auto value = digits_value(bytes.substr(digits_start, digits_end - digits_start));
+  const auto value = decimal_value(bytes.substr(digits_start, digits_end - digits_start));
   if (!value || *value < removed) return;
   buffer.replace(digits_start, digits_end - digits_start, std::to_string(*value - removed));
 }
@@ -460,7 +432,7 @@ void repair_xref_syntax(RepairBuffer& buffer) {
         const auto parse_start = parser.position;
         const auto trailer = parser.parse_value(0);
         budget.spend(parser.position - parse_start);
-        const auto previous = trailer ? unsigned_value(trailer->dictionary_value("Prev")) : std::nullopt;
+        const auto previous = trailer ? unsigned_integer(trailer->dictionary_value("Prev")) : std::nullopt;
         if (!previous || *previous >= bytes.size()) return;
         next_table = *previous;
         break;
@@ -522,8 +494,8 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     std::string_view tokens[3];
     const auto count = line_tokens(line, tokens, 3);
     if (count == 2) {
-      const auto first = digits_value(tokens[0]);
-      const auto second = digits_value(tokens[1]);
+      const auto first = decimal_value(tokens[0]);
+      const auto second = decimal_value(tokens[1]);
       if (first && second && *first <= 0xFFFFFFFFu && *second <= 0xFFFFFFFFu) {
         current = static_cast<std::uint32_t>(*first);
       }
@@ -531,7 +503,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     }
     if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return;
     if (tokens[2] == "n" && line.size() > 9 && !offsets.empty()) {
-      const auto generation = digits_value(tokens[1]);
+      const auto generation = decimal_value(tokens[1]);
       const auto key = object_key(*current, generation && *generation <= 0xFFFFu ? static_cast<std::uint16_t>(*generation) : 0);
       if (const auto found = offsets.find(key)) {
         if (const auto digits = ten_digits(*found); digits && line.substr(0, 10) != *digits) {

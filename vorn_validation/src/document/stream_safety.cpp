@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/pdf_bytes.hpp"
 #include "document/object_resolution.hpp"
 #include "document/stream_safety_signature.hpp"
 
@@ -23,7 +24,6 @@ using platform::PdfObject;
 using platform::ReaderDocument;
 using syntax::bytes_at;
 
-bool is_eol(char byte) { return byte == '\r' || byte == '\n'; }
 
 // "stream" followed directly by CR LF or by a single LF, ending right before `data_start`.
 bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_start) {
@@ -31,56 +31,6 @@ bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_s
   if (data_start >= 2 && bytes[data_start - 2] == '\r') return data_start >= 8 && bytes_at(bytes, data_start - 8, "stream");
   return data_start >= 7 && bytes_at(bytes, data_start - 7, "stream");
 }
-
-// The lookup of a raw stream by its content (`RawStreamIndex::locate`) over one walk. Within
-// one walk the claimed data starts only grow, and whether a raw stream can hold given data does
-// not change, so a candidate passed over once for some data is passed over for the same data
-// ever after: each distinct content keeps the position where its last search stopped and the
-// next search with that content goes on from there. The answers are those of
-// `RawStreamIndex::locate`, but many streams with equal data no longer rescan the candidates
-// that earlier streams claimed.
-class RawStreamLocator {
- public:
-  RawStreamLocator(const RawStreamIndex& index, std::string_view bytes) : index_(index), bytes_(bytes) {}
-
-  std::optional<RawStreamLocation> locate(std::string_view content, const std::set<std::uint64_t>& claimed) {
-    const auto hash = syntax::raw_content_hash(content);
-    auto& cursors = cursors_[hash];
-    auto cursor = std::find_if(cursors.begin(), cursors.end(), [&](const Cursor& c) { return c.content == content; });
-    if (cursor == cursors.end()) {
-      cursors.push_back({content, index_.content_hash_indices(hash, bytes_), 0});
-      cursor = std::prev(cursors.end());
-    }
-    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-    for (; cursor->next < cursor->candidates.size(); ++cursor->next) {
-      const auto index = cursor->candidates[cursor->next];
-      if (index >= index_.size()) continue;
-      const auto range = index_.range(index, bytes_);
-      if (!range) continue;
-      const auto location = index_.location(index);
-      if (claimed.contains(location.data_start)) continue;
-      if (range->start != location.data_start) continue;
-      if (location.data_start > kMax - content.size()) continue;
-      const auto end = location.data_start + content.size();
-      if (end > range->end || end > bytes_.size()) continue;
-      if (bytes_.substr(location.data_start, content.size()) != content) continue;
-      return location;
-    }
-    return std::nullopt;
-  }
-
- private:
-  struct Cursor {
-    std::string_view content;
-    // The raw streams whose content hash equals this content's, in file order.
-    std::vector<std::uint32_t> candidates;
-    // Position in `candidates` where the next search with this content starts.
-    std::size_t next = 0;
-  };
-  const RawStreamIndex& index_;
-  std::string_view bytes_;
-  std::unordered_map<std::uint64_t, std::vector<Cursor>> cursors_;
-};
 
 std::optional<std::uint64_t> non_negative(std::optional<std::int64_t> value) {
   if (!value || *value < 0) return std::nullopt;
@@ -193,7 +143,7 @@ void inspect_raw_stream_measurements(PdfObjectId id, std::uint64_t data_start,
   std::uint64_t data_end = 0;
   if (e >= 2 && e <= bytes.size() && bytes[e - 2] == '\r' && bytes[e - 1] == '\n') {
     data_end = e - 2;
-  } else if (e >= 1 && e <= bytes.size() && is_eol(bytes[e - 1])) {
+  } else if (e >= 1 && e <= bytes.size() && syntax::is_eol(bytes[e - 1])) {
     data_end = e - 1;
   } else {
     summary.invalid_eol_markers.push_back(id);
@@ -250,14 +200,24 @@ PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& docum
   struct Check {
     const PdfObject* filter;
     const PdfObject* parameters;  // null: none
+    // Set on the step that leaves this array once all its elements were judged allowed.
+    const PdfArray* leave = nullptr;
   };
-  // An array met a second time (one that holds itself, directly or through references)
-  // counts as a filter that is not allowed, which also ends the walk.
-  std::unordered_set<const PdfArray*> examined;
+  // Only an array on the current path (one that holds itself, directly or through references)
+  // counts as a filter that is not allowed. An array met again beside the path is judged again;
+  // with the same parameters it was judged allowed already (any other answer ends the walk), so
+  // that judgement is kept and the walk stays linear in the distinct (array, parameters) pairs.
+  std::unordered_set<const PdfArray*> path;
+  std::set<std::pair<const PdfArray*, const PdfObject*>> allowed_arrays;
   std::vector<Check> stack{{&filter, decode_parms}};
   while (!stack.empty()) {
     const Check check = stack.back();
     stack.pop_back();
+    if (check.leave != nullptr) {
+      path.erase(check.leave);
+      allowed_arrays.insert({check.leave, check.parameters});
+      continue;
+    }
     const auto resolved = object_resolution::resolve_optional(document, *check.filter, max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     if (*resolved == nullptr) return true;
@@ -269,7 +229,10 @@ PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& docum
     }
     const auto* array = (*resolved)->as_array();
     if (array == nullptr) return true;
-    if (!examined.insert(array).second) return true;
+    if (path.contains(array)) return true;
+    if (allowed_arrays.contains({array, check.parameters})) continue;
+    path.insert(array);
+    stack.push_back({nullptr, check.parameters, array});
     const PdfObject* parameters = nullptr;
     if (check.parameters != nullptr) {
       const auto resolved_parameters =

@@ -21,16 +21,6 @@ using platform::ReaderDocument;
 
 namespace {
 
-// Text from bytes that should be UTF-8; each maximal invalid sequence becomes U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t position = 0; position < bytes.size();) {
-    utf8::append_utf8(text, utf8::next_code_point(bytes, position));
-  }
-  return text;
-}
-
 // Whether the value stored under `key` is, as written, the name `name`.
 bool has_direct_name(const PdfDictionary& dictionary, std::string_view key, std::string_view name) {
   const PdfObject* value = dictionary.find(key);
@@ -106,7 +96,7 @@ std::optional<PdfObjectId> encryption_dictionary_object(const ReaderDocument& do
 std::vector<std::string> trailer_keys(const ReaderDocument& document) {
   std::vector<std::string> keys;
   keys.reserve(document.trailer().size());
-  for (const auto& entry : document.trailer().entries()) keys.push_back(lossy_utf8(entry.key));
+  for (const auto& entry : document.trailer().entries()) keys.push_back(utf8::lossy_utf8(entry.key));
   std::sort(keys.begin(), keys.end());
   return keys;
 }

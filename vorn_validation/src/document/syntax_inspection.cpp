@@ -4,23 +4,19 @@
 #include <limits>
 #include <vector>
 
+#include "base/pdf_bytes.hpp"
+#include "base/saturating.hpp"
 #include "document/object_limits.hpp"
 
 namespace vorn::syntax {
 
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // The first object of a linearized file must start within this many bytes.
 constexpr std::uint64_t kLinearizationWindow = 1024;
 // Caps of the parse of a linearization dictionary.
 constexpr std::uint64_t kLinearizationDepth = 128;
 constexpr std::uint64_t kLinearizationNodes = 32768;
-
-bool is_eol(char byte) { return byte == '\r' || byte == '\n'; }
-bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
 
 // "endobj" at `endobj` must have CR or LF directly before it and directly after its six
 // letters.

@@ -10,8 +10,6 @@ namespace vorn {
 
 namespace {
 
-bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
-
 // Decimal reading in the C locale whatever the process locale is: overflow gives an
 // infinity and underflow a subnormal or zero, as strtod does.
 double read_real(std::string_view token) {
@@ -192,7 +190,7 @@ bool RawParser::consume_keyword(std::string_view keyword) {
 
 std::optional<std::string_view> RawParser::take_unsigned_integer_token() {
   const auto start = position;
-  while (!at_end() && is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  while (!at_end() && syntax::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
   if (position == start) return std::nullopt;
   return bytes.substr(start, position - start);
 }
@@ -204,7 +202,7 @@ std::optional<std::string_view> RawParser::take_number_token() {
   bool digit = false;
   while (!at_end()) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (is_digit(byte)) {
+    if (syntax::is_digit(byte)) {
       digit = true;
     } else if (byte == '.' && !period) {
       period = true;
@@ -422,7 +420,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
       case 'f': scalar = consume_keyword("false") ? RawValue(RawValue::Boolean{}) : take_other(); break;
       case 'n': scalar = consume_keyword("null") ? RawValue(RawValue::Null{}) : take_other(); break;
       default:
-        if (byte == '+' || byte == '-' || byte == '.' || is_digit(byte)) {
+        if (byte == '+' || byte == '-' || byte == '.' || syntax::is_digit(byte)) {
           scalar = parse_number_or_reference();
         } else {
           scalar = take_other();
@@ -538,6 +536,15 @@ std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth, const s
   if (!parse_tree<false>(depth, 0, &keys, &sketch)) return std::nullopt;
   if (sketch.kind != RawValue::Kind::Dictionary) sketch.entry_starts.assign(keys.size(), std::nullopt);
   return sketch;
+}
+
+std::optional<std::uint64_t> syntax::unsigned_integer(const RawValue* value) {
+  if (value == nullptr) return std::nullopt;
+  const auto integer = value->integer();
+  if (!integer || *integer < 0 || *integer > static_cast<RawInteger>(std::numeric_limits<std::uint64_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(*integer);
 }
 
 }  // namespace vorn

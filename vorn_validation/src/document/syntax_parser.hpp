@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/pdf_bytes.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 
@@ -22,38 +23,6 @@ namespace vorn {
 __extension__ typedef __int128 RawInteger;
 __extension__ typedef unsigned __int128 RawUnsignedInteger;
 
-namespace syntax {
-
-// NUL, TAB, LF, FF, CR and SPACE.
-constexpr bool is_pdf_whitespace(unsigned char byte) {
-  return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
-}
-// ( ) < > [ ] { } / %
-constexpr bool is_pdf_delimiter(unsigned char byte) {
-  return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
-         byte == '{' || byte == '}' || byte == '/' || byte == '%';
-}
-// The value 0-15 of a hexadecimal digit (either case), or -1 for any other byte.
-constexpr int hex_digit_value(unsigned char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
-// Whether the byte at `position` is white space or a delimiter, or there is no byte there.
-constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
-  if (position >= bytes.size()) return true;
-  const auto byte = static_cast<unsigned char>(bytes[position]);
-  return is_pdf_whitespace(byte) || is_pdf_delimiter(byte);
-}
-// Whether `expected` stands at `position`; false, never an exception, for a position at or
-// beyond the end (positions often come from numbers written in the file).
-constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
-  return position <= bytes.size() && bytes.size() - position >= expected.size() &&
-         bytes.substr(position, expected.size()) == expected;
-}
-
-}  // namespace syntax
 
 class RawValue {
  public:
@@ -129,6 +98,14 @@ class RawValue {
 
   Variant value_ = Null{};
 };
+
+namespace syntax {
+
+// The value of an integer object from 0 to the largest unsigned 64-bit value; nothing for a
+// null pointer, another kind or another value.
+std::optional<std::uint64_t> unsigned_integer(const RawValue* value);
+
+}  // namespace syntax
 
 // Facts gathered by a parse that does not build the value (`RawParser::skim_value`).
 struct RawValueSketch {

@@ -8,35 +8,14 @@
 #include <map>
 #include <string>
 
+#include "base/pdf_bytes.hpp"
+#include "base/saturating.hpp"
+
 namespace vorn {
 
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
-bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
-bool is_eol_byte(char byte) { return byte == '\r' || byte == '\n'; }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
-
-std::optional<std::uint64_t> read_u64(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMax - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-// An integer from 0 to the largest unsigned 64-bit value.
-std::optional<std::uint64_t> unsigned_integer(const RawValue* value) {
-  if (value == nullptr) return std::nullopt;
-  const auto integer = value->integer();
-  if (!integer || *integer < 0 || *integer > static_cast<RawInteger>(kMax)) return std::nullopt;
-  return static_cast<std::uint64_t>(*integer);
-}
 
 // Length of the end of line at `position` (CR LF, CR or LF), 0 when there is none.
 std::uint64_t eol_length(std::string_view bytes, std::uint64_t position) {
@@ -272,19 +251,30 @@ std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t ha
 
 std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, std::string_view content,
                                                         const std::set<std::uint64_t>& claimed) const {
+  return RawStreamLocator(*this, bytes).locate(content, claimed);
+}
+
+std::optional<RawStreamLocation> RawStreamLocator::locate(std::string_view content,
+                                                          const std::set<std::uint64_t>& claimed) {
   const auto hash = syntax::raw_content_hash(content);
-  const auto [first, last] = hash_entries(hash);
-  for (auto it = first; it != last; ++it) {
-    const auto location = this->location(it->index);
+  auto& cursors = cursors_[hash];
+  auto cursor = std::find_if(cursors.begin(), cursors.end(), [&](const Cursor& c) { return c.content == content; });
+  if (cursor == cursors.end()) {
+    cursors.push_back({content, index_.content_hash_indices(hash, bytes_), 0});
+    cursor = std::prev(cursors.end());
+  }
+  for (; cursor->next < cursor->candidates.size(); ++cursor->next) {
+    const auto index = cursor->candidates[cursor->next];
+    if (index >= index_.size()) continue;
+    const auto range = index_.range(index, bytes_);
+    if (!range) continue;
+    const auto location = index_.location(index);
     if (claimed.contains(location.data_start)) continue;
-    const auto range = syntax::raw_stream_range(bytes, location);
-    if (!range || range->start != location.data_start) continue;
+    if (range->start != location.data_start) continue;
     if (location.data_start > kMax - content.size()) continue;
     const auto end = location.data_start + content.size();
-    if (end > range->end || end > bytes.size()) continue;
-    // Only 32 bits of the hash are stored: the candidate's own content must have the full hash.
-    if (syntax::raw_content_hash(range_content(bytes, *range)) != hash) continue;
-    if (bytes.substr(location.data_start, content.size()) != content) continue;
+    if (end > range->end || end > bytes_.size()) continue;
+    if (bytes_.substr(location.data_start, content.size()) != content) continue;
     return location;
   }
   return std::nullopt;
@@ -440,8 +430,8 @@ std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
   auto position = keyword + 9;
   while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position]))) ++position;
   const auto start = position;
-  while (position < bytes.size() && is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
-  const auto value = read_u64(bytes.substr(start, position - start));
+  while (position < bytes.size() && syntax::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  const auto value = syntax::decimal_value(bytes.substr(start, position - start));
   if (!value) return std::nullopt;
   return StartxrefParts{start, position, *value};
 }
@@ -476,33 +466,33 @@ std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::s
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   std::size_t position = 0;
-  while (position < line.size() && is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position]))) ++position;
   if (position == 0) return std::nullopt;
   const auto separator_start = position;
-  while (position < line.size() && !is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  while (position < line.size() && !syntax::is_digit(static_cast<unsigned char>(line[position]))) ++position;
   if (position == separator_start) return std::nullopt;
   const auto separator = line.substr(separator_start, position - separator_start);
   const auto count_start = position;
-  while (position < line.size() && is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position]))) ++position;
   if (position != line.size()) return std::nullopt;
-  const auto count = read_u64(line.substr(count_start));
+  const auto count = syntax::decimal_value(line.substr(count_start));
   if (!count) return std::nullopt;
   return SubsectionHeader{*count, separator == " "};
 }
 
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position) {
-  if (position >= bytes.size() || !is_digit(static_cast<unsigned char>(bytes[position]))) return std::nullopt;
+  if (position >= bytes.size() || !syntax::is_digit(static_cast<unsigned char>(bytes[position]))) return std::nullopt;
   const auto end = line_end(bytes, position);
   if (end >= bytes.size()) return std::nullopt;
   RawParser line(bytes.substr(position, end - position), 0, 0, 0);
   const auto number = line.take_unsigned_integer_token();
   if (!number) return std::nullopt;
-  const auto number_value = read_u64(*number);
+  const auto number_value = syntax::decimal_value(*number);
   if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
   line.skip_space_and_comments();
   const auto generation = line.take_unsigned_integer_token();
   if (!generation) return std::nullopt;
-  const auto generation_value = read_u64(*generation);
+  const auto generation_value = syntax::decimal_value(*generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
   line.skip_space_and_comments();
   if (!line.consume_keyword("obj")) return std::nullopt;
@@ -532,14 +522,14 @@ std::uint64_t object_count_from(const RawValue* index, const RawValue* size) {
     std::uint64_t sum = 0;
     bool first_zero = false;
     for (std::size_t i = 0; i + 1 < array->size(); i += 2) {
-      const auto first = unsigned_integer(&(*array)[i]);
-      const auto count = unsigned_integer(&(*array)[i + 1]);
+      const auto first = syntax::unsigned_integer(&(*array)[i]);
+      const auto count = syntax::unsigned_integer(&(*array)[i + 1]);
       if ((*array)[i].integer() == 0) first_zero = true;
       if (first && count) sum = saturating_add(sum, *count);
     }
     return first_zero && sum > 0 ? sum - 1 : sum;
   }
-  const auto value = unsigned_integer(size);
+  const auto value = syntax::unsigned_integer(size);
   return value && *value > 0 ? *value - 1 : 0;
 }
 
@@ -623,9 +613,9 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
     revision.trailer_kind = sketch->kind;
     const auto depth = limits.max_reference_depth;
     const auto nodes = revision_nodes(limits);
-    if (const auto value = entry_value(bytes, sketch->entry_starts[0], depth, nodes)) revision.previous = unsigned_integer(&*value);
+    if (const auto value = entry_value(bytes, sketch->entry_starts[0], depth, nodes)) revision.previous = syntax::unsigned_integer(&*value);
     if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes))
-      revision.xref_stream = unsigned_integer(&*value);
+      revision.xref_stream = syntax::unsigned_integer(&*value);
   }
   return revision;
 }
@@ -653,7 +643,7 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, con
   if (name == nullptr || name->bytes != "XRef") return revision;
   revision.trailer_kind = RawValue::Kind::Dictionary;
   revision.trailer_start = start;
-  if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes)) revision.previous = unsigned_integer(&*value);
+  if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes)) revision.previous = syntax::unsigned_integer(&*value);
   const auto index = entry_value(bytes, sketch->entry_starts[2], depth, nodes);
   const auto size = entry_value(bytes, sketch->entry_starts[3], depth, nodes);
   revision.object_count = object_count_from(index ? &*index : nullptr, size ? &*size : nullptr);
@@ -730,9 +720,9 @@ bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start) {
   parser.skip_space_and_comments();
   const auto keyword_start = parser.position;
   const bool keyword = parser.consume_keyword("obj");
-  const bool at_line_start = line_start == 0 || (line_start <= bytes.size() && is_eol_byte(bytes[line_start - 1]));
+  const bool at_line_start = line_start == 0 || (line_start <= bytes.size() && syntax::is_eol(bytes[line_start - 1]));
   return number && generation && generation_start - number_end == 1 && keyword_start - generation_end == 1 && keyword &&
-         at_line_start && parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
+         at_line_start && parser.position < bytes.size() && syntax::is_eol(bytes[parser.position]);
 }
 
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
@@ -770,7 +760,7 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
         RawStreamLocation stream;
         stream.data_start = position + eol;
         if (const auto length = entry_value(bytes, sketch->entry_starts[0], limits.max_reference_depth, limits.max_object_count))
-          stream.declared_length = unsigned_integer(&*length);
+          stream.declared_length = syntax::unsigned_integer(&*length);
         if (stream.declared_length && stream.data_start <= kMax - *stream.declared_length)
           stream.endstream = keywords.next_endstream(stream.data_start + *stream.declared_length);
         if (!stream.endstream) stream.endstream = keywords.next_endstream(stream.data_start);
@@ -801,7 +791,7 @@ class HeaderProbe {
     if (found_ && *found_ >= from) return *found_;
     auto position = std::max(from, examined_);
     while (position < bytes.size()) {
-      if ((position == 0 || is_eol_byte(bytes[position - 1])) && is_digit(static_cast<unsigned char>(bytes[position])) &&
+      if ((position == 0 || syntax::is_eol(bytes[position - 1])) && syntax::is_digit(static_cast<unsigned char>(bytes[position])) &&
           indirect_object_header(bytes, position)) {
         found_ = position;
         examined_ = position + 1;
@@ -828,8 +818,8 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
   std::uint64_t position = 0;
   const auto size = bytes.size();
   while (position < size) {
-    const bool line_start = position == 0 || is_eol_byte(bytes[position - 1]);
-    if (line_start && is_digit(static_cast<unsigned char>(bytes[position]))) {
+    const bool line_start = position == 0 || syntax::is_eol(bytes[position - 1]);
+    if (line_start && syntax::is_digit(static_cast<unsigned char>(bytes[position]))) {
       if (const auto header = indirect_object_header(bytes, position)) {
         if (index.object_header_count > limits.max_object_count) break;
         ++index.object_header_count;
@@ -884,7 +874,7 @@ std::optional<RawByteRange> raw_stream_range(std::string_view bytes, const RawSt
 std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t endstream) {
   if (endstream > bytes.size()) return endstream;
   if (endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n') return endstream - 2;
-  if (endstream >= 1 && is_eol_byte(bytes[endstream - 1])) return endstream - 1;
+  if (endstream >= 1 && syntax::is_eol(bytes[endstream - 1])) return endstream - 1;
   return endstream;
 }
 

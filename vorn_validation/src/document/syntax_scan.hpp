@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -110,7 +111,8 @@ class RawStreamIndex {
   std::optional<RawStreamLocation> location_at(std::uint64_t data_start) const;
   // Indices of the locations whose content has this hash, in insertion order.
   std::vector<std::uint32_t> content_hash_indices(std::uint64_t hash, std::string_view bytes) const;
-  // The raw location whose data are `content`, skipping claimed data starts.
+  // The raw location whose data are `content`, skipping claimed data starts: one search of a
+  // fresh `RawStreamLocator`.
   std::optional<RawStreamLocation> locate(std::string_view bytes, std::string_view content,
                                           const std::set<std::uint64_t>& claimed) const;
 
@@ -144,6 +146,35 @@ class RawStreamIndex {
   std::deque<HashEntry> by_content_hash_;
   // Indices ordered by data start; empty while the data starts ascend with the index.
   std::deque<std::uint32_t> by_start_;
+};
+
+// The lookup of a raw stream by its content over one walk. Within one walk the claimed data
+// starts only grow, and whether a raw stream can hold given data does not change, so a
+// candidate passed over once for some data is passed over for the same data ever after: each
+// distinct content keeps the position where its last search stopped and the next search with
+// that content goes on from there. Many streams with equal data thus never rescan the
+// candidates that earlier streams claimed. The index and the bytes must outlive the locator,
+// and so must every content passed to `locate`.
+class RawStreamLocator {
+ public:
+  RawStreamLocator(const RawStreamIndex& index, std::string_view bytes) : index_(index), bytes_(bytes) {}
+
+  // The first raw location, in file order, whose data start with `content` and hold no more
+  // than the raw stream's range, whose data start is not in `claimed`, and whose content hash
+  // is that of `content`.
+  std::optional<RawStreamLocation> locate(std::string_view content, const std::set<std::uint64_t>& claimed);
+
+ private:
+  struct Cursor {
+    std::string_view content;
+    // The raw streams whose content hash equals this content's, in file order.
+    std::vector<std::uint32_t> candidates;
+    // Position in `candidates` where the next search with this content starts.
+    std::size_t next = 0;
+  };
+  const RawStreamIndex& index_;
+  std::string_view bytes_;
+  std::unordered_map<std::uint64_t, std::vector<Cursor>> cursors_;
 };
 
 class RawStreamIndexBuilder {

@@ -12,27 +12,13 @@ std::unexpected<ValidationError> invalid(std::string reason) {
   return std::unexpected(ValidationError::invalid_profile_declaration(std::move(reason)));
 }
 
+// The PDF/A profile of a part number and a conformance level, as the profile table gives them.
 std::optional<ValidationProfile> pdfa_profile(std::int32_t part, const std::string& conformance) {
   if (conformance.size() != 1) return std::nullopt;
-  const char level = conformance[0];
-  switch (part) {
-    case 1:
-      if (level == 'B') return ValidationProfile::PdfA1b;
-      if (level == 'A') return ValidationProfile::PdfA1a;
-      return std::nullopt;
-    case 2:
-      if (level == 'B') return ValidationProfile::PdfA2b;
-      if (level == 'A') return ValidationProfile::PdfA2a;
-      if (level == 'U') return ValidationProfile::PdfA2u;
-      return std::nullopt;
-    case 3:
-      if (level == 'B') return ValidationProfile::PdfA3b;
-      if (level == 'A') return ValidationProfile::PdfA3a;
-      if (level == 'U') return ValidationProfile::PdfA3u;
-      return std::nullopt;
-    default:
-      return std::nullopt;
+  for (const ValidationProfile profile : kAllValidationProfiles) {
+    if (pdfa_part(profile) == part && pdfa_conformance(profile) == conformance[0]) return profile;
   }
+  return std::nullopt;
 }
 
 ValidationResult<ValidationProfile> declared_pdfa_profile(const XmpMetadata& xmp) {

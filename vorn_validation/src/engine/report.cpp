@@ -34,20 +34,11 @@ std::string display_text(const ValidationReport& report) {
 namespace validation {
 namespace {
 
-// The family that replaces "PDFA1B"/"PDFA1A" under the profile; nothing when identifiers stay.
-std::optional<std::string_view> family_of(ValidationProfile profile) {
-  switch (profile) {
-    case ValidationProfile::PdfA2b: return "PDFA2B";
-    case ValidationProfile::PdfA2a: return "PDFA2A";
-    case ValidationProfile::PdfA2u: return "PDFA2U";
-    case ValidationProfile::PdfA3b: return "PDFA3B";
-    case ValidationProfile::PdfA3a: return "PDFA3A";
-    case ValidationProfile::PdfA3u: return "PDFA3U";
-    case ValidationProfile::PdfA1b:
-    case ValidationProfile::PdfA1a:
-    case ValidationProfile::PdfUa1: return std::nullopt;
-  }
-  return std::nullopt;
+// The family that replaces "PDFA1B"/"PDFA1A" under a PDF/A-2 or PDF/A-3 profile ("PDFA2B" ...
+// "PDFA3U"); nothing when identifiers stay.
+std::optional<std::string> family_of(ValidationProfile profile) {
+  if (!is_pdfa_2_or_3(profile)) return std::nullopt;
+  return fmt::format("PDFA{}{}", *pdfa_part(profile), *pdfa_conformance(profile));
 }
 
 bool has_local_family(std::string_view rule_id) {
@@ -57,7 +48,7 @@ bool has_local_family(std::string_view rule_id) {
 }  // namespace
 
 std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile profile) {
-  const std::optional<std::string_view> family = family_of(profile);
+  const std::optional<std::string> family = family_of(profile);
   if (!family || !has_local_family(rule_id)) return std::string(rule_id);
   std::string remapped(*family);
   remapped += rule_id.substr(6);  // keeps the hyphen
@@ -66,11 +57,7 @@ std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile prof
 
 ValidationReport finish_report(ValidationProfile profile, PdfDocument document, ValidationFailures failures) {
   std::vector<ValidationFailure>& entries = failures.entries;
-  if (const std::optional<std::string_view> family = family_of(profile)) {
-    for (ValidationFailure& failure : entries) {
-      if (has_local_family(failure.rule_id)) failure.rule_id.replace(0, 6, *family);
-    }
-  }
+  for (ValidationFailure& failure : entries) failure.rule_id = remap_local_rule_id(failure.rule_id, profile);
   // std::string compares its characters as unsigned bytes.
   std::ranges::stable_sort(entries, {}, &ValidationFailure::rule_id);
 

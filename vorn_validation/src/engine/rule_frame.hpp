@@ -185,6 +185,11 @@ struct RuleContext {
   std::optional<std::string_view> output_color_space;
 };
 
+// Evaluates one row over the whole context, for the context's profile.
+inline void evaluate_row(const RuleRow<RuleContext>& row, const RuleContext& context, ValidationFailures& failures) {
+  evaluate_row(row, context, context.profile, failures);
+}
+
 // Two finding lists joined for one rule and put in finding order: findings without object
 // first, then by object number and generation, then by description (bytes, a proper prefix
 // first). Stable: equal findings keep their joined order; duplicates stay.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "content/content_support.hpp"
+#include "document/internal_error.hpp"
 #include "document/load.hpp"
 #include "engine/declared_profile.hpp"
 #include "engine/preflight.hpp"
@@ -162,22 +163,30 @@ PdfResult<bool> lazy_run_finds_failure(ValidationPreparation preparation, std::s
   return found;
 }
 
+// The entry operations run under the last guard: an exception that a fault not yet found lets
+// escape becomes an internal parse error instead of ending the caller's process.
 ValidationResult<ValidationReport> validate_pdf(const std::string& path, const ValidationOptions& options) {
-  const auto bytes = read_file(path, options.limits);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto report = validate_bytes_with_mode(*bytes, options.profile, options.limits, ValidationMode::Exhaustive);
-  if (!report) return std::unexpected(report.error());
-  return std::move(*report).with_source(path);
+  return catch_internal_errors([&]() -> ValidationResult<ValidationReport> {
+    const auto bytes = read_file(path, options.limits);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto report = validate_bytes_with_mode(*bytes, options.profile, options.limits, ValidationMode::Exhaustive);
+    if (!report) return std::unexpected(report.error());
+    return std::move(*report).with_source(path);
+  });
 }
 
 ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options) {
-  return validate_bytes_with_mode(bytes, options.profile, options.limits, ValidationMode::Exhaustive);
+  return catch_internal_errors([&] {
+    return validate_bytes_with_mode(bytes, options.profile, options.limits, ValidationMode::Exhaustive);
+  });
 }
 
 ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options) {
-  const auto bytes = read_file(path, options.limits);
-  if (!bytes) return std::unexpected(bytes.error());
-  return validate_bytes_lazy(*bytes, options.profile, options.limits);
+  return catch_internal_errors([&]() -> ValidationResult<ComplianceResult> {
+    const auto bytes = read_file(path, options.limits);
+    if (!bytes) return std::unexpected(bytes.error());
+    return validate_bytes_lazy(*bytes, options.profile, options.limits);
+  });
 }
 
 ValidationResult<bool> is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
@@ -187,7 +196,7 @@ ValidationResult<bool> is_pdf_compliant(const std::string& path, const Validatio
 }
 
 ValidationResult<bool> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
-  const auto answer = validate_bytes_lazy(bytes, options.profile, options.limits);
+  const auto answer = catch_internal_errors([&] { return validate_bytes_lazy(bytes, options.profile, options.limits); });
   if (!answer) return std::unexpected(answer.error());
   return answer->is_compliant;
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/pdf_bytes.hpp"
 #include "base/utf8.hpp"
 
 namespace vorn::metadata {
@@ -13,60 +14,6 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 std::uint8_t byte_at(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_well_formed_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const std::uint8_t b0 = byte_at(bytes, i);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    const std::uint8_t b1 = byte_at(bytes, i + 1);
-    if (b1 < low || b1 > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      const std::uint8_t b = byte_at(bytes, i + k);
-      if (b < 0x80 || b > 0xBF) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// Reads UTF-8 with every ill-formed sequence replaced by U+FFFD (maximal subparts).
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t pos = 0;
-  while (pos < bytes.size()) utf8::append_utf8(out, utf8::next_code_point(bytes, pos));
-  return out;
-}
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::uint32_t hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
-  return static_cast<std::uint32_t>(c - 'A' + 10);
-}
 
 }  // namespace
 
@@ -169,8 +116,9 @@ std::optional<CharacterReference> numeric_character_reference(std::string_view t
   std::uint32_t value = 0;
   while (i < text.size() && i - first_digit < max_digits) {
     const char c = text[i];
-    if (hex ? !is_hex_digit(c) : !(c >= '0' && c <= '9')) break;
-    value = value * (hex ? 16 : 10) + (hex ? hex_value(c) : static_cast<std::uint32_t>(c - '0'));
+    if (hex ? !syntax::is_hex_digit(c) : !syntax::is_digit(c)) break;
+    const auto digit = static_cast<std::uint32_t>(syntax::hex_digit_value(static_cast<unsigned char>(c)));
+    value = value * (hex ? 16 : 10) + digit;
     ++i;
   }
   if (i == first_digit || i >= text.size() || text[i] != ';') return std::nullopt;
@@ -218,8 +166,8 @@ std::string_view decode_xml_view(std::string_view bytes, std::string& storage) {
   }
   std::string_view rest = bytes;
   if (n >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) rest.remove_prefix(3);
-  if (is_well_formed_utf8(rest)) return rest;
-  storage = lossy_utf8(repair_latin1_utf8(rest));
+  if (utf8::is_well_formed(rest)) return rest;
+  storage = utf8::lossy_utf8(repair_latin1_utf8(rest));
   repair_xml_controls(storage);
   return storage;
 }

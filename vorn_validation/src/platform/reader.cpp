@@ -16,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "base/pdf_bytes.hpp"
 #include "platform/reader_filters.hpp"
 #include "platform/reader_references.hpp"
 #include "base/utf8.hpp"
@@ -332,17 +333,6 @@ std::optional<std::size_t> header_position(std::string_view bytes) {
   return pos;
 }
 
-bool is_regular_byte(unsigned char c) {
-  switch (c) {
-    case 0: case 9: case 10: case 12: case 13: case 32:
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
-      return false;
-    default:
-      return true;
-  }
-}
-
 // A written reference as the whole value of the indirect object at `offset`:
 // "n g obj m h R endobj". qpdf reads such an object as the integer m (with a warning), so the
 // reference is read from the input itself, within a short window: objects whose text overlaps
@@ -356,7 +346,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   const auto white = [&](bool comments) {
     while (pos < bytes.size()) {
       const auto c = static_cast<unsigned char>(bytes[pos]);
-      if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32) {
+      if (syntax::is_pdf_whitespace(c)) {
         ++pos;
       } else if (comments && c == '%') {
         while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
@@ -368,7 +358,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   const auto number = [&](std::uint64_t maximum) -> std::optional<std::uint64_t> {
     std::uint64_t value = 0;
     const std::size_t start = pos;
-    while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9' && pos - start < 12) {
+    while (pos < bytes.size() && syntax::is_digit(bytes[pos]) && pos - start < 12) {
       value = value * 10 + static_cast<std::uint64_t>(bytes[pos] - '0');
       ++pos;
     }
@@ -378,7 +368,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   const auto keyword = [&](std::string_view word) {
     if (bytes.substr(pos, word.size()) != word) return false;
     pos += word.size();
-    return pos >= bytes.size() || !is_regular_byte(static_cast<unsigned char>(bytes[pos]));
+    return pos >= bytes.size() || !syntax::is_pdf_regular(static_cast<unsigned char>(bytes[pos]));
   };
   if (!number(std::numeric_limits<std::uint32_t>::max())) return std::nullopt;
   white(false);
@@ -397,24 +387,16 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
                      static_cast<std::uint16_t>(*generation)};
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    utf8::append_utf8(out, utf8::next_code_point(bytes, pos));
-  }
-  return out;
-}
-
 std::string version_text(std::string_view bytes, std::optional<std::size_t> header) {
   if (!header) {
     return {};
   }
   std::size_t end = *header + 5;
   while (end < bytes.size() && end < *header + 5 + 32 &&
-         is_regular_byte(static_cast<unsigned char>(bytes[end]))) {
+         syntax::is_pdf_regular(static_cast<unsigned char>(bytes[end]))) {
     ++end;
   }
-  return lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
+  return utf8::lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
 }
 
 // Whether reading an object raised warnings; `message` is the text of the one naming the object,

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ascii_hex.hpp"
+#include "base/pdf_bytes.hpp"
+
 namespace vorn::platform::filters {
 namespace {
 
@@ -23,14 +26,6 @@ bool append_capped(std::string& out, const char* data, std::size_t count, std::u
     return false;
   }
   out.append(data, count);
-  return true;
-}
-
-bool push_capped(std::string& out, char byte, std::uint64_t cap) {
-  if (out.size() >= cap) {
-    return false;
-  }
-  out.push_back(byte);
   return true;
 }
 
@@ -161,45 +156,12 @@ Result lzw_decode(std::string_view input, std::int64_t early_change, std::uint64
   }
 }
 
-bool is_white(unsigned char c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
 Result ascii_hex_decode(std::string_view input, std::uint64_t cap) {
-  std::string out;
-  int high = -1;
-  for (const char ch : input) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (is_white(c)) {
-      continue;
-    }
-    if (c == '>') {
-      break;
-    }
-    int value;
-    if (c >= '0' && c <= '9') {
-      value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      value = c - 'A' + 10;
-    } else {
-      return std::unexpected(decode_failure(
-          fmt::format("ASCIIHexDecode: invalid character 0x{:02x}", static_cast<unsigned>(c))));
-    }
-    if (high < 0) {
-      high = value;
-    } else {
-      if (!push_capped(out, static_cast<char>(high * 16 + value), cap)) {
-        return std::unexpected(size_limit_error(cap));
-      }
-      high = -1;
-    }
-  }
-  if (high >= 0 && !push_capped(out, static_cast<char>(high * 16), cap)) {
-    return std::unexpected(size_limit_error(cap));
-  }
-  return out;
+  auto decoded = ascii_hex::decode(input, cap, ascii_hex::Spacing::PdfWhiteSpace);
+  if (decoded) return std::move(*decoded);
+  if (decoded.error().size_limit) return std::unexpected(size_limit_error(cap));
+  return std::unexpected(decode_failure(fmt::format("ASCIIHexDecode: invalid character 0x{:02x}",
+                                                    static_cast<unsigned>(decoded.error().invalid_byte))));
 }
 
 Result ascii85_decode(std::string_view input, std::uint64_t cap) {
@@ -209,7 +171,7 @@ Result ascii85_decode(std::string_view input, std::uint64_t cap) {
   bool ended = false;
   for (std::size_t i = 0; i < input.size() && !ended; ++i) {
     const auto c = static_cast<unsigned char>(input[i]);
-    if (is_white(c)) {
+    if (syntax::is_pdf_whitespace(c)) {
       continue;
     }
     if (c == '~') {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/expect_failures.hpp"
 #include "engine/passing_summaries.hpp"
 
 namespace vorn::validation {
@@ -14,12 +15,7 @@ namespace {
 
 using P = ValidationProfile;
 
-struct Expected {
-  std::string rule_id;
-  std::string message;
-  std::optional<PdfObjectId> object_id;
-  FailureCategory category;
-};
+using Expected = testing::ExpectedFailure;
 
 const Expected kEncryption = {"PDFA1B-ENCRYPTION-001", "PDF/A-1b does not permit encryption", std::nullopt,
                               FailureCategory::Conformance};
@@ -121,15 +117,7 @@ TEST(DocumentStructureRules, EveryRule) {
     c.change(document, inspections.header);
     ValidationFailures failures;
     run_all(RuleContext{document, inspections, c.profile, std::nullopt}, failures);
-    ASSERT_EQ(failures.entries.size(), c.expected.size()) << c.name;
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      const ValidationFailure& actual = failures.entries[i];
-      EXPECT_EQ(actual.rule_id, c.expected[i].rule_id) << c.name;
-      EXPECT_EQ(actual.message, c.expected[i].message) << c.name;
-      EXPECT_EQ(actual.object_id, c.expected[i].object_id) << c.name;
-      EXPECT_EQ(actual.category, c.expected[i].category) << c.name;
-    }
-    EXPECT_EQ(failures.failed_checks, c.expected.size()) << c.name;
+    testing::expect_failures(failures, c.expected, c.expected.size(), c.name);
   }
 }
 

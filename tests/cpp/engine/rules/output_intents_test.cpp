@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/expect_failures.hpp"
+
 namespace vorn::validation {
 namespace {
 
 using P = ValidationProfile;
 
-struct Expected {
-  std::string rule_id;
-  std::string message;
-  std::optional<PdfObjectId> object_id;
-};
+using Expected = testing::ExpectedFailure;
 
 constexpr PdfObjectId kCatalog{1, 0};
 
@@ -90,7 +88,7 @@ TEST(OutputIntentRules, Intents) {
       {"two unusable profiles: one failure, one check", P::PdfA1a,
        {intent("GTS_PDFA1", PdfObjectId{7, 0}, std::nullopt), decode_error},
        {{"PDFA1B-OUTPUTINTENT-001",
-         std::string("7 0: ") + kShort + "; 8 0: stream data cannot be decoded: bad zlib header", std::nullopt},
+         std::string("7 0: ") + kShort + "; 8 0: stream data cannot be decoded: bad zlib header"},
         {"PDFA1B-OUTPUTINTENT-IDENTITY-001",
          "output intents reference different indirect destination profiles: 7 0 and 8 0", kCatalog}},
        2},
@@ -121,14 +119,7 @@ TEST(OutputIntentRules, Intents) {
   for (const Case& c : cases) {
     ValidationFailures failures;
     validate_output_intents(c.profile, document_with(c.intents), failures);
-    ASSERT_EQ(failures.entries.size(), c.expected.size()) << c.name;
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(failures.entries[i].rule_id, c.expected[i].rule_id) << c.name;
-      EXPECT_EQ(failures.entries[i].message, c.expected[i].message) << c.name;
-      EXPECT_EQ(failures.entries[i].object_id, c.expected[i].object_id) << c.name;
-      EXPECT_EQ(failures.entries[i].category, FailureCategory::Conformance) << c.name;
-    }
-    EXPECT_EQ(failures.failed_checks, c.checks) << c.name;
+    testing::expect_failures(failures, c.expected, c.checks, c.name);
   }
 }
 
@@ -177,35 +168,27 @@ TEST(OutputIntentRules, DeviceColorSpaces) {
       {"no output colour space",
        std::nullopt,
        all,
-       {{rgb, "DeviceRGB is selected in page 2/XObject /Im0, but the PDF/A-1 output colour space is None", std::nullopt},
-        {cmyk, "DeviceCMYK is selected in page 3, but the PDF/A-1 output colour space is None", std::nullopt},
-        {gray, "DeviceGray is selected in page 1, but no PDF/A-1 output colour space is defined", std::nullopt}}},
+       {{rgb, "DeviceRGB is selected in page 2/XObject /Im0, but the PDF/A-1 output colour space is None"},
+        {cmyk, "DeviceCMYK is selected in page 3, but the PDF/A-1 output colour space is None"},
+        {gray, "DeviceGray is selected in page 1, but no PDF/A-1 output colour space is defined"}}},
       {"RGB output",
        "RGB ",
        all,
-       {{cmyk, "DeviceCMYK is selected in page 3, but the PDF/A-1 output colour space is Some(\"RGB \")", std::nullopt}}},
+       {{cmyk, "DeviceCMYK is selected in page 3, but the PDF/A-1 output colour space is Some(\"RGB \")"}}},
       {"CMYK output",
        "CMYK",
        all,
-       {{rgb, "DeviceRGB is selected in page 2/XObject /Im0, but the PDF/A-1 output colour space is Some(\"CMYK\")", std::nullopt}}},
+       {{rgb, "DeviceRGB is selected in page 2/XObject /Im0, but the PDF/A-1 output colour space is Some(\"CMYK\")"}}},
       {"RGB without the trailing space is another space",
        "RGB",
        all,
-       {{rgb, "DeviceRGB is selected in page 2/XObject /Im0, but the PDF/A-1 output colour space is Some(\"RGB\")", std::nullopt},
-        {cmyk, "DeviceCMYK is selected in page 3, but the PDF/A-1 output colour space is Some(\"RGB\")", std::nullopt}}},
+       {{rgb, "DeviceRGB is selected in page 2/XObject /Im0, but the PDF/A-1 output colour space is Some(\"RGB\")"},
+        {cmyk, "DeviceCMYK is selected in page 3, but the PDF/A-1 output colour space is Some(\"RGB\")"}}},
   };
   for (const Case& c : cases) {
     ValidationFailures failures;
     validate_device_color_spaces(c.output, c.spaces, failures);
-    ASSERT_EQ(failures.entries.size(), c.expected.size()) << c.name;
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      const ValidationFailure& f = failures.entries[i];
-      EXPECT_EQ(f.rule_id, c.expected[i].rule_id) << c.name;
-      EXPECT_EQ(f.message, c.expected[i].message) << c.name;
-      EXPECT_EQ(f.object_id, std::nullopt) << c.name;
-      EXPECT_EQ(f.category, FailureCategory::Conformance) << c.name;
-    }
-    EXPECT_EQ(failures.failed_checks, c.expected.size()) << c.name;
+    testing::expect_failures(failures, c.expected, c.expected.size(), c.name);
   }
 }
 

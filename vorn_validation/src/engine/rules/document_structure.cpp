@@ -78,28 +78,11 @@ const RuleRow<C> kMetadataFilterRow = {
 
 }  // namespace
 
-void validate_encryption(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kEncryptionRow, context, context.profile, failures);
-}
-
-void validate_trailer_id(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kTrailerIdRow, context, context.profile, failures);
-}
-
-void validate_linearized_trailer_id(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kLinearizedTrailerIdRow, context, context.profile, failures);
-}
-
-void validate_catalog(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kCatalogRow, context, context.profile, failures);
-}
-
-void validate_metadata_stream_structure(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kMetadataStructureRow, context, context.profile, failures);
-}
-
-void validate_metadata_stream_filter(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kMetadataFilterRow, context, context.profile, failures);
-}
+void validate_encryption(const C& c, ValidationFailures& f) { evaluate_row(kEncryptionRow, c, f); }
+void validate_trailer_id(const C& c, ValidationFailures& f) { evaluate_row(kTrailerIdRow, c, f); }
+void validate_linearized_trailer_id(const C& c, ValidationFailures& f) { evaluate_row(kLinearizedTrailerIdRow, c, f); }
+void validate_catalog(const C& c, ValidationFailures& f) { evaluate_row(kCatalogRow, c, f); }
+void validate_metadata_stream_structure(const C& c, ValidationFailures& f) { evaluate_row(kMetadataStructureRow, c, f); }
+void validate_metadata_stream_filter(const C& c, ValidationFailures& f) { evaluate_row(kMetadataFilterRow, c, f); }
 
 }  // namespace vorn::validation

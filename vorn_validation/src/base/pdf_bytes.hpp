@@ -1,0 +1,68 @@
+#pragma once
+
+// The byte classes of PDF syntax, shared by every reader of raw PDF bytes (the raw parser and
+// scan, the repairs, the filters, the reference keeper, the inspections).
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace vorn::syntax {
+
+// NUL, TAB, LF, FF, CR and SPACE.
+constexpr bool is_pdf_whitespace(unsigned char byte) {
+  return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+}
+// ( ) < > [ ] { } / %
+constexpr bool is_pdf_delimiter(unsigned char byte) {
+  return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
+         byte == '{' || byte == '}' || byte == '/' || byte == '%';
+}
+// The value 0-15 of a hexadecimal digit (either case), or -1 for any other byte.
+constexpr int hex_digit_value(unsigned char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+// A white-space byte or a delimiter.
+constexpr bool is_pdf_delimiter_or_whitespace(unsigned char byte) {
+  return is_pdf_whitespace(byte) || is_pdf_delimiter(byte);
+}
+// A byte of a regular character: neither white space nor a delimiter.
+constexpr bool is_pdf_regular(unsigned char byte) { return !is_pdf_delimiter_or_whitespace(byte); }
+// 0-9.
+constexpr bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+// A hexadecimal digit of either case.
+constexpr bool is_hex_digit(unsigned char byte) { return hex_digit_value(byte) >= 0; }
+// CR or LF.
+constexpr bool is_eol(unsigned char byte) { return byte == '\r' || byte == '\n'; }
+// Whether the byte at `position` is white space or a delimiter, or there is no byte there.
+constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
+  if (position >= bytes.size()) return true;
+  const auto byte = static_cast<unsigned char>(bytes[position]);
+  return is_pdf_delimiter_or_whitespace(byte);
+}
+// Whether `expected` stands at `position`; false, never an exception, for a position at or
+// beyond the end (positions often come from numbers written in the file).
+constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
+  return position <= bytes.size() && bytes.size() - position >= expected.size() &&
+         bytes.substr(position, expected.size()) == expected;
+}
+
+// The value of a run of decimal digits; nothing when it is empty, holds another byte, or does
+// not fit 64 bits.
+constexpr std::optional<std::uint64_t> decimal_value(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char byte : digits) {
+    if (!is_digit(static_cast<unsigned char>(byte))) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(byte - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace vorn::syntax
