@@ -44,12 +44,6 @@ constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
   const auto byte = static_cast<unsigned char>(bytes[position]);
   return is_pdf_delimiter_or_whitespace(byte);
 }
-// Whether `expected` stands at `position`; false, never an exception, for a position at or
-// beyond the end (positions often come from numbers written in the file).
-constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
-  return position <= bytes.size() && bytes.size() - position >= expected.size() &&
-         bytes.substr(position, expected.size()) == expected;
-}
 
 // Whether `expected` stands at `position`; false, never an exception, for a position at or
 // beyond the end (positions often come from numbers written in the file).

@@ -21,6 +21,7 @@ struct ExpectedFailure {
   std::string rule_id;
   std::string message;
   std::optional<PdfObjectId> object_id = std::nullopt;
+  FailureCategory category = FailureCategory::Conformance;
 };
 
 // One finding with an object.
@@ -60,8 +61,7 @@ ExpectedFailure from_list(std::span<const NamedList<Summary>> lists, std::uint32
   return {std::move(rule_id), std::string(name), PdfObjectId{number, 0}};
 }
 
-// Compares identifiers, messages, objects and order (every failure of these rules is a
-// conformance failure) and the failed-check count.
+// Compares identifiers, messages, objects, categories and order, and the failed-check count.
 inline void expect_failures(const ValidationFailures& failures, const std::vector<ExpectedFailure>& expected,
                             std::uint64_t checks, std::string_view name) {
   ASSERT_EQ(failures.entries.size(), expected.size()) << name;
@@ -69,7 +69,7 @@ inline void expect_failures(const ValidationFailures& failures, const std::vecto
     EXPECT_EQ(failures.entries[i].rule_id, expected[i].rule_id) << name << " #" << i;
     EXPECT_EQ(failures.entries[i].message, expected[i].message) << name << " #" << i;
     EXPECT_EQ(failures.entries[i].object_id, expected[i].object_id) << name << " #" << i;
-    EXPECT_EQ(failures.entries[i].category, FailureCategory::Conformance) << name << " #" << i;
+    EXPECT_EQ(failures.entries[i].category, expected[i].category) << name << " #" << i;
   }
   EXPECT_EQ(failures.failed_checks, checks) << name;
 }
