@@ -3,13 +3,6 @@
 // Placeholders of the inspectors not built yet: every one answers its empty summary without
 // looking at the document.
 
-namespace vorn::document_features {
-PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&,
-                                          const SafetyLimits&, FeatureDemand, EmbeddedFileValidator&) {
-  return DocumentFeatureSummary{};
-}
-}  // namespace vorn::document_features
-
 namespace vorn::icc_based {
 PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
                                    const SafetyLimits&) {

@@ -16,15 +16,7 @@
 #include "document/page_tree.hpp"
 #include "fonts/font_summary.hpp"
 #include "platform/reader.hpp"
-#include "structure/embedded_files.hpp"
 #include "structure/feature_summary.hpp"
-
-namespace vorn::document_features {
-// Not yet inspecting. `embedded_files` validates embedded PDF files by nested runs.
-PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                          const SafetyLimits& limits, FeatureDemand demand,
-                                          EmbeddedFileValidator& embedded_files);
-}  // namespace vorn::document_features
 
 namespace vorn::icc_based {
 // Not yet inspecting.

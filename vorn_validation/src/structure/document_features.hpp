@@ -1,0 +1,85 @@
+#pragma once
+
+// The document-features inspection: the catalog facts and the logical structure tree that the
+// profile rules read. Every entry point reads the loaded document only and keeps its state per
+// call. Errors: `ReferenceDepth` (a reference chain, /K nesting or a structure element that is its
+// own ancestor), `TooManyObjects` (more structure kid visits than `max_object_count`); missing
+// objects and values of the wrong kind never raise an error.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/object_id.hpp"
+#include "base/rule_failure.hpp"
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "document/page_tree.hpp"
+#include "platform/reader.hpp"
+#include "structure/embedded_files.hpp"
+#include "structure/feature_summary.hpp"
+
+namespace vorn::document_features {
+
+// What the role map says: type name -> mapped name, and the two facts drawn from it.
+struct RoleMapSummary {
+  std::map<std::string, std::string> mappings;
+  bool has_cycle = false;
+  bool has_standard_remap = false;
+
+  friend bool operator==(const RoleMapSummary&, const RoleMapSummary&) = default;
+};
+
+// What the structure tree walk gathers; the empty value means no /StructTreeRoot.
+struct StructureTreeSummary {
+  std::optional<PdfObjectId> root_object_id;
+  bool present = false;
+  bool valid = false;
+  bool role_map_has_cycle = false;
+  bool has_unmapped_type = false;
+  bool role_map_has_standard_remap = false;
+  std::vector<RuleFailure> actual_text_language_failures;
+  std::vector<RuleFailure> alt_text_language_failures;
+  std::vector<RuleFailure> expansion_text_language_failures;
+  std::set<TaggedContentId> tagged_text_language;
+  // Every /S name met.
+  std::set<std::string> structure_types;
+
+  friend bool operator==(const StructureTreeSummary&, const StructureTreeSummary&) = default;
+};
+
+// The document-level facts, gated by `demand`. Fills the catalog id, /MarkInfo,
+// /ViewerPreferences and the structure-tree facts; the other fields stay empty for now (see the
+// top of the .cpp). `embedded_files` validates embedded PDF files by nested runs.
+PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+                                          const SafetyLimits& limits, FeatureDemand demand,
+                                          EmbeddedFileValidator& embedded_files);
+
+// Walks /StructTreeRoot of `catalog` depth-first with an explicit stack. Nesting deeper than
+// `max_reference_depth` (each array and element level counts one), an element met again while it
+// is its own ancestor (`ReferenceDepth`), or more than `max_object_count` kid visits
+// (`TooManyObjects`) end the walk. The same element under two parents is walked twice.
+PdfResult<StructureTreeSummary> inspect_structure_tree(const platform::ReaderDocument& document,
+                                                       const platform::PdfDictionary& catalog,
+                                                       const SafetyLimits& limits, FeatureDemand demand);
+
+// Reads a /RoleMap value: at most `max_object_count` entries in key order, each whose value
+// resolves to a name. Anything unreadable gives the empty summary; never an error.
+RoleMapSummary inspect_role_map(const platform::ReaderDocument& document, const platform::PdfObject& value,
+                                const SafetyLimits& limits);
+
+// The standard type that `source` reaches through `mappings` in at most `max_steps` lookups; a
+// standard name is its own answer even when remapped. None when the chain leaves the map or is
+// too long (`max_steps` 0 always gives none).
+std::optional<std::string> resolved_standard_type(std::string_view source,
+                                                  const std::map<std::string, std::string>& mappings,
+                                                  std::uint64_t max_steps);
+
+// One of the 49 standard structure types (exact, case-sensitive).
+bool is_standard_structure_type(std::string_view value);
+
+}  // namespace vorn::document_features
