@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "document/text_form.hpp"
 #include "engine/rules/identification_xmp.hpp"
 #include "metadata/xmp_numbers.hpp"
 
