@@ -97,6 +97,13 @@ TEST(UaDocumentValidation, FileRulesEndToEnd) {
       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
       "<rdf:li xml:lang=\"de\">Titel</rdf:li><rdf:li xml:lang=\"fr\">Titre</rdf:li></rdf:Alt></dc:title>"
       "</rdf:Description>";
+  // The identification properties written with another prefix bound to the same namespace.
+  const auto written_as = [&](std::string_view properties) {
+    return ua_pdf_with([&](UaDocument& d) {
+      d.descriptions = "<rdf:Description rdf:about=\"\" xmlns:pdfuaia=\"http://www.aiim.org/pdfua/ns/id/\">" +
+                       std::string(properties) + "</rdf:Description>" + title;
+    });
+  };
   std::string locked = test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf");
   ASSERT_FALSE(locked.empty());
   std::string locked_without_bit_10 = locked;
@@ -122,6 +129,18 @@ TEST(UaDocumentValidation, FileRulesEndToEnd) {
       {"part 2",
        ua_pdf_with([&](UaDocument& d) { d.descriptions = testing::pdfua_identification("2") + title; }),
        {{"PDFUA1-ID-PART-001", "XMP declares PDF/UA part values [\"2\"], expected exactly one value 1", kMetadata}}},
+      {"part written as pdfuaia:part",
+       written_as("<pdfuaia:part>1</pdfuaia:part>"),
+       {{"PDFUA1-ID-PART-PREFIX-001",
+         "the PDF/UA identification part property uses a lexical prefix other than pdfuaid", kMetadata}}},
+      {"amd and corr written with pdfuaia",
+       written_as("<pdfuaia:part>1</pdfuaia:part><pdfuaia:amd>2005</pdfuaia:amd><pdfuaia:corr>1</pdfuaia:corr>"),
+       {{"PDFUA1-ID-AMD-PREFIX-001",
+         "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid", kMetadata},
+        {"PDFUA1-ID-CORR-PREFIX-001",
+         "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid", kMetadata},
+        {"PDFUA1-ID-PART-PREFIX-001",
+         "the PDF/UA identification part property uses a lexical prefix other than pdfuaid", kMetadata}}},
       {"header with a letter for the minor version",
        ua_pdf_with([](UaDocument& d) { d.header = "1.x"; }),
        {{"PDFUA1-HEADER-001", "the file header must match %PDF-1.n with n between 0 and 7", std::nullopt}}},

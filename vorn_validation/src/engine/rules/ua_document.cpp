@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/text_form.hpp"
+#include "engine/rules/identification_xmp.hpp"
 #include "metadata/xmp_numbers.hpp"
 
 namespace vorn::validation {
@@ -26,20 +26,6 @@ std::optional<PdfObjectId> role_map_object(const C& c, ValidationProfile) {
   return features.struct_tree_root_object_id ? features.struct_tree_root_object_id : features.catalog_id;
 }
 
-// The part must be declared once, as the XMP integer 1. A document without XMP has no list at
-// all; XMP without the identification schema has an empty one.
-bool part_declaration_fails(const C& c, ValidationProfile) {
-  if (!c.document.xmp) return true;
-  const std::vector<std::string>& parts = c.document.xmp->pdfua_parts;
-  return parts.size() != 1 || metadata::xmp_integer_value(parts.front()) != std::int32_t{1};
-}
-
-std::string part_declaration_message(const C& c, ValidationProfile) {
-  if (!c.document.xmp) return "XMP has no pdfuaid:part declaration";
-  return "XMP declares PDF/UA part values " + text_form::list_form(c.document.xmp->pdfua_parts) +
-         ", expected exactly one value 1";
-}
-
 const RuleRow<C> kSchemaRow = {
     .id = "PDFUA1-ID-SCHEMA-001",
     .kind = RuleKind::Single,
@@ -47,13 +33,6 @@ const RuleRow<C> kSchemaRow = {
     .category = FailureCategory::Metadata,
     .fails = [](const C& c, ValidationProfile) { return !c.document.xmp || !c.document.xmp->pdfua_identification_present; },
     .object = metadata_object};
-
-const RuleRow<C> kPartRow = {.id = "PDFUA1-ID-PART-001",
-                             .kind = RuleKind::Single,
-                             .category = FailureCategory::Metadata,
-                             .fails = part_declaration_fails,
-                             .object = metadata_object,
-                             .compose = part_declaration_message};
 
 const RuleRow<C> kPartPrefixRow = {
     .id = "PDFUA1-ID-PART-PREFIX-001",
@@ -161,8 +140,15 @@ void validate_ua_identification_schema(const RuleContext& context, ValidationFai
   evaluate_row(kSchemaRow, context, context.profile, failures);
 }
 
+// The part must be declared once, as the XMP integer 1. A document without XMP has no list at
+// all; XMP without the identification schema has an empty one.
 void validate_ua_identification_part(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kPartRow, context, context.profile, failures);
+  const auto* xmp = context.document.xmp ? &*context.document.xmp : nullptr;
+  auto failed = require_single_declared_value(
+      xmp != nullptr ? &xmp->pdfua_parts : nullptr,
+      [](std::string_view value) { return metadata::xmp_integer_value(value) == std::int32_t{1}; },
+      "PDFUA1-ID-PART-001", "PDF/UA part", "pdfuaid:part", "one value 1", metadata_object(context, context.profile));
+  if (failed) failures.push(std::move(*failed));
 }
 
 void validate_ua_part_prefix(const RuleContext& context, ValidationFailures& failures) {
