@@ -183,7 +183,7 @@ class StructureWalk {
     if (kids == nullptr) return {};
     TraversalContext child;
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
-      child.parent_standard_type = resolved_standard_type(structure_type, role_map_.mappings, limits_.max_object_count);
+      child.parent_standard_type = mapped_standard_type(structure_type, role_map_, limits_.max_object_count);
     }
     child.parent_page_id = page;
     child.parent_has_lang = lang_in_effect;
@@ -200,6 +200,68 @@ class StructureWalk {
   std::uint64_t steps_ = 0;
   std::vector<WalkItem> stack_;
 };
+
+
+// Whether some chase through `mappings` meets a name twice before it has added `bound` names:
+// a cycle shorter than `bound`. Every name is followed once, so the test is linear in the number
+// of entries (times the map lookups).
+bool has_short_cycle(const std::map<std::string, std::string>& mappings, std::uint64_t bound) {
+  std::set<std::string_view> finished;
+  for (const auto& entry : mappings) {
+    std::map<std::string_view, std::uint64_t> on_path;
+    std::vector<std::string_view> path;
+    std::string_view current = entry.first;
+    for (;;) {
+      if (finished.contains(current)) break;
+      if (const auto met = on_path.find(current); met != on_path.end()) {
+        if (path.size() - met->second < bound) return true;
+        break;
+      }
+      on_path.emplace(current, path.size());
+      path.push_back(current);
+      const auto next = mappings.find(std::string(current));
+      if (next == mappings.end()) break;
+      current = next->second;
+    }
+    finished.insert(path.begin(), path.end());
+  }
+  return false;
+}
+
+// The standard type each non-standard key reaches (standard names end a chain), with the number
+// of lookups; keys that reach none are left out. Every name is followed once.
+std::map<std::string, StandardTypeReach> standard_reach(const std::map<std::string, std::string>& mappings) {
+  std::map<std::string_view, std::optional<StandardTypeReach>> known;
+  for (const auto& entry : mappings) {
+    std::set<std::string_view> on_path;
+    std::vector<std::string_view> path;
+    std::string_view current = entry.first;
+    std::optional<StandardTypeReach> reach;
+    for (;;) {
+      if (is_standard_structure_type(current)) {
+        reach = StandardTypeReach{std::string(current), 0};
+        break;
+      }
+      if (const auto done = known.find(current); done != known.end()) {
+        reach = done->second;
+        break;
+      }
+      const auto next = mappings.find(std::string(current));
+      if (next == mappings.end() || !on_path.insert(current).second) break;
+      path.push_back(current);
+      current = next->second;
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      if (reach) ++reach->lookups;
+      known.emplace(*it, reach);
+    }
+  }
+  std::map<std::string, StandardTypeReach> result;
+  for (auto& [name, reach] : known) {
+    if (reach) result.emplace(std::string(name), std::move(*reach));
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -243,24 +305,18 @@ RoleMapSummary inspect_role_map(const ReaderDocument& document, const PdfObject&
   for (const auto& [key, target] : summary.mappings) {
     if (is_standard_structure_type(key) && target != key) summary.has_standard_remap = true;
   }
-  if (limits.max_object_count == 0) return summary;
-  // Each chase is bounded by `max_object_count` names, so the whole test stays linear in the
-  // number of entries times that bound.
-  for (const auto& [key, target] : summary.mappings) {
-    std::set<std::string_view> met;
-    std::string_view current = key;
-    for (;;) {
-      if (!met.insert(current).second) {
-        summary.has_cycle = true;
-        break;
-      }
-      const auto found = summary.mappings.find(std::string(current));
-      if (found == summary.mappings.end() || met.size() >= limits.max_object_count) break;
-      current = found->second;
-    }
-    if (summary.has_cycle) break;
-  }
+  summary.has_cycle = limits.max_object_count != 0 && has_short_cycle(summary.mappings, limits.max_object_count);
+  summary.standard_reach = standard_reach(summary.mappings);
   return summary;
+}
+
+std::optional<std::string> mapped_standard_type(std::string_view source, const RoleMapSummary& role_map,
+                                                std::uint64_t max_steps) {
+  if (max_steps == 0) return std::nullopt;
+  if (is_standard_structure_type(source)) return std::string(source);
+  const auto found = role_map.standard_reach.find(std::string(source));
+  if (found == role_map.standard_reach.end() || found->second.lookups >= max_steps) return std::nullopt;
+  return found->second.type;
 }
 
 PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& document, const PdfDictionary& catalog,
@@ -291,8 +347,7 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
   if (demand.contains(FeatureDemand::TAGGED_STRUCTURE)) {
     summary.has_unmapped_type = std::any_of(summary.structure_types.begin(), summary.structure_types.end(),
                                             [&](const std::string& type) {
-                                              return !resolved_standard_type(type, role_map.mappings,
-                                                                             limits.max_object_count);
+                                              return !mapped_standard_type(type, role_map, limits.max_object_count);
                                             });
   }
   return summary;

@@ -25,11 +25,22 @@
 
 namespace vorn::document_features {
 
+// A standard type that a name reaches through the role map, and how many lookups that takes.
+struct StandardTypeReach {
+  std::string type;
+  std::uint64_t lookups = 0;
+
+  friend bool operator==(const StandardTypeReach&, const StandardTypeReach&) = default;
+};
+
 // What the role map says: type name -> mapped name, and the two facts drawn from it.
 struct RoleMapSummary {
   std::map<std::string, std::string> mappings;
   bool has_cycle = false;
   bool has_standard_remap = false;
+  // For every non-standard key whose chain reaches a standard type: that type, computed once so
+  // that asking for many names stays linear in the role map's size.
+  std::map<std::string, StandardTypeReach> standard_reach;
 
   friend bool operator==(const RoleMapSummary&, const RoleMapSummary&) = default;
 };
@@ -78,6 +89,11 @@ RoleMapSummary inspect_role_map(const platform::ReaderDocument& document, const 
 std::optional<std::string> resolved_standard_type(std::string_view source,
                                                   const std::map<std::string, std::string>& mappings,
                                                   std::uint64_t max_steps);
+
+// `resolved_standard_type` through the precomputed `standard_reach` of `role_map`: the same
+// answer in logarithmic time.
+std::optional<std::string> mapped_standard_type(std::string_view source, const RoleMapSummary& role_map,
+                                                std::uint64_t max_steps);
 
 // One of the 49 standard structure types (exact, case-sensitive).
 bool is_standard_structure_type(std::string_view value);
