@@ -95,8 +95,13 @@ class StructureWalk {
     const PdfObject* kid = *resolved;
     if (kid == nullptr) return {};
     if (const auto* array = kid->as_array()) {
-      for (auto it = array->rbegin(); it != array->rend(); ++it) {
-        stack_.push_back(WalkItem{&*it, item.depth + 1, item.context, {}});
+      // Elements past the remaining visit budget are never reached (the visit just past it is
+      // already the error), so they are not queued: the stack stays within the budget.
+      const std::uint64_t remaining = limits_.max_object_count - steps_;
+      const std::size_t queued =
+          remaining < array->size() ? static_cast<std::size_t>(remaining) + 1 : array->size();
+      for (std::size_t i = queued; i-- > 0;) {
+        stack_.push_back(WalkItem{&(*array)[i], item.depth + 1, item.context, {}});
       }
       return {};
     }
