@@ -48,7 +48,7 @@ PyObject* box(PyTypeObject* type, T value) {
 
 PyObject* unsigned_int(std::uint64_t value) { return PyLong_FromUnsignedLongLong(value); }
 
-PyObject* create_type(PyType_Spec& spec) { return PyType_FromSpec(&spec); }
+PyObject* create_type(PyType_Spec& type_spec) { return PyType_FromSpec(&type_spec); }
 
 // ----- SafetyLimits ---------------------------------------------------------------------------
 
@@ -477,8 +477,8 @@ std::atomic<PyObject*> checks_type_slot{nullptr};
 std::atomic<PyObject*> document_type_slot{nullptr};
 std::atomic<PyObject*> report_type_slot{nullptr};
 
-PyTypeObject* once(std::atomic<PyObject*>& slot, PyType_Spec& spec) {
-  return reinterpret_cast<PyTypeObject*>(created_once(slot, [&] { return create_type(spec); }));
+PyTypeObject* once(std::atomic<PyObject*>& slot, PyType_Spec& type_spec) {
+  return reinterpret_cast<PyTypeObject*>(created_once(slot, [&] { return create_type(type_spec); }));
 }
 
 }  // namespace

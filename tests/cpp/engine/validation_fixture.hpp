@@ -36,10 +36,10 @@ struct IdentifiedDocument {
 
 // A one-page PDF 1.7 file: catalog 1 (with /Metadata 4 0 R when there is a packet), page tree
 // 2, page 3, content stream 5, then a cross-reference table with /ID when asked for.
-inline std::string identified_pdf(const IdentifiedDocument& spec) {
+inline std::string identified_pdf(const IdentifiedDocument& layout) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
-  const bool has_xmp = !spec.descriptions.empty();
+  const bool has_xmp = !layout.descriptions.empty();
   pdf.object(1, has_xmp ? "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>" : "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>");
@@ -47,11 +47,11 @@ inline std::string identified_pdf(const IdentifiedDocument& spec) {
     const std::string packet =
         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
-        spec.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+        layout.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
     pdf.stream(4, "/Type /Metadata /Subtype /XML", packet);
   }
-  pdf.stream(5, "", spec.content);
-  pdf.finish_with_table(spec.trailer_id ? "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
+  pdf.stream(5, "", layout.content);
+  pdf.finish_with_table(layout.trailer_id ? "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
                                           "<00112233445566778899AABBCCDDEEFF>]"
                                         : "/Root 1 0 R");
   return pdf.bytes();

@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LazyRoad, ContentLimitErrorWinsOverAFailedPreflight) {
   // No trailer /ID: the PDF/A-1b preflight fails; the content stream still has to be decodable
   // within the limits.
-  testing::IdentifiedDocument spec{testing::pdfa_identification("1", "B")};
-  spec.trailer_id = false;
-  const std::string bytes = testing::identified_pdf(spec);
+  testing::IdentifiedDocument layout{testing::pdfa_identification("1", "B")};
+  layout.trailer_id = false;
+  const std::string bytes = testing::identified_pdf(layout);
   const auto failed = validate_bytes_lazy(bytes, std::nullopt, SafetyLimits{});
   ASSERT_TRUE(failed);
   EXPECT_FALSE(failed->is_compliant);

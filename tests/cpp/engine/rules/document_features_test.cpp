@@ -42,7 +42,7 @@ const testing::NamedList<Features> kLists[] = {
 constexpr PdfObjectId kCatalog{1, 0};
 
 // A catalog with /Names /EmbeddedFiles and /OCProperties, one finding in every list, and a
-// file specification without /F and /UF met in an action.
+// filespec without /F and /UF met in an action.
 Features every_feature() {
   Features features = testing::every_list_filled<Features>(kLists, 100);
   features.catalog_id = kCatalog;
@@ -70,7 +70,7 @@ TEST(DocumentFeatureRules, PerPart) {
       from("PDFA1B-OPTIONAL-CONTENT-AS-001", "optional_content_as_entries"),
       from("PDFA1B-SIGNATURE-REFERENCE-001", "signature_refs_with_digest_keys"),
       from("PDFA1B-FILE-SPEC-F-AND-UF-001", "file_specs_missing_f_or_uf"),
-      {"PDFA1B-FILE-SPEC-F-AND-UF-001", "GoToR action file specification 50 0 lacks /F and /UF", PdfObjectId{50, 0}},
+      {"PDFA1B-FILE-SPEC-F-AND-UF-001", "GoToR action filespec 50 0 lacks /F and /UF", PdfObjectId{50, 0}},
   };
   std::vector<ExpectedFailure> part_2 = common_2_3;
   part_2.push_back(from("PDFA1B-EMBEDDED-FILE-PDFA-001", "embedded_files_not_pdfa"));
@@ -89,7 +89,7 @@ TEST(DocumentFeatureRules, PerPart) {
   const Case cases[] = {{P::PdfA1b, part_1}, {P::PdfA1a, part_1}, {P::PdfA2b, part_2},
                         {P::PdfA2u, part_2}, {P::PdfA3b, part_3}, {P::PdfA3a, part_3}};
   ActionSummary actions;
-  actions.file_specs_missing_f_or_uf = {finding("GoToR action file specification 50 0 lacks /F and /UF", 50)};
+  actions.file_specs_missing_f_or_uf = {finding("GoToR action filespec 50 0 lacks /F and /UF", 50)};
   for (const Case& c : cases) {
     ValidationFailures failures;
     validate_document_features(c.profile, every_feature(), actions, failures);

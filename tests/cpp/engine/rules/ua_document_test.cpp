@@ -110,7 +110,7 @@ TEST(UaDocumentRules, EveryRule) {
        {part("[\"1\", \"1\"]")}},
       {"part written +1 reads as the integer 1", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_parts = {"+1"}; },
        {}},
-      {"part 1.0 is no integer", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_parts = {"1.0"}; },
+      {"the value 1.0 is no integer", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_parts = {"1.0"}; },
        {part("[\"1.0\"]")}},
       {"prefixes of corr and part, reported part first",
        [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_identification_prefix_failed_tests = {5, 3, 7}; },

@@ -25,20 +25,20 @@ struct UaDocument {
 };
 
 // Catalog 1, pages 2, page 3, metadata 4, content 5, structure tree root 6.
-std::string ua_pdf(const UaDocument& spec) {
+std::string ua_pdf(const UaDocument& layout) {
   fixtures::PdfBuilder pdf;
-  pdf.header(spec.header);
-  std::string catalog = "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R " + spec.catalog_extras;
-  if (spec.descriptions) catalog += " /Metadata 4 0 R";
+  pdf.header(layout.header);
+  std::string catalog = "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R " + layout.catalog_extras;
+  if (layout.descriptions) catalog += " /Metadata 4 0 R";
   pdf.object(1, catalog + " >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>");
-  if (spec.descriptions) {
-    pdf.stream(4, spec.metadata_dictionary,
+  if (layout.descriptions) {
+    pdf.stream(4, layout.metadata_dictionary,
                "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
                "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
-                   *spec.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+                   *layout.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
   }
   pdf.stream(5, "", "q Q");
   pdf.object(6, "<< /Type /StructTreeRoot >>");
@@ -48,9 +48,9 @@ std::string ua_pdf(const UaDocument& spec) {
 
 template <typename Change>
 std::string ua_pdf_with(Change change) {
-  UaDocument spec;
-  change(spec);
-  return ua_pdf(spec);
+  UaDocument layout;
+  change(layout);
+  return ua_pdf(layout);
 }
 
 constexpr PdfObjectId kMetadata{4, 0};

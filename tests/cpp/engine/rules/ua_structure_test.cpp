@@ -56,16 +56,16 @@ TEST(UaStructureRules, EveryRow) {
         {"PDFUA1-NOTE-ID-UNIQUE-001", "duplicate note", std::nullopt},
         {"PDFUA1-HEADING-STRUCTURE-001", "H and Hn", PdfObjectId{20, 0}}},
        5},
-      {"a file specification found by both walks fails twice, before the heading rules",
+      {"a filespec found by both walks fails twice, before the heading rules",
        [](InspectionSummary& i) {
-         i.document_features.file_specs_missing_or_empty_f_or_uf = {finding(PdfObjectId{9, 0}, "name tree spec")};
-         i.actions.file_specs_missing_or_empty_f_or_uf = {finding(PdfObjectId{9, 0}, "launch spec")};
+         i.document_features.file_specs_missing_or_empty_f_or_uf = {finding(PdfObjectId{9, 0}, "name tree entry")};
+         i.actions.file_specs_missing_or_empty_f_or_uf = {finding(PdfObjectId{9, 0}, "launch action")};
          i.document_features.heading_elements_with_invalid_nesting = {finding(PdfObjectId{4, 0}, "H3 after H1")};
          i.document_features.optional_content_as_entries = {finding(PdfObjectId{5, 0}, "AS entry")};
        },
        {{"PDFUA1-OPTIONAL-CONTENT-AS-001", "AS entry", PdfObjectId{5, 0}},
-        {"PDFUA1-FILE-SPEC-F-AND-UF-001", "name tree spec", PdfObjectId{9, 0}},
-        {"PDFUA1-FILE-SPEC-F-AND-UF-001", "launch spec", PdfObjectId{9, 0}},
+        {"PDFUA1-FILE-SPEC-F-AND-UF-001", "name tree entry", PdfObjectId{9, 0}},
+        {"PDFUA1-FILE-SPEC-F-AND-UF-001", "launch action", PdfObjectId{9, 0}},
         {"PDFUA1-HEADING-NESTING-001", "H3 after H1", PdfObjectId{4, 0}}},
        4},
   };

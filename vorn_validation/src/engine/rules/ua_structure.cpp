@@ -9,7 +9,7 @@ namespace {
 
 using Features = DocumentFeatureSummary;
 
-// The structure rules over the document features, in order. The file specification rule has a
+// The structure rules over the document features, in order. The filespec rule has a
 // second list, met by the action walk, evaluated right after under the same identifier.
 const RuleRow<Features> kStructureRows[] = {
     ua_located("PDFUA1-STRUCT-ELEMENT-PARENT-001", &Features::structure_elements_missing_parent),
@@ -53,7 +53,7 @@ const RuleRow<Features> kStructureRows[] = {
     ua_located("PDFUA1-FILE-SPEC-F-AND-UF-001", &Features::file_specs_missing_or_empty_f_or_uf),
 };
 
-// The same file specification rule over the action walk's findings.
+// The same filespec rule over the action walk's findings.
 const RuleRow<ActionSummary> kActionFileSpecRow =
     ua_located("PDFUA1-FILE-SPEC-F-AND-UF-001", &ActionSummary::file_specs_missing_or_empty_f_or_uf);
 

@@ -9,8 +9,8 @@
 // in a fixed order and never fails.
 namespace vorn::validation {
 
-// Structure element, table, list, heading, note, figure, formula, optional content and file
-// specification rules (complete once the document features are inspected).
+// Structure element, table, list, heading, note, figure, formula, optional content and filespec
+// rules (complete once the document features are inspected).
 void validate_ua_structure_elements(const RuleContext& context, ValidationFailures& failures);
 
 // Content tagging rules and the form XObject structure rule (complete after content execution).
