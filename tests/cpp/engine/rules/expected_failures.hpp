@@ -32,6 +32,21 @@ inline RuleFailure finding(std::string description, std::uint32_t object_number)
 // One finding about a direct object.
 inline RuleFailure direct_finding(std::string description) { return RuleFailure{std::nullopt, std::move(description)}; }
 
+// One finding about `object`, or about a direct object when it is absent.
+inline RuleFailure finding(std::optional<PdfObjectId> object, std::string description) {
+  return RuleFailure{object, std::move(description)};
+}
+
+// One row of a rule table test: a change to inputs that pass every rule, the failures it gives and
+// the failed checks they count.
+template <typename Input>
+struct RuleCase {
+  const char* name;
+  void (*change)(Input&);
+  std::vector<ExpectedFailure> expected;
+  std::uint64_t checks;
+};
+
 // A finding list of a summary, named for the tests that fill every list at once.
 template <typename Summary>
 struct NamedList {

@@ -14,17 +14,8 @@ namespace vorn::validation {
 namespace {
 
 using testing::ExpectedFailure;
-
-RuleFailure finding(std::optional<PdfObjectId> object, std::string description) {
-  return RuleFailure{object, std::move(description)};
-}
-
-struct Case {
-  const char* name;
-  void (*change)(FontEmbeddingSummary&);
-  std::vector<ExpectedFailure> expected;
-  std::uint64_t checks;
-};
+using testing::finding;
+using Case = testing::RuleCase<FontEmbeddingSummary>;
 
 TEST(UaFontRules, EveryRow) {
   const std::vector<Case> cases = {

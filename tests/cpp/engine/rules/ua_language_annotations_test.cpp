@@ -15,9 +15,7 @@ namespace {
 
 using testing::ExpectedFailure;
 
-RuleFailure finding(std::optional<PdfObjectId> object, std::string description) {
-  return RuleFailure{object, std::move(description)};
-}
+using testing::finding;
 
 // Rows 16 to 18 as the sequence runs them: the text language rules only without catalog /Lang.
 void run_all(const RuleContext& c, ValidationFailures& f) {
@@ -26,12 +24,7 @@ void run_all(const RuleContext& c, ValidationFailures& f) {
   validate_ua_interactive(c, f);
 }
 
-struct Case {
-  const char* name;
-  void (*change)(InspectionSummary&);
-  std::vector<ExpectedFailure> expected;
-  std::uint64_t checks;
-};
+using Case = testing::RuleCase<InspectionSummary>;
 
 TEST(UaLanguageAnnotationRules, EveryRow) {
   const std::vector<Case> cases = {

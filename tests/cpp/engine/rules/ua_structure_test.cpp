@@ -14,17 +14,8 @@ namespace vorn::validation {
 namespace {
 
 using testing::ExpectedFailure;
-
-RuleFailure finding(std::optional<PdfObjectId> object, std::string description) {
-  return RuleFailure{object, std::move(description)};
-}
-
-struct Case {
-  const char* name;
-  void (*change)(InspectionSummary&);
-  std::vector<ExpectedFailure> expected;
-  std::uint64_t checks;
-};
+using testing::finding;
+using Case = testing::RuleCase<InspectionSummary>;
 
 TEST(UaStructureRules, EveryRow) {
   const std::vector<Case> cases = {
