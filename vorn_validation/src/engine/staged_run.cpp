@@ -9,6 +9,7 @@
 #include "engine/pending_inspectors.hpp"
 #include "engine/validation.hpp"
 #include "structure/annotations.hpp"
+#include "structure/forms.hpp"
 #include "structure/document_features.hpp"
 
 namespace vorn::inspection {
