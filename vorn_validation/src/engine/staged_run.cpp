@@ -8,6 +8,7 @@
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"
 #include "engine/validation.hpp"
+#include "structure/actions.hpp"
 #include "structure/annotations.hpp"
 #include "structure/forms.hpp"
 #include "structure/document_features.hpp"
