@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "pdf_builder.hpp"
 #include "platform/font_tables.hpp"
@@ -268,6 +270,136 @@ TEST(FontEmbedding, SortingDropsRepeats) {
                                                 {PdfObjectId{5, 0}, "b"}}));
   EXPECT_TRUE(is_subset_font_name("ABCDEF+Font"));
   for (const auto* name : {"ABCDEf+Font", "ABCDE+Font", "ABCDEF"}) EXPECT_FALSE(is_subset_font_name(name)) << name;
+}
+
+TEST(CompositeFonts, CmapAndCharacterCollections) {
+  // Type 0 font 12 with the /Encoding and descendant 9 given per case.
+  const auto descendant = [](const std::string& info) {
+    return "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo " + info + " >>";
+  };
+  const std::string japan6 = "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>";
+  const std::string japan2 = "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>";
+  struct Case {
+    const char* name;
+    std::string encoding;
+    std::string descendant_info;
+    std::vector<std::string> lists;
+    std::vector<Object> extra = {};
+  };
+  const Case cases[] = {
+      {"Identity-H", "/Identity-H", "<< /Registry (X) /Ordering (Y) >>", {}},
+      {"a Table 118 name, older collection in the CMap", "/UniJIS-UCS2-H", japan6,
+       {"unembedded_predefined_cmaps", "incompatible_type0_system_info_pdfa2", "incompatible_type0_system_info_pdfua1"}},
+      {"a Table 118 name, newer collection in the CMap", "/UniJIS-UCS2-H", japan2, {"unembedded_predefined_cmaps"}},
+      {"an unknown name", "/MyCMap", japan6, {"unembedded_cmaps"}},
+      {"a missing CMap object", "99 0 R", japan6, {"unembedded_cmaps"}},
+      {"an embedded CMap without /Supplement on the font",
+       "30 0 R", "<< /Registry (Adobe) /Ordering (Japan1) >>",
+       {"incompatible_type0_system_info_pdfa2", "incompatible_type0_system_info_pdfua1"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>",
+               "/CMapName /Mine def")}},
+      {"/Registry as a name", "30 0 R", "<< /Registry /Adobe /Ordering (Japan1) /Supplement 2 >>",
+       {"incompatible_type0_system_info", "incompatible_type0_system_info_pdfa2",
+        "incompatible_type0_system_info_pdfua1"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "")}},
+      {"writing modes disagree", "30 0 R", japan2, {"invalid_cmap_wmodes"},
+       {stream(30, "/CMapName /Mine /WMode 1 /CIDSystemInfo " + japan2, "/CMapName /Mine def")}},
+      {"a base outside Table 118", "30 0 R", japan2, {"invalid_cmap_references"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "/Adobe-Japan1-UCS2 usecmap")}},
+      {"a Table 118 base", "30 0 R", japan2, {},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "/90ms-RKSJ-H usecmap")}},
+      {"a CID beyond 65535", "30 0 R", japan2, {"invalid_cmap_cids", "oversized_cmap_cids"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "1 begincidchar <20> 70000 endcidchar")}},
+  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
+      {"incompatible_type0_system_info", &FontEmbeddingSummary::incompatible_type0_system_info},
+      {"incompatible_type0_system_info_pdfa2", &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
+      {"incompatible_type0_system_info_pdfua1", &FontEmbeddingSummary::incompatible_type0_system_info_pdfua1},
+      {"unembedded_cmaps", &FontEmbeddingSummary::unembedded_cmaps},
+      {"unembedded_predefined_cmaps", &FontEmbeddingSummary::unembedded_predefined_cmaps},
+      {"invalid_cmap_wmodes", &FontEmbeddingSummary::invalid_cmap_wmodes},
+      {"invalid_cmap_cids", &FontEmbeddingSummary::invalid_cmap_cids},
+      {"invalid_cmap_references", &FontEmbeddingSummary::invalid_cmap_references},
+      {"oversized_cmap_cids", &FontEmbeddingSummary::oversized_cmap_cids},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.extra;
+    objects.push_back({12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding " + c.encoding +
+                               " /DescendantFonts [9 0 R] >>"});
+    objects.push_back({9, descendant(c.descendant_info)});
+    const auto document = load(objects);
+    const auto summary = run(document, {shown(12)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    for (const auto& [name, list] : lists) {
+      if (!((*summary).*list).empty()) filled.push_back(name);
+    }
+    std::vector<std::string> expected = c.lists;
+    std::ranges::sort(expected, {}, [&](const std::string& name) {
+      return std::ranges::find(lists, name, &decltype(lists)::value_type::first) - lists.begin();
+    });
+    EXPECT_EQ(filled, expected);
+  }
+  const auto document = load({stream(30, "/CMapName /Mine /WMode 1", ""),
+                              {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 30 0 R >>"}});
+  EXPECT_EQ(run(document, {shown(12)})->invalid_cmap_wmodes,
+            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "font object 12 0 has embedded CMap WMode 0 but dictionary "
+                                                            "/WMode 1"}}));
+}
+
+TEST(CompositeFonts, SubsetsAndGlyphMaps) {
+  const std::string embedded = "/FontDescriptor << /FontFile2 30 0 R >>";
+  struct Case {
+    const char* name;
+    std::string descendant;
+    std::int64_t mode;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {"a subset without /CIDSet", "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << >>", 0,
+       {"missing_cid_subset_cidsets"}},
+      {"a subset with /CIDSet", "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << /CIDSet 31 0 R >>", 0,
+       {}},
+      {"embedded without /CIDToGIDMap, shown invisibly", "/Subtype /CIDFontType2 /BaseFont /N " + embedded, 3,
+       {"invalid_cid_to_gid_maps_pdfa2"}},
+      {"embedded without /CIDToGIDMap", "/Subtype /CIDFontType2 /BaseFont /N " + embedded, 0,
+       {"invalid_cid_to_gid_maps", "invalid_cid_to_gid_maps_pdfa2"}},
+      {"/CIDToGIDMap /Identity", "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Identity " + embedded, 0, {}},
+      {"/CIDToGIDMap /Other", "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Other " + embedded, 0,
+       {"invalid_cid_to_gid_maps", "invalid_cid_to_gid_maps_pdfa2"}},
+      {"not embedded: no map needed", "/Subtype /CIDFontType2 /BaseFont /N", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = load({stream(30, "", kMinimalTrueType), stream(31, "", "\xff"),
+                                {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                                     "/DescendantFonts [<< /Type /Font " + c.descendant + " >>] >>"}});
+    const auto summary = run(document, {shown(12, c.mode)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    if (!summary->missing_cid_subset_cidsets.empty()) filled.push_back("missing_cid_subset_cidsets");
+    if (!summary->invalid_cid_to_gid_maps.empty()) filled.push_back("invalid_cid_to_gid_maps");
+    if (!summary->invalid_cid_to_gid_maps_pdfa2.empty()) filled.push_back("invalid_cid_to_gid_maps_pdfa2");
+    EXPECT_EQ(filled, c.lists);
+  }
+  const auto map = CidToGidMap::table(std::string("\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05", 10));
+  EXPECT_EQ(map.glyph_for(4), 5);
+  EXPECT_EQ(map.glyph_for(5), std::nullopt);
+  EXPECT_EQ(CidToGidMap::identity().glyph_for(700), 700);
+}
+
+TEST(CompositeFonts, OversizedCmapsWithoutContent) {
+  const std::string program = "1 begincidrange <0000> <00FF> 65500 endcidrange";
+  const auto document = load({stream(12, "/CMapName /A", program), stream(5, "/CMapName /B", program),
+                              stream(6, "/CMapName /C", "1 begincidchar <20> 3 endcidchar")});
+  ContentExecutionSummary execution;
+  const auto summary = inspect(document, execution, SafetyLimits{}, InspectionNeed::NotApplicable);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->oversized_cmap_cids,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{5, 0}, "embedded CMap stream 5 0 contains a CID greater than 65,535"},
+                {PdfObjectId{12, 0}, "embedded CMap stream 12 0 contains a CID greater than 65,535"}}));
 }
 
 TEST(FontTables, OpensOnlyWhatItIs) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
 
 namespace vorn::font_embedding {
@@ -114,6 +115,11 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
   if (auto checked = inspect_font_dictionary(*font, object_id, selected.description, subtype); !checked) {
     return std::unexpected(checked.error());
   }
+  if (subtype == "Type0") {
+    if (auto checked = inspect_composite_font(*font, object_id, selected.description, rendering_mode); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
   bool embedded = false;
   if (subtype != "Type3" && subtype != "Type0") {
     const auto found = font_is_embedded(document, *font, limits);
@@ -137,7 +143,10 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
                                         const ContentExecutionSummary& execution, const SafetyLimits& limits,
                                         InspectionNeed need) {
   if (need == InspectionNeed::NotApplicable) {
+    auto oversized = inspect_all_embedded_cmap_cids(document, limits);
+    if (!oversized) return std::unexpected(oversized.error());
     FontEmbeddingSummary summary;
+    summary.oversized_cmap_cids = std::move(*oversized);
     summary.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
     return summary;
   }
@@ -153,6 +162,9 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   for (auto& [key, use] : scanner.uses) {
     for (const char byte : use.shown_bytes) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
   }
+  auto oversized = inspect_all_embedded_cmap_cids(document, limits);
+  if (!oversized) return std::unexpected(oversized.error());
+  scanner.findings.oversized_cmap_cids = std::move(*oversized);
   sort_and_deduplicate(scanner.findings.invalid_cmap_cids);
   sort_and_deduplicate(scanner.findings.notdef_glyphs);
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);

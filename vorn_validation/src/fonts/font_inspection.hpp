@@ -6,9 +6,11 @@
 // engine turns its lists into rule failures.
 //
 // Checked today: the font dictionaries (/Type, /BaseFont, /FirstChar, /LastChar, /Widths, the
-// subtype of the embedded font file) and whether each visible font embeds a program that opens
-// as the kind its descriptor promises. The passes over embedded CMaps, rendered glyphs, Unicode
-// mappings and subset sets are not run yet: their lists stay empty.
+// subtype of the embedded font file), whether each visible font embeds a program that opens as
+// the kind its descriptor promises, composite fonts (CIDSet of subsets, CIDToGIDMap, the CMap and
+// its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
+// CMaps. The passes over rendered glyphs, Unicode mappings and subset character sets are not run
+// yet: their lists stay empty.
 //
 // Errors: `ReferenceDepth` from object resolution and `FontDecodeLimit` from decoding a font
 // file beyond `max_decoded_stream_size` end the inspection without a partial summary.
@@ -28,6 +30,7 @@
 #include "document/inspection_need.hpp"
 #include "document/limits.hpp"
 #include "document/object_resolution.hpp"
+#include "fonts/cmap_program.hpp"
 #include "fonts/font_summary.hpp"
 #include "platform/reader.hpp"
 
@@ -97,6 +100,14 @@ class Scanner {
   // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
   PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
                                           std::string_view description, std::string_view subtype);
+
+  // The checks of a Type 0 font and its first descendant (see fonts/composite_fonts.cpp).
+  PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                         std::string_view description, std::int64_t rendering_mode);
+  // The CIDSystemInfo findings of a CIDFont (`font_info`) and its CMap (`cmap_info`).
+  void record_type0_system_info(std::optional<PdfObjectId> object_id, std::string_view description,
+                                const std::optional<CidSystemInfo>& font_info,
+                                const std::optional<CidSystemInfo>& cmap_info);
 
   const platform::ReaderDocument& document;
   const SafetyLimits& limits;
