@@ -14,6 +14,7 @@
 #include "content/content_executor.hpp"
 
 #include "../document/inspection_fixture.hpp"
+#include "agreed_outcome.hpp"
 #include "../platform/pdf_bytes.hpp"
 #include "pdf_builder.hpp"
 
@@ -304,25 +305,14 @@ NestedFile form_chain(int length) {
 struct HostileCase {
   const char* name;
   NestedFile file;
-  // The error kind with default limits and with lifted limits; none for a run that ends well.
-  std::optional<PdfError::Kind> with_limits;
-  std::optional<PdfError::Kind> unlimited;
+  testing::AgreedOutcome outcome;
 };
 
 class HostileNesting : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileNesting, EndsWithTheAgreedOutcome) {
   const auto& c = GetParam();
-  for (const auto& [limits, expected] :
-       {std::pair{SafetyLimits{}, c.with_limits}, std::pair{unlimited_limits(), c.unlimited}}) {
-    const auto result = run(c.file, limits);
-    if (expected) {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().kind(), *expected);
-    } else {
-      EXPECT_TRUE(result) << result.error().message();
-    }
-  }
+  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); }, c.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"SelfPaintingForm",
                     {"/Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>",
                      {{10, fmt::format("{} /Resources << /XObject << /Fm 10 0 R >> >>", kForm), "/Fm Do /Fm Do"}}},
-                    std::nullopt, std::nullopt},
+                    {std::nullopt, std::nullopt}},
         HostileCase{"FormPatternGlyphCycle",
                     {"/Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>",
                      {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
@@ -343,11 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                            "/CharProcs << /a 13 0 R >> /Encoding << /Differences [97 /a] >> "
                            "/Resources << /XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >> >> >>"},
                       {13, "", "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET"}}},
-                    std::nullopt, std::nullopt},
-        HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024), PdfError::Kind::TotalContentDecodeLimit,
-                    PdfError::Kind::TotalContentDecodeLimit},
-        HostileCase{"ChainOfTenThousandForms", form_chain(10000), PdfError::Kind::ReferenceDepth,
-                    PdfError::Kind::ReferenceDepth}),
+                    {std::nullopt, std::nullopt}},
+        // 2^30 runs of the last pattern: the executed bytes end it long before.
+        HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024),
+                    {PdfError::Kind::TotalContentDecodeLimit, PdfError::Kind::TotalContentDecodeLimit}},
+        HostileCase{"ChainOfTenThousandForms", form_chain(10000),
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NestedBounds, CyclesAreCutWhereTheyCloseAndFormsRunOnce) {

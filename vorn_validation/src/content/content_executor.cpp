@@ -830,7 +830,10 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
     if (is_stream && !(id && state.active_ids.contains(*id))) {
       if (auto reserved = reserve_form_invocation(); !reserved) return reserved;
     }
-    if (id) summary_.form_xobjects[*id].references = saturating_add(summary_.form_xobjects[*id].references, 1);
+    if (id) {
+      auto& form = summary_.form_xobjects[*id];
+      form.references = saturating_add(form.references, 1);
+    }
     const auto transparency = transparency_group_present(*dictionary);
     if (!transparency) return std::unexpected(transparency.error());
     if (*transparency) summary_.pages_with_transparency.insert(current_page_);
@@ -868,9 +871,8 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
   if (!image_mask) return std::unexpected(image_mask.error());
   if (*image_mask != std::optional<bool>(true)) {
     if (const auto* space = dictionary->find("ColorSpace")) {
-      ResourceContext own = caller;
       std::set<std::string> dropped;
-      auto recorded = record_color_space(*space, own, std::string(context), dropped);
+      auto recorded = record_color_space(*space, caller, std::string(context), dropped);
       if (!recorded) return std::unexpected(recorded.error());
     }
   }
