@@ -31,20 +31,6 @@ PdfResult<ActionSummary> inspect(const platform::ReaderDocument&, const std::vec
 }
 }  // namespace vorn::actions
 
-namespace vorn::forms {
-PdfResult<FormSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
-                               InspectionNeed) {
-  return FormSummary{};
-}
-}  // namespace vorn::forms
-
-namespace vorn::annotations {
-PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, bool,
-                                     const SafetyLimits&, InspectionNeed) {
-  return AnnotationSummary{};
-}
-}  // namespace vorn::annotations
-
 namespace vorn::font_embedding {
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
                                         const SafetyLimits&, InspectionNeed) {

@@ -8,6 +8,8 @@
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"
 #include "engine/validation.hpp"
+#include "structure/annotations.hpp"
+#include "structure/forms.hpp"
 #include "structure/document_features.hpp"
 
 namespace vorn::inspection {
