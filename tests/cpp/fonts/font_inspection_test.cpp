@@ -402,6 +402,83 @@ TEST(CompositeFonts, OversizedCmapsWithoutContent) {
                 {PdfObjectId{12, 0}, "embedded CMap stream 12 0 contains a CID greater than 65,535"}}));
 }
 
+TEST(UnicodeMappings, RenderedTextAndExemptions) {
+  const std::string map_ab = "2 beginbfchar <41> <0041> <42> <0042> endbfchar";
+  struct Case {
+    const char* name;
+    std::string font;
+    std::vector<std::string> lists;
+    std::int64_t mode = 0;
+    std::vector<Object> extra = {};
+  };
+  const Case cases[] = {
+      {"WinAnsi TrueType needs no map", "/Subtype /TrueType /Encoding /WinAnsiEncoding", {}},
+      {"Differences make it need one",
+       "/Subtype /TrueType /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>",
+       {"invalid_unicode_mappings"}},
+      {"a Symbol CharSet", "/Subtype /Type1 /FontDescriptor << /CharSet (/alpha/beta/space) >>", {}},
+      {"a mixed CharSet, Latin glyphs shown", "/Subtype /Type1 /FontDescriptor << /CharSet (/A/alpha) >>",
+       {"invalid_unicode_mappings"}},
+      {"shown Symbol glyphs", "/Subtype /Type1 /Encoding << /Differences [65 /alpha /beta] >>", {}},
+      {"Type 3 with an encoding dictionary", "/Subtype /Type3 /Encoding << /Differences [65 /a /b] >>",
+       {"invalid_unicode_mappings", "unicode_mapping_type3_exemptions"}},
+      {"Type 3 with a broken encoding", "/Subtype /Type3 /Encoding << /Differences [65 (a)] >>",
+       {"invalid_unicode_mappings"}},
+      {"a missing map object", "/Subtype /TrueType /ToUnicode 99 0 R", {"invalid_unicode_mappings"}},
+      {"a map that is no stream", "/Subtype /TrueType /ToUnicode << >>", {"invalid_unicode_mappings"}},
+      {"a malformed map", "/Subtype /TrueType /ToUnicode 30 0 R", {"invalid_unicode_mappings"},
+       0, {stream(30, "", "2 beginbfchar <41> <0041> endbfchar")}},
+      {"every shown code mapped", "/Subtype /TrueType /ToUnicode 30 0 R", {}, 0, {stream(30, "", map_ab)}},
+      {"a shown code missing", "/Subtype /TrueType /ToUnicode 30 0 R", {"invalid_unicode_mappings"}, 0,
+       {stream(30, "", "1 beginbfchar <41> <0041> endbfchar")}},
+      {"U+FEFF is mapped but reserved", "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_values", "invalid_unicode_values_pdfua1"}, 0,
+       {stream(30, "", "2 beginbfchar <41> <FEFF> <42> <0042> endbfchar")}},
+      {"invisible text: the values alone, for PDF/UA", "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_values_pdfua1"}, 3, {stream(30, "", "1 beginbfchar <41> <0000> endbfchar")}},
+      {"Adobe-Japan1 Type 0", "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
+                              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 9 >> >>]", {}},
+      {"Adobe-Identity Type 0", "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
+                                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>]",
+       {"invalid_unicode_mappings"}},
+  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
+      {"invalid_unicode_mappings", &FontEmbeddingSummary::invalid_unicode_mappings},
+      {"unicode_mapping_type3_exemptions", &FontEmbeddingSummary::unicode_mapping_type3_exemptions},
+      {"invalid_unicode_values", &FontEmbeddingSummary::invalid_unicode_values},
+      {"invalid_unicode_values_pdfua1", &FontEmbeddingSummary::invalid_unicode_values_pdfua1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.extra;
+    objects.push_back({12, "<< /Type /Font /BaseFont /F " + c.font + " >>"});
+    const auto document = load(objects);
+    const auto summary = run(document, {shown(12, c.mode)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    for (const auto& [name, list] : lists) {
+      if (!((*summary).*list).empty()) filled.push_back(name);
+    }
+    EXPECT_EQ(filled, c.lists);
+  }
+}
+
+TEST(UnicodeMappings, FontStreamsShareTheTotalBudget) {
+  // Two fonts with 60-byte ToUnicode streams against a total of 100 bytes.
+  const std::string map = "1 beginbfchar <41> <0041> endbfchar" + std::string(25, ' ');
+  ASSERT_EQ(map.size(), 60U);
+  const auto document = load({stream(30, "", map), stream(31, "", map),
+                              {12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"},
+                              {13, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 31 0 R >>"},
+                              {14, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"}});
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 100;
+  EXPECT_TRUE(run(document, {shown(12), shown(14)}, limits).has_value());
+  const auto over = run(document, {shown(12), shown(13)}, limits);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error(), PdfError::total_decoded_stream_limit(100));
+}
+
 TEST(FontTables, OpensOnlyWhatItIs) {
   EXPECT_TRUE(platform::FontTables::open(kMinimalTrueType).has_value());
   EXPECT_EQ(platform::FontTables::open(kMinimalTrueType)->glyph_count(), 1U);

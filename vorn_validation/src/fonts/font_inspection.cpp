@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
+#include "fonts/font_streams.hpp"
 
 namespace vorn::font_embedding {
 namespace {
@@ -139,6 +140,38 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
   return Recorded{font, subtype};
 }
 
+PdfResult<std::shared_ptr<const std::string>> Scanner::cached_font_stream(const PdfObject& referring,
+                                                                          const platform::PdfStream& stream) {
+  const auto id = referring.as_reference();
+  if (id) {
+    if (const auto found = decoded_font_streams.find(*id); found != decoded_font_streams.end()) return found->second;
+  }
+  auto bytes = decode_font_stream(document, stream, limits);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto shared = std::make_shared<const std::string>(std::move(*bytes));
+  if (!id) return shared;
+  const std::uint64_t total = total_decoded_stream_bytes + shared->size();
+  if (total < total_decoded_stream_bytes || total > limits.max_total_decoded_content_size) {
+    return std::unexpected(PdfError::total_decoded_stream_limit(limits.max_total_decoded_content_size));
+  }
+  total_decoded_stream_bytes = total;
+  decoded_font_streams.emplace(*id, shared);
+  return shared;
+}
+
+PdfResult<std::shared_ptr<const CachedType1Program>> Scanner::cached_type1_program(const PdfObject& referring,
+                                                                                  const platform::PdfStream& stream) {
+  const auto id = referring.as_reference();
+  if (id) {
+    if (const auto found = type1_programs.find(*id); found != type1_programs.end()) return found->second;
+  }
+  auto bytes = cached_font_stream(referring, stream);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto program = std::make_shared<const CachedType1Program>(std::move(*bytes));
+  if (id) type1_programs.emplace(*id, program);
+  return program;
+}
+
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution, const SafetyLimits& limits,
                                         InspectionNeed need) {
@@ -151,6 +184,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
     return summary;
   }
   Scanner scanner(document, limits);
+  scanner.total_decoded_stream_bytes = execution.decoded_content_bytes;
   scanner.findings.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
   for (const auto& font : execution.fonts) {
     const SelectedFont selected{font.key, font.object, font.description};
@@ -168,6 +202,8 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   sort_and_deduplicate(scanner.findings.invalid_cmap_cids);
   sort_and_deduplicate(scanner.findings.notdef_glyphs);
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);
+  if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_unicode_values(); !checked) return std::unexpected(checked.error());
 
   FontEmbeddingSummary summary = std::move(scanner.findings);
   summary.failures.clear();

@@ -9,14 +9,18 @@
 // subtype of the embedded font file), whether each visible font embeds a program that opens as
 // the kind its descriptor promises, composite fonts (CIDSet of subsets, CIDToGIDMap, the CMap and
 // its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
-// CMaps. The passes over rendered glyphs, Unicode mappings and subset character sets are not run
-// yet: their lists stay empty.
+// CMaps, and the Unicode mappings of rendered text (ToUnicode CMaps and their values). The passes
+// over rendered glyphs, widths, subset character sets and Private Use Area text are not run yet:
+// their lists stay empty.
 //
-// Errors: `ReferenceDepth` from object resolution and `FontDecodeLimit` from decoding a font
-// file beyond `max_decoded_stream_size` end the inspection without a partial summary.
+// Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
+// beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
+// streams pass `max_total_decoded_content_size`, and `UnicodeCmapMappingLimit` from a ToUnicode
+// CMap end the inspection without a partial summary.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +36,8 @@
 #include "document/object_resolution.hpp"
 #include "fonts/cmap_program.hpp"
 #include "fonts/font_summary.hpp"
+#include "fonts/type1_program.hpp"
+#include "fonts/unicode_maps.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::font_embedding {
@@ -109,8 +115,28 @@ class Scanner {
                                 const std::optional<CidSystemInfo>& font_info,
                                 const std::optional<CidSystemInfo>& cmap_info);
 
+  // The decoded bytes of a font stream: cached and counted against `max_total_decoded_content_size`
+  // (with the content bytes the inspection started from) when `referring` is a reference, decoded
+  // afresh otherwise. Errors: `FontDecodeLimit`, `TotalDecodedStreamLimit`.
+  PdfResult<std::shared_ptr<const std::string>> cached_font_stream(const platform::PdfObject& referring,
+                                                                   const platform::PdfStream& stream);
+  // The Type 1 program of a /FontFile stream, cached by the reference's id.
+  PdfResult<std::shared_ptr<const CachedType1Program>> cached_type1_program(const platform::PdfObject& referring,
+                                                                           const platform::PdfStream& stream);
+  // The parsed ToUnicode CMap of a stream (null when it is malformed), cached by the reference's id.
+  PdfResult<std::shared_ptr<const UnicodeCmap>> cached_unicode_cmap(const platform::PdfObject& referring,
+                                                                    const platform::PdfStream& stream);
+  // The Unicode checks of visible rendered text, and of the ToUnicode CMaps of the other fonts
+  // (see fonts/unicode_maps.cpp).
+  PdfResult<void> inspect_rendered_unicode_mappings();
+  PdfResult<void> inspect_unicode_values();
+
   const platform::ReaderDocument& document;
   const SafetyLimits& limits;
+  std::uint64_t total_decoded_stream_bytes = 0;
+  std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
+  std::map<PdfObjectId, std::shared_ptr<const CachedType1Program>> type1_programs;
+  std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // In key order: the order of every pass and of the unembedded-font findings.
   std::map<ResourceKey, FontUse> uses;
   // The findings; `failures` is filled at the end from `uses`.
