@@ -116,6 +116,11 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
   if (auto checked = inspect_font_dictionary(*font, object_id, selected.description, subtype); !checked) {
     return std::unexpected(checked.error());
   }
+  if (subtype == "TrueType") {
+    if (auto checked = inspect_truetype_font(*font, object_id, selected.description); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
   if (subtype == "Type0") {
     if (auto checked = inspect_composite_font(*font, object_id, selected.description, rendering_mode); !checked) {
       return std::unexpected(checked.error());

@@ -6,7 +6,8 @@
 // engine turns its lists into rule failures.
 //
 // Checked today: the font dictionaries (/Type, /BaseFont, /FirstChar, /LastChar, /Widths, the
-// subtype of the embedded font file), whether each visible font embeds a program that opens as
+// subtype of the embedded font file), the encoding and cmap subtables of TrueType fonts, whether
+// each visible font embeds a program that opens as
 // the kind its descriptor promises, composite fonts (CIDSet of subsets, CIDToGIDMap, the CMap and
 // its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
 // CMaps, and the Unicode mappings of rendered text (ToUnicode CMaps and their values). The passes
@@ -110,6 +111,9 @@ class Scanner {
   // The checks of a Type 0 font and its first descendant (see fonts/composite_fonts.cpp).
   PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
                                          std::string_view description, std::int64_t rendering_mode);
+  // The encoding and cmap rules of a TrueType font (see fonts/truetype_program.cpp).
+  PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                        std::string_view description);
   // The CIDSystemInfo findings of a CIDFont (`font_info`) and its CMap (`cmap_info`).
   void record_type0_system_info(std::optional<PdfObjectId> object_id, std::string_view description,
                                 const std::optional<CidSystemInfo>& font_info,
