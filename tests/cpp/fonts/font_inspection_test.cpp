@@ -479,6 +479,24 @@ TEST(UnicodeMappings, FontStreamsShareTheTotalBudget) {
   EXPECT_EQ(over.error(), PdfError::total_decoded_stream_limit(100));
 }
 
+TEST(RenderedText, CidsAndNotdefGlyphs) {
+  const auto document = load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"},
+                              {13, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+                                   "[65 /.notdef] >> >>"}});
+  const PdfObjectId type0{12, 0};
+  content_support::FontUse composite{ResourceKey::indirect(type0), PdfObject::reference(type0), "font object 12 0", 0,
+                                     std::string("\x00\x41\x00\x00", 4), {}};
+  content_support::FontUse invisible = shown(13, 3);
+  invisible.text_runs = {FontTextRun{"A", false, std::nullopt, std::nullopt, 1}};
+  const auto summary = run(document, {composite, invisible});
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->notdef_glyphs,
+            (std::vector<RuleFailure>{{type0, "font object 12 0 references the .notdef glyph for a rendered CID"}}));
+  EXPECT_EQ(summary->notdef_glyphs_pdfua1,
+            (std::vector<RuleFailure>{{PdfObjectId{13, 0}, "font object 13 0 references the .notdef glyph from a "
+                                                            "PDF/UA-1 text showing operator"}}));
+}
+
 TEST(FontTables, OpensOnlyWhatItIs) {
   EXPECT_TRUE(platform::FontTables::open(kMinimalTrueType).has_value());
   EXPECT_EQ(platform::FontTables::open(kMinimalTrueType)->glyph_count(), 1U);

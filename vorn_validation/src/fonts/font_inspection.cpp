@@ -201,10 +201,14 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   for (auto& [key, use] : scanner.uses) {
     for (const char byte : use.shown_bytes) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
   }
+  if (auto checked = scanner.cache_rendered_cids(); !checked) return std::unexpected(checked.error());
   auto oversized = inspect_all_embedded_cmap_cids(document, limits);
   if (!oversized) return std::unexpected(oversized.error());
   scanner.findings.oversized_cmap_cids = std::move(*oversized);
+  if (auto checked = scanner.inspect_rendered_notdef_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_pdfua1_notdef_glyphs(); !checked) return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.invalid_cmap_cids);
+  if (auto checked = scanner.inspect_rendered_truetype_glyphs(); !checked) return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.notdef_glyphs);
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);
   if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked) return std::unexpected(checked.error());

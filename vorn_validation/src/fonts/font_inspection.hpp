@@ -10,9 +10,10 @@
 // each visible font embeds a program that opens as
 // the kind its descriptor promises, composite fonts (CIDSet of subsets, CIDToGIDMap, the CMap and
 // its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
-// CMaps, and the Unicode mappings of rendered text (ToUnicode CMaps and their values). The passes
-// over rendered glyphs, widths, subset character sets and Private Use Area text are not run yet:
-// their lists stay empty.
+// CMaps, the CIDs and .notdef glyphs of rendered text, the glyphs and widths of simple embedded
+// TrueType fonts, and the Unicode mappings of rendered text (ToUnicode CMaps and their values). The
+// passes over the glyphs and widths of the other program kinds, subset character sets and Private
+// Use Area text are not run yet: their lists stay empty.
 //
 // Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
 // beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
@@ -135,9 +136,24 @@ class Scanner {
   PdfResult<void> inspect_rendered_unicode_mappings();
   PdfResult<void> inspect_unicode_values();
 
+  // The passes over rendered text (see fonts/rendered_glyphs.cpp): the CIDs of composite-font
+  // text, the .notdef glyph in visible text and in any text-showing operation, and the glyphs and
+  // widths of simple embedded TrueType fonts.
+  PdfResult<void> cache_rendered_cids();
+  PdfResult<void> inspect_rendered_notdef_glyphs();
+  PdfResult<void> inspect_pdfua1_notdef_glyphs();
+  PdfResult<void> inspect_rendered_truetype_glyphs();
+  // The CIDs of `bytes` through the decoder of a composite font's /Encoding, cached by the
+  // reference's id; none when the bytes do not decode.
+  PdfResult<std::optional<std::vector<std::uint16_t>>> cached_cids_for_rendered_bytes(
+      const platform::PdfObject& encoding, std::string_view bytes);
+  // The font dictionary of a use; null when it does not resolve to one.
+  PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
+
   const platform::ReaderDocument& document;
   const SafetyLimits& limits;
   std::uint64_t total_decoded_stream_bytes = 0;
+  std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
   std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
   std::map<PdfObjectId, std::shared_ptr<const CachedType1Program>> type1_programs;
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
