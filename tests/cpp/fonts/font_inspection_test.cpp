@@ -497,6 +497,44 @@ TEST(RenderedText, CidsAndNotdefGlyphs) {
                                                             "PDF/UA-1 text showing operator"}}));
 }
 
+TEST(UnicodeMappings, PrivateUseAreaText) {
+  const std::string pua_map = "2 beginbfchar <41> <E001> <42> <DB80DC00> endbfchar";
+  struct Case {
+    const char* name;
+    bool actual_text;
+    std::string shown;
+    std::vector<Object> elements;
+    bool finding;
+  };
+  const Case cases[] = {
+      {"inside /ActualText marked content", true, "A", {}, false},
+      {"no /ActualText", false, "A", {}, true},
+      {"a surrogate pair in the area", false, "B", {}, true},
+      {"covered by a structure element", false, "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 3 >>"}}, false},
+      {"covered through /K [3]", false, "A", {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K [3] >>"}}, false},
+      {"covered through a marked-content reference", false, "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K << /MCID 3 >> >>"}}, false},
+      {"/K by reference covers nothing", false, "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 41 0 R >>"}, {41, "[3]"}}, true},
+      {"/ActualText by reference covers nothing", false, "A",
+       {{40, "<< /Type /StructElem /ActualText 41 0 R /Pg 5 0 R /K 3 >>"}, {41, "(x)"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.elements;
+    objects.push_back(stream(30, "", pua_map));
+    objects.push_back({12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"});
+    const auto document = load(objects);
+    auto use = shown(12, 3);
+    use.text_runs = {FontTextRun{c.shown, c.actual_text, PdfObjectId{5, 0}, 3, 1},
+                     FontTextRun{c.shown, c.actual_text, PdfObjectId{5, 0}, 3, 1}};
+    const auto summary = run(document, {use});
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->unicode_pua_without_actual_text.size(), c.finding ? 1U : 0U);
+  }
+}
+
 TEST(FontTables, OpensOnlyWhatItIs) {
   EXPECT_TRUE(platform::FontTables::open(kMinimalTrueType).has_value());
   EXPECT_EQ(platform::FontTables::open(kMinimalTrueType)->glyph_count(), 1U);

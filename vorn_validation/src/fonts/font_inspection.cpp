@@ -213,6 +213,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);
   if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_unicode_values(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_unicode_pua_actual_text(); !checked) return std::unexpected(checked.error());
 
   FontEmbeddingSummary summary = std::move(scanner.findings);
   summary.failures.clear();

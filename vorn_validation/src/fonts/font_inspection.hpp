@@ -11,9 +11,9 @@
 // the kind its descriptor promises, composite fonts (CIDSet of subsets, CIDToGIDMap, the CMap and
 // its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
 // CMaps, the CIDs and .notdef glyphs of rendered text, the glyphs and widths of simple embedded
-// TrueType fonts, and the Unicode mappings of rendered text (ToUnicode CMaps and their values). The
-// passes over the glyphs and widths of the other program kinds, subset character sets and Private
-// Use Area text are not run yet: their lists stay empty.
+// TrueType fonts, the Unicode mappings of rendered text (ToUnicode CMaps and their values) and
+// Private Use Area text without /ActualText. The passes over the glyphs and widths of the other
+// program kinds and over subset character sets are not run yet: their lists stay empty.
 //
 // Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
 // beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
@@ -135,6 +135,8 @@ class Scanner {
   // (see fonts/unicode_maps.cpp).
   PdfResult<void> inspect_rendered_unicode_mappings();
   PdfResult<void> inspect_unicode_values();
+  // Text mapped into the Private Use Area without /ActualText around it.
+  PdfResult<void> inspect_unicode_pua_actual_text();
 
   // The passes over rendered text (see fonts/rendered_glyphs.cpp): the CIDs of composite-font
   // text, the .notdef glyph in visible text and in any text-showing operation, and the glyphs and
