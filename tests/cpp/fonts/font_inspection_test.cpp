@@ -11,6 +11,7 @@
 
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
+#include "fonts/type1_fixtures.hpp"
 #include "pdf_builder.hpp"
 #include "platform/font_tables.hpp"
 #include "platform/reader.hpp"
@@ -532,6 +533,104 @@ TEST(UnicodeMappings, PrivateUseAreaText) {
     const auto summary = run(document, {use});
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->unicode_pua_without_actual_text.size(), c.finding ? 1U : 0U);
+  }
+}
+
+TEST(SubsetSets, Type1CharSets) {
+  const auto program = [](std::vector<std::string> names) {
+    std::vector<std::pair<std::string, int>> glyphs;
+    for (auto& name : names) glyphs.emplace_back(std::move(name), 500);
+    return testing::type1_program(glyphs);
+  };
+  struct Case {
+    const char* name;
+    std::string base_font;
+    std::string descriptor;
+    std::string program;
+    std::string encoding;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {"no /CharSet", "/ABCDEF+Body", "<< /FontFile 30 0 R >>", program({".notdef", "A"}), "",
+       {"invalid_type1_subset_charsets"}},
+      {"/CharSet as a name", "/ABCDEF+Body", "<< /CharSet /A /FontFile 30 0 R >>", program({".notdef", "A"}), "",
+       {"invalid_type1_subset_charsets"}},
+      {"no subset name", "/ABCDE+Body", "<< /FontFile 30 0 R >>", program({".notdef", "A"}), "", {}},
+      {"equal sets", "/ABCDEF+Body", "<< /CharSet (/A/B) /FontFile 30 0 R >>", program({".notdef", "A", "B"}), "", {}},
+      {"the program has more", "/ABCDEF+Body", "<< /CharSet (/A/B) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B", "C"}), "", {"invalid_type1_charsets_pdfua1"}},
+      {"the /CharSet has more", "/ABCDEF+Body", "<< /CharSet (/A/B/C) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B"}), "", {"invalid_type1_charsets_pdfua1"}},
+      {".notdef is not compared", "/ABCDEF+Body", "<< /CharSet (/.notdef/A/B) /FontFile 30 0 R >>",
+       program({"A", "B"}), "", {}},
+      {"a rendered glyph missing from /CharSet", "/ABCDEF+Body", "<< /CharSet (/B) /FontFile 30 0 R >>",
+       program({"A", "B"}), "/Encoding << /Differences [65 /A] >>",
+       {"invalid_type1_subset_charsets", "invalid_type1_charsets_pdfua1"}},
+      {"a rendered glyph the program lacks", "/ABCDEF+Body", "<< /CharSet (/B) /FontFile 30 0 R >>", program({"B"}),
+       "/Encoding << /Differences [65 /A] >>", {}},
+      {"no program to read", "/ABCDEF+Body", "<< /CharSet (/A) >>", program({"A"}), "",
+       {"invalid_type1_subset_charsets"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = load({stream(30, "", c.program),
+                                {12, "<< /Type /Font /Subtype /Type1 /BaseFont " + c.base_font + " /FirstChar 65 "
+                                     "/LastChar 66 /Widths [500 500] /FontDescriptor " + c.descriptor + " " +
+                                     c.encoding + " >>"}});
+    const auto summary = run(document, {shown(12)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    if (!summary->invalid_type1_subset_charsets.empty()) filled.push_back("invalid_type1_subset_charsets");
+    if (!summary->invalid_type1_charsets_pdfua1.empty()) filled.push_back("invalid_type1_charsets_pdfua1");
+    EXPECT_EQ(filled, c.lists);
+  }
+}
+
+TEST(SubsetSets, CidSets) {
+  EXPECT_TRUE(cid_set_contains("\x60", 1));
+  EXPECT_TRUE(cid_set_contains("\x60", 2));
+  EXPECT_FALSE(cid_set_contains("\x60", 0));
+  EXPECT_FALSE(cid_set_contains("\x60", 9));
+  struct Case {
+    const char* name;
+    std::string shown;
+    std::string cid_set;
+    std::string cid_to_gid;
+    std::int64_t mode;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {"rendered CIDs all set", std::string("\x00\x00\x00\x01\x00\x02\x00\x01", 8), "\x70", "/Identity", 0, {}},
+      {"a rendered CID not set", std::string("\x00\x01\x00\x04", 4), "\x70", "/Identity", 0,
+       {"invalid_cid_subset_cidsets"}},
+      {"a rendered CID beyond the set", std::string("\x00\x09", 2), "\x70", "/Identity", 0,
+       {"invalid_cid_subset_cidsets"}},
+      {"a program CID not set", std::string("\x00\x01", 2), "\x60", "/Identity", 0,
+       {"invalid_cid_subset_cidsets_pdfua1"}},
+      {"invisible text: the program CIDs alone", std::string("\x00\x03", 2), "\x60", "/Identity", 3,
+       {"invalid_cid_subset_cidsets_pdfua1"}},
+      {"no /CIDToGIDMap: no program check", std::string("\x00\x01", 2), "\x60", "", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string map = c.cid_to_gid.empty() ? "" : "/CIDToGIDMap " + c.cid_to_gid;
+    // The minimal TrueType program has one glyph: extend it to four through its maxp.
+    std::string program = kMinimalTrueType;
+    program[0xd0 + 5] = 4;
+    const auto document =
+        load({stream(30, "", program), stream(31, "", c.cid_set),
+              {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [<< /Type "
+                   "/Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Body " + map +
+                   " /FontDescriptor << /FontFile2 30 0 R /CIDSet 31 0 R >> >>] >>"}});
+    const PdfObjectId id{12, 0};
+    const auto summary = run(document, {content_support::FontUse{ResourceKey::indirect(id), PdfObject::reference(id),
+                                                                 "font object 12 0", c.mode,
+                                                                 c.mode == 3 ? "" : c.shown, {}}});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    if (!summary->invalid_cid_subset_cidsets.empty()) filled.push_back("invalid_cid_subset_cidsets");
+    if (!summary->invalid_cid_subset_cidsets_pdfua1.empty()) filled.push_back("invalid_cid_subset_cidsets_pdfua1");
+    EXPECT_EQ(filled, c.lists);
   }
 }
 

@@ -12,8 +12,9 @@
 // its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
 // CMaps, the CIDs and .notdef glyphs of rendered text, the glyphs and widths of simple embedded
 // TrueType fonts, the Unicode mappings of rendered text (ToUnicode CMaps and their values) and
-// Private Use Area text without /ActualText. The passes over the glyphs and widths of the other
-// program kinds and over subset character sets are not run yet: their lists stay empty.
+// Private Use Area text without /ActualText, and subset character sets (/CharSet, /CIDSet). The
+// passes over the glyphs and widths of Type 1, Type 3, CFF and CIDFont programs are not run yet:
+// their lists stay empty.
 //
 // Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
 // beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
@@ -36,6 +37,7 @@
 #include "document/inspection_need.hpp"
 #include "document/limits.hpp"
 #include "document/object_resolution.hpp"
+#include "fonts/cff_program.hpp"
 #include "fonts/cmap_program.hpp"
 #include "fonts/font_summary.hpp"
 #include "fonts/type1_program.hpp"
@@ -89,6 +91,10 @@ ResourceKey object_key(const platform::PdfObject& object, std::string_view conte
 // "descendant font object {} {}" for a reference, else "direct descendant font of {parent}".
 std::string describe_descendant(const platform::PdfObject& object, std::string_view parent_description);
 
+// The bit of `cid` in a /CIDSet (CID 0 is the high bit of the first byte); a CID beyond the data
+// is not set.
+bool cid_set_contains(std::string_view cid_set, std::uint16_t cid);
+
 // Stable sort by object id (findings without one first) and description bytes, then drop each
 // finding equal in both to the one before it.
 void sort_and_deduplicate(std::vector<RuleFailure>& findings);
@@ -128,6 +134,9 @@ class Scanner {
   // The Type 1 program of a /FontFile stream, cached by the reference's id.
   PdfResult<std::shared_ptr<const CachedType1Program>> cached_type1_program(const platform::PdfObject& referring,
                                                                            const platform::PdfStream& stream);
+  // The CFF program of a /FontFile3 stream, cached by the reference's id.
+  PdfResult<std::shared_ptr<const CachedCffProgram>> cached_cff_program(const platform::PdfObject& referring,
+                                                                        const platform::PdfStream& stream);
   // The parsed ToUnicode CMap of a stream (null when it is malformed), cached by the reference's id.
   PdfResult<std::shared_ptr<const UnicodeCmap>> cached_unicode_cmap(const platform::PdfObject& referring,
                                                                     const platform::PdfStream& stream);
@@ -149,6 +158,17 @@ class Scanner {
   // reference's id; none when the bytes do not decode.
   PdfResult<std::optional<std::vector<std::uint16_t>>> cached_cids_for_rendered_bytes(
       const platform::PdfObject& encoding, std::string_view bytes);
+  // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
+  // recording, then the passes over rendered Type 1 glyphs, rendered CIDs and program CIDs.
+  PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                            std::string_view description);
+  PdfResult<void> inspect_rendered_type1_subset_charsets();
+  PdfResult<void> inspect_rendered_cid_subset_sets();
+  PdfResult<void> inspect_cid_subset_sets_pdfua1();
+  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out); none when the
+  // program cannot be examined.
+  PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(const platform::PdfDictionary& cid_font,
+                                                                         std::string_view subtype);
   // The font dictionary of a use; null when it does not resolve to one.
   PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
 
@@ -158,6 +178,7 @@ class Scanner {
   std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
   std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
   std::map<PdfObjectId, std::shared_ptr<const CachedType1Program>> type1_programs;
+  std::map<PdfObjectId, std::shared_ptr<const CachedCffProgram>> cff_programs;
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // In key order: the order of every pass and of the unembedded-font findings.
   std::map<ResourceKey, FontUse> uses;
@@ -165,6 +186,14 @@ class Scanner {
   FontEmbeddingSummary findings;
 
  private:
+  // The /CIDSet of a composite font's subset CIDFont descendant.
+  struct SubsetCidSet {
+    const platform::PdfDictionary* cid_font = nullptr;
+    std::string subtype;
+    std::shared_ptr<const std::string> bytes;
+  };
+  PdfResult<std::optional<SubsetCidSet>> subset_cid_set(const platform::PdfDictionary& font);
+
   // Records the font of `selected` when its key is new; none when it was not recorded (known key,
   // unusable object or subtype), else the font dictionary and its subtype.
   struct Recorded {
