@@ -11,6 +11,7 @@
 
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
+#include "fonts/glyph_widths.hpp"
 #include "fonts/type1_fixtures.hpp"
 #include "pdf_builder.hpp"
 #include "platform/font_tables.hpp"
@@ -632,6 +633,65 @@ TEST(SubsetSets, CidSets) {
     if (!summary->invalid_cid_subset_cidsets_pdfua1.empty()) filled.push_back("invalid_cid_subset_cidsets_pdfua1");
     EXPECT_EQ(filled, c.lists);
   }
+}
+
+TEST(GlyphWidths, CidWidthsAndCharProcs) {
+  const auto widths = [](const std::string& dictionary) {
+    const auto document = load({{20, "<< " + dictionary + " >>"}});
+    return parse_cid_widths(document, *document.find(PdfObjectId{20, 0})->as_dictionary(), SafetyLimits{});
+  };
+  const auto mixed = widths("/W [1 [500 600] 10 20 700] /DW 1000");
+  ASSERT_TRUE(mixed.has_value());
+  EXPECT_EQ(mixed->width_for(2), 600);
+  EXPECT_EQ(mixed->width_for(15), 700);
+  EXPECT_EQ(mixed->width_for(30), 1000);
+  const auto not_a_number = widths("/W [1 [500 /x]] /DW 1000");
+  EXPECT_EQ(not_a_number->width_for(2), std::nullopt);
+  const auto stopped = widths("/W [1 [500] 5] /DW 1000");
+  EXPECT_EQ(stopped->width_for(1), 500);
+  EXPECT_EQ(stopped->width_for(9), std::nullopt);
+  EXPECT_EQ(widths("/W [5 [100] 5 [200]]")->width_for(5), 100);
+
+  struct Case {
+    const char* procedure;
+    std::optional<double> width;
+  } cases[] = {{"0 0 d0", 0.0},
+               {"750 0 0 0 600 700 d1", 750.0},
+               {"% a comment\n600 0 d0 0 0 m", 600.0},
+               {"600 0 0 0 600 700 d0", std::nullopt},
+               {"q 1 0 0 1 0 0 cm", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    const auto document = load({stream(30, "", c.procedure)});
+    const auto width = type3_charproc_width(document, *document.find(PdfObjectId{30, 0})->as_stream(), SafetyLimits{});
+    ASSERT_TRUE(width.has_value());
+    EXPECT_EQ(*width, c.width);
+  }
+}
+
+TEST(GlyphWidths, Type1AndType3Passes) {
+  // A Type 1 program with A (width 250) and .notdef, the font naming byte 65 through StandardEncoding
+  // of the program; byte 66 through /Differences to a glyph the program lacks.
+  const std::string program = testing::type1_program({{".notdef", 0}, {"A", 250}});
+  const auto document = load({stream(30, "", program),
+                              {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 66 "
+                                   "/Widths [250 600] /Encoding << /Differences [66 /Z] >> /FontDescriptor << "
+                                   "/FontFile 30 0 R >> >>"},
+                              stream(31, "", "500 0 d0"),
+                              {13, "<< /Type /Font /Subtype /Type3 /FirstChar 65 /Widths [500 500] /CharProcs << /a "
+                                   "31 0 R >> /Encoding << /Differences [65 /a /b] >> >>"}});
+  const auto summary = run(document, {shown(12), shown(13)});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->missing_type1_glyphs,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{12, 0}, "font object 12 0 has no embedded Type1 glyph for rendered byte 66"},
+                {PdfObjectId{13, 0}, "font object 13 0 has no Type3 /CharProcs entry for rendered byte 66"}}));
+  EXPECT_EQ(summary->inconsistent_truetype_widths,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{12, 0}, "font object 12 0 has rendered byte 66 width 0.000 in its embedded Type1 program "
+                                     "but 600.000 in /Widths"},
+                {PdfObjectId{13, 0}, "font object 13 0 has rendered Type3 byte 66 width 0.000 in its /CharProc but "
+                                     "500.000 in /Widths"}}));
 }
 
 TEST(FontTables, OpensOnlyWhatItIs) {

@@ -227,8 +227,11 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   if (auto checked = scanner.inspect_pdfua1_notdef_glyphs(); !checked) return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.invalid_cmap_cids);
   if (auto checked = scanner.inspect_rendered_truetype_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type1_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type3_glyphs(); !checked) return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.notdef_glyphs);
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);
+  if (auto checked = scanner.inspect_rendered_cidfont_glyphs(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_unicode_values(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_unicode_pua_actual_text(); !checked) return std::unexpected(checked.error());

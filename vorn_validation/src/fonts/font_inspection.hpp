@@ -12,9 +12,9 @@
 // its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
 // CMaps, the CIDs and .notdef glyphs of rendered text, the glyphs and widths of simple embedded
 // TrueType fonts, the Unicode mappings of rendered text (ToUnicode CMaps and their values) and
-// Private Use Area text without /ActualText, and subset character sets (/CharSet, /CIDSet). The
-// passes over the glyphs and widths of Type 1, Type 3, CFF and CIDFont programs are not run yet:
-// their lists stay empty.
+// Private Use Area text without /ActualText, subset character sets (/CharSet, /CIDSet), and the
+// glyphs and widths of Type 1 programs, Type 3 fonts and CIDFontType2 descendants. The glyphs and
+// widths of CFF programs (Type1C, CIDFontType0C) are not checked yet.
 //
 // Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
 // beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
@@ -169,6 +169,11 @@ class Scanner {
   // program cannot be examined.
   PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(const platform::PdfDictionary& cid_font,
                                                                          std::string_view subtype);
+  // Glyph presence and widths of Type 1 programs, Type 3 fonts and CIDFontType2 descendants
+  // (see fonts/glyph_widths.cpp).
+  PdfResult<void> inspect_rendered_type1_glyphs();
+  PdfResult<void> inspect_rendered_type3_glyphs();
+  PdfResult<void> inspect_rendered_cidfont_glyphs();
   // The font dictionary of a use; null when it does not resolve to one.
   PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
 
