@@ -231,6 +231,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   if (auto checked = scanner.inspect_rendered_type3_glyphs(); !checked) return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.notdef_glyphs);
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);
+  if (auto checked = scanner.inspect_rendered_cff_type1_glyphs(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_rendered_cidfont_glyphs(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_unicode_values(); !checked) return std::unexpected(checked.error());

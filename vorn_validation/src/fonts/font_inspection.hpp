@@ -13,8 +13,7 @@
 // CMaps, the CIDs and .notdef glyphs of rendered text, the glyphs and widths of simple embedded
 // TrueType fonts, the Unicode mappings of rendered text (ToUnicode CMaps and their values) and
 // Private Use Area text without /ActualText, subset character sets (/CharSet, /CIDSet), and the
-// glyphs and widths of Type 1 programs, Type 3 fonts and CIDFontType2 descendants. The glyphs and
-// widths of CFF programs (Type1C, CIDFontType0C) are not checked yet.
+// glyphs and widths of Type 1, Type 3, Type1C, CIDFontType2 and CIDFontType0C fonts.
 //
 // Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
 // beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
@@ -169,11 +168,13 @@ class Scanner {
   // program cannot be examined.
   PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(const platform::PdfDictionary& cid_font,
                                                                          std::string_view subtype);
-  // Glyph presence and widths of Type 1 programs, Type 3 fonts and CIDFontType2 descendants
-  // (see fonts/glyph_widths.cpp).
+  // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont
+  // descendants (see fonts/glyph_widths.cpp).
   PdfResult<void> inspect_rendered_type1_glyphs();
   PdfResult<void> inspect_rendered_type3_glyphs();
   PdfResult<void> inspect_rendered_cidfont_glyphs();
+  PdfResult<void> inspect_rendered_cff_type1_glyphs();
+  PdfResult<void> inspect_rendered_cff_cidfont_glyphs(const FontUse& use, const platform::PdfDictionary& cid_font);
   // The font dictionary of a use; null when it does not resolve to one.
   PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
 

@@ -1,6 +1,5 @@
-// The glyph presence and width passes of the font inspection for Type 1 programs, Type 3 fonts
-// and CIDFontType2 descendants, with their readers. The passes over CFF programs (Type1C and
-// CIDFontType0C) are not run yet.
+// The glyph presence and width passes of the font inspection for Type 1 programs, Type 3 fonts,
+// Type1C programs and CIDFontType2 and CIDFontType0C descendants, with their readers.
 
 #include "fonts/glyph_widths.hpp"
 
@@ -12,7 +11,9 @@
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
 #include "document/simple_font_encoding.hpp"
+#include "fonts/cff_program.hpp"
 #include "fonts/composite_fonts.hpp"
+#include "platform/font_tables.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
 #include "fonts/font_streams.hpp"
@@ -306,6 +307,10 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
     if (*descendant == nullptr) continue;
     const auto subtype = resolved_name(document, **descendant, "Subtype", limits);
     if (!subtype) return std::unexpected(subtype.error());
+    if (*subtype == "CIDFontType0") {
+      if (auto checked = inspect_rendered_cff_cidfont_glyphs(use, **descendant); !checked) return checked;
+      continue;
+    }
     if (*subtype != "CIDFontType2") continue;
     const auto* map_entry = (*descendant)->find("CIDToGIDMap");
     if (map_entry == nullptr) continue;
@@ -350,6 +355,114 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
             fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType2 program but {:.3f} in /DW", cid,
                         program_width, *declared_width)));
       }
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
+  for (const auto& [key, use] : uses) {
+    if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
+    if (!descriptor) return std::unexpected(descriptor.error());
+    if (*descriptor == nullptr) continue;
+    const auto* file_entry = (*descriptor)->find("FontFile3");
+    if (file_entry == nullptr) continue;
+    const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
+    const auto file_subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
+    if (!file_subtype) return std::unexpected(file_subtype.error());
+    if (*file_subtype != "Type1C") continue;
+    const auto program = cached_cff_program(*file_entry, *(*file)->as_stream());
+    if (!program) return std::unexpected(program.error());
+    const auto& parsed = (*program)->parsed();
+    if (!parsed) continue;
+    const auto opened = platform::CffFont::open((*program)->bytes());
+    if (!opened) continue;
+    const auto encoding = simple_font_encoding(document, **font, limits);
+    if (!encoding) return std::unexpected(encoding.error());
+    const auto declared = declared_widths(document, **font, limits);
+    if (!declared) return std::unexpected(declared.error());
+    for (const auto byte : use.unique_shown_bytes) {
+      std::optional<std::uint16_t> glyph;
+      if (const auto name = encoding->glyph_name(byte)) {
+        if (const auto found = parsed->glyph_by_name.find(*name); found != parsed->glyph_by_name.end()) {
+          glyph = found->second;
+        }
+      }
+      if (!glyph) glyph = parsed->glyph_by_byte[byte];
+      if (!glyph) {
+        findings.missing_type1_glyphs.push_back(font_failure(
+            use.object_id, use.description, fmt::format("has no embedded Type1C glyph for rendered byte {}", byte)));
+        continue;
+      }
+      if (*glyph == 0) {
+        findings.notdef_glyphs.push_back(
+            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+      }
+      const auto advance = opened->glyph_advance(*glyph);
+      const auto* entry = declared->entry(byte);
+      if (!advance || entry == nullptr) continue;
+      const auto read = resolved_float(document, *entry, limits);
+      if (!read) return std::unexpected(read.error());
+      if (!*read) continue;
+      const auto units = opened->units_per_em();
+      const double scale = units ? 1.0 / static_cast<double>(static_cast<float>(*units)) : 0.001;
+      const double program_width = scale * static_cast<double>(*advance) * 1000.0;
+      const double declared_width = static_cast<double>(**read);
+      if (widths_differ(program_width, declared_width)) {
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            fmt::format("has rendered byte {} width {:.3f} in its embedded Type1C program but {:.3f} in /Widths", byte,
+                        program_width, declared_width)));
+      }
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use, const PdfDictionary& cid_font) {
+  const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) return {};
+  const auto* file_entry = (*descriptor)->find("FontFile3");
+  if (file_entry == nullptr) return {};
+  const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+  if (!file) return std::unexpected(file.error());
+  if (*file == nullptr || (*file)->as_stream() == nullptr) return {};
+  const auto file_subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
+  if (!file_subtype) return std::unexpected(file_subtype.error());
+  if (*file_subtype != "CIDFontType0C") return {};
+  const auto program = cached_cff_program(*file_entry, *(*file)->as_stream());
+  if (!program) return std::unexpected(program.error());
+  const auto& parsed = (*program)->parsed();
+  if (!parsed) return {};
+  const auto declared = parse_cid_widths(document, cid_font, limits);
+  if (!declared) return std::unexpected(declared.error());
+  for (const auto cid : use.unique_rendered_cids) {
+    if (cid == 0) {
+      findings.notdef_glyphs.push_back(
+          font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+      continue;
+    }
+    const auto glyph = parsed->glyph_by_cid.find(cid);
+    if (glyph == parsed->glyph_by_cid.end()) {
+      findings.missing_truetype_glyphs.push_back(font_failure(
+          use.object_id, use.description, fmt::format("has no embedded CIDFontType0C glyph for rendered CID {}", cid)));
+      continue;
+    }
+    const auto program_width = cff_cid_glyph_width((*program)->bytes(), glyph->second);
+    const auto declared_width = declared->width_for(cid);
+    if (!program_width || !declared_width) continue;
+    if (widths_differ(*program_width, *declared_width)) {
+      findings.inconsistent_truetype_widths.push_back(font_failure(
+          use.object_id, use.description,
+          fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType0C program but {:.3f} in /W or /DW",
+                      cid, *program_width, *declared_width)));
     }
   }
   return {};

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
 #include FT_CID_H
+#include FT_ADVANCES_H
 
 namespace vorn::platform {
 
@@ -100,6 +101,19 @@ std::optional<std::uint32_t> CffFont::glyph_for_code(std::uint8_t code) const {
     return glyph != 0 ? std::optional<std::uint32_t>(glyph) : std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<std::uint16_t> CffFont::glyph_advance(std::uint32_t glyph) const {
+  if (glyph >= glyph_count()) return std::nullopt;
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face_->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) != 0) return std::nullopt;
+  if (advance < 0 || advance > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(advance);
+}
+
+std::optional<std::uint32_t> CffFont::units_per_em() const {
+  if (face_->face->units_per_EM == 0) return std::nullopt;
+  return face_->face->units_per_EM;
 }
 
 }  // namespace vorn::platform
