@@ -1,21 +1,17 @@
 #include "structure/document_features.hpp"
 
-// Filled so far: `catalog_id`, the /MarkInfo and /ViewerPreferences facts, the structure-tree
-// facts (root id, presence, validity, role-map cycle, unmapped type, standard remap) and
-// `tagged_text_language`.
-// Not filled yet (they stay empty or false): the /ActualText, /Alt and /E language lists
-// (gathered by the walk but not handed on), the catalog flags (`catalog_contains_lang`,
-// `catalog_has_acro_form`, `catalog_has_action_candidates`), `contains_embedded_files_name`,
-// `contains_optional_content`, the per-element structure lists and table lists, the three
-// /Lang lists, `invalid_unicode_structure_types`, the page-level lists, the forbidden catalog
-// entries, /Perms and DocMDP, /XFA, embedded and associated files and optional content.
+// Not filled yet (they stay empty): the per-element structure lists and table lists, and
+// embedded and associated files and optional content.
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "document/catalog.hpp"
+#include "document/language.hpp"
 #include "document/object_resolution.hpp"
+#include "document/unicode_names.hpp"
+#include "structure/catalog_checks.hpp"
 
 namespace vorn::document_features {
 
@@ -141,13 +137,36 @@ class StructureWalk {
     return context.parent_page_id;
   }
 
-  // An element: a dictionary whose /S is a name; anything else is not descended into.
+  // The element's own /Lang, judged by the grammars the demand asks for.
+  void inspect_element_language(const PdfDictionary& element, std::optional<PdfObjectId> id) {
+    constexpr std::string_view kContext = "structure element";
+    const auto add = [](std::vector<RuleFailure>& list, std::optional<RuleFailure> finding) {
+      if (finding) list.push_back(std::move(*finding));
+    };
+    if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFA)) {
+      add(summary_.language_failures, language::inspect_dictionary(document_, limits_, element, id, kContext));
+      add(summary_.language_failures_pdfa23,
+          language::inspect_dictionary_pdfa23(document_, limits_, element, id, kContext));
+    }
+    if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFUA)) {
+      add(summary_.language_failures_pdfua1,
+          language::inspect_dictionary_pdfua1(document_, limits_, element, id, kContext));
+    }
+  }
+
+  // An element: a dictionary whose /S is a direct name; anything else is not descended into.
   PdfResult<void> visit_element(const PdfDictionary& element, std::optional<PdfObjectId> id, const WalkItem& item) {
-    auto type = object_resolution::resolved_name(document_, element, "S", limits_.max_reference_depth);
-    if (!type) return std::unexpected(type.error());
-    if (!*type) return {};
-    const std::string structure_type(**type);
+    inspect_element_language(element, id);
+    // Only a name written in the element itself counts as its type.
+    const PdfObject* type = element.find("S");
+    const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
+    if (type_name == nullptr) return {};
+    const std::string& structure_type = *type_name;
     summary_.structure_types.insert(structure_type);
+    if (demand_.contains(FeatureDemand::STRUCTURE_NAMES) && !unicode_names::is_valid_utf8(structure_type)) {
+      summary_.invalid_unicode_structure_types.push_back(
+          RuleFailure{id, "a structure element /S name is not valid UTF-8"});
+    }
 
     const TraversalContext& context = item.context;
     const bool has_lang = object_resolution::contains_key(element, "Lang");
@@ -358,7 +377,7 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
   return summary;
 }
 
-PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>&,
+PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
                                           const SafetyLimits& limits, FeatureDemand demand, EmbeddedFileValidator&) {
   DocumentFeatureSummary summary;
   summary.catalog_id = catalog::root_reference_id(document);
@@ -407,10 +426,29 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
     summary.struct_tree_role_map_has_cycle = tree->role_map_has_cycle;
     summary.struct_tree_has_unmapped_type = tree->has_unmapped_type;
     summary.struct_tree_role_map_has_standard_remap = tree->role_map_has_standard_remap;
-    // The /ActualText, /Alt and /E language lists stay in the tree summary until
-    // `catalog_contains_lang` is filled: the rules disregard them only when it is true.
+    summary.actual_text_language_failures = std::move(tree->actual_text_language_failures);
+    summary.alt_text_language_failures = std::move(tree->alt_text_language_failures);
+    summary.expansion_text_language_failures = std::move(tree->expansion_text_language_failures);
     summary.tagged_text_language = std::move(tree->tagged_text_language);
+    summary.language_failures = std::move(tree->language_failures);
+    summary.language_failures_pdfa23 = std::move(tree->language_failures_pdfa23);
+    summary.language_failures_pdfua1 = std::move(tree->language_failures_pdfua1);
+    summary.invalid_unicode_structure_types = std::move(tree->invalid_unicode_structure_types);
   }
+
+  record_catalog_flags(root, summary);
+  CatalogLanguage catalog_language = inspect_catalog_language(document, limits, root, summary.catalog_id);
+  auto names = inspect_name_dictionary(document, root, limits, summary);
+  if (!names) return std::unexpected(names.error());
+  if (auto paged = inspect_pages(document, pages, limits, summary); !paged) return std::unexpected(paged.error());
+  if (auto forbidden = inspect_forbidden_entries(document, root, *names, limits, summary); !forbidden) {
+    return std::unexpected(forbidden.error());
+  }
+
+  // The catalog's /Lang finding follows those of the structure elements.
+  if (catalog_language.pdfa1) summary.language_failures.push_back(std::move(*catalog_language.pdfa1));
+  if (catalog_language.pdfa23) summary.language_failures_pdfa23.push_back(std::move(*catalog_language.pdfa23));
+  if (catalog_language.pdfua1) summary.language_failures_pdfua1.push_back(std::move(*catalog_language.pdfua1));
   return summary;
 }
 

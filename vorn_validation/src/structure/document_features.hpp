@@ -59,13 +59,20 @@ struct StructureTreeSummary {
   std::set<TaggedContentId> tagged_text_language;
   // Every /S name met.
   std::set<std::string> structure_types;
+  // Element /Lang findings by the PDF/A-1, PDF/A-2/3 and PDF/UA-1 grammars, in walk order.
+  std::vector<RuleFailure> language_failures;
+  std::vector<RuleFailure> language_failures_pdfa23;
+  std::vector<RuleFailure> language_failures_pdfua1;
+  // /S names that are not valid UTF-8.
+  std::vector<RuleFailure> invalid_unicode_structure_types;
 
   friend bool operator==(const StructureTreeSummary&, const StructureTreeSummary&) = default;
 };
 
-// The document-level facts, gated by `demand`. Fills the catalog id, /MarkInfo,
-// /ViewerPreferences and the structure-tree facts; the other fields stay empty for now (see the
-// top of the .cpp). `embedded_files` validates embedded PDF files by nested runs.
+// The document-level facts, gated by `demand`: the catalog id, /MarkInfo, /ViewerPreferences,
+// the structure-tree facts, the catalog flags and /Lang, page boundaries and presentation steps,
+// and the forbidden catalog entries (structure/catalog_checks.hpp); the fields still unfilled are
+// listed at the top of the .cpp. `embedded_files` validates embedded PDF files by nested runs.
 PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
                                           const SafetyLimits& limits, FeatureDemand demand,
                                           EmbeddedFileValidator& embedded_files);
