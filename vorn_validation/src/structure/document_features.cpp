@@ -1,7 +1,8 @@
 #include "structure/document_features.hpp"
 
-// Not filled yet (they stay empty): the per-element structure lists and table lists, and
-// embedded and associated files and optional content.
+// Not filled yet (they stay empty): the four lists of the table span and header analysis
+// (`table_elements_with_unequal_*_spans`, `table_cells_with_*`), and embedded and associated
+// files and optional content.
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include "document/object_resolution.hpp"
 #include "document/unicode_names.hpp"
 #include "structure/catalog_checks.hpp"
+#include "structure/structure_elements.hpp"
 
 namespace vorn::document_features {
 
@@ -167,6 +169,11 @@ class StructureWalk {
       summary_.invalid_unicode_structure_types.push_back(
           RuleFailure{id, "a structure element /S name is not valid UTF-8"});
     }
+    if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
+      auto rules = inspect_element_rules(document_, element, id, structure_type, item.context.parent_standard_type,
+                                         role_map_, limits_, summary_);
+      if (!rules) return rules;
+    }
 
     const TraversalContext& context = item.context;
     const bool has_lang = object_resolution::contains_key(element, "Lang");
@@ -287,6 +294,62 @@ std::map<std::string, StandardTypeReach> standard_reach(const std::map<std::stri
   return result;
 }
 
+// The walk's finding lists and the summary fields they move into.
+struct WalkList {
+  std::vector<RuleFailure> StructureTreeSummary::*from;
+  std::vector<RuleFailure> DocumentFeatureSummary::*to;
+};
+#define VORN_WALK_LIST(name) WalkList{&StructureTreeSummary::name, &DocumentFeatureSummary::name}
+const std::array kWalkLists{
+    VORN_WALK_LIST(structure_elements_missing_parent),
+    VORN_WALK_LIST(form_elements_without_role_with_invalid_children),
+    VORN_WALK_LIST(toci_elements_not_contained_in_toc),
+    VORN_WALK_LIST(tr_elements_not_contained_in_table_section),
+    VORN_WALK_LIST(li_elements_not_contained_in_list),
+    VORN_WALK_LIST(lbody_elements_not_contained_in_li),
+    VORN_WALK_LIST(thead_elements_not_contained_in_table),
+    VORN_WALK_LIST(tbody_elements_not_contained_in_table),
+    VORN_WALK_LIST(tfoot_elements_not_contained_in_table),
+    VORN_WALK_LIST(th_elements_not_contained_in_tr),
+    VORN_WALK_LIST(td_elements_not_contained_in_tr),
+    VORN_WALK_LIST(tr_elements_with_invalid_children),
+    VORN_WALK_LIST(toc_elements_with_invalid_children),
+    VORN_WALK_LIST(toc_elements_with_caption_not_first),
+    VORN_WALK_LIST(list_elements_with_caption_not_first),
+    VORN_WALK_LIST(list_elements_with_invalid_children),
+    VORN_WALK_LIST(list_items_with_invalid_children),
+    VORN_WALK_LIST(table_elements_with_invalid_children),
+    VORN_WALK_LIST(thead_elements_with_invalid_children),
+    VORN_WALK_LIST(tbody_elements_with_invalid_children),
+    VORN_WALK_LIST(tfoot_elements_with_invalid_children),
+    VORN_WALK_LIST(table_elements_with_multiple_captions),
+    VORN_WALK_LIST(table_elements_with_caption_not_first_or_last),
+    VORN_WALK_LIST(table_elements_with_multiple_theads),
+    VORN_WALK_LIST(table_elements_with_multiple_tfoots),
+    VORN_WALK_LIST(table_elements_with_tfoot_without_tbody),
+    VORN_WALK_LIST(table_elements_with_thead_without_tbody),
+    VORN_WALK_LIST(table_elements_with_unequal_column_row_spans),
+    VORN_WALK_LIST(table_elements_with_unequal_row_column_spans),
+    VORN_WALK_LIST(table_cells_with_intersections),
+    VORN_WALK_LIST(table_cells_with_undetermined_headers),
+    VORN_WALK_LIST(table_cells_with_undefined_headers),
+    VORN_WALK_LIST(figure_elements_missing_alternative_text),
+    VORN_WALK_LIST(formula_elements_missing_alternative_text),
+    VORN_WALK_LIST(note_elements_missing_id),
+    VORN_WALK_LIST(note_elements_with_duplicate_id),
+    VORN_WALK_LIST(heading_elements_with_invalid_nesting),
+    VORN_WALK_LIST(structure_elements_with_multiple_h_children),
+    VORN_WALK_LIST(heading_elements_with_h_in_presence_of_hn),
+    VORN_WALK_LIST(actual_text_language_failures),
+    VORN_WALK_LIST(alt_text_language_failures),
+    VORN_WALK_LIST(expansion_text_language_failures),
+    VORN_WALK_LIST(language_failures),
+    VORN_WALK_LIST(language_failures_pdfa23),
+    VORN_WALK_LIST(language_failures_pdfua1),
+    VORN_WALK_LIST(invalid_unicode_structure_types),
+};
+#undef VORN_WALK_LIST
+
 }  // namespace
 
 bool is_standard_structure_type(std::string_view value) {
@@ -368,6 +431,9 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
     StructureWalk walk(document, limits, demand, role_map, summary);
     if (auto walked = walk.run(*kids, summary.root_object_id); !walked) return std::unexpected(walked.error());
   }
+  if (demand.contains(FeatureDemand::STRUCTURE_RULES) && summary.uses_hn) {
+    summary.heading_elements_with_h_in_presence_of_hn = summary.h_heading_elements;
+  }
   if (demand.contains(FeatureDemand::TAGGED_STRUCTURE)) {
     summary.has_unmapped_type = std::any_of(summary.structure_types.begin(), summary.structure_types.end(),
                                             [&](const std::string& type) {
@@ -426,14 +492,8 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
     summary.struct_tree_role_map_has_cycle = tree->role_map_has_cycle;
     summary.struct_tree_has_unmapped_type = tree->has_unmapped_type;
     summary.struct_tree_role_map_has_standard_remap = tree->role_map_has_standard_remap;
-    summary.actual_text_language_failures = std::move(tree->actual_text_language_failures);
-    summary.alt_text_language_failures = std::move(tree->alt_text_language_failures);
-    summary.expansion_text_language_failures = std::move(tree->expansion_text_language_failures);
     summary.tagged_text_language = std::move(tree->tagged_text_language);
-    summary.language_failures = std::move(tree->language_failures);
-    summary.language_failures_pdfa23 = std::move(tree->language_failures_pdfa23);
-    summary.language_failures_pdfua1 = std::move(tree->language_failures_pdfua1);
-    summary.invalid_unicode_structure_types = std::move(tree->invalid_unicode_structure_types);
+    for (const auto& [from, to] : kWalkLists) summary.*to = std::move((*tree).*from);
   }
 
   record_catalog_flags(root, summary);
