@@ -110,7 +110,6 @@ void record_catalog_flags(const PdfDictionary& catalog, DocumentFeatureSummary& 
   summary.catalog_contains_lang = contains_key(catalog, "Lang");
   summary.catalog_has_acro_form = contains_key(catalog, "AcroForm");
   summary.catalog_has_action_candidates = has_action_candidates(catalog);
-  summary.contains_optional_content = contains_key(catalog, "OCProperties");
 }
 
 CatalogLanguage inspect_catalog_language(const ReaderDocument& document, const SafetyLimits& limits,
@@ -120,15 +119,6 @@ CatalogLanguage inspect_catalog_language(const ReaderDocument& document, const S
       .pdfa1 = language::inspect_dictionary(document, limits, catalog, catalog_id, kContext),
       .pdfa23 = language::inspect_dictionary_pdfa23(document, limits, catalog, catalog_id, kContext),
       .pdfua1 = language::inspect_dictionary_pdfua1(document, limits, catalog, catalog_id, kContext)};
-}
-
-PdfResult<const PdfDictionary*> inspect_name_dictionary(const ReaderDocument& document, const PdfDictionary& catalog,
-                                                        const SafetyLimits& limits, DocumentFeatureSummary& summary) {
-  auto value = resolved_entry(document, catalog, "Names", limits.max_reference_depth);
-  if (!value) return std::unexpected(value.error());
-  const PdfDictionary* names = *value != nullptr ? (*value)->as_dictionary() : nullptr;
-  if (names != nullptr) summary.contains_embedded_files_name = contains_key(*names, "EmbeddedFiles");
-  return names;
 }
 
 PdfResult<BoundarySize> page_boundary_size(const ReaderDocument& document, const PdfDictionary& page,
@@ -170,9 +160,11 @@ PdfResult<void> inspect_pages(const ReaderDocument& document, const std::vector<
 }
 
 PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document, const PdfDictionary& catalog,
-                                          const PdfDictionary* names, const SafetyLimits& limits,
-                                          DocumentFeatureSummary& summary) {
+                                          const SafetyLimits& limits, DocumentFeatureSummary& summary) {
   const std::uint64_t depth = limits.max_reference_depth;
+  auto names_value = resolved_entry(document, catalog, "Names", depth);
+  if (!names_value) return std::unexpected(names_value.error());
+  const PdfDictionary* names = *names_value != nullptr ? (*names_value)->as_dictionary() : nullptr;
   const std::optional<PdfObjectId> catalog_id = summary.catalog_id;
   if (contains_key(catalog, "Requirements")) {
     summary.catalog_with_requirements.push_back(RuleFailure{catalog_id, "document catalog contains /Requirements"});

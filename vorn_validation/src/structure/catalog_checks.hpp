@@ -1,7 +1,7 @@
 #pragma once
 
 // The catalog and page checks of the document-features inspection: the catalog flags and its
-// /Lang, the name dictionary, page boundaries and presentation steps, and the catalog entries
+// /Lang, page boundaries and presentation steps, and the catalog entries
 // that archival files must not carry (/Requirements, /AlternatePresentations, /NeedsRendering,
 // /Perms keys, digest keys of signature references under DocMDP, /XFA).
 //
@@ -24,8 +24,8 @@
 
 namespace vorn::document_features {
 
-// Sets `catalog_contains_lang`, `catalog_has_acro_form`, `catalog_has_action_candidates` and
-// `contains_optional_content` from the catalog's own keys. Never fails.
+// Sets `catalog_contains_lang`, `catalog_has_acro_form` and `catalog_has_action_candidates` from
+// the catalog's own keys. Never fails.
 void record_catalog_flags(const platform::PdfDictionary& catalog, DocumentFeatureSummary& summary);
 
 // The catalog's /Lang judged by each of the three tag grammars, context "document catalog".
@@ -37,13 +37,6 @@ struct CatalogLanguage {
 CatalogLanguage inspect_catalog_language(const platform::ReaderDocument& document, const SafetyLimits& limits,
                                          const platform::PdfDictionary& catalog,
                                          std::optional<PdfObjectId> catalog_id);
-
-// The catalog's /Names resolved to a dictionary (a stream does not count); null when absent,
-// missing or of another kind. Sets `contains_embedded_files_name`.
-PdfResult<const platform::PdfDictionary*> inspect_name_dictionary(const platform::ReaderDocument& document,
-                                                                  const platform::PdfDictionary& catalog,
-                                                                  const SafetyLimits& limits,
-                                                                  DocumentFeatureSummary& summary);
 
 // What a page boundary is worth: none found, an element that is not a number (not judged), or
 // a width and height both within [3, 14400] (valid) or not (invalid: also a value that is not an
@@ -63,13 +56,12 @@ PdfResult<BoundarySize> page_boundary_size(const platform::ReaderDocument& docum
 PdfResult<void> inspect_pages(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
                               const SafetyLimits& limits, DocumentFeatureSummary& summary);
 
-// The forbidden catalog entries, in this order: /Requirements, /AlternatePresentations of
-// `names` (when there is a name dictionary), /NeedsRendering (any direct value but null and
+// The forbidden catalog entries, in this order: /Requirements, /AlternatePresentations of the
+// name dictionary (/Names resolved to a dictionary, a stream does not count), /NeedsRendering (any direct value but null and
 // false), digest keys of signature references when /Perms holds /DocMDP (one pass over every
 // object), /Perms keys other than UR3 and DocMDP, the AcroForm's /XFA.
 PdfResult<void> inspect_forbidden_entries(const platform::ReaderDocument& document,
-                                          const platform::PdfDictionary& catalog,
-                                          const platform::PdfDictionary* names, const SafetyLimits& limits,
+                                          const platform::PdfDictionary& catalog, const SafetyLimits& limits,
                                           DocumentFeatureSummary& summary);
 
 }  // namespace vorn::document_features

@@ -1,8 +1,7 @@
 #include "structure/document_features.hpp"
 
 // Not filled yet (they stay empty): the four lists of the table span and header analysis
-// (`table_elements_with_unequal_*_spans`, `table_cells_with_*`), and embedded and associated
-// files and optional content.
+// (`table_elements_with_unequal_*_spans`, `table_cells_with_*`).
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,7 @@
 #include "document/unicode_names.hpp"
 #include "structure/catalog_checks.hpp"
 #include "structure/structure_elements.hpp"
+#include "structure/embedded_and_optional.hpp"
 
 namespace vorn::document_features {
 
@@ -444,7 +444,8 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
 }
 
 PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                          const SafetyLimits& limits, FeatureDemand demand, EmbeddedFileValidator&) {
+                                          const SafetyLimits& limits, FeatureDemand demand,
+                                          EmbeddedFileValidator& embedded_files) {
   DocumentFeatureSummary summary;
   summary.catalog_id = catalog::root_reference_id(document);
   auto catalog = catalog::resolve_catalog(document, limits);
@@ -498,11 +499,21 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
 
   record_catalog_flags(root, summary);
   CatalogLanguage catalog_language = inspect_catalog_language(document, limits, root, summary.catalog_id);
-  auto names = inspect_name_dictionary(document, root, limits, summary);
-  if (!names) return std::unexpected(names.error());
+
+  // The EmbeddedFiles name tree and optional content.
+  if (auto found = inspect_names_and_optional_content(document, root, limits, demand, summary); !found) {
+    return std::unexpected(found.error());
+  }
+
   if (auto paged = inspect_pages(document, pages, limits, summary); !paged) return std::unexpected(paged.error());
-  if (auto forbidden = inspect_forbidden_entries(document, root, *names, limits, summary); !forbidden) {
+  if (auto forbidden = inspect_forbidden_entries(document, root, limits, summary); !forbidden) {
     return std::unexpected(forbidden.error());
+  }
+
+  // The /AF ids and the loop over file specifications.
+  if (auto found = inspect_file_specifications(document, root, pages, limits, demand, embedded_files, summary);
+      !found) {
+    return std::unexpected(found.error());
   }
 
   // The catalog's /Lang finding follows those of the structure elements.

@@ -119,8 +119,10 @@ struct StructureTreeSummary {
 
 // The document-level facts, gated by `demand`: the catalog id, /MarkInfo, /ViewerPreferences,
 // the structure-tree facts, the catalog flags and /Lang, page boundaries and presentation steps,
-// and the forbidden catalog entries (structure/catalog_checks.hpp); the fields still unfilled are
-// listed at the top of the .cpp. `embedded_files` validates embedded PDF files by nested runs.
+// the forbidden catalog entries (structure/catalog_checks.hpp) and the embedded-file,
+// associated-file and optional-content facts (structure/embedded_and_optional.hpp); the fields
+// still unfilled are listed at the top of the .cpp. `embedded_files` validates embedded PDF files
+// by nested runs.
 PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
                                           const SafetyLimits& limits, FeatureDemand demand,
                                           EmbeddedFileValidator& embedded_files);
