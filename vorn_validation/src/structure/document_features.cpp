@@ -1,21 +1,18 @@
 #include "structure/document_features.hpp"
 
-// Filled so far: `catalog_id`, the /MarkInfo and /ViewerPreferences facts, the structure-tree
-// facts (root id, presence, validity, role-map cycle, unmapped type, standard remap),
-// `tagged_text_language`, and the embedded-file, associated-file and optional-content facts
-// (structure/embedded_and_optional.hpp).
-// Not filled yet (they stay empty or false): the /ActualText, /Alt and /E language lists
-// (gathered by the walk but not handed on), the catalog flags (`catalog_contains_lang`,
-// `catalog_has_acro_form`, `catalog_has_action_candidates`), the per-element structure lists
-// and table lists, the three /Lang lists, `invalid_unicode_structure_types`, the page-level
-// lists, the forbidden catalog entries, /Perms and DocMDP, /XFA.
+// Not filled yet (they stay empty): the four lists of the table span and header analysis
+// (`table_elements_with_unequal_*_spans`, `table_cells_with_*`).
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "document/catalog.hpp"
+#include "document/language.hpp"
 #include "document/object_resolution.hpp"
+#include "document/unicode_names.hpp"
+#include "structure/catalog_checks.hpp"
+#include "structure/structure_elements.hpp"
 #include "structure/embedded_and_optional.hpp"
 
 namespace vorn::document_features {
@@ -142,13 +139,41 @@ class StructureWalk {
     return context.parent_page_id;
   }
 
-  // An element: a dictionary whose /S is a name; anything else is not descended into.
+  // The element's own /Lang, judged by the grammars the demand asks for.
+  void inspect_element_language(const PdfDictionary& element, std::optional<PdfObjectId> id) {
+    constexpr std::string_view kContext = "structure element";
+    const auto add = [](std::vector<RuleFailure>& list, std::optional<RuleFailure> finding) {
+      if (finding) list.push_back(std::move(*finding));
+    };
+    if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFA)) {
+      add(summary_.language_failures, language::inspect_dictionary(document_, limits_, element, id, kContext));
+      add(summary_.language_failures_pdfa23,
+          language::inspect_dictionary_pdfa23(document_, limits_, element, id, kContext));
+    }
+    if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFUA)) {
+      add(summary_.language_failures_pdfua1,
+          language::inspect_dictionary_pdfua1(document_, limits_, element, id, kContext));
+    }
+  }
+
+  // An element: a dictionary whose /S is a direct name; anything else is not descended into.
   PdfResult<void> visit_element(const PdfDictionary& element, std::optional<PdfObjectId> id, const WalkItem& item) {
-    auto type = object_resolution::resolved_name(document_, element, "S", limits_.max_reference_depth);
-    if (!type) return std::unexpected(type.error());
-    if (!*type) return {};
-    const std::string structure_type(**type);
+    inspect_element_language(element, id);
+    // Only a name written in the element itself counts as its type.
+    const PdfObject* type = element.find("S");
+    const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
+    if (type_name == nullptr) return {};
+    const std::string& structure_type = *type_name;
     summary_.structure_types.insert(structure_type);
+    if (demand_.contains(FeatureDemand::STRUCTURE_NAMES) && !unicode_names::is_valid_utf8(structure_type)) {
+      summary_.invalid_unicode_structure_types.push_back(
+          RuleFailure{id, "a structure element /S name is not valid UTF-8"});
+    }
+    if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
+      auto rules = inspect_element_rules(document_, element, id, structure_type, item.context.parent_standard_type,
+                                         role_map_, limits_, summary_);
+      if (!rules) return rules;
+    }
 
     const TraversalContext& context = item.context;
     const bool has_lang = object_resolution::contains_key(element, "Lang");
@@ -269,6 +294,62 @@ std::map<std::string, StandardTypeReach> standard_reach(const std::map<std::stri
   return result;
 }
 
+// The walk's finding lists and the summary fields they move into.
+struct WalkList {
+  std::vector<RuleFailure> StructureTreeSummary::*from;
+  std::vector<RuleFailure> DocumentFeatureSummary::*to;
+};
+#define VORN_WALK_LIST(name) WalkList{&StructureTreeSummary::name, &DocumentFeatureSummary::name}
+const std::array kWalkLists{
+    VORN_WALK_LIST(structure_elements_missing_parent),
+    VORN_WALK_LIST(form_elements_without_role_with_invalid_children),
+    VORN_WALK_LIST(toci_elements_not_contained_in_toc),
+    VORN_WALK_LIST(tr_elements_not_contained_in_table_section),
+    VORN_WALK_LIST(li_elements_not_contained_in_list),
+    VORN_WALK_LIST(lbody_elements_not_contained_in_li),
+    VORN_WALK_LIST(thead_elements_not_contained_in_table),
+    VORN_WALK_LIST(tbody_elements_not_contained_in_table),
+    VORN_WALK_LIST(tfoot_elements_not_contained_in_table),
+    VORN_WALK_LIST(th_elements_not_contained_in_tr),
+    VORN_WALK_LIST(td_elements_not_contained_in_tr),
+    VORN_WALK_LIST(tr_elements_with_invalid_children),
+    VORN_WALK_LIST(toc_elements_with_invalid_children),
+    VORN_WALK_LIST(toc_elements_with_caption_not_first),
+    VORN_WALK_LIST(list_elements_with_caption_not_first),
+    VORN_WALK_LIST(list_elements_with_invalid_children),
+    VORN_WALK_LIST(list_items_with_invalid_children),
+    VORN_WALK_LIST(table_elements_with_invalid_children),
+    VORN_WALK_LIST(thead_elements_with_invalid_children),
+    VORN_WALK_LIST(tbody_elements_with_invalid_children),
+    VORN_WALK_LIST(tfoot_elements_with_invalid_children),
+    VORN_WALK_LIST(table_elements_with_multiple_captions),
+    VORN_WALK_LIST(table_elements_with_caption_not_first_or_last),
+    VORN_WALK_LIST(table_elements_with_multiple_theads),
+    VORN_WALK_LIST(table_elements_with_multiple_tfoots),
+    VORN_WALK_LIST(table_elements_with_tfoot_without_tbody),
+    VORN_WALK_LIST(table_elements_with_thead_without_tbody),
+    VORN_WALK_LIST(table_elements_with_unequal_column_row_spans),
+    VORN_WALK_LIST(table_elements_with_unequal_row_column_spans),
+    VORN_WALK_LIST(table_cells_with_intersections),
+    VORN_WALK_LIST(table_cells_with_undetermined_headers),
+    VORN_WALK_LIST(table_cells_with_undefined_headers),
+    VORN_WALK_LIST(figure_elements_missing_alternative_text),
+    VORN_WALK_LIST(formula_elements_missing_alternative_text),
+    VORN_WALK_LIST(note_elements_missing_id),
+    VORN_WALK_LIST(note_elements_with_duplicate_id),
+    VORN_WALK_LIST(heading_elements_with_invalid_nesting),
+    VORN_WALK_LIST(structure_elements_with_multiple_h_children),
+    VORN_WALK_LIST(heading_elements_with_h_in_presence_of_hn),
+    VORN_WALK_LIST(actual_text_language_failures),
+    VORN_WALK_LIST(alt_text_language_failures),
+    VORN_WALK_LIST(expansion_text_language_failures),
+    VORN_WALK_LIST(language_failures),
+    VORN_WALK_LIST(language_failures_pdfa23),
+    VORN_WALK_LIST(language_failures_pdfua1),
+    VORN_WALK_LIST(invalid_unicode_structure_types),
+};
+#undef VORN_WALK_LIST
+
 }  // namespace
 
 bool is_standard_structure_type(std::string_view value) {
@@ -350,6 +431,9 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
     StructureWalk walk(document, limits, demand, role_map, summary);
     if (auto walked = walk.run(*kids, summary.root_object_id); !walked) return std::unexpected(walked.error());
   }
+  if (demand.contains(FeatureDemand::STRUCTURE_RULES) && summary.uses_hn) {
+    summary.heading_elements_with_h_in_presence_of_hn = summary.h_heading_elements;
+  }
   if (demand.contains(FeatureDemand::TAGGED_STRUCTURE)) {
     summary.has_unmapped_type = std::any_of(summary.structure_types.begin(), summary.structure_types.end(),
                                             [&](const std::string& type) {
@@ -409,14 +493,21 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
     summary.struct_tree_role_map_has_cycle = tree->role_map_has_cycle;
     summary.struct_tree_has_unmapped_type = tree->has_unmapped_type;
     summary.struct_tree_role_map_has_standard_remap = tree->role_map_has_standard_remap;
-    // The /ActualText, /Alt and /E language lists stay in the tree summary until
-    // `catalog_contains_lang` is filled: the rules disregard them only when it is true.
     summary.tagged_text_language = std::move(tree->tagged_text_language);
+    for (const auto& [from, to] : kWalkLists) summary.*to = std::move((*tree).*from);
   }
+
+  record_catalog_flags(root, summary);
+  CatalogLanguage catalog_language = inspect_catalog_language(document, limits, root, summary.catalog_id);
 
   // The EmbeddedFiles name tree and optional content.
   if (auto found = inspect_names_and_optional_content(document, root, limits, demand, summary); !found) {
     return std::unexpected(found.error());
+  }
+
+  if (auto paged = inspect_pages(document, pages, limits, summary); !paged) return std::unexpected(paged.error());
+  if (auto forbidden = inspect_forbidden_entries(document, root, limits, summary); !forbidden) {
+    return std::unexpected(forbidden.error());
   }
 
   // The /AF ids and the loop over file specifications.
@@ -424,6 +515,11 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
       !found) {
     return std::unexpected(found.error());
   }
+
+  // The catalog's /Lang finding follows those of the structure elements.
+  if (catalog_language.pdfa1) summary.language_failures.push_back(std::move(*catalog_language.pdfa1));
+  if (catalog_language.pdfa23) summary.language_failures_pdfa23.push_back(std::move(*catalog_language.pdfa23));
+  if (catalog_language.pdfua1) summary.language_failures_pdfua1.push_back(std::move(*catalog_language.pdfua1));
   return summary;
 }
 

@@ -53,20 +53,76 @@ struct StructureTreeSummary {
   bool role_map_has_cycle = false;
   bool has_unmapped_type = false;
   bool role_map_has_standard_remap = false;
+  // The element and table rules' findings, in walk order.
+  std::vector<RuleFailure> structure_elements_missing_parent;
+  std::vector<RuleFailure> form_elements_without_role_with_invalid_children;
+  std::vector<RuleFailure> toci_elements_not_contained_in_toc;
+  std::vector<RuleFailure> tr_elements_not_contained_in_table_section;
+  std::vector<RuleFailure> li_elements_not_contained_in_list;
+  std::vector<RuleFailure> lbody_elements_not_contained_in_li;
+  std::vector<RuleFailure> thead_elements_not_contained_in_table;
+  std::vector<RuleFailure> tbody_elements_not_contained_in_table;
+  std::vector<RuleFailure> tfoot_elements_not_contained_in_table;
+  std::vector<RuleFailure> th_elements_not_contained_in_tr;
+  std::vector<RuleFailure> td_elements_not_contained_in_tr;
+  std::vector<RuleFailure> tr_elements_with_invalid_children;
+  std::vector<RuleFailure> toc_elements_with_invalid_children;
+  std::vector<RuleFailure> toc_elements_with_caption_not_first;
+  std::vector<RuleFailure> list_elements_with_caption_not_first;
+  std::vector<RuleFailure> list_elements_with_invalid_children;
+  std::vector<RuleFailure> list_items_with_invalid_children;
+  std::vector<RuleFailure> table_elements_with_invalid_children;
+  std::vector<RuleFailure> thead_elements_with_invalid_children;
+  std::vector<RuleFailure> tbody_elements_with_invalid_children;
+  std::vector<RuleFailure> tfoot_elements_with_invalid_children;
+  std::vector<RuleFailure> table_elements_with_multiple_captions;
+  std::vector<RuleFailure> table_elements_with_caption_not_first_or_last;
+  std::vector<RuleFailure> table_elements_with_multiple_theads;
+  std::vector<RuleFailure> table_elements_with_multiple_tfoots;
+  std::vector<RuleFailure> table_elements_with_tfoot_without_tbody;
+  std::vector<RuleFailure> table_elements_with_thead_without_tbody;
+  std::vector<RuleFailure> table_elements_with_unequal_column_row_spans;
+  std::vector<RuleFailure> table_elements_with_unequal_row_column_spans;
+  std::vector<RuleFailure> table_cells_with_intersections;
+  std::vector<RuleFailure> table_cells_with_undetermined_headers;
+  std::vector<RuleFailure> table_cells_with_undefined_headers;
+  std::vector<RuleFailure> figure_elements_missing_alternative_text;
+  std::vector<RuleFailure> formula_elements_missing_alternative_text;
+  std::vector<RuleFailure> note_elements_missing_id;
+  std::vector<RuleFailure> note_elements_with_duplicate_id;
+  // The first Note element met with each /ID, and the identifiers already reported as shared.
+  std::map<std::string, std::optional<PdfObjectId>> note_id_owners;
+  std::set<std::string> duplicate_note_ids;
+  std::vector<RuleFailure> heading_elements_with_invalid_nesting;
+  std::vector<RuleFailure> structure_elements_with_multiple_h_children;
+  // The H findings, kept only when some numbered heading H1-H6 is met (`uses_hn`).
+  std::vector<RuleFailure> heading_elements_with_h_in_presence_of_hn;
+  // The level of the last numbered heading met in walk order.
+  std::optional<std::uint8_t> last_heading_level;
+  std::vector<RuleFailure> h_heading_elements;
+  bool uses_hn = false;
   std::vector<RuleFailure> actual_text_language_failures;
   std::vector<RuleFailure> alt_text_language_failures;
   std::vector<RuleFailure> expansion_text_language_failures;
   std::set<TaggedContentId> tagged_text_language;
   // Every /S name met.
   std::set<std::string> structure_types;
+  // Element /Lang findings by the PDF/A-1, PDF/A-2/3 and PDF/UA-1 grammars, in walk order.
+  std::vector<RuleFailure> language_failures;
+  std::vector<RuleFailure> language_failures_pdfa23;
+  std::vector<RuleFailure> language_failures_pdfua1;
+  // /S names that are not valid UTF-8.
+  std::vector<RuleFailure> invalid_unicode_structure_types;
 
   friend bool operator==(const StructureTreeSummary&, const StructureTreeSummary&) = default;
 };
 
-// The document-level facts, gated by `demand`. Fills the catalog id, /MarkInfo,
-// /ViewerPreferences, the structure-tree facts and the embedded-file, associated-file and
-// optional-content facts (structure/embedded_and_optional.hpp); the other fields stay empty for
-// now (see the top of the .cpp). `embedded_files` validates embedded PDF files by nested runs.
+// The document-level facts, gated by `demand`: the catalog id, /MarkInfo, /ViewerPreferences,
+// the structure-tree facts, the catalog flags and /Lang, page boundaries and presentation steps,
+// the forbidden catalog entries (structure/catalog_checks.hpp) and the embedded-file,
+// associated-file and optional-content facts (structure/embedded_and_optional.hpp); the fields
+// still unfilled are listed at the top of the .cpp. `embedded_files` validates embedded PDF files
+// by nested runs.
 PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
                                           const SafetyLimits& limits, FeatureDemand demand,
                                           EmbeddedFileValidator& embedded_files);

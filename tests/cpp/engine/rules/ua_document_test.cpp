@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "engine/passing_summaries.hpp"
+#include "engine/rules/expected_failures.hpp"
 
 namespace vorn::validation {
 namespace {
 
-struct Expected {
-  std::string rule_id;
-  std::string message;
-  std::optional<PdfObjectId> object_id;
-  FailureCategory category;
-};
+using Expected = testing::ExpectedFailure;
 
 constexpr PdfObjectId kCatalog{1, 0};
 constexpr PdfObjectId kMetadata{2, 0};
@@ -84,122 +80,114 @@ void run_all(const RuleContext& c, ValidationFailures& f) {
   validate_role_map(c, f);
 }
 
-struct Case {
-  const char* name;
-  void (*change)(PdfDocument&, InspectionSummary&);
-  std::vector<Expected> expected;
+// The document and the inspections that a case changes.
+struct Inputs {
+  PdfDocument document = testing::passing_document(ValidationProfile::PdfUa1);
+  InspectionSummary inspections = testing::passing_inspections();
 };
 
+
 TEST(UaDocumentRules, EveryRule) {
-  const std::vector<Case> cases = {
-      {"passing document", [](PdfDocument&, InspectionSummary&) {}, {}},
+  const std::vector<testing::RuleCase<Inputs>> cases = {
+      {"passing document", [](Inputs&) {}, {}, 0},
       {"no XMP, no metadata stream",
-       [](PdfDocument& d, InspectionSummary&) {
-         d.xmp.reset();
-         d.catalog_metadata = CatalogMetadataStream{};
+       [](Inputs& in) {
+         in.document.xmp.reset();
+         in.document.catalog_metadata = CatalogMetadataStream{};
        },
-       {kSchema, kNoPart, kStream, kTitle}},
+       {kSchema, kNoPart, kStream, kTitle}, 4},
       {"XMP without the identification schema",
-       [](PdfDocument& d, InspectionSummary&) {
-         d.xmp->pdfua_identification_present = false;
-         d.xmp->pdfua_parts.clear();
+       [](Inputs& in) {
+         in.document.xmp->pdfua_identification_present = false;
+         in.document.xmp->pdfua_parts.clear();
        },
-       {kSchema, part("[]")}},
-      {"part 2", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_parts = {"2"}; }, {part("[\"2\"]")}},
-      {"part 1 twice", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_parts = {"1", "1"}; },
-       {part("[\"1\", \"1\"]")}},
-      {"part written +1 reads as the integer 1", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_parts = {"+1"}; },
-       {}},
-      {"the value 1.0 is no integer", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_parts = {"1.0"}; },
-       {part("[\"1.0\"]")}},
+       {kSchema, part("[]")}, 2},
+      {"part 2", [](Inputs& in) { in.document.xmp->pdfua_parts = {"2"}; }, {part("[\"2\"]")}, 1},
+      {"part 1 twice", [](Inputs& in) { in.document.xmp->pdfua_parts = {"1", "1"}; },
+       {part("[\"1\", \"1\"]")}, 1},
+      {"part written +1 reads as the integer 1", [](Inputs& in) { in.document.xmp->pdfua_parts = {"+1"}; },
+       {}, 0},
+      {"the value 1.0 is no integer", [](Inputs& in) { in.document.xmp->pdfua_parts = {"1.0"}; },
+       {part("[\"1.0\"]")}, 1},
       {"prefixes of corr and part, reported part first",
-       [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_identification_prefix_failed_tests = {5, 3, 7}; },
-       {prefix("PART", "part"), prefix("CORR", "corr")}},
-      {"amd prefix", [](PdfDocument& d, InspectionSummary&) { d.xmp->pdfua_identification_prefix_failed_tests = {4}; },
-       {prefix("AMD", "amd")}},
-      {"header beyond 1.7", [](PdfDocument&, InspectionSummary& i) { i.header.has_valid_pdfa23_header = false; },
-       {kHeader}},
+       [](Inputs& in) { in.document.xmp->pdfua_identification_prefix_failed_tests = {5, 3, 7}; },
+       {prefix("PART", "part"), prefix("CORR", "corr")}, 2},
+      {"amd prefix", [](Inputs& in) { in.document.xmp->pdfua_identification_prefix_failed_tests = {4}; },
+       {prefix("AMD", "amd")}, 1},
+      {"header beyond 1.7", [](Inputs& in) { in.inspections.header.has_valid_pdfa23_header = false; },
+       {kHeader}, 1},
       {"encrypted, /P without bit 10",
-       [](PdfDocument& d, InspectionSummary&) {
-         d.encrypted = true;
-         d.encryption_permissions = 0xfffffdffULL;
-         d.encryption_dictionary_object = kEncryptDict;
+       [](Inputs& in) {
+         in.document.encrypted = true;
+         in.document.encryption_permissions = 0xfffffdffULL;
+         in.document.encryption_dictionary_object = kEncryptDict;
        },
-       {kEncryption}},
+       {kEncryption}, 1},
       {"encrypted, /P with bit 10",
-       [](PdfDocument& d, InspectionSummary&) {
-         d.encrypted = true;
-         d.encryption_permissions = 0x200;
-         d.encryption_dictionary_object = kEncryptDict;
+       [](Inputs& in) {
+         in.document.encrypted = true;
+         in.document.encryption_permissions = 0x200;
+         in.document.encryption_dictionary_object = kEncryptDict;
        },
-       {}},
+       {}, 0},
       {"encrypted without /P",
-       [](PdfDocument& d, InspectionSummary&) {
-         d.encrypted = true;
-         d.encryption_dictionary_object = kEncryptDict;
+       [](Inputs& in) {
+         in.document.encrypted = true;
+         in.document.encryption_dictionary_object = kEncryptDict;
        },
-       {kEncryption}},
-      {"unencrypted with /P 0", [](PdfDocument& d, InspectionSummary&) { d.encryption_permissions = 0; }, {}},
+       {kEncryption}, 1},
+      {"unencrypted with /P 0", [](Inputs& in) { in.document.encryption_permissions = 0; }, {}, 0},
       {"metadata stream without /Subtype /XML",
-       [](PdfDocument& d, InspectionSummary&) { d.catalog_metadata.subtype_is_xml = false; }, {kStream}},
-      {"no dc:title", [](PdfDocument& d, InspectionSummary&) { d.xmp->dc_title_present = false; }, {kTitle}},
+       [](Inputs& in) { in.document.catalog_metadata.subtype_is_xml = false; }, {kStream}, 1},
+      {"no dc:title", [](Inputs& in) { in.document.xmp->dc_title_present = false; }, {kTitle}, 1},
       {"language alternative without x-default, no catalog /Lang",
-       [](PdfDocument& d, InspectionSummary& i) {
-         d.xmp->lang_alt_without_x_default = true;
-         i.document_features.catalog_contains_lang = false;
+       [](Inputs& in) {
+         in.document.xmp->lang_alt_without_x_default = true;
+         in.inspections.document_features.catalog_contains_lang = false;
        },
-       {kLanguage}},
+       {kLanguage}, 1},
       {"language alternative without x-default, catalog /Lang",
-       [](PdfDocument& d, InspectionSummary&) { d.xmp->lang_alt_without_x_default = true; }, {}},
+       [](Inputs& in) { in.document.xmp->lang_alt_without_x_default = true; }, {}, 0},
       {"DisplayDocTitle false",
-       [](PdfDocument&, InspectionSummary& i) {
-         i.document_features.viewer_preferences_object_id = kViewerPreferences;
-         i.document_features.display_doc_title = false;
+       [](Inputs& in) {
+         in.inspections.document_features.viewer_preferences_object_id = kViewerPreferences;
+         in.inspections.document_features.display_doc_title = false;
        },
-       {viewer(kViewerPreferences)}},
+       {viewer(kViewerPreferences)}, 1},
       {"DisplayDocTitle absent",
-       [](PdfDocument&, InspectionSummary& i) { i.document_features.display_doc_title.reset(); }, {viewer(kCatalog)}},
+       [](Inputs& in) { in.inspections.document_features.display_doc_title.reset(); }, {viewer(kCatalog)}, 1},
       {"no ViewerPreferences",
-       [](PdfDocument&, InspectionSummary& i) {
-         i.document_features.viewer_preferences_is_dictionary = false;
-         i.document_features.display_doc_title.reset();
+       [](Inputs& in) {
+         in.inspections.document_features.viewer_preferences_is_dictionary = false;
+         in.inspections.document_features.display_doc_title.reset();
        },
-       {viewer(kCatalog)}},
+       {viewer(kCatalog)}, 1},
       {"role map cycle and standard remap",
-       [](PdfDocument&, InspectionSummary& i) {
-         i.document_features.struct_tree_role_map_has_cycle = true;
-         i.document_features.struct_tree_role_map_has_standard_remap = true;
+       [](Inputs& in) {
+         in.inspections.document_features.struct_tree_role_map_has_cycle = true;
+         in.inspections.document_features.struct_tree_role_map_has_standard_remap = true;
        },
-       {cycle(kStructTreeRoot), remap(kStructTreeRoot)}},
+       {cycle(kStructTreeRoot), remap(kStructTreeRoot)}, 2},
       {"unmapped type, no structure tree root id",
-       [](PdfDocument&, InspectionSummary& i) {
-         i.document_features.struct_tree_has_unmapped_type = true;
-         i.document_features.struct_tree_root_object_id.reset();
+       [](Inputs& in) {
+         in.inspections.document_features.struct_tree_has_unmapped_type = true;
+         in.inspections.document_features.struct_tree_root_object_id.reset();
        },
-       {unmapped(kCatalog)}},
+       {unmapped(kCatalog)}, 1},
       {"unmapped type, neither root nor catalog id",
-       [](PdfDocument&, InspectionSummary& i) {
-         i.document_features.struct_tree_has_unmapped_type = true;
-         i.document_features.struct_tree_root_object_id.reset();
-         i.document_features.catalog_id.reset();
+       [](Inputs& in) {
+         in.inspections.document_features.struct_tree_has_unmapped_type = true;
+         in.inspections.document_features.struct_tree_root_object_id.reset();
+         in.inspections.document_features.catalog_id.reset();
        },
-       {unmapped(std::nullopt)}},
+       {unmapped(std::nullopt)}, 1},
   };
-  for (const Case& c : cases) {
-    PdfDocument document = testing::passing_document(ValidationProfile::PdfUa1);
-    InspectionSummary inspections = testing::passing_inspections();
-    c.change(document, inspections);
+  for (const auto& c : cases) {
+    Inputs inputs;
+    c.change(inputs);
     ValidationFailures failures;
-    run_all(RuleContext{document, inspections, ValidationProfile::PdfUa1, std::nullopt}, failures);
-    ASSERT_EQ(failures.entries.size(), c.expected.size()) << c.name;
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      const ValidationFailure& actual = failures.entries[i];
-      EXPECT_EQ(actual.rule_id, c.expected[i].rule_id) << c.name;
-      EXPECT_EQ(actual.message, c.expected[i].message) << c.name;
-      EXPECT_EQ(actual.object_id, c.expected[i].object_id) << c.name;
-      EXPECT_EQ(actual.category, c.expected[i].category) << c.name;
-    }
-    EXPECT_EQ(failures.failed_checks, c.expected.size()) << c.name;
+    run_all(RuleContext{inputs.document, inputs.inspections, ValidationProfile::PdfUa1, std::nullopt}, failures);
+    testing::expect_failures(failures, c.expected, c.checks, c.name);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/rules/expected_failures.hpp"
 #include "engine/validation.hpp"
 #include "engine/validation_fixture.hpp"
 #include "pdf_builder.hpp"
@@ -22,6 +23,7 @@ struct UaDocument {
       testing::pdfua_identification("1") + testing::dc_title("Accessible");
   std::string metadata_dictionary = "/Type /Metadata /Subtype /XML";
   std::string catalog_extras = "/Lang (en) /MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >>";
+  std::string struct_tree_root = "<< /Type /StructTreeRoot >>";
 };
 
 // Catalog 1, pages 2, page 3, metadata 4, content 5, structure tree root 6.
@@ -41,7 +43,7 @@ std::string ua_pdf(const UaDocument& layout) {
                    *layout.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
   }
   pdf.stream(5, "", "q Q");
-  pdf.object(6, "<< /Type /StructTreeRoot >>");
+  pdf.object(6, layout.struct_tree_root);
   pdf.finish_with_table("/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]");
   return pdf.bytes();
 }
@@ -55,11 +57,7 @@ std::string ua_pdf_with(Change change) {
 
 constexpr PdfObjectId kMetadata{4, 0};
 
-struct Expected {
-  std::string rule_id;
-  std::string message;
-  std::optional<PdfObjectId> object_id;
-};
+using Expected = testing::ExpectedFailure;
 
 // The rules whose facts come from the file, its header and its XMP alone.
 const std::set<std::string> kFileRules = {
@@ -68,9 +66,12 @@ const std::set<std::string> kFileRules = {
     "PDFUA1-ENCRYPTION-P-001",   "PDFUA1-METADATA-STRUCTURE-001", "PDFUA1-METADATA-TITLE-001",
     "PDFUA1-METADATA-LANGUAGE-001"};
 
-const Expected kSchema = {"PDFUA1-ID-SCHEMA-001", "XMP does not contain the PDF/UA Identification schema", kMetadata};
+constexpr auto M = FailureCategory::Metadata;
+
+const Expected kSchema = {"PDFUA1-ID-SCHEMA-001", "XMP does not contain the PDF/UA Identification schema", kMetadata,
+                          M};
 const Expected kTitle = {"PDFUA1-METADATA-TITLE-001", "the catalog Metadata stream must contain a dc:title entry",
-                         kMetadata};
+                         kMetadata, M};
 
 struct Case {
   const char* name;
@@ -203,6 +204,45 @@ TEST(UaDocumentValidation, DisplayDocTitleFalseFailsTheViewerPreferencesRule) {
               "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle true");
   }
   EXPECT_TRUE(found);
+}
+
+TEST(UaDocumentValidation, RoleMapRulesEndToEnd) {
+  constexpr PdfObjectId kRoot{6, 0};
+  const Expected cycle = {"PDFUA1-STRUCT-TREE-ROLE-MAP-CYCLE-001",
+                          "the StructTreeRoot RoleMap must not contain a circular mapping", kRoot};
+  const Expected unmapped = {"PDFUA1-STRUCT-TREE-ROLE-MAP-001",
+                             "every non-standard structure type must resolve through RoleMap to a standard structure "
+                             "type",
+                             kRoot};
+  const Expected remap = {"PDFUA1-STRUCT-TREE-ROLE-MAP-STANDARD-001", "a standard structure type must not be remapped",
+                          kRoot};
+  struct Case {
+    const char* name;
+    std::string root;
+    std::vector<Expected> expected;  // in rule id order
+  };
+  const std::vector<Case> cases = {
+      {"custom type mapped to a standard one",
+       "<< /Type /StructTreeRoot /RoleMap << /Chapter /Sect >> /K [ << /S /Chapter >> ] >>", {}},
+      {"two custom types mapped onto each other", "<< /Type /StructTreeRoot /RoleMap << /Chapter /Book /Book /Chapter >> >>",
+       {cycle}},
+      {"custom type without a mapping", "<< /Type /StructTreeRoot /K [ << /S /Chapter >> ] >>", {unmapped}},
+      {"standard type remapped", "<< /Type /StructTreeRoot /RoleMap << /P /Span >> >>", {remap}},
+      {"all three", "<< /Type /StructTreeRoot /RoleMap << /P /Span /Span /P >> /K [ << /S /Chapter >> ] >>",
+       {unmapped, cycle, remap}},
+  };
+  for (const Case& c : cases) {
+    ValidationOptions options;
+    options.profile = ValidationProfile::PdfUa1;
+    const auto report = validate_pdf_bytes(ua_pdf_with([&](UaDocument& d) { d.struct_tree_root = c.root; }), options);
+    ASSERT_TRUE(report) << report.error().message();
+    ValidationFailures role_map;
+    for (const ValidationFailure& f : report->failures) {
+      if (f.rule_id.starts_with("PDFUA1-STRUCT-TREE-ROLE-MAP")) role_map.entries.push_back(f);
+    }
+    role_map.failed_checks = role_map.entries.size();
+    testing::expect_failures(role_map, c.expected, c.expected.size(), c.name);
+  }
 }
 
 }  // namespace

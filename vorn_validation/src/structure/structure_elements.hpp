@@ -1,0 +1,67 @@
+#pragma once
+
+// The per-element tagging rules that the structure-tree walk applies to every element with a
+// name /S: parent entry, the containers each type requires, the children each type allows,
+// heading order, alternative text, note identifiers, form elements and the kinds of a table's
+// children. Types are the standard types that names reach through the role map (bounded by
+// `max_object_count`); an element or kid whose name reaches none has no type. Only a name
+// written directly in the dictionary counts as /S.
+//
+// Errors: `ReferenceDepth` from resolving entries and kids, `TableGridLimit` when a table lists
+// more than `max_table_grid_rows` typed kids. Everything else (missing keys or objects, values of
+// the wrong kind) reads as absent.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/object_id.hpp"
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "platform/reader.hpp"
+#include "structure/document_features.hpp"
+
+namespace vorn::document_features {
+
+// Applies the element rules to `element` (raw /S `structure_type`, parent's standard type
+// `parent_type`) and appends its findings to `summary`, updating the heading and note state that
+// spans the walk. Rules run in a fixed order; the first error ends the element.
+PdfResult<void> inspect_element_rules(const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+                                      std::optional<PdfObjectId> object_id, std::string_view structure_type,
+                                      const std::optional<std::string>& parent_type, const RoleMapSummary& role_map,
+                                      const SafetyLimits& limits, StructureTreeSummary& summary);
+
+// The level of a numbered heading type: "H1" to "H6" give 1 to 6.
+std::optional<std::uint8_t> heading_level(std::string_view type);
+
+// A test over the types of an element's kids, called per kid in order (none: a kid of no type);
+// true ends the scan.
+using KidTest = std::function<bool(const std::optional<std::string>& type)>;
+
+// Whether `test` answers true for some direct structure kid of `element`: the kids are the
+// elements of the resolved /K array (at most `max_object_count`) or the resolved /K itself; only
+// dictionaries with a direct name /S reach the test.
+PdfResult<bool> any_direct_structure_kid(const platform::ReaderDocument& document,
+                                         const platform::PdfDictionary& element, const RoleMapSummary& role_map,
+                                         const SafetyLimits& limits, const KidTest& test);
+
+// The typed kids of `element` (kids of no type left out) with their standard types, in order.
+// More than `max_table_grid_rows` of them is `TableGridLimit`.
+PdfResult<std::vector<std::pair<const platform::PdfDictionary*, std::string>>> direct_structure_kids(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& element, const RoleMapSummary& role_map,
+    const SafetyLimits& limits);
+
+// Whether a Form element states its role: a PrintField attribute object with a name /Role, given
+// by /A or through /C and the structure tree root's /ClassMap.
+PdfResult<bool> has_role_attribute(const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+                                   const SafetyLimits& limits);
+
+// Whether the only kid of an element is an OBJR whose indirect /Obj is a Widget annotation.
+PdfResult<bool> has_one_interactive_child(const platform::ReaderDocument& document,
+                                          const platform::PdfDictionary& element, const SafetyLimits& limits);
+
+}  // namespace vorn::document_features
