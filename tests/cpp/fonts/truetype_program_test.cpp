@@ -64,10 +64,12 @@ TEST(TrueTypeProgram, ParseAndTables) {
   EXPECT_FALSE(RawTrueType::parse("wOFF" + std::string(20, '\0')));
   const std::string head = std::string(18, '\0') + be16(1000) + std::string(30, '\0') + be16(1);  // 52 bytes, long loca
   const std::string hhea = std::string(34, '\0') + be16(2);
-  const auto font = RawTrueType::parse(sfnt({{"head", head},
-                                             {"hhea", hhea},
-                                             {"maxp", be16(0) + be16(0) + be16(7)},
-                                             {"hmtx", be16(500) + be16(0) + be16(600) + be16(0) + be16(7) + be16(8)}}));
+  // The view borrows the program bytes: each program is kept while its view is read.
+  const std::string bytes = sfnt({{"head", head},
+                                  {"hhea", hhea},
+                                  {"maxp", be16(0) + be16(0) + be16(7)},
+                                  {"hmtx", be16(500) + be16(0) + be16(600) + be16(0) + be16(7) + be16(8)}});
+  const auto font = RawTrueType::parse(bytes);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->units_per_em, 1000);
   EXPECT_EQ(font->glyph_count, 7U);
@@ -75,21 +77,24 @@ TEST(TrueTypeProgram, ParseAndTables) {
   EXPECT_EQ(font->glyph_hor_advance(5), 600);  // beyond numberOfHMetrics: the last metric
   EXPECT_FALSE(font->glyph_hor_advance(7));
   // A maxp of 5 bytes falls back to loca (three long entries: two glyphs), then to hmtx.
-  const auto from_loca = RawTrueType::parse(
-      sfnt({{"head", head}, {"maxp", std::string(5, '\0')}, {"loca", be32(0) + be32(0) + be32(0)}}));
+  const std::string loca_bytes =
+      sfnt({{"head", head}, {"maxp", std::string(5, '\0')}, {"loca", be32(0) + be32(0) + be32(0)}});
+  const auto from_loca = RawTrueType::parse(loca_bytes);
   ASSERT_TRUE(from_loca);
   EXPECT_EQ(from_loca->glyph_count, 2U);
-  const auto from_hmtx = RawTrueType::parse(sfnt({{"hhea", hhea}, {"hmtx", std::string(12, '\0')}}));
+  const std::string hmtx_bytes = sfnt({{"hhea", hhea}, {"hmtx", std::string(12, '\0')}});
+  const auto from_hmtx = RawTrueType::parse(hmtx_bytes);
   ASSERT_TRUE(from_hmtx);
   EXPECT_EQ(from_hmtx->glyph_count, 4U);
   EXPECT_FALSE(from_hmtx->units_per_em);
 }
 
 TEST(TrueTypeProgram, CmapLookups) {
-  const auto font = RawTrueType::parse(sfnt({{"cmap", cmap_table({{3, 0, format4(0xF020, 0xF07E, 0x10000 - 0xF000)},
-                                                                   {1, 0, format0(0x41, 9)},
-                                                                   {3, 10, format12(0x1F600, 0x1F601, 40)}})},
-                                             {"maxp", be16(0) + be16(0) + be16(100)}}));
+  const std::string bytes = sfnt({{"cmap", cmap_table({{3, 0, format4(0xF020, 0xF07E, 0x10000 - 0xF000)},
+                                                       {1, 0, format0(0x41, 9)},
+                                                       {3, 10, format12(0x1F600, 0x1F601, 40)}})},
+                                 {"maxp", be16(0) + be16(0) + be16(100)}});
+  const auto font = RawTrueType::parse(bytes);
   ASSERT_TRUE(font);
   // (3,0) is never used for characters; the (1,0) format 0 subtable answers bytes only.
   EXPECT_EQ(font->glyph_index(0x41), 9);
