@@ -354,8 +354,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   // Every execution counts, repeats included, so that content painting the same streams over
   // and over ends within a bound that follows the decode budget.
   const auto total_limit = limits_.max_total_decoded_content_size;
-  const auto budget = std::min(total_limit > kExecutedBytesCeiling / 4 ? kExecutedBytesCeiling : total_limit * 4,
-                               kExecutedBytesCeiling);
+  const auto budget = total_limit > kExecutedBytesCeiling / 4 ? kExecutedBytesCeiling : total_limit * 4;
   const auto executed = saturating_add(executed_bytes_, content.size());
   if (executed > budget) {
     return std::unexpected(PdfError::total_content_decode_limit(limits_.max_total_decoded_content_size));
