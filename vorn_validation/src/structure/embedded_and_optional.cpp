@@ -415,6 +415,7 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document, cons
   }
   if (!demand.contains(FeatureDemand::FILE_SPECIFICATIONS)) return {};
 
+  std::map<PdfObjectId, bool> verdicts;
   for (const auto& [id, object] : document.objects()) {
     const PdfDictionary* specification = object_resolution::dictionary_based(object);
     if (specification == nullptr || !object_resolution::contains_key(*specification, "EF")) continue;
@@ -460,8 +461,14 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document, cons
         }
       }
       if (embedded_pdfa) {
-        auto conforms = is_embedded_pdfa(document, **value, written->as_reference(), limits, embedded_files);
+        // Many file specifications may name one stream: it is decoded and judged once.
+        const std::optional<PdfObjectId> stream_id = written->as_reference();
+        const auto known = stream_id ? verdicts.find(*stream_id) : verdicts.end();
+        auto conforms = known != verdicts.end()
+                            ? PdfResult<bool>(known->second)
+                            : is_embedded_pdfa(document, **value, stream_id, limits, embedded_files);
         if (!conforms) return std::unexpected(conforms.error());
+        if (stream_id) verdicts.emplace(*stream_id, *conforms);
         if (!*conforms) {
           summary.embedded_files_not_pdfa.push_back(RuleFailure{
               id, "embedded-file stream /" + std::string(key) + " is not a valid PDF/A-1 or PDF/A-2 document"});
