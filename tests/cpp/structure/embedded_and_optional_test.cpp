@@ -168,6 +168,8 @@ TEST(EmbeddedFilesNameTree, HostileTreesEndTheInspection) {
   limits.max_reference_depth = 16;
   SafetyLimits few_visits;
   few_visits.max_object_count = 3;
+  SafetyLimits eight_visits;
+  eight_visits.max_object_count = 8;
   struct Case {
     const char* name;
     std::vector<Object> objects;
@@ -186,6 +188,10 @@ TEST(EmbeddedFilesNameTree, HostileTreesEndTheInspection) {
        {{5, "<< /Kids [6 0 R 6 0 R 6 0 R] >>"}, {6, "<< /Names [] >>"}},
        few_visits,
        PdfError::too_many_objects(4, 3)},
+      {"a Names array that many nodes share",
+       {{5, "<< /Kids [6 0 R 7 0 R] >>"}, {6, "<< /Names 9 0 R >>"}, {7, "<< /Names 9 0 R >>"}, {9, "[(a) 1 (b) 2 (c) 3]"}},
+       eight_visits,
+       PdfError::too_many_objects(9, 8)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +349,12 @@ TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
        {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
       {"a JPEG is no PDF", embedding("", "\xFF\xD8\xFF\xE0"), true, 0,
        {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
+      {"two file specifications naming one stream",
+       {{6, "<< /F (b) /UF (b) /EF << /F 8 0 R >> >>"}, {7, "<< /F (a) /UF (a) /EF << /UF 8 0 R >> >>"},
+        {8, "", "%PDF-1.4 fail"}},
+       false,
+       2,
+       {finding(id(6), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
       {"undecodable data is no PDF", embedding("/Filter /FlateDecode", "%PDF-1.4"), true, 0,
        {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
       {"hexadecimal data is decoded first", embedding("/Filter /ASCIIHexDecode", "255044462D312E34>"), true, 1, {}},
@@ -461,6 +473,14 @@ TEST(OptionalContent, Configurations) {
        {{7, "[6 0 R]"}},
        kPdfA2b,
        {{}, {}, {finding(std::nullopt, omits)}, {}}},
+      {"one configuration named twice",
+       "<< " + groups + " /D 7 0 R /Configs [7 0 R] >>",
+       {{7, "<< /Name (L) /Order [5 0 R] >>"}},
+       kPdfA2b,
+       {{},
+        {finding(std::nullopt, "optional-content configuration 1 duplicates /Name L")},
+        {finding(std::nullopt, omits), finding(std::nullopt, "optional-content configuration 1 /Order omits an OCG")},
+        {}}},
       {"no array order, or no referenced groups",
        "<< /OCGs [<< >>] /D << /Name (L) /Order [] >> /Configs [<< /Name (M) /Order 5 >>] >>",
        {},

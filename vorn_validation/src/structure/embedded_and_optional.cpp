@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <utility>
 
+#include "base/saturating.hpp"
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
 
@@ -133,6 +135,13 @@ class NameTreeWalk {
     if (!names) return std::unexpected(names.error());
     const PdfArray* array = *names != nullptr ? (*names)->as_array() : nullptr;
     if (array == nullptr) return {};
+    // The values count against the same budget as the nodes: one /Names array that many nodes
+    // share would otherwise be examined once per node.
+    const std::uint64_t values = array->size() / 2;
+    if (values > limits_.max_object_count - steps_) {
+      return std::unexpected(PdfError::too_many_objects(saturating_add(steps_, values), limits_.max_object_count));
+    }
+    steps_ += values;
     for (std::size_t i = 1; i < array->size(); i += 2) {
       const PdfObject& value = (*array)[i];
       // A value stored as a reference is an object of the document: the file-specification
@@ -323,6 +332,7 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
   }
 
   std::set<std::string> seen_names;
+  std::map<const PdfArray*, bool> order_omits_group;
   for (std::size_t number = 0; number < configurations.size(); ++number) {
     const PdfDictionary& configuration = *configurations[number];
     auto name = configuration_name(document, configuration, limits);
@@ -341,9 +351,15 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
     if (!order) return std::unexpected(order.error());
     const PdfArray* array = *order != nullptr ? (*order)->as_array() : nullptr;
     if (array == nullptr) continue;
-    std::set<PdfObjectId> ordered;
-    collect_object_references(*array, ordered);
-    if (!std::includes(ordered.begin(), ordered.end(), groups.begin(), groups.end())) {
+    // /Configs may name one configuration, or one /Order array, many times: each array is
+    // searched once.
+    auto [known, first] = order_omits_group.try_emplace(array, false);
+    if (first) {
+      std::set<PdfObjectId> ordered;
+      collect_object_references(*array, ordered);
+      known->second = !std::includes(ordered.begin(), ordered.end(), groups.begin(), groups.end());
+    }
+    if (known->second) {
       findings.invalid_orders.push_back(RuleFailure{std::nullopt, configuration_text(number) + " /Order omits an OCG"});
     }
   }
@@ -399,6 +415,7 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document, cons
   }
   if (!demand.contains(FeatureDemand::FILE_SPECIFICATIONS)) return {};
 
+  std::map<PdfObjectId, bool> verdicts;
   for (const auto& [id, object] : document.objects()) {
     const PdfDictionary* specification = object_resolution::dictionary_based(object);
     if (specification == nullptr || !object_resolution::contains_key(*specification, "EF")) continue;
@@ -444,8 +461,14 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document, cons
         }
       }
       if (embedded_pdfa) {
-        auto conforms = is_embedded_pdfa(document, **value, written->as_reference(), limits, embedded_files);
+        // Many file specifications may name one stream: it is decoded and judged once.
+        const std::optional<PdfObjectId> stream_id = written->as_reference();
+        const auto known = stream_id ? verdicts.find(*stream_id) : verdicts.end();
+        auto conforms = known != verdicts.end()
+                            ? PdfResult<bool>(known->second)
+                            : is_embedded_pdfa(document, **value, stream_id, limits, embedded_files);
         if (!conforms) return std::unexpected(conforms.error());
+        if (stream_id) verdicts.emplace(*stream_id, *conforms);
         if (!*conforms) {
           summary.embedded_files_not_pdfa.push_back(RuleFailure{
               id, "embedded-file stream /" + std::string(key) + " is not a valid PDF/A-1 or PDF/A-2 document"});
