@@ -17,13 +17,6 @@ PdfResult<XObjectSummary> inspect(const platform::ReaderDocument&, const Content
 }
 }  // namespace vorn::xobject
 
-namespace vorn::graphics {
-PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                   const std::vector<PageEntry>&, const SafetyLimits&) {
-  return GraphicsSummary{};
-}
-}  // namespace vorn::graphics
-
 namespace vorn::actions {
 PdfResult<ActionSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
                                  InspectionNeed) {

@@ -30,12 +30,6 @@ PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document, cons
                                   const SafetyLimits& limits, InspectionNeed need);
 }  // namespace vorn::xobject
 
-namespace vorn::graphics {
-// Not yet inspecting.
-PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
-                                   const std::vector<PageEntry>& pages, const SafetyLimits& limits);
-}  // namespace vorn::graphics
-
 namespace vorn::actions {
 // Not yet inspecting.
 PdfResult<ActionSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
