@@ -11,6 +11,8 @@
 
 #include "../document/inspection_fixture.hpp"
 #include "content/content_executor.hpp"
+#include "engine/validation.hpp"
+#include "../engine/validation_fixture.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
@@ -277,7 +279,8 @@ class HandFilledSummary : public ::testing::Test {
   void SetUp() override {
     auto loaded = testing::load_fixture(build(
         {{{""}},
-         {{20, "stream:/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Intent /Foo|\xff"},
+         {{20, "stream:/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+               "/Intent /Foo|\xff"},
           {21, "stream:/Subtype /Form /BBox [0 0 1 1] /Group << /S /Transparency >>|"},
           {22, "<< /Group << /S /Transparency >> /RI /Foo >>"},
           {23, "42"},
@@ -328,8 +331,7 @@ TEST_F(HandFilledSummary, XObjectRoles) {
     content.xobjects.emplace(recorded.key, recorded);
     const auto summary = graphics::inspect(*document_, content, no_pages, {});
     ASSERT_TRUE(summary) << c.name;
-    // The document scan adds the transparency-free dictionary 22 only through its /Group:
-    // nothing, as it has neither /HTP nor /HalftoneType.
+    // No object of the file has /HTP or /HalftoneType: the document scan adds nothing.
     EXPECT_EQ(findings(*summary), c.expected) << c.name;
   }
 }
@@ -378,9 +380,22 @@ TEST_F(HandFilledSummary, ReferenceCyclesEndTheInspection) {
 }
 
 TEST(GraphicsState, HalftoneComponentCycleEndsTheInspection) {
-  const auto summary = inspect_file(one_extgstate("/HT << /HalftoneType 5 /Spot 30 0 R >>", {{30, "31 0 R"}, {31, "30 0 R"}}));
+  const auto summary =
+      inspect_file(one_extgstate("/HT << /HalftoneType 5 /Spot 30 0 R >>", {{30, "31 0 R"}, {31, "30 0 R"}}));
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().kind(), PdfError::Kind::ReferenceDepth);
+}
+
+TEST(GraphicsState, FindingsReachTheReport) {
+  const auto bytes = testing::identified_pdf({.descriptions = "", .content = "/Foo ri"});
+  const auto report =
+      validation::validate_bytes_with_mode(bytes, ValidationProfile::PdfA1b, {}, ValidationMode::Exhaustive);
+  ASSERT_TRUE(report);
+  std::vector<std::string> intents;
+  for (const auto& failure : report->failures) {
+    if (failure.rule_id == "PDFA1B-RENDERING-INTENT-001") intents.push_back(failure.message);
+  }
+  EXPECT_EQ(intents, (std::vector<std::string>{"content in page 1 uses rendering intent /Foo"}));
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ PdfResult<void> inspect_rendering_intent(const ReaderDocument& document, const P
   const auto intent = resolved_name(document, dictionary, key, limits.max_reference_depth);
   if (!intent) return std::unexpected(intent.error());
   if (*intent && !is_standard_rendering_intent(**intent)) {
-    add(summary.rendering_intents, id, fmt::format("{} uses rendering intent /{}", context, utf8::lossy_utf8(**intent)));
+    add(summary.rendering_intents, id,
+        fmt::format("{} uses rendering intent /{}", context, utf8::lossy_utf8(**intent)));
   }
   return {};
 }
@@ -229,7 +230,8 @@ PdfResult<void> inspect_extgstate(const ReaderDocument& document, const PdfDicti
   if (!blend_mode) return std::unexpected(blend_mode.error());
   if (*blend_mode && **blend_mode != "Normal" && **blend_mode != "Compatible") {
     const auto name = utf8::lossy_utf8(**blend_mode);
-    add(summary.blend_modes, id, fmt::format("used ExtGState dictionary has /BM /{} outside PDF/A-1's allowed set", name));
+    add(summary.blend_modes, id,
+        fmt::format("used ExtGState dictionary has /BM /{} outside PDF/A-1's allowed set", name));
     if (!is_known_blend_mode(**blend_mode)) {
       add(summary.blend_modes_pdfa2, id, fmt::format("used ExtGState dictionary has unsupported blend mode /{}", name));
     }
