@@ -30,21 +30,3 @@ PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document, cons
                                   const SafetyLimits& limits, InspectionNeed need);
 }  // namespace vorn::xobject
 
-namespace vorn::actions {
-// Not yet inspecting.
-PdfResult<ActionSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                 const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::actions
-
-namespace vorn::forms {
-// Not yet inspecting.
-PdfResult<FormSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                               const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::forms
-
-namespace vorn::font_embedding {
-// Not yet inspecting.
-PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
-                                        const ContentExecutionSummary& content, const SafetyLimits& limits,
-                                        InspectionNeed need);
-}  // namespace vorn::font_embedding
