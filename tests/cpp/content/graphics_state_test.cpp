@@ -247,6 +247,20 @@ TEST(GraphicsState, InvokedXObjectsAndContentIntents) {
                       "transparency_groups: page contains a transparency group @3"}));
 }
 
+TEST(GraphicsState, MaskImagesOfAPaintedImage) {
+  // The soft mask is an ordinary image use and its intent is judged; the explicit mask is not.
+  const std::string image = "stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                            "/ColorSpace /DeviceGray";
+  const GraphicsFile file{
+      {{"/Im Do", "/Resources << /XObject << /Im 20 0 R >> >> /Group << /S /Transparency /CS /DeviceGray >>"}},
+      {{20, image + " /SMask 22 0 R /Mask 23 0 R|\xff"},
+       {22, image + " /Intent /Soft|\xff"},
+       {23, "stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /ImageMask true /Intent /Hard|\xff"}}};
+  EXPECT_EQ(findings_of(file), (Expected{"rendering_intents: invoked image uses rendering intent /Soft @22",
+                                         "xobject_soft_masks: invoked XObject dictionary contains /SMask @20",
+                                         "transparency_groups: page contains a transparency group @3"}));
+}
+
 TEST(GraphicsState, PageGroupsAndTransparency) {
   struct Case {
     const char* name;
