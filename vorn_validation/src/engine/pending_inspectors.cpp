@@ -17,9 +17,3 @@ PdfResult<XObjectSummary> inspect(const platform::ReaderDocument&, const Content
 }
 }  // namespace vorn::xobject
 
-namespace vorn::graphics {
-PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                   const std::vector<PageEntry>&, const SafetyLimits&) {
-  return GraphicsSummary{};
-}
-}  // namespace vorn::graphics

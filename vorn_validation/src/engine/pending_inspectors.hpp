@@ -30,8 +30,3 @@ PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document, cons
                                   const SafetyLimits& limits, InspectionNeed need);
 }  // namespace vorn::xobject
 
-namespace vorn::graphics {
-// Not yet inspecting.
-PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
-                                   const std::vector<PageEntry>& pages, const SafetyLimits& limits);
-}  // namespace vorn::graphics
