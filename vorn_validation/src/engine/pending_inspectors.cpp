@@ -10,13 +10,6 @@ PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument&, const Conten
 }
 }  // namespace vorn::icc_based
 
-namespace vorn::xobject {
-PdfResult<XObjectSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&, const SafetyLimits&,
-                                  InspectionNeed) {
-  return XObjectSummary{};
-}
-}  // namespace vorn::xobject
-
 namespace vorn::graphics {
 PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
                                    const std::vector<PageEntry>&, const SafetyLimits&) {

@@ -24,12 +24,6 @@ PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document, con
                                    const SafetyLimits& limits);
 }  // namespace vorn::icc_based
 
-namespace vorn::xobject {
-// Not yet inspecting.
-PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
-                                  const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::xobject
-
 namespace vorn::graphics {
 // Not yet inspecting.
 PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
