@@ -45,6 +45,8 @@ TEST(Jpeg2000, BoxWalkTable) {
       {"bad box inside jp2h ends only that level",
        box("jp2h", ihdr(3, 7) + be32(3) + "colr" + colr(4, 0)) + colr(2, 1),
        {.channels = 3, .depths = {8}, .methods = {2}, .approx_one = 1}},
+      {"a level with a few bytes left after its last box resumes its parent after itself",
+       box("jp2h", box("jp2h", colr(2, 0)) + std::string(3, '\0')) + colr(3, 0), {.methods = {2, 3}}},
       {"inner box past its parent's end", box("jp2h", be32(40) + "ihdr") + ihdr(1, 7) + std::string(20, '\0'),
        {.channels = 1, .depths = {8}}},
       {"trailing bytes shorter than a header", ihdr(3, 7) + "\x00\x00\x00", {.channels = 3, .depths = {8}}},

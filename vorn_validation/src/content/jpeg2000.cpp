@@ -25,15 +25,19 @@ constexpr std::size_t kBoxHeader = 8;
 
 void parse_jp2_boxes(std::string_view data, Jpeg2000Facts& facts) {
   if (data.size() < kBoxHeader) return;
-  // The ends of the enclosing levels still to be resumed, innermost last. A level is pushed only
-  // when at least one more box header fits after the box being entered; otherwise the enclosing
-  // level would stop right there, so nothing is kept for it. Each kept level therefore owns at
-  // least 16 bytes of the data, which bounds the stack by the data length.
-  std::vector<std::size_t> enclosing;
+  // Where each enclosing level resumes (just after the box being walked) and where it ends,
+  // innermost last. A level is kept only when at least one more box header fits after that box;
+  // otherwise it would stop right there and hand over to its own enclosing level, whose entry is
+  // already on the stack. Each kept level therefore owns at least 16 bytes of the data, which
+  // bounds the stack by the data length.
+  struct Resume {
+    std::size_t position;
+    std::size_t end;
+  };
+  std::vector<Resume> enclosing;
   std::size_t position = 0;
   std::size_t end = data.size();
   while (true) {
-    bool descended = false;
     if (end - position >= kBoxHeader) {
       const std::size_t length = u32_at(data, position);
       // `length <= end - position` also rules out an overflowing box end.
@@ -52,19 +56,19 @@ void parse_jp2_boxes(std::string_view data, Jpeg2000Facts& facts) {
             if (method == 1 && length >= 15) facts.enum_cs = u32_at(data, position + 11);
           }
         } else if (box_type_is(data, position, "jp2h") || box_type_is(data, position, "jp2c")) {
-          if (end - box_end >= kBoxHeader) enclosing.push_back(end);
+          if (end - box_end >= kBoxHeader) enclosing.push_back({box_end, end});
           position += kBoxHeader;
           end = box_end;
-          descended = true;
+          continue;
         }
-        if (!descended) position = box_end;
+        position = box_end;
         continue;
       }
     }
-    // This level is done: resume the enclosing one after the box that held it.
+    // This level is done: resume the innermost enclosing level that has boxes left.
     if (enclosing.empty()) return;
-    position = end;
-    end = enclosing.back();
+    position = enclosing.back().position;
+    end = enclosing.back().end;
     enclosing.pop_back();
   }
 }
