@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,12 +103,14 @@ TEST(Jpeg2000, DeepNestingEndsCleanly) {
   const std::string inner = ihdr(3, 7);
   const std::size_t levels = ((32U << 20) - inner.size()) / 8;
   const std::size_t total = 8 * levels + inner.size();
-  std::string data;
-  data.reserve(total);
+  std::string data(total, '\0');
   for (std::size_t level = 0; level < levels; ++level) {
-    data += be32(static_cast<std::uint32_t>(total - 8 * level)) + "jp2h";
+    const auto length = static_cast<std::uint32_t>(total - 8 * level);
+    char* header = data.data() + 8 * level;
+    for (int k = 0; k < 4; ++k) header[k] = static_cast<char>((length >> (24 - 8 * k)) & 0xFF);
+    std::memcpy(header + 4, "jp2h", 4);
   }
-  data += inner;
+  data.replace(8 * levels, inner.size(), inner);
   Jpeg2000Facts facts;
   parse_jp2_boxes(data, facts);
   EXPECT_EQ(facts, (Jpeg2000Facts{.channels = 3, .depths = {8}}));

@@ -35,8 +35,8 @@ bool has_jpx_filter(const platform::PdfDictionary& image);
 
 // The JPEG 2000 data of an image stream that `has_jpx_filter`: the stored data, read in place,
 // for the lone name JPXDecode; for an array, what the filters before the first image codec
-// give, when that codec is JPXDecode (none when another image codec comes first). Errors as
-// `inspect` describes.
+// give, when that codec is JPXDecode (none when another image codec comes first). Decoded bytes
+// are kept in `decoded`, which the answer then views. Errors as `inspect` describes.
 PdfResult<std::optional<std::string_view>> jpx_stream_bytes(const platform::ReaderDocument& document,
                                                             const platform::PdfStream& stream,
                                                             std::uint64_t max_decoded_stream_size,
