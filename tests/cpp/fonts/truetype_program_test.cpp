@@ -117,7 +117,7 @@ struct Object {
   bool stream = false;
 };
 
-FontEmbeddingSummary inspect_font(const std::string& font, const std::string& program) {
+FontEmbeddingSummary inspect_font(const std::string& font, const std::string& program, const std::string& shown = "A") {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -129,7 +129,7 @@ FontEmbeddingSummary inspect_font(const std::string& font, const std::string& pr
   EXPECT_TRUE(document.has_value());
   ContentExecutionSummary execution;
   const PdfObjectId id{12, 0};
-  execution.fonts.push_back({ResourceKey::indirect(id), platform::PdfObject::reference(id), "font object 12 0", 0, "A", {}});
+  execution.fonts.push_back({ResourceKey::indirect(id), platform::PdfObject::reference(id), "font object 12 0", 0, shown, {}});
   auto summary = inspect(*document, execution, SafetyLimits{}, InspectionNeed::Required);
   EXPECT_TRUE(summary.has_value());
   return summary ? *summary : FontEmbeddingSummary{};
@@ -215,6 +215,41 @@ TEST(TrueTypeFonts, SymbolicAndNonSymbolicRules) {
   EXPECT_EQ(none.invalid_nonsymbolic_truetype_cmaps.front().description,
             "font object 12 0 is non-symbolic but its embedded TrueType program has 0 cmap subtables and no Microsoft "
             "Symbol cmap");
+}
+
+TEST(TrueTypeFonts, RenderedGlyphsAndWidths) {
+  // unitsPerEm 2048; glyph 1 advances 1229 (600.098 in text space); A maps to glyph 1, B to glyph 5
+  // (beyond the two glyphs), C to nothing.
+  const std::string head = be32(0x10000) + be32(0x10000) + be32(0) + be32(0x5F0F3CF5) + be16(0) + be16(2048) +
+                           std::string(24, '\0') + be16(0) + be16(3) + be16(2) + be16(0) + be16(0);
+  const std::string cmap = be16(4) + be16(40) + be16(0) + be16(6) + be16(0) + be16(0) + be16(0) + be16(0x41) +
+                           be16(0x42) + be16(0xFFFF) + be16(0) + be16(0x41) + be16(0x42) + be16(0xFFFF) +
+                           be16((1 - 0x41) & 0xFFFF) + be16((5 - 0x42) & 0xFFFF) + be16(1) + be16(0) + be16(0) +
+                           be16(0);
+  const std::string program = sfnt({{"cmap", cmap_table({{3, 1, cmap}})},
+                                    {"head", head},
+                                    {"hhea", be32(0x10000) + std::string(30, '\0') + be16(2)},
+                                    {"maxp", be32(0x10000) + be16(2) + std::string(26, '\0')},
+                                    {"hmtx", be16(500) + be16(0) + be16(1229) + be16(0)},
+                                    {"loca", be16(0) + be16(0) + be16(0)},
+                                    {"glyf", ""}});
+  const std::string descriptor = "/FontDescriptor << /Flags 32 /FontFile2 30 0 R >>";
+  const auto close = inspect_font("/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [600 0 0] " + descriptor, program, "ABCA");
+  EXPECT_TRUE(close.inconsistent_truetype_widths.empty());
+  EXPECT_EQ(close.missing_truetype_glyphs,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{12, 0}, "font object 12 0 has no embedded TrueType glyph for rendered byte 66"},
+                {PdfObjectId{12, 0}, "font object 12 0 has no embedded TrueType glyph for rendered byte 67"}}));
+  EXPECT_EQ(close.notdef_glyphs,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{12, 0}, "font object 12 0 references the .notdef glyph for a rendered byte"}}));
+  const auto off = inspect_font("/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [598] " + descriptor, program, "A");
+  EXPECT_EQ(off.inconsistent_truetype_widths,
+            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "font object 12 0 has rendered byte 65 width 600.098 in its "
+                                                            "embedded TrueType program but 598.000 in /Widths"}}));
+  // StandardEncoding is judged elsewhere: this pass skips the font.
+  const auto skipped = inspect_font("/Encoding /StandardEncoding /FirstChar 65 /Widths [598] " + descriptor, program, "C");
+  EXPECT_TRUE(skipped.missing_truetype_glyphs.empty());
 }
 
 }  // namespace
