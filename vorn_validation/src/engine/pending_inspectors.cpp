@@ -10,10 +10,3 @@ PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument&, const Conten
 }
 }  // namespace vorn::icc_based
 
-namespace vorn::xobject {
-PdfResult<XObjectSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&, const SafetyLimits&,
-                                  InspectionNeed) {
-  return XObjectSummary{};
-}
-}  // namespace vorn::xobject
-

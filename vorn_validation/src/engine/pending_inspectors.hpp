@@ -24,9 +24,3 @@ PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document, con
                                    const SafetyLimits& limits);
 }  // namespace vorn::icc_based
 
-namespace vorn::xobject {
-// Not yet inspecting.
-PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
-                                  const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::xobject
-

@@ -5,6 +5,7 @@
 
 #include "content/content_executor.hpp"
 #include "content/graphics_state.hpp"
+#include "content/xobject_inspection.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"
