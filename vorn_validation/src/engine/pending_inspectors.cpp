@@ -3,13 +3,6 @@
 // Placeholders of the inspectors not built yet: every one answers its empty summary without
 // looking at the document.
 
-namespace vorn::icc_based {
-PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                   const SafetyLimits&) {
-  return IccBasedSummary{};
-}
-}  // namespace vorn::icc_based
-
 namespace vorn::xobject {
 PdfResult<XObjectSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&, const SafetyLimits&,
                                   InspectionNeed) {

@@ -18,12 +18,6 @@
 #include "platform/reader.hpp"
 #include "structure/feature_summary.hpp"
 
-namespace vorn::icc_based {
-// Not yet inspecting.
-PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
-                                   const SafetyLimits& limits);
-}  // namespace vorn::icc_based
-
 namespace vorn::xobject {
 // Not yet inspecting.
 PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "content/content_executor.hpp"
+#include "content/icc_based.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"
