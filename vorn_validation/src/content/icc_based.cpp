@@ -108,62 +108,51 @@ class Inspector {
 
   // The device spaces of a selection, through Indexed bases and DeviceN and Separation alternates.
   PdfResult<void> inspect_device_color_space(const PdfObject& selected, std::string context) {
-    const PdfObject* value = &selected;
-    for (std::uint64_t depth = 0;; ++depth) {
-      if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_));
-      const auto resolved = object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
-      if (!resolved) return std::unexpected(resolved.error());
-      if (*resolved == nullptr) return {};
-      const PdfObject& object = **resolved;
-      if (const auto* name = object.as_name()) {
-        if (*name == "DeviceGray" || *name == "G") record_device_color(DeviceColorSpace::Gray, context);
-        if (*name == "DeviceRGB" || *name == "RGB") record_device_color(DeviceColorSpace::Rgb, context);
-        if (*name == "DeviceCMYK" || *name == "CMYK") record_device_color(DeviceColorSpace::Cmyk, context);
-        return {};
-      }
-      const auto* items = object.as_array();
-      const auto* family = items != nullptr ? family_of(*items) : nullptr;
-      if (family == nullptr) return {};
-      if (*family == "DeviceN") {
-        const auto judged = judge_devicen(document_, *items, limits_, context, std::nullopt, devicen_);
-        if (!judged) return judged;
-      }
-      std::size_t next = 0;
-      if (*family == "Indexed" && items->size() >= 2) {
-        next = 1;
-      } else if ((*family == "DeviceN" || *family == "Separation") && items->size() >= 3) {
-        next = 2;
-      } else {
-        return {};
-      }
-      value = &(*items)[next];
-      context += "/alternate or base";
-    }
+    return walk_bases(selected, std::move(context),
+                      [&](const PdfObject& object, std::string& path) -> PdfResult<const PdfObject*> {
+                        if (const auto* name = object.as_name()) {
+                          if (*name == "DeviceGray" || *name == "G") record_device_color(DeviceColorSpace::Gray, path);
+                          if (*name == "DeviceRGB" || *name == "RGB") record_device_color(DeviceColorSpace::Rgb, path);
+                          if (*name == "DeviceCMYK" || *name == "CMYK") {
+                            record_device_color(DeviceColorSpace::Cmyk, path);
+                          }
+                          return nullptr;
+                        }
+                        const auto* items = object.as_array();
+                        const auto* family = items != nullptr ? family_of(*items) : nullptr;
+                        if (family == nullptr) return nullptr;
+                        if (*family == "DeviceN") {
+                          const auto judged = judge_devicen(document_, *items, limits_, path, std::nullopt, devicen_);
+                          if (!judged) return std::unexpected(judged.error());
+                        }
+                        path += "/alternate or base";
+                        if (*family == "Indexed" && items->size() >= 2) return &(*items)[1];
+                        if ((*family == "DeviceN" || *family == "Separation") && items->size() >= 3) return &(*items)[2];
+                        return nullptr;
+                      });
   }
 
   // The ICC profile of a selection, through Indexed bases and DeviceN and Separation alternates.
   PdfResult<void> inspect_icc_color_space(const PdfObject& selected, std::string context) {
-    const PdfObject* value = &selected;
-    for (std::uint64_t depth = 0;; ++depth) {
-      if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_));
-      const auto resolved = object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
-      if (!resolved) return std::unexpected(resolved.error());
-      if (*resolved == nullptr) return {};
-      const auto* items = (*resolved)->as_array();
-      const auto* family = items != nullptr ? family_of(*items) : nullptr;
-      if (family == nullptr) return {};
-      if (*family == "Indexed" && items->size() >= 2) {
-        value = &(*items)[1];
-        context += "/Indexed base";
-      } else if ((*family == "Separation" || *family == "DeviceN") && items->size() >= 3) {
-        value = &(*items)[2];
-        context += "/alternate";
-      } else if (*family == "ICCBased" && items->size() >= 2) {
-        return judge_profile((*items)[1], context);
-      } else {
-        return {};
-      }
-    }
+    return walk_bases(selected, std::move(context),
+                      [&](const PdfObject& object, std::string& path) -> PdfResult<const PdfObject*> {
+                        const auto* items = object.as_array();
+                        const auto* family = items != nullptr ? family_of(*items) : nullptr;
+                        if (family == nullptr) return nullptr;
+                        if (*family == "Indexed" && items->size() >= 2) {
+                          path += "/Indexed base";
+                          return &(*items)[1];
+                        }
+                        if ((*family == "Separation" || *family == "DeviceN") && items->size() >= 3) {
+                          path += "/alternate";
+                          return &(*items)[2];
+                        }
+                        if (*family == "ICCBased" && items->size() >= 2) {
+                          const auto judged = judge_profile((*items)[1], path);
+                          if (!judged) return std::unexpected(judged.error());
+                        }
+                        return nullptr;
+                      });
   }
 
   IccBasedSummary finish(DeviceNFindings scan, std::vector<RuleFailure> inconsistent_separations) {
@@ -197,6 +186,25 @@ class Inspector {
     selected.insert(selected.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
     sort_and_deduplicate(selected);
     return selected;
+  }
+
+  // Follows a colour space level by level: `step` sees each resolved level with the context
+  // path that led there and gives the element to follow next (having extended the path), or null
+  // to stop. The levels
+  // form one chain, followed in a loop; a missing target ends it.
+  template <typename Step>
+  PdfResult<void> walk_bases(const PdfObject& selected, std::string context, Step step) {
+    const PdfObject* value = &selected;
+    for (std::uint64_t depth = 0;; ++depth) {
+      if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_));
+      const auto resolved = object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
+      if (!resolved) return std::unexpected(resolved.error());
+      if (*resolved == nullptr) return {};
+      const auto next = step(**resolved, context);
+      if (!next) return std::unexpected(next.error());
+      if (*next == nullptr) return {};
+      value = *next;
+    }
   }
 
   // The first finding of each profile wins.
