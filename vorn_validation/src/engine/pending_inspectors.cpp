@@ -31,13 +31,6 @@ PdfResult<FormSummary> inspect(const platform::ReaderDocument&, const std::vecto
 }
 }  // namespace vorn::forms
 
-namespace vorn::annotations {
-PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, bool,
-                                     const SafetyLimits&, InspectionNeed) {
-  return AnnotationSummary{};
-}
-}  // namespace vorn::annotations
-
 namespace vorn::font_embedding {
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
                                         const SafetyLimits&, InspectionNeed) {

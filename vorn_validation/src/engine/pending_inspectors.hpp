@@ -42,12 +42,6 @@ PdfResult<FormSummary> inspect(const platform::ReaderDocument& document, const s
                                const SafetyLimits& limits, InspectionNeed need);
 }  // namespace vorn::forms
 
-namespace vorn::annotations {
-// Not yet inspecting.
-PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                     bool catalog_contains_lang, const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::annotations
-
 namespace vorn::font_embedding {
 // Not yet inspecting.
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,

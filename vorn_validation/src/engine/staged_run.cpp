@@ -9,6 +9,7 @@
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"
 #include "engine/validation.hpp"
+#include "structure/annotations.hpp"
 #include "structure/document_features.hpp"
 
 namespace vorn::inspection {
