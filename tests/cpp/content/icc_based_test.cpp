@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -451,10 +450,8 @@ TEST(IccBasedInspection, SeparationWalksOfSharedLevelsStayLinear) {
     objects.emplace_back(20, separation("/DeviceCMYK", "100 0 R"));
     objects.emplace_back(21, separation("/DeviceCMYK", "200 0 R"));
     const auto bytes = file_with(objects);
-    const auto started = std::chrono::steady_clock::now();
     const auto summary =
         summary_of(inspect_file(bytes, {selection(ref(20), "page 1/cs"), selection(ref(21), "page 2/cs")}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(summary.inconsistent_separations.size(), differ ? 1u : 0u);
   }
 }

@@ -298,10 +298,12 @@ class SeparationCheck {
  public:
   SeparationCheck(const ReaderDocument& document, const SafetyLimits& limits) : document_(document), limits_(limits) {}
 
-  // Walks one selected colour space. A reference already walked in this walk is passed over
-  // (its Separations were compared then); one met again on the path being walked is a cycle.
+  // Walks one selected colour space. A reference already walked, in this selection or an earlier
+  // one, is passed over: its Separations were compared then, and each name keeps its first
+  // occurrence for good, so walking it again would only repeat those findings (and a colour space
+  // that reaches far into the document would be walked once per selection). A reference met again
+  // on the path being walked is a cycle.
   PdfResult<void> walk(const PdfObject& value, std::uint64_t occurrences) {
-    walked_ = Visited();
     const std::size_t first_finding = findings_.size();
     auto walked = collect(value, 0);
     if (!walked) return walked;
