@@ -16,24 +16,3 @@ PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument&, const Conten
   return GraphicsSummary{};
 }
 }  // namespace vorn::graphics
-
-namespace vorn::actions {
-PdfResult<ActionSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
-                                 InspectionNeed) {
-  return ActionSummary{};
-}
-}  // namespace vorn::actions
-
-namespace vorn::forms {
-PdfResult<FormSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
-                               InspectionNeed) {
-  return FormSummary{};
-}
-}  // namespace vorn::forms
-
-namespace vorn::font_embedding {
-PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                        const SafetyLimits&, InspectionNeed) {
-  return FontEmbeddingSummary{};
-}
-}  // namespace vorn::font_embedding
