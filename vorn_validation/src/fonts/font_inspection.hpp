@@ -87,10 +87,6 @@ ResourceKey object_key(const platform::PdfObject& object, std::string_view conte
 // "descendant font object {} {}" for a reference, else "direct descendant font of {parent}".
 std::string describe_descendant(const platform::PdfObject& object, std::string_view parent_description);
 
-// Stable sort by object id (findings without one first) and description bytes, then drop each
-// finding equal in both to the one before it.
-void sort_and_deduplicate(std::vector<RuleFailure>& findings);
-
 // The worker record of one inspection, handed to every pass.
 class Scanner {
  public:
