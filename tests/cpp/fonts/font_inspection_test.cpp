@@ -11,6 +11,8 @@
 
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
+#include "fonts/glyph_widths.hpp"
+#include "fonts/type1_fixtures.hpp"
 #include "pdf_builder.hpp"
 #include "platform/font_tables.hpp"
 #include "platform/reader.hpp"
@@ -477,6 +479,219 @@ TEST(UnicodeMappings, FontStreamsShareTheTotalBudget) {
   const auto over = run(document, {shown(12), shown(13)}, limits);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error(), PdfError::total_decoded_stream_limit(100));
+}
+
+TEST(RenderedText, CidsAndNotdefGlyphs) {
+  const auto document = load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"},
+                              {13, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+                                   "[65 /.notdef] >> >>"}});
+  const PdfObjectId type0{12, 0};
+  content_support::FontUse composite{ResourceKey::indirect(type0), PdfObject::reference(type0), "font object 12 0", 0,
+                                     std::string("\x00\x41\x00\x00", 4), {}};
+  content_support::FontUse invisible = shown(13, 3);
+  invisible.text_runs = {FontTextRun{"A", false, std::nullopt, std::nullopt, 1}};
+  const auto summary = run(document, {composite, invisible});
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->notdef_glyphs,
+            (std::vector<RuleFailure>{{type0, "font object 12 0 references the .notdef glyph for a rendered CID"}}));
+  EXPECT_EQ(summary->notdef_glyphs_pdfua1,
+            (std::vector<RuleFailure>{{PdfObjectId{13, 0}, "font object 13 0 references the .notdef glyph from a "
+                                                            "PDF/UA-1 text showing operator"}}));
+}
+
+TEST(UnicodeMappings, PrivateUseAreaText) {
+  const std::string pua_map = "2 beginbfchar <41> <E001> <42> <DB80DC00> endbfchar";
+  struct Case {
+    const char* name;
+    bool actual_text;
+    std::string shown;
+    std::vector<Object> elements;
+    bool finding;
+  };
+  const Case cases[] = {
+      {"inside /ActualText marked content", true, "A", {}, false},
+      {"no /ActualText", false, "A", {}, true},
+      {"a surrogate pair in the area", false, "B", {}, true},
+      {"covered by a structure element", false, "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 3 >>"}}, false},
+      {"covered through /K [3]", false, "A", {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K [3] >>"}}, false},
+      {"covered through a marked-content reference", false, "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K << /MCID 3 >> >>"}}, false},
+      {"/K by reference covers nothing", false, "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 41 0 R >>"}, {41, "[3]"}}, true},
+      {"/ActualText by reference covers nothing", false, "A",
+       {{40, "<< /Type /StructElem /ActualText 41 0 R /Pg 5 0 R /K 3 >>"}, {41, "(x)"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.elements;
+    objects.push_back(stream(30, "", pua_map));
+    objects.push_back({12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"});
+    const auto document = load(objects);
+    auto use = shown(12, 3);
+    use.text_runs = {FontTextRun{c.shown, c.actual_text, PdfObjectId{5, 0}, 3, 1},
+                     FontTextRun{c.shown, c.actual_text, PdfObjectId{5, 0}, 3, 1}};
+    const auto summary = run(document, {use});
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->unicode_pua_without_actual_text.size(), c.finding ? 1U : 0U);
+  }
+}
+
+TEST(SubsetSets, Type1CharSets) {
+  const auto program = [](std::vector<std::string> names) {
+    std::vector<std::pair<std::string, int>> glyphs;
+    for (auto& name : names) glyphs.emplace_back(std::move(name), 500);
+    return testing::type1_program(glyphs);
+  };
+  struct Case {
+    const char* name;
+    std::string base_font;
+    std::string descriptor;
+    std::string program;
+    std::string encoding;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {"no /CharSet", "/ABCDEF+Body", "<< /FontFile 30 0 R >>", program({".notdef", "A"}), "",
+       {"invalid_type1_subset_charsets"}},
+      {"/CharSet as a name", "/ABCDEF+Body", "<< /CharSet /A /FontFile 30 0 R >>", program({".notdef", "A"}), "",
+       {"invalid_type1_subset_charsets"}},
+      {"no subset name", "/ABCDE+Body", "<< /FontFile 30 0 R >>", program({".notdef", "A"}), "", {}},
+      {"equal sets", "/ABCDEF+Body", "<< /CharSet (/A/B) /FontFile 30 0 R >>", program({".notdef", "A", "B"}), "", {}},
+      {"the program has more", "/ABCDEF+Body", "<< /CharSet (/A/B) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B", "C"}), "", {"invalid_type1_charsets_pdfua1"}},
+      {"the /CharSet has more", "/ABCDEF+Body", "<< /CharSet (/A/B/C) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B"}), "", {"invalid_type1_charsets_pdfua1"}},
+      {".notdef is not compared", "/ABCDEF+Body", "<< /CharSet (/.notdef/A/B) /FontFile 30 0 R >>",
+       program({"A", "B"}), "", {}},
+      {"a rendered glyph missing from /CharSet", "/ABCDEF+Body", "<< /CharSet (/B) /FontFile 30 0 R >>",
+       program({"A", "B"}), "/Encoding << /Differences [65 /A] >>",
+       {"invalid_type1_subset_charsets", "invalid_type1_charsets_pdfua1"}},
+      {"a rendered glyph the program lacks", "/ABCDEF+Body", "<< /CharSet (/B) /FontFile 30 0 R >>", program({"B"}),
+       "/Encoding << /Differences [65 /A] >>", {}},
+      {"no program to read", "/ABCDEF+Body", "<< /CharSet (/A) >>", program({"A"}), "",
+       {"invalid_type1_subset_charsets"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = load({stream(30, "", c.program),
+                                {12, "<< /Type /Font /Subtype /Type1 /BaseFont " + c.base_font + " /FirstChar 65 "
+                                     "/LastChar 66 /Widths [500 500] /FontDescriptor " + c.descriptor + " " +
+                                     c.encoding + " >>"}});
+    const auto summary = run(document, {shown(12)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    if (!summary->invalid_type1_subset_charsets.empty()) filled.push_back("invalid_type1_subset_charsets");
+    if (!summary->invalid_type1_charsets_pdfua1.empty()) filled.push_back("invalid_type1_charsets_pdfua1");
+    EXPECT_EQ(filled, c.lists);
+  }
+}
+
+TEST(SubsetSets, CidSets) {
+  EXPECT_TRUE(cid_set_contains("\x60", 1));
+  EXPECT_TRUE(cid_set_contains("\x60", 2));
+  EXPECT_FALSE(cid_set_contains("\x60", 0));
+  EXPECT_FALSE(cid_set_contains("\x60", 9));
+  struct Case {
+    const char* name;
+    std::string shown;
+    std::string cid_set;
+    std::string cid_to_gid;
+    std::int64_t mode;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {"rendered CIDs all set", std::string("\x00\x00\x00\x01\x00\x02\x00\x01", 8), "\x70", "/Identity", 0, {}},
+      {"a rendered CID not set", std::string("\x00\x01\x00\x04", 4), "\x70", "/Identity", 0,
+       {"invalid_cid_subset_cidsets"}},
+      {"a rendered CID beyond the set", std::string("\x00\x09", 2), "\x70", "/Identity", 0,
+       {"invalid_cid_subset_cidsets"}},
+      {"a program CID not set", std::string("\x00\x01", 2), "\x60", "/Identity", 0,
+       {"invalid_cid_subset_cidsets_pdfua1"}},
+      {"invisible text: the program CIDs alone", std::string("\x00\x03", 2), "\x60", "/Identity", 3,
+       {"invalid_cid_subset_cidsets_pdfua1"}},
+      {"no /CIDToGIDMap: no program check", std::string("\x00\x01", 2), "\x60", "", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string map = c.cid_to_gid.empty() ? "" : "/CIDToGIDMap " + c.cid_to_gid;
+    // The minimal TrueType program has one glyph: extend it to four through its maxp.
+    std::string program = kMinimalTrueType;
+    program[0xd0 + 5] = 4;
+    const auto document =
+        load({stream(30, "", program), stream(31, "", c.cid_set),
+              {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [<< /Type "
+                   "/Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Body " + map +
+                   " /FontDescriptor << /FontFile2 30 0 R /CIDSet 31 0 R >> >>] >>"}});
+    const PdfObjectId id{12, 0};
+    const auto summary = run(document, {content_support::FontUse{ResourceKey::indirect(id), PdfObject::reference(id),
+                                                                 "font object 12 0", c.mode,
+                                                                 c.mode == 3 ? "" : c.shown, {}}});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    if (!summary->invalid_cid_subset_cidsets.empty()) filled.push_back("invalid_cid_subset_cidsets");
+    if (!summary->invalid_cid_subset_cidsets_pdfua1.empty()) filled.push_back("invalid_cid_subset_cidsets_pdfua1");
+    EXPECT_EQ(filled, c.lists);
+  }
+}
+
+TEST(GlyphWidths, CidWidthsAndCharProcs) {
+  const auto widths = [](const std::string& dictionary) {
+    const auto document = load({{20, "<< " + dictionary + " >>"}});
+    return parse_cid_widths(document, *document.find(PdfObjectId{20, 0})->as_dictionary(), SafetyLimits{});
+  };
+  const auto mixed = widths("/W [1 [500 600] 10 20 700] /DW 1000");
+  ASSERT_TRUE(mixed.has_value());
+  EXPECT_EQ(mixed->width_for(2), 600);
+  EXPECT_EQ(mixed->width_for(15), 700);
+  EXPECT_EQ(mixed->width_for(30), 1000);
+  const auto not_a_number = widths("/W [1 [500 /x]] /DW 1000");
+  EXPECT_EQ(not_a_number->width_for(2), std::nullopt);
+  const auto stopped = widths("/W [1 [500] 5] /DW 1000");
+  EXPECT_EQ(stopped->width_for(1), 500);
+  EXPECT_EQ(stopped->width_for(9), std::nullopt);
+  EXPECT_EQ(widths("/W [5 [100] 5 [200]]")->width_for(5), 100);
+
+  struct Case {
+    const char* procedure;
+    std::optional<double> width;
+  } cases[] = {{"0 0 d0", 0.0},
+               {"750 0 0 0 600 700 d1", 750.0},
+               {"% a comment\n600 0 d0 0 0 m", 600.0},
+               {"600 0 0 0 600 700 d0", std::nullopt},
+               {"q 1 0 0 1 0 0 cm", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    const auto document = load({stream(30, "", c.procedure)});
+    const auto width = type3_charproc_width(document, *document.find(PdfObjectId{30, 0})->as_stream(), SafetyLimits{});
+    ASSERT_TRUE(width.has_value());
+    EXPECT_EQ(*width, c.width);
+  }
+}
+
+TEST(GlyphWidths, Type1AndType3Passes) {
+  // A Type 1 program with A (width 250) and .notdef, the font naming byte 65 through StandardEncoding
+  // of the program; byte 66 through /Differences to a glyph the program lacks.
+  const std::string program = testing::type1_program({{".notdef", 0}, {"A", 250}});
+  const auto document = load({stream(30, "", program),
+                              {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 66 "
+                                   "/Widths [250 600] /Encoding << /Differences [66 /Z] >> /FontDescriptor << "
+                                   "/FontFile 30 0 R >> >>"},
+                              stream(31, "", "500 0 d0"),
+                              {13, "<< /Type /Font /Subtype /Type3 /FirstChar 65 /Widths [500 500] /CharProcs << /a "
+                                   "31 0 R >> /Encoding << /Differences [65 /a /b] >> >>"}});
+  const auto summary = run(document, {shown(12), shown(13)});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->missing_type1_glyphs,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{12, 0}, "font object 12 0 has no embedded Type1 glyph for rendered byte 66"},
+                {PdfObjectId{13, 0}, "font object 13 0 has no Type3 /CharProcs entry for rendered byte 66"}}));
+  EXPECT_EQ(summary->inconsistent_truetype_widths,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{12, 0}, "font object 12 0 has rendered byte 66 width 0.000 in its embedded Type1 program "
+                                     "but 600.000 in /Widths"},
+                {PdfObjectId{13, 0}, "font object 13 0 has rendered Type3 byte 66 width 0.000 in its /CharProc but "
+                                     "500.000 in /Widths"}}));
 }
 
 TEST(FontTables, OpensOnlyWhatItIs) {

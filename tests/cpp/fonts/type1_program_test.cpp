@@ -5,20 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "fonts/type1_fixtures.hpp"
+
 namespace vorn::font_embedding {
 namespace {
-
-// Type 1 encryption, the inverse of `type1_decrypt`.
-std::string encrypt(std::string_view plain, std::uint16_t key) {
-  std::string cipher;
-  std::uint32_t r = key;
-  for (const char p : plain) {
-    const auto c = static_cast<std::uint8_t>(static_cast<std::uint8_t>(p) ^ (r >> 8));
-    cipher.push_back(static_cast<char>(c));
-    r = ((c + r) * 52845U + 22719U) & 0xFFFFU;
-  }
-  return cipher;
-}
 
 std::string hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -31,27 +21,16 @@ std::string hex(std::string_view bytes) {
   return text;
 }
 
-// A charstring "hsbw" with side bearing 50 and width `width` (the 5-byte number form), encrypted
-// with four leading bytes.
-std::string charstring(std::int32_t width) {
-  std::string plain = "\x01\x02\x03\x04";
-  plain += static_cast<char>(50 + 139);
-  plain += '\xff';
-  for (int shift = 24; shift >= 0; shift -= 8) plain += static_cast<char>((width >> shift) & 0xFF);
-  plain += '\x0d';
-  return encrypt(plain, 4330);
-}
-
 // A program whose private part defines /A and /B (widths 1500 and 600) and a /C entry written
 // with another token, hexadecimal after eexec when `hexadecimal`.
 std::string program(bool hexadecimal) {
-  const std::string a = charstring(1500);
-  const std::string b = charstring(600);
+  const std::string a = testing::type1_charstring(1500);
+  const std::string b = testing::type1_charstring(600);
   std::string secret = "dup /Private 8 dict /lenIV -1 def /CharStrings 3 dict dup begin\n";
   secret += "/A " + std::to_string(a.size()) + " RD " + a + " ND\n";
   secret += "/C 3 -| xyz |-\n";
   secret += "/B " + std::to_string(b.size()) + " RD " + b + " ND\nend\n";
-  const std::string cipher = encrypt("abcd" + secret, 55665);
+  const std::string cipher = testing::type1_encrypt("abcd" + secret, 55665);
   return "%!PS-AdobeFont-1.0: Test\n/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for\n"
          "dup 65 /A put\ndup +66 /B put\ndup 300 /X put\nreadonly def\ncurrentfile eexec\n" +
          (hexadecimal ? hex(cipher) : cipher);

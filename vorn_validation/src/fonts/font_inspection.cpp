@@ -107,6 +107,16 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
   if (auto checked = inspect_font_dictionary(*font, object_id, selected.description, subtype); !checked) {
     return std::unexpected(checked.error());
   }
+  if (subtype == "Type1" || subtype == "MMType1") {
+    if (auto checked = inspect_type1_subset_font(*font, object_id, selected.description); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
+  if (subtype == "TrueType") {
+    if (auto checked = inspect_truetype_font(*font, object_id, selected.description); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
   if (subtype == "Type0") {
     if (auto checked = inspect_composite_font(*font, object_id, selected.description, rendering_mode); !checked) {
       return std::unexpected(checked.error());
@@ -163,6 +173,19 @@ PdfResult<std::shared_ptr<const CachedType1Program>> Scanner::cached_type1_progr
   return program;
 }
 
+PdfResult<std::shared_ptr<const CachedCffProgram>> Scanner::cached_cff_program(const PdfObject& referring,
+                                                                              const platform::PdfStream& stream) {
+  const auto id = referring.as_reference();
+  if (id) {
+    if (const auto found = cff_programs.find(*id); found != cff_programs.end()) return found->second;
+  }
+  auto bytes = cached_font_stream(referring, stream);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto program = std::make_shared<const CachedCffProgram>(std::move(*bytes));
+  if (id) cff_programs.emplace(*id, program);
+  return program;
+}
+
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution, const SafetyLimits& limits,
                                         InspectionNeed need) {
@@ -187,14 +210,26 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   for (auto& [key, use] : scanner.uses) {
     for (const char byte : use.shown_bytes) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
   }
+  if (auto checked = scanner.cache_rendered_cids(); !checked) return std::unexpected(checked.error());
   auto oversized = inspect_all_embedded_cmap_cids(document, limits);
   if (!oversized) return std::unexpected(oversized.error());
   scanner.findings.oversized_cmap_cids = std::move(*oversized);
+  if (auto checked = scanner.inspect_rendered_notdef_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_pdfua1_notdef_glyphs(); !checked) return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.invalid_cmap_cids);
+  if (auto checked = scanner.inspect_rendered_truetype_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type1_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type3_glyphs(); !checked) return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.notdef_glyphs);
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);
+  if (auto checked = scanner.inspect_rendered_cff_type1_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_cidfont_glyphs(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked) return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_unicode_values(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_unicode_pua_actual_text(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type1_subset_charsets(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_cid_subset_sets(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_cid_subset_sets_pdfua1(); !checked) return std::unexpected(checked.error());
 
   FontEmbeddingSummary summary = std::move(scanner.findings);
   summary.failures.clear();

@@ -6,12 +6,14 @@
 // engine turns its lists into rule failures.
 //
 // Checked today: the font dictionaries (/Type, /BaseFont, /FirstChar, /LastChar, /Widths, the
-// subtype of the embedded font file), whether each visible font embeds a program that opens as
+// subtype of the embedded font file), the encoding and cmap subtables of TrueType fonts, whether
+// each visible font embeds a program that opens as
 // the kind its descriptor promises, composite fonts (CIDSet of subsets, CIDToGIDMap, the CMap and
 // its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
-// CMaps, and the Unicode mappings of rendered text (ToUnicode CMaps and their values). The passes
-// over rendered glyphs, widths, subset character sets and Private Use Area text are not run yet:
-// their lists stay empty.
+// CMaps, the CIDs and .notdef glyphs of rendered text, the glyphs and widths of simple embedded
+// TrueType fonts, the Unicode mappings of rendered text (ToUnicode CMaps and their values) and
+// Private Use Area text without /ActualText, subset character sets (/CharSet, /CIDSet), and the
+// glyphs and widths of Type 1, Type 3, Type1C, CIDFontType2 and CIDFontType0C fonts.
 //
 // Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
 // beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
@@ -34,6 +36,7 @@
 #include "document/inspection_need.hpp"
 #include "document/limits.hpp"
 #include "document/object_resolution.hpp"
+#include "fonts/cff_program.hpp"
 #include "fonts/cmap_program.hpp"
 #include "fonts/font_summary.hpp"
 #include "fonts/type1_program.hpp"
@@ -87,6 +90,10 @@ ResourceKey object_key(const platform::PdfObject& object, std::string_view conte
 // "descendant font object {} {}" for a reference, else "direct descendant font of {parent}".
 std::string describe_descendant(const platform::PdfObject& object, std::string_view parent_description);
 
+// The bit of `cid` in a /CIDSet (CID 0 is the high bit of the first byte); a CID beyond the data
+// is not set.
+bool cid_set_contains(std::string_view cid_set, std::uint16_t cid);
+
 // The worker record of one inspection, handed to every pass.
 class Scanner {
  public:
@@ -106,6 +113,9 @@ class Scanner {
   // The checks of a Type 0 font and its first descendant (see fonts/composite_fonts.cpp).
   PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
                                          std::string_view description, std::int64_t rendering_mode);
+  // The encoding and cmap rules of a TrueType font (see fonts/truetype_program.cpp).
+  PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                        std::string_view description);
   // The CIDSystemInfo findings of a CIDFont (`font_info`) and its CMap (`cmap_info`).
   void record_type0_system_info(std::optional<PdfObjectId> object_id, std::string_view description,
                                 const std::optional<CidSystemInfo>& font_info,
@@ -119,6 +129,9 @@ class Scanner {
   // The Type 1 program of a /FontFile stream, cached by the reference's id.
   PdfResult<std::shared_ptr<const CachedType1Program>> cached_type1_program(const platform::PdfObject& referring,
                                                                            const platform::PdfStream& stream);
+  // The CFF program of a /FontFile3 stream, cached by the reference's id.
+  PdfResult<std::shared_ptr<const CachedCffProgram>> cached_cff_program(const platform::PdfObject& referring,
+                                                                        const platform::PdfStream& stream);
   // The parsed ToUnicode CMap of a stream (null when it is malformed), cached by the reference's id.
   PdfResult<std::shared_ptr<const UnicodeCmap>> cached_unicode_cmap(const platform::PdfObject& referring,
                                                                     const platform::PdfStream& stream);
@@ -126,12 +139,48 @@ class Scanner {
   // (see fonts/unicode_maps.cpp).
   PdfResult<void> inspect_rendered_unicode_mappings();
   PdfResult<void> inspect_unicode_values();
+  // Text mapped into the Private Use Area without /ActualText around it.
+  PdfResult<void> inspect_unicode_pua_actual_text();
+
+  // The passes over rendered text (see fonts/rendered_glyphs.cpp): the CIDs of composite-font
+  // text, the .notdef glyph in visible text and in any text-showing operation, and the glyphs and
+  // widths of simple embedded TrueType fonts.
+  PdfResult<void> cache_rendered_cids();
+  PdfResult<void> inspect_rendered_notdef_glyphs();
+  PdfResult<void> inspect_pdfua1_notdef_glyphs();
+  PdfResult<void> inspect_rendered_truetype_glyphs();
+  // The CIDs of `bytes` through the decoder of a composite font's /Encoding, cached by the
+  // reference's id; none when the bytes do not decode.
+  PdfResult<std::optional<std::vector<std::uint16_t>>> cached_cids_for_rendered_bytes(
+      const platform::PdfObject& encoding, std::string_view bytes);
+  // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
+  // recording, then the passes over rendered Type 1 glyphs, rendered CIDs and program CIDs.
+  PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                            std::string_view description);
+  PdfResult<void> inspect_rendered_type1_subset_charsets();
+  PdfResult<void> inspect_rendered_cid_subset_sets();
+  PdfResult<void> inspect_cid_subset_sets_pdfua1();
+  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out); none when the
+  // program cannot be examined.
+  PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(const platform::PdfDictionary& cid_font,
+                                                                         std::string_view subtype);
+  // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont
+  // descendants (see fonts/glyph_widths.cpp).
+  PdfResult<void> inspect_rendered_type1_glyphs();
+  PdfResult<void> inspect_rendered_type3_glyphs();
+  PdfResult<void> inspect_rendered_cidfont_glyphs();
+  PdfResult<void> inspect_rendered_cff_type1_glyphs();
+  PdfResult<void> inspect_rendered_cff_cidfont_glyphs(const FontUse& use, const platform::PdfDictionary& cid_font);
+  // The font dictionary of a use; null when it does not resolve to one.
+  PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
 
   const platform::ReaderDocument& document;
   const SafetyLimits& limits;
   std::uint64_t total_decoded_stream_bytes = 0;
+  std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
   std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
   std::map<PdfObjectId, std::shared_ptr<const CachedType1Program>> type1_programs;
+  std::map<PdfObjectId, std::shared_ptr<const CachedCffProgram>> cff_programs;
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // In key order: the order of every pass and of the unembedded-font findings.
   std::map<ResourceKey, FontUse> uses;
@@ -139,6 +188,14 @@ class Scanner {
   FontEmbeddingSummary findings;
 
  private:
+  // The /CIDSet of a composite font's subset CIDFont descendant.
+  struct SubsetCidSet {
+    const platform::PdfDictionary* cid_font = nullptr;
+    std::string subtype;
+    std::shared_ptr<const std::string> bytes;
+  };
+  PdfResult<std::optional<SubsetCidSet>> subset_cid_set(const platform::PdfDictionary& font);
+
   // Records the font of `selected` when its key is new; none when it was not recorded (known key,
   // unusable object or subtype), else the font dictionary and its subtype.
   struct Recorded {

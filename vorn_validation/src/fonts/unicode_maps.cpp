@@ -161,6 +161,71 @@ bool UnicodeCmap::maps_usable(std::string_view code) const {
   return found != mappings.end() && valid_unicode_bytes(found->second);
 }
 
+bool UnicodeCmap::maps_pua(std::string_view code) const {
+  const auto found = mappings.find(std::string(code));
+  if (found == mappings.end()) return false;
+  const std::string_view value = std::string_view(found->second).substr(0, found->second.size() & ~std::size_t{1});
+  if (value.empty() || !valid_unicode_bytes(value)) return false;
+  for (std::size_t i = 0; i < value.size(); i += 2) {
+    std::uint32_t character = (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
+    if (character >= 0xD800 && character <= 0xDBFF) {
+      const std::uint32_t low = (static_cast<std::uint8_t>(value[i + 2]) << 8) | static_cast<std::uint8_t>(value[i + 3]);
+      character = 0x10000 + ((character - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if ((character >= 0xE000 && character <= 0xF8FF) || (character >= 0xF0000 && character <= 0xFFFFD) ||
+        (character >= 0x100000 && character <= 0x10FFFD)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void collect_marked_content_ids(const PdfObject& value, std::vector<std::int64_t>& ids) {
+  // Nested arrays are walked with a stack of (array, next index).
+  std::vector<std::pair<const platform::PdfArray*, std::size_t>> pending;
+  const auto visit = [&](const PdfObject& item) {
+    if (const auto integer = item.as_integer()) {
+      ids.push_back(*integer);
+    } else if (const auto* array = item.as_array()) {
+      pending.emplace_back(array, 0);
+    } else if (const auto* dictionary = item.as_dictionary()) {
+      if (const auto* mcid = dictionary->find("MCID"); mcid != nullptr && mcid->as_integer()) {
+        ids.push_back(*mcid->as_integer());
+      }
+    }
+  };
+  visit(value);
+  while (!pending.empty()) {
+    auto& [array, next] = pending.back();
+    if (next == array->size()) {
+      pending.pop_back();
+      continue;
+    }
+    visit((*array)[next++]);
+  }
+}
+
+std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(const ReaderDocument& document) {
+  std::set<std::pair<PdfObjectId, std::int64_t>> coverage;
+  std::vector<std::int64_t> ids;
+  for (const auto& entry : document.objects()) {
+    const PdfDictionary* element = entry.object.as_dictionary();
+    if (element == nullptr) continue;
+    const auto* type = element->find("Type");
+    const auto* actual_text = element->find("ActualText");
+    const auto* page = element->find("Pg");
+    const auto* kids = element->find("K");
+    if (type == nullptr || type->as_name() == nullptr || *type->as_name() != "StructElem") continue;
+    if (actual_text == nullptr || actual_text->as_string() == nullptr) continue;
+    if (page == nullptr || !page->as_reference() || kids == nullptr) continue;
+    ids.clear();
+    collect_marked_content_ids(*kids, ids);
+    for (const auto id : ids) coverage.emplace(*page->as_reference(), id);
+  }
+  return coverage;
+}
+
 PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document, const PdfDictionary& font,
                                             const SafetyLimits& limits) {
   const auto* entry = font.find("Encoding");
@@ -345,6 +410,50 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
     }
     if (!std::ranges::all_of(codes, [&](const std::string& code) { return (*cmap)->maps_usable(code); })) {
       add("has rendered character codes missing from or invalid in its ToUnicode CMap", false);
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
+  const auto coverage = actual_text_mcid_coverage(document);
+  const auto depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (use.shown_text_actual_text.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto* to_unicode = (*font)->find("ToUnicode");
+    if (to_unicode == nullptr) continue;
+    const auto target = object_resolution::resolve_optional(document, *to_unicode, depth);
+    if (!target) return std::unexpected(target.error());
+    if (*target == nullptr || (*target)->as_stream() == nullptr) continue;
+    const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
+    if (!cmap) return std::unexpected(cmap.error());
+    if (*cmap == nullptr) continue;
+    for (const auto& run : use.shown_text_actual_text) {
+      if (run.actual_text_present) continue;
+      if (run.page_object_id && run.marked_content_id &&
+          coverage.contains({*run.page_object_id, *run.marked_content_id})) {
+        continue;
+      }
+      std::vector<std::string> codes;
+      if (use.subtype == "Type0") {
+        const auto* encoding = (*font)->find("Encoding");
+        if (encoding == nullptr) continue;
+        const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+        if (!decoder) return std::unexpected(decoder.error());
+        auto split = decoder->codes(run.shown_bytes);
+        if (!split) continue;
+        codes = std::move(*split);
+      } else {
+        for (const char byte : run.shown_bytes) codes.emplace_back(1, byte);
+      }
+      if (std::ranges::any_of(codes, [&](const std::string& code) { return (*cmap)->maps_pua(code); })) {
+        findings.unicode_pua_without_actual_text.push_back(font_failure(
+            use.object_id, use.description, "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
+        break;
+      }
     }
   }
   return {};

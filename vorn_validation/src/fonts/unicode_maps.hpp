@@ -5,11 +5,16 @@
 // U+0000, U+FEFF or U+FFFE. The passes are `Scanner::inspect_rendered_unicode_mappings` and
 // `Scanner::inspect_unicode_values` (fonts/font_inspection.hpp).
 
+#include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/object_id.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "fonts/type1_program.hpp"
@@ -32,7 +37,17 @@ struct UnicodeCmap {
 
   // `code` is mapped to a well-formed value.
   bool maps_usable(std::string_view code) const;
+  // `code` is mapped to well-formed text holding a Private Use Area character.
+  bool maps_pua(std::string_view code) const;
 };
+
+// The (page, marked-content id) pairs that structure elements with /ActualText cover: every
+// dictionary of the document whose /Type is directly StructElem, /ActualText directly a string,
+// /Pg directly a reference, with the MCIDs of its /K value as stored (integers, arrays, marked-
+// content reference dictionaries; references are not followed).
+std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(const platform::ReaderDocument& document);
+// Appends the MCIDs of a /K value as stored.
+void collect_marked_content_ids(const platform::PdfObject& value, std::vector<std::int64_t>& ids);
 
 // Non-empty, even length, well-formed UTF-16BE.
 bool valid_unicode_bytes(std::string_view bytes);

@@ -1,0 +1,471 @@
+// The glyph presence and width passes of the font inspection for Type 1 programs, Type 3 fonts,
+// Type1C programs and CIDFontType2 and CIDFontType0C descendants, with their readers.
+
+#include "fonts/glyph_widths.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "document/object_resolution.hpp"
+#include "document/simple_font_encoding.hpp"
+#include "fonts/cff_program.hpp"
+#include "fonts/composite_fonts.hpp"
+#include "platform/font_tables.hpp"
+#include "fonts/font_dictionaries.hpp"
+#include "fonts/font_inspection.hpp"
+#include "fonts/font_streams.hpp"
+#include "fonts/truetype_program.hpp"
+
+namespace vorn::font_embedding {
+namespace {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+
+constexpr std::size_t kMaxSingles = 65536;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The widths a simple font declares: /FirstChar (an integer) and /Widths (an array).
+struct DeclaredWidths {
+  std::optional<std::int64_t> first_char;
+  const platform::PdfArray* widths = nullptr;
+
+  bool present() const { return first_char && widths != nullptr; }
+  // The /Widths element for `byte`, when it exists.
+  const PdfObject* entry(std::uint8_t byte) const {
+    std::int64_t index = 0;
+    if (!present() || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) || index < 0 ||
+        static_cast<std::uint64_t>(index) >= widths->size()) {
+      return nullptr;
+    }
+    return &(*widths)[static_cast<std::size_t>(index)];
+  }
+};
+
+PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& document, const PdfDictionary& font,
+                                          const SafetyLimits& limits) {
+  DeclaredWidths declared;
+  if (const auto* value = font.find("FirstChar")) {
+    const auto read = resolved_integer(document, *value, limits);
+    if (!read) return std::unexpected(read.error());
+    declared.first_char = *read;
+  }
+  const auto widths = resolved_array(document, font, limits);
+  if (!widths) return std::unexpected(widths.error());
+  declared.widths = *widths;
+  return declared;
+}
+
+bool widths_differ(double program, double declared) { return std::fabs(program - declared) > 1.0; }
+
+}  // namespace
+
+std::optional<double> CidWidths::width_for(std::uint16_t cid) const {
+  for (const auto& group : groups) {
+    if (const auto* singles = std::get_if<Singles>(&group)) {
+      if (cid >= singles->first && std::size_t{cid} - singles->first < singles->widths.size()) {
+        return singles->widths[cid - singles->first];
+      }
+    } else {
+      const auto& range = std::get<Range>(group);
+      if (cid >= range.first && cid <= range.last) return range.width;
+    }
+  }
+  return truncated ? std::nullopt : default_width;
+}
+
+PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document, const PdfDictionary& cid_font,
+                                      const SafetyLimits& limits) {
+  CidWidths result;
+  if (const auto* dw = cid_font.find("DW")) {
+    const auto read = resolved_float(document, *dw, limits);
+    if (!read) return std::unexpected(read.error());
+    if (*read) result.default_width = static_cast<double>(**read);
+  }
+  const auto* w_entry = cid_font.find("W");
+  if (w_entry == nullptr) return result;
+  const auto w = object_resolution::resolve_optional(document, *w_entry, limits.max_reference_depth);
+  if (!w) return std::unexpected(w.error());
+  if (*w == nullptr || (*w)->as_array() == nullptr) return result;
+  const auto& items = *(*w)->as_array();
+  std::size_t i = 0;
+  while (i < items.size()) {
+    const auto first = resolved_integer(document, items[i], limits);
+    if (!first) return std::unexpected(first.error());
+    if (!*first || **first < 0 || **first > 0xFFFF || i + 1 >= items.size()) {
+      result.truncated = true;
+      break;
+    }
+    const auto next = object_resolution::resolve_optional(document, items[i + 1], limits.max_reference_depth);
+    if (!next) return std::unexpected(next.error());
+    if (*next == nullptr) {
+      result.truncated = true;
+      break;
+    }
+    if (const auto* array = (*next)->as_array()) {
+      CidWidths::Singles singles{static_cast<std::uint16_t>(**first), {}};
+      const std::size_t count = std::min(array->size(), kMaxSingles);
+      singles.widths.reserve(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto width = resolved_float(document, (*array)[k], limits);
+        if (!width) return std::unexpected(width.error());
+        singles.widths.push_back(*width ? std::optional<double>(static_cast<double>(**width)) : std::nullopt);
+      }
+      result.groups.emplace_back(std::move(singles));
+      if (array->size() > kMaxSingles) {
+        result.truncated = true;
+        break;
+      }
+      i += 2;
+      continue;
+    }
+    if (const auto last = (*next)->as_integer()) {
+      if (*last < 0 || *last > 0xFFFF || i + 2 >= items.size()) {
+        result.truncated = true;
+        break;
+      }
+      const auto width = resolved_float(document, items[i + 2], limits);
+      if (!width) return std::unexpected(width.error());
+      if (!*width) {
+        result.truncated = true;
+        break;
+      }
+      result.groups.emplace_back(CidWidths::Range{static_cast<std::uint16_t>(**first), static_cast<std::uint16_t>(*last),
+                                                  static_cast<double>(**width)});
+      i += 3;
+      continue;
+    }
+    result.truncated = true;
+    break;
+  }
+  return result;
+}
+
+PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocument& document,
+                                                      const platform::PdfStream& procedure,
+                                                      const SafetyLimits& limits) {
+  const auto bytes = decode_font_stream(document, procedure, limits);
+  if (!bytes) return std::unexpected(bytes.error());
+  std::vector<std::string_view> tokens;
+  const std::string_view text = *bytes;
+  std::size_t position = 0;
+  while (position < text.size() && tokens.size() < 7) {
+    std::size_t end = position;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    std::string_view line = text.substr(position, end - position);
+    if (const auto comment = line.find('%'); comment != std::string_view::npos) line = line.substr(0, comment);
+    std::size_t at = 0;
+    while (at < line.size() && tokens.size() < 7) {
+      while (at < line.size() && is_space(line[at])) ++at;
+      const std::size_t start = at;
+      while (at < line.size() && !is_space(line[at])) ++at;
+      if (at > start) tokens.push_back(line.substr(start, at - start));
+    }
+    position = end + 1;
+  }
+  const bool d0 = tokens.size() >= 3 && tokens[2] == "d0";
+  const bool d1 = tokens.size() == 7 && tokens[6] == "d1";
+  if (!d0 && !d1) return std::optional<double>();
+  const std::string_view first = tokens[0];
+  if (!utf8::is_well_formed(first)) return std::optional<double>();
+  double width = 0;
+  const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), width);
+  if (error != std::errc() || end != first.data() + first.size() || !std::isfinite(width)) {
+    return std::optional<double>();
+  }
+  return std::optional<double>(width);
+}
+
+PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
+  for (const auto& [key, use] : uses) {
+    if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
+    if (!descriptor) return std::unexpected(descriptor.error());
+    if (*descriptor == nullptr) continue;
+    const auto* file_entry = (*descriptor)->find("FontFile");
+    if (file_entry == nullptr) continue;
+    const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
+    const auto program = cached_type1_program(*file_entry, *(*file)->as_stream());
+    if (!program) return std::unexpected(program.error());
+    const auto& names = (*program)->char_names();
+    if (names.empty()) continue;
+    const auto& program_widths = (*program)->charstring_widths();
+    const auto& program_encoding = (*program)->encoding();
+    const auto encoding = simple_font_encoding(document, **font, limits);
+    if (!encoding) return std::unexpected(encoding.error());
+    const auto declared = declared_widths(document, **font, limits);
+    if (!declared) return std::unexpected(declared.error());
+    for (const auto byte : use.unique_shown_bytes) {
+      auto name = encoding->glyph_name(byte);
+      if (!name) name = program_encoding.glyph_name(byte);
+      const std::string glyph = name.value_or(".notdef");
+      if (glyph == ".notdef") {
+        findings.notdef_glyphs.push_back(
+            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+      }
+      if (!names.contains(glyph)) {
+        findings.missing_type1_glyphs.push_back(font_failure(
+            use.object_id, use.description, fmt::format("has no embedded Type1 glyph for rendered byte {}", byte)));
+      }
+      if (!declared->present()) continue;
+      const auto found = program_widths.find(glyph);
+      const double program_width = found != program_widths.end() ? found->second : 0.0;
+      double declared_width = 0.0;
+      if (const auto* entry = declared->entry(byte)) {
+        const auto read = resolved_float(document, *entry, limits);
+        if (!read) return std::unexpected(read.error());
+        if (*read) declared_width = static_cast<double>(**read);
+      }
+      if (widths_differ(program_width, declared_width)) {
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            fmt::format("has rendered byte {} width {:.3f} in its embedded Type1 program but {:.3f} in /Widths", byte,
+                        program_width, declared_width)));
+      }
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
+  for (const auto& [key, use] : uses) {
+    if (use.subtype != "Type3" || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto* procs_entry = (*font)->find("CharProcs");
+    if (procs_entry == nullptr) continue;
+    const auto procs = object_resolution::resolve_optional(document, *procs_entry, limits.max_reference_depth);
+    if (!procs) return std::unexpected(procs.error());
+    if (*procs == nullptr || (*procs)->as_dictionary() == nullptr) continue;
+    const PdfDictionary& procedures = *(*procs)->as_dictionary();
+    const auto encoding = simple_font_encoding(document, **font, limits);
+    if (!encoding) return std::unexpected(encoding.error());
+    const auto declared = declared_widths(document, **font, limits);
+    if (!declared) return std::unexpected(declared.error());
+    for (const auto byte : use.unique_shown_bytes) {
+      const auto name = encoding->glyph_name(byte);
+      if (!name) continue;
+      if (*name == ".notdef") {
+        findings.notdef_glyphs.push_back(
+            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        continue;
+      }
+      double program_width = 0.0;
+      const auto missing = [&] {
+        findings.missing_type1_glyphs.push_back(font_failure(
+            use.object_id, use.description, fmt::format("has no Type3 /CharProcs entry for rendered byte {}", byte)));
+      };
+      if (const auto* procedure = procedures.find(*name); procedure == nullptr) {
+        missing();
+      } else {
+        const auto resolved = object_resolution::resolve_optional(document, *procedure, limits.max_reference_depth);
+        if (!resolved) return std::unexpected(resolved.error());
+        if (*resolved == nullptr) {
+          missing();
+        } else if (const auto* stream = (*resolved)->as_stream()) {
+          const auto width = type3_charproc_width(document, *stream, limits);
+          if (!width) return std::unexpected(width.error());
+          program_width = width->value_or(0.0);
+        }
+      }
+      const auto* entry = declared->entry(byte);
+      if (entry == nullptr) continue;
+      const auto read = resolved_float(document, *entry, limits);
+      if (!read) return std::unexpected(read.error());
+      if (!*read) continue;
+      const double declared_width = static_cast<double>(**read);
+      if (widths_differ(program_width, declared_width)) {
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            fmt::format("has rendered Type3 byte {} width {:.3f} in its /CharProc but {:.3f} in /Widths", byte,
+                        program_width, declared_width)));
+      }
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
+  const auto depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr || !use.rendered_cids) continue;
+    const auto descendant = first_descendant_dictionary(document, **font, limits);
+    if (!descendant) return std::unexpected(descendant.error());
+    if (*descendant == nullptr) continue;
+    const auto subtype = resolved_name(document, **descendant, "Subtype", limits);
+    if (!subtype) return std::unexpected(subtype.error());
+    if (*subtype == "CIDFontType0") {
+      if (auto checked = inspect_rendered_cff_cidfont_glyphs(use, **descendant); !checked) return checked;
+      continue;
+    }
+    if (*subtype != "CIDFontType2") continue;
+    const auto* map_entry = (*descendant)->find("CIDToGIDMap");
+    if (map_entry == nullptr) continue;
+    const auto descriptor = font_descriptor_dictionary(document, **descendant, limits);
+    if (!descriptor) return std::unexpected(descriptor.error());
+    if (*descriptor == nullptr) continue;
+    const auto* file_entry = (*descriptor)->find("FontFile2");
+    if (file_entry == nullptr) continue;
+    const auto file = object_resolution::resolve_optional(document, *file_entry, depth);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
+    const auto bytes = cached_font_stream(*file_entry, *(*file)->as_stream());
+    if (!bytes) return std::unexpected(bytes.error());
+    const auto program = RawTrueType::parse(**bytes);
+    if (!program) continue;
+    const auto map = resolve_cid_to_gid_map(document, *map_entry, limits);
+    if (!map) return std::unexpected(map.error());
+    const auto declared = parse_cid_widths(document, **descendant, limits);
+    if (!declared) return std::unexpected(declared.error());
+    constexpr std::string_view kNotdef = "references the .notdef glyph for a rendered CID";
+    for (const auto cid : use.unique_rendered_cids) {
+      if (cid == 0) {
+        findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
+        continue;
+      }
+      const auto glyph = map->glyph_for(cid);
+      if (!glyph) continue;
+      if (*glyph == 0) findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
+      if (!program->glyph_is_present(*glyph)) {
+        findings.missing_truetype_glyphs.push_back(font_failure(
+            use.object_id, use.description, fmt::format("has no embedded CIDFontType2 glyph for rendered CID {}", cid)));
+        continue;
+      }
+      const auto advance = program->glyph_hor_advance(*glyph);
+      const auto declared_width = declared->width_for(cid);
+      if (!advance || !program->units_per_em || !declared_width) continue;
+      const double program_width =
+          static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program->units_per_em);
+      if (widths_differ(program_width, *declared_width)) {
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType2 program but {:.3f} in /DW", cid,
+                        program_width, *declared_width)));
+      }
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
+  for (const auto& [key, use] : uses) {
+    if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
+    if (!descriptor) return std::unexpected(descriptor.error());
+    if (*descriptor == nullptr) continue;
+    const auto* file_entry = (*descriptor)->find("FontFile3");
+    if (file_entry == nullptr) continue;
+    const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
+    const auto file_subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
+    if (!file_subtype) return std::unexpected(file_subtype.error());
+    if (*file_subtype != "Type1C") continue;
+    const auto program = cached_cff_program(*file_entry, *(*file)->as_stream());
+    if (!program) return std::unexpected(program.error());
+    const auto& parsed = (*program)->parsed();
+    if (!parsed) continue;
+    const auto opened = platform::CffFont::open((*program)->bytes());
+    if (!opened) continue;
+    const auto encoding = simple_font_encoding(document, **font, limits);
+    if (!encoding) return std::unexpected(encoding.error());
+    const auto declared = declared_widths(document, **font, limits);
+    if (!declared) return std::unexpected(declared.error());
+    for (const auto byte : use.unique_shown_bytes) {
+      std::optional<std::uint16_t> glyph;
+      if (const auto name = encoding->glyph_name(byte)) {
+        if (const auto found = parsed->glyph_by_name.find(*name); found != parsed->glyph_by_name.end()) {
+          glyph = found->second;
+        }
+      }
+      if (!glyph) glyph = parsed->glyph_by_byte[byte];
+      if (!glyph) {
+        findings.missing_type1_glyphs.push_back(font_failure(
+            use.object_id, use.description, fmt::format("has no embedded Type1C glyph for rendered byte {}", byte)));
+        continue;
+      }
+      if (*glyph == 0) {
+        findings.notdef_glyphs.push_back(
+            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+      }
+      const auto advance = opened->glyph_advance(*glyph);
+      const auto* entry = declared->entry(byte);
+      if (!advance || entry == nullptr) continue;
+      const auto read = resolved_float(document, *entry, limits);
+      if (!read) return std::unexpected(read.error());
+      if (!*read) continue;
+      const auto units = opened->units_per_em();
+      const double scale = units ? 1.0 / static_cast<double>(static_cast<float>(*units)) : 0.001;
+      const double program_width = scale * static_cast<double>(*advance) * 1000.0;
+      const double declared_width = static_cast<double>(**read);
+      if (widths_differ(program_width, declared_width)) {
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            fmt::format("has rendered byte {} width {:.3f} in its embedded Type1C program but {:.3f} in /Widths", byte,
+                        program_width, declared_width)));
+      }
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use, const PdfDictionary& cid_font) {
+  const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) return {};
+  const auto* file_entry = (*descriptor)->find("FontFile3");
+  if (file_entry == nullptr) return {};
+  const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+  if (!file) return std::unexpected(file.error());
+  if (*file == nullptr || (*file)->as_stream() == nullptr) return {};
+  const auto file_subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
+  if (!file_subtype) return std::unexpected(file_subtype.error());
+  if (*file_subtype != "CIDFontType0C") return {};
+  const auto program = cached_cff_program(*file_entry, *(*file)->as_stream());
+  if (!program) return std::unexpected(program.error());
+  const auto& parsed = (*program)->parsed();
+  if (!parsed) return {};
+  const auto declared = parse_cid_widths(document, cid_font, limits);
+  if (!declared) return std::unexpected(declared.error());
+  for (const auto cid : use.unique_rendered_cids) {
+    if (cid == 0) {
+      findings.notdef_glyphs.push_back(
+          font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+      continue;
+    }
+    const auto glyph = parsed->glyph_by_cid.find(cid);
+    if (glyph == parsed->glyph_by_cid.end()) {
+      findings.missing_truetype_glyphs.push_back(font_failure(
+          use.object_id, use.description, fmt::format("has no embedded CIDFontType0C glyph for rendered CID {}", cid)));
+      continue;
+    }
+    const auto program_width = cff_cid_glyph_width((*program)->bytes(), glyph->second);
+    const auto declared_width = declared->width_for(cid);
+    if (!program_width || !declared_width) continue;
+    if (widths_differ(*program_width, *declared_width)) {
+      findings.inconsistent_truetype_widths.push_back(font_failure(
+          use.object_id, use.description,
+          fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType0C program but {:.3f} in /W or /DW",
+                      cid, *program_width, *declared_width)));
+    }
+  }
+  return {};
+}
+
+}  // namespace vorn::font_embedding

@@ -1,0 +1,277 @@
+// Subset character sets: the /CharSet of a Type 1 subset against its embedded program and the
+// glyphs it renders, and the /CIDSet of a CIDFont subset against the CIDs it renders and the CIDs
+// its embedded program holds.
+
+#include <algorithm>
+#include <set>
+
+#include "document/object_resolution.hpp"
+#include "document/simple_font_encoding.hpp"
+#include "fonts/composite_fonts.hpp"
+#include "fonts/font_dictionaries.hpp"
+#include "fonts/font_inspection.hpp"
+#include "fonts/truetype_program.hpp"
+
+namespace vorn::font_embedding {
+namespace {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+
+// The entry under `key` resolved to a stream; null when absent, missing or of another kind.
+PdfResult<const platform::PdfStream*> stream_entry(const platform::ReaderDocument& document,
+                                                   const PdfDictionary& dictionary, std::string_view key,
+                                                   const SafetyLimits& limits) {
+  const auto* value = dictionary.find(key);
+  if (value == nullptr) return nullptr;
+  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  return *resolved != nullptr ? (*resolved)->as_stream() : nullptr;
+}
+
+PdfResult<bool> has_subset_name(const platform::ReaderDocument& document, const PdfDictionary& font,
+                                const SafetyLimits& limits) {
+  const auto base_font = resolved_name(document, font, "BaseFont", limits);
+  if (!base_font) return std::unexpected(base_font.error());
+  return *base_font && is_subset_font_name(**base_font);
+}
+
+}  // namespace
+
+bool cid_set_contains(std::string_view cid_set, std::uint16_t cid) {
+  const std::size_t byte = cid / 8;
+  if (byte >= cid_set.size()) return false;
+  return (static_cast<std::uint8_t>(cid_set[byte]) & (0x80U >> (cid % 8))) != 0;
+}
+
+PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                                   std::string_view description) {
+  const auto subset = has_subset_name(document, font, limits);
+  if (!subset) return std::unexpected(subset.error());
+  if (!*subset) return {};
+  constexpr std::string_view kNoCharSet = "is a Type1 subset without a descriptor /CharSet string";
+  const auto descriptor = font_descriptor_dictionary(document, font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) {
+    findings.invalid_type1_subset_charsets.push_back(font_failure(object_id, description, kNoCharSet));
+    return {};
+  }
+  const auto charset = resolved_string(document, **descriptor, "CharSet", limits);
+  if (!charset) return std::unexpected(charset.error());
+  if (!*charset) {
+    findings.invalid_type1_subset_charsets.push_back(font_failure(object_id, description, kNoCharSet));
+    return {};
+  }
+  std::set<std::string> program_names;
+  const auto font_file = stream_entry(document, **descriptor, "FontFile", limits);
+  if (!font_file) return std::unexpected(font_file.error());
+  if (*font_file != nullptr) {
+    const auto valid = valid_font_program(document, "FontFile", **font_file, limits);
+    if (!valid) return std::unexpected(valid.error());
+    if (!*valid) return {};
+    const auto program = cached_type1_program(*(*descriptor)->find("FontFile"), **font_file);
+    if (!program) return std::unexpected(program.error());
+    program_names = (*program)->char_names();
+  } else {
+    if ((*descriptor)->find("FontFile3") == nullptr) return {};
+    const auto file3 = stream_entry(document, **descriptor, "FontFile3", limits);
+    if (!file3) return std::unexpected(file3.error());
+    if (*file3 == nullptr) return {};
+    const auto subtype = resolved_name(document, (*file3)->dictionary, "Subtype", limits);
+    if (!subtype) return std::unexpected(subtype.error());
+    if (*subtype != "Type1C") return {};
+    const auto valid = valid_font_program(document, "FontFile3", **file3, limits);
+    if (!valid) return std::unexpected(valid.error());
+    if (!*valid) return {};
+    const auto program = cached_cff_program(*(*descriptor)->find("FontFile3"), **file3);
+    if (!program) return std::unexpected(program.error());
+    const auto& parsed = (*program)->parsed();
+    if (!parsed) return {};
+    for (const auto& name : parsed->glyph_names) {
+      if (name) program_names.insert(*name);
+    }
+  }
+  auto listed = type1_charset_names(**charset);
+  listed.erase(".notdef");
+  program_names.erase(".notdef");
+  if (program_names.empty()) return {};
+  if (listed != program_names) {
+    findings.invalid_type1_charsets_pdfua1.push_back(
+        font_failure(object_id, description, "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
+  for (const auto& [key, use] : uses) {
+    if ((use.subtype != "Type1" && use.subtype != "MMType1") || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto subset = has_subset_name(document, **font, limits);
+    if (!subset) return std::unexpected(subset.error());
+    if (!*subset) continue;
+    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
+    if (!descriptor) return std::unexpected(descriptor.error());
+    if (*descriptor == nullptr) continue;
+    const auto charset = resolved_string(document, **descriptor, "CharSet", limits);
+    if (!charset) return std::unexpected(charset.error());
+    if (!*charset) continue;
+    const auto listed = type1_charset_names(**charset);
+
+    bool missing = true;
+    const auto font_file = stream_entry(document, **descriptor, "FontFile", limits);
+    if (!font_file) return std::unexpected(font_file.error());
+    if (*font_file != nullptr) {
+      const auto program = cached_type1_program(*(*descriptor)->find("FontFile"), **font_file);
+      if (!program) return std::unexpected(program.error());
+      const auto& names = (*program)->char_names();
+      const auto encoding = simple_font_encoding(document, **font, limits);
+      if (!encoding) return std::unexpected(encoding.error());
+      missing = names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
+                  const auto name = encoding->glyph_name(code);
+                  return name && names.contains(*name) && !listed.contains(*name);
+                });
+    } else if ((*descriptor)->find("FontFile3") != nullptr) {
+      const auto file3 = stream_entry(document, **descriptor, "FontFile3", limits);
+      if (!file3) return std::unexpected(file3.error());
+      if (*file3 != nullptr) {
+        const auto subtype = resolved_name(document, (*file3)->dictionary, "Subtype", limits);
+        if (!subtype) return std::unexpected(subtype.error());
+        if (*subtype == "Type1C") {
+          const auto program = cached_cff_program(*(*descriptor)->find("FontFile3"), **file3);
+          if (!program) return std::unexpected(program.error());
+          const auto& parsed = (*program)->parsed();
+          if (parsed) {
+            const auto encoding = simple_font_encoding(document, **font, limits);
+            if (!encoding) return std::unexpected(encoding.error());
+            missing = std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
+              const auto name = encoding->glyph_name(code);
+              if (!name) return false;
+              const auto glyph = parsed->glyph_by_name.find(*name);
+              if (glyph == parsed->glyph_by_name.end() || glyph->second >= parsed->glyph_names.size()) return false;
+              const auto& program_name = parsed->glyph_names[glyph->second];
+              return program_name && !listed.contains(*program_name);
+            });
+          }
+        }
+      }
+    }
+    if (missing) {
+      findings.invalid_type1_subset_charsets.push_back(
+          font_failure(use.object_id, use.description, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
+    }
+  }
+  return {};
+}
+
+PdfResult<std::optional<Scanner::SubsetCidSet>> Scanner::subset_cid_set(const PdfDictionary& font) {
+  const auto descendant = first_descendant_dictionary(document, font, limits);
+  if (!descendant) return std::unexpected(descendant.error());
+  if (*descendant == nullptr) return std::optional<SubsetCidSet>();
+  const auto subtype = resolved_name(document, **descendant, "Subtype", limits);
+  if (!subtype) return std::unexpected(subtype.error());
+  if (*subtype != "CIDFontType0" && *subtype != "CIDFontType2") return std::optional<SubsetCidSet>();
+  const auto subset = has_subset_name(document, **descendant, limits);
+  if (!subset) return std::unexpected(subset.error());
+  if (!*subset) return std::optional<SubsetCidSet>();
+  const auto descriptor = font_descriptor_dictionary(document, **descendant, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) return std::optional<SubsetCidSet>();
+  const auto cid_set = stream_entry(document, **descriptor, "CIDSet", limits);
+  if (!cid_set) return std::unexpected(cid_set.error());
+  if (*cid_set == nullptr) return std::optional<SubsetCidSet>();
+  auto bytes = cached_font_stream(*(*descriptor)->find("CIDSet"), **cid_set);
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::optional<SubsetCidSet>(SubsetCidSet{*descendant, **subtype, std::move(*bytes)});
+}
+
+PdfResult<void> Scanner::inspect_rendered_cid_subset_sets() {
+  for (const auto& [key, use] : uses) {
+    if (!use.visible || use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr || !use.rendered_cids) continue;
+    const auto set = subset_cid_set(**font);
+    if (!set) return std::unexpected(set.error());
+    if (!*set) continue;
+    const bool absent = std::ranges::any_of(*use.rendered_cids, [&](std::uint16_t cid) {
+      return cid != 0 && !cid_set_contains(*(*set)->bytes, cid);
+    });
+    if (absent) {
+      findings.invalid_cid_subset_cidsets.push_back(
+          font_failure(use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_cid_subset_sets_pdfua1() {
+  for (const auto& [key, use] : uses) {
+    if (use.subtype != "Type0") continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto set = subset_cid_set(**font);
+    if (!set) return std::unexpected(set.error());
+    if (!*set) continue;
+    const auto program = cid_font_program_cids(*(*set)->cid_font, (*set)->subtype);
+    if (!program) return std::unexpected(program.error());
+    if (!*program) continue;
+    if (std::ranges::any_of(**program, [&](std::uint16_t cid) { return !cid_set_contains(*(*set)->bytes, cid); })) {
+      findings.invalid_cid_subset_cidsets_pdfua1.push_back(
+          font_failure(use.object_id, use.description, "does not identify every CID present in its embedded font program"));
+    }
+  }
+  return {};
+}
+
+PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids(const PdfDictionary& cid_font,
+                                                                                 std::string_view subtype) {
+  using Result = std::optional<std::set<std::uint16_t>>;
+  const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) return Result();
+  const std::string_view key = subtype == "CIDFontType0" ? "FontFile3" : subtype == "CIDFontType2" ? "FontFile2" : "";
+  if (key.empty()) return Result();
+  const auto file = stream_entry(document, **descriptor, key, limits);
+  if (!file) return std::unexpected(file.error());
+  if (*file == nullptr) return Result();
+  std::set<std::uint16_t> cids;
+  if (subtype == "CIDFontType0") {
+    const auto file_subtype = resolved_name(document, (*file)->dictionary, "Subtype", limits);
+    if (!file_subtype) return std::unexpected(file_subtype.error());
+    if (*file_subtype != "CIDFontType0C") return Result();
+    const auto program = cached_cff_program(*(*descriptor)->find(key), **file);
+    if (!program) return std::unexpected(program.error());
+    const auto& parsed = (*program)->parsed();
+    if (!parsed) return Result();
+    for (const auto& [cid, glyph] : parsed->glyph_by_cid) {
+      if (cid != 0) cids.insert(cid);
+    }
+    return Result(std::move(cids));
+  }
+  const auto bytes = cached_font_stream(*(*descriptor)->find(key), **file);
+  if (!bytes) return std::unexpected(bytes.error());
+  const auto program = RawTrueType::parse(**bytes);
+  if (!program) return Result();
+  const auto* map_entry = cid_font.find("CIDToGIDMap");
+  if (map_entry == nullptr) return Result();
+  const auto map = resolve_cid_to_gid_map(document, *map_entry, limits);
+  if (!map) return std::unexpected(map.error());
+  if (map->is_unavailable()) return Result();
+  if (!program->glyph_count) return Result(std::move(cids));
+  if (map->is_identity()) {
+    const std::uint32_t end = std::min<std::uint32_t>(*program->glyph_count, 65536);
+    for (std::uint32_t cid = 1; cid < end; ++cid) cids.insert(static_cast<std::uint16_t>(cid));
+    return Result(std::move(cids));
+  }
+  for (std::uint32_t cid = 1; cid <= 0xFFFF; ++cid) {
+    const auto glyph = map->glyph_for(static_cast<std::uint16_t>(cid));
+    if (!glyph) break;  // the table ends here: later entries lie beyond it too
+    if (*glyph != 0 && program->glyph_is_present(*glyph)) cids.insert(static_cast<std::uint16_t>(cid));
+  }
+  return Result(std::move(cids));
+}
+
+}  // namespace vorn::font_embedding
