@@ -1,6 +1,20 @@
 #include "base/rule_failure.hpp"
 
+#include <algorithm>
+#include <tuple>
+
 namespace vorn {
+
+// std::optional orders an absent value first; std::string compares bytes as unsigned
+// characters, a proper prefix first.
+bool finding_order(const RuleFailure& a, const RuleFailure& b) {
+  return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
+}
+
+void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), finding_order);
+  findings.erase(std::unique(findings.begin(), findings.end()), findings.end());
+}
 
 std::string_view display_text(FailureCategory category) {
   return category == FailureCategory::Metadata ? "Metadata" : "Conformance";

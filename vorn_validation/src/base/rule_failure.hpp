@@ -22,6 +22,13 @@ struct RuleFailure {
   friend bool operator==(const RuleFailure&, const RuleFailure&) = default;
 };
 
+// Finding order: findings without object first, then by object number and generation, then by
+// description (bytes, a proper prefix first).
+bool finding_order(const RuleFailure& a, const RuleFailure& b);
+
+// Puts `findings` in finding order (stably) and drops each finding equal to the one before it.
+void sort_and_deduplicate(std::vector<RuleFailure>& findings);
+
 enum class FailureCategory : std::uint8_t { Metadata, Conformance };
 
 // "Metadata" / "Conformance", as the text report shows it.

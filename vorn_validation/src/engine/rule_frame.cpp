@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <tuple>
 
 namespace vorn::validation {
 
@@ -24,11 +23,7 @@ std::vector<RuleFailure> joined_findings(const std::vector<RuleFailure>& first, 
 
 std::vector<RuleFailure> sorted_findings(const std::vector<RuleFailure>& first, const std::vector<RuleFailure>& second) {
   std::vector<RuleFailure> joined = joined_findings(first, second);
-  // std::optional orders an absent value first; std::string compares bytes as unsigned
-  // characters, a proper prefix first.
-  std::stable_sort(joined.begin(), joined.end(), [](const RuleFailure& a, const RuleFailure& b) {
-    return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
-  });
+  std::stable_sort(joined.begin(), joined.end(), finding_order);
   return joined;
 }
 

@@ -5,16 +5,16 @@
 
 #include "content/content_executor.hpp"
 #include "content/graphics_state.hpp"
+#include "content/icc_based.hpp"
 #include "content/xobject_inspection.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
-#include "engine/pending_inspectors.hpp"
-#include "fonts/font_inspection.hpp"
 #include "engine/validation.hpp"
+#include "fonts/font_inspection.hpp"
 #include "structure/actions.hpp"
 #include "structure/annotations.hpp"
-#include "structure/forms.hpp"
 #include "structure/document_features.hpp"
+#include "structure/forms.hpp"
 
 namespace vorn::inspection {
 

@@ -27,8 +27,8 @@
 
 namespace vorn::inspection {
 
-// The inspectors a run calls, one member per stage. `standard()` holds the real ones (and the
-// placeholders of those not built yet); tests put spies in their place.
+// The inspectors a run calls, one member per stage. `standard()` holds the real ones; tests put
+// spies in their place.
 struct Inspectors {
   using Pages = std::vector<PageEntry>;
   std::function<PdfResult<DocumentFeatureSummary>(const platform::ReaderDocument&, const Pages&, const SafetyLimits&,

@@ -47,15 +47,6 @@ std::string describe_descendant(const PdfObject& object, std::string_view parent
   return fmt::format("direct descendant font of {}", parent_description);
 }
 
-void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
-  std::ranges::stable_sort(findings, [](const RuleFailure& a, const RuleFailure& b) {
-    if (a.object_id != b.object_id) return !a.object_id || (b.object_id && *a.object_id < *b.object_id);
-    return a.description < b.description;
-  });
-  const auto repeated = std::ranges::unique(findings);
-  findings.erase(repeated.begin(), repeated.end());
-}
-
 PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t rendering_mode,
                                      std::string_view shown_bytes, const std::vector<FontTextRun>& text_runs) {
   // A composite font leads to its first descendant, which may itself be composite: the chain is

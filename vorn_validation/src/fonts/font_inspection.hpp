@@ -94,10 +94,6 @@ std::string describe_descendant(const platform::PdfObject& object, std::string_v
 // is not set.
 bool cid_set_contains(std::string_view cid_set, std::uint16_t cid);
 
-// Stable sort by object id (findings without one first) and description bytes, then drop each
-// finding equal in both to the one before it.
-void sort_and_deduplicate(std::vector<RuleFailure>& findings);
-
 // The worker record of one inspection, handed to every pass.
 class Scanner {
  public:

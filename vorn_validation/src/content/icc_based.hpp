@@ -1,0 +1,57 @@
+#pragma once
+
+// The colour inspection that runs over what content execution recorded: the device colour spaces
+// that content used (first context of each), the ICC profiles of the ICCBased spaces it selected
+// (each profile judged once), DeviceN spaces (colourant count and /Colorants, for the selected
+// spaces and for every DeviceN array anywhere in the document) and the consistency of Separation
+// spaces that share a colourant name.
+//
+// Errors end the inspection with no partial summary:
+// - `ReferenceDepth`: a colour space, a Separation walk or an equivalence test nested deeper than
+//   `max_reference_depth` (or than `ContentExecutor::kNestingCeiling`, whatever the limits), a
+//   reference chain too long, or a reference cycle met again on the path being walked;
+// - `IccDecodeLimit`: a profile stream that decodes to more than `max_decoded_stream_size` bytes;
+// - `ContentDecodeLimit`: a Separation stream that must be compared and decodes to more than
+//   `max_decoded_stream_size` bytes;
+// - `UnexpectedObject` "could not decode Separation stream": such a stream whose filters fail.
+// Everything else (wrong types, missing objects, dangling references) reads as absent.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "content/content_summary.hpp"
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// A device colour space that content selected.
+enum class DeviceColorSpace : std::uint8_t { Gray = 0, Rgb = 1, Cmyk = 2 };
+
+}  // namespace vorn
+
+namespace vorn::icc_based {
+
+// Judges the colour spaces of `content` and the DeviceN arrays of `document`. The three DeviceN
+// lists come sorted in finding order without repeats; every other list keeps the order of its
+// walk. Each Separation finding of a selection counts once per time content made that selection,
+// up to `ContentExecutor::kMaxFindingsPerList` findings.
+PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
+                                   const SafetyLimits& limits);
+
+// The elements of a DeviceN array: the number of elements of its colourant-name array (position
+// 1, resolved); 0 when there is none or it is not an array. Errors: `ReferenceDepth`.
+PdfResult<std::size_t> devicen_component_count(const platform::ReaderDocument& document,
+                                               const platform::PdfArray& devicen, const SafetyLimits& limits);
+
+// The names Cyan, Magenta, Yellow and Black.
+bool is_process_colorant(const platform::PdfObject& object);
+
+// Whether every colourant of a DeviceN array is a process colourant or a key of the /Colorants
+// dictionary of its attributes (position 4). True when there are no names to check. Errors:
+// `ReferenceDepth`.
+PdfResult<bool> devicen_colorants_present(const platform::ReaderDocument& document,
+                                          const platform::PdfArray& devicen, const SafetyLimits& limits);
+
+}  // namespace vorn::icc_based
