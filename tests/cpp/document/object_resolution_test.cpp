@@ -58,7 +58,7 @@ TEST(Resolve, ChainsUpToTheDepthResolveAndLongerOnesFail) {
   auto three = resolve(document, ref(2), 2);  // 2 -> 3 -> 4: three references
   ASSERT_FALSE(three.has_value());
   EXPECT_EQ(three.error().kind(), PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(three.error().value(0), 2u);
+  EXPECT_EQ(std::get<PdfError::ReferenceDepth>(three.error().fields()).limit, 2u);
   EXPECT_EQ(three.error().message(), "reference chain exceeds the configured depth of 2");
   // Depth 0 resolves no reference, but a direct object is returned as it is.
   EXPECT_EQ(resolve(document, ref(4), 0).error().kind(), PdfError::Kind::ReferenceDepth);
@@ -72,7 +72,7 @@ TEST(Resolve, SelfReferenceIsADepthError) {
     auto result = resolve_optional(document, ref(5), depth);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), PdfError::Kind::ReferenceDepth);
-    EXPECT_EQ(result.error().value(0), depth);
+    EXPECT_EQ(std::get<PdfError::ReferenceDepth>(result.error().fields()).limit, depth);
   }
 }
 
@@ -193,7 +193,7 @@ TEST(WalkInherited, ClimbsWithinTheDepth) {
   auto too_far = walk_inherited(document, grandchild, "Key", 1, text_of);
   ASSERT_FALSE(too_far.has_value());
   EXPECT_EQ(too_far.error().kind(), PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(too_far.error().value(0), 1u);
+  EXPECT_EQ(std::get<PdfError::ReferenceDepth>(too_far.error().fields()).limit, 1u);
   EXPECT_EQ(*walk_inherited(document, grandchild, "Key", 2, text_of), "top");
   EXPECT_EQ(*walk_inherited(document, grandchild, "Other", 256, text_of), std::nullopt);
   const auto& dangling = *document.find({6, 0})->as_dictionary();
@@ -207,7 +207,7 @@ TEST(WalkInherited, ParentCycleIsADepthError) {
     auto result = walk_inherited(document, looped, "Key", depth, text_of);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), PdfError::Kind::ReferenceDepth);
-    EXPECT_EQ(result.error().value(0), depth);
+    EXPECT_EQ(std::get<PdfError::ReferenceDepth>(result.error().fields()).limit, depth);
   }
 }
 
