@@ -34,11 +34,10 @@ inline SafetyLimits limits_for(std::uint8_t selector) {
   return limits;
 }
 
-// A parse error whose text starts with "internal error: ": an exception reached the last guard.
+// A parse error that carries an internal fault: an exception reached the last guard.
 inline bool is_internal_error(const PdfError& error) {
   const auto* cause = error.parse_cause();
-  const auto* plain = cause != nullptr ? std::get_if<PlainError>(cause) : nullptr;
-  return plain != nullptr && plain->message.starts_with("internal error: ");
+  return cause != nullptr && std::holds_alternative<InternalFault>(*cause);
 }
 
 }  // namespace vorn::fuzz

@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto result = vorn::metadata::parse_xmp(bytes);
   // The source scanner must agree with libxml2 on every document libxml2 accepts.
-  if (!result && result.error() == "XML source text and parsed tree disagree") __builtin_trap();
+  if (!result && result.error().kind == vorn::metadata::XmpErrorKind::Xml &&
+      result.error().xml_kind == vorn::platform::xml::XmlErrorKind::TreeMismatch)
+    __builtin_trap();
   if (result) {
     // Touch the summary so that every value is read.
     std::size_t total = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <variant>
 
 #include "document/limits.hpp"
 
@@ -55,6 +56,34 @@ TEST(PdfError, MessagesAndClassification) {
     EXPECT_EQ(ValidationError(c.error).kind(),
               c.safety_limit ? ValidationErrorKind::SafetyLimit : ValidationErrorKind::Parser);
   }
+}
+
+// Every variant carries its values by name, and its kind is the variant it holds.
+TEST(PdfError, NamedFields) {
+  const auto grid = PdfError::table_grid_limit(3, 4, 1, 2, 5);
+  ASSERT_EQ(grid.kind(), PdfError::Kind::TableGridLimit);
+  const auto& dimensions = std::get<PdfError::TableGridLimit>(grid.fields());
+  EXPECT_EQ(dimensions.rows, 3u);
+  EXPECT_EQ(dimensions.columns, 4u);
+  EXPECT_EQ(dimensions.max_rows, 1u);
+  EXPECT_EQ(dimensions.max_columns, 2u);
+  EXPECT_EQ(dimensions.max_cells, 5u);
+
+  const auto large = PdfError::input_too_large(5, 0);
+  EXPECT_EQ(std::get<PdfError::InputTooLarge>(large.fields()).actual, 5u);
+  EXPECT_EQ(std::get<PdfError::InputTooLarge>(large.fields()).limit, 0u);
+  EXPECT_EQ(std::get<PdfError::FontDecodeLimit>(PdfError::font_decode_limit(8).fields()).limit, 8u);
+  EXPECT_EQ(std::get<PdfError::UnexpectedObject>(PdfError::unexpected_object("page").fields()).what, "page");
+  EXPECT_EQ(std::get<PdfError::IccDecodeLimit>(PdfError::icc_decode_limit("x").fields()).text, "x");
+  EXPECT_EQ(PdfError::reference_depth(1).parse_cause(), nullptr);
+
+  // An escaped exception is a parse error of its own cause type; it is no safety limit.
+  const auto internal = PdfError::parse(InternalFault{"internal error: boom"});
+  EXPECT_EQ(internal.kind(), PdfError::Kind::Parse);
+  ASSERT_NE(internal.parse_cause(), nullptr);
+  EXPECT_TRUE(std::holds_alternative<InternalFault>(*internal.parse_cause()));
+  EXPECT_EQ(internal.message(), "PDF parser rejected the input: internal error: boom");
+  EXPECT_FALSE(internal.is_safety_limit());
 }
 
 TEST(ValidationError, KindsAndTexts) {

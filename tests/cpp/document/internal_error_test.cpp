@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 namespace vorn {
 namespace {
@@ -21,6 +22,9 @@ TEST(CatchInternalErrors, ServesValidationResults) {
   EXPECT_EQ(thrown.error().pdf_error()->kind(), PdfError::Kind::Parse);
   EXPECT_TRUE(thrown.error().message().starts_with("PDF parser rejected the input: internal error: "))
       << thrown.error().message();
+  const auto* cause = thrown.error().pdf_error()->parse_cause();
+  ASSERT_NE(cause, nullptr);
+  EXPECT_TRUE(std::holds_alternative<InternalFault>(*cause)) << "known by its type, not by its text";
 
   // What the body returns passes unchanged, value or error.
   const auto answered = catch_internal_errors([]() -> ValidationResult<int> { return 7; });

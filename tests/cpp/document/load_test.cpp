@@ -214,8 +214,8 @@ TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
   const auto refused = PdfDocument::prepare_for_validation(input, limits);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), PdfError::Kind::InputTooLarge);
-  EXPECT_EQ(refused.error().value(0), input.size());
-  EXPECT_EQ(refused.error().value(1), input.size() - 1);
+  EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).actual, input.size());
+  EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).limit, input.size() - 1);
   // Whatever the bytes are.
   const auto garbage = PdfDocument::prepare_for_validation(std::string(11, '\xff'), SafetyLimits{.max_input_size = 10});
   ASSERT_FALSE(garbage);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <variant>
 
 #include "document/limits.hpp"
 
@@ -58,7 +60,7 @@ TEST(Resolve, ChainsUpToTheDepthResolveAndLongerOnesFail) {
   auto three = resolve(document, ref(2), 2);  // 2 -> 3 -> 4: three references
   ASSERT_FALSE(three.has_value());
   EXPECT_EQ(three.error().kind(), PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(three.error().value(0), 2u);
+  EXPECT_EQ(std::get<PdfError::ReferenceDepth>(three.error().fields()).limit, 2u);
   EXPECT_EQ(three.error().message(), "reference chain exceeds the configured depth of 2");
   // Depth 0 resolves no reference, but a direct object is returned as it is.
   EXPECT_EQ(resolve(document, ref(4), 0).error().kind(), PdfError::Kind::ReferenceDepth);
@@ -72,7 +74,7 @@ TEST(Resolve, SelfReferenceIsADepthError) {
     auto result = resolve_optional(document, ref(5), depth);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), PdfError::Kind::ReferenceDepth);
-    EXPECT_EQ(result.error().value(0), depth);
+    EXPECT_EQ(std::get<PdfError::ReferenceDepth>(result.error().fields()).limit, depth);
   }
 }
 
@@ -124,6 +126,54 @@ TEST(TypedGetters, GiveValuesOfTheirKindOnly) {
             PdfError::Kind::ReferenceDepth);
   EXPECT_EQ(resolved_name(document, d, "Loop", 256).error().kind(),
             PdfError::Kind::ReferenceDepth);
+}
+
+// One step to another object: the strict forms keep the depth error, the tolerant form reads
+// every failure as nothing; both read a missing target or another kind as nothing.
+TEST(TypedResolution, StrictAndTolerantForms) {
+  const auto document = fixture();
+  const auto& d = entries(document);
+  struct Case {
+    const char* name;
+    PdfObject object;
+    std::uint64_t depth;
+    bool target;                           // the tolerant form reaches an object
+    std::optional<std::int64_t> integer;  // what the integer view gives
+    bool depth_error;                      // the strict form fails with ReferenceDepth
+  };
+  const Case cases[] = {
+      {"direct integer", PdfObject::integer(5), 0, true, 5, false},
+      {"chain within the depth", ref(2), 3, true, 42, false},
+      {"chain beyond the depth", ref(2), 2, false, std::nullopt, true},
+      {"reference to itself", ref(5), 256, false, std::nullopt, true},
+      {"missing target", ref(99), 256, false, std::nullopt, false},
+      {"another kind", ref(8), 256, true, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const auto strict = resolve_as(document, c.object, c.depth, &PdfObject::as_integer);
+    ASSERT_EQ(strict.has_value(), !c.depth_error) << c.name;
+    if (c.depth_error) {
+      EXPECT_EQ(std::get<PdfError::ReferenceDepth>(strict.error().fields()).limit, c.depth) << c.name;
+    } else {
+      EXPECT_EQ(*strict, c.integer) << c.name;
+    }
+    EXPECT_EQ(tolerant_as(document, c.object, c.depth, &PdfObject::as_integer), c.integer) << c.name;
+    EXPECT_EQ(tolerant(document, c.object, c.depth) != nullptr, c.target) << c.name;
+  }
+
+  // Entries by key, in the shapes the walks use.
+  EXPECT_EQ(*resolved_dictionary(document, d, "Int", 256), nullptr);
+  EXPECT_EQ(*resolved_array(document, d, "Absent", 256), nullptr);
+  EXPECT_EQ(*resolved_stream(document, d, "Missing", 256), nullptr);
+  const auto text = resolved_as(document, d, "Str", 256, &PdfObject::as_string);
+  ASSERT_TRUE(text && *text != nullptr);
+  EXPECT_EQ(**text, "text");
+  const auto stream = resolve_stream(document, ref(10), 256);
+  ASSERT_TRUE(stream && *stream != nullptr);
+  EXPECT_EQ(*resolve_as(document, ref(10), 256, dictionary_based), &(*stream)->dictionary);
+  EXPECT_EQ(*resolve_dictionary(document, ref(10), 256), nullptr);
+  EXPECT_EQ(resolved_array(document, d, "Loop", 256).error().kind(), PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(tolerant_as(document, *d.find("Loop"), 256, &PdfObject::as_array), nullptr);
 }
 
 TEST(EntryTests, PresenceNullAndStrings) {
@@ -193,7 +243,7 @@ TEST(WalkInherited, ClimbsWithinTheDepth) {
   auto too_far = walk_inherited(document, grandchild, "Key", 1, text_of);
   ASSERT_FALSE(too_far.has_value());
   EXPECT_EQ(too_far.error().kind(), PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(too_far.error().value(0), 1u);
+  EXPECT_EQ(std::get<PdfError::ReferenceDepth>(too_far.error().fields()).limit, 1u);
   EXPECT_EQ(*walk_inherited(document, grandchild, "Key", 2, text_of), "top");
   EXPECT_EQ(*walk_inherited(document, grandchild, "Other", 256, text_of), std::nullopt);
   const auto& dangling = *document.find({6, 0})->as_dictionary();
@@ -207,7 +257,7 @@ TEST(WalkInherited, ParentCycleIsADepthError) {
     auto result = walk_inherited(document, looped, "Key", depth, text_of);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), PdfError::Kind::ReferenceDepth);
-    EXPECT_EQ(result.error().value(0), depth);
+    EXPECT_EQ(std::get<PdfError::ReferenceDepth>(result.error().fields()).limit, depth);
   }
 }
 

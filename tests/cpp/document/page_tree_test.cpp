@@ -187,8 +187,8 @@ TEST(PageTree, StepsBeyondTheObjectCountAreTooManyObjects) {
   auto pages = pages_of(document, limits);
   ASSERT_FALSE(pages.has_value());
   EXPECT_EQ(pages.error().kind(), PdfError::Kind::TooManyObjects);
-  EXPECT_EQ(pages.error().value(0), 4u);
-  EXPECT_EQ(pages.error().value(1), 3u);
+  EXPECT_EQ(std::get<PdfError::TooManyObjects>(pages.error().fields()).actual, 4u);
+  EXPECT_EQ(std::get<PdfError::TooManyObjects>(pages.error().fields()).limit, 3u);
 }
 
 // A chain of /Pages nodes: the catalog's /Pages is node 2 at depth 0, and the page sits below
@@ -213,7 +213,7 @@ TEST(PageTree, DepthTwoHundredFiftyFivePassesAndTwoHundredFiftySixFails) {
   auto deep = pages_of(fails);
   ASSERT_FALSE(deep.has_value());
   EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(deep.error().value(0), 256u);
+  EXPECT_EQ(std::get<PdfError::ReferenceDepth>(deep.error().fields()).limit, 256u);
 }
 
 TEST(PageTree, DeepTreesWithLiftedLimitsStayOffTheStack) {

@@ -221,7 +221,7 @@ TEST(RawScan, RevisionChain) {
   const auto failed = inspect_revisions(bytes, limits);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(failed.error().value(0), 2u);
+  EXPECT_EQ(std::get<PdfError::ReferenceDepth>(failed.error().fields()).limit, 2u);
   limits.max_xref_revisions = 0;
   EXPECT_FALSE(inspect_revisions(bytes, limits));
   EXPECT_FALSE(inspect_revisions(bytes, limits));
@@ -638,7 +638,7 @@ TEST(RawScan, ObjectLimit) {
   ASSERT_TRUE(declared);
   const auto too_many = declared->enforce_object_limit(limits);
   ASSERT_FALSE(too_many);
-  EXPECT_EQ(too_many.error().value(0), 10u);
+  EXPECT_EQ(std::get<PdfError::TooManyObjects>(too_many.error().fields()).actual, 10u);
 }
 
 TEST(RawScan, SipHashVectors) {

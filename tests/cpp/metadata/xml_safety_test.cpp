@@ -128,7 +128,8 @@ TEST(XmlTreeDepth, BoundOnTheParsedTree) {
   ASSERT_TRUE(refused);
   const auto result = xml_safety::validate_xml_depth(*refused, 128);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "XML nesting depth exceeds 128");
+  EXPECT_EQ(result.error().message, "XML nesting depth exceeds 128");
+  EXPECT_EQ(result.error().kind, platform::xml::XmlErrorKind::Bound);
 }
 
 TEST(XmlTreeDepth, BoundedOptions) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -10,42 +8,24 @@
 
 #include "corpus_files.hpp"
 #include "document/load.hpp"
+#include "document/object_resolution.hpp"
 #include "metadata/xmp.hpp"
 #include "platform/pdf_bytes.hpp"
 
 namespace vorn {
 namespace {
 
-// Whether a parse error is one of the RDF grammar's messages.
-bool is_rdf_grammar_message(std::string_view error) {
-  static constexpr std::array<std::string_view, 22> kFixed{
-      "expected RDF element",
-      "node element must be rdf:Description or a typed node",
-      "top-level typed RDF node is not allowed",
-      "mutually exclusive rdf:about, rdf:ID, or rdf:nodeID attributes",
-      "mismatched top-level rdf:about values",
-      "invalid RDF node-element attribute",
-      "invalid RDF property-element name",
-      "rdf:parseType Literal is not allowed in XMP",
-      "rdf:parseType Collection is not allowed in XMP",
-      "unsupported rdf:parseType value",
-      "invalid literal-property attribute",
-      "invalid child of literal RDF property",
-      "invalid resource-property attribute",
-      "resource property must contain exactly one RDF node element",
-      "invalid rdf:parseType Resource attribute",
-      "nested content is not allowed on an empty RDF property",
-      "conflicting rdf:resource, rdf:nodeID, or rdf:value",
-      "conflicting rdf:resource and rdf:nodeID",
-      "conflicting rdf:value and rdf:resource",
-      "unrecognized empty-property attribute",
-      "misplaced rdf:li element",
-      "misplaced rdf:value element",
-  };
-  if (std::ranges::find(kFixed, error) != kFixed.end()) return true;
-  return error == "qualifier has no XML namespace" || error.starts_with("duplicate ") ||
-         (error.starts_with("property \"") && error.ends_with("\" has no XML namespace")) ||
-         (error.starts_with("XMP property {") && error.ends_with(" is declared more than once"));
+// Whether the RDF grammar refuses the document's own packet.
+bool refused_by_grammar(const platform::ReaderDocument& document, const PdfDocument& summary) {
+  if (!summary.xmp_object) return false;
+  const platform::PdfObject reference = platform::PdfObject::reference(*summary.xmp_object);
+  const auto target = object_resolution::resolve_optional(document, reference, SafetyLimits{}.max_reference_depth);
+  const auto* stream = target && *target != nullptr ? (*target)->as_stream() : nullptr;
+  if (stream == nullptr) return false;
+  const auto decoded = document.decode_stream(*stream, SafetyLimits{}.max_decoded_stream_size);
+  if (!decoded) return false;
+  const auto parsed = metadata::parse_xmp(*decoded);
+  return !parsed && parsed.error().kind == metadata::XmpErrorKind::RdfGrammar;
 }
 
 std::string_view expectation(const std::filesystem::path& path) {
@@ -88,16 +68,16 @@ TEST(XmpCorpus, EveryPacketParsesOrIsRefused) {
       const auto parsed = metadata::parse_xmp(*decoded);
       if (parsed) continue;
       ++packets_refused;
-      EXPECT_FALSE(parsed.error().empty()) << path;
-      if (!is_rdf_grammar_message(parsed.error())) continue;
+      EXPECT_FALSE(parsed.error().message.empty()) << path;
+      if (parsed.error().kind != metadata::XmpErrorKind::RdfGrammar) continue;
       ++packets_refused_by_grammar;
-      ++grammar_messages[parsed.error()];
+      ++grammar_messages[parsed.error().message];
     }
     const auto& summary = prepared->normalized;
     const std::string outcome(expectation(path));
     if (summary.xmp_parse_error) {
       ++document_packets[outcome];
-      if (is_rdf_grammar_message(*summary.xmp_parse_error)) ++document_refused_by_grammar[outcome];
+      if (refused_by_grammar(prepared->document, summary)) ++document_refused_by_grammar[outcome];
     }
     if (!summary.xmp) continue;
     if (summary.xmp_object) ++document_packets[outcome];

@@ -50,14 +50,14 @@ inline std::string alt(std::initializer_list<std::pair<std::string_view, std::st
 
 inline XmpMetadata parsed(const std::string& bytes) {
   auto result = parse_xmp(bytes);
-  EXPECT_TRUE(result) << result.error();
+  EXPECT_TRUE(result) << result.error().message;
   return result.value_or(XmpMetadata{});
 }
 
 // The parse error, or the empty text for a packet that parses.
 inline std::string parse_error(const std::string& bytes) {
   auto result = parse_xmp(bytes);
-  return result ? "" : result.error();
+  return result ? "" : result.error().message;
 }
 
 }  // namespace vorn::metadata::test

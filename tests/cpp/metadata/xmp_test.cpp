@@ -130,6 +130,38 @@ TEST(XmpParse, Depth) {
   EXPECT_EQ(parse_error("<a><a>" + deep + "</a></a>"), "XML nesting depth exceeds 128");
 }
 
+// Each refusal carries its kind beside its text: what refused the packet, the XML layer (and
+// why), the CDATA rule or the RDF grammar.
+TEST(XmpParse, ErrorKinds) {
+  using platform::xml::XmlErrorKind;
+  std::string deep;
+  for (int i = 0; i < 129; ++i) deep += "<a>";
+  struct Case {
+    std::string bytes;
+    XmpErrorKind kind;
+    XmlErrorKind xml_kind;
+  };
+  const Case cases[] = {
+      {"<a><p:b/></a>", XmpErrorKind::Xml, XmlErrorKind::Malformed},
+      {"<a", XmpErrorKind::Xml, XmlErrorKind::Malformed},
+      {"<!DOCTYPE x><x/>", XmpErrorKind::Xml, XmlErrorKind::DocumentType},
+      {deep, XmpErrorKind::Xml, XmlErrorKind::Bound},
+      {packet(description("<pdf:Producer><![CDATA[p]]></pdf:Producer>")), XmpErrorKind::Cdata,
+       XmlErrorKind::Malformed},
+      {packet(description("<rdf:li/>")), XmpErrorKind::RdfGrammar, XmlErrorKind::Malformed},
+      {packet(description("<pdfaid:part>2</pdfaid:part><pdfaid:part>3</pdfaid:part>")), XmpErrorKind::RdfGrammar,
+       XmlErrorKind::Malformed},
+  };
+  for (const auto& c : cases) {
+    const auto result = parse_xmp(c.bytes);
+    ASSERT_FALSE(result) << c.bytes.substr(0, 60);
+    EXPECT_EQ(result.error().kind, c.kind) << c.bytes.substr(0, 60) << ": " << result.error().message;
+    if (c.kind == XmpErrorKind::Xml) {
+      EXPECT_EQ(result.error().xml_kind, c.xml_kind) << result.error().message;
+    }
+  }
+}
+
 TEST(XmpParse, IdentificationInAttributeAndElementForm) {
   const auto attribute_form = parsed(packet(description("", " pdfaid:part='2' pdfaid:conformance='B'")));
   EXPECT_EQ(attribute_form.pdfa_parts, std::vector<std::string>{"2"});
@@ -262,7 +294,7 @@ TEST(XmpProperties, TopLevelPropertiesAndAccessors) {
       "<xmp:s rdf:parseType='Resource'><xmp:f>1</xmp:f></xmp:s>",
       " xml:lang='en' about='' rdf:ID='i' pdfaid:conformance='A'"));
   auto tree = XmlTree::parse(text, {});
-  ASSERT_TRUE(tree) << tree.error();
+  ASSERT_TRUE(tree) << tree.error().message;
   std::optional<std::string> header;
   const auto rdf = find_xmp_root(tree->root(), header);
   ASSERT_TRUE(rdf);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
-std::expected<XmlTree, std::string> parse(std::string_view text, ParseOptions options = {}) {
+std::expected<XmlTree, XmlError> parse(std::string_view text, ParseOptions options = {}) {
   return XmlTree::parse(text, options);
 }
 
@@ -43,7 +43,7 @@ TEST(XmlTree, NamespacesAttributesAndKinds) {
       "<rdf:RDF><rdf:Description rdf:about='' xml:lang=\"en\" plain = 'a &amp; &lt;b&#65;' >"
       "text<![CDATA[<raw>]]>more<?pi?><?pi2 v ?></rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
   auto tree = parse(text);
-  ASSERT_TRUE(tree) << tree.error();
+  ASSERT_TRUE(tree) << tree.error().message;
   const XmlNode root = tree->root();
   EXPECT_EQ(root.kind(), NodeKind::Root);
   EXPECT_EQ(root.range(), (ByteRange{0, text.size()}));
@@ -91,7 +91,7 @@ TEST(XmlTree, EveryRangeStartsAtItsMarkup) {
       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r xmlns='u'>\r\n <a b='>' c=\"/>\"/><a></a>"
       "t&amp;<!-- x --><![CDATA[]]><p:q xmlns:p='v'>z</p:q><?k?></r><!--e-->";
   auto tree = parse(text);
-  ASSERT_TRUE(tree) << tree.error();
+  ASSERT_TRUE(tree) << tree.error().message;
   std::size_t count = 0;
   for_each_node(*tree, [&](XmlNode node) {
     ++count;
@@ -114,21 +114,29 @@ TEST(XmlTree, EveryRangeStartsAtItsMarkup) {
 }
 
 TEST(XmlTree, RefusedDocuments) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"<a><p:b/></a>", "Namespace prefix p on b is not defined"},
-      {"<a p:x='1'/>", "Namespace prefix p for x on a is not defined"},
-      {"<a xmlns:p=''/>", "xmlns:p: Empty XML namespace is not allowed"},
-      {"<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", "document type declarations are not allowed"},
-      {"<!DOCTYPE a SYSTEM 'http://example.com/a.dtd'><a/>", "document type declarations are not allowed"},
-      {"<a>&unknown;</a>", "Entity 'unknown' not defined"},
-      {"<a></b>", "Opening and ending tag mismatch: a line 1 and b"},
-      {"", "Document is empty"},
-      {"<a/><b/>", "Extra content at the end of the document"},
+  struct Case {
+    std::string text;
+    std::string message;
+    XmlErrorKind kind;
   };
-  for (const auto& [text, message] : cases) {
+  const Case cases[] = {
+      {"<a><p:b/></a>", "Namespace prefix p on b is not defined", XmlErrorKind::Malformed},
+      {"<a p:x='1'/>", "Namespace prefix p for x on a is not defined", XmlErrorKind::Malformed},
+      {"<a xmlns:p=''/>", "xmlns:p: Empty XML namespace is not allowed", XmlErrorKind::Malformed},
+      {"<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", "document type declarations are not allowed",
+       XmlErrorKind::DocumentType},
+      {"<!DOCTYPE a SYSTEM 'http://example.com/a.dtd'><a/>", "document type declarations are not allowed",
+       XmlErrorKind::DocumentType},
+      {"<a>&unknown;</a>", "Entity 'unknown' not defined", XmlErrorKind::Malformed},
+      {"<a></b>", "Opening and ending tag mismatch: a line 1 and b", XmlErrorKind::Malformed},
+      {"", "Document is empty", XmlErrorKind::Malformed},
+      {"<a/><b/>", "Extra content at the end of the document", XmlErrorKind::Malformed},
+  };
+  for (const auto& [text, message, kind] : cases) {
     auto tree = parse(text);
     ASSERT_FALSE(tree) << text;
-    EXPECT_EQ(tree.error(), message) << text;
+    EXPECT_EQ(tree.error().message, message) << text;
+    EXPECT_EQ(tree.error().kind, kind) << text;
   }
 }
 
@@ -153,11 +161,11 @@ TEST(XmlTree, ErrorsThatLeaveTheDocumentWellFormed) {
   for (const auto& [text, error, nodes] : cases) {
     auto tree = parse(text);
     if (error.empty()) {
-      ASSERT_TRUE(tree) << text.substr(0, 40) << ": " << tree.error();
+      ASSERT_TRUE(tree) << text.substr(0, 40) << ": " << tree.error().message;
       EXPECT_EQ(tree->node_count(), nodes) << text.substr(0, 40);
     } else {
       ASSERT_FALSE(tree) << text.substr(0, 40);
-      EXPECT_EQ(tree.error(), error) << text.substr(0, 40);
+      EXPECT_EQ(tree.error().message, error) << text.substr(0, 40);
     }
   }
 }
@@ -178,11 +186,11 @@ TEST(XmlTree, NodeBound) {
   for (const auto& [text, error] : cases) {
     auto tree = parse(text);
     if (error.empty()) {
-      ASSERT_TRUE(tree) << text.substr(text.size() - 40) << ": " << tree.error();
+      ASSERT_TRUE(tree) << text.substr(text.size() - 40) << ": " << tree.error().message;
       EXPECT_EQ(tree->node_count(), 100000u) << text.substr(text.size() - 40);
     } else {
       ASSERT_FALSE(tree) << text.substr(text.size() - 40);
-      EXPECT_EQ(tree.error(), error) << text.substr(text.size() - 40);
+      EXPECT_EQ(tree.error().message, error) << text.substr(text.size() - 40);
     }
   }
 }
@@ -225,7 +233,8 @@ TEST(XmlTree, DepthBound) {
   EXPECT_TRUE(parse(nested(128, "text")));
   auto refused = parse(nested(129));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "XML nesting depth exceeds 128");
+  EXPECT_EQ(refused.error().message, "XML nesting depth exceeds 128");
+  EXPECT_EQ(refused.error().kind, XmlErrorKind::Bound);
   EXPECT_TRUE(parse(nested(200), ParseOptions{.max_nodes = 100000, .max_depth = 200}));
 }
 
@@ -261,7 +270,7 @@ TEST(XmlTree, ParsesOnSeveralThreadsAtOnce) {
         auto tree = parse(good);
         if (!tree || tree->node_count() != 102) ++failures[t];
         auto bad = parse("<a><p:b/></a>");
-        if (bad || bad.error() != "Namespace prefix p on b is not defined") ++failures[t];
+        if (bad || bad.error().message != "Namespace prefix p on b is not defined") ++failures[t];
         if (!xpath_compiles("/a/b[@c='d'] | //e") || xpath_compiles("//a[")) ++failures[t];
       }
     });
@@ -277,7 +286,7 @@ TEST(XmlTree, InvalidUtf8NeverLeavesTheLayer) {
   EXPECT_FALSE(is_valid_utf8("\xC3"));
   auto tree = parse("<a>\xC3</a>");
   ASSERT_FALSE(tree);
-  const std::string& message = tree.error();
+  const std::string& message = tree.error().message;
   EXPECT_EQ(valid_utf8(message), message);
 }
 

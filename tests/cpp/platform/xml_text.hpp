@@ -24,10 +24,10 @@ inline std::string nested(std::size_t depth, std::string_view inner = "") {
 template <typename Result>
 void expect_outcome(const Result& result, std::string_view text, const std::string& error, std::size_t shown) {
   if (error.empty()) {
-    EXPECT_TRUE(result) << text.substr(0, shown) << ": " << result.error();
+    EXPECT_TRUE(result) << text.substr(0, shown) << ": " << result.error().message;
   } else {
     ASSERT_FALSE(result) << text.substr(0, shown);
-    EXPECT_EQ(result.error(), error) << text.substr(0, shown);
+    EXPECT_EQ(result.error().message, error) << text.substr(0, shown);
   }
 }
 

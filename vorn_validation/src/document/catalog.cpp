@@ -15,14 +15,11 @@ PdfResult<std::optional<Catalog>> resolve_catalog(const platform::ReaderDocument
   if (root == nullptr || !root->is_reference()) {
     return std::nullopt;
   }
-  auto resolved = object_resolution::resolve_optional(document, *root, maximum_depth);
+  const auto resolved = object_resolution::resolve_dictionary(document, *root, maximum_depth);
   if (!resolved) {
     return std::unexpected(resolved.error());
   }
-  if (*resolved == nullptr) {
-    return std::nullopt;
-  }
-  const platform::PdfDictionary* dictionary = (*resolved)->as_dictionary();
+  const platform::PdfDictionary* dictionary = *resolved;
   if (dictionary == nullptr) {
     return std::nullopt;
   }

@@ -3,152 +3,144 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace vorn {
 
+namespace {
+
+// The variant list follows `Kind`, so the index of the fields is the kind.
+template <PdfError::Kind kind, typename Fields>
+constexpr bool fields_at = std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(kind), PdfError::Fields>, Fields>;
+static_assert(std::variant_size_v<PdfError::Fields> == static_cast<std::size_t>(PdfError::Kind::XfaDecodeLimit) + 1);
+static_assert(fields_at<PdfError::Kind::InputTooLarge, PdfError::InputTooLarge>);
+static_assert(fields_at<PdfError::Kind::Parse, PdfError::Parse>);
+static_assert(fields_at<PdfError::Kind::TooManyObjects, PdfError::TooManyObjects>);
+static_assert(fields_at<PdfError::Kind::ReferenceDepth, PdfError::ReferenceDepth>);
+static_assert(fields_at<PdfError::Kind::UnexpectedObject, PdfError::UnexpectedObject>);
+static_assert(fields_at<PdfError::Kind::XmpDecodeLimit, PdfError::XmpDecodeLimit>);
+static_assert(fields_at<PdfError::Kind::IccDecodeLimit, PdfError::IccDecodeLimit>);
+static_assert(fields_at<PdfError::Kind::ContentDecodeLimit, PdfError::ContentDecodeLimit>);
+static_assert(fields_at<PdfError::Kind::TotalContentDecodeLimit, PdfError::TotalContentDecodeLimit>);
+static_assert(fields_at<PdfError::Kind::TotalDecodedStreamLimit, PdfError::TotalDecodedStreamLimit>);
+static_assert(fields_at<PdfError::Kind::FormInvocationLimit, PdfError::FormInvocationLimit>);
+static_assert(fields_at<PdfError::Kind::TableSpanLimit, PdfError::TableSpanLimit>);
+static_assert(fields_at<PdfError::Kind::TableGridLimit, PdfError::TableGridLimit>);
+static_assert(fields_at<PdfError::Kind::UnicodeCmapMappingLimit, PdfError::UnicodeCmapMappingLimit>);
+static_assert(fields_at<PdfError::Kind::FontDecodeLimit, PdfError::FontDecodeLimit>);
+static_assert(fields_at<PdfError::Kind::XfaDecodeLimit, PdfError::XfaDecodeLimit>);
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+}  // namespace
 
 PdfError PdfError::input_too_large(std::uint64_t actual, std::uint64_t limit) {
-  PdfError e(Kind::InputTooLarge);
-  e.values_[0] = actual;
-  e.values_[1] = limit;
-  return e;
+  return PdfError(InputTooLarge{actual, limit});
 }
-
-PdfError PdfError::parse(platform::ReaderError error) {
-  PdfError e(Kind::Parse);
-  e.cause_ = std::move(error);
-  return e;
-}
-
-PdfError PdfError::parse(PlainError error) {
-  PdfError e(Kind::Parse);
-  e.cause_ = std::move(error);
-  return e;
-}
-
+PdfError PdfError::parse(platform::ReaderError error) { return PdfError(Parse{std::move(error)}); }
+PdfError PdfError::parse(PlainError error) { return PdfError(Parse{std::move(error)}); }
+PdfError PdfError::parse(InternalFault error) { return PdfError(Parse{std::move(error)}); }
 PdfError PdfError::too_many_objects(std::uint64_t actual, std::uint64_t limit) {
-  PdfError e(Kind::TooManyObjects);
-  e.values_[0] = actual;
-  e.values_[1] = limit;
-  return e;
+  return PdfError(TooManyObjects{actual, limit});
 }
-
-PdfError PdfError::reference_depth(std::uint64_t limit) {
-  PdfError e(Kind::ReferenceDepth);
-  e.values_[0] = limit;
-  return e;
+PdfError PdfError::reference_depth(std::uint64_t limit) { return PdfError(ReferenceDepth{limit}); }
+PdfError PdfError::unexpected_object(std::string_view what) { return PdfError(UnexpectedObject{std::string(what)}); }
+PdfError PdfError::xmp_decode_limit(std::string text) { return PdfError(XmpDecodeLimit{std::move(text)}); }
+PdfError PdfError::icc_decode_limit(std::string text) { return PdfError(IccDecodeLimit{std::move(text)}); }
+PdfError PdfError::content_decode_limit(std::uint64_t limit) { return PdfError(ContentDecodeLimit{limit}); }
+PdfError PdfError::total_content_decode_limit(std::uint64_t limit) {
+  return PdfError(TotalContentDecodeLimit{limit});
 }
-
-PdfError PdfError::unexpected_object(std::string_view what) {
-  PdfError e(Kind::UnexpectedObject);
-  e.text_ = std::string(what);
-  return e;
+PdfError PdfError::total_decoded_stream_limit(std::uint64_t limit) {
+  return PdfError(TotalDecodedStreamLimit{limit});
 }
-
-PdfError PdfError::xmp_decode_limit(std::string text) {
-  PdfError e(Kind::XmpDecodeLimit);
-  e.text_ = std::move(text);
-  return e;
-}
-
-PdfError PdfError::icc_decode_limit(std::string text) {
-  PdfError e(Kind::IccDecodeLimit);
-  e.text_ = std::move(text);
-  return e;
-}
-
-#define VORN_SINGLE_LIMIT(function, kind)      \
-  PdfError PdfError::function(std::uint64_t limit) { \
-    PdfError e(Kind::kind);                    \
-    e.values_[0] = limit;                      \
-    return e;                                  \
-  }
-VORN_SINGLE_LIMIT(content_decode_limit, ContentDecodeLimit)
-VORN_SINGLE_LIMIT(total_content_decode_limit, TotalContentDecodeLimit)
-VORN_SINGLE_LIMIT(total_decoded_stream_limit, TotalDecodedStreamLimit)
-VORN_SINGLE_LIMIT(form_invocation_limit, FormInvocationLimit)
-VORN_SINGLE_LIMIT(font_decode_limit, FontDecodeLimit)
-VORN_SINGLE_LIMIT(xfa_decode_limit, XfaDecodeLimit)
-#undef VORN_SINGLE_LIMIT
-
+PdfError PdfError::form_invocation_limit(std::uint64_t limit) { return PdfError(FormInvocationLimit{limit}); }
 PdfError PdfError::table_span_limit(std::uint64_t actual, std::uint64_t limit) {
-  PdfError e(Kind::TableSpanLimit);
-  e.values_[0] = actual;
-  e.values_[1] = limit;
-  return e;
+  return PdfError(TableSpanLimit{actual, limit});
 }
-
 PdfError PdfError::table_grid_limit(std::uint64_t rows, std::uint64_t columns, std::uint64_t max_rows,
                                     std::uint64_t max_columns, std::uint64_t max_cells) {
-  PdfError e(Kind::TableGridLimit);
-  e.values_[0] = rows;
-  e.values_[1] = columns;
-  e.values_[2] = max_rows;
-  e.values_[3] = max_columns;
-  e.values_[4] = max_cells;
-  return e;
+  return PdfError(TableGridLimit{rows, columns, max_rows, max_columns, max_cells});
 }
-
 PdfError PdfError::unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit) {
-  PdfError e(Kind::UnicodeCmapMappingLimit);
-  e.values_[0] = actual;
-  e.values_[1] = limit;
-  return e;
+  return PdfError(UnicodeCmapMappingLimit{actual, limit});
 }
+PdfError PdfError::font_decode_limit(std::uint64_t limit) { return PdfError(FontDecodeLimit{limit}); }
+PdfError PdfError::xfa_decode_limit(std::uint64_t limit) { return PdfError(XfaDecodeLimit{limit}); }
 
 std::string PdfError::message() const {
-  const auto& v = values_;
-  switch (kind_) {
-    case Kind::InputTooLarge:
-      return fmt::format("input is {} bytes, exceeding the {}-byte limit", v[0], v[1]);
-    case Kind::Parse: {
-      const std::string& inner = std::visit([](const auto& c) -> const std::string& { return c.message; }, cause_);
-      return fmt::format("PDF parser rejected the input: {}", inner);
-    }
-    case Kind::TooManyObjects:
-      return fmt::format("PDF contains {} objects, exceeding the {}-object limit", v[0], v[1]);
-    case Kind::ReferenceDepth:
-      return fmt::format("reference chain exceeds the configured depth of {}", v[0]);
-    case Kind::UnexpectedObject:
-      return fmt::format("required object has an unexpected type: {}", text_);
-    case Kind::XmpDecodeLimit:
-      return fmt::format("XMP metadata stream exceeds the decoded-size limit: {}", text_);
-    case Kind::IccDecodeLimit:
-      return fmt::format("ICC profile stream exceeds the decoded-size limit: {}", text_);
-    case Kind::ContentDecodeLimit:
-      return fmt::format("a content stream exceeds the decoded-size limit of {} bytes", v[0]);
-    case Kind::TotalContentDecodeLimit:
-      return fmt::format("content streams exceed the total decoded-size limit of {} bytes", v[0]);
-    case Kind::TotalDecodedStreamLimit:
-      return fmt::format(
-          "decoded content and retained font streams exceed the total decoded-size limit of {} bytes", v[0]);
-    case Kind::FormInvocationLimit:
-      return fmt::format("Form XObject invocations exceed the configured limit of {}", v[0]);
-    case Kind::TableSpanLimit:
-      return fmt::format("table cell span {} exceeds the configured {} span limit", v[0], v[1]);
-    case Kind::TableGridLimit:
-      return fmt::format(
-          "table grid dimensions {}x{} violate configured limits: at most {} rows, {} columns, and {} cells", v[0],
-          v[1], v[2], v[3], v[4]);
-    case Kind::UnicodeCmapMappingLimit:
-      return fmt::format("ToUnicode CMap expands to {} mappings, exceeding the configured {}-mapping limit", v[0],
-                         v[1]);
-    case Kind::FontDecodeLimit:
-      return fmt::format("embedded font program exceeds the decoded-size limit of {} bytes", v[0]);
-    case Kind::XfaDecodeLimit:
-      return fmt::format("an XFA stream exceeds the decoded-size limit of {} bytes", v[0]);
-  }
-  return {};
+  return std::visit(
+      Overloaded{
+          [](const InputTooLarge& e) {
+            return fmt::format("input is {} bytes, exceeding the {}-byte limit", e.actual, e.limit);
+          },
+          [](const Parse& e) {
+            const std::string& inner = std::visit([](const auto& c) -> const std::string& { return c.message; }, e.cause);
+            return fmt::format("PDF parser rejected the input: {}", inner);
+          },
+          [](const TooManyObjects& e) {
+            return fmt::format("PDF contains {} objects, exceeding the {}-object limit", e.actual, e.limit);
+          },
+          [](const ReferenceDepth& e) {
+            return fmt::format("reference chain exceeds the configured depth of {}", e.limit);
+          },
+          [](const UnexpectedObject& e) {
+            return fmt::format("required object has an unexpected type: {}", e.what);
+          },
+          [](const XmpDecodeLimit& e) {
+            return fmt::format("XMP metadata stream exceeds the decoded-size limit: {}", e.text);
+          },
+          [](const IccDecodeLimit& e) {
+            return fmt::format("ICC profile stream exceeds the decoded-size limit: {}", e.text);
+          },
+          [](const ContentDecodeLimit& e) {
+            return fmt::format("a content stream exceeds the decoded-size limit of {} bytes", e.limit);
+          },
+          [](const TotalContentDecodeLimit& e) {
+            return fmt::format("content streams exceed the total decoded-size limit of {} bytes", e.limit);
+          },
+          [](const TotalDecodedStreamLimit& e) {
+            return fmt::format(
+                "decoded content and retained font streams exceed the total decoded-size limit of {} bytes",
+                e.limit);
+          },
+          [](const FormInvocationLimit& e) {
+            return fmt::format("Form XObject invocations exceed the configured limit of {}", e.limit);
+          },
+          [](const TableSpanLimit& e) {
+            return fmt::format("table cell span {} exceeds the configured {} span limit", e.actual, e.limit);
+          },
+          [](const TableGridLimit& e) {
+            return fmt::format(
+                "table grid dimensions {}x{} violate configured limits: at most {} rows, {} columns, and {} cells",
+                e.rows, e.columns, e.max_rows, e.max_columns, e.max_cells);
+          },
+          [](const UnicodeCmapMappingLimit& e) {
+            return fmt::format("ToUnicode CMap expands to {} mappings, exceeding the configured {}-mapping limit",
+                               e.actual, e.limit);
+          },
+          [](const FontDecodeLimit& e) {
+            return fmt::format("embedded font program exceeds the decoded-size limit of {} bytes", e.limit);
+          },
+          [](const XfaDecodeLimit& e) {
+            return fmt::format("an XFA stream exceeds the decoded-size limit of {} bytes", e.limit);
+          },
+      },
+      fields_);
 }
 
 bool PdfError::is_safety_limit() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::UnexpectedObject:
       return false;
-    case Kind::Parse:
-      if (const auto* reader = std::get_if<platform::ReaderError>(&cause_)) return reader->is_size_limit();
-      return false;
+    case Kind::Parse: {
+      const auto* reader = std::get_if<platform::ReaderError>(parse_cause());
+      return reader != nullptr && reader->is_size_limit();
+    }
     default:
       return true;
   }

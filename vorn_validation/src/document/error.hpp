@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "platform/reader_error.hpp"
@@ -15,8 +16,15 @@ struct PlainError {
   std::string message;
 };
 
+// An exception that escaped the core and was caught by the last guard of an entry operation.
+// Its text begins with "internal error: ".
+struct InternalFault {
+  std::string message;
+};
+
 // The document-level error that ends a validation. Errors travel as values; the first
-// one ends the whole validation.
+// one ends the whole validation. Each variant carries its own named fields; the numeric ones
+// are the sizes, counts and limits its text shows.
 class PdfError {
  public:
   enum class Kind : std::uint8_t {
@@ -37,11 +45,74 @@ class PdfError {
     FontDecodeLimit,
     XfaDecodeLimit,
   };
-  using ParseCause = std::variant<platform::ReaderError, PlainError>;
+  using ParseCause = std::variant<platform::ReaderError, PlainError, InternalFault>;
+
+  // The fields of each variant, in the order of `Kind`.
+  struct InputTooLarge {
+    std::uint64_t actual = 0;
+    std::uint64_t limit = 0;
+  };
+  struct Parse {
+    ParseCause cause;
+  };
+  struct TooManyObjects {
+    std::uint64_t actual = 0;
+    std::uint64_t limit = 0;
+  };
+  struct ReferenceDepth {
+    std::uint64_t limit = 0;
+  };
+  struct UnexpectedObject {
+    std::string what;  // a fixed text of the raising code
+  };
+  struct XmpDecodeLimit {
+    std::string text;  // the description of the failed decode
+  };
+  struct IccDecodeLimit {
+    std::string text;
+  };
+  struct ContentDecodeLimit {
+    std::uint64_t limit = 0;
+  };
+  struct TotalContentDecodeLimit {
+    std::uint64_t limit = 0;
+  };
+  struct TotalDecodedStreamLimit {
+    std::uint64_t limit = 0;
+  };
+  struct FormInvocationLimit {
+    std::uint64_t limit = 0;
+  };
+  struct TableSpanLimit {
+    std::uint64_t actual = 0;
+    std::uint64_t limit = 0;
+  };
+  struct TableGridLimit {
+    std::uint64_t rows = 0;
+    std::uint64_t columns = 0;
+    std::uint64_t max_rows = 0;
+    std::uint64_t max_columns = 0;
+    std::uint64_t max_cells = 0;
+  };
+  struct UnicodeCmapMappingLimit {
+    std::uint64_t actual = 0;
+    std::uint64_t limit = 0;
+  };
+  struct FontDecodeLimit {
+    std::uint64_t limit = 0;
+  };
+  struct XfaDecodeLimit {
+    std::uint64_t limit = 0;
+  };
+  using Fields = std::variant<InputTooLarge, Parse, TooManyObjects, ReferenceDepth, UnexpectedObject,
+                              XmpDecodeLimit, IccDecodeLimit, ContentDecodeLimit, TotalContentDecodeLimit,
+                              TotalDecodedStreamLimit, FormInvocationLimit, TableSpanLimit, TableGridLimit,
+                              UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit>;
 
   static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
   static PdfError parse(platform::ReaderError error);
   static PdfError parse(PlainError error);
+  static PdfError parse(InternalFault error);
   static PdfError too_many_objects(std::uint64_t actual, std::uint64_t limit);
   static PdfError reference_depth(std::uint64_t limit);
   // `what` names what was wrong; it is a fixed text of the raising code.
@@ -59,30 +130,27 @@ class PdfError {
   static PdfError font_decode_limit(std::uint64_t limit);
   static PdfError xfa_decode_limit(std::uint64_t limit);
 
-  Kind kind() const { return kind_; }
+  Kind kind() const { return static_cast<Kind>(fields_.index()); }
+  // The fields of the variant: `std::get<PdfError::TooManyObjects>(error.fields()).actual`.
+  const Fields& fields() const { return fields_; }
   // The message text of the error, with its values filled in.
   std::string message() const;
   // Whether the error stands for an exceeded safety limit. A parse error counts only when
   // it carries the reader's decompression size-limit error (decided by type and variant).
   bool is_safety_limit() const;
 
-  // Numeric fields in declaration order of the variant (actual/limit, or rows, columns,
-  // max_rows, max_columns, max_cells); unused ones are zero.
-  std::uint64_t value(std::size_t index) const { return values_[index]; }
-  // The text field of UnexpectedObject, XmpDecodeLimit and IccDecodeLimit.
-  const std::string& text() const { return text_; }
   // The carried error of Parse; null for every other kind.
-  const ParseCause* parse_cause() const { return kind_ == Kind::Parse ? &cause_ : nullptr; }
+  const ParseCause* parse_cause() const {
+    const auto* parse = std::get_if<Parse>(&fields_);
+    return parse != nullptr ? &parse->cause : nullptr;
+  }
 
-  friend bool operator==(const PdfError& a, const PdfError& b) { return a.message() == b.message() && a.kind_ == b.kind_; }
+  friend bool operator==(const PdfError& a, const PdfError& b) { return a.message() == b.message() && a.kind() == b.kind(); }
 
  private:
-  explicit PdfError(Kind kind) : kind_(kind) {}
+  explicit PdfError(Fields fields) : fields_(std::move(fields)) {}
 
-  Kind kind_;
-  std::uint64_t values_[5] = {0, 0, 0, 0, 0};
-  std::string text_;
-  ParseCause cause_ = PlainError{};
+  Fields fields_;
 };
 
 enum class ValidationErrorKind : std::uint8_t { InputIo, Parser, SafetyLimit, Profile };

@@ -5,7 +5,7 @@ namespace vorn {
 PdfError internal_error(std::string_view what) {
   std::string text = "internal error: ";
   text += what;
-  return PdfError::parse(PlainError{std::move(text)});
+  return PdfError::parse(InternalFault{std::move(text)});
 }
 
 PdfError internal_out_of_memory_error() { return internal_error("out of memory"); }

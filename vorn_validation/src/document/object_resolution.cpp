@@ -79,29 +79,6 @@ PdfResult<const PdfObject*> follow(const ReaderDocument& document, const PdfObje
   return current;
 }
 
-// Looks `key` up and resolves it optionally: null for an absent key or a missing target.
-PdfResult<const PdfObject*> lookup(const ReaderDocument& document,
-                                   const PdfDictionary& dictionary, std::string_view key,
-                                   std::uint64_t maximum_depth) {
-  const PdfObject* value = dictionary.find(key);
-  if (value == nullptr) {
-    return nullptr;
-  }
-  return follow(document, *value, maximum_depth, false);
-}
-
-// Looks `key` up as `lookup` does and hands `read` what it resolves to (null when nothing);
-// a failed resolution is passed on as it is.
-template <typename Read>
-auto read_entry(const ReaderDocument& document, const PdfDictionary& dictionary, std::string_view key,
-                std::uint64_t maximum_depth, Read read) -> PdfResult<std::invoke_result_t<Read, const PdfObject*>> {
-  auto value = lookup(document, dictionary, key, maximum_depth);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return read(*value);
-}
-
 }  // namespace
 
 PdfResult<const PdfObject*> resolve(const ReaderDocument& document, const PdfObject& object,
@@ -119,45 +96,46 @@ PdfResult<std::optional<std::string_view>> resolved_name(const ReaderDocument& d
                                                          const PdfDictionary& dictionary,
                                                          std::string_view key,
                                                          std::uint64_t maximum_depth) {
-  return read_entry(document, dictionary, key, maximum_depth,
-                    [](const PdfObject* value) -> std::optional<std::string_view> {
-                      if (value == nullptr || value->as_name() == nullptr) {
-                        return std::nullopt;
-                      }
-                      return std::string_view(*value->as_name());
-                    });
+  return resolved_as(document, dictionary, key, maximum_depth,
+                     [](const PdfObject& value) -> std::optional<std::string_view> {
+                       if (const std::string* name = value.as_name()) {
+                         return std::string_view(*name);
+                       }
+                       return std::nullopt;
+                     });
 }
 
 PdfResult<std::optional<bool>> resolved_bool(const ReaderDocument& document,
                                              const PdfDictionary& dictionary,
                                              std::string_view key, std::uint64_t maximum_depth) {
-  return read_entry(document, dictionary, key, maximum_depth, [](const PdfObject* value) {
-    return value == nullptr ? std::nullopt : value->as_bool();
-  });
+  return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_bool);
 }
 
 PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document,
                                                         const PdfDictionary& dictionary,
                                                         std::string_view key,
                                                         std::uint64_t maximum_depth) {
-  return read_entry(document, dictionary, key, maximum_depth, [](const PdfObject* value) {
-    return value == nullptr ? std::nullopt : value->as_integer();
-  });
+  return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_integer);
 }
 
 PdfResult<bool> has_non_empty_string_entry(const ReaderDocument& document,
                                            const PdfDictionary& dictionary, std::string_view key,
                                            std::uint64_t maximum_depth) {
-  return read_entry(document, dictionary, key, maximum_depth, [](const PdfObject* value) {
-    return value != nullptr && value->as_string() != nullptr && !value->as_string()->empty();
+  return resolved_as(document, dictionary, key, maximum_depth, [](const PdfObject& value) {
+    return value.as_string() != nullptr && !value.as_string()->empty();
   });
 }
 
 PdfResult<bool> has_non_null_entry(const ReaderDocument& document,
                                    const PdfDictionary& dictionary, std::string_view key,
                                    std::uint64_t maximum_depth) {
-  return read_entry(document, dictionary, key, maximum_depth,
-                    [](const PdfObject* value) { return value != nullptr && !value->is_null(); });
+  return resolved_as(document, dictionary, key, maximum_depth,
+                     [](const PdfObject& value) { return !value.is_null(); });
+}
+
+const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth) {
+  const auto target = follow(document, object, maximum_depth, false);
+  return target ? *target : nullptr;
 }
 
 bool contains_key(const PdfDictionary& dictionary, std::string_view key) {

@@ -2,17 +2,20 @@
 
 // Safe access to the loaded document's objects: reference chains are followed within a depth
 // bound, cycles are errors, and a reference to a missing object reads as absent (except for the
-// plain `resolve`).
+// plain `resolve`). One step to another object is one call: a strict typed form that passes the
+// depth error on, or the tolerant form that reads every failure as nothing.
 
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -99,8 +102,10 @@ class ResourceKey {
 
 namespace vorn::object_resolution {
 
+using platform::PdfArray;
 using platform::PdfDictionary;
 using platform::PdfObject;
+using platform::PdfStream;
 using platform::ReaderDocument;
 
 // Follows references from `object` to a direct object. A chain of at most `maximum_depth`
@@ -148,6 +153,79 @@ std::optional<double> object_number(const PdfObject& object);
 
 // A dictionary itself, or a stream's dictionary; null for every other kind.
 const PdfDictionary* dictionary_based(const PdfObject& object);
+
+// ---- One step to another object ----
+//
+// The strict forms follow `object` as `resolve_optional` does (only `ReferenceDepth` is an
+// error; a missing target gives nothing) and hand the target to `view`, which reads it as one
+// kind: a typed view of `PdfObject` (`&PdfObject::as_dictionary`, `as_array`, `as_stream`,
+// `as_integer`, `as_name`, ...) or `dictionary_based`. The result is the view's answer, or its
+// empty value (null, none) for a missing target. The `resolved_*` forms take the value under
+// `key` of `dictionary`; an absent key gives the empty value too.
+//
+//   const auto kids = object_resolution::resolved_array(document, node, "Kids", depth);
+//   if (!kids) return std::unexpected(kids.error());
+//   if (*kids == nullptr) ...  // absent, missing, or not an array
+template <typename View>
+auto resolve_as(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth, View&& view)
+    -> PdfResult<std::invoke_result_t<View&, const PdfObject&>> {
+  using Value = std::invoke_result_t<View&, const PdfObject&>;
+  auto target = resolve_optional(document, object, maximum_depth);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (*target == nullptr) return Value{};
+  return std::invoke(view, **target);
+}
+
+template <typename View>
+auto resolved_as(const ReaderDocument& document, const PdfDictionary& dictionary, std::string_view key,
+                 std::uint64_t maximum_depth, View&& view) -> PdfResult<std::invoke_result_t<View&, const PdfObject&>> {
+  using Value = std::invoke_result_t<View&, const PdfObject&>;
+  const PdfObject* value = dictionary.find(key);
+  if (value == nullptr) return Value{};
+  return resolve_as(document, *value, maximum_depth, view);
+}
+
+// The shapes most walks take, by name.
+inline PdfResult<const PdfDictionary*> resolve_dictionary(const ReaderDocument& document, const PdfObject& object,
+                                                          std::uint64_t maximum_depth) {
+  return resolve_as(document, object, maximum_depth, &PdfObject::as_dictionary);
+}
+inline PdfResult<const PdfArray*> resolve_array(const ReaderDocument& document, const PdfObject& object,
+                                                std::uint64_t maximum_depth) {
+  return resolve_as(document, object, maximum_depth, &PdfObject::as_array);
+}
+inline PdfResult<const PdfStream*> resolve_stream(const ReaderDocument& document, const PdfObject& object,
+                                                  std::uint64_t maximum_depth) {
+  return resolve_as(document, object, maximum_depth, &PdfObject::as_stream);
+}
+inline PdfResult<const PdfDictionary*> resolved_dictionary(const ReaderDocument& document,
+                                                           const PdfDictionary& dictionary, std::string_view key,
+                                                           std::uint64_t maximum_depth) {
+  return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_dictionary);
+}
+inline PdfResult<const PdfArray*> resolved_array(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                                 std::string_view key, std::uint64_t maximum_depth) {
+  return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_array);
+}
+inline PdfResult<const PdfStream*> resolved_stream(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                                   std::string_view key, std::uint64_t maximum_depth) {
+  return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_stream);
+}
+
+// ---- Tolerant resolution ----
+//
+// For values whose failure only drops the value: `object` followed within `maximum_depth`,
+// where every error (a chain too long, a cycle) and a missing target read as nothing (null).
+const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth);
+
+// `tolerant`, read through `view` as `resolve_as` does; nothing gives the view's empty value.
+template <typename View>
+auto tolerant_as(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth, View&& view)
+    -> std::invoke_result_t<View&, const PdfObject&> {
+  using Value = std::invoke_result_t<View&, const PdfObject&>;
+  const PdfObject* target = tolerant(document, object, maximum_depth);
+  return target != nullptr ? std::invoke(view, *target) : Value{};
+}
 
 // Climbs from `start` through /Parent: at the first node that has `key` (a value other than a
 // direct null), returns what `ask` makes of that value (`ask` takes `const PdfObject&` and

@@ -72,22 +72,18 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
       return std::unexpected(PdfError::too_many_objects(steps, limits.max_object_count));
     }
     const auto identity = frame.node->as_reference();
-    const platform::PdfObject* node = frame.node;
+    const platform::PdfDictionary* dictionary = frame.node->as_dictionary();
     if (identity) {
       if (!ancestors.insert(*identity).second) {
         return std::unexpected(PdfError::reference_depth(max_depth));
       }
       stack.push_back(Frame{nullptr, 0, true, *identity});
-      auto resolved = object_resolution::resolve_optional(document, *frame.node, max_depth);
+      const auto resolved = object_resolution::resolve_dictionary(document, *frame.node, max_depth);
       if (!resolved) {
         return std::unexpected(resolved.error());
       }
-      node = *resolved;
-      if (node == nullptr) {
-        continue;
-      }
+      dictionary = *resolved;
     }
-    const platform::PdfDictionary* dictionary = node->as_dictionary();
     if (dictionary == nullptr) {
       continue;
     }
@@ -108,16 +104,11 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
     if (type_name == nullptr || *type_name != "Pages") {
       return std::unexpected(PdfError::unexpected_object(kBadType));
     }
-    const platform::PdfObject* kids = dictionary->find("Kids");
-    if (kids == nullptr) {
-      continue;
+    const auto kids = object_resolution::resolved_array(document, *dictionary, "Kids", max_depth);
+    if (!kids) {
+      return std::unexpected(kids.error());
     }
-    auto resolved_kids = object_resolution::resolve_optional(document, *kids, max_depth);
-    if (!resolved_kids) {
-      return std::unexpected(resolved_kids.error());
-    }
-    const platform::PdfArray* array =
-        *resolved_kids != nullptr ? (*resolved_kids)->as_array() : nullptr;
+    const platform::PdfArray* array = *kids;
     if (array == nullptr) {
       continue;
     }
@@ -139,10 +130,9 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(const platfor
   auto found = object_resolution::walk_inherited(
       document, page, "Resources", max_depth,
       [&](const platform::PdfObject& value) -> PdfResult<std::optional<const platform::PdfDictionary*>> {
-        const auto resolved = object_resolution::resolve_optional(document, value, max_depth);
-        if (!resolved) return std::unexpected(resolved.error());
-        if (*resolved == nullptr) return std::optional<const platform::PdfDictionary*>(nullptr);
-        return std::optional<const platform::PdfDictionary*>((*resolved)->as_dictionary());
+        const auto resources = object_resolution::resolve_dictionary(document, value, max_depth);
+        if (!resources) return std::unexpected(resources.error());
+        return std::optional<const platform::PdfDictionary*>(*resources);
       });
   if (!found) return std::unexpected(found.error());
   return found->value_or(nullptr);

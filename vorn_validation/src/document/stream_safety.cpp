@@ -44,11 +44,9 @@ PdfResult<void> inspect_signature(const ReaderDocument& document, PdfObjectId id
   if (!covers) return std::unexpected(covers.error());
   if (!*covers) summary.invalid_signature_byte_ranges.push_back(id);
 
-  const PdfObject* contents = signature.find("Contents");
-  if (contents == nullptr) return {};
-  const auto resolved = object_resolution::resolve_optional(document, *contents, max_depth);
-  if (!resolved) return std::unexpected(resolved.error());
-  const std::string* data = *resolved != nullptr ? (*resolved)->as_string() : nullptr;
+  const auto contents = object_resolution::resolved_as(document, signature, "Contents", max_depth, &PdfObject::as_string);
+  if (!contents) return std::unexpected(contents.error());
+  const std::string* data = *contents;
   if (data == nullptr) return {};
   if (const auto shape = parse_pkcs7_signed_data(*data)) {
     if (!shape->has_certificates) summary.invalid_signature_certificates.push_back(id);
@@ -185,9 +183,9 @@ PdfResult<bool> pdfa2_filter_is_allowed(const ReaderDocument& document, std::str
   for (const auto allowed : kAllowed)
     if (name == allowed) return true;
   if (name != "Crypt" || decode_parms == nullptr) return false;
-  const auto resolved = object_resolution::resolve_optional(document, *decode_parms, max_reference_depth);
+  const auto resolved = object_resolution::resolve_dictionary(document, *decode_parms, max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  const PdfDictionary* parameters = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
+  const PdfDictionary* parameters = *resolved;
   if (parameters == nullptr) return false;
   const PdfObject* crypt_name = parameters->find("Name");
   const std::string* value = crypt_name != nullptr ? crypt_name->as_name() : nullptr;
@@ -256,22 +254,19 @@ PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& docum
 
 PdfResult<bool> signature_byte_range_covers_document(const ReaderDocument& document, const PdfDictionary& signature,
                                                      std::uint64_t input_length, std::uint64_t max_reference_depth) {
-  const PdfObject* byte_range = signature.find("ByteRange");
-  if (byte_range == nullptr) return false;
-  const auto resolved = object_resolution::resolve_optional(document, *byte_range, max_reference_depth);
+  const auto resolved = object_resolution::resolved_array(document, signature, "ByteRange", max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  const PdfArray* array = *resolved != nullptr ? (*resolved)->as_array() : nullptr;
+  const PdfArray* array = *resolved;
   if (array == nullptr) return false;
   std::vector<std::int64_t> values;
   bool all_integers = true;
   for (const auto& element : *array) {
-    const auto value = object_resolution::resolve_optional(document, element, max_reference_depth);
-    if (!value) return std::unexpected(value.error());
-    const auto integer = *value != nullptr ? (*value)->as_integer() : std::nullopt;
-    if (!integer) {
+    const auto integer = object_resolution::resolve_as(document, element, max_reference_depth, &PdfObject::as_integer);
+    if (!integer) return std::unexpected(integer.error());
+    if (!*integer) {
       all_integers = false;
     } else {
-      values.push_back(*integer);
+      values.push_back(**integer);
     }
   }
   if (!all_integers || values.size() != 4) return false;

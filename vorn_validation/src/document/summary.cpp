@@ -116,17 +116,16 @@ PdfResult<InfoExtraction> extract_info(const ReaderDocument& document, const Saf
   const PdfObject* info = document.trailer().find("Info");
   if (info == nullptr) return result;
   result.object_id = reference_id(*info);
-  const auto resolved = object_resolution::resolve_optional(document, *info, limits.max_reference_depth);
-  if (!resolved) return std::unexpected(resolved.error());
-  const PdfDictionary* dictionary = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
-  if (dictionary == nullptr) return result;
+  const auto dictionary = object_resolution::resolve_dictionary(document, *info, limits.max_reference_depth);
+  if (!dictionary) return std::unexpected(dictionary.error());
+  if (*dictionary == nullptr) return result;
   for (const auto& key : kInfoKeys) {
-    const PdfObject* value = dictionary->find(key.name);
+    const PdfObject* value = (*dictionary)->find(key.name);
     if (value == nullptr) continue;
     // Any failure to resolve one value only drops that value.
-    const auto target = object_resolution::resolve(document, *value, limits.max_reference_depth);
-    if (!target) continue;
-    if (auto text = object_text(**target, key)) result.info.values.emplace(std::string(key.name), std::move(*text));
+    const PdfObject* target = object_resolution::tolerant(document, *value, limits.max_reference_depth);
+    if (target == nullptr) continue;
+    if (auto text = object_text(*target, key)) result.info.values.emplace(std::string(key.name), std::move(*text));
   }
   return result;
 }
@@ -137,9 +136,9 @@ PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const ReaderDocument& 
   const PdfObject* metadata = catalog != nullptr ? catalog->find("Metadata") : nullptr;
   if (metadata == nullptr) return facts;
   facts.present = true;
-  const auto resolved = object_resolution::resolve_optional(document, *metadata, limits.max_reference_depth);
+  const auto resolved = object_resolution::resolve_stream(document, *metadata, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  const platform::PdfStream* stream = *resolved != nullptr ? (*resolved)->as_stream() : nullptr;
+  const platform::PdfStream* stream = *resolved;
   if (stream == nullptr) return facts;
   facts.is_stream = true;
   facts.type_is_metadata = has_direct_name(stream->dictionary, "Type", "Metadata");
@@ -153,18 +152,17 @@ PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& docum
   const auto depth = limits.max_reference_depth;
   OutputIntentSummary entry;
   entry.object_id = reference_id(element);
-  const auto resolved = object_resolution::resolve_optional(document, element, depth);
+  const auto resolved = object_resolution::resolve_as(document, element, depth, object_resolution::dictionary_based);
   if (!resolved) return std::unexpected(resolved.error());
-  const PdfDictionary* dictionary = *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
+  const PdfDictionary* dictionary = *resolved;
   if (dictionary == nullptr) return entry;
   entry.is_dictionary_based = true;
 
   if (const PdfObject* subtype = dictionary->find("S")) {
     entry.subtype_present = true;
-    const auto value = object_resolution::resolve_optional(document, *subtype, depth);
-    if (!value) return std::unexpected(value.error());
-    const PdfObject& named = *value != nullptr ? **value : *subtype;
-    if (const std::string* name = named.as_name()) entry.subtype = signature(*name);
+    const auto name = object_resolution::resolve_as(document, *subtype, depth, &PdfObject::as_name);
+    if (!name) return std::unexpected(name.error());
+    if (*name != nullptr) entry.subtype = signature(**name);
   }
 
   entry.dest_output_profile_ref_present = object_resolution::contains_key(*dictionary, "DestOutputProfileRef");
@@ -173,9 +171,9 @@ PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& docum
   if (profile == nullptr) return entry;
   entry.dest_output_profile_present = true;
   entry.dest_output_profile_id = reference_id(*profile);
-  const auto target = object_resolution::resolve_optional(document, *profile, depth);
+  const auto target = object_resolution::resolve_stream(document, *profile, depth);
   if (!target) return std::unexpected(target.error());
-  const platform::PdfStream* stream = *target != nullptr ? (*target)->as_stream() : nullptr;
+  const platform::PdfStream* stream = *target;
   if (stream == nullptr) return entry;
   entry.dest_output_profile_is_stream = true;
 
@@ -204,9 +202,9 @@ PdfResult<OutputIntentsSummary> extract_output_intents(const ReaderDocument& doc
   const PdfObject* intents = catalog != nullptr ? catalog->find("OutputIntents") : nullptr;
   if (intents == nullptr) return summary;
   summary.present = true;
-  const auto resolved = object_resolution::resolve_optional(document, *intents, limits.max_reference_depth);
+  const auto resolved = object_resolution::resolve_array(document, *intents, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  const platform::PdfArray* array = *resolved != nullptr ? (*resolved)->as_array() : nullptr;
+  const platform::PdfArray* array = *resolved;
   if (array == nullptr) return summary;
   summary.is_array = true;
   summary.entries.reserve(array->size());
@@ -230,10 +228,10 @@ PdfResult<FontSummary> summarize_fonts(const ReaderDocument& document, const Saf
     ++fonts.total;
     const PdfObject* descriptor = dictionary->find("FontDescriptor");
     if (descriptor == nullptr) continue;
-    const auto resolved = object_resolution::resolve_optional(document, *descriptor, limits.max_reference_depth);
-    if (!resolved) return std::unexpected(resolved.error());
-    const PdfDictionary* descriptor_dictionary = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
-    if (descriptor_dictionary != nullptr && font_is_embedded(*descriptor_dictionary)) ++fonts.embedded;
+    const auto descriptor_dictionary =
+        object_resolution::resolve_dictionary(document, *descriptor, limits.max_reference_depth);
+    if (!descriptor_dictionary) return std::unexpected(descriptor_dictionary.error());
+    if (*descriptor_dictionary != nullptr && font_is_embedded(**descriptor_dictionary)) ++fonts.embedded;
   }
   return fonts;
 }

@@ -109,10 +109,9 @@ PdfResult<void> inspect_name(const ReaderDocument& document, const PdfObject* va
                              const SafetyLimits& limits, std::vector<RuleFailure>& failures,
                              std::string_view context) {
   if (value == nullptr) return {};
-  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-  if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == nullptr) return {};
-  if (const auto* name = (*resolved)->as_name(); name != nullptr && !is_valid_utf8(*name))
+  const auto name = object_resolution::resolve_as(document, *value, limits.max_reference_depth, &PdfObject::as_name);
+  if (!name) return std::unexpected(name.error());
+  if (*name != nullptr && !is_valid_utf8(**name))
     failures.push_back({owner, fmt::format("a {} name is not valid UTF-8", context)});
   return {};
 }
@@ -130,9 +129,9 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
                         "Separation colourant");
   }
   if (*family == "DeviceN" && array.size() >= 2) {
-    const auto colourants = object_resolution::resolve_optional(document, array[1], limits.max_reference_depth);
+    const auto colourants = object_resolution::resolve_array(document, array[1], limits.max_reference_depth);
     if (!colourants) return std::unexpected(colourants.error());
-    const PdfArray* names = *colourants != nullptr ? (*colourants)->as_array() : nullptr;
+    const PdfArray* names = *colourants;
     if (names == nullptr) return {};
     // Every invalid name gives the same finding for this owner, and repeats are dropped at the
     // end: for an array checked before, one finding stands for all of them.

@@ -47,7 +47,7 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
   if (parsed) {
     extraction.xmp = std::move(*parsed);
   } else {
-    extraction.parse_error = std::move(parsed.error());
+    extraction.parse_error = std::move(parsed.error().message);
   }
   return extraction;
 }

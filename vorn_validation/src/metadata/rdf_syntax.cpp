@@ -10,7 +10,7 @@ namespace vorn::metadata {
 
 namespace {
 
-using Violation = std::optional<std::string>;
+using Violation = std::optional<XmpError>;
 
 // What one walk shares: the first non-empty top-level rdf:about value, the packet text (for
 // the written prefix of iX:changes) and the nesting of the property lists being checked.
@@ -20,7 +20,7 @@ struct RdfWalk {
   std::size_t depth = 0;
 };
 
-Violation fail(std::string_view message) { return std::string(message); }
+Violation fail(std::string_view message) { return XmpError{XmpErrorKind::RdfGrammar, std::string(message)}; }
 
 bool is_named(const XmlAttribute& attribute, std::string_view namespace_uri, std::string_view local_name) {
   return attribute.namespace_uri && *attribute.namespace_uri == namespace_uri && attribute.local_name == local_name;
@@ -82,7 +82,7 @@ Violation validate_node_element(const XmlNode& node, bool top_level, RdfNodeStat
       }
       case RdfTerm::Other: {
         auto recorded = state.add_child(attribute.namespace_uri, attribute.local_name);
-        if (!recorded) return std::move(recorded.error());
+        if (!recorded) return fail(recorded.error());
         break;
       }
       default:
@@ -98,7 +98,7 @@ Violation qualify_with_language(const XmlNode& property, RdfNodeState& value, Rd
                                 std::string_view message) {
   for (const auto& attribute : property.attributes()) {
     if (is_xml_lang(attribute)) {
-      if (auto duplicate = value.add_qualifier(ns::kXml, "lang")) return duplicate;
+      if (auto duplicate = value.add_qualifier(ns::kXml, "lang")) return fail(*duplicate);
       continue;
     }
     const RdfTerm term = rdf_attribute_term(property, attribute);
@@ -109,7 +109,7 @@ Violation qualify_with_language(const XmlNode& property, RdfNodeState& value, Rd
 
 Violation validate_literal_property(const XmlNode& property, RdfNodeState& parent) {
   auto recorded = RecordedProperty::record(property, parent);
-  if (!recorded) return std::move(recorded.error());
+  if (!recorded) return fail(recorded.error());
   RdfNodeState value;
   if (auto message = qualify_with_language(property, value, RdfTerm::Datatype, "invalid literal-property attribute"))
     return message;
@@ -121,7 +121,7 @@ Violation validate_literal_property(const XmlNode& property, RdfNodeState& paren
 
 Violation validate_resource_property(const XmlNode& property, RdfNodeState& parent, RdfWalk& walk) {
   auto recorded = RecordedProperty::record(property, parent);
-  if (!recorded) return std::move(recorded.error());
+  if (!recorded) return fail(recorded.error());
   bool has_lang = false;
   for (const auto& attribute : property.attributes()) {
     if (is_xml_lang(attribute)) {
@@ -145,24 +145,24 @@ Violation validate_resource_property(const XmlNode& property, RdfNodeState& pare
   const bool array = in_rdf && (name == "Bag" || name == "Seq" || name == "Alt");
   RdfNodeState state(array ? RdfCompoundKind::Array : RdfCompoundKind::Struct);
   if (has_lang)
-    if (auto message = state.add_qualifier(ns::kXml, "lang")) return message;
+    if (auto message = state.add_qualifier(ns::kXml, "lang")) return fail(*message);
   if (!array && !in_rdf && name != "Description")
-    if (auto message = state.add_qualifier(ns::kRdf, "type")) return message;
+    if (auto message = state.add_qualifier(ns::kRdf, "type")) return fail(*message);
   if (auto message = validate_node_element(*node, false, state, walk)) return message;
-  if (auto message = state.fixup_qualified_value()) return message;
+  if (auto message = state.fixup_qualified_value()) return fail(*message);
   recorded->finish(std::move(state));
   return std::nullopt;
 }
 
 Violation validate_parse_type_resource(const XmlNode& property, RdfNodeState& parent, RdfWalk& walk) {
   auto recorded = RecordedProperty::record(property, parent);
-  if (!recorded) return std::move(recorded.error());
+  if (!recorded) return fail(recorded.error());
   RdfNodeState state(RdfCompoundKind::Struct);
   if (auto message =
           qualify_with_language(property, state, RdfTerm::ParseType, "invalid rdf:parseType Resource attribute"))
     return message;
   if (auto message = validate_property_element_list(property, false, false, state, walk)) return message;
-  if (auto message = state.fixup_qualified_value()) return message;
+  if (auto message = state.fixup_qualified_value()) return fail(*message);
   recorded->finish(std::move(state));
   return std::nullopt;
 }
@@ -204,7 +204,7 @@ Violation validate_empty_property(const XmlNode& property, RdfNodeState& parent)
   }
 
   auto recorded = RecordedProperty::record(property, parent);
-  if (!recorded) return std::move(recorded.error());
+  if (!recorded) return fail(recorded.error());
   RdfNodeState state;
   if (value_attribute == nullptr && has_field) state.kind = RdfCompoundKind::Struct;
   for (const auto& attribute : property.attributes()) {
@@ -212,13 +212,13 @@ Violation validate_empty_property(const XmlNode& property, RdfNodeState& parent)
     if (&attribute == value_attribute || term == RdfTerm::Id || term == RdfTerm::NodeId) continue;
     if (state.kind) {
       if (is_xml_lang(attribute)) {
-        if (auto message = state.add_qualifier(ns::kXml, "lang")) return message;
+        if (auto message = state.add_qualifier(ns::kXml, "lang")) return fail(*message);
       } else if (auto added = state.add_child(attribute.namespace_uri, attribute.local_name); !added) {
-        return std::move(added.error());
+        return fail(added.error());
       }
     } else {
       if (!attribute.namespace_uri) return fail("qualifier has no XML namespace");
-      if (auto message = state.add_qualifier(*attribute.namespace_uri, attribute.local_name)) return message;
+      if (auto message = state.add_qualifier(*attribute.namespace_uri, attribute.local_name)) return fail(*message);
     }
   }
   recorded->finish(std::move(state));
@@ -258,7 +258,7 @@ Violation validate_property_element(const XmlNode& property, bool properties_are
 Violation validate_property_element_list(const XmlNode& parent, bool node_element_list,
                                          bool properties_are_top_level, RdfNodeState& state, RdfWalk& walk) {
   if (walk.depth >= xml_safety::kMaxXmlDepth)
-    return fmt::format("XML nesting depth exceeds {}", xml_safety::kMaxXmlDepth);
+    return XmpError::from_xml(xml_safety::depth_error(xml_safety::kMaxXmlDepth));
   ++walk.depth;
   Violation result;
   for (const auto child : parent.children()) {
@@ -317,7 +317,7 @@ std::optional<std::string> RdfNodeState::fixup_qualified_value() {
   return std::nullopt;
 }
 
-std::optional<std::string> validate_rdf_package(const XmlNode& rdf, std::string_view packet_text) {
+std::optional<XmpError> validate_rdf_package(const XmlNode& rdf, std::string_view packet_text) {
   if (auto refused = validate_cdata_usage(rdf, packet_text)) return refused;
   RdfNodeState package(RdfCompoundKind::Schema);
   RdfWalk walk{packet_text, std::nullopt, 0};

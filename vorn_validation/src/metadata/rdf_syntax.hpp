@@ -12,8 +12,8 @@
 
 // The RDF grammar of XMP packets: which elements may stand where, which attributes each kind of
 // property element may carry, and that no property or qualifier is declared twice on one node.
-// Every check answers with nothing or with the message of the first violation, which ends the
-// walk.
+// Every check answers with nothing or with the first violation, which ends the walk; the
+// records of one node answer with the message of an RDF grammar violation.
 namespace vorn::metadata {
 
 enum class RdfCompoundKind { Schema, Struct, Array };
@@ -42,9 +42,9 @@ struct RdfNodeState {
   std::optional<std::string> fixup_qualified_value();
 };
 
-// The whole walk over an rdf:RDF element: the CDATA refusal, then every node and property
-// element. Nesting is bounded by the XML depth bound: a deeper tree ends with the same message
-// the bounded parse gives.
-std::optional<std::string> validate_rdf_package(const XmlNode& rdf, std::string_view packet_text);
+// The whole walk over an rdf:RDF element: the CDATA refusal (kind `Cdata`), then every node and
+// property element (`RdfGrammar`). Nesting is bounded by the XML depth bound: a deeper tree ends
+// with the same error the bounded parse gives.
+std::optional<XmpError> validate_rdf_package(const XmlNode& rdf, std::string_view packet_text);
 
 }  // namespace vorn::metadata

@@ -191,9 +191,11 @@ namespace {
 
 bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-std::string depth_error(std::size_t max_depth) { return fmt::format("XML nesting depth exceeds {}", max_depth); }
-
 }  // namespace
+
+platform::xml::XmlError depth_error(std::size_t max_depth) {
+  return {platform::xml::XmlErrorKind::Bound, fmt::format("XML nesting depth exceeds {}", max_depth)};
+}
 
 std::optional<std::size_t> find_xml_delimiter(std::string_view text, std::size_t from, std::string_view delimiter) {
   if (from > text.size()) return std::nullopt;
@@ -217,8 +219,9 @@ std::optional<std::size_t> find_xml_tag_end(std::string_view text, std::size_t f
   return std::nullopt;
 }
 
-std::expected<void, std::string> preflight_xml_depth(std::string_view text, std::size_t max_depth) {
-  static constexpr std::string_view kUnterminatedConstruct = "unterminated XML construct";
+std::expected<void, platform::xml::XmlError> preflight_xml_depth(std::string_view text, std::size_t max_depth) {
+  using platform::xml::XmlError;
+  using platform::xml::XmlErrorKind;
   std::size_t depth = 0;
   std::size_t pos = 0;
   while (true) {
@@ -236,14 +239,15 @@ std::expected<void, std::string> preflight_xml_depth(std::string_view text, std:
     }
     if (!close.empty()) {
       const auto end = find_xml_delimiter(text, lt + skip, close);
-      if (!end) return std::unexpected(std::string(kUnterminatedConstruct));
+      if (!end) return std::unexpected(XmlError{XmlErrorKind::Malformed, "unterminated XML construct"});
       pos = *end + close.size();
       continue;
     }
     if (rest.starts_with("<!"))
-      return std::unexpected(std::string("DTD and XML declarations other than comments or CDATA are disabled"));
+      return std::unexpected(
+          XmlError{XmlErrorKind::DocumentType, "DTD and XML declarations other than comments or CDATA are disabled"});
     const auto gt = find_xml_tag_end(text, lt + 1);
-    if (!gt) return std::unexpected(std::string("unterminated XML tag"));
+    if (!gt) return std::unexpected(XmlError{XmlErrorKind::Malformed, "unterminated XML tag"});
     std::size_t last = *gt;
     while (last > lt + 1 && is_ascii_space(text[last - 1])) --last;
     const bool self_closing = last > lt + 1 && text[last - 1] == '/';
@@ -260,7 +264,7 @@ platform::xml::ParseOptions bounded_parsing_options() {
   return platform::xml::ParseOptions{.max_nodes = kMaxXmlNodes, .max_depth = kMaxXmlDepth};
 }
 
-std::expected<void, std::string> validate_xml_depth(const platform::xml::XmlTree& tree, std::size_t max_depth) {
+std::expected<void, platform::xml::XmlError> validate_xml_depth(const platform::xml::XmlTree& tree, std::size_t max_depth) {
   std::vector<std::pair<platform::xml::XmlNode, std::size_t>> stack{{tree.root(), 0}};
   while (!stack.empty()) {
     const auto [node, depth] = stack.back();

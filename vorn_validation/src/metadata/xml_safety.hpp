@@ -63,14 +63,18 @@ std::optional<std::size_t> find_xml_delimiter(std::string_view text, std::size_t
 // The ">" that ends a tag whose name starts at `from`, skipping quoted values.
 std::optional<std::size_t> find_xml_tag_end(std::string_view text, std::size_t from);
 
+// The error of nesting beyond `max_depth` (kind `Bound`), the same wherever it is found.
+platform::xml::XmlError depth_error(std::size_t max_depth);
+
 // A scan of the raw text before any parse: refuses declarations other than comments, CDATA
-// sections and processing instructions, unterminated markup, and nesting beyond `max_depth`.
-std::expected<void, std::string> preflight_xml_depth(std::string_view text, std::size_t max_depth);
+// sections and processing instructions (`DocumentType`), unterminated markup (`Malformed`), and
+// nesting beyond `max_depth` (`Bound`).
+std::expected<void, platform::xml::XmlError> preflight_xml_depth(std::string_view text, std::size_t max_depth);
 
 // The parser options shared by the XMP and XFA readers.
 platform::xml::ParseOptions bounded_parsing_options();
 
 // Checks that no element of the parsed tree lies deeper than `max_depth`.
-std::expected<void, std::string> validate_xml_depth(const platform::xml::XmlTree& tree, std::size_t max_depth);
+std::expected<void, platform::xml::XmlError> validate_xml_depth(const platform::xml::XmlTree& tree, std::size_t max_depth);
 
 }  // namespace vorn::xml_safety

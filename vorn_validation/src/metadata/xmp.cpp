@@ -324,7 +324,7 @@ bool is_ignored_ix_changes_property(const XmlNode& node, std::string_view packet
   return !cdata_positions(packet_text, node.range()).empty();
 }
 
-std::optional<std::string> validate_cdata_usage(const XmlNode& rdf, std::string_view packet_text) {
+std::optional<XmpError> validate_cdata_usage(const XmlNode& rdf, std::string_view packet_text) {
   // Both lists are in document order and the ignored ranges do not overlap: one merge pass.
   std::vector<ByteRange> ignored;
   for (const auto& description : top_level_descriptions(rdf))
@@ -334,7 +334,7 @@ std::optional<std::string> validate_cdata_usage(const XmlNode& rdf, std::string_
   for (const std::size_t position : cdata_positions(packet_text, rdf.range())) {
     while (next_range < ignored.size() && ignored[next_range].end <= position) ++next_range;
     const bool inside = next_range < ignored.size() && ignored[next_range].start <= position;
-    if (!inside) return std::string(kCdataMessage);
+    if (!inside) return XmpError{XmpErrorKind::Cdata, std::string(kCdataMessage)};
   }
   return std::nullopt;
 }
@@ -529,12 +529,13 @@ bool packet_bytes_are_utf8(std::string_view raw_bytes) {
 
 // ---- The packet ----
 
-std::expected<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
+std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
   constexpr std::size_t kDepth = xml_safety::kMaxXmlDepth;
   // A packet in UTF-8 is read in place; only a repair needs a text of its own.
   std::string storage;
   std::string_view text = decode_xml_view(bytes, storage);
-  if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked) return std::unexpected(checked.error());
+  if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked)
+    return std::unexpected(XmpError::from_xml(std::move(checked.error())));
 
   // The trial parse decides whether control characters are repaired; when it succeeds its
   // tree is the tree of the text, and the text is not parsed twice.
@@ -543,11 +544,13 @@ std::expected<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
     if (text.data() != storage.data()) storage.assign(text);
     repair_xml_controls(storage);
     text = storage;
-    if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked) return std::unexpected(checked.error());
+    if (auto checked = xml_safety::preflight_xml_depth(text, kDepth); !checked)
+      return std::unexpected(XmpError::from_xml(std::move(checked.error())));
     tree = XmlTree::parse(text, xml_safety::bounded_parsing_options());
-    if (!tree) return std::unexpected(std::move(tree.error()));
+    if (!tree) return std::unexpected(XmpError::from_xml(std::move(tree.error())));
   }
-  if (auto checked = xml_safety::validate_xml_depth(*tree, kDepth); !checked) return std::unexpected(checked.error());
+  if (auto checked = xml_safety::validate_xml_depth(*tree, kDepth); !checked)
+    return std::unexpected(XmpError::from_xml(std::move(checked.error())));
 
   XmpMetadata summary;
   const auto root = select_xmp_root(*tree);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/xmp_metadata.hpp"
@@ -18,9 +19,27 @@ using platform::xml::XmlAttribute;
 using platform::xml::XmlNode;
 using platform::xml::XmlTree;
 
+// Why a packet was refused. Callers branch on the kind; the message is the text a report shows.
+enum class XmpErrorKind : std::uint8_t {
+  Xml,         // the text is not well-formed XML or lies beyond an XML bound (`xml_kind` tells which)
+  Cdata,       // a CDATA section where the RDF parser accepts none
+  RdfGrammar,  // an element or attribute where the RDF grammar allows none, or a property or
+               // qualifier declared twice on one node
+};
+
+struct XmpError {
+  XmpErrorKind kind = XmpErrorKind::Xml;
+  std::string message;
+  platform::xml::XmlErrorKind xml_kind = platform::xml::XmlErrorKind::Malformed;  // for `Xml` only
+
+  static XmpError from_xml(platform::xml::XmlError error) {
+    return XmpError{XmpErrorKind::Xml, std::move(error.message), error.kind};
+  }
+};
+
 // Decodes, bounds, parses and summarises the decoded bytes of a metadata stream. The error is
-// one text: malformed or too deep XML, a refused CDATA section or an RDF violation.
-std::expected<XmpMetadata, std::string> parse_xmp(std::string_view bytes);
+// malformed or too deep XML, a refused CDATA section or an RDF grammar violation.
+std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes);
 
 // ---- RDF names ----
 
@@ -94,8 +113,8 @@ std::optional<XmlNode> find_xmp_root(const XmlNode& parent, std::optional<std::s
 
 // ---- CDATA ----
 
-// Nothing, or "CDATA nodes are not accepted by the XMP 2004 RDF parser".
-std::optional<std::string> validate_cdata_usage(const XmlNode& rdf, std::string_view packet_text);
+// Nothing, or the `Cdata` error "CDATA nodes are not accepted by the XMP 2004 RDF parser".
+std::optional<XmpError> validate_cdata_usage(const XmlNode& rdf, std::string_view packet_text);
 // Offsets of the "<" of the CDATA sections that begin inside `range`.
 std::vector<std::size_t> cdata_positions(std::string_view packet_text, ByteRange range);
 // A top-level iX:changes property (written with that very prefix), which the checks pass over.

@@ -59,7 +59,7 @@ struct ParseState {
   std::vector<std::uint16_t> declared;  // namespace declarations of each open element
   std::size_t namespaces_in_scope = 0;
   std::size_t attributes = 0;  // attributes and namespace declarations read so far
-  std::string refusal;      // this layer's own reason to stop the parser
+  std::optional<XmlError> refusal;  // this layer's own reason to stop the parser
   std::string first_error;  // the parser's first error message
 };
 
@@ -67,16 +67,16 @@ ParseState& state_of(void* context) {
   return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-void refuse(void* context, std::string reason) {
+void refuse(void* context, XmlErrorKind kind, std::string reason) {
   auto& state = state_of(context);
-  if (state.refusal.empty()) state.refusal = std::move(reason);
+  if (!state.refusal) state.refusal = XmlError{kind, std::move(reason)};
   xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
 }
 
 bool admit_node(void* context) {
   auto& state = state_of(context);
   if (++state.nodes > state.options.max_nodes) {
-    refuse(context, fmt::format("XML document has more than {} nodes", state.options.max_nodes));
+    refuse(context, XmlErrorKind::Bound, fmt::format("XML document has more than {} nodes", state.options.max_nodes));
     return false;
   }
   return true;
@@ -88,23 +88,23 @@ void on_start_element(void* context, const xmlChar* local_name, const xmlChar* p
   auto& state = state_of(context);
   state.in_text = false;
   if (++state.depth > state.options.max_depth) {
-    refuse(context, fmt::format("XML nesting depth exceeds {}", state.options.max_depth));
+    refuse(context, XmlErrorKind::Bound, fmt::format("XML nesting depth exceeds {}", state.options.max_depth));
     return;
   }
   // libxml2 2.9 appends each attribute to the end of its list and resolves each prefix through
   // the declarations in scope, both by linear search: bound both before it builds the element.
   const auto declarations = static_cast<std::size_t>(namespace_count);
   if (static_cast<std::size_t>(attribute_count) + declarations > kMaxAttributesPerElement) {
-    refuse(context, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
+    refuse(context, XmlErrorKind::Bound, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
     return;
   }
   state.attributes += static_cast<std::size_t>(attribute_count) + declarations;
   if (state.attributes > kMaxAttributesPerDocument) {
-    refuse(context, fmt::format("XML document has more than {} attributes", kMaxAttributesPerDocument));
+    refuse(context, XmlErrorKind::Bound, fmt::format("XML document has more than {} attributes", kMaxAttributesPerDocument));
     return;
   }
   if (state.namespaces_in_scope + declarations > kMaxNamespacesInScope) {
-    refuse(context, fmt::format("XML document has more than {} namespace declarations in scope", kMaxNamespacesInScope));
+    refuse(context, XmlErrorKind::Bound, fmt::format("XML document has more than {} namespace declarations in scope", kMaxNamespacesInScope));
     return;
   }
   if (!admit_node(context)) return;
@@ -147,7 +147,7 @@ void on_processing_instruction(void* context, const xmlChar* target, const xmlCh
 }
 
 void on_internal_subset(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-  refuse(context, "document type declarations are not allowed");
+  refuse(context, XmlErrorKind::DocumentType, "document type declarations are not allowed");
 }
 
 void on_parser_error(void* context, ErrorRecord error) {
@@ -307,7 +307,7 @@ class SourceScanner {
 // read from, before libxml2 sees the text. A tag libxml2 reads starts at a "<", and its
 // attributes ("name = quoted value") end at the first "<", ">" or stray quote, so counting up to
 // there gives an upper bound whatever libxml2 made of the text before.
-std::optional<std::string> prescan_attribute_bounds(std::string_view text) {
+std::optional<XmlError> prescan_attribute_bounds(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t lt = text.find('<');
   while (lt != std::string_view::npos) {
@@ -324,7 +324,7 @@ std::optional<std::string> prescan_attribute_bounds(std::string_view text) {
         continue;
       }
       if (++attributes > kMaxAttributesPerElement)
-        return fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement);
+        return XmlError{XmlErrorKind::Bound, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement)};
       std::size_t j = i + 1;
       while (j < n && is_xml_space(text[j])) ++j;
       if (j >= n || (text[j] != '"' && text[j] != '\'')) {
@@ -353,7 +353,7 @@ struct TreeBuilder {
   xmlDocPtr document;
   SourceScanner scanner;
 
-  static constexpr std::string_view kMismatch = "XML source text and parsed tree disagree";
+  static XmlError mismatch() { return {XmlErrorKind::TreeMismatch, "XML source text and parsed tree disagree"}; }
 
   std::uint32_t add(XmlTree::NodeRecord record, std::uint32_t parent) {
     const auto index = static_cast<std::uint32_t>(tree.nodes_.size());
@@ -369,7 +369,7 @@ struct TreeBuilder {
     return index;
   }
 
-  std::expected<void, std::string> add_element(xmlNodePtr node, std::uint32_t parent, const Event& tag,
+  std::expected<void, XmlError> add_element(xmlNodePtr node, std::uint32_t parent, const Event& tag,
                                                std::uint32_t& index) {
     XmlTree::NodeRecord record;
     record.kind = NodeKind::Element;
@@ -383,7 +383,7 @@ struct TreeBuilder {
     const auto& names = scanner.attribute_names();
     std::size_t k = 0;
     for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next, ++k) {
-      if (k >= names.size()) return std::unexpected(std::string(kMismatch));
+      if (k >= names.size()) return std::unexpected(mismatch());
       XmlAttribute out;
       out.local_name = valid_utf8(as_view(attribute->name));
       if (attribute->ns != nullptr && attribute->ns->href != nullptr)
@@ -394,13 +394,13 @@ struct TreeBuilder {
       out.name_range = names[k];
       tree.attributes_.push_back(std::move(out));
     }
-    if (k != names.size()) return std::unexpected(std::string(kMismatch));
+    if (k != names.size()) return std::unexpected(mismatch());
     record.attributes_end = static_cast<std::uint32_t>(tree.attributes_.size());
     index = add(std::move(record), parent);
     return {};
   }
 
-  std::expected<void, std::string> build() {
+  std::expected<void, XmlError> build() {
     XmlTree::NodeRecord root;
     root.kind = NodeKind::Root;
     root.range = {0, text.size()};
@@ -420,7 +420,7 @@ struct TreeBuilder {
         stack.pop_back();
         if (done.index != 0 && !done.self_closing) {
           const Event end = scanner.next_markup();
-          if (end.kind != EventKind::EndTag) return std::unexpected(std::string(kMismatch));
+          if (end.kind != EventKind::EndTag) return std::unexpected(mismatch());
           tree.nodes_[done.index].range.end = end.range.end;
         }
         continue;
@@ -429,10 +429,10 @@ struct TreeBuilder {
         case XML_ELEMENT_NODE: {
           frame.next = node->next;
           const Event tag = scanner.next_markup();
-          if (tag.kind != EventKind::StartTag) return std::unexpected(std::string(kMismatch));
+          if (tag.kind != EventKind::StartTag) return std::unexpected(mismatch());
           std::uint32_t index = 0;
           if (auto added = add_element(node, stack.back().index, tag, index); !added) return added;
-          if (tag.self_closing && node->children != nullptr) return std::unexpected(std::string(kMismatch));
+          if (tag.self_closing && node->children != nullptr) return std::unexpected(mismatch());
           stack.push_back({node->children, index, tag.self_closing});
           break;
         }
@@ -448,7 +448,7 @@ struct TreeBuilder {
           const std::uint32_t parent = frame.index;
           if (parent == 0) break;  // libxml2 keeps no text outside the root element
           const Event run = scanner.next();
-          if (run.kind != EventKind::TextRun) return std::unexpected(std::string(kMismatch));
+          if (run.kind != EventKind::TextRun) return std::unexpected(mismatch());
           if (content.empty()) break;
           XmlTree::NodeRecord record;
           record.kind = NodeKind::Text;
@@ -461,7 +461,7 @@ struct TreeBuilder {
           frame.next = node->next;
           const std::uint32_t parent = frame.index;
           const Event comment = scanner.next_markup();
-          if (comment.kind != EventKind::Comment) return std::unexpected(std::string(kMismatch));
+          if (comment.kind != EventKind::Comment) return std::unexpected(mismatch());
           XmlTree::NodeRecord record;
           record.kind = NodeKind::Comment;
           record.content = valid_utf8(as_view(node->content));
@@ -473,7 +473,7 @@ struct TreeBuilder {
           frame.next = node->next;
           const std::uint32_t parent = frame.index;
           const Event instruction = scanner.next_markup();
-          if (instruction.kind != EventKind::ProcessingInstruction) return std::unexpected(std::string(kMismatch));
+          if (instruction.kind != EventKind::ProcessingInstruction) return std::unexpected(mismatch());
           XmlTree::NodeRecord record;
           record.kind = NodeKind::ProcessingInstruction;
           record.name = valid_utf8(as_view(node->name));
@@ -489,19 +489,19 @@ struct TreeBuilder {
       }
     }
     // The tree must cover the whole text: markup left over means libxml2 stopped early.
-    if (scanner.next_markup().kind != EventKind::End) return std::unexpected(std::string(kMismatch));
+    if (scanner.next_markup().kind != EventKind::End) return std::unexpected(mismatch());
     return {};
   }
 };
 
-std::expected<XmlTree, std::string> XmlTree::parse(std::string_view text, const ParseOptions& options) {
+std::expected<XmlTree, XmlError> XmlTree::parse(std::string_view text, const ParseOptions& options) {
   initialise_libxml();
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("XML document is too large"));
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(XmlError{XmlErrorKind::Bound, "XML document is too large"});
   if (auto refused = prescan_attribute_bounds(text)) return std::unexpected(std::move(*refused));
 
   std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
       xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
-  if (!context || context->sax == nullptr) return std::unexpected(std::string("XML parser could not be created"));
+  if (!context || context->sax == nullptr) return std::unexpected(XmlError{XmlErrorKind::ParserUnavailable, "XML parser could not be created"});
 
   ParseState state;
   state.options = options;
@@ -529,21 +529,21 @@ std::expected<XmlTree, std::string> XmlTree::parse(std::string_view text, const 
   // read on to the end with its callbacks off, where none of the bounds kept by the hooks hold.
   // A byte order mark is not fed (the source scanner passes over it too).
   const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
-  if (body.empty()) return std::unexpected(std::string("Document is empty"));
+  if (body.empty()) return std::unexpected(XmlError{XmlErrorKind::Malformed, "Document is empty"});
   constexpr std::size_t kSlice = 64 * 1024;
   for (std::size_t offset = 0; offset < body.size(); offset += kSlice) {
     const std::size_t length = std::min(kSlice, body.size() - offset);
     const bool last = offset + length == body.size();
     xmlParseChunk(context.get(), body.data() + offset, static_cast<int>(length), last ? 1 : 0);
-    if (!state.refusal.empty() || !state.first_error.empty()) break;
+    if (state.refusal || !state.first_error.empty()) break;
   }
 
-  if (!state.refusal.empty()) return std::unexpected(std::move(state.refusal));
+  if (state.refusal) return std::unexpected(std::move(*state.refusal));
   // Some errors stop libxml2 without clearing wellFormed (a text node beyond its size limit):
   // what it built so far is only part of the document.
   if (!state.first_error.empty() || !context->wellFormed || !context->nsWellFormed || context->myDoc == nullptr) {
-    if (state.first_error.empty()) return std::unexpected(std::string("XML document is not well-formed"));
-    return std::unexpected(std::move(state.first_error));
+    if (state.first_error.empty()) return std::unexpected(XmlError{XmlErrorKind::Malformed, "XML document is not well-formed"});
+    return std::unexpected(XmlError{XmlErrorKind::Malformed, std::move(state.first_error)});
   }
 
   XmlTree tree;

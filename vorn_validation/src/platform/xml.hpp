@@ -38,6 +38,21 @@ struct ParseOptions {
   std::size_t max_depth = 128;     // element nesting; the outermost element has depth 1
 };
 
+// Why a text was not read as XML. Callers branch on the kind; the message is for people.
+enum class XmlErrorKind : std::uint8_t {
+  Malformed,          // not well-formed: the parser's own message (an undeclared prefix included),
+                      // an empty document, unterminated markup
+  DocumentType,       // a document type declaration or another refused declaration
+  Bound,              // beyond a node, depth, attribute or namespace-declaration bound, or too large
+  ParserUnavailable,  // the parser could not be created
+  TreeMismatch,       // the source text and the parsed tree disagree: a fault of this layer
+};
+
+struct XmlError {
+  XmlErrorKind kind = XmlErrorKind::Malformed;
+  std::string message;
+};
+
 class XmlTree;
 
 class XmlNode {
@@ -111,12 +126,12 @@ class XmlNode {
 
 class XmlTree {
  public:
-  // Parses UTF-8 text (a leading byte order mark is allowed). The error is the parser's own
-  // message (an undeclared prefix included), or this layer's for a refused document type
-  // declaration and for the bounds: the node and depth bounds of `options`, at most 1024
-  // attributes on one element and 100000 in the document (namespace declarations included),
-  // and at most 256 namespace declarations in scope.
-  static std::expected<XmlTree, std::string> parse(std::string_view text, const ParseOptions& options);
+  // Parses UTF-8 text (a leading byte order mark is allowed). The error message is the
+  // parser's own (an undeclared prefix included, kind `Malformed`), or this layer's for a
+  // refused document type declaration (`DocumentType`) and for the bounds (`Bound`): the node
+  // and depth bounds of `options`, at most 1024 attributes on one element and 100000 in the
+  // document (namespace declarations included), and at most 256 namespace declarations in scope.
+  static std::expected<XmlTree, XmlError> parse(std::string_view text, const ParseOptions& options);
 
   XmlNode root() const { return XmlNode(this, 0); }
   std::size_t node_count() const { return nodes_.size(); }
