@@ -384,7 +384,11 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
 
   // Starts one value at depth `d`: 0 fails, 1 completes a scalar into `value`, 2 opens a container.
   const auto start = [&](std::uint64_t d) -> int {
-    if (d > maximum_depth || nodes >= maximum_nodes) return 0;
+    if (d > maximum_depth) return 0;
+    if (nodes >= maximum_nodes) {
+      node_budget_spent_ = true;
+      return 0;
+    }
     ++nodes;
     skip_space_and_comments();
     if (at_end()) return 0;
@@ -536,6 +540,12 @@ std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth, const s
   if (!parse_tree<false>(depth, 0, &keys, &sketch)) return std::nullopt;
   if (sketch.kind != RawValue::Kind::Dictionary) sketch.entry_starts.assign(keys.size(), std::nullopt);
   return sketch;
+}
+
+std::uint64_t syntax::count_values(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth) {
+  RawParser parser(bytes, position, maximum_depth, std::numeric_limits<std::uint64_t>::max());
+  parser.skim_value(0);
+  return parser.nodes;
 }
 
 std::optional<std::uint64_t> syntax::unsigned_integer(const RawValue* value) {

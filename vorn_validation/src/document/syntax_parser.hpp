@@ -107,6 +107,16 @@ std::optional<std::uint64_t> unsigned_integer(const RawValue* value);
 
 }  // namespace syntax
 
+namespace syntax {
+
+// The number of values the value at `position` holds (itself and everything nested in it), counted
+// as `RawParser::parse_value` counts nodes but without a node budget; the count stops where the
+// value ends or where it turns out malformed or nested deeper than `maximum_depth`. Reads the
+// value's bytes once and builds nothing.
+std::uint64_t count_values(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth);
+
+}  // namespace syntax
+
 // Facts gathered by a parse that does not build the value (`RawParser::skim_value`).
 struct RawValueSketch {
   RawValue::Kind kind = RawValue::Kind::Null;
@@ -142,6 +152,8 @@ class RawParser {
   // An optional sign, then digits with at most one period; nothing without a digit.
   std::optional<std::string_view> take_number_token();
   std::optional<unsigned char> peek() const;
+  // Whether a value was refused because `nodes` had reached `maximum_nodes`.
+  bool node_budget_spent() const { return node_budget_spent_; }
 
   std::string_view bytes;
   std::uint64_t position = 0;
@@ -156,6 +168,7 @@ class RawParser {
   RawValue take_other();
   // Whether the last `take_other` read no byte at all (a stray delimiter).
   bool last_other_empty_ = false;
+  bool node_budget_spent_ = false;
   bool at_end() const { return position >= bytes.size(); }
 };
 

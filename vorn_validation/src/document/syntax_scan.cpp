@@ -387,6 +387,8 @@ PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) c
   for (const auto& revision : revisions) declared = saturating_add(declared, revision.object_count);
   const auto estimate = std::max(object_header_count, declared);
   if (estimate > limits.max_object_count) return std::unexpected(PdfError::too_many_objects(estimate, limits.max_object_count));
+  if (over_budget_value_count && *over_budget_value_count > limits.max_object_count)
+    return std::unexpected(PdfError::too_many_objects(*over_budget_value_count, limits.max_object_count));
   return {};
 }
 
@@ -735,18 +737,25 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
 
   static const std::vector<std::string_view> keys{"Length"};
   std::optional<RawValueSketch> sketch;
+  const auto value_start = parser.position;
+  // A value refused by the node budget is counted to its end over the same bytes.
+  const auto count_if_over_budget = [&] {
+    if (!sketch && parser.node_budget_spent())
+      result.over_budget_values = syntax::count_values(parser.bytes, value_start, limits.max_reference_depth);
+  };
   if (parse_budget == nullptr || *parse_budget > 0) {
-    const auto start = parser.position;
     sketch = parser.skim_value(0, keys);
     if (parse_budget != nullptr) {
-      const auto spent = parser.position > start ? parser.position - start : 0;
+      const auto spent = parser.position > value_start ? parser.position - value_start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
     }
+    count_if_over_budget();
   } else if (value_end) {
     // The value is read as if the input ended at `value_end`; a value that ends before it
     // reads exactly as over the whole input, since the byte before a header line is an end of line.
     parser.bytes = bytes.substr(0, std::max(*value_end, parser.position));
     sketch = parser.skim_value(0, keys);
+    count_if_over_budget();
     parser.bytes = bytes;
   }
   const auto stopped = parser.position;
@@ -828,6 +837,8 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         if (budget == 0) value_end = headers.next(bytes, header->next_line);
         auto indexed =
             index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget, value_end);
+        if (indexed.over_budget_values > 0 && !index.over_budget_value_count)
+          index.over_budget_value_count = indexed.over_budget_values;
         std::optional<std::uint32_t> stream_index;
         if (indexed.location.stream) stream_index = streams.push(*indexed.location.stream, bytes);
         index.objects.insert(position, indexed.location, stream_index);
@@ -850,6 +861,37 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
     ++position;
   }
   index.streams = std::move(streams).finish();
+}
+
+std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data, std::uint64_t first,
+                                                               std::uint64_t count, const SafetyLimits& limits) {
+  if (first > data.size()) return std::nullopt;
+  // The header: `count` pairs of an object number and an offset counted from `first`.
+  std::vector<std::uint64_t> starts;
+  RawParser header(data.substr(0, first), 0, 0, 0);
+  for (std::uint64_t pair = 0; pair < count; ++pair) {
+    header.skip_space_and_comments();
+    if (!header.take_unsigned_integer_token()) break;
+    header.skip_space_and_comments();
+    const auto offset_token = header.take_unsigned_integer_token();
+    if (!offset_token) break;
+    const auto offset = syntax::decimal_value(*offset_token);
+    if (offset && *offset <= data.size() - first) starts.push_back(first + *offset);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::uint64_t budget = value_parse_budget(data);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    // Once the budget is spent, a value is read as if the data ended at the next offset.
+    const std::uint64_t end = budget > 0 || i + 1 == starts.size() ? data.size() : starts[i + 1];
+    RawParser parser(data.substr(0, end), starts[i], limits.max_reference_depth, limits.max_object_count);
+    const bool parsed = parser.skim_value(0).has_value();
+    const auto spent = parser.position > starts[i] ? parser.position - starts[i] : 0;
+    budget = budget > spent ? budget - spent : 0;
+    if (!parsed && parser.node_budget_spent())
+      return syntax::count_values(parser.bytes, starts[i], limits.max_reference_depth);
+  }
+  return std::nullopt;
 }
 
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits) {
