@@ -24,21 +24,6 @@ namespace {
 
 using namespace vorn;
 
-std::optional<ValidationProfile> profile_of(const std::filesystem::path& path) {
-  const std::pair<const char*, ValidationProfile> folders[] = {
-      {"PDF_A-1a", ValidationProfile::PdfA1a}, {"PDF_A-1b", ValidationProfile::PdfA1b},
-      {"PDF_A-2a", ValidationProfile::PdfA2a}, {"PDF_A-2b", ValidationProfile::PdfA2b},
-      {"PDF_A-2u", ValidationProfile::PdfA2u}, {"PDF_A-3a", ValidationProfile::PdfA3a},
-      {"PDF_A-3b", ValidationProfile::PdfA3b}, {"PDF_A-3u", ValidationProfile::PdfA3u},
-      {"PDF_UA-1", ValidationProfile::PdfUa1}};
-  for (const auto& part : path) {
-    for (const auto& [name, profile] : folders) {
-      if (part == name) return profile;
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::set<std::string>> failed_rules(const std::string& bytes, ValidationProfile profile,
                                                   const inspection::RunContext& context, std::string& error) {
   const SafetyLimits limits;
@@ -78,7 +63,7 @@ int main(int argc, char** argv) {
   const inspection::RunContext with{};
   const inspection::RunContext without{&without_content, 0};
   for (const auto& path : files) {
-    const auto profile = profile_of(path);
+    const auto profile = bench::profile_of(path);
     if (!profile) continue;
     const auto input = bench::read_input(path.c_str());
     if (!input) continue;

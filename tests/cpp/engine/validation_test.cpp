@@ -213,6 +213,34 @@ TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
   EXPECT_EQ(calls, 0);
 }
 
+TEST(NestedRuns, EmbeddedBytesAreChargedOverEveryLevel) {
+  // Each run embeds the document once more; the bytes given to nested runs add up across the
+  // levels, so the third nested run goes past a budget of two and a half documents.
+  inspection::Inspectors inspectors = inspection::Inspectors::standard();
+  int calls = 0;
+  inspectors.document_features = [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+                                     const SafetyLimits&, FeatureDemand,
+                                     document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+    ++calls;
+    const auto verdict = embedded.conforms(std::nullopt, kDeclared1b);
+    if (!verdict) return std::unexpected(verdict.error());
+    return DocumentFeatureSummary{};
+  };
+  inspection::RunContext context;
+  context.inspectors = &inspectors;
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = kDeclared1b.size() * 5 / 2;
+  const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(*answer.error().pdf_error(), PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
+  EXPECT_EQ(calls, 3);
+  // Within the budget the same document validates.
+  limits.max_total_decoded_content_size = kDeclared1b.size() * 10;
+  calls = 0;
+  EXPECT_TRUE(validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context));
+  EXPECT_EQ(calls, static_cast<int>(inspection::kMaxNestedValidationDepth) + 1);
+}
+
 TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {
   inspection::Inspectors inspectors = inspection::Inspectors::standard();
   testing::IdentifiedDocument big{testing::pdfa_identification("1", "B")};

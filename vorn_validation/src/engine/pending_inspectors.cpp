@@ -24,27 +24,6 @@ PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument&, const Conten
 }
 }  // namespace vorn::graphics
 
-namespace vorn::actions {
-PdfResult<ActionSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
-                                 InspectionNeed) {
-  return ActionSummary{};
-}
-}  // namespace vorn::actions
-
-namespace vorn::forms {
-PdfResult<FormSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, const SafetyLimits&,
-                               InspectionNeed) {
-  return FormSummary{};
-}
-}  // namespace vorn::forms
-
-namespace vorn::annotations {
-PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument&, const std::vector<PageEntry>&, bool,
-                                     const SafetyLimits&, InspectionNeed) {
-  return AnnotationSummary{};
-}
-}  // namespace vorn::annotations
-
 namespace vorn::font_embedding {
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
                                         const SafetyLimits&, InspectionNeed) {

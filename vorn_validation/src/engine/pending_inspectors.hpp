@@ -36,24 +36,6 @@ PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument& document, con
                                    const std::vector<PageEntry>& pages, const SafetyLimits& limits);
 }  // namespace vorn::graphics
 
-namespace vorn::actions {
-// Not yet inspecting.
-PdfResult<ActionSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                 const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::actions
-
-namespace vorn::forms {
-// Not yet inspecting.
-PdfResult<FormSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                               const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::forms
-
-namespace vorn::annotations {
-// Not yet inspecting.
-PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                     bool catalog_contains_lang, const SafetyLimits& limits, InspectionNeed need);
-}  // namespace vorn::annotations
-
 namespace vorn::font_embedding {
 // Not yet inspecting.
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,

@@ -8,6 +8,9 @@
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"
 #include "engine/validation.hpp"
+#include "structure/actions.hpp"
+#include "structure/annotations.hpp"
+#include "structure/forms.hpp"
 #include "structure/document_features.hpp"
 
 namespace vorn::inspection {
@@ -33,9 +36,16 @@ namespace {
 
 // The nested validation of an embedded file: a lazy run one level deeper, with the same
 // inspectors. Only its document-level error is passed on; a profile error cannot arise since
-// the profile is given.
+// the profile is given. Every run charges its bytes to `context.nested_bytes` (set); going past
+// `max_total_decoded_content_size` ends the validation with the total-content limit error.
 document_features::EmbeddedFileValidator::NestedRun nested_run(const SafetyLimits& limits, const RunContext& context) {
   return [limits, context](std::string_view bytes, ValidationProfile profile) -> PdfResult<bool> {
+    std::uint64_t& charged = *context.nested_bytes;
+    const std::uint64_t limit = limits.max_total_decoded_content_size;
+    if (bytes.size() > limit || charged > limit - bytes.size()) {
+      return std::unexpected(PdfError::total_content_decode_limit(limit));
+    }
+    charged += bytes.size();
     RunContext inner = context;
     ++inner.nesting_depth;
     const auto answer = validation::validate_bytes_lazy(bytes, profile, limits, inner);
@@ -71,7 +81,10 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPrepa
   summary.header = syntax.header;
   if (result.document.encrypted_content_unavailable) return result;
 
-  document_features::EmbeddedFileValidator embedded_files(nested_run(limits, context));
+  std::uint64_t nested_bytes = 0;
+  RunContext nested_context = context;
+  if (nested_context.nested_bytes == nullptr) nested_context.nested_bytes = &nested_bytes;
+  document_features::EmbeddedFileValidator embedded_files(nested_run(limits, nested_context));
   content_support::DecodedContentCache cache;
   InspectionPlan settled = plan;
 

@@ -79,6 +79,11 @@ struct RunContext {
                                                     ValidationMode, std::optional<InspectionStage>)>;
   const Inspectors* inspectors = &Inspectors::standard();
   std::uint32_t nesting_depth = 0;
+  // The bytes of embedded files that nested runs have been given so far, counted over every
+  // level below the validation a caller started, and held to `max_total_decoded_content_size`:
+  // without it each level could multiply the work of the one above (a compressed embedded file
+  // may itself embed many). Null at the top level: the staged run then keeps the count.
+  std::uint64_t* nested_bytes = nullptr;
   // The rule evaluation of the drivers; tests put a spy in its place.
   Evaluate evaluate = [](const PdfDocument& document, const InspectionSummary& inspections,
                          ValidationProfile profile, ValidationMode mode, std::optional<InspectionStage> stage) {

@@ -1,14 +1,14 @@
 #include "structure/document_features.hpp"
 
 // Filled so far: `catalog_id`, the /MarkInfo and /ViewerPreferences facts, the structure-tree
-// facts (root id, presence, validity, role-map cycle, unmapped type, standard remap) and
-// `tagged_text_language`.
+// facts (root id, presence, validity, role-map cycle, unmapped type, standard remap),
+// `tagged_text_language`, and the embedded-file, associated-file and optional-content facts
+// (structure/embedded_and_optional.hpp).
 // Not filled yet (they stay empty or false): the /ActualText, /Alt and /E language lists
 // (gathered by the walk but not handed on), the catalog flags (`catalog_contains_lang`,
-// `catalog_has_acro_form`, `catalog_has_action_candidates`), `contains_embedded_files_name`,
-// `contains_optional_content`, the per-element structure lists and table lists, the three
-// /Lang lists, `invalid_unicode_structure_types`, the page-level lists, the forbidden catalog
-// entries, /Perms and DocMDP, /XFA, embedded and associated files and optional content.
+// `catalog_has_acro_form`, `catalog_has_action_candidates`), the per-element structure lists
+// and table lists, the three /Lang lists, `invalid_unicode_structure_types`, the page-level
+// lists, the forbidden catalog entries, /Perms and DocMDP, /XFA.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,7 @@
 
 #include "document/catalog.hpp"
 #include "document/object_resolution.hpp"
+#include "structure/embedded_and_optional.hpp"
 
 namespace vorn::document_features {
 
@@ -358,8 +359,9 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
   return summary;
 }
 
-PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>&,
-                                          const SafetyLimits& limits, FeatureDemand demand, EmbeddedFileValidator&) {
+PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
+                                          const SafetyLimits& limits, FeatureDemand demand,
+                                          EmbeddedFileValidator& embedded_files) {
   DocumentFeatureSummary summary;
   summary.catalog_id = catalog::root_reference_id(document);
   auto catalog = catalog::resolve_catalog(document, limits);
@@ -410,6 +412,17 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
     // The /ActualText, /Alt and /E language lists stay in the tree summary until
     // `catalog_contains_lang` is filled: the rules disregard them only when it is true.
     summary.tagged_text_language = std::move(tree->tagged_text_language);
+  }
+
+  // The EmbeddedFiles name tree and optional content.
+  if (auto found = inspect_names_and_optional_content(document, root, limits, demand, summary); !found) {
+    return std::unexpected(found.error());
+  }
+
+  // The /AF ids and the loop over file specifications.
+  if (auto found = inspect_file_specifications(document, root, pages, limits, demand, embedded_files, summary);
+      !found) {
+    return std::unexpected(found.error());
   }
   return summary;
 }

@@ -64,8 +64,9 @@ struct StructureTreeSummary {
 };
 
 // The document-level facts, gated by `demand`. Fills the catalog id, /MarkInfo,
-// /ViewerPreferences and the structure-tree facts; the other fields stay empty for now (see the
-// top of the .cpp). `embedded_files` validates embedded PDF files by nested runs.
+// /ViewerPreferences, the structure-tree facts and the embedded-file, associated-file and
+// optional-content facts (structure/embedded_and_optional.hpp); the other fields stay empty for
+// now (see the top of the .cpp). `embedded_files` validates embedded PDF files by nested runs.
 PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
                                           const SafetyLimits& limits, FeatureDemand demand,
                                           EmbeddedFileValidator& embedded_files);

@@ -1,0 +1,222 @@
+#include "structure/actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "document/catalog.hpp"
+#include "document/page_tree.hpp"
+#include "pdf_builder.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::actions {
+namespace {
+
+using platform::ReaderDocument;
+
+struct Object {
+  int number;
+  std::string body;
+};
+
+struct Fixture {
+  ReaderDocument document;
+  std::vector<PageEntry> pages;
+};
+
+// Catalog 1 with `catalog_entries`, page tree 2, one page 3 with `page` entries, then `objects`.
+Fixture load(const std::string& catalog_entries, const std::string& page = "", const std::vector<Object>& objects = {}) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + page + " >>");
+  for (const auto& object : objects) {
+    if (object.body.starts_with("stream:")) {
+      pdf.stream(object.number, object.body.substr(7), "");
+    } else {
+      pdf.object(object.number, object.body);
+    }
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
+  EXPECT_TRUE(document.has_value());
+  Fixture fixture{std::move(*document), {}};
+  const auto catalog = catalog::resolve_catalog(fixture.document, SafetyLimits{});
+  auto pages = page_tree::collect_pages(fixture.document, *(*catalog)->dictionary, SafetyLimits{});
+  EXPECT_TRUE(pages.has_value());
+  fixture.pages = std::move(*pages);
+  return fixture;
+}
+
+PdfResult<ActionSummary> run(const Fixture& fixture, const SafetyLimits& limits = {}) {
+  return inspect(fixture.document, fixture.pages, limits, InspectionNeed::Required);
+}
+
+using List = std::vector<RuleFailure> ActionSummary::*;
+const std::map<std::string, List> kLists = {
+    {"invalid_action_types", &ActionSummary::invalid_action_types},
+    {"invalid_action_types_pdfa2", &ActionSummary::invalid_action_types_pdfa2},
+    {"invalid_named_actions", &ActionSummary::invalid_named_actions},
+    {"widgets_with_actions", &ActionSummary::widgets_with_actions},
+    {"widgets_with_additional_actions", &ActionSummary::widgets_with_additional_actions},
+    {"fields_with_additional_actions", &ActionSummary::fields_with_additional_actions},
+    {"catalog_with_additional_actions", &ActionSummary::catalog_with_additional_actions},
+    {"pages_with_additional_actions", &ActionSummary::pages_with_additional_actions},
+    {"outline_entries", &ActionSummary::outline_entries},
+    {"file_specs_with_embedded_files", &ActionSummary::file_specs_with_embedded_files},
+    {"file_specs_missing_f_or_uf", &ActionSummary::file_specs_missing_f_or_uf},
+    {"file_specs_missing_or_empty_f_or_uf", &ActionSummary::file_specs_missing_or_empty_f_or_uf},
+    {"media_clips_missing_ct", &ActionSummary::media_clips_missing_ct},
+    {"media_clips_missing_alt", &ActionSummary::media_clips_missing_alt},
+};
+
+// Every finding as "list: description".
+std::vector<std::string> findings(const ActionSummary& summary) {
+  std::vector<std::string> result;
+  for (const auto& [name, list] : kLists) {
+    for (const auto& finding : summary.*list) result.push_back(name + ": " + finding.description);
+  }
+  return result;
+}
+
+TEST(Actions, EachOwnerAndEachCheck) {
+  struct Case {
+    const char* name;
+    std::string catalog;
+    std::string page;
+    std::vector<Object> objects;
+    std::vector<std::string> expected;
+  };
+  const std::string clip = "/S /Rendition /R << /S /MR /C 20 0 R >>";
+  const Case cases[] = {
+      {"a destination as /OpenAction", "/OpenAction [3 0 R /Fit]", "", {}, {}},
+      {"Launch as /OpenAction", "/OpenAction << /S /Launch >>", "", {},
+       {"invalid_action_types: catalog /OpenAction has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: catalog /OpenAction has a missing or forbidden /S"}},
+      {"GoToE", "/OpenAction << /S /GoToE >>", "", {},
+       {"invalid_action_types: catalog /OpenAction has a missing or forbidden /S"}},
+      {"named actions", "/OpenAction << /S /Named /N /Print /Next [<< /S /Named /N /NextPage >>] >>", "", {},
+       {"invalid_named_actions: catalog /OpenAction has a missing or forbidden named action /N"}},
+      {"catalog /AA in trigger order", "/AA << /DP << /S /Launch >> /WC << /S /JavaScript >> /XX << /S /Foo >> >>",
+       "", {},
+       {"invalid_action_types: catalog /AA /WC has a missing or forbidden /S",
+        "invalid_action_types: catalog /AA /DP has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: catalog /AA /WC has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: catalog /AA /DP has a missing or forbidden /S",
+        "catalog_with_additional_actions: document catalog contains /AA"}},
+      {"page /AA as a stream is ignored", "", "/AA 21 0 R", {{21, "stream:/O << /S /Launch >>"}},
+       {"pages_with_additional_actions: page 1 contains /AA"}},
+      {"rendition media clips", "/OpenAction << " + clip + " /Next << " + clip + " >> >>", "",
+       {{20, "<< /Alt [(en)] >>"}},
+       {"invalid_action_types: catalog /OpenAction has a missing or forbidden /S",
+        "invalid_action_types: catalog /OpenAction /Next has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: catalog /OpenAction has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: catalog /OpenAction /Next has a missing or forbidden /S",
+        "media_clips_missing_ct: catalog /OpenAction media clip is missing /CT",
+        "media_clips_missing_alt: catalog /OpenAction media clip is missing /Alt or /Alt has an incorrect value"}},
+      {"an embedded file reached by GoToR", "/OpenAction << /S /GoToR /F << /F (a.pdf) /EF << /F 22 0 R >> >> >>", "",
+       {{22, "stream:"}},
+       {"file_specs_with_embedded_files: catalog /OpenAction /F contains an EF entry",
+        "file_specs_missing_f_or_uf: catalog /OpenAction /F embedded-file specification is missing /F or /UF",
+        "file_specs_missing_or_empty_f_or_uf: catalog /OpenAction /F embedded-file specification is missing or has an "
+        "empty /F or /UF"}},
+      {"widgets and shared actions", "", "/Annots [10 0 R 11 0 R]",
+       {{10, "<< /Subtype /Widget /A 12 0 R /AA << /Fo 12 0 R >> >>"},
+        {11, "<< /Subtype /Link /A 12 0 R >>"},
+        {12, "<< /S /Launch >>"}},
+       {"invalid_action_types: annotation 0 on page 1 /A has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: annotation 0 on page 1 /A has a missing or forbidden /S",
+        "widgets_with_actions: annotation 0 on page 1 is a Widget containing /A",
+        "widgets_with_additional_actions: annotation 0 on page 1 is a Widget containing /AA"}},
+      {"outline order and actions", "/Outlines << /First 30 0 R >>", "",
+       {{30, "<< /A << /S /Launch >> /First 31 0 R /Next 32 0 R >>"}, {31, "<< >>"}, {32, "<< /A 33 0 R >>"},
+        {33, "stream:/S /JavaScript"}},
+       {"invalid_action_types: outline item /A has a missing or forbidden /S",
+        "invalid_action_types: outline item sibling /A has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: outline item /A has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: outline item sibling /A has a missing or forbidden /S",
+        "outline_entries: outline item is an outline entry",
+        "outline_entries: outline item child is an outline entry",
+        "outline_entries: outline item sibling is an outline entry"}},
+      {"field /AA as a stream", "/AcroForm << /Fields [40 0 R] >>", "",
+       {{40, "<< /T (f) /AA 41 0 R /Kids [42 0 R] >>"}, {41, "stream:/K << /S /JavaScript >>"},
+        {42, "<< /T (g) /AA << /V << /S /GoTo >> >> >>"}},
+       {"invalid_action_types: AcroForm field 0 /AA /K has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: AcroForm field 0 /AA /K has a missing or forbidden /S",
+        "fields_with_additional_actions: AcroForm field 0 contains /AA",
+        "fields_with_additional_actions: AcroForm field 0 child 0 contains /AA"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto summary = run(load(c.catalog, c.page, c.objects));
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    // Findings come list by list (lists in name order), each list in walk order.
+    auto expected = c.expected;
+    std::ranges::stable_sort(expected, {}, [](const std::string& finding) { return finding.substr(0, finding.find(':')); });
+    EXPECT_EQ(findings(*summary), expected);
+  }
+}
+
+TEST(Actions, ObjectIdsAndContexts) {
+  const auto fixture = load("/OpenAction 12 0 R", "/AA << /O 12 0 R >> /Annots [10 0 R 10 0 R]",
+                            {{10, "<< /Subtype /Widget /A << /S /URI >> >>"}, {12, "<< /S /Launch >>"}});
+  const auto summary = run(fixture);
+  ASSERT_TRUE(summary.has_value());
+  // The shared action is judged once, at the catalog; the Widget listed twice once.
+  EXPECT_EQ(summary->invalid_action_types,
+            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "catalog /OpenAction has a missing or forbidden /S"}}));
+  EXPECT_EQ(summary->widgets_with_actions,
+            (std::vector<RuleFailure>{{PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
+  EXPECT_EQ(summary->pages_with_additional_actions,
+            (std::vector<RuleFailure>{{PdfObjectId{3, 0}, "page 1 contains /AA"}}));
+}
+
+TEST(Actions, MediaClipAlt) {
+  struct Case {
+    const char* alt;
+    bool correct;
+  } cases[] = {{"[(en) (Caption)]", true}, {"[]", true},         {"[(en)]", false},
+               {"[(en) ()]", false},       {"(Caption)", false}, {"[/en 21 0 R]", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alt);
+    const auto fixture = load("", "", {{20, std::string("<< /Alt ") + c.alt + " >>"}, {21, "(text)"}});
+    const auto* clip = fixture.document.find(PdfObjectId{20, 0})->as_dictionary();
+    EXPECT_EQ(has_correct_media_clip_alt(fixture.document, *clip, SafetyLimits{}), c.correct);
+  }
+}
+
+TEST(Actions, DepthOfTheWalk) {
+  // 300 outline items side by side: each /Next adds one to the depth.
+  std::vector<Object> items;
+  for (int index = 0; index < 300; ++index) {
+    items.push_back({100 + index, index + 1 < 300 ? fmt::format("<< /Next {} 0 R >>", 101 + index) : "<< >>"});
+  }
+  const auto flat = run(load("/Outlines << /First 100 0 R >>", "", items));
+  ASSERT_FALSE(flat.has_value());
+  EXPECT_EQ(flat.error(), PdfError::reference_depth(256));
+  // The same chain of /Next actions, and an outline cycle that the seen set cuts.
+  std::vector<Object> actions;
+  for (int index = 0; index < 300; ++index) {
+    actions.push_back({100 + index, index + 1 < 300 ? fmt::format("<< /S /GoTo /Next {} 0 R >>", 101 + index)
+                                                    : "<< /S /GoTo >>"});
+  }
+  const auto chain = run(load("/OpenAction 100 0 R", "", actions));
+  ASSERT_FALSE(chain.has_value());
+  EXPECT_EQ(chain.error(), PdfError::reference_depth(256));
+  const auto unlimited = run(load("/OpenAction 100 0 R", "", actions), unlimited_limits());
+  ASSERT_TRUE(unlimited.has_value());
+  const auto cycle = run(load("/Outlines << /First 30 0 R >>", "", {{30, "<< /Next 31 0 R >>"}, {31, "<< /Next 30 0 R >>"}}));
+  ASSERT_TRUE(cycle.has_value());
+  EXPECT_EQ(cycle->outline_entries.size(), 2U);
+}
+
+}  // namespace
+}  // namespace vorn::actions
