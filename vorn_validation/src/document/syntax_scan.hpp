@@ -11,13 +11,13 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "document/error.hpp"
+#include "document/content_hash.hpp"
 #include "document/limits.hpp"
 #include "document/syntax_parser.hpp"
 
@@ -210,9 +210,12 @@ class RawObjectTable {
     std::uint64_t offset;
     std::uint64_t endobj;
     std::uint32_t stream;
-    std::uint8_t kind;  // 0: no value, otherwise RawValue::Kind + 1
-    std::uint8_t flags;
+    std::uint8_t kind;  // kNoValue, otherwise RawValue::Kind + 1
+    std::uint8_t flags;  // kHeaderValid | kHasEndobj
   };
+  static constexpr std::uint8_t kNoValue = 0;
+  static constexpr std::uint8_t kHeaderValid = 1;
+  static constexpr std::uint8_t kHasEndobj = 2;
 
   std::deque<Entry> entries_;
   std::deque<RawStreamLocation> own_streams_;
@@ -269,10 +272,6 @@ struct IndexedObject {
   std::uint64_t over_budget_values = 0;
 };
 
-// SipHash-1-3 with both keys zero over the 8-byte little-endian length and the bytes.
-std::uint64_t raw_content_hash(std::string_view content);
-// SipHash with c compression and d finalization rounds, for tests of the hash itself.
-std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::span<const unsigned char> data);
 
 // The decoded data of an object stream (`first` and `count`: its /First and /N): the values
 // held by the first object inside whose value holds more than `max_object_count` values,
