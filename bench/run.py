@@ -496,6 +496,15 @@ HOSTILE_SHAPES = [
 ]
 
 
+# Shapes rewritten by qpdf from one of the above: (file name, description, source, qpdf arguments).
+DERIVED_HOSTILE_SHAPES = [
+    ("vorn-hostile-names-objstm-16mb.pdf", "the names shape in object streams", "vorn-hostile-names-16mb.pdf",
+     ["--preserve-unreferenced", "--object-streams=generate", "--compress-streams=n"]),
+    ("vorn-hostile-names-aes-16mb.pdf", "the names shape encrypted (AES-256, empty password)",
+     "vorn-hostile-names-16mb.pdf", ["--preserve-unreferenced", "--encrypt", "", "", "256", "--"]),
+]
+
+
 def section_hostile(context: Context) -> None:
     """Peak resident memory of preparation on generated hostile shapes, divided by the input
     size, beside `qpdf --check` on the same file. Within the default limits, preparation must
@@ -522,6 +531,15 @@ def section_hostile(context: Context) -> None:
         if name.startswith("vorn-hostile-one-array"):
             runs.append((path, [str(prepare), str(path), *unlimited], "unlimited", None))
             runs.append((path, [str(validate), str(path), "--profile", "2b", *unlimited], "validate", None))
+    for name, description, source, arguments in DERIVED_HOSTILE_SHAPES:
+        path = Path("/tmp") / name
+        if not path.exists() and qpdf:
+            print(f"generating {path} ({description}) ...", flush=True)
+            temporary = path.with_suffix(".tmp")
+            run_child([qpdf, str(Path("/tmp") / source), *arguments, str(temporary)], wrapped=False)
+            temporary.rename(path)
+        if path.exists():
+            runs.append((path, [str(prepare), str(path)], "default", True))
     for path in context.files:
         if path.name.startswith("vorn-bench-250mb"):
             runs.append((path, [str(prepare), str(path), *unlimited], "unlimited", None))
