@@ -1,9 +1,9 @@
 // Keeps the layers of the core: every #include of a source file under vorn_validation/src/ must
 // follow an edge of the table below. The layers, low to high: base, platform, document, then
 // metadata, content, fonts and structure side by side (structure may read XML with the bounds of
-// metadata: XFA forms are parsed as XMP packets are), then engine. A folder includes itself
-// and the folders below it; the Python module includes everything, as do tests, benchmarks and
-// fuzz targets (which are not read).
+// metadata: XFA forms are parsed as XMP packets are; fonts reads what content execution recorded),
+// then engine. A folder includes itself and the folders below it; the Python module includes
+// everything, as do tests, benchmarks and fuzz targets (which are not read).
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ const std::map<std::string, std::set<std::string>, std::less<>>& allowed_layers(
       {"document", {"base", "platform"}},
       {"metadata", {"base", "platform", "document"}},
       {"content", {"base", "platform", "document"}},
-      {"fonts", {"base", "platform", "document"}},
+      {"fonts", {"base", "platform", "document", "content"}},
       {"structure", {"base", "platform", "document", "metadata"}},
       {"engine", {"base", "platform", "document", "metadata", "content", "fonts", "structure"}},
   };
@@ -71,7 +71,7 @@ TEST(IncludeLayers, EdgesOfTheTable) {
       {"document", "engine", false},   {"metadata", "document", true},  {"content", "engine", false},
       {"content", "fonts", false},     {"structure", "engine", false},  {"engine", "structure", true},
       {"engine", "base", true},        {"unknown", "base", false},      {"structure", "metadata", true},
-      {"metadata", "structure", false},
+      {"metadata", "structure", false}, {"fonts", "content", true},
   };
   for (const auto& c : cases) EXPECT_EQ(edge_allowed(c.from, c.to), c.allowed) << c.from << " -> " << c.to;
 }

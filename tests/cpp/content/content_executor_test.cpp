@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
+#include "agreed_outcome.hpp"
 #include "../platform/pdf_bytes.hpp"
 #include "pdf_builder.hpp"
 
@@ -206,24 +207,14 @@ TEST(ContentExecution, XObjectsAndAnnotationsAreRecorded) {
 struct HostileCase {
   const char* name;
   PageFile file;
-  // The error kind with default limits and with lifted limits; none for a run that ends well.
-  std::optional<PdfError::Kind> with_limits;
-  std::optional<PdfError::Kind> unlimited;
+  testing::AgreedOutcome outcome;
 };
 
 class HostileContent : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
   const auto& c = GetParam();
-  for (const auto& [limits, expected] : {std::pair{SafetyLimits{}, c.with_limits}, std::pair{unlimited(), c.unlimited}}) {
-    const auto result = run(c.file, limits);
-    if (expected) {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().kind(), *expected);
-    } else {
-      EXPECT_TRUE(result) << result.error().message();
-    }
-  }
+  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); }, c.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,16 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"SelfContainingContents",
                     {"0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}},
-                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
         HostileCase{"ColourSpaceNamingItself",
                     {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
-                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
         HostileCase{"DefaultRgbThroughReferences",
                     {"0 0 0 rg", "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>", {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
-                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
         HostileCase{"CyclicSeparationAlternates",
                     {"/S1 cs", "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B /S1 0] >> >>"},
-                    PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
         HostileCase{"ArraysSharingArrays",
                     {"0 g", "/Resources << >> /Contents 49 0 R", [] {
                        // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
@@ -248,10 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int n = 11; n < 50; ++n) objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
                        return objects;
                      }()},
-                    std::nullopt, std::nullopt},
-        HostileCase{"MillionNestedSaves", {repeat("q ", 1000000)}, PdfError::Kind::ReferenceDepth, std::nullopt},
+                    {std::nullopt, std::nullopt}},
+        HostileCase{"MillionNestedSaves", {repeat("q ", 1000000)}, {PdfError::Kind::ReferenceDepth, std::nullopt}},
         HostileCase{"DeepArraysInContent", {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
-                    std::nullopt, std::nullopt}),
+                    {std::nullopt, std::nullopt}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ContentExecution, RepeatedColourOperatorsKeepOneSelection) {

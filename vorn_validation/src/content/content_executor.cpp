@@ -115,8 +115,61 @@ struct ContentExecutor::StreamRun {
   const ResourceContext& resources;
   PageExecutionState& state;
   std::string_view context;
+  // The nesting level of the stream; what it invokes runs one level deeper.
+  std::uint64_t depth;
   std::set<std::string> inherited_names;
 };
+
+// What one decoded stream shows before its operations run: its inline images, its balance and
+// the findings of the byte-level limit scan, worded without the context that each run puts in
+// front. A nested stream with an object id keeps its parsed operations here as well.
+struct ContentExecutor::PreparedStream {
+  struct Finding {
+    std::vector<RuleFailure> ContentExecutionSummary::*list;
+    std::optional<PdfObjectId> object_id;
+    std::string suffix;
+  };
+  std::vector<InlineImage> images;
+  bool balanced = false;
+  bool has_odd_hex_string = false;
+  bool has_non_hex_character = false;
+  std::vector<Finding> syntax_findings;
+  std::vector<ContentOperation> operations;
+};
+
+namespace {
+
+// The lists that the byte-level limit checks write, in the order in which they are merged.
+constexpr std::vector<RuleFailure> ContentExecutionSummary::*kLimitLists[] = {
+    &ContentExecutionSummary::out_of_range_integers,  &ContentExecutionSummary::out_of_range_reals,
+    &ContentExecutionSummary::underflow_reals_pdfa_2, &ContentExecutionSummary::overlong_names,
+    &ContentExecutionSummary::overlong_strings,       &ContentExecutionSummary::overlong_strings_pdfa_2,
+};
+
+// Counts one nested execution as running for as long as it lives.
+class NestedRun {
+ public:
+  explicit NestedRun(std::uint64_t& running) : running_(running) { ++running_; }
+  ~NestedRun() { --running_; }
+  NestedRun(const NestedRun&) = delete;
+  NestedRun& operator=(const NestedRun&) = delete;
+
+ private:
+  std::uint64_t& running_;
+};
+
+// Runs `body` on a state that starts with `graphics` and an empty stack, and shares the open
+// marked content and the active ids of `caller` (moved in and back out, so nothing is copied).
+template <typename Body>
+PdfResult<void> with_nested_state(PageExecutionState& caller, const GraphicsState& graphics, Body&& body) {
+  PageExecutionState nested{graphics, {}, std::move(caller.marked_content), std::move(caller.active_ids)};
+  auto result = body(nested);
+  caller.marked_content = std::move(nested.marked_content);
+  caller.active_ids = std::move(nested.active_ids);
+  return result;
+}
+
+}  // namespace
 
 ContentExecutor::ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
                                  content_support::DecodedContentCache& cache,
@@ -205,7 +258,9 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
       const auto* value = states.find(key);
       if (value == nullptr) continue;
       const auto appearance_context = fmt::format("page {}/annotation {}/appearance /{}", number, index, key);
-      if (auto run = execute_appearance_entry(*value, appearance_context); !run) return run;
+      if (auto run = execute_appearance_entry(*value, *page_resources, state, appearance_context, 0); !run) {
+        return run;
+      }
     }
   }
   return {};
@@ -246,7 +301,7 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, con
             ++depth;
           }
         } else if (const auto* stream = target->as_stream()) {
-          if (auto run = execute_stream(*stream, id, resources, state, context); !run) return run;
+          if (auto run = execute_stream(*stream, id, resources, state, context, depth); !run) return run;
         }
       }
     }
@@ -263,19 +318,107 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, con
   }
 }
 
+namespace {
+
+// The facts of a stream before its operations, with findings worded for an empty context.
+void prepare_stream_facts(const InlineImageTokenization& tokenized, std::optional<PdfObjectId> id,
+                          ContentExecutionSummary& scratch, auto& prepared) {
+  prepared.images = tokenized.images;
+  const auto ordinary = tokenized.ordinary_content.view();
+  prepared.balanced = content_syntax_is_balanced(ordinary);
+  if (!prepared.balanced) return;
+  inspect_content_syntax_limits(ordinary, id, "", scratch);
+  for (const auto list : kLimitLists) {
+    for (auto& finding : scratch.*list) {
+      prepared.syntax_findings.push_back({list, finding.object_id, std::move(finding.description)});
+    }
+    (scratch.*list).clear();
+  }
+  prepared.has_odd_hex_string = scratch.has_odd_hex_string;
+  prepared.has_non_hex_character = scratch.has_non_hex_character;
+  scratch.has_odd_hex_string = false;
+  scratch.has_non_hex_character = false;
+}
+
+}  // namespace
+
 PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
                                                 const ResourceContext& resources, PageExecutionState& state,
-                                                std::string_view context) {
+                                                std::string_view context, std::uint64_t depth) {
   const auto decoded = content_support::decode_content_stream_cached(
       document_, stream, id, cache_, limits_.max_decoded_stream_size, limits_.max_total_decoded_content_size,
       decoded_bytes_);
   if (!decoded) return std::unexpected(decoded.error());
   const std::string_view content = **decoded;
-  StreamRun run{id, resources, state, context, {}};
 
-  const auto tokenized = tokenize_inline_images(content);
-  const auto image_context = fmt::format("{}/inline image", context);
-  for (const auto& image : tokenized.images) {
+  // Every execution counts, repeats included, so that content painting the same streams over
+  // and over ends within a bound that follows the decode budget.
+  const auto total_limit = limits_.max_total_decoded_content_size;
+  const auto budget = std::min(total_limit > kExecutedBytesCeiling / 4 ? kExecutedBytesCeiling : total_limit * 4,
+                               kExecutedBytesCeiling);
+  const auto executed = saturating_add(executed_bytes_, content.size());
+  if (executed > budget) {
+    return std::unexpected(PdfError::total_content_decode_limit(limits_.max_total_decoded_content_size));
+  }
+  executed_bytes_ = executed;
+
+  StreamRun run{id, resources, state, context, depth, {}};
+
+  // A nested stream with an id is parsed once and kept, while the kept streams stay small.
+  std::shared_ptr<const PreparedStream> kept;
+  if (id && nested_runs_ > 0) {
+    if (const auto found = prepared_streams_.find(*id); found != prepared_streams_.end()) {
+      kept = found->second;
+    } else if (content.size() <= kPreparedStreamBytes - prepared_stream_bytes_) {
+      auto prepared = std::make_shared<PreparedStream>();
+      const auto tokenized = tokenize_inline_images(content);
+      prepare_stream_facts(tokenized, id, limit_scratch_, *prepared);
+      if (prepared->balanced) {
+        const auto normalized = normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
+        prepared->operations = parse_content(normalized.view());
+      }
+      prepared_stream_bytes_ += content.size();
+      kept = prepared_streams_.emplace(*id, std::move(prepared)).first->second;
+    }
+  }
+  if (kept) {
+    const auto balanced = apply_stream_facts(*kept, run);
+    if (!balanced) return std::unexpected(balanced.error());
+    if (!*balanced) return {};
+    for (const auto& operation : kept->operations) {
+      if (auto done = run_operation(operation, run); !done) return done;
+    }
+  } else {
+    // Any other stream is parsed as it runs, so memory stays within one operation.
+    const auto tokenized = tokenize_inline_images(content);
+    PreparedStream facts;
+    prepare_stream_facts(tokenized, id, limit_scratch_, facts);
+    const auto balanced = apply_stream_facts(facts, run);
+    if (!balanced) return std::unexpected(balanced.error());
+    if (!*balanced) return {};
+    const auto normalized = normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
+    ContentParser parser(normalized.view());
+    while (auto operation = parser.next()) {
+      if (auto done = run_operation(*operation, run); !done) return done;
+    }
+  }
+
+  if (!run.inherited_names.empty()) {
+    std::string names;
+    for (const auto& name : run.inherited_names) {
+      if (!names.empty()) names += ", ";
+      names += "/" + name;
+    }
+    add_finding(summary_.inherited_resources, id,
+                fmt::format("{} refers to resources inherited from its page: {}", context, names));
+  }
+  return {};
+}
+
+PdfResult<bool> ContentExecutor::apply_stream_facts(const PreparedStream& prepared, StreamRun& run) {
+  const auto& resources = run.resources;
+  const auto image_context = fmt::format("{}/inline image", run.context);
+  for (const auto& image : prepared.images) {
     if (image.color_space && !resources.uncolored_type3_glyph) {
       auto recorded = record_color_space(PdfObject::name(*image.color_space), resources, image_context,
                                          run.inherited_names);
@@ -295,39 +438,29 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
       }
     }
   }
-  const auto ordinary = tokenized.ordinary_content.view();
-  if (!content_syntax_is_balanced(ordinary)) return {};
-  inspect_content_syntax_limits(ordinary, id, context, limit_scratch_);
-  merge_limit_findings();
-  const auto normalized = normalize_digit_suffixed_operators(ordinary);
-
-  ContentParser parser(normalized.view());
-  while (auto operation = parser.next()) {
-    if (std::any_of(operation->operands.begin(), operation->operands.end(), may_exceed_limits)) {
-      const auto operand_context = fmt::format("{}/{}", context, operation->operator_name);
-      for (const auto& operand : operation->operands) {
-        collect_content_object_limit_findings(operand, id, operand_context, limit_scratch_);
-      }
-      merge_limit_findings();
-    }
-    const auto code = content_support::classify_operator(operation->operator_name);
-    if (code == content_support::ContentOperator::Undefined &&
-        !summary_.undefined_operators.contains(operation->operator_name)) {
-      summary_.undefined_operators.emplace(operation->operator_name, std::string(context));
-    }
-    if (auto done = execute_operation(*operation, code, run); !done) return done;
+  if (!prepared.balanced) return false;
+  for (const auto& finding : prepared.syntax_findings) {
+    add_finding(summary_.*finding.list, finding.object_id, fmt::format("{}{}", run.context, finding.suffix));
   }
+  summary_.has_odd_hex_string = summary_.has_odd_hex_string || prepared.has_odd_hex_string;
+  summary_.has_non_hex_character = summary_.has_non_hex_character || prepared.has_non_hex_character;
+  return true;
+}
 
-  if (!run.inherited_names.empty()) {
-    std::string names;
-    for (const auto& name : run.inherited_names) {
-      if (!names.empty()) names += ", ";
-      names += "/" + name;
+PdfResult<void> ContentExecutor::run_operation(const ContentOperation& operation, StreamRun& run) {
+  if (std::any_of(operation.operands.begin(), operation.operands.end(), may_exceed_limits)) {
+    const auto operand_context = fmt::format("{}/{}", run.context, operation.operator_name);
+    for (const auto& operand : operation.operands) {
+      collect_content_object_limit_findings(operand, run.id, operand_context, limit_scratch_);
     }
-    add_finding(summary_.inherited_resources, id,
-                fmt::format("{} refers to resources inherited from its page: {}", context, names));
+    merge_limit_findings();
   }
-  return {};
+  const auto code = content_support::classify_operator(operation.operator_name);
+  if (code == content_support::ContentOperator::Undefined &&
+      !summary_.undefined_operators.contains(operation.operator_name)) {
+    summary_.undefined_operators.emplace(operation.operator_name, std::string(run.context));
+  }
+  return execute_operation(operation, code, run);
 }
 
 PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& operation,
@@ -409,7 +542,8 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     const auto found = lookup("Pattern", name);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return {};
-    return execute_pattern(**found, fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)));
+    return execute_pattern(**found, rc, run.state, fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)),
+                           run.depth + 1);
   }
   if (code == Op::ri) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
@@ -478,18 +612,15 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     if (operands.size() == 1 && operands[0].as_integer()) graphics.rendering_mode = *operands[0].as_integer();
     return {};
   }
-  if (code == Op::ShowText) {
-    show_text(operation, run);
-    return {};
-  }
+  if (code == Op::ShowText) return show_text(operation, run);
   if (code == Op::Do) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
     const auto& name = *operands[0].as_name();
     const auto found = lookup("XObject", name);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return {};
-    return execute_xobject(**found, XObjectUseKind::Painted,
-                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)));
+    return execute_xobject(**found, XObjectUseKind::Painted, rc, run.state,
+                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)), run.depth + 1);
   }
   if (code == Op::sh) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
@@ -611,7 +742,7 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
   return {};
 }
 
-void ContentExecutor::show_text(const ContentOperation& operation, StreamRun& run) {
+PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, StreamRun& run) {
   const auto& graphics = run.state.graphics;
   const auto& open = run.state.marked_content;
   if (!graphics.nonstroking_color_space_selected) summary_.uses_default_gray = true;
@@ -624,10 +755,11 @@ void ContentExecutor::show_text(const ContentOperation& operation, StreamRun& ru
     }
     record_untagged_content(run.id, open, run.context, "text");
   }
-  if (!bytes.empty() && graphics.font) {
-    record_font_use(*graphics.font, graphics.rendering_mode, bytes, open);
-    execute_type3_glyphs(*graphics.font);
-  }
+  if (bytes.empty() || !graphics.font) return {};
+  // The font is held while its glyphs run: they may select other fonts.
+  const auto font = graphics.font;
+  record_font_use(*font, graphics.rendering_mode, bytes, open);
+  return execute_type3_glyphs(*font, bytes, run.resources, run.state, run.depth + 1);
 }
 
 void ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
@@ -648,45 +780,288 @@ void ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Nested content, not yet executing. Form XObjects, tiling patterns, Type 3 glyph procedures
-// and appearance streams are recorded here (the XObject use with its key and kind) but their
-// content is not run; the checks that depend on running them see nothing from them yet.
-// ---------------------------------------------------------------------------------------------
+// Nested content.
+
+PdfResult<void> ContentExecutor::check_nesting(std::uint64_t depth) const {
+  if (depth > limits_.max_reference_depth || depth > kContentNestingCeiling) {
+    return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::reserve_form_invocation() {
+  if (form_invocations_ >= limits_.max_form_invocations) {
+    return std::unexpected(PdfError::form_invocation_limit(limits_.max_form_invocations));
+  }
+  ++form_invocations_;
+  return {};
+}
+
+const PdfDictionary* ContentExecutor::pattern_page_resources(const PdfDictionary* page_resources) {
+  if (page_resources == nullptr || page_resources->find("ColorSpace") == nullptr) return page_resources;
+  auto& view = pattern_resources_[page_resources];
+  if (!view) {
+    view = std::make_unique<PdfDictionary>(*page_resources);
+    view->erase("ColorSpace");
+  }
+  return view.get();
+}
 
 PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjectUseKind kind,
-                                                 std::string_view context) {
+                                                 const ResourceContext& caller, PageExecutionState& state,
+                                                 std::string_view context, std::uint64_t depth) {
+  if (auto nesting = check_nesting(depth); !nesting) return nesting;
+  const auto limit = limits_.max_reference_depth;
   auto key = content_support::resource_key(object, context);
-  const auto resolved = object_resolution::resolve_optional(document_, object, limits_.max_reference_depth);
+  const auto id = object.as_reference();
+  const auto resolved = object_resolution::resolve_optional(document_, object, limit);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return {};
   auto [use, inserted] = summary_.xobjects.try_emplace(key, XObjectUse{key, **resolved});
   use->second.record(kind);
+
+  const auto* dictionary = object_resolution::dictionary_based(**resolved);
+  if (dictionary == nullptr) return {};
+  const auto subtype = object_resolution::resolved_name(document_, *dictionary, "Subtype", limit);
+  if (!subtype) return std::unexpected(subtype.error());
+  const bool is_stream = (*resolved)->as_stream() != nullptr;
+
+  if (*subtype == "Form" || (kind == XObjectUseKind::Appearance && is_stream)) {
+    if (is_stream && !(id && state.active_ids.contains(*id))) {
+      if (auto reserved = reserve_form_invocation(); !reserved) return reserved;
+    }
+    if (id) {
+      auto& form = summary_.form_xobjects[*id];
+      form.references = saturating_add(form.references, 1);
+    }
+    const auto transparency = transparency_group_present(*dictionary);
+    if (!transparency) return std::unexpected(transparency.error());
+    if (*transparency) summary_.pages_with_transparency.insert(current_page_);
+    // A form that is already running (it paints itself, directly or not) is not run again.
+    if (id && !state.active_ids.insert(*id).second) return {};
+    const PdfDictionary* own = nullptr;
+    if (const auto* entry = dictionary->find("Resources")) {
+      const auto value = object_resolution::resolve_optional(document_, *entry, limit);
+      if (!value) return std::unexpected(value.error());
+      if (*value != nullptr) own = (*value)->as_dictionary();
+    }
+    const ResourceContext resources{own, caller.page_resources, false, caller.inspect_pdfua_content,
+                                    caller.uncolored_type3_glyph};
+    auto result = record_group_color_space(*dictionary, resources, fmt::format("{}/Group", context));
+    if (result && is_stream) {
+      const NestedRun nested(nested_runs_);
+      if (id) form_stack_.push_back(*id);
+      result = with_nested_state(state, state.graphics, [&](PageExecutionState& inner) {
+        return execute_contents(object, resources, inner, context, depth);
+      });
+      if (id) form_stack_.pop_back();
+    }
+    if (id) state.active_ids.erase(*id);
+    return result;
+  }
+
+  if (*subtype != "Image") return {};
+  if (kind == XObjectUseKind::Painted && caller.inspect_pdfua_content) {
+    record_untagged_content(id, state.marked_content, context, "image XObject");
+  }
+  const auto soft_mask = object_resolution::has_non_null_entry(document_, *dictionary, "SMask", limit);
+  if (!soft_mask) return std::unexpected(soft_mask.error());
+  if (*soft_mask) summary_.pages_with_transparency.insert(current_page_);
+  const auto image_mask = object_resolution::resolved_bool(document_, *dictionary, "ImageMask", limit);
+  if (!image_mask) return std::unexpected(image_mask.error());
+  if (*image_mask != std::optional<bool>(true)) {
+    if (const auto* space = dictionary->find("ColorSpace")) {
+      std::set<std::string> dropped;
+      auto recorded = record_color_space(*space, caller, std::string(context), dropped);
+      if (!recorded) return std::unexpected(recorded.error());
+    }
+  }
+  for (const auto& [mask_key, mask_kind] :
+       {std::pair{"Mask", XObjectUseKind::ExplicitMask}, std::pair{"SMask", XObjectUseKind::SoftMask}}) {
+    const auto* entry = dictionary->find(mask_key);
+    if (entry == nullptr) continue;
+    if (auto run = execute_xobject(*entry, mask_kind, caller, state, fmt::format("{}/{}", context, mask_key),
+                                   depth + 1);
+        !run) {
+      return run;
+    }
+  }
+  const auto* alternates_entry = dictionary->find("Alternates");
+  if (alternates_entry == nullptr) return {};
+  const auto alternates = object_resolution::resolve_optional(document_, *alternates_entry, limit);
+  if (!alternates) return std::unexpected(alternates.error());
+  if (*alternates == nullptr || (*alternates)->as_array() == nullptr) return {};
+  const auto& items = *(*alternates)->as_array();
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const auto alternate = object_resolution::resolve_optional(document_, items[index], limit);
+    if (!alternate) return std::unexpected(alternate.error());
+    if (*alternate == nullptr || (*alternate)->as_dictionary() == nullptr) continue;
+    const auto* image = (*alternate)->as_dictionary()->find("Image");
+    if (image == nullptr) continue;
+    if (auto run = execute_xobject(*image, XObjectUseKind::Alternate, caller, state,
+                                   fmt::format("{}/Alternate {}", context, index), depth + 1);
+        !run) {
+      return run;
+    }
+  }
   return {};
 }
 
-PdfResult<void> ContentExecutor::execute_pattern(const PdfObject&, std::string_view) { return {}; }
+PdfResult<void> ContentExecutor::execute_pattern(const PdfObject& object, const ResourceContext& caller,
+                                                 PageExecutionState& state, std::string_view context,
+                                                 std::uint64_t depth) {
+  if (auto nesting = check_nesting(depth); !nesting) return nesting;
+  const auto limit = limits_.max_reference_depth;
+  const auto id = object.as_reference();
+  // A pattern that is already running (it paints with itself, directly or not) is not run again.
+  if (id && !state.active_ids.insert(*id).second) return {};
+  const auto body = [&]() -> PdfResult<void> {
+    const auto resolved = object_resolution::resolve_optional(document_, object, limit);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (*resolved == nullptr) return {};
+    const auto* pattern = object_resolution::dictionary_based(**resolved);
+    if (pattern == nullptr) return {};
+    const auto* fallback = pattern_page_resources(caller.page_resources);
+    const auto type = object_resolution::resolved_integer(document_, *pattern, "PatternType", limit);
+    if (!type) return std::unexpected(type.error());
+    if (*type == 2) {
+      const ResourceContext resources{caller.resources, fallback, caller.resources_are_inherited, false, false};
+      return execute_shading_pattern(*pattern, resources, context);
+    }
+    if (*type != 1 || (*resolved)->as_stream() == nullptr) return {};
+    const PdfDictionary* own = nullptr;
+    if (const auto* entry = pattern->find("Resources")) {
+      const auto value = object_resolution::resolve_optional(document_, *entry, limit);
+      if (!value) return std::unexpected(value.error());
+      if (*value != nullptr) own = (*value)->as_dictionary();
+    }
+    const ResourceContext resources{own, fallback, false, false, caller.uncolored_type3_glyph};
+    const NestedRun nested(nested_runs_);
+    return with_nested_state(state, state.graphics, [&](PageExecutionState& inner) {
+      return execute_contents(object, resources, inner, context, depth);
+    });
+  };
+  auto result = body();
+  if (id) state.active_ids.erase(*id);
+  return result;
+}
 
-void ContentExecutor::execute_type3_glyphs(const content_support::SelectedFont&) {}
+PdfResult<void> ContentExecutor::execute_shading_pattern(const PdfDictionary& pattern,
+                                                         const ResourceContext& resources,
+                                                         std::string_view context) {
+  const auto* entry = pattern.find("Shading");
+  if (entry == nullptr) return {};
+  const auto shading = object_resolution::resolve_optional(document_, *entry, limits_.max_reference_depth);
+  if (!shading) return std::unexpected(shading.error());
+  if (*shading == nullptr) return {};
+  const auto* dictionary = object_resolution::dictionary_based(**shading);
+  if (dictionary == nullptr) return {};
+  const auto* space = dictionary->find("ColorSpace");
+  if (space == nullptr) return {};
+  std::set<std::string> dropped;
+  auto recorded = record_color_space(*space, resources, fmt::format("{}/Shading", context), dropped);
+  if (!recorded) return std::unexpected(recorded.error());
+  return {};
+}
 
-PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry, std::string_view context) {
-  // Appearance states form one level below /N, /R and /D: walked without recursion.
+PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::SelectedFont& font,
+                                                      std::string_view shown, const ResourceContext& caller,
+                                                      PageExecutionState& state, std::uint64_t depth) {
+  const auto limit = limits_.max_reference_depth;
+  const auto resolved = object_resolution::resolve_optional(document_, font.object, limit);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return {};
+  const auto& dictionary = *(*resolved)->as_dictionary();
+  const auto subtype = object_resolution::resolved_name(document_, dictionary, "Subtype", limit);
+  if (!subtype) return std::unexpected(subtype.error());
+  if (*subtype != "Type3") return {};
+  const auto* procedures_entry = dictionary.find("CharProcs");
+  if (procedures_entry == nullptr) return {};
+  const auto procedures_value = object_resolution::resolve_optional(document_, *procedures_entry, limit);
+  if (!procedures_value) return std::unexpected(procedures_value.error());
+  if (*procedures_value == nullptr || (*procedures_value)->as_dictionary() == nullptr) return {};
+  const auto& procedures = *(*procedures_value)->as_dictionary();
+  const PdfDictionary* own = nullptr;
+  if (const auto* entry = dictionary.find("Resources")) {
+    const auto value = object_resolution::resolve_optional(document_, *entry, limit);
+    if (!value) return std::unexpected(value.error());
+    if (*value != nullptr) own = (*value)->as_dictionary();
+  }
+  // The encoding is read once per font; text shows glyphs far more often than fonts change.
+  auto found = type3_encodings_.find(font.key);
+  if (found == type3_encodings_.end()) {
+    auto encoding = font_embedding::simple_font_encoding(document_, dictionary, limits_);
+    if (!encoding) return std::unexpected(encoding.error());
+    found = type3_encodings_.emplace(font.key, std::move(*encoding)).first;
+  }
+  const auto names = font_embedding::type3_glyph_names(found->second, shown);
+  if (names.empty()) return {};
+  if (auto nesting = check_nesting(depth); !nesting) return nesting;
+  const ResourceContext resources{own, caller.page_resources, false, false, caller.uncolored_type3_glyph};
+  for (const auto& name : names) {
+    const auto* entry = procedures.find(name);
+    if (entry == nullptr) continue;
+    const auto id = entry->as_reference();
+    // A glyph procedure that is already running (its text shows itself) is not run again.
+    if (id && !state.active_ids.insert(*id).second) continue;
+    auto run = execute_standalone_stream(*entry, resources, state,
+                                         fmt::format("{}/CharProc /{}", font.description, name), depth);
+    if (id) state.active_ids.erase(*id);
+    if (!run) return run;
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& object, const ResourceContext& resources,
+                                                           PageExecutionState& state, std::string_view context,
+                                                           std::uint64_t depth) {
+  const auto limit = limits_.max_reference_depth;
+  const auto resolved = object_resolution::resolve_optional(document_, object, limit);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr || (*resolved)->as_stream() == nullptr) return {};
+  const auto& stream = *(*resolved)->as_stream();
+  const auto id = object.as_reference();
+  ResourceContext own = resources;
+  if (const auto* entry = stream.dictionary.find("Resources")) {
+    const auto value = object_resolution::resolve_optional(document_, *entry, limit);
+    if (!value) return std::unexpected(value.error());
+    own.resources = *value != nullptr ? (*value)->as_dictionary() : nullptr;
+  }
+  const auto decoded = content_support::decode_content_stream_cached(
+      document_, stream, id, cache_, limits_.max_decoded_stream_size, limits_.max_total_decoded_content_size,
+      decoded_bytes_);
+  if (!decoded) return std::unexpected(decoded.error());
+  own.uncolored_type3_glyph = resources.uncolored_type3_glyph || content_support::is_uncolored_type3_glyph(**decoded);
+  const NestedRun nested(nested_runs_);
+  return with_nested_state(state, state.graphics, [&](PageExecutionState& inner) {
+    return execute_stream(stream, id, own, inner, context, depth);
+  });
+}
+
+PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry, const PdfDictionary* page_resources,
+                                                          PageExecutionState& page_state, std::string_view context,
+                                                          std::uint64_t depth) {
+  if (auto nesting = check_nesting(depth); !nesting) return nesting;
   const auto resolved = object_resolution::resolve_optional(document_, entry, limits_.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return {};
   if ((*resolved)->as_stream() != nullptr) {
-    if (limits_.max_reference_depth < 1) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-    return execute_xobject(entry, XObjectUseKind::Appearance, context);
+    // An appearance starts from the initial graphics state with no open marked content.
+    const ResourceContext resources{page_resources, page_resources, false, false, false};
+    PageExecutionState appearance;
+    appearance.active_ids = std::move(page_state.active_ids);
+    auto run = execute_xobject(entry, XObjectUseKind::Appearance, resources, appearance, context, depth + 1);
+    page_state.active_ids = std::move(appearance.active_ids);
+    return run;
   }
   const auto* states = (*resolved)->as_dictionary();
-  if (states == nullptr) return {};
+  if (states == nullptr || depth > 0) return {};
+  // Appearance states form one level below /N, /R and /D.
   for (const auto& state : states->entries()) {
-    if (limits_.max_reference_depth < 1) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-    const auto state_value = object_resolution::resolve_optional(document_, state.value, limits_.max_reference_depth);
-    if (!state_value) return std::unexpected(state_value.error());
-    if (*state_value == nullptr || (*state_value)->as_stream() == nullptr) continue;
-    if (limits_.max_reference_depth < 2) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
     const auto state_context = fmt::format("{}/{}", context, utf8::lossy_utf8(state.key));
-    if (auto run = execute_xobject(state.value, XObjectUseKind::Appearance, state_context); !run) return run;
+    if (auto run = execute_appearance_entry(state.value, page_resources, page_state, state_context, 1); !run) {
+      return run;
+    }
   }
   return {};
 }

@@ -9,13 +9,24 @@
 // of the page, resolves colour spaces, and records fonts with their text runs, ExtGStates,
 // XObject uses and the findings on nesting, operators, overprinting, tagging and language.
 //
-// Nested content (form XObjects, tiling patterns, Type 3 glyph procedures, the streams of
-// annotation appearances) is recorded but not yet run: see `execute_xobject` and its neighbours.
+// Nested content runs too: form XObjects (Do), images with their masks and alternates, tiling
+// and shading patterns (SCN, scn), the glyph procedures of Type 3 fonts (text-showing
+// operators) and the streams of annotation appearances. Each nested stream runs one level
+// deeper than the stream that invoked it, with a copy of its graphics state and the open
+// marked content shared; the ids of the forms, patterns and glyph procedures that are running
+// cut reference cycles silently at their second entry.
 //
 // Bounds: /Contents arrays are walked with an explicit stack, colour spaces resolve through a
 // bounded chain, and every recursion that input could drive ends in `ReferenceDepth` (carrying
 // `max_reference_depth`) at the limit or at an internal ceiling, whichever comes first, so the
-// call stack stays small even under lifted limits. Repeated equal colour selections, text runs,
+// call stack stays small even under lifted limits. Form XObjects run at most
+// `max_form_invocations` times (`FormInvocationLimit`). The bytes of every stream execution,
+// repeats included, add up to at most four times `max_total_decoded_content_size` (and never
+// more than `kExecutedBytesCeiling`), beyond which execution ends with `TotalContentDecodeLimit`
+// carrying `max_total_decoded_content_size`: content that paints the same streams over and over
+// (a pattern that paints another twice, thirty levels deep) stays bounded in time. Nested streams
+// with an object id are parsed once per run and run again from their parsed operations.
+// Repeated equal colour selections, text runs,
 // ExtGState uses and findings are interned, and a finding list keeps at most
 // `kMaxFindingsPerList` distinct findings, so memory follows the distinct facts of the content,
 // not its length.
@@ -40,6 +51,7 @@
 #include "document/limits.hpp"
 #include "base/object_id.hpp"
 #include "document/page_tree.hpp"
+#include "document/simple_font_encoding.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -119,6 +131,13 @@ class ContentExecutor {
   static constexpr std::uint64_t kNestingCeiling = 1024;
   // Most distinct findings that one finding list keeps; later ones are dropped.
   static constexpr std::size_t kMaxFindingsPerList = 100000;
+  // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
+  // whatever the limits; deeper content ends as a finite depth limit would end it.
+  static constexpr std::uint64_t kContentNestingCeiling = 256;
+  // Most bytes that the stream executions of one run may add up to, whatever the limits.
+  static constexpr std::uint64_t kExecutedBytesCeiling = std::uint64_t{1} << 34;
+  // Most decoded bytes of nested streams whose parsed operations are kept for running again.
+  static constexpr std::uint64_t kPreparedStreamBytes = std::uint64_t{4} << 20;
 
   ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
                   content_support::DecodedContentCache& cache,
@@ -134,6 +153,32 @@ class ContentExecutor {
   // Runs one /Contents value (a stream, or arrays of streams) with context `context`.
   PdfResult<void> execute_contents(const platform::PdfObject& contents, const ResourceContext& resources,
                                    PageExecutionState& state, std::string_view context, std::uint64_t depth);
+
+  // Nested content. `depth` is the nesting level of the nested item (one more than that of the
+  // stream that uses it); beyond `max_reference_depth` or `kContentNestingCeiling` it is
+  // `ReferenceDepth`. `state` is the caller's: nested streams run with a copy of its graphics
+  // state and a stack of their own, and share its open marked content and active ids.
+  //
+  // An XObject use of kind `kind` (found as `object`, a reference or a direct value): recorded
+  // once per resource key in `xobjects`; a form runs (within `max_form_invocations`), an image
+  // records its colour space and runs its /Mask, /SMask and /Alternates.
+  PdfResult<void> execute_xobject(const platform::PdfObject& object, XObjectUseKind kind,
+                                  const ResourceContext& caller, PageExecutionState& state, std::string_view context,
+                                  std::uint64_t depth);
+  // A pattern selected by SCN or scn: a tiling pattern runs, a shading pattern records the
+  // colour space of its shading. The page's named colour spaces never apply inside a pattern.
+  PdfResult<void> execute_pattern(const platform::PdfObject& object, const ResourceContext& caller,
+                                  PageExecutionState& state, std::string_view context, std::uint64_t depth);
+  // The glyph procedures that `shown` selects in a Type 3 font, each distinct name once.
+  PdfResult<void> execute_type3_glyphs(const content_support::SelectedFont& font, std::string_view shown,
+                                       const ResourceContext& caller, PageExecutionState& state,
+                                       std::uint64_t depth);
+  // One annotation appearance entry (/N, /R or /D): a stream runs as a form; at depth 0 a
+  // dictionary of appearance states runs each state's stream.
+  PdfResult<void> execute_appearance_entry(const platform::PdfObject& entry,
+                                           const platform::PdfDictionary* page_resources,
+                                           PageExecutionState& page_state, std::string_view context,
+                                           std::uint64_t depth);
 
   // Resolves `value` as a colour space, records it with `context` and answers the two flags.
   PdfResult<ColorSpaceSelection> record_color_space(platform::PdfObject value, const ResourceContext& resources,
@@ -154,21 +199,34 @@ class ContentExecutor {
 
  private:
   struct StreamRun;
+  struct PreparedStream;
 
   PdfResult<void> execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
                                  const ResourceContext& resources, PageExecutionState& state,
-                                 std::string_view context);
+                                 std::string_view context, std::uint64_t depth);
+  // Replays the facts of a stream that do not depend on its operations; false when the stream
+  // is not balanced and runs no operations.
+  PdfResult<bool> apply_stream_facts(const PreparedStream& prepared, StreamRun& run);
+  PdfResult<void> run_operation(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_operation(const ContentOperation& operation, content_support::ContentOperator code,
                                     StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
-  void show_text(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> show_text(const ContentOperation& operation, StreamRun& run);
   void paint(bool fills, bool strokes, StreamRun& run);
 
-  // Nested content that is recorded here and not yet run.
-  PdfResult<void> execute_xobject(const platform::PdfObject& object, XObjectUseKind kind, std::string_view context);
-  PdfResult<void> execute_pattern(const platform::PdfObject& object, std::string_view context);
-  void execute_type3_glyphs(const content_support::SelectedFont& font);
-  PdfResult<void> execute_appearance_entry(const platform::PdfObject& entry, std::string_view context);
+  PdfResult<void> execute_shading_pattern(const platform::PdfDictionary& pattern, const ResourceContext& resources,
+                                          std::string_view context);
+  // A glyph procedure: its own /Resources or the font's, uncoloured when the flag says so or
+  // its content starts with the d1 operator.
+  PdfResult<void> execute_standalone_stream(const platform::PdfObject& object, const ResourceContext& resources,
+                                            PageExecutionState& state, std::string_view context,
+                                            std::uint64_t depth);
+  // Checks and counts one form execution: `FormInvocationLimit` once `max_form_invocations` ran.
+  PdfResult<void> reserve_form_invocation();
+  // `ReferenceDepth` when nested content at `depth` lies beyond the limit or the ceiling.
+  PdfResult<void> check_nesting(std::uint64_t depth) const;
+  // The page resources without their /ColorSpace entry, for patterns; kept for the page.
+  const platform::PdfDictionary* pattern_page_resources(const platform::PdfDictionary* page_resources);
 
   void record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
                        const std::string& bytes, const std::vector<MarkedContent>& open);
@@ -195,6 +253,16 @@ class ContentExecutor {
   std::map<ResourceKey, std::size_t> font_indices_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
+  // Bytes of all stream executions so far, repeats included.
+  std::uint64_t executed_bytes_ = 0;
+  // Nested executions running now: their streams are worth keeping parsed.
+  std::uint64_t nested_runs_ = 0;
+  std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> prepared_streams_;
+  std::uint64_t prepared_stream_bytes_ = 0;
+  // Pattern views of page resources, by the page resources they were made from (this page's).
+  std::map<const platform::PdfDictionary*, std::unique_ptr<platform::PdfDictionary>> pattern_resources_;
+  // The encodings of the Type 3 fonts met so far.
+  std::map<ResourceKey, font_embedding::SimpleFontEncoding> type3_encodings_;
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
 

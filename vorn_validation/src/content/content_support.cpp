@@ -5,6 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "base/utf8.hpp"
+#include "content/content_parser.hpp"
+#include "content/content_syntax.hpp"
 #include "document/object_resolution.hpp"
 
 namespace vorn::content_support {
@@ -127,6 +130,22 @@ PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
     }
   }
   return {};
+}
+
+bool is_uncolored_type3_glyph(std::string_view content) {
+  std::uint64_t cursor = 0;
+  int numbers = 0;
+  while (const auto token = next_content_token(content, cursor)) {
+    cursor = token->end;
+    const auto* bare = std::get_if<ContentToken::Bare>(&token->value);
+    if (bare == nullptr) return false;
+    if (utf8::is_well_formed(bare->bytes) && parse_content_number(bare->bytes)) {
+      ++numbers;
+      continue;
+    }
+    return bare->bytes == "d1" && numbers == 6;
+  }
+  return false;
 }
 
 }  // namespace vorn::content_support

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/error.hpp"
@@ -44,6 +45,11 @@ PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
 PdfResult<void> check_content_streams(const platform::ReaderDocument& document, const platform::PdfObject& contents,
                                       DecodedContentCache& cache, const SafetyLimits& limits, std::uint64_t& total,
                                       std::uint64_t depth);
+
+// Whether a Type 3 glyph procedure is uncoloured: its content starts with six numbers and the
+// d1 operator. Any other first token after the numbers (d0, another operator, a name, a string,
+// an array, the end) gives false.
+bool is_uncolored_type3_glyph(std::string_view content);
 
 // The decode-only check of every page's content streams, with one fresh cache and one running
 // total for the whole document, so that a document whose content could not be decoded within

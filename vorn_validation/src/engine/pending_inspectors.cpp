@@ -23,10 +23,3 @@ PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument&, const Conten
   return GraphicsSummary{};
 }
 }  // namespace vorn::graphics
-
-namespace vorn::font_embedding {
-PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                        const SafetyLimits&, InspectionNeed) {
-  return FontEmbeddingSummary{};
-}
-}  // namespace vorn::font_embedding

@@ -35,10 +35,3 @@ namespace vorn::graphics {
 PdfResult<GraphicsSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
                                    const std::vector<PageEntry>& pages, const SafetyLimits& limits);
 }  // namespace vorn::graphics
-
-namespace vorn::font_embedding {
-// Not yet inspecting.
-PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
-                                        const ContentExecutionSummary& content, const SafetyLimits& limits,
-                                        InspectionNeed need);
-}  // namespace vorn::font_embedding

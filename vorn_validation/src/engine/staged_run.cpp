@@ -7,6 +7,7 @@
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
 #include "engine/pending_inspectors.hpp"
+#include "fonts/font_inspection.hpp"
 #include "engine/validation.hpp"
 #include "structure/actions.hpp"
 #include "structure/annotations.hpp"

@@ -1,0 +1,510 @@
+#include "fonts/font_inspection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "fonts/composite_fonts.hpp"
+#include "fonts/font_dictionaries.hpp"
+#include "pdf_builder.hpp"
+#include "platform/font_tables.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::font_embedding {
+namespace {
+
+using platform::PdfObject;
+using platform::ReaderDocument;
+
+// The smallest TrueType program FreeType opens: head, hhea, maxp, hmtx, loca and an empty glyf
+// for one glyph.
+const std::string kMinimalTrueType(
+    "\x00\x01\x00\x00\x00\x06\x00\x10\x00\x00\x00\x50\x67\x6c\x79\x66\x00\x00\x00\x00\x00\x00\x00\x6c"
+    "\x00\x00\x00\x00\x68\x65\x61\x64\x5f\x13\x40\xe0\x00\x00\x00\x6c\x00\x00\x00\x36\x68\x68\x65\x61"
+    "\x03\x22\x01\x2e\x00\x00\x00\xa4\x00\x00\x00\x24\x68\x6d\x74\x78\x01\xf4\x00\x00\x00\x00\x00\xc8"
+    "\x00\x00\x00\x04\x6c\x6f\x63\x61\x00\x00\x00\x00\x00\x00\x00\xcc\x00\x00\x00\x04\x6d\x61\x78\x70"
+    "\x00\x02\x00\x02\x00\x00\x00\xd0\x00\x00\x00\x20\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00"
+    "\x5f\x0f\x3c\xf5\x00\x00\x03\xe8\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x02\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00"
+    "\x03\x20\xff\x38\x00\x00\x01\xf4\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x01\x01\xf4\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+    240);
+
+struct Object {
+  int number;
+  std::string body;
+  std::string stream_data = {};  // with data, `body` holds the stream dictionary's entries
+  bool is_stream = false;
+};
+
+Object stream(int number, std::string entries, std::string data) {
+  return Object{number, std::move(entries), std::move(data), true};
+}
+
+ReaderDocument load(const std::vector<Object>& objects) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  for (const auto& object : objects) {
+    if (object.is_stream) {
+      pdf.stream(object.number, object.body, object.stream_data);
+    } else {
+      pdf.object(object.number, object.body);
+    }
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 22});
+  EXPECT_TRUE(document.has_value());
+  return std::move(*document);
+}
+
+// Content that showed "AB" with font object `number` in rendering mode `mode`.
+content_support::FontUse shown(int number, std::int64_t mode = 0) {
+  const PdfObjectId id{static_cast<std::uint32_t>(number), 0};
+  return content_support::FontUse{ResourceKey::indirect(id), PdfObject::reference(id),
+                                  fmt::format("font object {} 0", number), mode, mode == 3 ? "" : "AB", {}};
+}
+
+PdfResult<FontEmbeddingSummary> run(const ReaderDocument& document, std::vector<content_support::FontUse> fonts,
+                                    const SafetyLimits& limits = {}, InspectionNeed need = InspectionNeed::Required) {
+  ContentExecutionSummary execution;
+  execution.fonts = std::move(fonts);
+  return inspect(document, execution, limits, need);
+}
+
+TEST(FontDictionaries, EntryChecks) {
+  const std::string widths95 = [] {
+    std::string widths;
+    for (int i = 0; i < 95; ++i) widths += "500 ";
+    return widths;
+  }();
+  const std::string widths94 = widths95.substr(4);
+  struct Case {
+    const char* name;
+    std::string font;
+    std::vector<std::string> lists;
+    std::vector<Object> extra = {};
+  };
+  const Case cases[] = {
+      {"TrueType without /Type", "/Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" + widths95 + "]",
+       {"invalid_types"}},
+      {"Type3 without /BaseFont", "/Type /Font /Subtype /Type3 /FirstChar 32 /LastChar 126 /Widths [" + widths95 + "]",
+       {}},
+      {"Type0 without /BaseFont", "/Type /Font /Subtype /Type0", {"invalid_base_fonts"}},
+      {"standard Helvetica needs no widths", "/Type /Font /Subtype /Type1 /BaseFont /Helvetica", {}},
+      {"a subset of Helvetica does", "/Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica",
+       {"invalid_first_chars", "invalid_last_chars", "invalid_widths"}},
+      {"94 widths for 95 codes", "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" +
+                                     widths94 + "]",
+       {"invalid_widths"}},
+      {"an empty range", "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 31 /Widths []", {}},
+      {"/FirstChar as a real", "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32.0 /LastChar 126 /Widths [" +
+                                   widths95 + "]",
+       {"invalid_first_chars", "invalid_widths"}},
+      {"an overflowing range",
+       "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar -9223372036854775807 /LastChar 9223372036854775807 "
+       "/Widths []",
+       {"invalid_widths"}},
+      {"OpenType font file", "/Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >>",
+       {"invalid_font_file_subtypes"}, {stream(30, "/Subtype /OpenType", "x")}},
+      {"Type1 font file under FontFile3",
+       "/Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >>",
+       {"invalid_font_file_subtypes", "invalid_font_file_subtypes_pdfa2"}, {stream(30, "/Subtype /Type1", "x")}},
+  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
+      {"invalid_types", &FontEmbeddingSummary::invalid_types},
+      {"invalid_base_fonts", &FontEmbeddingSummary::invalid_base_fonts},
+      {"invalid_first_chars", &FontEmbeddingSummary::invalid_first_chars},
+      {"invalid_last_chars", &FontEmbeddingSummary::invalid_last_chars},
+      {"invalid_widths", &FontEmbeddingSummary::invalid_widths},
+      {"invalid_font_file_subtypes", &FontEmbeddingSummary::invalid_font_file_subtypes},
+      {"invalid_font_file_subtypes_pdfa2", &FontEmbeddingSummary::invalid_font_file_subtypes_pdfa2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.extra;
+    objects.push_back({12, "<< " + c.font + " >>"});
+    const auto document = load(objects);
+    const auto summary = run(document, {shown(12, 3)});
+    ASSERT_TRUE(summary.has_value());
+    std::vector<std::string> filled;
+    for (const auto& [name, list] : lists) {
+      for (const auto& finding : (*summary).*list) {
+        filled.push_back(name);
+        EXPECT_EQ(finding.object_id, (PdfObjectId{12, 0}));
+        EXPECT_TRUE(finding.description.starts_with("font object 12 0 ")) << finding.description;
+      }
+    }
+    EXPECT_EQ(filled, c.lists);
+  }
+  const auto document = load({stream(30, "/Subtype /Type1", "x"),
+                              {12, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 "
+                                   "30 0 R >> >>"}});
+  EXPECT_EQ(run(document, {shown(12, 3)})->invalid_font_file_subtypes.front().description,
+            "font object 12 0 uses unsupported embedded font subtype /Type1");
+}
+
+TEST(FontEmbedding, UnembeddedVisibleFonts) {
+  const std::string simple = "/Type /Font /BaseFont /Helvetica";
+  struct Case {
+    const char* name;
+    std::vector<Object> objects;
+    std::vector<content_support::FontUse> fonts;
+    std::vector<RuleFailure> failures;
+  };
+  const Case cases[] = {
+      {"TrueType without a descriptor", {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}}, {shown(12)},
+       {{PdfObjectId{12, 0}, "font object 12 0"}}},
+      {"shown only invisibly", {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}}, {shown(12, 3), shown(12)}, {}},
+      {"Type 1 program with eexec",
+       {{12, "<< " + simple + " /Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> >>"},
+        stream(30, "", "%!PS-AdobeFont-1.0: Helvetica\n... eexec ...")},
+       {shown(12)}, {}},
+      {"Type 1 program without eexec",
+       {{12, "<< " + simple + " /Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> >>"},
+        stream(30, "", "%!PS-AdobeFont-1.0: Helvetica\n")},
+       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+      {"PFB segments",
+       {{12, "<< " + simple + " /Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> >>"},
+        stream(30, "", std::string("\x80\x01", 2) + "abc" + std::string("\x80\x02", 2))},
+       {shown(12)}, {}},
+      {"a TrueType program",
+       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> >>"},
+        stream(30, "", kMinimalTrueType)},
+       {shown(12)}, {}},
+      {"a TrueType file that does not open",
+       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> >>"},
+        stream(30, "", kMinimalTrueType.substr(0, 100))},
+       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+      {"a filter the reader does not know",
+       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> >>"},
+        stream(30, "/Filter /NoSuchDecode", kMinimalTrueType)},
+       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+      {"OpenType under FontFile3",
+       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> >>"},
+        stream(30, "/Subtype /OpenType", kMinimalTrueType)},
+       {shown(12)}, {}},
+      {"a sfnt program is no CFF",
+       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> >>"},
+        stream(30, "/Subtype /Type1C", kMinimalTrueType)},
+       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+      {"Type 0 with an unembedded descendant",
+       {{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [9 0 R] >>"},
+        {9, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>"}},
+       {shown(12)}, {{PdfObjectId{9, 0}, "descendant font object 9 0"}}},
+      {"a direct descendant",
+       {{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 "
+             "/BaseFont /F >>] >>"}},
+       {shown(12)}, {{std::nullopt, "direct descendant font of font object 12 0"}}},
+      {"Type 0 that is its own descendant",
+       {{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [12 0 R] >>"}}, {shown(12)}, {}},
+      {"an OpenType font subtype is no font", {{12, "<< /Type /Font /Subtype /OpenType >>"}}, {shown(12)}, {}},
+      {"Type 3 fonts embed nothing", {{12, "<< /Type /Font /Subtype /Type3 >>"}}, {shown(12)}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = load(c.objects);
+    const auto summary = run(document, c.fonts);
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    EXPECT_EQ(summary->failures, c.failures);
+  }
+}
+
+TEST(FontEmbedding, SharedDescendantTakesTheFirstVisibility) {
+  const auto document = load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [9 0 R] >>"},
+                              {13, "<< /Type /Font /Subtype /Type0 /BaseFont /G /DescendantFonts [9 0 R] >>"},
+                              {9, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>"}});
+  EXPECT_TRUE(run(document, {shown(12, 3), shown(13)})->failures.empty());
+  EXPECT_EQ(run(document, {shown(13), shown(12, 3)})->failures.size(), 1U);
+}
+
+TEST(FontEmbedding, LongChainOfCompositeFonts) {
+  // Each Type 0 font names the next as its descendant: recorded in a loop, not by recursion.
+  std::vector<Object> objects;
+  constexpr int kFonts = 10000;
+  for (int index = 0; index < kFonts; ++index) {
+    objects.push_back({100 + index, fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [{} 0 R] >>",
+                                                index + 1 < kFonts ? 101 + index : 100)});
+  }
+  const auto document = load(objects);
+  const auto summary = run(document, {shown(100)});
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_TRUE(summary->failures.empty());
+}
+
+TEST(FontEmbedding, ErrorsAndTheNotApplicablePath) {
+  const auto document =
+      load({{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> >>"},
+            stream(30, "/Subtype /OpenType", std::string(64, 'x'))});
+  SafetyLimits limits;
+  limits.max_decoded_stream_size = 16;
+  const auto limited = run(document, {shown(12)}, limits);
+  ASSERT_FALSE(limited.has_value());
+  EXPECT_EQ(limited.error(), PdfError::font_decode_limit(16));
+
+  ContentExecutionSummary execution;
+  execution.fonts = {shown(12)};
+  execution.excessive_graphics_state_nesting = {{std::nullopt, "page 1 nests q too deep"}};
+  const auto skipped = inspect(document, execution, limits, InspectionNeed::NotApplicable);
+  ASSERT_TRUE(skipped.has_value());
+  FontEmbeddingSummary expected;
+  expected.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
+  EXPECT_EQ(*skipped, expected);
+}
+
+TEST(FontEmbedding, SortingDropsRepeats) {
+  std::vector<RuleFailure> findings = {{PdfObjectId{5, 0}, "b"}, {std::nullopt, "z"}, {PdfObjectId{5, 0}, "a"},
+                                       {PdfObjectId{2, 1}, "c"}, {PdfObjectId{5, 0}, "b"}, {PdfObjectId{2, 0}, "c"}};
+  sort_and_deduplicate(findings);
+  EXPECT_EQ(findings, (std::vector<RuleFailure>{{std::nullopt, "z"},
+                                                {PdfObjectId{2, 0}, "c"},
+                                                {PdfObjectId{2, 1}, "c"},
+                                                {PdfObjectId{5, 0}, "a"},
+                                                {PdfObjectId{5, 0}, "b"}}));
+  EXPECT_TRUE(is_subset_font_name("ABCDEF+Font"));
+  for (const auto* name : {"ABCDEf+Font", "ABCDE+Font", "ABCDEF"}) EXPECT_FALSE(is_subset_font_name(name)) << name;
+}
+
+TEST(CompositeFonts, CmapAndCharacterCollections) {
+  // Type 0 font 12 with the /Encoding and descendant 9 given per case.
+  const auto descendant = [](const std::string& info) {
+    return "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo " + info + " >>";
+  };
+  const std::string japan6 = "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>";
+  const std::string japan2 = "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>";
+  struct Case {
+    const char* name;
+    std::string encoding;
+    std::string descendant_info;
+    std::vector<std::string> lists;
+    std::vector<Object> extra = {};
+  };
+  const Case cases[] = {
+      {"Identity-H", "/Identity-H", "<< /Registry (X) /Ordering (Y) >>", {}},
+      {"a Table 118 name, older collection in the CMap", "/UniJIS-UCS2-H", japan6,
+       {"unembedded_predefined_cmaps", "incompatible_type0_system_info_pdfa2", "incompatible_type0_system_info_pdfua1"}},
+      {"a Table 118 name, newer collection in the CMap", "/UniJIS-UCS2-H", japan2, {"unembedded_predefined_cmaps"}},
+      {"an unknown name", "/MyCMap", japan6, {"unembedded_cmaps"}},
+      {"a missing CMap object", "99 0 R", japan6, {"unembedded_cmaps"}},
+      {"an embedded CMap without /Supplement on the font",
+       "30 0 R", "<< /Registry (Adobe) /Ordering (Japan1) >>",
+       {"incompatible_type0_system_info_pdfa2", "incompatible_type0_system_info_pdfua1"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>",
+               "/CMapName /Mine def")}},
+      {"/Registry as a name", "30 0 R", "<< /Registry /Adobe /Ordering (Japan1) /Supplement 2 >>",
+       {"incompatible_type0_system_info", "incompatible_type0_system_info_pdfa2",
+        "incompatible_type0_system_info_pdfua1"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "")}},
+      {"writing modes disagree", "30 0 R", japan2, {"invalid_cmap_wmodes"},
+       {stream(30, "/CMapName /Mine /WMode 1 /CIDSystemInfo " + japan2, "/CMapName /Mine def")}},
+      {"a base outside Table 118", "30 0 R", japan2, {"invalid_cmap_references"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "/Adobe-Japan1-UCS2 usecmap")}},
+      {"a Table 118 base", "30 0 R", japan2, {},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "/90ms-RKSJ-H usecmap")}},
+      {"a CID beyond 65535", "30 0 R", japan2, {"invalid_cmap_cids", "oversized_cmap_cids"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "1 begincidchar <20> 70000 endcidchar")}},
+  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
+      {"incompatible_type0_system_info", &FontEmbeddingSummary::incompatible_type0_system_info},
+      {"incompatible_type0_system_info_pdfa2", &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
+      {"incompatible_type0_system_info_pdfua1", &FontEmbeddingSummary::incompatible_type0_system_info_pdfua1},
+      {"unembedded_cmaps", &FontEmbeddingSummary::unembedded_cmaps},
+      {"unembedded_predefined_cmaps", &FontEmbeddingSummary::unembedded_predefined_cmaps},
+      {"invalid_cmap_wmodes", &FontEmbeddingSummary::invalid_cmap_wmodes},
+      {"invalid_cmap_cids", &FontEmbeddingSummary::invalid_cmap_cids},
+      {"invalid_cmap_references", &FontEmbeddingSummary::invalid_cmap_references},
+      {"oversized_cmap_cids", &FontEmbeddingSummary::oversized_cmap_cids},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.extra;
+    objects.push_back({12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding " + c.encoding +
+                               " /DescendantFonts [9 0 R] >>"});
+    objects.push_back({9, descendant(c.descendant_info)});
+    const auto document = load(objects);
+    const auto summary = run(document, {shown(12)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    for (const auto& [name, list] : lists) {
+      if (!((*summary).*list).empty()) filled.push_back(name);
+    }
+    std::vector<std::string> expected = c.lists;
+    std::ranges::sort(expected, {}, [&](const std::string& name) {
+      return std::ranges::find(lists, name, &decltype(lists)::value_type::first) - lists.begin();
+    });
+    EXPECT_EQ(filled, expected);
+  }
+  const auto document = load({stream(30, "/CMapName /Mine /WMode 1", ""),
+                              {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 30 0 R >>"}});
+  EXPECT_EQ(run(document, {shown(12)})->invalid_cmap_wmodes,
+            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "font object 12 0 has embedded CMap WMode 0 but dictionary "
+                                                            "/WMode 1"}}));
+}
+
+TEST(CompositeFonts, SubsetsAndGlyphMaps) {
+  const std::string embedded = "/FontDescriptor << /FontFile2 30 0 R >>";
+  struct Case {
+    const char* name;
+    std::string descendant;
+    std::int64_t mode;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {"a subset without /CIDSet", "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << >>", 0,
+       {"missing_cid_subset_cidsets"}},
+      {"a subset with /CIDSet", "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << /CIDSet 31 0 R >>", 0,
+       {}},
+      {"embedded without /CIDToGIDMap, shown invisibly", "/Subtype /CIDFontType2 /BaseFont /N " + embedded, 3,
+       {"invalid_cid_to_gid_maps_pdfa2"}},
+      {"embedded without /CIDToGIDMap", "/Subtype /CIDFontType2 /BaseFont /N " + embedded, 0,
+       {"invalid_cid_to_gid_maps", "invalid_cid_to_gid_maps_pdfa2"}},
+      {"/CIDToGIDMap /Identity", "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Identity " + embedded, 0, {}},
+      {"/CIDToGIDMap /Other", "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Other " + embedded, 0,
+       {"invalid_cid_to_gid_maps", "invalid_cid_to_gid_maps_pdfa2"}},
+      {"not embedded: no map needed", "/Subtype /CIDFontType2 /BaseFont /N", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = load({stream(30, "", kMinimalTrueType), stream(31, "", "\xff"),
+                                {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                                     "/DescendantFonts [<< /Type /Font " + c.descendant + " >>] >>"}});
+    const auto summary = run(document, {shown(12, c.mode)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    if (!summary->missing_cid_subset_cidsets.empty()) filled.push_back("missing_cid_subset_cidsets");
+    if (!summary->invalid_cid_to_gid_maps.empty()) filled.push_back("invalid_cid_to_gid_maps");
+    if (!summary->invalid_cid_to_gid_maps_pdfa2.empty()) filled.push_back("invalid_cid_to_gid_maps_pdfa2");
+    EXPECT_EQ(filled, c.lists);
+  }
+  const auto map = CidToGidMap::table(std::string("\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05", 10));
+  EXPECT_EQ(map.glyph_for(4), 5);
+  EXPECT_EQ(map.glyph_for(5), std::nullopt);
+  EXPECT_EQ(CidToGidMap::identity().glyph_for(700), 700);
+}
+
+TEST(CompositeFonts, OversizedCmapsWithoutContent) {
+  const std::string program = "1 begincidrange <0000> <00FF> 65500 endcidrange";
+  const auto document = load({stream(12, "/CMapName /A", program), stream(5, "/CMapName /B", program),
+                              stream(6, "/CMapName /C", "1 begincidchar <20> 3 endcidchar")});
+  ContentExecutionSummary execution;
+  const auto summary = inspect(document, execution, SafetyLimits{}, InspectionNeed::NotApplicable);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->oversized_cmap_cids,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{5, 0}, "embedded CMap stream 5 0 contains a CID greater than 65,535"},
+                {PdfObjectId{12, 0}, "embedded CMap stream 12 0 contains a CID greater than 65,535"}}));
+}
+
+TEST(UnicodeMappings, RenderedTextAndExemptions) {
+  const std::string map_ab = "2 beginbfchar <41> <0041> <42> <0042> endbfchar";
+  struct Case {
+    const char* name;
+    std::string font;
+    std::vector<std::string> lists;
+    std::int64_t mode = 0;
+    std::vector<Object> extra = {};
+  };
+  const Case cases[] = {
+      {"WinAnsi TrueType needs no map", "/Subtype /TrueType /Encoding /WinAnsiEncoding", {}},
+      {"Differences make it need one",
+       "/Subtype /TrueType /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>",
+       {"invalid_unicode_mappings"}},
+      {"a Symbol CharSet", "/Subtype /Type1 /FontDescriptor << /CharSet (/alpha/beta/space) >>", {}},
+      {"a mixed CharSet, Latin glyphs shown", "/Subtype /Type1 /FontDescriptor << /CharSet (/A/alpha) >>",
+       {"invalid_unicode_mappings"}},
+      {"shown Symbol glyphs", "/Subtype /Type1 /Encoding << /Differences [65 /alpha /beta] >>", {}},
+      {"Type 3 with an encoding dictionary", "/Subtype /Type3 /Encoding << /Differences [65 /a /b] >>",
+       {"invalid_unicode_mappings", "unicode_mapping_type3_exemptions"}},
+      {"Type 3 with a broken encoding", "/Subtype /Type3 /Encoding << /Differences [65 (a)] >>",
+       {"invalid_unicode_mappings"}},
+      {"a missing map object", "/Subtype /TrueType /ToUnicode 99 0 R", {"invalid_unicode_mappings"}},
+      {"a map that is no stream", "/Subtype /TrueType /ToUnicode << >>", {"invalid_unicode_mappings"}},
+      {"a malformed map", "/Subtype /TrueType /ToUnicode 30 0 R", {"invalid_unicode_mappings"},
+       0, {stream(30, "", "2 beginbfchar <41> <0041> endbfchar")}},
+      {"every shown code mapped", "/Subtype /TrueType /ToUnicode 30 0 R", {}, 0, {stream(30, "", map_ab)}},
+      {"a shown code missing", "/Subtype /TrueType /ToUnicode 30 0 R", {"invalid_unicode_mappings"}, 0,
+       {stream(30, "", "1 beginbfchar <41> <0041> endbfchar")}},
+      {"U+FEFF is mapped but reserved", "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_values", "invalid_unicode_values_pdfua1"}, 0,
+       {stream(30, "", "2 beginbfchar <41> <FEFF> <42> <0042> endbfchar")}},
+      {"invisible text: the values alone, for PDF/UA", "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_values_pdfua1"}, 3, {stream(30, "", "1 beginbfchar <41> <0000> endbfchar")}},
+      {"Adobe-Japan1 Type 0", "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
+                              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 9 >> >>]", {}},
+      {"Adobe-Identity Type 0", "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
+                                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>]",
+       {"invalid_unicode_mappings"}},
+  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
+      {"invalid_unicode_mappings", &FontEmbeddingSummary::invalid_unicode_mappings},
+      {"unicode_mapping_type3_exemptions", &FontEmbeddingSummary::unicode_mapping_type3_exemptions},
+      {"invalid_unicode_values", &FontEmbeddingSummary::invalid_unicode_values},
+      {"invalid_unicode_values_pdfua1", &FontEmbeddingSummary::invalid_unicode_values_pdfua1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.extra;
+    objects.push_back({12, "<< /Type /Font /BaseFont /F " + c.font + " >>"});
+    const auto document = load(objects);
+    const auto summary = run(document, {shown(12, c.mode)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<std::string> filled;
+    for (const auto& [name, list] : lists) {
+      if (!((*summary).*list).empty()) filled.push_back(name);
+    }
+    EXPECT_EQ(filled, c.lists);
+  }
+}
+
+TEST(UnicodeMappings, FontStreamsShareTheTotalBudget) {
+  // Two fonts with 60-byte ToUnicode streams against a total of 100 bytes.
+  const std::string map = "1 beginbfchar <41> <0041> endbfchar" + std::string(25, ' ');
+  ASSERT_EQ(map.size(), 60U);
+  const auto document = load({stream(30, "", map), stream(31, "", map),
+                              {12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"},
+                              {13, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 31 0 R >>"},
+                              {14, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"}});
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 100;
+  EXPECT_TRUE(run(document, {shown(12), shown(14)}, limits).has_value());
+  const auto over = run(document, {shown(12), shown(13)}, limits);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error(), PdfError::total_decoded_stream_limit(100));
+}
+
+TEST(RenderedText, CidsAndNotdefGlyphs) {
+  const auto document = load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"},
+                              {13, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+                                   "[65 /.notdef] >> >>"}});
+  const PdfObjectId type0{12, 0};
+  content_support::FontUse composite{ResourceKey::indirect(type0), PdfObject::reference(type0), "font object 12 0", 0,
+                                     std::string("\x00\x41\x00\x00", 4), {}};
+  content_support::FontUse invisible = shown(13, 3);
+  invisible.text_runs = {FontTextRun{"A", false, std::nullopt, std::nullopt, 1}};
+  const auto summary = run(document, {composite, invisible});
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->notdef_glyphs,
+            (std::vector<RuleFailure>{{type0, "font object 12 0 references the .notdef glyph for a rendered CID"}}));
+  EXPECT_EQ(summary->notdef_glyphs_pdfua1,
+            (std::vector<RuleFailure>{{PdfObjectId{13, 0}, "font object 13 0 references the .notdef glyph from a "
+                                                            "PDF/UA-1 text showing operator"}}));
+}
+
+TEST(FontTables, OpensOnlyWhatItIs) {
+  EXPECT_TRUE(platform::FontTables::open(kMinimalTrueType).has_value());
+  EXPECT_EQ(platform::FontTables::open(kMinimalTrueType)->glyph_count(), 1U);
+  EXPECT_FALSE(platform::CffFont::open(kMinimalTrueType).has_value());
+  EXPECT_FALSE(platform::FontTables::open("").has_value());
+  EXPECT_FALSE(platform::FontTables::open(std::string(1000, '\0')).has_value());
+  EXPECT_FALSE(platform::CffFont::open("%!PS-AdobeFont-1.0\neexec").has_value());
+}
+
+}  // namespace
+}  // namespace vorn::font_embedding

@@ -1,0 +1,474 @@
+#include "fonts/cmap_program.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <tuple>
+
+#include "document/object_resolution.hpp"
+#include "fonts/font_streams.hpp"
+#include "fonts/predefined_cmaps.hpp"
+
+namespace vorn::font_embedding {
+namespace {
+
+// The deepest base followed below the top program.
+constexpr std::size_t kMaxBaseDepth = 16;
+
+// White space of CMap programs: space, tab, line feed, form feed, carriage return (not NUL).
+bool is_cmap_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Pieces of `text` between white space, empty pieces dropped.
+void split_at_space(std::string_view text, std::vector<std::string_view>& out) {
+  std::size_t position = 0;
+  while (position < text.size()) {
+    while (position < text.size() && is_cmap_space(text[position])) ++position;
+    const std::size_t start = position;
+    while (position < text.size() && !is_cmap_space(text[position])) ++position;
+    if (position > start) out.push_back(text.substr(start, position - start));
+  }
+}
+
+// The program split at white space only: lines and comments are not treated specially.
+std::vector<std::string_view> raw_tokens(std::string_view program) {
+  std::vector<std::string_view> tokens;
+  split_at_space(program, tokens);
+  return tokens;
+}
+
+// A token made of ASCII digits alone, read as a machine-size number.
+std::optional<std::size_t> parse_count(std::string_view token) {
+  if (token.empty()) return std::nullopt;
+  std::size_t value = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::size_t>(c - '0');
+    if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Entries of `width` tokens from `position`: the declared count, capped by the tokens left.
+std::size_t bounded_cmap_entry_count(std::size_t declared, std::size_t position, std::size_t width,
+                                     std::size_t token_count) {
+  if (position >= token_count) return 0;
+  return std::min(declared, (token_count - position) / width);
+}
+
+enum class Block : std::uint8_t { CodeSpace, CidChar, CidRange, NotDefChar, NotDefRange };
+
+std::optional<Block> block_of(std::string_view keyword) {
+  if (keyword == "begincodespacerange") return Block::CodeSpace;
+  if (keyword == "begincidchar") return Block::CidChar;
+  if (keyword == "begincidrange") return Block::CidRange;
+  if (keyword == "beginnotdefchar") return Block::NotDefChar;
+  if (keyword == "beginnotdefrange") return Block::NotDefRange;
+  return std::nullopt;
+}
+
+std::size_t width_of(Block block) {
+  return block == Block::CidRange || block == Block::NotDefRange ? 3 : 2;
+}
+
+// Walks the blocks of `tokens` (count, keyword, entries) and hands each entry to `entry`
+// (block, its tokens); `accept` says which blocks are read.
+template <typename Accept, typename Entry>
+void for_each_entry(const std::vector<std::string_view>& tokens, Accept&& accept, Entry&& entry) {
+  std::size_t i = 0;
+  while (i + 1 < tokens.size()) {
+    const auto count = parse_count(tokens[i]);
+    const auto block = block_of(tokens[i + 1]);
+    if (!count || !block || !accept(*block)) {
+      ++i;
+      continue;
+    }
+    const std::size_t width = width_of(*block);
+    const std::size_t first = i + 2;
+    const std::size_t entries = bounded_cmap_entry_count(*count, first, width, tokens.size());
+    for (std::size_t n = 0; n < entries; ++n) entry(*block, &tokens[first + n * width]);
+    i = first + width * entries;
+  }
+}
+
+std::uint32_t saturating_cid_end(std::uint32_t first, std::uint32_t low, std::uint32_t high) {
+  const std::uint64_t sum = std::uint64_t{first} + (high >= low ? high - low : 0);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint32_t big_endian(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (const char c : bytes) value = (value << 8) | static_cast<std::uint8_t>(c);
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::string_view> cmap_tokens(std::string_view program) {
+  std::vector<std::string_view> tokens;
+  std::size_t position = 0;
+  while (position < program.size()) {
+    std::size_t end = position;
+    while (end < program.size() && program[end] != '\r' && program[end] != '\n') ++end;
+    std::string_view line = program.substr(position, end - position);
+    if (const auto comment = line.find('%'); comment != std::string_view::npos) line = line.substr(0, comment);
+    split_at_space(line, tokens);
+    position = end + 1;
+  }
+  return tokens;
+}
+
+std::optional<CmapCode> parse_cmap_code(std::string_view token) {
+  if (token.size() != 4 && token.size() != 6 && token.size() != 8 && token.size() != 10) return std::nullopt;
+  if (token.front() != '<' || token.back() != '>') return std::nullopt;
+  const auto inside = token.substr(1, token.size() - 2);
+  std::uint32_t value = 0;
+  for (const char c : inside) {
+    const int digit = hex_value(c);
+    if (digit < 0) return std::nullopt;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return CmapCode{inside.size() / 2, value};
+}
+
+std::optional<std::uint32_t> parse_cmap_hex(std::string_view token) {
+  const auto code = parse_cmap_code(token);
+  if (!code) return std::nullopt;
+  return code->second;
+}
+
+std::optional<std::uint32_t> parse_cmap_integer(std::string_view token) {
+  if (token.starts_with('+')) token.remove_prefix(1);
+  if (token.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::string> parse_cmap_bytes(std::string_view token) {
+  if (token.size() < 4 || token.size() % 2 != 0 || token.front() != '<' || token.back() != '>') return std::nullopt;
+  std::string bytes;
+  bytes.reserve((token.size() - 2) / 2);
+  for (std::size_t i = 1; i + 1 < token.size(); i += 2) {
+    const int high = hex_value(token[i]);
+    const int low = hex_value(token[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>((high << 4) | low));
+  }
+  return bytes;
+}
+
+std::optional<ParsedCmap> parse_cmap(std::string_view program) {
+  const auto tokens = cmap_tokens(program);
+  ParsedCmap cmap;
+  for_each_entry(
+      tokens, [](Block) { return true; },
+      [&](Block block, const std::string_view* entry) {
+        switch (block) {
+          case Block::CodeSpace: {
+            const auto low = parse_cmap_code(entry[0]);
+            const auto high = parse_cmap_code(entry[1]);
+            if (low && high && low->first == high->first && low->second <= high->second) {
+              cmap.code_spaces.push_back({low->first, low->second, high->second});
+            }
+            break;
+          }
+          case Block::CidChar:
+          case Block::NotDefChar: {
+            const auto code = parse_cmap_code(entry[0]);
+            const auto cid = parse_cmap_integer(entry[1]);
+            if (code && cid && *cid <= 0xFFFF) {
+              auto& map = block == Block::CidChar ? cmap.chars : cmap.notdef_chars;
+              map[*code] = static_cast<std::uint16_t>(*cid);
+            }
+            break;
+          }
+          case Block::CidRange: {
+            const auto low = parse_cmap_code(entry[0]);
+            const auto high = parse_cmap_code(entry[1]);
+            const auto cid = parse_cmap_integer(entry[2]);
+            if (low && high && cid && low->first == high->first && low->second <= high->second &&
+                saturating_cid_end(*cid, low->second, high->second) <= 0xFFFF) {
+              cmap.ranges.push_back({low->first, low->second, high->second, static_cast<std::uint16_t>(*cid)});
+            }
+            break;
+          }
+          case Block::NotDefRange: {
+            const auto low = parse_cmap_code(entry[0]);
+            const auto high = parse_cmap_code(entry[1]);
+            const auto cid = parse_cmap_integer(entry[2]);
+            if (low && high && cid && low->first == high->first && low->second <= high->second && *cid <= 0xFFFF) {
+              cmap.notdef_ranges.push_back({low->first, low->second, high->second, static_cast<std::uint16_t>(*cid)});
+            }
+            break;
+          }
+        }
+      });
+  if (cmap.code_spaces.empty() && cmap.chars.empty() && cmap.ranges.empty() && cmap.notdef_chars.empty() &&
+      cmap.notdef_ranges.empty()) {
+    return std::nullopt;
+  }
+  std::ranges::stable_sort(cmap.code_spaces, {}, &CmapCodeSpace::bytes);
+  return cmap;
+}
+
+ParsedCmap identity_parsed_cmap() {
+  ParsedCmap cmap;
+  cmap.code_spaces.push_back({2, 0x0000, 0xFFFF});
+  cmap.ranges.push_back({2, 0x0000, 0xFFFF, 0});
+  return cmap;
+}
+
+void ParsedCmap::inherit(ParsedCmap base) {
+  if (code_spaces.empty()) {
+    code_spaces = std::move(base.code_spaces);
+  } else {
+    code_spaces.insert(code_spaces.end(), base.code_spaces.begin(), base.code_spaces.end());
+    std::ranges::stable_sort(code_spaces, [](const CmapCodeSpace& a, const CmapCodeSpace& b) {
+      return std::tie(a.bytes, a.start, a.end) < std::tie(b.bytes, b.start, b.end);
+    });
+    const auto repeated = std::ranges::unique(code_spaces);
+    code_spaces.erase(repeated.begin(), repeated.end());
+  }
+  chars.merge(base.chars);  // keys already present stay own
+  ranges.insert(ranges.end(), base.ranges.begin(), base.ranges.end());
+  notdef_chars.merge(base.notdef_chars);
+  notdef_ranges.insert(notdef_ranges.end(), base.notdef_ranges.begin(), base.notdef_ranges.end());
+}
+
+std::optional<std::size_t> ParsedCmap::code_length_at(std::string_view bytes) const {
+  for (const auto& space : code_spaces) {
+    if (space.bytes > bytes.size()) continue;
+    const std::uint32_t value = big_endian(bytes.substr(0, space.bytes));
+    if (space.start <= value && value <= space.end) return space.bytes;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint16_t>> ParsedCmap::decode(std::string_view bytes) const {
+  std::vector<std::uint16_t> cids;
+  if (bytes.empty()) return cids;
+  if (code_spaces.empty()) return std::nullopt;
+  while (!bytes.empty()) {
+    const auto length = code_length_at(bytes);
+    if (!length) return std::nullopt;
+    const CmapCode code{*length, big_endian(bytes.substr(0, *length))};
+    std::optional<std::uint16_t> cid;
+    if (const auto found = chars.find(code); found != chars.end()) cid = found->second;
+    if (!cid) {
+      for (const auto& range : ranges) {
+        if (range.bytes == code.first && range.start <= code.second && code.second <= range.end) {
+          cid = static_cast<std::uint16_t>(range.first_cid + (code.second - range.start));
+          break;
+        }
+      }
+    }
+    if (!cid) {
+      if (const auto found = notdef_chars.find(code); found != notdef_chars.end()) cid = found->second;
+    }
+    if (!cid) {
+      for (const auto& range : notdef_ranges) {
+        if (range.bytes == code.first && range.start <= code.second && code.second <= range.end) {
+          cid = range.cid;
+          break;
+        }
+      }
+    }
+    if (!cid) return std::nullopt;
+    cids.push_back(*cid);
+    bytes.remove_prefix(*length);
+  }
+  return cids;
+}
+
+std::optional<std::vector<std::string>> ParsedCmap::codes(std::string_view bytes) const {
+  std::vector<std::string> result;
+  if (bytes.empty()) return result;
+  if (code_spaces.empty()) return std::nullopt;
+  while (!bytes.empty()) {
+    const auto length = code_length_at(bytes);
+    if (!length) return std::nullopt;
+    result.emplace_back(bytes.substr(0, *length));
+    bytes.remove_prefix(*length);
+  }
+  return result;
+}
+
+std::optional<std::vector<std::uint16_t>> CmapDecoder::decode(std::string_view bytes) const {
+  if (const auto* cmap = parsed_cmap()) return cmap->decode(bytes);
+  if (is_unavailable()) return std::nullopt;
+  std::vector<std::uint16_t> cids;
+  cids.reserve((bytes.size() + 1) / 2);
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) cids.push_back(static_cast<std::uint16_t>(big_endian(bytes.substr(i, 2))));
+  if (i < bytes.size()) cids.push_back(static_cast<std::uint8_t>(bytes[i]));
+  return cids;
+}
+
+std::optional<std::vector<std::string>> CmapDecoder::codes(std::string_view bytes) const {
+  if (const auto* cmap = parsed_cmap()) return cmap->codes(bytes);
+  if (is_unavailable() || bytes.size() < 2) return std::nullopt;
+  std::vector<std::string> result;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) result.emplace_back(bytes.substr(i, 2));
+  return result;
+}
+
+std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program, std::set<std::string>& active,
+                                                std::size_t depth) {
+  if (depth > kMaxBaseDepth) return std::nullopt;
+  auto own = parse_cmap(program);
+  const auto name = cmap_usecmap_name(program);
+  if (!name) return own;
+  std::optional<ParsedCmap> base;
+  if (*name == "Identity-H" || *name == "Identity-V") {
+    base = identity_parsed_cmap();
+  } else {
+    std::string key(*name);
+    if (active.contains(key)) return std::nullopt;
+    active.insert(key);
+    if (const auto text = predefined_cmaps::get(key)) base = parse_cmap_with_bases(*text, active, depth + 1);
+    active.erase(key);
+  }
+  if (own && base) {
+    own->inherit(std::move(*base));
+    return own;
+  }
+  return own ? std::move(own) : std::move(base);
+}
+
+std::optional<ParsedCmap> parse_cmap_with_predefined_bases(std::string_view program) {
+  std::set<std::string> active;
+  return parse_cmap_with_bases(program, active, 0);
+}
+
+PdfResult<CmapDecoder> resolve_cmap_decoder(const platform::ReaderDocument& document,
+                                            const platform::PdfObject& encoding, const SafetyLimits& limits) {
+  const auto resolved = object_resolution::resolve_optional(document, encoding, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr) return CmapDecoder::unavailable();
+  if (const std::string* name = (*resolved)->as_name()) {
+    if (*name == "Identity-H" || *name == "Identity-V") return CmapDecoder::identity();
+    if (const auto text = predefined_cmaps::get(*name)) {
+      auto cmap = parse_cmap_with_predefined_bases(*text);
+      return cmap ? CmapDecoder::parsed(std::move(*cmap)) : CmapDecoder::unavailable();
+    }
+    return CmapDecoder::unavailable();
+  }
+  const auto* stream = (*resolved)->as_stream();
+  if (stream == nullptr) return CmapDecoder::unavailable();
+  const auto program = decode_font_stream(document, *stream, limits);
+  if (!program) return std::unexpected(program.error());
+  if (cmap_uses_identity_base(*program) && !cmap_has_explicit_mappings(*program)) return CmapDecoder::identity();
+  auto cmap = parse_cmap_with_predefined_bases(*program);
+  return cmap ? CmapDecoder::parsed(std::move(*cmap)) : CmapDecoder::unavailable();
+}
+
+std::optional<std::string_view> cmap_usecmap_name(std::string_view program) {
+  const auto tokens = cmap_tokens(program);
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i + 1] == "usecmap" && tokens[i].starts_with('/')) return tokens[i].substr(1);
+  }
+  return std::nullopt;
+}
+
+bool cmap_uses_identity_base(std::string_view program) {
+  const auto tokens = cmap_tokens(program);
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i + 1] == "usecmap" && (tokens[i] == "/Identity-H" || tokens[i] == "/Identity-V")) return true;
+  }
+  return false;
+}
+
+bool cmap_has_explicit_mappings(std::string_view program) {
+  return std::ranges::any_of(cmap_tokens(program), [](std::string_view token) {
+    return token == "begincidchar" || token == "begincidrange" || token == "beginnotdefchar" ||
+           token == "beginnotdefrange";
+  });
+}
+
+std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
+  std::optional<std::uint32_t> largest;
+  const auto note = [&](std::optional<std::uint32_t> cid) {
+    if (cid && (!largest || *cid > *largest)) largest = cid;
+  };
+  for_each_entry(
+      raw_tokens(program), [](Block block) { return block != Block::CodeSpace; },
+      [&](Block block, const std::string_view* entry) {
+        switch (block) {
+          case Block::CidChar:
+          case Block::NotDefChar:
+            note(parse_cmap_integer(entry[1]));
+            break;
+          case Block::CidRange: {
+            const auto low = parse_cmap_hex(entry[0]);
+            const auto high = parse_cmap_hex(entry[1]);
+            const auto first = parse_cmap_integer(entry[2]);
+            if (low && high && first) note(saturating_cid_end(*first, *low, *high));
+            break;
+          }
+          case Block::NotDefRange:
+            note(parse_cmap_integer(entry[2]));
+            break;
+          case Block::CodeSpace:
+            break;
+        }
+      });
+  return largest;
+}
+
+std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
+  const auto tokens = raw_tokens(program);
+  const auto found = std::ranges::find(tokens, std::string_view("/WMode"));
+  if (found == tokens.end() || found + 1 == tokens.end()) return std::nullopt;
+  std::string_view text = *(found + 1);
+  bool negative = false;
+  if (text.starts_with('+') || text.starts_with('-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // Accumulated as a negative number so that the most negative value reads too.
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return std::nullopt;
+    value = value * 10 - digit;
+  }
+  if (!negative) {
+    if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+    value = -value;
+  }
+  return value;
+}
+
+std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {
+  const auto tokens = cmap_tokens(program);
+  std::optional<std::string> registry;
+  std::optional<std::string> ordering;
+  std::optional<std::uint32_t> supplement;
+  const auto parenthesized = [](std::string_view token) -> std::optional<std::string> {
+    if (token.size() < 2 || token.front() != '(' || token.back() != ')') return std::nullopt;
+    return std::string(token.substr(1, token.size() - 2));
+  };
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (!supplement && tokens[i] == "/Supplement") supplement = parse_cmap_integer(tokens[i + 1]);
+    if (!registry && tokens[i] == "/Registry") registry = parenthesized(tokens[i + 1]);
+    if (!ordering && tokens[i] == "/Ordering") ordering = parenthesized(tokens[i + 1]);
+  }
+  if (!registry || !ordering || !supplement) return std::nullopt;
+  return CidSystemInfo{std::move(*registry), std::move(*ordering), std::int64_t{*supplement}};
+}
+
+}  // namespace vorn::font_embedding

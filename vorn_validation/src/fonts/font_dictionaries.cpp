@@ -1,0 +1,202 @@
+#include "fonts/font_dictionaries.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "base/utf8.hpp"
+#include "document/object_resolution.hpp"
+#include "fonts/font_inspection.hpp"
+#include "platform/font_tables.hpp"
+
+namespace vorn::font_embedding {
+namespace {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+using platform::ReaderDocument;
+
+constexpr std::array<std::string_view, 14> kStandard14 = {
+    "Times-Roman",     "Times-Bold",          "Times-Italic",   "Times-BoldItalic",
+    "Helvetica",       "Helvetica-Bold",      "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",         "Courier-Bold",        "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",          "ZapfDingbats"};
+constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
+
+PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                           std::string_view key, const SafetyLimits& limits) {
+  const auto* value = dictionary.find(key);
+  if (value == nullptr) return nullptr;
+  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+// The subtype of the first font file whose /Subtype names a program kind other than the CFF
+// kinds; none when every font file is absent, unreadable or CFF.
+PdfResult<std::optional<std::string>> invalid_embedded_font_subtype(const ReaderDocument& document,
+                                                                    const PdfDictionary& descriptor,
+                                                                    const SafetyLimits& limits) {
+  for (const auto key : kFontFileKeys) {
+    const auto file = resolved_entry(document, descriptor, key, limits);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
+    auto subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
+    if (!subtype) return std::unexpected(subtype.error());
+    if (!*subtype || **subtype == "Type1C" || **subtype == "CIDFontType0C") continue;
+    return subtype;
+  }
+  return std::optional<std::string>();
+}
+
+}  // namespace
+
+PdfResult<std::optional<std::string>> resolved_name(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                                    std::string_view key, const SafetyLimits& limits) {
+  const auto value = resolved_entry(document, dictionary, key, limits);
+  if (!value) return std::unexpected(value.error());
+  const std::string* name = *value != nullptr ? (*value)->as_name() : nullptr;
+  return name != nullptr ? std::optional<std::string>(*name) : std::nullopt;
+}
+
+PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document, const PdfObject& object,
+                                                        const SafetyLimits& limits) {
+  const auto value = object_resolution::resolve_optional(document, object, limits.max_reference_depth);
+  if (!value) return std::unexpected(value.error());
+  return *value != nullptr ? (*value)->as_integer() : std::nullopt;
+}
+
+PdfResult<std::optional<float>> resolved_float(const ReaderDocument& document, const PdfObject& object,
+                                               const SafetyLimits& limits) {
+  const auto value = object_resolution::resolve_optional(document, object, limits.max_reference_depth);
+  if (!value) return std::unexpected(value.error());
+  if (*value == nullptr) return std::optional<float>();
+  if (const auto integer = (*value)->as_integer()) return std::optional<float>(static_cast<float>(*integer));
+  if (const auto real = (*value)->as_real()) return std::optional<float>(static_cast<float>(*real));
+  return std::optional<float>();
+}
+
+PdfResult<std::optional<std::string>> resolved_string(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                                      std::string_view key, const SafetyLimits& limits) {
+  const auto value = resolved_entry(document, dictionary, key, limits);
+  if (!value) return std::unexpected(value.error());
+  const std::string* text = *value != nullptr ? (*value)->as_string() : nullptr;
+  return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+PdfResult<const platform::PdfArray*> resolved_array(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                                    const SafetyLimits& limits) {
+  const auto value = resolved_entry(document, dictionary, "Widths", limits);
+  if (!value) return std::unexpected(value.error());
+  return *value != nullptr ? (*value)->as_array() : nullptr;
+}
+
+PdfResult<const PdfDictionary*> font_descriptor_dictionary(const ReaderDocument& document, const PdfDictionary& font,
+                                                           const SafetyLimits& limits) {
+  const auto value = resolved_entry(document, font, "FontDescriptor", limits);
+  if (!value) return std::unexpected(value.error());
+  return *value != nullptr ? (*value)->as_dictionary() : nullptr;
+}
+
+bool is_subset_font_name(std::string_view name) {
+  if (name.size() < 7 || name[6] != '+') return false;
+  return std::ranges::all_of(name.substr(0, 6), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+PdfResult<bool> valid_font_program(const ReaderDocument& document, std::string_view key,
+                                   const platform::PdfStream& stream, const SafetyLimits& limits) {
+  const auto decoded = document.decode_stream(stream, limits.max_decoded_stream_size);
+  if (!decoded) {
+    if (decoded.error().is_size_limit()) return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
+    return false;
+  }
+  const std::string_view bytes = *decoded;
+  if (key == "FontFile") {
+    if (bytes.size() >= 14 && bytes.starts_with("%!PS-AdobeFont") && contains(bytes, "eexec")) return true;
+    return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
+  }
+  if (key == "FontFile2") return platform::FontTables::open(bytes).has_value();
+  if (key != "FontFile3") return false;
+  const auto subtype = resolved_name(document, stream.dictionary, "Subtype", limits);
+  if (!subtype) return std::unexpected(subtype.error());
+  if ((*subtype == "Type1C" || *subtype == "CIDFontType0C") && platform::CffFont::open(bytes)) return true;
+  return *subtype == "OpenType" && platform::FontTables::open(bytes).has_value();
+}
+
+PdfResult<bool> font_is_embedded(const ReaderDocument& document, const PdfDictionary& font,
+                                 const SafetyLimits& limits) {
+  const auto descriptor = font_descriptor_dictionary(document, font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) return false;
+  for (const auto key : kFontFileKeys) {
+    const auto file = resolved_entry(document, **descriptor, key, limits);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
+    const auto valid = valid_font_program(document, key, *(*file)->as_stream(), limits);
+    if (!valid) return std::unexpected(valid.error());
+    if (*valid) return true;
+  }
+  return false;
+}
+
+PdfResult<void> Scanner::inspect_font_dictionary(const PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                                 std::string_view description, std::string_view subtype) {
+  const auto add = [&](std::vector<RuleFailure>& list, std::string_view detail) {
+    list.push_back(font_failure(object_id, description, detail));
+  };
+  const auto type = resolved_name(document, font, "Type", limits);
+  if (!type) return std::unexpected(type.error());
+  if (*type != "Font") add(findings.invalid_types, "has a missing or invalid /Type instead of /Font");
+
+  const auto base_font = resolved_name(document, font, "BaseFont", limits);
+  if (!base_font) return std::unexpected(base_font.error());
+  if (subtype != "Type3" && !*base_font) add(findings.invalid_base_fonts, "has a missing or invalid /BaseFont");
+
+  const bool standard = *base_font && std::ranges::find(kStandard14, **base_font) != kStandard14.end();
+  const bool widths_apply = subtype == "TrueType" || subtype == "Type3" ||
+                            ((subtype == "Type1" || subtype == "MMType1") && !standard);
+  if (widths_apply) {
+    std::optional<std::int64_t> first;
+    std::optional<std::int64_t> last;
+    if (const auto* value = font.find("FirstChar")) {
+      auto read = resolved_integer(document, *value, limits);
+      if (!read) return std::unexpected(read.error());
+      first = *read;
+    }
+    if (const auto* value = font.find("LastChar")) {
+      auto read = resolved_integer(document, *value, limits);
+      if (!read) return std::unexpected(read.error());
+      last = *read;
+    }
+    if (!first) add(findings.invalid_first_chars, "has a missing or invalid /FirstChar");
+    if (!last) add(findings.invalid_last_chars, "has a missing or invalid /LastChar");
+    const auto widths = resolved_array(document, font, limits);
+    if (!widths) return std::unexpected(widths.error());
+    bool widths_match = false;
+    std::int64_t difference = 0;
+    std::int64_t count = 0;
+    if (first && last && *widths != nullptr && !__builtin_sub_overflow(*last, *first, &difference) &&
+        !__builtin_add_overflow(difference, std::int64_t{1}, &count)) {
+      widths_match = count >= 0 && static_cast<std::uint64_t>(count) == (*widths)->size();
+    }
+    if (!widths_match) {
+      add(findings.invalid_widths, "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1");
+    }
+  }
+
+  const auto descriptor = font_descriptor_dictionary(document, font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) return {};
+  const auto file_subtype = invalid_embedded_font_subtype(document, **descriptor, limits);
+  if (!file_subtype) return std::unexpected(file_subtype.error());
+  if (*file_subtype) {
+    const auto detail = "uses unsupported embedded font subtype /" + utf8::lossy_utf8(**file_subtype);
+    add(findings.invalid_font_file_subtypes, detail);
+    if (**file_subtype != "OpenType") add(findings.invalid_font_file_subtypes_pdfa2, detail);
+  }
+  return {};
+}
+
+}  // namespace vorn::font_embedding

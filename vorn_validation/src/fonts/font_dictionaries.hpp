@@ -1,0 +1,55 @@
+#pragma once
+
+// Readers of font dictionary entries, and whether a font embeds a usable program. Every reader
+// resolves within `max_reference_depth` (its only error is `ReferenceDepth`); an entry that is
+// absent, does not resolve or has another kind reads as none.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::font_embedding {
+
+// The entry under `key`, when it resolves to a name: its bytes.
+PdfResult<std::optional<std::string>> resolved_name(const platform::ReaderDocument& document,
+                                                    const platform::PdfDictionary& dictionary, std::string_view key,
+                                                    const SafetyLimits& limits);
+// The object resolved, when it is an integer (a real gives none).
+PdfResult<std::optional<std::int64_t>> resolved_integer(const platform::ReaderDocument& document,
+                                                        const platform::PdfObject& object, const SafetyLimits& limits);
+// The object resolved, when it is an integer or a real, in single precision.
+PdfResult<std::optional<float>> resolved_float(const platform::ReaderDocument& document,
+                                               const platform::PdfObject& object, const SafetyLimits& limits);
+// The entry under `key`, when it resolves to a string: a copy of its bytes.
+PdfResult<std::optional<std::string>> resolved_string(const platform::ReaderDocument& document,
+                                                      const platform::PdfDictionary& dictionary, std::string_view key,
+                                                      const SafetyLimits& limits);
+// The dictionary's /Widths, when it resolves to an array.
+PdfResult<const platform::PdfArray*> resolved_array(const platform::ReaderDocument& document,
+                                                    const platform::PdfDictionary& dictionary,
+                                                    const SafetyLimits& limits);
+// The font's /FontDescriptor, when it resolves to a dictionary (a stream does not count).
+PdfResult<const platform::PdfDictionary*> font_descriptor_dictionary(const platform::ReaderDocument& document,
+                                                                     const platform::PdfDictionary& font,
+                                                                     const SafetyLimits& limits);
+
+// Six capital letters A-Z and "+" begin the name.
+bool is_subset_font_name(std::string_view name);
+
+// Whether the program in `stream` opens as the kind the descriptor key (FontFile, FontFile2 or
+// FontFile3) promises. The stream is decoded within `max_decoded_stream_size`; beyond it is
+// `FontDecodeLimit`, any other decoding failure makes the program invalid.
+PdfResult<bool> valid_font_program(const platform::ReaderDocument& document, std::string_view key,
+                                   const platform::PdfStream& stream, const SafetyLimits& limits);
+
+// Some font file of the font's descriptor (FontFile, FontFile2, FontFile3, in this order) holds a
+// valid program.
+PdfResult<bool> font_is_embedded(const platform::ReaderDocument& document, const platform::PdfDictionary& font,
+                                 const SafetyLimits& limits);
+
+}  // namespace vorn::font_embedding

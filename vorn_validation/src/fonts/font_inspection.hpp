@@ -1,0 +1,177 @@
+#pragma once
+
+// The font inspection: every font with which content showed text is recorded once per
+// resource (a composite font together with its descendant CIDFont), its dictionary is checked,
+// and the passes over the recorded fonts run in a fixed order. The result names no rule; the
+// engine turns its lists into rule failures.
+//
+// Checked today: the font dictionaries (/Type, /BaseFont, /FirstChar, /LastChar, /Widths, the
+// subtype of the embedded font file), the encoding and cmap subtables of TrueType fonts, whether
+// each visible font embeds a program that opens as
+// the kind its descriptor promises, composite fonts (CIDSet of subsets, CIDToGIDMap, the CMap and
+// its CIDSystemInfo, writing mode, references and CIDs) and the document-wide scan of embedded
+// CMaps, the CIDs and .notdef glyphs of rendered text, the glyphs and widths of simple embedded
+// TrueType fonts, and the Unicode mappings of rendered text (ToUnicode CMaps and their values). The
+// passes over the glyphs and widths of the other program kinds, subset character sets and Private
+// Use Area text are not run yet: their lists stay empty.
+//
+// Errors: `ReferenceDepth` from object resolution, `FontDecodeLimit` from decoding a font stream
+// beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit` when content and retained font
+// streams pass `max_total_decoded_content_size`, and `UnicodeCmapMappingLimit` from a ToUnicode
+// CMap end the inspection without a partial summary.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/object_id.hpp"
+#include "base/rule_failure.hpp"
+#include "content/content_summary.hpp"
+#include "document/error.hpp"
+#include "document/inspection_need.hpp"
+#include "document/limits.hpp"
+#include "document/object_resolution.hpp"
+#include "fonts/cmap_program.hpp"
+#include "fonts/font_summary.hpp"
+#include "fonts/type1_program.hpp"
+#include "fonts/unicode_maps.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::font_embedding {
+
+// The font inspection of one validation. With `NotApplicable` only the findings that do not
+// depend on content come back (the content's graphics-state nesting findings, copied).
+PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
+                                        const ContentExecutionSummary& execution, const SafetyLimits& limits,
+                                        InspectionNeed need);
+
+// One font aggregated over its selections (one per resource key).
+struct FontUse {
+  platform::PdfObject object;  // as the content selected it, unresolved
+  std::optional<PdfObjectId> object_id;
+  std::string description;
+  std::optional<std::string> subtype;
+  bool embedded = false;
+  // The rendering mode of the first recording was not 3 (invisible text).
+  bool visible = false;
+  std::string shown_bytes;
+  std::set<std::uint8_t> unique_shown_bytes;
+  struct ShownText {
+    std::string shown_bytes;
+    bool actual_text_present = false;
+    std::optional<PdfObjectId> page_object_id;
+    std::optional<std::int64_t> marked_content_id;
+  };
+  std::vector<ShownText> shown_text_actual_text;
+  // Absent: not computed; empty: the shown bytes did not decode; otherwise the CIDs in order.
+  std::optional<std::vector<std::uint16_t>> rendered_cids;
+  std::set<std::uint16_t> unique_rendered_cids;
+};
+
+// The input of one recording.
+struct SelectedFont {
+  ResourceKey key;
+  platform::PdfObject object;
+  std::string description;
+};
+
+// "{description} {detail}" with the font's object id.
+RuleFailure font_failure(std::optional<PdfObjectId> object_id, std::string_view description, std::string_view detail);
+
+// The key of a font object: indirect for a reference, otherwise direct named "{context}/direct".
+ResourceKey object_key(const platform::PdfObject& object, std::string_view context);
+
+// "descendant font object {} {}" for a reference, else "direct descendant font of {parent}".
+std::string describe_descendant(const platform::PdfObject& object, std::string_view parent_description);
+
+// Stable sort by object id (findings without one first) and description bytes, then drop each
+// finding equal in both to the one before it.
+void sort_and_deduplicate(std::vector<RuleFailure>& findings);
+
+// The worker record of one inspection, handed to every pass.
+class Scanner {
+ public:
+  Scanner(const platform::ReaderDocument& document, const SafetyLimits& limits)
+      : document(document), limits(limits) {}
+
+  // Records one selection of a font: the first selection of a key checks the font dictionary
+  // and, for a composite font, records its first descendant CIDFont under its own key; later
+  // selections add their shown bytes and text runs.
+  PdfResult<void> record_font(const SelectedFont& selected, std::int64_t rendering_mode, std::string_view shown_bytes,
+                              const std::vector<FontTextRun>& text_runs);
+
+  // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
+  PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                          std::string_view description, std::string_view subtype);
+
+  // The checks of a Type 0 font and its first descendant (see fonts/composite_fonts.cpp).
+  PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                         std::string_view description, std::int64_t rendering_mode);
+  // The encoding and cmap rules of a TrueType font (see fonts/truetype_program.cpp).
+  PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                                        std::string_view description);
+  // The CIDSystemInfo findings of a CIDFont (`font_info`) and its CMap (`cmap_info`).
+  void record_type0_system_info(std::optional<PdfObjectId> object_id, std::string_view description,
+                                const std::optional<CidSystemInfo>& font_info,
+                                const std::optional<CidSystemInfo>& cmap_info);
+
+  // The decoded bytes of a font stream: cached and counted against `max_total_decoded_content_size`
+  // (with the content bytes the inspection started from) when `referring` is a reference, decoded
+  // afresh otherwise. Errors: `FontDecodeLimit`, `TotalDecodedStreamLimit`.
+  PdfResult<std::shared_ptr<const std::string>> cached_font_stream(const platform::PdfObject& referring,
+                                                                   const platform::PdfStream& stream);
+  // The Type 1 program of a /FontFile stream, cached by the reference's id.
+  PdfResult<std::shared_ptr<const CachedType1Program>> cached_type1_program(const platform::PdfObject& referring,
+                                                                           const platform::PdfStream& stream);
+  // The parsed ToUnicode CMap of a stream (null when it is malformed), cached by the reference's id.
+  PdfResult<std::shared_ptr<const UnicodeCmap>> cached_unicode_cmap(const platform::PdfObject& referring,
+                                                                    const platform::PdfStream& stream);
+  // The Unicode checks of visible rendered text, and of the ToUnicode CMaps of the other fonts
+  // (see fonts/unicode_maps.cpp).
+  PdfResult<void> inspect_rendered_unicode_mappings();
+  PdfResult<void> inspect_unicode_values();
+
+  // The passes over rendered text (see fonts/rendered_glyphs.cpp): the CIDs of composite-font
+  // text, the .notdef glyph in visible text and in any text-showing operation, and the glyphs and
+  // widths of simple embedded TrueType fonts.
+  PdfResult<void> cache_rendered_cids();
+  PdfResult<void> inspect_rendered_notdef_glyphs();
+  PdfResult<void> inspect_pdfua1_notdef_glyphs();
+  PdfResult<void> inspect_rendered_truetype_glyphs();
+  // The CIDs of `bytes` through the decoder of a composite font's /Encoding, cached by the
+  // reference's id; none when the bytes do not decode.
+  PdfResult<std::optional<std::vector<std::uint16_t>>> cached_cids_for_rendered_bytes(
+      const platform::PdfObject& encoding, std::string_view bytes);
+  // The font dictionary of a use; null when it does not resolve to one.
+  PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
+
+  const platform::ReaderDocument& document;
+  const SafetyLimits& limits;
+  std::uint64_t total_decoded_stream_bytes = 0;
+  std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
+  std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
+  std::map<PdfObjectId, std::shared_ptr<const CachedType1Program>> type1_programs;
+  std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
+  // In key order: the order of every pass and of the unembedded-font findings.
+  std::map<ResourceKey, FontUse> uses;
+  // The findings; `failures` is filled at the end from `uses`.
+  FontEmbeddingSummary findings;
+
+ private:
+  // Records the font of `selected` when its key is new; none when it was not recorded (known key,
+  // unusable object or subtype), else the font dictionary and its subtype.
+  struct Recorded {
+    const platform::PdfDictionary* dictionary = nullptr;
+    std::string subtype;
+  };
+  PdfResult<std::optional<Recorded>> record_one(const SelectedFont& selected, std::int64_t rendering_mode,
+                                                std::string_view shown_bytes,
+                                                const std::vector<FontTextRun>& text_runs);
+};
+
+}  // namespace vorn::font_embedding

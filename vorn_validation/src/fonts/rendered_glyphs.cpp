@@ -1,0 +1,222 @@
+// The passes over rendered text of the font inspection: the CIDs of composite-font text, the
+// .notdef glyph selected by visible text and by any text-showing operation, and the glyphs and
+// widths of simple embedded TrueType fonts. Each walks the recorded fonts in key order.
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "document/encoding_characters.hpp"
+#include "document/object_resolution.hpp"
+#include "document/simple_font_encoding.hpp"
+#include "fonts/font_dictionaries.hpp"
+#include "fonts/font_inspection.hpp"
+#include "fonts/truetype_program.hpp"
+
+namespace vorn::font_embedding {
+namespace {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+
+bool is_simple_subtype(const std::optional<std::string>& subtype) {
+  return subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType" || subtype == "Type3";
+}
+
+// Some byte of `bytes` selects the glyph name ".notdef".
+bool selects_notdef(const SimpleFontEncoding& encoding, std::string_view bytes) {
+  return std::ranges::any_of(bytes, [&](char byte) {
+    return encoding.glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
+  });
+}
+
+bool contains_cid_zero(const std::optional<std::vector<std::uint16_t>>& cids) {
+  return cids && std::ranges::find(*cids, std::uint16_t{0}) != cids->end();
+}
+
+}  // namespace
+
+PdfResult<const PdfDictionary*> Scanner::resolve_font(const FontUse& use) const {
+  const auto resolved = object_resolution::resolve_optional(document, use.object, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  return *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
+}
+
+PdfResult<std::optional<std::vector<std::uint16_t>>> Scanner::cached_cids_for_rendered_bytes(const PdfObject& encoding,
+                                                                                              std::string_view bytes) {
+  std::shared_ptr<const CmapDecoder> decoder;
+  const auto id = encoding.as_reference();
+  if (id) {
+    if (const auto found = cmap_decoders.find(*id); found != cmap_decoders.end()) decoder = found->second;
+  }
+  if (!decoder) {
+    auto built = resolve_cmap_decoder(document, encoding, limits);
+    if (!built) return std::unexpected(built.error());
+    decoder = std::make_shared<const CmapDecoder>(std::move(*built));
+    if (id) cmap_decoders.emplace(*id, decoder);
+  }
+  return decoder->decode(bytes);
+}
+
+PdfResult<void> Scanner::cache_rendered_cids() {
+  for (auto& [key, use] : uses) {
+    if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto* encoding = (*font)->find("Encoding");
+    if (encoding == nullptr) continue;
+    auto cids = cached_cids_for_rendered_bytes(*encoding, use.shown_bytes);
+    if (!cids) return std::unexpected(cids.error());
+    use.unique_rendered_cids.clear();
+    if (*cids) use.unique_rendered_cids.insert(cids->value().begin(), cids->value().end());
+    use.rendered_cids = cids->value_or(std::vector<std::uint16_t>());
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
+  for (const auto& [key, use] : uses) {
+    if (use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    if (use.subtype == "Type0") {
+      const auto* encoding = (*font)->find("Encoding");
+      if (encoding == nullptr) continue;
+      const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+      if (!decoder) return std::unexpected(decoder.error());
+      if (contains_cid_zero(decoder->decode(use.shown_bytes))) {
+        findings.notdef_glyphs.push_back(
+            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+      }
+    } else if (is_simple_subtype(use.subtype)) {
+      const auto encoding = simple_font_encoding(document, **font, limits);
+      if (!encoding) return std::unexpected(encoding.error());
+      if (selects_notdef(*encoding, use.shown_bytes)) {
+        findings.notdef_glyphs.push_back(
+            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+      }
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
+  constexpr std::string_view kDetail = "references the .notdef glyph from a PDF/UA-1 text showing operator";
+  for (const auto& [key, use] : uses) {
+    if (use.shown_text_actual_text.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    bool found = false;
+    if (use.subtype == "Type0") {
+      const auto* encoding = (*font)->find("Encoding");
+      if (encoding == nullptr) continue;
+      const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+      if (!decoder) return std::unexpected(decoder.error());
+      found = std::ranges::any_of(use.shown_text_actual_text, [&](const FontUse::ShownText& run) {
+        return contains_cid_zero(decoder->decode(run.shown_bytes));
+      });
+    } else if (is_simple_subtype(use.subtype)) {
+      const auto encoding = simple_font_encoding(document, **font, limits);
+      if (!encoding) return std::unexpected(encoding.error());
+      found = std::ranges::any_of(use.shown_text_actual_text, [&](const FontUse::ShownText& run) {
+        return selects_notdef(*encoding, run.shown_bytes);
+      });
+    }
+    if (found) findings.notdef_glyphs_pdfua1.push_back(font_failure(use.object_id, use.description, kDetail));
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
+  const auto depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (!use.embedded || use.subtype != "TrueType" || use.shown_bytes.empty()) continue;
+    const auto font = resolve_font(use);
+    if (!font) return std::unexpected(font.error());
+    if (*font == nullptr) continue;
+    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
+    if (!descriptor) return std::unexpected(descriptor.error());
+    if (*descriptor == nullptr) continue;
+    const auto flags = object_resolution::resolved_integer(document, **descriptor, "Flags", depth);
+    if (!flags) return std::unexpected(flags.error());
+    const bool symbolic = *flags && (**flags & 4) != 0;
+    const auto encoding = truetype_encoding(document, **font, limits);
+    if (!encoding) return std::unexpected(encoding.error());
+    std::optional<font_encodings::PredefinedEncoding> text_encoding;
+    if (symbolic) {
+      if (encoding->name) continue;
+    } else {
+      if (encoding->name == "WinAnsiEncoding") {
+        text_encoding = font_encodings::PredefinedEncoding::WinAnsi;
+      } else if (encoding->name == "MacRomanEncoding") {
+        text_encoding = font_encodings::PredefinedEncoding::MacRoman;
+      } else {
+        continue;
+      }
+      if (encoding->has_differences && !encoding->differences_unicode_compliant) continue;
+    }
+    const auto* file_entry = (*descriptor)->find("FontFile2");
+    if (file_entry == nullptr) continue;
+    const auto file = object_resolution::resolve_optional(document, *file_entry, depth);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
+    const auto bytes = cached_font_stream(*file_entry, *(*file)->as_stream());
+    if (!bytes) return std::unexpected(bytes.error());
+    const auto program = RawTrueType::parse(**bytes);
+    if (!program) continue;
+
+    std::optional<std::int64_t> first_char;
+    if (const auto* value = (*font)->find("FirstChar")) {
+      const auto read = resolved_integer(document, *value, limits);
+      if (!read) return std::unexpected(read.error());
+      first_char = *read;
+    }
+    const auto widths = resolved_array(document, **font, limits);
+    if (!widths) return std::unexpected(widths.error());
+
+    for (const auto byte : use.unique_shown_bytes) {
+      std::optional<std::uint16_t> glyph;
+      if (symbolic) {
+        glyph = program->glyph_index_for_symbolic_byte(byte);
+      } else if (const auto character = font_encodings::encoded_character(*text_encoding, byte)) {
+        glyph = program->glyph_index(*character);
+      }
+      const auto missing = fmt::format("has no embedded TrueType glyph for rendered byte {}", byte);
+      if (!glyph) {
+        findings.notdef_glyphs.push_back(
+            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.missing_truetype_glyphs.push_back(font_failure(use.object_id, use.description, missing));
+        continue;
+      }
+      if (!program->glyph_is_present(*glyph)) {
+        findings.missing_truetype_glyphs.push_back(font_failure(use.object_id, use.description, missing));
+        continue;
+      }
+      if (!first_char || *widths == nullptr || !program->units_per_em) continue;
+      const auto advance = program->glyph_hor_advance(*glyph);
+      std::int64_t index = 0;
+      if (!advance || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) || index < 0 ||
+          static_cast<std::uint64_t>(index) >= (*widths)->size()) {
+        continue;
+      }
+      const auto declared = resolved_float(document, (**widths)[static_cast<std::size_t>(index)], limits);
+      if (!declared) return std::unexpected(declared.error());
+      if (!*declared) continue;
+      const double program_width = static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program->units_per_em);
+      const double declared_width = double{**declared};
+      if (std::fabs(program_width - declared_width) > 1.0) {
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            fmt::format("has rendered byte {} width {:.3f} in its embedded TrueType program but {:.3f} in /Widths", byte,
+                        program_width, declared_width)));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace vorn::font_embedding

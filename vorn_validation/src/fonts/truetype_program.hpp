@@ -1,0 +1,76 @@
+#pragma once
+
+// Embedded TrueType programs (a descriptor's /FontFile2): a minimal view over the sfnt bytes
+// (the cmap table, horizontal metrics, glyph count, units per em) with the glyph lookups that the
+// rendered-glyph checks ask for, one lookup in one cmap subtable, and the readers of a TrueType
+// font dictionary's encoding and its program's cmap subtables. Nothing here fails on bad data:
+// a missing or short table, an unreadable subtable or a value out of range gives no answer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::font_embedding {
+
+class RawTrueType {
+ public:
+  // None unless the bytes are at least 12 long and begin with 00 01 00 00, "true" or "OTTO".
+  // The view borrows `program`.
+  static std::optional<RawTrueType> parse(std::string_view program);
+
+  std::optional<std::uint16_t> glyph_index(std::uint32_t character) const;
+  std::optional<std::uint16_t> glyph_index_for_symbolic_byte(std::uint8_t byte) const;
+  bool glyph_is_present(std::uint16_t glyph) const;
+  std::optional<std::uint16_t> glyph_hor_advance(std::uint16_t glyph) const;
+
+  std::optional<std::string_view> cmap;
+  std::optional<std::string_view> hmtx;
+  std::optional<std::uint16_t> number_of_h_metrics;
+  std::optional<std::uint32_t> glyph_count;
+  std::optional<std::uint16_t> units_per_em;
+
+  // The cmap's encoding records, in file order: (platform, encoding, subtable offset).
+  struct EncodingRecord {
+    std::uint16_t platform = 0;
+    std::uint16_t encoding = 0;
+    std::uint32_t offset = 0;
+  };
+  std::size_t encoding_record_count() const;
+  EncodingRecord encoding_record(std::size_t index) const;
+};
+
+// The table tagged `tag` of an sfnt program, when it lies inside the program.
+std::optional<std::string_view> sfnt_table(std::string_view program, std::string_view tag);
+
+// One lookup in the cmap subtable at `offset` of the cmap table `cmap`: the glyph id, none for
+// no mapping, glyph 0 or an unreadable subtable. Formats 0, 2, 4, 6, 10, 12 and 13.
+std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset, std::uint32_t code_point);
+
+struct TrueTypeEncoding {
+  std::optional<std::string> name;
+  bool has_differences = false;
+  bool differences_unicode_compliant = true;
+};
+PdfResult<TrueTypeEncoding> truetype_encoding(const platform::ReaderDocument& document,
+                                              const platform::PdfDictionary& font, const SafetyLimits& limits);
+PdfResult<bool> differences_are_unicode_compliant(const platform::ReaderDocument& document,
+                                                  const platform::PdfDictionary& font,
+                                                  const platform::PdfDictionary& encoding, const SafetyLimits& limits);
+
+struct CmapSummary {
+  std::size_t records = 0;
+  bool has_symbol = false;   // a (3,0) record
+  bool has_unicode = false;  // a (3,1) record
+};
+// The cmap records of the descriptor's /FontFile2 program; none without a readable cmap table.
+// Error: `FontDecodeLimit`.
+PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const platform::ReaderDocument& document,
+                                                            const platform::PdfDictionary* descriptor,
+                                                            const SafetyLimits& limits);
+
+}  // namespace vorn::font_embedding

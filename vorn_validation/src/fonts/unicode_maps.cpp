@@ -1,0 +1,376 @@
+#include "fonts/unicode_maps.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "base/saturating.hpp"
+#include "document/font_encodings.hpp"
+#include "document/object_resolution.hpp"
+#include "document/simple_font_encoding.hpp"
+#include "fonts/cmap_program.hpp"
+#include "fonts/composite_fonts.hpp"
+#include "fonts/font_dictionaries.hpp"
+#include "fonts/font_inspection.hpp"
+
+namespace vorn::font_embedding {
+namespace {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+using platform::ReaderDocument;
+
+constexpr std::array<std::string_view, 123> kSymbolGlyphNames = {
+    "Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa", "Lambda", "Mu", "Nu",
+    "Xi", "Omicron", "Pi", "Rho", "Sigma", "Tau", "Upsilon", "Phi", "Chi", "Psi", "Omega", "alpha", "beta", "gamma",
+    "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi", "rho",
+    "sigma", "tau", "upsilon", "phi", "chi", "psi", "omega", "phi1", "sigma1", "theta1", "Ifraktur", "Rfraktur",
+    "aleph", "angle", "angleleft", "approxequal", "arrowboth", "arrowdown", "arrowleft", "arrowright", "arrowup",
+    "asteriskmath", "bracketleftbt", "bracketlefttp", "bracketrightbt", "bracketrighttp", "bullet",
+    "circlemultiply", "circleplus", "club", "congruent", "copyrightsans", "copyrightserif", "degree", "diamond",
+    "divide", "dotmath", "element", "ellipsis", "emptyset", "equivalence", "existential", "florin", "fraction",
+    "gradient", "greaterequal", "heart", "infinity", "intersection", "lessequal", "logicaland", "logicalnot",
+    "logicalor", "lozenge", "minute", "multiply", "notelement", "notequal", "notsubset", "parenrightbt",
+    "parenrighttp", "partialdiff", "plusminus", "product", "propersubset", "propersuperset", "proportional",
+    "radical", "reflexsubset", "reflexsuperset", "registersans", "registerserif", "second", "space", "spade",
+    "suchthat", "summation", "trademarksans", "trademarkserif", "union", "universal", "weierstrass"};
+
+// Every glyph name of StandardEncoding ("space" among them).
+bool is_standard_latin_name(std::string_view name) {
+  for (int code = 0; code < 256; ++code) {
+    const auto standard = font_encodings::glyph_name(font_encodings::PredefinedEncoding::Standard,
+                                                     static_cast<std::uint8_t>(code));
+    if (standard == name) return true;
+  }
+  return false;
+}
+
+// The last four bytes (all of them when shorter) as a big-endian number.
+std::uint32_t tail_value(std::string_view bytes) {
+  const std::size_t count = std::min<std::size_t>(bytes.size(), 4);
+  std::uint32_t value = 0;
+  for (std::size_t i = bytes.size() - count; i < bytes.size(); ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+  return value;
+}
+
+// `bytes` with its last four bytes (all when shorter) replaced by `value`, higher bytes dropped.
+std::string with_tail(std::string bytes, std::uint32_t value) {
+  const std::size_t count = std::min<std::size_t>(bytes.size(), 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes[bytes.size() - 1 - i] = static_cast<char>(value & 0xFF);
+    value >>= 8;
+  }
+  return bytes;
+}
+
+bool has_reserved_unit(std::string_view value) {
+  for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+    const unsigned unit = (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
+    if (unit == 0x0000 || unit == 0xFEFF || unit == 0xFFFE) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool valid_unicode_bytes(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    const unsigned unit = (static_cast<std::uint8_t>(bytes[i]) << 8) | static_cast<std::uint8_t>(bytes[i + 1]);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 3 >= bytes.size()) return false;
+      const unsigned next = (static_cast<std::uint8_t>(bytes[i + 2]) << 8) | static_cast<std::uint8_t>(bytes[i + 3]);
+      if (next < 0xDC00 || next > 0xDFFF) return false;
+      i += 2;
+    }
+  }
+  return true;
+}
+
+bool is_symbol_glyph_name(std::string_view name) {
+  return std::ranges::find(kSymbolGlyphNames, name) != kSymbolGlyphNames.end();
+}
+
+PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view program, const SafetyLimits& limits) {
+  using Result = PdfResult<std::optional<UnicodeCmap>>;
+  const auto tokens = cmap_tokens(program);
+  UnicodeCmap cmap;
+  std::uint64_t total = 0;
+  const auto count_mappings = [&](std::uint64_t added) -> bool {
+    const bool overflow = total > std::numeric_limits<std::uint64_t>::max() - added;
+    total = saturating_add(total, added);
+    return !overflow && total <= limits.max_unicode_cmap_mappings;
+  };
+  std::size_t i = 0;
+  while (i + 1 < tokens.size()) {
+    const auto count = parse_cmap_integer(tokens[i]);
+    const bool bfchar = tokens[i + 1] == "beginbfchar";
+    const bool bfrange = tokens[i + 1] == "beginbfrange";
+    if (!count || (!bfchar && !bfrange)) {
+      ++i;
+      continue;
+    }
+    const std::size_t width = bfchar ? 2 : 3;
+    const std::size_t first = i + 2;
+    if (std::uint64_t{*count} * width > tokens.size() - first) return std::optional<UnicodeCmap>();
+    for (std::size_t n = 0; n < *count; ++n) {
+      const std::string_view* entry = &tokens[first + n * width];
+      if (bfchar) {
+        auto source = parse_cmap_bytes(entry[0]);
+        auto destination = parse_cmap_bytes(entry[1]);
+        if (!source || !destination) return std::optional<UnicodeCmap>();
+        if (!count_mappings(1)) return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(total, limits.max_unicode_cmap_mappings));
+        cmap.mappings[std::move(*source)] = std::move(*destination);
+        continue;
+      }
+      const auto low = parse_cmap_bytes(entry[0]);
+      const auto high = parse_cmap_bytes(entry[1]);
+      const auto destination = parse_cmap_bytes(entry[2]);
+      if (!low || !high || !destination || low->size() != high->size() || *low > *high) {
+        return std::optional<UnicodeCmap>();
+      }
+      const std::uint32_t start = tail_value(*low);
+      const std::uint32_t end = tail_value(*high);
+      if (end < start || end - start > 0xFFFF) return std::optional<UnicodeCmap>();
+      const std::uint32_t span = end - start;
+      if (!count_mappings(std::uint64_t{span} + 1)) {
+        return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(total, limits.max_unicode_cmap_mappings));
+      }
+      const std::uint32_t base = tail_value(*destination);
+      for (std::uint32_t k = 0; k <= span; ++k) {
+        cmap.mappings[with_tail(*low, start + k)] = with_tail(*destination, base + k);
+      }
+    }
+    i = first + width * *count;
+  }
+  if (cmap.mappings.empty()) return std::optional<UnicodeCmap>();
+  bool any_valid = false;
+  for (const auto& [code, value] : cmap.mappings) {
+    any_valid = any_valid || valid_unicode_bytes(value);
+    cmap.has_reserved_values = cmap.has_reserved_values || has_reserved_unit(value);
+  }
+  if (!any_valid) return std::optional<UnicodeCmap>();
+  return std::optional<UnicodeCmap>(std::move(cmap));
+}
+
+bool UnicodeCmap::maps_usable(std::string_view code) const {
+  const auto found = mappings.find(std::string(code));
+  return found != mappings.end() && valid_unicode_bytes(found->second);
+}
+
+PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document, const PdfDictionary& font,
+                                            const SafetyLimits& limits) {
+  const auto* entry = font.find("Encoding");
+  if (entry == nullptr) return false;
+  const auto depth = limits.max_reference_depth;
+  const auto encoding = object_resolution::resolve_optional(document, *entry, depth);
+  if (!encoding) return std::unexpected(encoding.error());
+  const PdfDictionary* dictionary = *encoding != nullptr ? (*encoding)->as_dictionary() : nullptr;
+  if (dictionary == nullptr) return false;
+  if (const auto* base = dictionary->find("BaseEncoding")) {
+    const auto resolved = object_resolution::resolve_optional(document, *base, depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (*resolved == nullptr || (*resolved)->as_name() == nullptr) return false;
+  }
+  if (const auto* differences = dictionary->find("Differences")) {
+    const auto resolved = object_resolution::resolve_optional(document, *differences, depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (*resolved == nullptr || (*resolved)->as_array() == nullptr) return false;
+    for (const auto& item : *(*resolved)->as_array()) {
+      if (!item.as_integer() && item.as_name() == nullptr) return false;
+    }
+  }
+  return true;
+}
+
+PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const PdfDictionary& font,
+                                          std::string_view subtype, std::string_view shown_bytes,
+                                          const Type1ProgramEncoding* program_encoding, const SafetyLimits& limits) {
+  if (subtype.empty()) return false;
+  const bool type1 = subtype == "Type1" || subtype == "MMType1";
+  if (type1 || subtype == "Type3" || subtype == "TrueType") {
+    const auto encoding = simple_font_encoding(document, font, limits);
+    if (!encoding) return std::unexpected(encoding.error());
+    using font_encodings::PredefinedEncoding;
+    if (encoding->base && encoding->differences.empty() &&
+        (*encoding->base == PredefinedEncoding::MacRoman || *encoding->base == PredefinedEncoding::MacExpert ||
+         *encoding->base == PredefinedEncoding::WinAnsi)) {
+      return true;
+    }
+    if (!type1) return false;
+    const auto descriptor = font_descriptor_dictionary(document, font, limits);
+    if (!descriptor) return std::unexpected(descriptor.error());
+    if (*descriptor != nullptr) {
+      const auto charset = resolved_string(document, **descriptor, "CharSet", limits);
+      if (!charset) return std::unexpected(charset.error());
+      if (*charset) {
+        const auto names = type1_charset_names(**charset);
+        if (!names.empty() && (std::ranges::all_of(names, is_standard_latin_name) ||
+                               std::ranges::all_of(names, is_symbol_glyph_name))) {
+          return true;
+        }
+      }
+    }
+    bool any = false;
+    bool all_symbol = true;
+    for (const char byte : shown_bytes) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      std::optional<std::string> name;
+      if (const auto difference = encoding->differences.find(code); difference != encoding->differences.end()) {
+        name = difference->second;
+      } else if (encoding->base) {
+        if (const auto base_name = font_encodings::glyph_name(*encoding->base, code)) name = std::string(*base_name);
+      }
+      if (!name && program_encoding != nullptr) name = program_encoding->glyph_name(code);
+      if (!name) continue;
+      any = true;
+      all_symbol = all_symbol && is_symbol_glyph_name(*name);
+    }
+    return any && all_symbol;
+  }
+  if (subtype == "Type0") {
+    const auto descendant = first_descendant_dictionary(document, font, limits);
+    if (!descendant) return std::unexpected(descendant.error());
+    if (*descendant == nullptr) return false;
+    const auto info = cid_system_info(document, **descendant, limits);
+    if (!info) return std::unexpected(info.error());
+    if (!*info || (*info)->registry != "Adobe") return false;
+    const auto& ordering = (*info)->ordering;
+    return ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1";
+  }
+  return false;
+}
+
+PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(const PdfObject& referring,
+                                                                           const platform::PdfStream& stream) {
+  const auto id = referring.as_reference();
+  if (id) {
+    if (const auto found = unicode_cmaps.find(*id); found != unicode_cmaps.end()) return found->second;
+  }
+  const auto bytes = cached_font_stream(referring, stream);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto parsed = UnicodeCmap::parse(**bytes, limits);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (!*parsed) return std::shared_ptr<const UnicodeCmap>();
+  auto shared = std::make_shared<const UnicodeCmap>(std::move(**parsed));
+  if (id) unicode_cmaps.emplace(*id, shared);
+  return shared;
+}
+
+PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
+  const auto depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (!use.visible || use.shown_bytes.empty()) continue;
+    const auto resolved = object_resolution::resolve_optional(document, use.object, depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    const PdfDictionary* font = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
+    if (font == nullptr) continue;
+    const std::string subtype = use.subtype.value_or("");
+    const auto add = [&](std::string_view message, bool type3_exempt_in_pdfa2) {
+      const auto finding = font_failure(use.object_id, use.description, message);
+      if (type3_exempt_in_pdfa2) findings.unicode_mapping_type3_exemptions.push_back(finding);
+      findings.invalid_unicode_mappings.push_back(finding);
+    };
+
+    std::shared_ptr<const CachedType1Program> program;
+    if (subtype == "Type1" || subtype == "MMType1") {
+      const auto descriptor = font_descriptor_dictionary(document, *font, limits);
+      if (!descriptor) return std::unexpected(descriptor.error());
+      if (*descriptor != nullptr) {
+        if (const auto* file_entry = (*descriptor)->find("FontFile")) {
+          const auto file = object_resolution::resolve_optional(document, *file_entry, depth);
+          if (!file) return std::unexpected(file.error());
+          if (*file != nullptr && (*file)->as_stream() != nullptr) {
+            auto cached = cached_type1_program(*file_entry, *(*file)->as_stream());
+            if (!cached) return std::unexpected(cached.error());
+            program = std::move(*cached);
+          }
+        }
+      }
+    }
+    const auto exempt = unicode_mapping_exception(document, *font, subtype, use.shown_bytes,
+                                                  program ? &program->encoding() : nullptr, limits);
+    if (!exempt) return std::unexpected(exempt.error());
+    if (*exempt) continue;
+
+    const auto* to_unicode = font->find("ToUnicode");
+    if (to_unicode == nullptr) {
+      bool flag = false;
+      if (subtype == "Type3") {
+        const auto form = encoding_is_dictionary_form(document, *font, limits);
+        if (!form) return std::unexpected(form.error());
+        flag = *form;
+      }
+      add("does not define a ToUnicode CMap for rendered text", flag);
+      continue;
+    }
+    const auto target = object_resolution::resolve_optional(document, *to_unicode, depth);
+    if (!target) return std::unexpected(target.error());
+    if (*target == nullptr) {
+      add("has an unresolved ToUnicode entry", false);
+      continue;
+    }
+    if ((*target)->as_stream() == nullptr) {
+      add("has a ToUnicode entry that is not a CMap stream", false);
+      continue;
+    }
+    const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
+    if (!cmap) return std::unexpected(cmap.error());
+    if (*cmap == nullptr) {
+      add("has a malformed ToUnicode CMap", false);
+      continue;
+    }
+    if ((*cmap)->has_reserved_values) {
+      const auto finding =
+          font_failure(use.object_id, use.description, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
+      findings.invalid_unicode_values.push_back(finding);
+      findings.invalid_unicode_values_pdfua1.push_back(finding);
+    }
+    std::vector<std::string> codes;
+    if (subtype == "Type0") {
+      const auto* encoding = font->find("Encoding");
+      if (encoding == nullptr) continue;
+      const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+      if (!decoder) return std::unexpected(decoder.error());
+      auto split = decoder->codes(use.shown_bytes);
+      if (!split) continue;
+      codes = std::move(*split);
+    } else {
+      codes.reserve(use.unique_shown_bytes.size());
+      // Every shown byte is one code; judging each distinct byte once gives the same answer.
+      for (const auto byte : use.unique_shown_bytes) codes.emplace_back(1, static_cast<char>(byte));
+    }
+    if (!std::ranges::all_of(codes, [&](const std::string& code) { return (*cmap)->maps_usable(code); })) {
+      add("has rendered character codes missing from or invalid in its ToUnicode CMap", false);
+    }
+  }
+  return {};
+}
+
+PdfResult<void> Scanner::inspect_unicode_values() {
+  const auto depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (use.visible && !use.shown_bytes.empty()) continue;
+    const auto resolved = object_resolution::resolve_optional(document, use.object, depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    const PdfDictionary* font = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
+    if (font == nullptr) continue;
+    const auto* to_unicode = font->find("ToUnicode");
+    if (to_unicode == nullptr) continue;
+    const auto target = object_resolution::resolve_optional(document, *to_unicode, depth);
+    if (!target) return std::unexpected(target.error());
+    if (*target == nullptr || (*target)->as_stream() == nullptr) continue;
+    const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
+    if (!cmap) return std::unexpected(cmap.error());
+    if (*cmap != nullptr && (*cmap)->has_reserved_values) {
+      findings.invalid_unicode_values_pdfua1.push_back(
+          font_failure(use.object_id, use.description, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
+    }
+  }
+  return {};
+}
+
+}  // namespace vorn::font_embedding

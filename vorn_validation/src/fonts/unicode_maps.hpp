@@ -1,0 +1,56 @@
+#pragma once
+
+// ToUnicode CMaps and the Unicode checks of rendered text: a usable ToUnicode CMap must map every
+// code a visible font rendered (unless the font is one of the exempt kinds), and no value may be
+// U+0000, U+FEFF or U+FFFE. The passes are `Scanner::inspect_rendered_unicode_mappings` and
+// `Scanner::inspect_unicode_values` (fonts/font_inspection.hpp).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "fonts/type1_program.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::font_embedding {
+
+// One parsed ToUnicode CMap: code bytes to UTF-16BE value bytes, never empty.
+struct UnicodeCmap {
+  std::map<std::string, std::string> mappings;
+  // Some value holds, at an even offset, the unit 0x0000, 0xFEFF or 0xFFFE.
+  bool has_reserved_values = false;
+
+  // The bfchar and bfrange blocks of a ToUnicode program. None when a block is malformed (a
+  // count past the last token, an unreadable token, mismatched or reversed range ends, a span
+  // above 65535), when nothing is mapped or when no value is well-formed UTF-16. Error:
+  // `UnicodeCmapMappingLimit` once the declared mappings (bfchar entries and whole bfrange
+  // spans, counted before any is stored) pass `max_unicode_cmap_mappings`.
+  static PdfResult<std::optional<UnicodeCmap>> parse(std::string_view program, const SafetyLimits& limits);
+
+  // `code` is mapped to a well-formed value.
+  bool maps_usable(std::string_view code) const;
+};
+
+// Non-empty, even length, well-formed UTF-16BE.
+bool valid_unicode_bytes(std::string_view bytes);
+
+// One of the 123 glyph names of the Symbol font.
+bool is_symbol_glyph_name(std::string_view name);
+
+// The font needs no ToUnicode CMap: a simple font on an unchanged MacRoman, MacExpert or WinAnsi
+// encoding, a Type 1 font whose glyphs are all standard Latin or all Symbol glyphs, or a Type 0
+// font on one of the Adobe GB1, CNS1, Japan1 or Korea1 collections.
+PdfResult<bool> unicode_mapping_exception(const platform::ReaderDocument& document, const platform::PdfDictionary& font,
+                                          std::string_view subtype, std::string_view shown_bytes,
+                                          const Type1ProgramEncoding* program_encoding, const SafetyLimits& limits);
+
+// The font's /Encoding is the dictionary form that the text encoding reader builds: a dictionary
+// whose /BaseEncoding, when present, is a name and whose /Differences, when present, is an array
+// of integers and names.
+PdfResult<bool> encoding_is_dictionary_form(const platform::ReaderDocument& document,
+                                            const platform::PdfDictionary& font, const SafetyLimits& limits);
+
+}  // namespace vorn::font_embedding
