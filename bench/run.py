@@ -444,8 +444,129 @@ def section_content(context: Context) -> None:
         print(line, flush=True)
 
 
+def write_hostile_pdf(path: Path, objects) -> None:
+    """Writes a PDF whose objects 1 and 2 are a catalog and an empty page tree and whose further
+    objects are the byte strings `objects` yields, with a classic cross-reference table."""
+    temporary = path.with_suffix(".tmp")
+    offsets: list[int] = []
+    position = 0
+    with open(temporary, "wb", buffering=8 * MIB) as out:
+
+        def write(data: bytes) -> None:
+            nonlocal position
+            out.write(data)
+            position += len(data)
+
+        write(b"%PDF-1.7\n")
+        bodies = iter(objects)
+        for number, body in enumerate(
+                [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"], start=1):
+            offsets.append(position)
+            write(b"%d 0 obj\n%s\nendobj\n" % (number, body))
+        for body in bodies:
+            offsets.append(position)
+            write(b"%d 0 obj\n" % (len(offsets)))
+            write(body)
+            write(b"\nendobj\n")
+        xref = position
+        write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
+        for first in range(0, len(offsets), 65536):
+            write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets[first:first + 65536]))
+        write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
+    temporary.rename(path)
+
+
+def nested_dictionary(depth: int) -> bytes:
+    return b"<< /A " * depth + b"0" + b" >>" * depth
+
+
+# The hostile shapes: (file name, description, generator of the bodies after the catalog and
+# the page tree, whether the shape stays within the default limits).
+HOSTILE_SHAPES = [
+    ("vorn-hostile-one-array-16mb.pdf", "one array of 8,000,000 zeros",
+     lambda: [b"[" + b"0 " * 8_000_000 + b"]"], False),
+    ("vorn-hostile-1m-arrays-32mb.pdf", "16 arrays of 999,999 zeros (1M values each)",
+     lambda: (b"[" + b"0 " * 999_999 + b"]" for _ in range(16)), True),
+    ("vorn-hostile-deep-dicts-29mb.pdf", "16,000 dictionaries nested 200 deep",
+     lambda: (nested_dictionary(200) for _ in range(16_000)), True),
+    ("vorn-hostile-tiny-objects-42mb.pdf", "999,000 objects of one integer each",
+     lambda: (b"%d" % (i % 10) for i in range(999_000)), True),
+    ("vorn-hostile-names-16mb.pdf", "16 arrays of 333,333 names /a",
+     lambda: (b"[" + b"/a " * 333_333 + b"]" for _ in range(16)), True),
+]
+
+
+# Shapes rewritten by qpdf from one of the above: (file name, description, source, qpdf arguments).
+DERIVED_HOSTILE_SHAPES = [
+    ("vorn-hostile-names-objstm-16mb.pdf", "the names shape in object streams", "vorn-hostile-names-16mb.pdf",
+     ["--preserve-unreferenced", "--object-streams=generate", "--compress-streams=n"]),
+    ("vorn-hostile-names-aes-16mb.pdf", "the names shape encrypted (AES-256, empty password)",
+     "vorn-hostile-names-16mb.pdf", ["--preserve-unreferenced", "--encrypt", "", "", "256", "--"]),
+]
+
+
+def section_hostile(context: Context) -> None:
+    """Peak resident memory of preparation on generated hostile shapes, divided by the input
+    size, beside `qpdf --check` on the same file. Within the default limits, preparation must
+    stay within 8 x input + 256 MiB; a shape beyond them must end in an error within that
+    bound. The one-array file is also prepared and validated under the unlimited limits, and
+    the 250 MB file of small objects prepared under them."""
+    prepare = context.build / "bench" / "vorn_bench_prepare"
+    validate = context.build / "bench" / "vorn_bench_validate"
+    if not prepare.exists() or not validate.exists():
+        context.failures.append(f"{prepare} or {validate} is missing: build first")
+        return
+    qpdf = shutil.which("qpdf")
+    unlimited = ["--max-object-count", str(2**64 - 1)]
+    print("\n## Hostile shapes: peak memory of preparation (default limits unless marked) and of qpdf --check")
+    print(f"{'file':<36} {'MB':>7} {'limits':>9} {'s':>7} {'RSS MiB':>8} {'RSS/input':>9} {'bound MiB':>9}"
+          f" {'qpdf s':>7} {'qpdf MiB':>9}  result")
+    runs = []
+    for name, description, bodies, within in HOSTILE_SHAPES:
+        path = Path("/tmp") / name
+        if not path.exists():
+            print(f"generating {path} ({description}) ...", flush=True)
+            write_hostile_pdf(path, bodies())
+        runs.append((path, [str(prepare), str(path)], "default", within))
+        if name.startswith("vorn-hostile-one-array"):
+            runs.append((path, [str(prepare), str(path), *unlimited], "unlimited", None))
+            runs.append((path, [str(validate), str(path), "--profile", "2b", *unlimited], "validate", None))
+    for name, description, source, arguments in DERIVED_HOSTILE_SHAPES:
+        path = Path("/tmp") / name
+        if not path.exists() and qpdf:
+            print(f"generating {path} ({description}) ...", flush=True)
+            temporary = path.with_suffix(".tmp")
+            run_child([qpdf, str(Path("/tmp") / source), *arguments, str(temporary)], wrapped=False)
+            temporary.rename(path)
+        if path.exists():
+            runs.append((path, [str(prepare), str(path)], "default", True))
+    for path in context.files:
+        if path.name.startswith("vorn-bench-250mb"):
+            runs.append((path, [str(prepare), str(path), *unlimited], "unlimited", None))
+    checked: dict[Path, Run] = {}
+    for path, command, limits, within in runs:
+        size = path.stat().st_size
+        run = run_child(command)
+        bound = 8 * size + 256 * MIB
+        line = f"{path.name[:36]:<36} {size / 1e6:>7.1f} {limits:>9} {run.wall_seconds:>7.2f}"
+        line += f" {run.max_rss_bytes / MIB:>8.1f} {run.max_rss_bytes / size:>9.2f} {bound / MIB:>9.0f}"
+        if qpdf and path not in checked:
+            checked[path] = run_child([qpdf, "--check", str(path)])
+        if qpdf:
+            line += f" {checked[path].wall_seconds:>7.2f} {checked[path].max_rss_bytes / MIB:>9.1f}"
+        result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "ok"
+        print(f"{line}  {result[:70]}", flush=True)
+        if limits == "default" and run.max_rss_bytes > bound:
+            context.failures.append(f"{path.name}: preparation peaks at {run.max_rss_bytes / MIB:.0f} MiB, "
+                                    f"beyond 8 x input + 256 MiB ({bound / MIB:.0f} MiB)")
+        if limits == "default" and within is False and result == "ok":
+            context.failures.append(f"{path.name}: a shape beyond the default limits was prepared without an error")
+        if limits == "default" and within and result != "ok":
+            context.failures.append(f"{path.name}: preparation failed within the default limits: {result}")
+
+
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
-            section_content]
+            section_content, section_hostile]
 
 
 def main() -> int:

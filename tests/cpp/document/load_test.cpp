@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -168,6 +169,65 @@ TEST(LoadDocument, RawObjectEstimateAboveTheLimitNeverCallsTheReader) {
   EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
   EXPECT_EQ(loaded.error().message(), "PDF contains 3 objects, exceeding the 2-object limit");
   EXPECT_TRUE(reader.attempts().empty());
+}
+
+TEST(LoadDocument, ValueBeyondTheLimitNeverCallsTheReader) {
+  // The catalog holds 14 values: itself, /Catalog, the reference, the array and its ten zeros.
+  const std::string input = small_document("/Big [0 0 0 0 0 0 0 0 0 0] ");
+  SafetyLimits limits;
+  limits.max_object_count = 8;
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  RecordingReader reader(input, {Outcome::Succeed});
+  const auto loaded = model::load_document(input, limits, *scan, reader.function());
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
+  EXPECT_EQ(loaded.error().message(), "PDF contains 14 objects, exceeding the 8-object limit");
+  EXPECT_TRUE(reader.attempts().empty());
+}
+
+// The values of an object inside an object stream are counted once the reader has decoded the
+// stream, before it parses them: too many end the load at its first attempt with TooManyObjects.
+TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.5");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  std::string thirty_zeros = "[";
+  for (int i = 0; i < 30; ++i) thirty_zeros += "0 ";
+  pdf.object_stream(6, {{5, thirty_zeros + "]"}});
+  pdf.finish_with_xref_stream(7, "/Root 1 0 R");
+  const std::string input = pdf.bytes();
+  SafetyLimits limits;
+  limits.max_object_count = 20;
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  // The raw scan does not look inside stream data.
+  ASSERT_TRUE(scan->enforce_object_limit(limits));
+  std::vector<Attempt> attempts;
+  const auto loaded = model::load_document(input, limits, *scan,
+                                           [&](std::string_view bytes, const ReaderLoadOptions& options) {
+                                             attempts.push_back({bytes.data() == input.data() ? "input" : "copy",
+                                                                 options.strict, options.max_decoded_stream_size});
+                                             return ReaderDocument::load(bytes, options);
+                                           });
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
+  EXPECT_EQ(loaded.error().message(), "PDF contains 31 objects, exceeding the 20-object limit");
+  EXPECT_EQ(attempts.size(), 1u);
+  const auto prepared = PdfDocument::prepare_for_validation(input, limits);
+  ASSERT_FALSE(prepared);
+  EXPECT_EQ(prepared.error().message(), "PDF contains 31 objects, exceeding the 20-object limit");
+
+  // A limit the value meets, and the unlimited limits, load it.
+  for (const std::uint64_t limit : {std::uint64_t{31}, std::numeric_limits<std::uint64_t>::max()}) {
+    limits.max_object_count = limit;
+    const auto accepted = model::load_document(input, limits, *scan);
+    ASSERT_TRUE(accepted) << limit << ": " << accepted.error().message();
+    const auto* five = accepted->find({5, 0});
+    ASSERT_TRUE(five != nullptr && five->as_array() != nullptr) << limit;
+    EXPECT_EQ(five->as_array()->size(), 30u) << limit;
+  }
 }
 
 TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -641,18 +644,67 @@ TEST(RawScan, ObjectLimit) {
   EXPECT_EQ(std::get<PdfError::TooManyObjects>(too_many.error().fields()).actual, 10u);
 }
 
-TEST(RawScan, SipHashVectors) {
-  // The published SipHash-2-4 vector (key 00..0f, message 00..0e), to check the rounds.
-  std::vector<unsigned char> key_message(15);
-  for (unsigned char i = 0; i < 15; ++i) key_message[i] = i;
-  const std::uint64_t k0 = 0x0706050403020100ull;
-  const std::uint64_t k1 = 0x0f0e0d0c0b0a0908ull;
-  EXPECT_EQ(syntax::siphash(2, 4, k0, k1, {}), 0x726fdb47dd0e0e31ull);
-  EXPECT_EQ(syntax::siphash(2, 4, k0, k1, key_message), 0xa129ca6149be45e5ull);
-  // SipHash-1-3 with zero keys, as CPython computes it for bytes with hash seed 0.
-  EXPECT_EQ(syntax::raw_content_hash(""), 0xbd60acb658c79e45ull);
-  EXPECT_EQ(syntax::raw_content_hash("hello"), 0x875d2e6a522e4e9cull);
-  EXPECT_EQ(syntax::raw_content_hash(std::string(100, 'a')), 0x0292a009a4c662efull);
+// An object whose value holds more values than `max_object_count` is refused with the values it
+// holds, so the reader never parses it; the unlimited limits refuse nothing.
+TEST(RawScan, ValueBeyondTheNodeBudgetIsRefused) {
+  constexpr auto kUnlimited = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    const char* name;
+    std::string value;
+    std::uint64_t max_object_count;
+    std::optional<std::uint64_t> refused;  // the values counted, when refused
+  };
+  const std::vector<Case> cases = {
+      {"array that fits", "[0 0 0]", 4, std::nullopt},
+      {"one value too many", "[0 0 0 0]", 4, 5},
+      {"nested containers count", "<< /A [0 0] /B << /C [1 0 R 2] >> >>", 4, 8},
+      {"unclosed array counts to where it fails", "[0 0 0 0 0 0", 4, 8},
+      {"nested arrays", "[[[[[0 0 0 0 0]]]]]", 4, 10},
+      {"unlimited", "[0 0 0 0 0 0 0 0]", kUnlimited, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = "%PDF-1.4\n1 0 obj\n" + c.value + "\nendobj\n";
+    SafetyLimits limits;
+    limits.max_object_count = c.max_object_count;
+    const auto index = scan_raw_index(bytes, limits);
+    ASSERT_TRUE(index) << c.name;
+    EXPECT_EQ(index->over_budget_value_count, c.refused) << c.name;
+    const auto within = index->enforce_object_limit(limits);
+    EXPECT_EQ(within.has_value(), !c.refused) << c.name;
+    if (c.refused && !within) {
+      EXPECT_EQ(within.error().kind(), PdfError::Kind::TooManyObjects) << c.name;
+      EXPECT_EQ(within.error().message(), "PDF contains " + std::to_string(*c.refused) + " objects, exceeding the " +
+                                              std::to_string(c.max_object_count) + "-object limit")
+          << c.name;
+    }
+  }
+}
+
+// The values of the objects inside a decoded object stream, counted from each offset of its
+// header as the reader reads them.
+TEST(RawScan, ObjectStreamValuesBeyondTheNodeBudget) {
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string objects;
+    std::uint64_t count;
+    std::optional<std::uint64_t> refused;
+  };
+  const std::vector<Case> cases = {
+      {"every object fits", "5 0 6 8 ", "[0 0 0] [1 2 3]", 2, std::nullopt},
+      {"second object too large", "5 0 6 8 ", "[0 0 0] [1 2 3 4]", 2, 5},
+      {"offset inside a string reads the array there", "5 0 6 1 ", "([0 0 0 0 0])", 2, 6},
+      {"only the first /N pairs are read", "5 0 6 8 ", "[0 0 0] [1 2 3 4]", 1, std::nullopt},
+      {"offsets beyond the data are passed over", "5 0 6 99 ", "[0 0 0]", 2, std::nullopt},
+  };
+  SafetyLimits limits;
+  limits.max_object_count = 4;
+  for (const auto& c : cases) {
+    const std::string data = c.header + c.objects;
+    EXPECT_EQ(syntax::object_stream_over_budget_values(data, c.header.size(), c.count, limits), c.refused) << c.name;
+  }
+  limits.max_object_count = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(syntax::object_stream_over_budget_values("5 0 [0 0 0 0 0 0]", 4, 1, limits), std::nullopt);
 }
 
 TEST(RawScan, IdenticalStreamsShareAHashAndAreLocatedInOrder) {

@@ -1,5 +1,6 @@
 #include "document/load.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "document/catalog.hpp"
@@ -37,12 +38,45 @@ PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimi
   return std::move(loaded->document);
 }
 
+namespace {
+
+PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes, const ReaderLoadOptions& strict,
+                                             const ReaderLoadFunction& load);
+
+}  // namespace
+
 PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, const SafetyLimits& limits,
                                                        const RawScanIndex& raw_scan, const ReaderLoadFunction& load) {
-  // The reader allocates per object: a file that declares too many is refused before it runs.
+  // The reader allocates per object and per value: a file that declares too many objects, or
+  // an object whose value holds too many values, is refused before it runs.
   if (auto within = raw_scan.enforce_object_limit(limits); !within) return std::unexpected(within.error());
 
-  const ReaderLoadOptions strict = strict_load_options(limits);
+  // Values inside object streams are counted once the reader has decoded such a stream, before
+  // it parses them; a refusal ends the load at once, whichever attempt met it.
+  std::optional<std::uint64_t> refused_values;
+  ReaderLoadOptions strict = strict_load_options(limits);
+  if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
+    strict.check_object_stream = [&limits, &refused_values](std::string_view data, std::uint64_t first,
+                                                            std::uint64_t count) {
+      refused_values = syntax::object_stream_over_budget_values(data, first, count, limits);
+      return !refused_values;
+    };
+  }
+  const ReaderLoadFunction checked_load = [&](std::string_view attempt_bytes, const ReaderLoadOptions& options)
+      -> std::expected<ReaderDocument, ReaderError> {
+    if (refused_values) return std::unexpected(ReaderError{ReaderError::Kind::Refused, {}, "refused"});
+    return load(attempt_bytes, options);
+  };
+  auto loaded = load_with_attempts(bytes, strict, checked_load);
+  if (refused_values) return std::unexpected(PdfError::too_many_objects(*refused_values, limits.max_object_count));
+  return loaded;
+}
+
+namespace {
+
+// The attempts of the reader on the input and on the repaired copy, in their fixed order.
+PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes, const ReaderLoadOptions& strict,
+                                             const ReaderLoadFunction& load) {
   ReaderLoadOptions lenient = strict;
   lenient.strict = false;
   const auto is_invalid_object = [](const ReaderError& error) {
@@ -76,6 +110,8 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, c
   if (auto lenient_document = load(bytes, lenient)) return LoadedDocument{std::move(*lenient_document), {}};
   return std::unexpected(PdfError::parse(std::move(document.error())));
 }
+
+}  // namespace
 
 PdfResult<void> enforce_object_limit(const ReaderDocument& document, const SafetyLimits& limits) {
   const std::uint64_t count = document.object_count();

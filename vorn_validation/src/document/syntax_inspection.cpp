@@ -78,17 +78,14 @@ bool first_indirect_dictionary(std::string_view bytes, std::uint64_t start) {
     if (position >= window || !is_digit(bytes[position])) return false;
     const auto object_start = position;
     RawParser parser(bytes, position, kLinearizationDepth, kLinearizationNodes);
-    parser.take_unsigned_integer_token();
-    const auto number_end = parser.position;
-    parser.skip_space_and_comments();
-    if (!parser.take_unsigned_integer_token()) return false;
-    parser.skip_space_and_comments();
-    if (!parser.consume_keyword("obj")) {
+    const auto header = parser.read_object_header(false);
+    if (!header.generation) return false;
+    if (!header.keyword) {
       // The search goes on one byte further. Every start inside the same digit run reads the
       // rest of that run, the same second run and the same missing "obj", so it would fail
       // alike: the search goes on after the run, which keeps a long run from being reread
       // once per digit.
-      position = number_end;
+      position = header.number_end;
       continue;
     }
     parser.skip_space_and_comments();

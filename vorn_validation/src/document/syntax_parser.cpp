@@ -366,9 +366,17 @@ struct BuildFrame : SkimFrame {
 
 }  // namespace
 
+namespace {
+
+// What starting one value did: it failed, completed a value (a scalar, into `value`), or
+// opened a container (pushed on the stack).
+enum class ValueStep : std::uint8_t { Failed, Completed, Opened };
+
+}  // namespace
+
 template <bool Build>
-std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, const std::vector<std::string_view>* keys,
-                                              RawValueSketch* sketch) {
+std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening opening,
+                                              const std::vector<std::string_view>* keys, RawValueSketch* sketch) {
   using Frame = std::conditional_t<Build, BuildFrame, SkimFrame>;
   std::vector<Frame> stack;
   std::optional<RawValue> value;  // the value just completed
@@ -382,12 +390,16 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
     frame.child_depth = child_depth;
   };
 
-  // Starts one value at depth `d`: 0 fails, 1 completes a scalar into `value`, 2 opens a container.
-  const auto start = [&](std::uint64_t d) -> int {
-    if (d > maximum_depth || nodes >= maximum_nodes) return 0;
+  // Starts one value at depth `d`.
+  const auto start = [&](std::uint64_t d) -> ValueStep {
+    if (d > maximum_depth) return ValueStep::Failed;
+    if (nodes >= maximum_nodes) {
+      node_budget_spent_ = true;
+      return ValueStep::Failed;
+    }
     ++nodes;
     skip_space_and_comments();
-    if (at_end()) return 0;
+    if (at_end()) return ValueStep::Failed;
     last_other_empty_ = false;
     const auto byte = static_cast<unsigned char>(bytes[position]);
     std::optional<RawValue> scalar;
@@ -399,7 +411,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
           while (!syntax::is_pdf_boundary(bytes, position)) ++position;
           if (stack.empty() && sketch != nullptr) sketch->kind = RawValue::Kind::Name;
           kind = RawValue::Kind::Name;
-          return 1;
+          return ValueStep::Completed;
         }
         scalar = parse_name();
         break;
@@ -408,14 +420,14 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
         if (position + 1 < bytes.size() && bytes[position + 1] == '<') {
           position += 2;
           open(true, d + 1);
-          return 2;
+          return ValueStep::Opened;
         }
         scalar = parse_hex_string();
         break;
       case '[':
         ++position;
         open(false, d + 1);
-        return 2;
+        return ValueStep::Opened;
       case 't': scalar = consume_keyword("true") ? RawValue(RawValue::Boolean{}) : take_other(); break;
       case 'f': scalar = consume_keyword("false") ? RawValue(RawValue::Boolean{}) : take_other(); break;
       case 'n': scalar = consume_keyword("null") ? RawValue(RawValue::Null{}) : take_other(); break;
@@ -426,29 +438,29 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
           scalar = take_other();
         }
     }
-    if (!scalar) return 0;
+    if (!scalar) return ValueStep::Failed;
     if (stack.empty() && sketch != nullptr) sketch->kind = scalar->kind();
     kind = scalar->kind();
     if constexpr (Build) value = std::move(*scalar);
-    return 1;
+    return ValueStep::Completed;
   };
 
-  int state = 0;
-  if (opening == 0) {
+  ValueStep state = ValueStep::Failed;
+  if (opening == Opening::AnyValue) {
     state = start(depth);
-  } else if (opening == 1 && peek() == '[') {
+  } else if (opening == Opening::Array && peek() == '[') {
     ++position;
     open(false, depth);
-    state = 2;
-  } else if (opening == 2 && syntax::bytes_at(bytes, position, "<<")) {
+    state = ValueStep::Opened;
+  } else if (opening == Opening::Dictionary && syntax::bytes_at(bytes, position, "<<")) {
     position += 2;
     open(true, depth);
-    state = 2;
+    state = ValueStep::Opened;
   }
 
   while (true) {
-    if (state == 0) return std::nullopt;
-    if (state == 1) {
+    if (state == ValueStep::Failed) return std::nullopt;
+    if (state == ValueStep::Completed) {
       // Hand the completed value to its container.
       if (stack.empty()) {
         if constexpr (Build) return value;
@@ -517,25 +529,56 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, int opening, 
         }
       }
       stack.pop_back();
-      state = 1;
+      state = ValueStep::Completed;
     }
   }
 }
 
-std::optional<RawValue> RawParser::parse_value(std::uint64_t depth) { return parse_tree<true>(depth, 0, nullptr, nullptr); }
+std::optional<RawValue> RawParser::parse_value(std::uint64_t depth) {
+  return parse_tree<true>(depth, Opening::AnyValue, nullptr, nullptr);
+}
 
-std::optional<RawValue> RawParser::parse_array(std::uint64_t depth) { return parse_tree<true>(depth, 1, nullptr, nullptr); }
+std::optional<RawValue> RawParser::parse_array(std::uint64_t depth) {
+  return parse_tree<true>(depth, Opening::Array, nullptr, nullptr);
+}
 
 std::optional<RawValue> RawParser::parse_dictionary(std::uint64_t depth) {
-  return parse_tree<true>(depth, 2, nullptr, nullptr);
+  return parse_tree<true>(depth, Opening::Dictionary, nullptr, nullptr);
 }
 
 std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth, const std::vector<std::string_view>& keys) {
   RawValueSketch sketch;
   sketch.entry_starts.assign(keys.size(), std::nullopt);
-  if (!parse_tree<false>(depth, 0, &keys, &sketch)) return std::nullopt;
+  if (!parse_tree<false>(depth, Opening::AnyValue, &keys, &sketch)) return std::nullopt;
   if (sketch.kind != RawValue::Kind::Dictionary) sketch.entry_starts.assign(keys.size(), std::nullopt);
   return sketch;
+}
+
+RawObjectHeader RawParser::read_object_header(bool skip_leading) {
+  RawObjectHeader header;
+  if (skip_leading) skip_space_and_comments();
+  header.number = take_unsigned_integer_token();
+  header.number_end = position;
+  skip_space_and_comments();
+  header.generation_start = position;
+  header.generation = take_unsigned_integer_token();
+  header.generation_end = position;
+  skip_space_and_comments();
+  header.keyword_start = position;
+  header.keyword = consume_keyword("obj");
+  return header;
+}
+
+RawParser RawParser::bounded(std::uint64_t end) const {
+  RawParser within(bytes.substr(0, std::min<std::uint64_t>(end, bytes.size())), position, maximum_depth, maximum_nodes);
+  within.nodes = nodes;
+  return within;
+}
+
+std::uint64_t syntax::count_values(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth) {
+  RawParser parser(bytes, position, maximum_depth, std::numeric_limits<std::uint64_t>::max());
+  parser.skim_value(0);
+  return parser.nodes;
 }
 
 std::optional<std::uint64_t> syntax::unsigned_integer(const RawValue* value) {

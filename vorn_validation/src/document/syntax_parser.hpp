@@ -107,6 +107,29 @@ std::optional<std::uint64_t> unsigned_integer(const RawValue* value);
 
 }  // namespace syntax
 
+namespace syntax {
+
+// The number of values the value at `position` holds (itself and everything nested in it), counted
+// as `RawParser::parse_value` counts nodes but without a node budget; the count stops where the
+// value ends or where it turns out malformed or nested deeper than `maximum_depth`. Reads the
+// value's bytes once and builds nothing.
+std::uint64_t count_values(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth);
+
+}  // namespace syntax
+
+// The tokens of an indirect object header ("n g obj") as `RawParser::read_object_header` met
+// them, with the positions where each ended or began.
+struct RawObjectHeader {
+  std::optional<std::string_view> number;
+  std::optional<std::string_view> generation;
+  bool keyword = false;
+  std::uint64_t number_end = 0;
+  std::uint64_t generation_start = 0;
+  std::uint64_t generation_end = 0;
+  std::uint64_t keyword_start = 0;
+  bool complete() const { return number && generation && keyword; }
+};
+
 // Facts gathered by a parse that does not build the value (`RawParser::skim_value`).
 struct RawValueSketch {
   RawValue::Kind kind = RawValue::Kind::Null;
@@ -137,11 +160,21 @@ class RawParser {
   std::optional<RawValue> parse_dictionary(std::uint64_t depth);
 
   bool consume_keyword(std::string_view keyword);
+  // Reads an indirect object header from the position: an unsigned integer, another and the
+  // keyword "obj", with white space and comments skipped between them (and before the first
+  // when `skip_leading`). A missing token does not stop the read: the next one is tried from
+  // where it stood, so the position ends after "obj" whenever the keyword follows.
+  RawObjectHeader read_object_header(bool skip_leading = true);
   void skip_space_and_comments();
   std::optional<std::string_view> take_unsigned_integer_token();
   // An optional sign, then digits with at most one period; nothing without a digit.
   std::optional<std::string_view> take_number_token();
   std::optional<unsigned char> peek() const;
+  // A parser that reads the same input as if it ended at `end`, from this parser's position,
+  // with its caps and its count of nodes; this parser does not move.
+  RawParser bounded(std::uint64_t end) const;
+  // Whether a value was refused because `nodes` had reached `maximum_nodes`.
+  bool node_budget_spent() const { return node_budget_spent_; }
 
   std::string_view bytes;
   std::uint64_t position = 0;
@@ -150,12 +183,16 @@ class RawParser {
   std::uint64_t nodes = 0;
 
  private:
+  // What `parse_tree` reads first: any value, or the named container whose opening bracket
+  // stands at the position.
+  enum class Opening : std::uint8_t { AnyValue, Array, Dictionary };
   template <bool Build>
-  std::optional<RawValue> parse_tree(std::uint64_t depth, int opening, const std::vector<std::string_view>* keys,
+  std::optional<RawValue> parse_tree(std::uint64_t depth, Opening opening, const std::vector<std::string_view>* keys,
                                      RawValueSketch* sketch);
   RawValue take_other();
   // Whether the last `take_other` read no byte at all (a stray delimiter).
   bool last_other_empty_ = false;
+  bool node_budget_spent_ = false;
   bool at_end() const { return position >= bytes.size(); }
 };
 

@@ -1,8 +1,6 @@
 #include "document/syntax_scan.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -10,6 +8,7 @@
 
 #include "base/pdf_bytes.hpp"
 #include "base/saturating.hpp"
+#include "document/content_hash.hpp"
 
 namespace vorn {
 
@@ -39,81 +38,6 @@ std::optional<RawValue> entry_value(std::string_view bytes, std::optional<std::u
 }
 
 std::uint64_t revision_nodes(const SafetyLimits& limits) { return std::max<std::uint64_t>(limits.max_object_count, 1024); }
-
-// ---- SipHash ----
-
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-class SipHasher {
- public:
-  SipHasher(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1) : c_(c_rounds), d_(d_rounds) {
-    v_[0] = k0 ^ 0x736f6d6570736575ULL;
-    v_[1] = k1 ^ 0x646f72616e646f6dULL;
-    v_[2] = k0 ^ 0x6c7967656e657261ULL;
-    v_[3] = k1 ^ 0x7465646279746573ULL;
-  }
-  void update(const unsigned char* data, std::size_t size) {
-    total_ += size;
-    while (size > 0) {
-      tail_[tail_size_++] = *data++;
-      --size;
-      if (tail_size_ == 8) {
-        compress(load());
-        tail_size_ = 0;
-      }
-      // Whole words straight from the input.
-      while (tail_size_ == 0 && size >= 8) {
-        std::memcpy(tail_.data(), data, 8);
-        compress(load());
-        data += 8;
-        size -= 8;
-      }
-    }
-  }
-  std::uint64_t finish() {
-    std::uint64_t last = static_cast<std::uint64_t>(total_ & 0xFF) << 56;
-    for (std::size_t i = 0; i < tail_size_; ++i) last |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
-    compress(last);
-    v_[2] ^= 0xFF;
-    for (int i = 0; i < d_; ++i) round();
-    return v_[0] ^ v_[1] ^ v_[2] ^ v_[3];
-  }
-
- private:
-  std::uint64_t load() const {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
-    return word;
-  }
-  void compress(std::uint64_t m) {
-    v_[3] ^= m;
-    for (int i = 0; i < c_; ++i) round();
-    v_[0] ^= m;
-  }
-  void round() {
-    v_[0] += v_[1];
-    v_[1] = rotl(v_[1], 13);
-    v_[1] ^= v_[0];
-    v_[0] = rotl(v_[0], 32);
-    v_[2] += v_[3];
-    v_[3] = rotl(v_[3], 16);
-    v_[3] ^= v_[2];
-    v_[0] += v_[3];
-    v_[3] = rotl(v_[3], 21);
-    v_[3] ^= v_[0];
-    v_[2] += v_[1];
-    v_[1] = rotl(v_[1], 17);
-    v_[1] ^= v_[2];
-    v_[2] = rotl(v_[2], 32);
-  }
-
-  int c_;
-  int d_;
-  std::uint64_t v_[4];
-  std::array<unsigned char, 8> tail_{};
-  std::size_t tail_size_ = 0;
-  std::uint64_t total_ = 0;
-};
 
 }  // namespace
 
@@ -332,8 +256,8 @@ RawStreamIndex RawStreamIndexBuilder::finish() && {
 void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object,
                             std::optional<std::uint32_t> stream_index) {
   Entry entry{offset, object.endobj.value_or(0), kNoStream,
-              static_cast<std::uint8_t>(object.value_kind ? static_cast<std::uint8_t>(*object.value_kind) + 1 : 0),
-              static_cast<std::uint8_t>((object.header_valid ? 1 : 0) | (object.endobj ? 2 : 0))};
+              object.value_kind ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1) : kNoValue,
+              static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) | (object.endobj ? kHasEndobj : 0))};
   if (object.stream) {
     if (stream_index && *stream_index < kOwnStream) {
       entry.stream = *stream_index;
@@ -360,8 +284,8 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset, const 
                                    [](const Entry& e, std::uint64_t value) { return e.offset < value; });
   if (it == entries_.end() || it->offset != offset) return std::nullopt;
   RawObjectLocation object;
-  if (it->kind != 0) object.value_kind = static_cast<RawValue::Kind>(it->kind - 1);
-  object.header_valid = (it->flags & 1) != 0;
+  if (it->kind != kNoValue) object.value_kind = static_cast<RawValue::Kind>(it->kind - 1);
+  object.header_valid = (it->flags & kHeaderValid) != 0;
   if (it->stream != kNoStream) {
     if ((it->stream & kOwnStream) != 0) {
       object.stream = own_streams_[it->stream & ~kOwnStream];
@@ -369,7 +293,7 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset, const 
       object.stream = streams.location(it->stream);
     }
   }
-  if ((it->flags & 2) != 0) object.endobj = it->endobj;
+  if ((it->flags & kHasEndobj) != 0) object.endobj = it->endobj;
   return object;
 }
 
@@ -387,6 +311,8 @@ PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) c
   for (const auto& revision : revisions) declared = saturating_add(declared, revision.object_count);
   const auto estimate = std::max(object_header_count, declared);
   if (estimate > limits.max_object_count) return std::unexpected(PdfError::too_many_objects(estimate, limits.max_object_count));
+  if (over_budget_value_count && *over_budget_value_count > limits.max_object_count)
+    return std::unexpected(PdfError::too_many_objects(*over_budget_value_count, limits.max_object_count));
   return {};
 }
 
@@ -395,32 +321,11 @@ std::optional<RawValue> RawScanIndex::object_value(std::string_view bytes, std::
   const auto object = object_at(offset);
   if (!object || !object->value_kind || offset > bytes.size()) return std::nullopt;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
-  parser.skip_space_and_comments();
-  parser.take_unsigned_integer_token();
-  parser.skip_space_and_comments();
-  parser.take_unsigned_integer_token();
-  parser.skip_space_and_comments();
-  parser.consume_keyword("obj");
+  parser.read_object_header();
   return parser.parse_value(0);
 }
 
 namespace syntax {
-
-std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::span<const unsigned char> data) {
-  SipHasher hasher(c_rounds, d_rounds, k0, k1);
-  hasher.update(data.data(), data.size());
-  return hasher.finish();
-}
-
-std::uint64_t raw_content_hash(std::string_view content) {
-  SipHasher hasher(1, 3, 0, 0);
-  unsigned char length[8];
-  const std::uint64_t size = content.size();
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(size >> (8 * i));
-  hasher.update(length, 8);
-  hasher.update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
-  return hasher.finish();
-}
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
   const auto eof = bytes.rfind("%%EOF");
@@ -485,17 +390,12 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
   const auto end = line_end(bytes, position);
   if (end >= bytes.size()) return std::nullopt;
   RawParser line(bytes.substr(position, end - position), 0, 0, 0);
-  const auto number = line.take_unsigned_integer_token();
-  if (!number) return std::nullopt;
-  const auto number_value = syntax::decimal_value(*number);
+  const auto header = line.read_object_header(false);
+  if (!header.complete()) return std::nullopt;
+  const auto number_value = syntax::decimal_value(*header.number);
   if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
-  line.skip_space_and_comments();
-  const auto generation = line.take_unsigned_integer_token();
-  if (!generation) return std::nullopt;
-  const auto generation_value = syntax::decimal_value(*generation);
+  const auto generation_value = syntax::decimal_value(*header.generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
-  line.skip_space_and_comments();
-  if (!line.consume_keyword("obj")) return std::nullopt;
   line.skip_space_and_comments();
   if (line.peek()) return std::nullopt;
   return ObjectHeader{static_cast<std::uint32_t>(*number_value), static_cast<std::uint16_t>(*generation_value),
@@ -627,11 +527,7 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, con
   auto parser = RawParser::at(bytes, offset, limits);
   if (!parser) return revision;
   // The object number starts right at the offset: nothing before it is skipped.
-  if (!parser->take_unsigned_integer_token()) return revision;
-  parser->skip_space_and_comments();
-  if (!parser->take_unsigned_integer_token()) return revision;
-  parser->skip_space_and_comments();
-  if (!parser->consume_keyword("obj")) return revision;
+  if (!parser->read_object_header(false).complete()) return revision;
   const auto start = parser->position;
   static const std::vector<std::string_view> keys{"Type", "Prev", "Index", "Size"};
   const auto sketch = skim_within_budget(*parser, keys, budget);
@@ -710,19 +606,11 @@ std::uint64_t value_parse_budget(std::string_view bytes) {
 
 bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start) {
   const auto bytes = parser.bytes;
-  parser.skip_space_and_comments();
-  const auto number = parser.take_unsigned_integer_token();
-  const auto number_end = parser.position;
-  parser.skip_space_and_comments();
-  const auto generation_start = parser.position;
-  const auto generation = parser.take_unsigned_integer_token();
-  const auto generation_end = parser.position;
-  parser.skip_space_and_comments();
-  const auto keyword_start = parser.position;
-  const bool keyword = parser.consume_keyword("obj");
+  const auto header = parser.read_object_header();
   const bool at_line_start = line_start == 0 || (line_start <= bytes.size() && syntax::is_eol(bytes[line_start - 1]));
-  return number && generation && generation_start - number_end == 1 && keyword_start - generation_end == 1 && keyword &&
-         at_line_start && parser.position < bytes.size() && syntax::is_eol(bytes[parser.position]);
+  return header.complete() && header.generation_start - header.number_end == 1 &&
+         header.keyword_start - header.generation_end == 1 && at_line_start && parser.position < bytes.size() &&
+         syntax::is_eol(bytes[parser.position]);
 }
 
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
@@ -735,19 +623,26 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
 
   static const std::vector<std::string_view> keys{"Length"};
   std::optional<RawValueSketch> sketch;
+  const auto value_start = parser.position;
+  // A value refused by the node budget is counted to its end over the bytes it was read from.
+  const auto count_if_over_budget = [&](const RawParser& reader) {
+    if (!sketch && reader.node_budget_spent())
+      result.over_budget_values = syntax::count_values(reader.bytes, value_start, limits.max_reference_depth);
+  };
   if (parse_budget == nullptr || *parse_budget > 0) {
-    const auto start = parser.position;
     sketch = parser.skim_value(0, keys);
     if (parse_budget != nullptr) {
-      const auto spent = parser.position > start ? parser.position - start : 0;
+      const auto spent = parser.position > value_start ? parser.position - value_start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
     }
+    count_if_over_budget(parser);
   } else if (value_end) {
     // The value is read as if the input ended at `value_end`; a value that ends before it
     // reads exactly as over the whole input, since the byte before a header line is an end of line.
-    parser.bytes = bytes.substr(0, std::max(*value_end, parser.position));
-    sketch = parser.skim_value(0, keys);
-    parser.bytes = bytes;
+    RawParser within = parser.bounded(std::max(*value_end, parser.position));
+    sketch = within.skim_value(0, keys);
+    count_if_over_budget(within);
+    parser.position = within.position;
   }
   const auto stopped = parser.position;
   if (sketch) object.value_kind = sketch->kind;
@@ -828,6 +723,8 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         if (budget == 0) value_end = headers.next(bytes, header->next_line);
         auto indexed =
             index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget, value_end);
+        if (indexed.over_budget_values > 0 && !index.over_budget_value_count)
+          index.over_budget_value_count = indexed.over_budget_values;
         std::optional<std::uint32_t> stream_index;
         if (indexed.location.stream) stream_index = streams.push(*indexed.location.stream, bytes);
         index.objects.insert(position, indexed.location, stream_index);
@@ -850,6 +747,38 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
     ++position;
   }
   index.streams = std::move(streams).finish();
+}
+
+std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data, std::uint64_t first,
+                                                               std::uint64_t count, const SafetyLimits& limits) {
+  if (first > data.size()) return std::nullopt;
+  // The header: `count` pairs of an object number and an offset counted from `first`.
+  std::vector<std::uint64_t> starts;
+  RawParser header(data.substr(0, first), 0, 0, 0);
+  for (std::uint64_t pair = 0; pair < count; ++pair) {
+    header.skip_space_and_comments();
+    if (!header.take_unsigned_integer_token()) break;
+    header.skip_space_and_comments();
+    const auto offset_token = header.take_unsigned_integer_token();
+    if (!offset_token) break;
+    const auto offset = syntax::decimal_value(*offset_token);
+    if (offset && *offset <= data.size() - first) starts.push_back(first + *offset);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::uint64_t budget = value_parse_budget(data);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    // Once the budget is spent, a value is read as if the data ended at the next offset.
+    const std::uint64_t end = budget > 0 || i + 1 == starts.size() ? data.size() : starts[i + 1];
+    RawParser parser =
+        RawParser(data, starts[i], limits.max_reference_depth, limits.max_object_count).bounded(end);
+    const bool parsed = parser.skim_value(0).has_value();
+    const auto spent = parser.position > starts[i] ? parser.position - starts[i] : 0;
+    budget = budget > spent ? budget - spent : 0;
+    if (!parsed && parser.node_budget_spent())
+      return syntax::count_values(parser.bytes, starts[i], limits.max_reference_depth);
+  }
+  return std::nullopt;
 }
 
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits) {

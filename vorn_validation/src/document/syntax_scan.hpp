@@ -11,13 +11,13 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "document/error.hpp"
+#include "document/content_hash.hpp"
 #include "document/limits.hpp"
 #include "document/syntax_parser.hpp"
 
@@ -210,9 +210,12 @@ class RawObjectTable {
     std::uint64_t offset;
     std::uint64_t endobj;
     std::uint32_t stream;
-    std::uint8_t kind;  // 0: no value, otherwise RawValue::Kind + 1
-    std::uint8_t flags;
+    std::uint8_t kind;  // kNoValue, otherwise RawValue::Kind + 1
+    std::uint8_t flags;  // kHeaderValid | kHasEndobj
   };
+  static constexpr std::uint8_t kNoValue = 0;
+  static constexpr std::uint8_t kHeaderValid = 1;
+  static constexpr std::uint8_t kHasEndobj = 2;
 
   std::deque<Entry> entries_;
   std::deque<RawStreamLocation> own_streams_;
@@ -224,9 +227,14 @@ struct RawScanIndex {
   RawStreamIndex streams;
   std::uint64_t object_header_count = 0;
   RawKeywordPositions keyword_positions;
+  // The values held by the first indirect object whose value holds more than
+  // `max_object_count` of them (the node budget of its parse); nothing when every value fits.
+  std::optional<std::uint64_t> over_budget_value_count;
 
   std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset, streams); }
-  // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count`.
+  // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count` (carrying
+  // the estimate), or else when an indirect object's value holds more than `max_object_count`
+  // values (carrying the values it holds): such a value is refused before the reader parses it.
   PdfResult<void> enforce_object_limit(const SafetyLimits& limits) const;
   // Parses the value of the indexed object whose header line starts at `offset` again, as
   // the scan did (same caps, same bytes): nothing when the scan found no value there or no
@@ -259,12 +267,20 @@ struct SubsectionHeader {
 struct IndexedObject {
   RawObjectLocation location;
   std::uint64_t resume = 0;  // where the walk continues
+  // When the value was refused because it holds more values than the node budget allows: the
+  // values it holds (`syntax::count_values`); 0 otherwise.
+  std::uint64_t over_budget_values = 0;
 };
 
-// SipHash-1-3 with both keys zero over the 8-byte little-endian length and the bytes.
-std::uint64_t raw_content_hash(std::string_view content);
-// SipHash with c compression and d finalization rounds, for tests of the hash itself.
-std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::span<const unsigned char> data);
+
+// The decoded data of an object stream (`first` and `count`: its /First and /N): the values
+// held by the first object inside whose value holds more than `max_object_count` values,
+// counted as the raw scan counts those of an indirect object; nothing when every value fits.
+// Each of the `count` offsets of the stream's header is read, in ascending order and once each,
+// as the reader reads them; the reading is bounded as that of the raw scan: once the data's
+// parse budget is spent, a value is read only up to the next offset.
+std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data, std::uint64_t first,
+                                                               std::uint64_t count, const SafetyLimits& limits);
 
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits);
 PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const SafetyLimits& limits);

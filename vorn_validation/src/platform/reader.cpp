@@ -1,6 +1,7 @@
 #include "platform/reader.hpp"
 
 #include <fmt/format.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -31,6 +32,9 @@ constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max();
 constexpr int kMaxCopyDepth = 1024;
 // References followed inside /Filter and /DecodeParms before the decoder gives up.
 constexpr int kMaxFilterHops = 64;
+// The most values a /Filter, /DecodeParms or /Type value of a stream is taken to hold (see
+// `filter_sized`).
+constexpr std::size_t kFilterSizedValues = 64;
 
 // State of the load running on this thread: the cap for the streams qpdf decodes itself and
 // whether one of them hit it (the load then fails with the size-limit error).
@@ -324,6 +328,42 @@ class Copier {
   StoredDataBudget& budget_;
 };
 
+// Whether a copied value could be what qpdf reads again, while it decrypts the data of a later
+// stream, through a reference in that stream's /Filter, /DecodeParms or /Type: a name, or an
+// array or dictionary of at most `kFilterSizedValues` values in all. Such values of an
+// encrypted document stay in qpdf; larger ones are no filter description and are released.
+bool filter_sized(const PdfObject& object) {
+  if (object.as_name() != nullptr) return true;
+  if (object.as_array() == nullptr && object.as_dictionary() == nullptr) return false;
+  std::vector<const PdfObject*> pending{&object};
+  std::size_t values = 1;
+  while (!pending.empty()) {
+    const PdfObject* current = pending.back();
+    pending.pop_back();
+    if (const PdfArray* array = current->as_array()) {
+      values += array->size();
+      if (values > kFilterSizedValues) return false;
+      for (const PdfObject& item : *array) pending.push_back(&item);
+    } else if (const PdfDictionary* dictionary = current->as_dictionary()) {
+      values += dictionary->size();
+      if (values > kFilterSizedValues) return false;
+      for (const auto& entry : dictionary->entries()) pending.push_back(&entry.value);
+    }
+  }
+  return true;
+}
+
+// Adds the indirect objects that `value` names directly or as an element of a direct array.
+void add_named_objects(QPDFObjectHandle value, std::set<QPDFObjGen>& objects) {
+  if (value.isIndirect()) {
+    objects.insert(value.getObjGen());
+  } else if (value.isArray()) {
+    for (QPDFObjectHandle& item : value.getArrayAsVector()) {
+      if (item.isIndirect()) objects.insert(item.getObjGen());
+    }
+  }
+}
+
 // Where qpdf finds the header: the first "%PDF-" in the first 1024 bytes.
 std::optional<std::size_t> header_position(std::string_view bytes) {
   const std::size_t pos = bytes.substr(0, 1024).find("%PDF-");
@@ -537,6 +577,46 @@ class ReaderLoader {
     return dictionary;
   }
 
+  // Goes through the object streams that `table` names and that are not in `checked` yet: each
+  // is handed to the caller's check (decoded, before qpdf parses any object in it), and it and
+  // the objects its dictionary names go into `needed_later`, since qpdf reads them again when
+  // it parses the objects inside. An object stream whose own reading raised a warning goes
+  // into `warned`. The result is the `Refused` error when the check refused a stream.
+  std::optional<ReaderError> check_object_streams(QPDF& qpdf, const Table& table, std::set<int>& checked,
+                                                  std::set<QPDFObjGen>& warned,
+                                                  std::set<QPDFObjGen>& needed_later) {
+    for (const auto& [og, entry] : table) {
+      if (entry.getType() != 2) continue;
+      const int number = entry.getObjStreamNumber();
+      if (!checked.insert(number).second) continue;
+      const QPDFObjGen stream_og(number, 0);
+      needed_later.insert(stream_og);
+      QPDFObjectHandle stream = qpdf.getObject(stream_og);
+      if (!qpdf.getWarnings().empty()) warned.insert(stream_og);
+      if (!stream.isStream()) continue;
+      QPDFObjectHandle dictionary = stream.getDict();
+      for (auto& [key, value] : dictionary.getDictAsMap()) add_named_objects(value, needed_later);
+      if (!options_.check_object_stream) continue;
+      std::shared_ptr<Buffer> data;
+      try {
+        data = stream.getStreamData(qpdf_dl_generalized);
+      } catch (const std::exception&) {
+        qpdf.getWarnings();
+        continue;  // reading the objects inside reports the failure
+      }
+      qpdf.getWarnings();
+      if (current_load->size_limit_hit) return std::nullopt;
+      const auto count = [&](const char* key) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(integer_entry(dictionary, key, 0), 0));
+      };
+      const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      if (!options_.check_object_stream(text, count("/First"), count("/N"))) {
+        return error_of(ReaderError::Kind::Refused, fmt::format("object stream {} 0 was refused", number));
+      }
+    }
+    return std::nullopt;
+  }
+
   std::optional<ReaderError> load_full(QPDF& qpdf, ReaderDocument& document) {
     process(qpdf, nullptr);
     if constexpr (references::kQpdfDropsMissingReferences) {
@@ -545,6 +625,11 @@ class ReaderLoader {
     Table table = xref_table(qpdf);
     // Objects whose reading raised a warning (qpdf reads an object it cannot parse as null).
     std::set<QPDFObjGen> warned;
+    // Objects that qpdf reads again while it reads later objects; they are never released.
+    std::set<QPDFObjGen> needed_later;
+    std::set<int> checked_streams;
+    if (auto refused = check_object_streams(qpdf, table, checked_streams, warned, needed_later)) return refused;
+    if (current_load->size_limit_hit) return std::nullopt;
     if (!options_.strict) {
       // Reading an object may make qpdf rebuild the cross-reference table: read everything
       // until the table no longer changes, then take the copy.
@@ -563,24 +648,35 @@ class ReaderLoader {
           break;
         }
         table = std::move(again);
+        if (auto refused = check_object_streams(qpdf, table, checked_streams, warned, needed_later)) {
+          return refused;
+        }
+        if (current_load->size_limit_hit) {
+          return std::nullopt;
+        }
       }
     }
     qpdf.getWarnings();
     // Once copied, an object's value in qpdf is only needed again if qpdf itself reads it while
-    // reading a later object: the members of an object stream need the stream and the values
-    // its dictionary names, a stream's length may be an indirect integer, and decryption reads
-    // the stream dictionaries' filter values. Without object streams and encryption, each
-    // copied value other than an integer is released at once, so that qpdf's values and the
-    // copy are not both held in full.
-    const bool release_copied =
-        !qpdf.isEncrypted() && std::none_of(table.begin(), table.end(), [](const TableEntry& e) {
-          return e.entry.getType() == 2;
-        });
+    // reading a later object, and each copied value is released at once, so that qpdf's values
+    // and the copy are not both held in full. Kept are: the object streams and the values their
+    // dictionaries name (the objects inside are parsed from them), integers (a stream's length
+    // may be an indirect integer), the encryption dictionary and the values it names (the
+    // encryption state is read from it at the end) and, in an encrypted document, the values
+    // small enough to be a later stream's filter description, which decrypting its data reads.
+    const bool encrypted = qpdf.isEncrypted();
     // The catalog is never released: newer qpdf versions look up the catalog's /Metadata entry
     // whenever they read a stream's data, and fail if the catalog is gone by then.
     QPDFObjGen catalog;
     if (QPDFObjectHandle trailer = qpdf.getTrailer(); trailer.isDictionary()) {
       catalog = trailer.getKey("/Root").getObjGen();
+      if (encrypted) {
+        QPDFObjectHandle encrypt = trailer.getKey("/Encrypt");
+        add_named_objects(encrypt, needed_later);
+        if (encrypt.isDictionary()) {
+          for (auto& [key, value] : encrypt.getDictAsMap()) add_named_objects(value, needed_later);
+        }
+      }
     }
     document.objects_.reserve(table.size());
     for (const auto& [og, entry] : table) {
@@ -624,7 +720,8 @@ class ReaderLoader {
           object = PdfObject::reference(*reference);
         }
       }
-      if (release_copied && !object.as_integer() && og != catalog) {
+      if (!object.as_integer() && og != catalog && !needed_later.contains(og) &&
+          !(encrypted && filter_sized(object))) {
         qpdf.replaceObject(og, QPDFObjectHandle::newNull());
       }
       document.objects_.push_back({*id, std::move(object)});

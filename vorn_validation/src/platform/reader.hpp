@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +163,12 @@ struct ReaderLoadOptions {
   // Cap on the decoded size of one stream that the load itself decodes (object streams,
   // cross-reference streams).
   std::uint64_t max_decoded_stream_size = 33554432;
+  // When set, called once with the decoded data of every object stream that the
+  // cross-reference information names, before the reader parses any object stored in it
+  // (`first` and `count`: the stream's /First and /N, 0 when they are not integers). Returning
+  // false ends the load with the `Refused` error. An object stream that cannot be decoded is
+  // not passed: reading its objects reports the failure.
+  std::function<bool(std::string_view data, std::uint64_t first, std::uint64_t count)> check_object_stream = nullptr;
 };
 
 // One entry of the cross-reference information.

@@ -16,6 +16,8 @@ struct ReaderError {
     Decompression,
     // The document is encrypted and cannot be opened without a password.
     Password,
+    // The caller's check of an object stream refused it (`ReaderLoadOptions::check_object_stream`).
+    Refused,
     // Anything else the reader reported.
     Other,
   };
