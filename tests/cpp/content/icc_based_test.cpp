@@ -154,7 +154,8 @@ TEST(IccBasedInspection, ProfileBeyondTheDecodeLimitEndsTheValidation) {
   const auto run = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().kind(), PdfError::Kind::IccDecodeLimit);
-  EXPECT_TRUE(run.result.error().text().starts_with("ICCBased profile: ")) << run.result.error().text();
+  const auto& text = std::get<PdfError::IccDecodeLimit>(run.result.error().fields()).text;
+  EXPECT_TRUE(text.starts_with("ICCBased profile: ")) << text;
 }
 
 // An indirect profile is judged once however often it is selected; a profile given directly is
@@ -429,7 +430,8 @@ TEST(IccBasedInspection, SeparationStreamsThatCannotBeDecoded) {
     EXPECT_EQ(run.result.error().kind(), c.kind);
     EXPECT_EQ(run.result.error().is_safety_limit(), c.kind == PdfError::Kind::ContentDecodeLimit);
     if (c.kind == PdfError::Kind::UnexpectedObject) {
-      EXPECT_EQ(run.result.error().text(), "could not decode Separation stream");
+      EXPECT_EQ(std::get<PdfError::UnexpectedObject>(run.result.error().fields()).what,
+                "could not decode Separation stream");
     }
   }
 }

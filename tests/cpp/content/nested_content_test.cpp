@@ -112,7 +112,7 @@ TEST(NestedForms, RunWithTheirOwnResourcesAndContext) {
                            two);
   ASSERT_FALSE(limited);
   EXPECT_EQ(limited.error().kind(), PdfError::Kind::FormInvocationLimit);
-  EXPECT_EQ(limited.error().value(0), 2U);
+  EXPECT_EQ(std::get<PdfError::FormInvocationLimit>(limited.error().fields()).limit, 2U);
 }
 
 TEST(NestedForms, SelfPaintingFormRunsOnceAndMarkedContentReachesTheFormStack) {
@@ -274,7 +274,7 @@ TEST(NestedBounds, RepeatedExecutionCountsAgainstFourTimesTheDecodeBudget) {
   const auto over = run(painted(38), limits);  // 4066
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().kind(), PdfError::Kind::TotalContentDecodeLimit);
-  EXPECT_EQ(over.error().value(0), 1000U);
+  EXPECT_EQ(std::get<PdfError::TotalContentDecodeLimit>(over.error().fields()).limit, 1000U);
 }
 
 // Patterns 10 .. 10 + levels - 1, each painting the next twice, the last one painting a
