@@ -158,9 +158,9 @@ TEST(NestedImages, MasksAlternatesAndColourSpaces) {
   const auto null_mask = use_of(summary, ResourceKey::direct("page 1/XObject /Nm/SMask"));
   EXPECT_TRUE(null_mask.soft_mask);
   EXPECT_TRUE(null_mask.object.is_null());
-  EXPECT_EQ(contexts(summary),
-            (std::vector<std::string>{"page 1/XObject /Im", "page 1/XObject /Im/SMask",
-                                      "page 1/XObject /Im/Alternate 0", "page 1/XObject /Nm"}));
+  // The soft mask's DeviceGray is no colour use; the alternate's colour space is.
+  EXPECT_EQ(contexts(summary), (std::vector<std::string>{"page 1/XObject /Im", "page 1/XObject /Im/Alternate 0",
+                                                        "page 1/XObject /Nm"}));
   EXPECT_TRUE(summary.pages_with_transparency.contains(1));
 
   const auto null_only = summary_of({"/Nm Do", "/Resources << /XObject << /Nm 11 0 R >> >>",

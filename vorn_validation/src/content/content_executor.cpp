@@ -868,7 +868,9 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
   if (*soft_mask) summary_.pages_with_transparency.insert(current_page_);
   const auto image_mask = object_resolution::resolved_bool(document_, *dictionary, "ImageMask", limit);
   if (!image_mask) return std::unexpected(image_mask.error());
-  if (*image_mask != std::optional<bool>(true)) {
+  // A soft mask's samples are opacities, not colours: its /ColorSpace (DeviceGray by definition)
+  // paints nothing and is not a colour-space use.
+  if (*image_mask != std::optional<bool>(true) && kind != XObjectUseKind::SoftMask) {
     if (const auto* space = dictionary->find("ColorSpace")) {
       std::set<std::string> dropped;
       auto recorded = record_color_space(*space, caller, std::string(context), dropped);
