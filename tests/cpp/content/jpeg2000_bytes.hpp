@@ -24,7 +24,7 @@ inline std::string box(std::string_view type, std::string_view content) {
 inline std::string ihdr(std::uint32_t channels, std::uint8_t depth_byte) {
   return box("ihdr", be32(1) + be32(1) + be16(channels) + std::string{static_cast<char>(depth_byte), 7, 0, 0});
 }
-// A colour specification box: METH, PREC, APPROX and, when given, the EnumCS.
+// A colr box: METH, PREC, APPROX and, when given, the EnumCS.
 inline std::string colr(std::uint8_t method, std::uint8_t approx, std::optional<std::uint32_t> enum_cs = std::nullopt) {
   std::string content{static_cast<char>(method), '\0', static_cast<char>(approx)};
   if (enum_cs) content += be32(*enum_cs);

@@ -117,7 +117,7 @@ TEST(Jpeg2000, DeepNestingEndsCleanly) {
 }
 
 TEST(Jpeg2000, EveryEnclosingLevelResumesAfterDeepNesting) {
-  // Each level holds its child and then a colour specification box: all of them are read on the
+  // Each level holds its child and then a colr box: all of them are read on the
   // way back up, the innermost first (METH 2), the outermost last (METH 4).
   constexpr std::size_t kLevels = 100000;
   const std::string inner = ihdr(1, 7);

@@ -266,7 +266,7 @@ TEST(XObjectInspection, Jpeg2000Table) {
       {"two colour specifications, one APPROX 1", {jpx, jp2(ihdr(3, 7) + colr(1, 1) + colr(2, 0))}, {Kind::Painted}, {}},
       {"two colour specifications, both APPROX 1", {jpx, jp2(colr(1, 1) + colr(2, 1))}, {Kind::Painted},
        {"jpeg2000[1]: has an invalid number of APPROX=1 colour specifications @10"}},
-      {"one colour specification never counts", {jpx, jp2(colr(1, 0))}, {Kind::Painted}, {}},
+      {"one colr box never counts", {jpx, jp2(colr(1, 0))}, {Kind::Painted}, {}},
       {"METH 4 and METH 0 give one finding", {jpx, jp2(colr(4, 1) + colr(0, 0))}, {Kind::Painted},
        {"jpeg2000[2]: has an invalid JPEG2000 colour method @10"}},
       {"CIEJab", {jpx, jp2(colr(1, 0, 19U))}, {Kind::Painted}, {"jpeg2000[3]: uses enumerated colour space 19 (CIEJab) @10"}},

@@ -287,7 +287,7 @@ TEST(FileSpecifications, EntriesAndAssociations) {
        {},
        {finding(id(7), "embedded-file stream /F has no valid MIME /Subtype"),
         finding(id(7), "embedded-file stream /UF has no valid MIME /Subtype")}},
-      {"/EF null is no file specification", "", {{7, "<< /EF null >>"}}, kPdfA3b, {}, {}, {}, {}, {}},
+      {"/EF null makes no filespec", "", {{7, "<< /EF null >>"}}, kPdfA3b, {}, {}, {}, {}, {}},
       {"a stream object with /EF counts, a missing /EF stream is skipped",
        "",
        {{7, "/UF (b) /AFRelationship /Data /EF << /F 20 0 R >>", "x"}},

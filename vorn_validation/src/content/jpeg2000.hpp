@@ -18,11 +18,11 @@ struct Jpeg2000Facts {
   std::optional<std::uint32_t> channels{};
   // Bit depths, each 1 to 128 as read.
   std::vector<std::uint32_t> depths{};
-  // The METH byte of every colour specification box met, in order.
+  // The METH byte of every colr box met, in order.
   std::vector<std::uint8_t> methods{};
-  // How many colour specification boxes have APPROX 1.
+  // How many colr boxes have APPROX 1.
   std::uint32_t approx_one = 0;
-  // EnumCS of the last colour specification box with METH 1 that carries one.
+  // EnumCS of the last colr box with METH 1 that carries one.
   std::optional<std::uint32_t> enum_cs{};
 
   friend bool operator==(const Jpeg2000Facts&, const Jpeg2000Facts&) = default;

@@ -100,6 +100,17 @@ PdfResult<const PdfDictionary*> font_descriptor_dictionary(const ReaderDocument&
   return *value != nullptr ? (*value)->as_dictionary() : nullptr;
 }
 
+PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const ReaderDocument& document,
+                                                            const PdfDictionary& dictionary, std::string_view key,
+                                                            const SafetyLimits& limits) {
+  const auto* value = dictionary.find(key);
+  if (value == nullptr) return std::optional<StreamEntry>();
+  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr || (*resolved)->as_stream() == nullptr) return std::optional<StreamEntry>();
+  return std::optional<StreamEntry>(StreamEntry{value, (*resolved)->as_stream()});
+}
+
 bool is_subset_font_name(std::string_view name) {
   if (name.size() < 7 || name[6] != '+') return false;
   return std::ranges::all_of(name.substr(0, 6), [](char c) { return c >= 'A' && c <= 'Z'; });

@@ -38,6 +38,18 @@ PdfResult<const platform::PdfDictionary*> font_descriptor_dictionary(const platf
                                                                      const platform::PdfDictionary& font,
                                                                      const SafetyLimits& limits);
 
+// A stream entry of a dictionary (a descriptor's font file, a /CIDSet): the value as written, by
+// whose reference the caches keep what is read from it, and the stream it resolves to.
+struct StreamEntry {
+  const platform::PdfObject* value = nullptr;
+  const platform::PdfStream* stream = nullptr;
+};
+// The entry under `key` when it resolves to a stream; none when it is absent, its target is
+// missing or it is another kind.
+PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const platform::ReaderDocument& document,
+                                                            const platform::PdfDictionary& dictionary,
+                                                            std::string_view key, const SafetyLimits& limits);
+
 // Six capital letters A-Z and "+" begin the name.
 bool is_subset_font_name(std::string_view name);
 

@@ -189,12 +189,10 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
     const auto descriptor = font_descriptor_dictionary(document, **font, limits);
     if (!descriptor) return std::unexpected(descriptor.error());
     if (*descriptor == nullptr) continue;
-    const auto* file_entry = (*descriptor)->find("FontFile");
-    if (file_entry == nullptr) continue;
-    const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+    const auto file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
     if (!file) return std::unexpected(file.error());
-    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
-    const auto program = cached_type1_program(*file_entry, *(*file)->as_stream());
+    if (!*file) continue;
+    const auto program = cached_type1_program(*(*file)->value, *(*file)->stream);
     if (!program) return std::unexpected(program.error());
     const auto& names = (*program)->char_names();
     if (names.empty()) continue;
@@ -296,7 +294,6 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
-  const auto depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
     const auto font = resolve_font(use);
@@ -317,12 +314,10 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
     const auto descriptor = font_descriptor_dictionary(document, **descendant, limits);
     if (!descriptor) return std::unexpected(descriptor.error());
     if (*descriptor == nullptr) continue;
-    const auto* file_entry = (*descriptor)->find("FontFile2");
-    if (file_entry == nullptr) continue;
-    const auto file = object_resolution::resolve_optional(document, *file_entry, depth);
+    const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
     if (!file) return std::unexpected(file.error());
-    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
-    const auto bytes = cached_font_stream(*file_entry, *(*file)->as_stream());
+    if (!*file) continue;
+    const auto bytes = cached_font_stream(*(*file)->value, *(*file)->stream);
     if (!bytes) return std::unexpected(bytes.error());
     const auto program = RawTrueType::parse(**bytes);
     if (!program) continue;
@@ -369,15 +364,13 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     const auto descriptor = font_descriptor_dictionary(document, **font, limits);
     if (!descriptor) return std::unexpected(descriptor.error());
     if (*descriptor == nullptr) continue;
-    const auto* file_entry = (*descriptor)->find("FontFile3");
-    if (file_entry == nullptr) continue;
-    const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+    const auto file = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
     if (!file) return std::unexpected(file.error());
-    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
-    const auto file_subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
+    if (!*file) continue;
+    const auto file_subtype = resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
     if (!file_subtype) return std::unexpected(file_subtype.error());
     if (*file_subtype != "Type1C") continue;
-    const auto program = cached_cff_program(*file_entry, *(*file)->as_stream());
+    const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
     if (!program) return std::unexpected(program.error());
     const auto& parsed = (*program)->parsed();
     if (!parsed) continue;
@@ -429,15 +422,13 @@ PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
   const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) return {};
-  const auto* file_entry = (*descriptor)->find("FontFile3");
-  if (file_entry == nullptr) return {};
-  const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+  const auto file = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
   if (!file) return std::unexpected(file.error());
-  if (*file == nullptr || (*file)->as_stream() == nullptr) return {};
-  const auto file_subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
+  if (!*file) return {};
+  const auto file_subtype = resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
   if (!file_subtype) return std::unexpected(file_subtype.error());
   if (*file_subtype != "CIDFontType0C") return {};
-  const auto program = cached_cff_program(*file_entry, *(*file)->as_stream());
+  const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
   if (!program) return std::unexpected(program.error());
   const auto& parsed = (*program)->parsed();
   if (!parsed) return {};

@@ -159,12 +159,10 @@ PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
       }
       if (encoding->has_differences && !encoding->differences_unicode_compliant) continue;
     }
-    const auto* file_entry = (*descriptor)->find("FontFile2");
-    if (file_entry == nullptr) continue;
-    const auto file = object_resolution::resolve_optional(document, *file_entry, depth);
+    const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
     if (!file) return std::unexpected(file.error());
-    if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
-    const auto bytes = cached_font_stream(*file_entry, *(*file)->as_stream());
+    if (!*file) continue;
+    const auto bytes = cached_font_stream(*(*file)->value, *(*file)->stream);
     if (!bytes) return std::unexpected(bytes.error());
     const auto program = RawTrueType::parse(**bytes);
     if (!program) continue;

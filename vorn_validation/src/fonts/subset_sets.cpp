@@ -18,17 +18,6 @@ namespace {
 using platform::PdfDictionary;
 using platform::PdfObject;
 
-// The entry under `key` resolved to a stream; null when absent, missing or of another kind.
-PdfResult<const platform::PdfStream*> stream_entry(const platform::ReaderDocument& document,
-                                                   const PdfDictionary& dictionary, std::string_view key,
-                                                   const SafetyLimits& limits) {
-  const auto* value = dictionary.find(key);
-  if (value == nullptr) return nullptr;
-  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-  if (!resolved) return std::unexpected(resolved.error());
-  return *resolved != nullptr ? (*resolved)->as_stream() : nullptr;
-}
-
 PdfResult<bool> has_subset_name(const platform::ReaderDocument& document, const PdfDictionary& font,
                                 const SafetyLimits& limits) {
   const auto base_font = resolved_name(document, font, "BaseFont", limits);
@@ -63,27 +52,26 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font, st
     return {};
   }
   std::set<std::string> program_names;
-  const auto font_file = stream_entry(document, **descriptor, "FontFile", limits);
+  const auto font_file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
   if (!font_file) return std::unexpected(font_file.error());
-  if (*font_file != nullptr) {
-    const auto valid = valid_font_program(document, "FontFile", **font_file, limits);
+  if (*font_file) {
+    const auto valid = valid_font_program(document, "FontFile", *(*font_file)->stream, limits);
     if (!valid) return std::unexpected(valid.error());
     if (!*valid) return {};
-    const auto program = cached_type1_program(*(*descriptor)->find("FontFile"), **font_file);
+    const auto program = cached_type1_program(*(*font_file)->value, *(*font_file)->stream);
     if (!program) return std::unexpected(program.error());
     program_names = (*program)->char_names();
   } else {
-    if ((*descriptor)->find("FontFile3") == nullptr) return {};
-    const auto file3 = stream_entry(document, **descriptor, "FontFile3", limits);
+    const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
     if (!file3) return std::unexpected(file3.error());
-    if (*file3 == nullptr) return {};
-    const auto subtype = resolved_name(document, (*file3)->dictionary, "Subtype", limits);
+    if (!*file3) return {};
+    const auto subtype = resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits);
     if (!subtype) return std::unexpected(subtype.error());
     if (*subtype != "Type1C") return {};
-    const auto valid = valid_font_program(document, "FontFile3", **file3, limits);
+    const auto valid = valid_font_program(document, "FontFile3", *(*file3)->stream, limits);
     if (!valid) return std::unexpected(valid.error());
     if (!*valid) return {};
-    const auto program = cached_cff_program(*(*descriptor)->find("FontFile3"), **file3);
+    const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
     if (!program) return std::unexpected(program.error());
     const auto& parsed = (*program)->parsed();
     if (!parsed) return {};
@@ -120,10 +108,10 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
     const auto listed = type1_charset_names(**charset);
 
     bool missing = true;
-    const auto font_file = stream_entry(document, **descriptor, "FontFile", limits);
+    const auto font_file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
     if (!font_file) return std::unexpected(font_file.error());
-    if (*font_file != nullptr) {
-      const auto program = cached_type1_program(*(*descriptor)->find("FontFile"), **font_file);
+    if (*font_file) {
+      const auto program = cached_type1_program(*(*font_file)->value, *(*font_file)->stream);
       if (!program) return std::unexpected(program.error());
       const auto& names = (*program)->char_names();
       const auto encoding = simple_font_encoding(document, **font, limits);
@@ -133,13 +121,13 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
                   return name && names.contains(*name) && !listed.contains(*name);
                 });
     } else if ((*descriptor)->find("FontFile3") != nullptr) {
-      const auto file3 = stream_entry(document, **descriptor, "FontFile3", limits);
+      const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
       if (!file3) return std::unexpected(file3.error());
-      if (*file3 != nullptr) {
-        const auto subtype = resolved_name(document, (*file3)->dictionary, "Subtype", limits);
+      if (*file3) {
+        const auto subtype = resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits);
         if (!subtype) return std::unexpected(subtype.error());
         if (*subtype == "Type1C") {
-          const auto program = cached_cff_program(*(*descriptor)->find("FontFile3"), **file3);
+          const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
           if (!program) return std::unexpected(program.error());
           const auto& parsed = (*program)->parsed();
           if (parsed) {
@@ -178,10 +166,10 @@ PdfResult<std::optional<Scanner::SubsetCidSet>> Scanner::subset_cid_set(const Pd
   const auto descriptor = font_descriptor_dictionary(document, **descendant, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) return std::optional<SubsetCidSet>();
-  const auto cid_set = stream_entry(document, **descriptor, "CIDSet", limits);
+  const auto cid_set = resolved_stream_entry(document, **descriptor, "CIDSet", limits);
   if (!cid_set) return std::unexpected(cid_set.error());
-  if (*cid_set == nullptr) return std::optional<SubsetCidSet>();
-  auto bytes = cached_font_stream(*(*descriptor)->find("CIDSet"), **cid_set);
+  if (!*cid_set) return std::optional<SubsetCidSet>();
+  auto bytes = cached_font_stream(*(*cid_set)->value, *(*cid_set)->stream);
   if (!bytes) return std::unexpected(bytes.error());
   return std::optional<SubsetCidSet>(SubsetCidSet{*descendant, **subtype, std::move(*bytes)});
 }
@@ -234,15 +222,15 @@ PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids
   if (*descriptor == nullptr) return Result();
   const std::string_view key = subtype == "CIDFontType0" ? "FontFile3" : subtype == "CIDFontType2" ? "FontFile2" : "";
   if (key.empty()) return Result();
-  const auto file = stream_entry(document, **descriptor, key, limits);
+  const auto file = resolved_stream_entry(document, **descriptor, key, limits);
   if (!file) return std::unexpected(file.error());
-  if (*file == nullptr) return Result();
+  if (!*file) return Result();
   std::set<std::uint16_t> cids;
   if (subtype == "CIDFontType0") {
-    const auto file_subtype = resolved_name(document, (*file)->dictionary, "Subtype", limits);
+    const auto file_subtype = resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
     if (!file_subtype) return std::unexpected(file_subtype.error());
     if (*file_subtype != "CIDFontType0C") return Result();
-    const auto program = cached_cff_program(*(*descriptor)->find(key), **file);
+    const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
     if (!program) return std::unexpected(program.error());
     const auto& parsed = (*program)->parsed();
     if (!parsed) return Result();
@@ -251,7 +239,7 @@ PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids
     }
     return Result(std::move(cids));
   }
-  const auto bytes = cached_font_stream(*(*descriptor)->find(key), **file);
+  const auto bytes = cached_font_stream(*(*file)->value, *(*file)->stream);
   if (!bytes) return std::unexpected(bytes.error());
   const auto program = RawTrueType::parse(**bytes);
   if (!program) return Result();

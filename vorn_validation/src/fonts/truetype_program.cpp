@@ -255,12 +255,10 @@ PdfResult<bool> differences_are_unicode_compliant(const ReaderDocument& document
   const auto descriptor = font_descriptor_dictionary(document, font, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) return true;
-  const auto* file_entry = (*descriptor)->find("FontFile2");
-  if (file_entry == nullptr) return true;
-  const auto file = object_resolution::resolve_optional(document, *file_entry, depth);
+  const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
   if (!file) return std::unexpected(file.error());
-  if (*file == nullptr || (*file)->as_stream() == nullptr) return true;
-  const auto bytes = decode_font_stream(document, *(*file)->as_stream(), limits);
+  if (!*file) return true;
+  const auto bytes = decode_font_stream(document, *(*file)->stream, limits);
   if (!bytes) return std::unexpected(bytes.error());
   const auto program = RawTrueType::parse(*bytes);
   if (!program) return false;
@@ -303,12 +301,10 @@ PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const ReaderDocument
                                                             const PdfDictionary* descriptor,
                                                             const SafetyLimits& limits) {
   if (descriptor == nullptr) return std::optional<CmapSummary>();
-  const auto* file_entry = descriptor->find("FontFile2");
-  if (file_entry == nullptr) return std::optional<CmapSummary>();
-  const auto file = object_resolution::resolve_optional(document, *file_entry, limits.max_reference_depth);
+  const auto file = resolved_stream_entry(document, *descriptor, "FontFile2", limits);
   if (!file) return std::unexpected(file.error());
-  if (*file == nullptr || (*file)->as_stream() == nullptr) return std::optional<CmapSummary>();
-  const auto bytes = decode_font_stream(document, *(*file)->as_stream(), limits);
+  if (!*file) return std::optional<CmapSummary>();
+  const auto bytes = decode_font_stream(document, *(*file)->stream, limits);
   if (!bytes) return std::unexpected(bytes.error());
   const auto program = RawTrueType::parse(*bytes);
   if (!program || !program->cmap) return std::optional<CmapSummary>();

@@ -345,14 +345,12 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
       const auto descriptor = font_descriptor_dictionary(document, *font, limits);
       if (!descriptor) return std::unexpected(descriptor.error());
       if (*descriptor != nullptr) {
-        if (const auto* file_entry = (*descriptor)->find("FontFile")) {
-          const auto file = object_resolution::resolve_optional(document, *file_entry, depth);
-          if (!file) return std::unexpected(file.error());
-          if (*file != nullptr && (*file)->as_stream() != nullptr) {
-            auto cached = cached_type1_program(*file_entry, *(*file)->as_stream());
-            if (!cached) return std::unexpected(cached.error());
-            program = std::move(*cached);
-          }
+        const auto file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
+        if (!file) return std::unexpected(file.error());
+        if (*file) {
+          auto cached = cached_type1_program(*(*file)->value, *(*file)->stream);
+          if (!cached) return std::unexpected(cached.error());
+          program = std::move(*cached);
         }
       }
     }
