@@ -85,13 +85,15 @@ int main(int argc, char** argv) {
   vorn::content_support::DecodedContentCache cache;
   const std::set<vorn::TaggedMarkedContent> tagged;
   const auto start = Clock::now();
-  const auto summary = vorn::content_support::execute_content(prepared->document, *prepared->pages, cache, tagged, limits);
+  const auto summary = vorn::content_support::execute_content(prepared->document, *prepared->pages,
+                                                              cache, tagged, limits);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!summary) {
     std::printf("seconds=%.6f error=\"%s\"\n", seconds, summary.error().message().c_str());
     return 1;
   }
-  std::printf("seconds=%.6f decoded=%llu", seconds, static_cast<unsigned long long>(summary->decoded_content_bytes));
+  std::printf("seconds=%.6f decoded=%llu", seconds,
+              static_cast<unsigned long long>(summary->decoded_content_bytes));
   if (counts) print_counts(*summary);
   std::printf("\n");
   return 0;

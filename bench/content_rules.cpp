@@ -24,22 +24,25 @@ namespace {
 
 using namespace vorn;
 
-std::optional<std::set<std::string>> failed_rules(const std::string& bytes, ValidationProfile profile,
-                                                  const inspection::RunContext& context, std::string& error) {
+std::optional<std::set<std::string>> failed_rules(const std::string& bytes,
+                                                  ValidationProfile profile,
+                                                  const inspection::RunContext& context,
+                                                  std::string& error) {
   const SafetyLimits limits;
   auto prepared = PdfDocument::prepare_for_validation(bytes, limits);
   if (!prepared) {
     error = prepared.error().message();
     return std::nullopt;
   }
-  auto inspected =
-      inspection::into_inspections(std::move(*prepared), bytes, limits, InspectionPlan::for_profile(profile), context);
+  auto inspected = inspection::into_inspections(std::move(*prepared), bytes, limits,
+                                                InspectionPlan::for_profile(profile), context);
   if (!inspected) {
     error = inspected.error().message();
     return std::nullopt;
   }
-  const auto failures = validation::collect_validation_failures(inspected->document, inspected->inspections, profile,
-                                                                ValidationMode::Exhaustive, std::nullopt);
+  const auto failures =
+      validation::collect_validation_failures(inspected->document, inspected->inspections, profile,
+                                              ValidationMode::Exhaustive, std::nullopt);
   std::set<std::string> rules;
   for (const auto& failure : failures.entries) rules.insert(failure.rule_id);
   return rules;
@@ -54,12 +57,15 @@ int main(int argc, char** argv) {
   }
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   auto without_content = inspection::Inspectors::standard();
-  without_content.content = [](const auto&, const auto&, auto&, const auto&, const auto&)
-      -> PdfResult<ContentExecutionSummary> { return ContentExecutionSummary{}; };
+  without_content.content = [](const auto&, const auto&, auto&, const auto&,
+                               const auto&) -> PdfResult<ContentExecutionSummary> {
+    return ContentExecutionSummary{};
+  };
   const inspection::RunContext with{};
   const inspection::RunContext without{&without_content, 0};
   for (const auto& path : files) {

@@ -38,9 +38,13 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t hash = 1469598103934665
 
 class Dump {
  public:
-  void put(std::string_view key, std::string_view value) { text_ += fmt::format("{}={:?};", key, value); }
+  void put(std::string_view key, std::string_view value) {
+    text_ += fmt::format("{}={:?};", key, value);
+  }
   void put(std::string_view key, bool value) { text_ += fmt::format("{}={};", key, value); }
-  void put(std::string_view key, std::uint64_t value) { text_ += fmt::format("{}={};", key, value); }
+  void put(std::string_view key, std::uint64_t value) {
+    text_ += fmt::format("{}={};", key, value);
+  }
   void put(std::string_view key, const PdfObjectId& id) {
     text_ += fmt::format("{}={} {};", key, id.object_number, id.generation);
   }
@@ -58,7 +62,9 @@ class Dump {
     for (const auto& value : values) put("", value);
     text_ += "];";
   }
-  void put(std::string_view key, std::uint8_t value) { put(key, static_cast<std::uint64_t>(value)); }
+  void put(std::string_view key, std::uint8_t value) {
+    put(key, static_cast<std::uint64_t>(value));
+  }
   void put(std::string_view key, const std::string& value) { put(key, std::string_view(value)); }
   void put(std::string_view key, const RuleFailure& failure) {
     put(key, failure.object_id);
@@ -218,15 +224,16 @@ std::pair<std::string, std::string> digest(const std::string& bytes) {
   Dump inspections;
   const auto syntax = prepared->with_syntax(bytes, limits);
   dump_syntax(inspections, syntax);
-  const auto streams =
-      stream_safety::inspect(prepared->document, limits, bytes, syntax, prepared->raw_scan, prepared->positions);
+  const auto streams = stream_safety::inspect(prepared->document, limits, bytes, syntax,
+                                              prepared->raw_scan, prepared->positions);
   if (streams) {
     dump_streams(inspections, *streams);
   } else {
     inspections.put("stream_error", streams.error().message());
   }
   if (prepared->pages) {
-    const auto names = unicode_names::inspect(prepared->document, *prepared->pages, limits, InspectionNeed::Required);
+    const auto names = unicode_names::inspect(prepared->document, *prepared->pages, limits,
+                                              InspectionNeed::Required);
     if (names) {
       inspections.list("unicode_names", names->failures);
     } else {
@@ -245,14 +252,16 @@ int main(int argc, char** argv) {
   }
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1]))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   std::uint64_t total = fnv1a("");
   for (const auto& path : files) {
     const auto bytes = vorn::bench::read_input(path.c_str());
     const auto [preparation, inspections] = digest(bytes ? *bytes : std::string());
-    const std::string line = fmt::format("{:016x} {:016x} {}", fnv1a(preparation), fnv1a(inspections),
-                                         path.lexically_relative(argv[1]).string());
+    const std::string line =
+        fmt::format("{:016x} {:016x} {}", fnv1a(preparation), fnv1a(inspections),
+                    path.lexically_relative(argv[1]).string());
     total = fnv1a(line + "\n", total);
     std::printf("%s\n", line.c_str());
   }

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   const bool list_files = argc > 2 && std::strcmp(argv[2], "--files") == 0;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   std::map<std::string, RuleTally> rules;
@@ -92,16 +93,18 @@ int main(int argc, char** argv) {
     if (list_files) {
       std::string listed;
       for (const auto& rule : fired) listed += (listed.empty() ? "" : " ") + rule;
-      std::printf("%s %s %s\t%s\n", expect_pass ? "pass" : "fail", verdict.c_str(), path.c_str(), listed.c_str());
+      std::printf("%s %s %s\t%s\n", expect_pass ? "pass" : "fail", verdict.c_str(), path.c_str(),
+                  listed.c_str());
     }
   }
   for (const auto& [rule, tally] : rules) {
     std::printf("%s fired %d: on -fail files %d, on -pass files %d\n", rule.c_str(),
-                tally.on_fail_files + tally.on_pass_files, tally.on_fail_files, tally.on_pass_files);
+                tally.on_fail_files + tally.on_pass_files, tally.on_fail_files,
+                tally.on_pass_files);
   }
   for (const auto& [name, tally] : folders) {
-    std::printf("%s: files %d, agree %d, false fail %d, false pass %d, error %d\n", name.c_str(), tally.files,
-                tally.agree, tally.false_fail, tally.false_pass, tally.errors);
+    std::printf("%s: files %d, agree %d, false fail %d, false pass %d, error %d\n", name.c_str(),
+                tally.files, tally.agree, tally.false_fail, tally.false_pass, tally.errors);
   }
   return 0;
 }

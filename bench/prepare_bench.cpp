@@ -22,7 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 int run_phases(const std::string& bytes, const vorn::SafetyLimits& limits) {
   auto start = Clock::now();
@@ -45,8 +47,10 @@ int run_phases(const std::string& bytes, const vorn::SafetyLimits& limits) {
   start = Clock::now();
   const auto summary = vorn::PdfDocument::normalize(*document, limits, std::nullopt, true);
   const double summary_seconds = since(start);
-  std::printf("scan=%.3f repair=%.3f repaired=%d load=%.3f (includes its own repair) summary=%.3f%s\n", scan_seconds,
-              repair_seconds, repaired ? 1 : 0, load_seconds, summary_seconds, summary ? "" : " summary_error=1");
+  std::printf(
+      "scan=%.3f repair=%.3f repaired=%d load=%.3f (includes its own repair) summary=%.3f%s\n",
+      scan_seconds, repair_seconds, repaired ? 1 : 0, load_seconds, summary_seconds,
+      summary ? "" : " summary_error=1");
   return 0;
 }
 

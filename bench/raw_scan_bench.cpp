@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   }
   vorn::SafetyLimits limits;
   for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--max-object-count") == 0) limits.max_object_count = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--max-object-count") == 0)
+      limits.max_object_count = std::strtoull(argv[i + 1], nullptr, 10);
   }
   const auto input = vorn::bench::read_input(argv[1]);
   if (!input) return 2;
@@ -35,9 +36,10 @@ int main(int argc, char** argv) {
     std::printf("seconds=%.6f error=\"%s\"\n", elapsed.count(), index.error().message().c_str());
     return 1;
   }
-  std::printf("seconds=%.6f bytes=%zu revisions=%zu objects=%llu streams=%zu endobj=%zu endstream=%zu\n", elapsed.count(),
-              bytes.size(), index->revisions.size(), static_cast<unsigned long long>(index->object_header_count),
-              index->streams.size(), index->keyword_positions.endobj.size(),
-              index->keyword_positions.endstream.size());
+  std::printf(
+      "seconds=%.6f bytes=%zu revisions=%zu objects=%llu streams=%zu endobj=%zu endstream=%zu\n",
+      elapsed.count(), bytes.size(), index->revisions.size(),
+      static_cast<unsigned long long>(index->object_header_count), index->streams.size(),
+      index->keyword_positions.endobj.size(), index->keyword_positions.endstream.size());
   return 0;
 }

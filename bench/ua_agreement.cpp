@@ -27,10 +27,11 @@ namespace {
 using namespace vorn;
 
 const std::set<std::string> kDocumentRules = {
-    "PDFUA1-ID-SCHEMA-001",      "PDFUA1-ID-PART-001",        "PDFUA1-ID-PART-PREFIX-001",
-    "PDFUA1-ID-AMD-PREFIX-001",  "PDFUA1-ID-CORR-PREFIX-001", "PDFUA1-HEADER-001",
-    "PDFUA1-ENCRYPTION-P-001",   "PDFUA1-METADATA-STRUCTURE-001", "PDFUA1-METADATA-TITLE-001",
-    "PDFUA1-METADATA-LANGUAGE-001"};
+    "PDFUA1-ID-SCHEMA-001",      "PDFUA1-ID-PART-001",
+    "PDFUA1-ID-PART-PREFIX-001", "PDFUA1-ID-AMD-PREFIX-001",
+    "PDFUA1-ID-CORR-PREFIX-001", "PDFUA1-HEADER-001",
+    "PDFUA1-ENCRYPTION-P-001",   "PDFUA1-METADATA-STRUCTURE-001",
+    "PDFUA1-METADATA-TITLE-001", "PDFUA1-METADATA-LANGUAGE-001"};
 
 struct Tally {
   int files = 0;
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") paths.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+      paths.push_back(entry.path());
   }
   std::sort(paths.begin(), paths.end());
   std::map<std::string, Tally> folders;
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
     fmt::print("{} {} {} {}\n", expect_fail ? "fail" : "pass", document_fails ? "fail" : "pass",
                rules.empty() ? "-" : rules, path.string());
   }
-  for (const auto& [folder, tally] : folders) fmt::print("folder {}: {}/{} agree\n", folder, tally.agree, tally.files);
+  for (const auto& [folder, tally] : folders)
+    fmt::print("folder {}: {}/{} agree\n", folder, tally.agree, tally.files);
   fmt::print("total: {}/{} agree\n", total.agree, total.files);
   return 0;
 }

@@ -14,7 +14,9 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N]\n");
+    std::fprintf(
+        stderr,
+        "usage: vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N]\n");
     return 2;
   }
   vorn::ValidationOptions options;
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
                            " failures=" + std::to_string(report->failures.size())
                      : "error=\"" + report.error().message() + "\"";
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("seconds=%.6f %s\n", seconds, outcome.c_str());
   return 0;
 }

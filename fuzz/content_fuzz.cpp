@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!operation->operator_name.empty());
     ++operations;
     for (const auto& operand : operation->operands) {
-      vorn::collect_content_object_limit_findings(operand, vorn::PdfObjectId{1, 0}, "page 1/op", summary);
+      vorn::collect_content_object_limit_findings(operand, vorn::PdfObjectId{1, 0}, "page 1/op",
+                                                  summary);
     }
   }
   check(operations <= text.size());

@@ -15,8 +15,7 @@ namespace vorn::fuzz {
 inline SafetyLimits limits_for(std::uint8_t selector) {
   SafetyLimits limits;
   switch (selector % 4) {
-    case 0:
-      break;
+    case 0: break;
     case 1:
       limits.max_reference_depth = selector % 7;
       limits.max_object_count = selector % 13;

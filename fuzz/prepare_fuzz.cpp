@@ -25,24 +25,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto limits = vorn::fuzz::limits_for(data[0]);
   // The decode caps stay finite even in the unlimited form: nested filters let a few kilobytes
   // expand to gigabytes, which is what the caps are for and no fault of the code under test.
-  limits.max_decoded_stream_size = std::min<std::uint64_t>(limits.max_decoded_stream_size, 1u << 25);
-  limits.max_total_decoded_content_size = std::min<std::uint64_t>(limits.max_total_decoded_content_size, 1u << 27);
+  limits.max_decoded_stream_size =
+      std::min<std::uint64_t>(limits.max_decoded_stream_size, 1u << 25);
+  limits.max_total_decoded_content_size =
+      std::min<std::uint64_t>(limits.max_total_decoded_content_size, 1u << 27);
   const bool exhaustive = (data[1] & 1) == 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  const auto prepared = exhaustive ? vorn::PdfDocument::prepare_for_validation(bytes, limits)
-                                   : vorn::PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
+  const auto prepared =
+      exhaustive ? vorn::PdfDocument::prepare_for_validation(bytes, limits)
+                 : vorn::PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
   if (!prepared) {
     if (vorn::fuzz::is_internal_error(prepared.error())) __builtin_trap();
     // Every error has its text.
     if (prepared.error().message().empty()) __builtin_trap();
     return 0;
   }
-  if (prepared->pages && prepared->normalized.page_count != prepared->pages->size()) __builtin_trap();
+  if (prepared->pages && prepared->normalized.page_count != prepared->pages->size())
+    __builtin_trap();
   const auto syntax = prepared->with_syntax(bytes, limits);
-  (void)vorn::stream_safety::inspect(prepared->document, limits, bytes, syntax, prepared->raw_scan, prepared->positions);
+  (void)vorn::stream_safety::inspect(prepared->document, limits, bytes, syntax, prepared->raw_scan,
+                                     prepared->positions);
   if (prepared->pages) {
-    (void)vorn::unicode_names::inspect(prepared->document, *prepared->pages, limits, vorn::InspectionNeed::Required);
+    (void)vorn::unicode_names::inspect(prepared->document, *prepared->pages, limits,
+                                       vorn::InspectionNeed::Required);
   }
   return 0;
 }

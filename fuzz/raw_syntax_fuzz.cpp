@@ -15,8 +15,10 @@
 namespace {
 
 // The search the locator must agree with: every candidate of the content's hash in file order.
-std::optional<vorn::RawStreamLocation> plain_locate(const vorn::RawStreamIndex& streams, std::string_view bytes,
-                                                    std::string_view content, const std::set<std::uint64_t>& claimed) {
+std::optional<vorn::RawStreamLocation> plain_locate(const vorn::RawStreamIndex& streams,
+                                                    std::string_view bytes,
+                                                    std::string_view content,
+                                                    const std::set<std::uint64_t>& claimed) {
   const auto hash = vorn::syntax::raw_content_hash(content);
   for (const auto index : streams.content_hash_indices(hash, bytes)) {
     const auto location = streams.location(index);
@@ -45,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 64 && parser.position < bytes.size(); ++i) {
     const auto value = parser.parse_value(0);
     const auto sketch = skimmer.skim_value(0, {"Length"});
-    if (value.has_value() != sketch.has_value() || parser.position != skimmer.position || parser.nodes != skimmer.nodes)
+    if (value.has_value() != sketch.has_value() || parser.position != skimmer.position ||
+        parser.nodes != skimmer.nodes)
       __builtin_trap();
     if (value) {
       const vorn::RawValue copy = *value;
@@ -71,11 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!header) __builtin_trap();
       const auto value_end = i + 1 < offsets.size() ? offsets[i + 1] : bytes.size();
       std::uint64_t spent = 0;
-      const auto capped = vorn::syntax::index_indirect_object(bytes, offsets[i], header->next_line,
-                                                              index->keyword_positions, limits, &spent, value_end);
-      const auto full =
-          vorn::syntax::index_indirect_object(bytes, offsets[i], header->next_line, index->keyword_positions, limits);
-      if (capped.location.value_kind && !(capped.location == full.location && capped.resume == full.resume))
+      const auto capped =
+          vorn::syntax::index_indirect_object(bytes, offsets[i], header->next_line,
+                                              index->keyword_positions, limits, &spent, value_end);
+      const auto full = vorn::syntax::index_indirect_object(bytes, offsets[i], header->next_line,
+                                                            index->keyword_positions, limits);
+      if (capped.location.value_kind &&
+          !(capped.location == full.location && capped.resume == full.resume))
         __builtin_trap();
     }
     for (const auto& revision : index->revisions) {
@@ -91,11 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!range || range->start > range->end || range->end > bytes.size()) continue;
       const auto content = bytes.substr(range->start, range->end - range->start);
       const auto found = locator.locate(content, claimed);
-      if (!found || found != plain_locate(index->streams, bytes, content, claimed)) __builtin_trap();
+      if (!found || found != plain_locate(index->streams, bytes, content, claimed))
+        __builtin_trap();
       if (found != index->streams.locate(bytes, content, claimed)) __builtin_trap();
       claimed.insert(found->data_start);
       // The same content again: the next unclaimed candidate, or none.
-      if (locator.locate(content, claimed) != plain_locate(index->streams, bytes, content, claimed)) __builtin_trap();
+      if (locator.locate(content, claimed) != plain_locate(index->streams, bytes, content, claimed))
+        __builtin_trap();
     }
   }
   return 0;

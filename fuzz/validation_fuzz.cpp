@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorn::ValidationOptions options;
   options.limits = vorn::fuzz::limits_for(data[0]);
   // The decode caps stay finite even in the unlimited form (see prepare_fuzz.cpp).
-  options.limits.max_decoded_stream_size = std::min<std::uint64_t>(options.limits.max_decoded_stream_size, 1u << 25);
+  options.limits.max_decoded_stream_size =
+      std::min<std::uint64_t>(options.limits.max_decoded_stream_size, 1u << 25);
   options.limits.max_total_decoded_content_size =
       std::min<std::uint64_t>(options.limits.max_total_decoded_content_size, 1u << 27);
   const std::size_t choice = data[1] % (vorn::kAllValidationProfiles.size() + 1);

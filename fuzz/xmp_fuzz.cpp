@@ -26,7 +26,8 @@ void match_base_types(std::string_view bytes) {
   const auto properties = top_level_properties(root->rdf, text);
   std::size_t matched = 0;
   for (std::size_t i = 0; i < std::min<std::size_t>(properties.size(), 16); ++i)
-    for (const auto type : base_xmp_types) matched += value_type_matches(properties[i], type) ? 1 : 0;
+    for (const auto type : base_xmp_types)
+      matched += value_type_matches(properties[i], type) ? 1 : 0;
   if (matched == SIZE_MAX) __builtin_trap();
 }
 
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (total == SIZE_MAX) return 1;
     // An undefined property of a predefined schema is listed in both sets.
     for (const auto& property : result->invalid_predefined_xmp_properties)
-      if (!result->invalid_predefined_xmp_value_types.contains(property + " (undefined)")) __builtin_trap();
+      if (!result->invalid_predefined_xmp_value_types.contains(property + " (undefined)"))
+        __builtin_trap();
     for (const auto test : result->identification_prefix_failed_tests)
       if (test < 4 || test > 7) __builtin_trap();
     for (const auto test : result->pdfua_identification_prefix_failed_tests)

@@ -17,7 +17,8 @@ inline std::vector<std::filesystem::path> corpus_pdf_files() {
   std::vector<std::filesystem::path> files;
   if (!std::filesystem::is_directory(corpus_root())) return files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus_root()))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }

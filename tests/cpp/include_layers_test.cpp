@@ -66,14 +66,18 @@ TEST(IncludeLayers, EdgesOfTheTable) {
     bool allowed;
   };
   const Case cases[] = {
-      {"base", "base", true},          {"base", "platform", false},     {"platform", "base", true},
-      {"platform", "document", false}, {"document", "platform", true},  {"document", "metadata", false},
-      {"document", "engine", false},   {"metadata", "document", true},  {"content", "engine", false},
-      {"content", "fonts", false},     {"structure", "engine", false},  {"engine", "structure", true},
-      {"engine", "base", true},        {"unknown", "base", false},      {"structure", "metadata", true},
-      {"metadata", "structure", false}, {"fonts", "content", true},
+      {"base", "base", true},          {"base", "platform", false},
+      {"platform", "base", true},      {"platform", "document", false},
+      {"document", "platform", true},  {"document", "metadata", false},
+      {"document", "engine", false},   {"metadata", "document", true},
+      {"content", "engine", false},    {"content", "fonts", false},
+      {"structure", "engine", false},  {"engine", "structure", true},
+      {"engine", "base", true},        {"unknown", "base", false},
+      {"structure", "metadata", true}, {"metadata", "structure", false},
+      {"fonts", "content", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(edge_allowed(c.from, c.to), c.allowed) << c.from << " -> " << c.to;
+  for (const auto& c : cases)
+    EXPECT_EQ(edge_allowed(c.from, c.to), c.allowed) << c.from << " -> " << c.to;
 }
 
 TEST(IncludeLayers, IncludeLinesNameTheirFolder) {
@@ -90,7 +94,8 @@ TEST(IncludeLayers, IncludeLinesNameTheirFolder) {
 }
 
 TEST(IncludeLayers, EveryIncludeOfTheCoreFollowsTheTable) {
-  const std::filesystem::path root = std::filesystem::path(VORN_SOURCE_DIR) / "vorn_validation" / "src";
+  const std::filesystem::path root =
+      std::filesystem::path(VORN_SOURCE_DIR) / "vorn_validation" / "src";
   ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
   std::vector<std::string> violations;
   std::size_t files = 0;
@@ -110,8 +115,8 @@ TEST(IncludeLayers, EveryIncludeOfTheCoreFollowsTheTable) {
     for (std::size_t number = 1; std::getline(in, line); ++number) {
       const auto to = included_folder(line);
       if (to && !edge_allowed(from, *to)) {
-        violations.push_back(relative.string() + ":" + std::to_string(number) + ": " + from + " may not include " +
-                             *to + " (" + line + ")");
+        violations.push_back(relative.string() + ":" + std::to_string(number) + ": " + from +
+                             " may not include " + *to + " (" + line + ")");
       }
     }
   }
@@ -119,7 +124,8 @@ TEST(IncludeLayers, EveryIncludeOfTheCoreFollowsTheTable) {
   std::sort(violations.begin(), violations.end());
   std::string listing;
   for (const auto& violation : violations) listing += "\n  " + violation;
-  EXPECT_TRUE(violations.empty()) << violations.size() << " include(s) outside the layer table:" << listing;
+  EXPECT_TRUE(violations.empty()) << violations.size()
+                                  << " include(s) outside the layer table:" << listing;
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ namespace {
 // A Python object that embeds one plain value.
 template <typename T>
 struct Boxed {
-  PyObject_HEAD
-  T value;
+  PyObject_HEAD T value;
 };
 
 template <typename T>
@@ -55,8 +54,7 @@ PyObject* create_type(PyType_Spec& type_spec) { return PyType_FromSpec(&type_spe
 // The limits and the borrow state: 0 free, a positive count of shared holders, -1 the one
 // exclusive holder (a setter while it stores).
 struct LimitsObject {
-  PyObject_HEAD
-  SafetyLimits limits;
+  PyObject_HEAD SafetyLimits limits;
   std::atomic<std::int64_t> borrow;
 };
 
@@ -69,12 +67,16 @@ bool take_shared(std::atomic<std::int64_t>& borrow) {
   } while (!borrow.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel));
   return true;
 }
-void release_shared(std::atomic<std::int64_t>& borrow) { borrow.fetch_sub(1, std::memory_order_acq_rel); }
+void release_shared(std::atomic<std::int64_t>& borrow) {
+  borrow.fetch_sub(1, std::memory_order_acq_rel);
+}
 bool take_exclusive(std::atomic<std::int64_t>& borrow) {
   std::int64_t expected = 0;
   return borrow.compare_exchange_strong(expected, -1, std::memory_order_acq_rel);
 }
-void release_exclusive(std::atomic<std::int64_t>& borrow) { borrow.store(0, std::memory_order_release); }
+void release_exclusive(std::atomic<std::int64_t>& borrow) {
+  borrow.store(0, std::memory_order_release);
+}
 
 void raise_mutably_borrowed() { PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed"); }
 
@@ -86,7 +88,8 @@ struct LimitField {
 
 constexpr std::array<LimitField, 12> kLimitFields = {{
     {"max_input_size", "DEFAULT_MAX_INPUT_SIZE", &SafetyLimits::max_input_size},
-    {"max_decoded_stream_size", "DEFAULT_MAX_DECODED_STREAM_SIZE", &SafetyLimits::max_decoded_stream_size},
+    {"max_decoded_stream_size", "DEFAULT_MAX_DECODED_STREAM_SIZE",
+     &SafetyLimits::max_decoded_stream_size},
     {"max_total_decoded_content_size", "DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE",
      &SafetyLimits::max_total_decoded_content_size},
     {"max_form_invocations", "DEFAULT_MAX_FORM_INVOCATIONS", &SafetyLimits::max_form_invocations},
@@ -95,9 +98,11 @@ constexpr std::array<LimitField, 12> kLimitFields = {{
     {"max_xref_revisions", "DEFAULT_MAX_XREF_REVISIONS", &SafetyLimits::max_xref_revisions},
     {"max_table_span", "DEFAULT_MAX_TABLE_SPAN", &SafetyLimits::max_table_span},
     {"max_table_grid_rows", "DEFAULT_MAX_TABLE_GRID_ROWS", &SafetyLimits::max_table_grid_rows},
-    {"max_table_grid_columns", "DEFAULT_MAX_TABLE_GRID_COLUMNS", &SafetyLimits::max_table_grid_columns},
+    {"max_table_grid_columns", "DEFAULT_MAX_TABLE_GRID_COLUMNS",
+     &SafetyLimits::max_table_grid_columns},
     {"max_table_grid_cells", "DEFAULT_MAX_TABLE_GRID_CELLS", &SafetyLimits::max_table_grid_cells},
-    {"max_unicode_cmap_mappings", "DEFAULT_MAX_UNICODE_CMAP_MAPPINGS", &SafetyLimits::max_unicode_cmap_mappings},
+    {"max_unicode_cmap_mappings", "DEFAULT_MAX_UNICODE_CMAP_MAPPINGS",
+     &SafetyLimits::max_unicode_cmap_mappings},
 }};
 
 // Converts a limit value: an int (or subclass) directly, anything else through __index__. A
@@ -126,15 +131,24 @@ PyObject* new_limits(PyTypeObject* type, const SafetyLimits& limits) {
 }
 
 PyObject* limits_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"max_input_size",       "max_decoded_stream_size", "max_total_decoded_content_size",
-                                   "max_form_invocations", "max_object_count",        "max_reference_depth",
-                                   "max_xref_revisions",   "max_table_span",          "max_table_grid_rows",
-                                   "max_table_grid_columns", "max_table_grid_cells",  "max_unicode_cmap_mappings",
+  static const char* keywords[] = {"max_input_size",
+                                   "max_decoded_stream_size",
+                                   "max_total_decoded_content_size",
+                                   "max_form_invocations",
+                                   "max_object_count",
+                                   "max_reference_depth",
+                                   "max_xref_revisions",
+                                   "max_table_span",
+                                   "max_table_grid_rows",
+                                   "max_table_grid_columns",
+                                   "max_table_grid_cells",
+                                   "max_unicode_cmap_mappings",
                                    nullptr};
   std::array<PyObject*, 12> values{};
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|$OOOOOOOOOOOO:SafetyLimits.__new__", const_cast<char**>(keywords),
-                                   &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6],
-                                   &values[7], &values[8], &values[9], &values[10], &values[11])) {
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|$OOOOOOOOOOOO:SafetyLimits.__new__",
+                                   const_cast<char**>(keywords), &values[0], &values[1], &values[2],
+                                   &values[3], &values[4], &values[5], &values[6], &values[7],
+                                   &values[8], &values[9], &values[10], &values[11])) {
     return nullptr;
   }
   SafetyLimits limits;
@@ -171,7 +185,8 @@ int limit_set(PyObject* self, PyObject* value, void* closure) {
   }
   const std::string what = fmt::format("attribute '{}'", field.name);
   if (value == Py_None) {
-    PyErr_Format(PyExc_TypeError, "%s: 'NoneType' object cannot be interpreted as an integer", what.c_str());
+    PyErr_Format(PyExc_TypeError, "%s: 'NoneType' object cannot be interpreted as an integer",
+                 what.c_str());
     return -1;
   }
   std::uint64_t converted = 0;
@@ -201,14 +216,18 @@ PyObject* limits_repr(PyObject* self) {
         const SafetyLimits limits = object.limits;
         release_shared(object.borrow);
         return text(fmt::format(
-            "SafetyLimits(max_input_size={}, max_decoded_stream_size={}, max_total_decoded_content_size={}, "
-            "max_form_invocations={}, max_object_count={}, max_reference_depth={}, max_xref_revisions={}, "
-            "max_table_span={}, max_table_grid_rows={}, max_table_grid_columns={}, max_table_grid_cells={}, "
+            "SafetyLimits(max_input_size={}, max_decoded_stream_size={}, "
+            "max_total_decoded_content_size={}, "
+            "max_form_invocations={}, max_object_count={}, max_reference_depth={}, "
+            "max_xref_revisions={}, "
+            "max_table_span={}, max_table_grid_rows={}, max_table_grid_columns={}, "
+            "max_table_grid_cells={}, "
             "max_unicode_cmap_mappings={})",
-            limits.max_input_size, limits.max_decoded_stream_size, limits.max_total_decoded_content_size,
-            limits.max_form_invocations, limits.max_object_count, limits.max_reference_depth,
-            limits.max_xref_revisions, limits.max_table_span, limits.max_table_grid_rows,
-            limits.max_table_grid_columns, limits.max_table_grid_cells, limits.max_unicode_cmap_mappings));
+            limits.max_input_size, limits.max_decoded_stream_size,
+            limits.max_total_decoded_content_size, limits.max_form_invocations,
+            limits.max_object_count, limits.max_reference_depth, limits.max_xref_revisions,
+            limits.max_table_span, limits.max_table_grid_rows, limits.max_table_grid_columns,
+            limits.max_table_grid_cells, limits.max_unicode_cmap_mappings));
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -243,14 +262,17 @@ PyType_Slot limits_slots[] = {
     {Py_tp_getset, limits_getset.data()},
     {Py_tp_methods, limits_methods},
     {Py_tp_doc,
-     const_cast<char*>(
-         "SafetyLimits(*, max_input_size=None, max_decoded_stream_size=None, max_total_decoded_content_size=None, "
-         "max_form_invocations=None, max_object_count=None, max_reference_depth=None, max_xref_revisions=None, "
-         "max_table_span=None, max_table_grid_rows=None, max_table_grid_columns=None, max_table_grid_cells=None, "
-         "max_unicode_cmap_mappings=None)\n--\n\n")},
+     const_cast<char*>("SafetyLimits(*, max_input_size=None, max_decoded_stream_size=None, "
+                       "max_total_decoded_content_size=None, "
+                       "max_form_invocations=None, max_object_count=None, "
+                       "max_reference_depth=None, max_xref_revisions=None, "
+                       "max_table_span=None, max_table_grid_rows=None, "
+                       "max_table_grid_columns=None, max_table_grid_cells=None, "
+                       "max_unicode_cmap_mappings=None)\n--\n\n")},
     {0, nullptr},
 };
-PyType_Spec limits_spec = {"builtins.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT, limits_slots};
+PyType_Spec limits_spec = {"builtins.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT,
+                           limits_slots};
 
 // The defaults, stored on the class once it exists.
 bool add_limit_defaults(PyObject* type) {
@@ -293,7 +315,8 @@ PyType_Slot object_id_slots[] = {
     {Py_tp_getset, object_id_getset},
     {0, nullptr},
 };
-PyType_Spec object_id_spec = {"builtins.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags, object_id_slots};
+PyType_Spec object_id_spec = {"builtins.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags,
+                              object_id_slots};
 
 // ValidationFailure
 PyObject* rule_id(const ValidationFailure& failure) { return text(failure.rule_id); }
@@ -306,8 +329,9 @@ PyObject* category(const ValidationFailure& failure) {
   return python_enum_value("FailureCategory", serialized_text(failure.category));
 }
 std::string failure_repr(const ValidationFailure& failure) {
-  return fmt::format("ValidationFailure(rule_id={}, category={}, message={})", text_form::quoted_form(failure.rule_id),
-                     display_text(failure.category), text_form::quoted_form(failure.message));
+  return fmt::format("ValidationFailure(rule_id={}, category={}, message={})",
+                     text_form::quoted_form(failure.rule_id), display_text(failure.category),
+                     text_form::quoted_form(failure.message));
 }
 PyGetSetDef failure_getset[] = {
     {"rule_id", getter<ValidationFailure, rule_id>, nullptr, nullptr, nullptr},
@@ -322,15 +346,16 @@ PyType_Slot failure_slots[] = {
     {Py_tp_getset, failure_getset},
     {0, nullptr},
 };
-PyType_Spec failure_spec = {"builtins.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0, kResultFlags,
-                            failure_slots};
+PyType_Spec failure_spec = {"builtins.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0,
+                            kResultFlags, failure_slots};
 
 // ValidationCounts
 PyObject* counts_total(const ValidationCounts& counts) { return unsigned_int(counts.total); }
 PyObject* counts_passed(const ValidationCounts& counts) { return unsigned_int(counts.passed); }
 PyObject* counts_failed(const ValidationCounts& counts) { return unsigned_int(counts.failed); }
 std::string counts_repr(const ValidationCounts& counts) {
-  return fmt::format("ValidationCounts(total={}, passed={}, failed={})", counts.total, counts.passed, counts.failed);
+  return fmt::format("ValidationCounts(total={}, passed={}, failed={})", counts.total,
+                     counts.passed, counts.failed);
 }
 PyGetSetDef counts_getset[] = {
     {"total", getter<ValidationCounts, counts_total>, nullptr, nullptr, nullptr},
@@ -344,8 +369,8 @@ PyType_Slot counts_slots[] = {
     {Py_tp_getset, counts_getset},
     {0, nullptr},
 };
-PyType_Spec counts_spec = {"builtins.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0, kResultFlags,
-                           counts_slots};
+PyType_Spec counts_spec = {"builtins.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0,
+                           kResultFlags, counts_slots};
 
 // ValidationCheckCounts
 PyObject* checks_failed(const ValidationCheckCounts& checks) { return unsigned_int(checks.failed); }
@@ -362,8 +387,8 @@ PyType_Slot checks_slots[] = {
     {Py_tp_getset, checks_getset},
     {0, nullptr},
 };
-PyType_Spec checks_spec = {"builtins.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>), 0, kResultFlags,
-                           checks_slots};
+PyType_Spec checks_spec = {"builtins.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>),
+                           0, kResultFlags, checks_slots};
 
 // PdfDocument: the four facts callers see, copied from the core summary.
 struct DocumentFacts {
@@ -373,13 +398,17 @@ struct DocumentFacts {
   std::uint64_t object_count = 0;
 };
 PyObject* document_version(const DocumentFacts& facts) { return text(facts.version); }
-PyObject* document_encrypted(const DocumentFacts& facts) { return PyBool_FromLong(facts.encrypted ? 1 : 0); }
+PyObject* document_encrypted(const DocumentFacts& facts) {
+  return PyBool_FromLong(facts.encrypted ? 1 : 0);
+}
 PyObject* document_page_count(const DocumentFacts& facts) { return unsigned_int(facts.page_count); }
-PyObject* document_object_count(const DocumentFacts& facts) { return unsigned_int(facts.object_count); }
+PyObject* document_object_count(const DocumentFacts& facts) {
+  return unsigned_int(facts.object_count);
+}
 std::string document_repr(const DocumentFacts& facts) {
   return fmt::format("PdfDocument(version={}, encrypted={}, page_count={}, object_count={})",
-                     text_form::quoted_form(facts.version), text_form::boolean(facts.encrypted), facts.page_count,
-                     facts.object_count);
+                     text_form::quoted_form(facts.version), text_form::boolean(facts.encrypted),
+                     facts.page_count, facts.object_count);
 }
 PyGetSetDef document_getset[] = {
     {"version", getter<DocumentFacts, document_version>, nullptr, nullptr, nullptr},
@@ -394,7 +423,8 @@ PyType_Slot document_slots[] = {
     {Py_tp_getset, document_getset},
     {0, nullptr},
 };
-PyType_Spec document_spec = {"builtins.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags, document_slots};
+PyType_Spec document_spec = {"builtins.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags,
+                             document_slots};
 
 // ValidationReport
 PyObject* report_source(const ValidationReport& report) {
@@ -404,13 +434,19 @@ PyObject* report_source(const ValidationReport& report) {
 PyObject* report_profile(const ValidationReport& report) {
   return python_enum_value("ValidationProfile", as_str(report.profile));
 }
-PyObject* report_is_compliant(const ValidationReport& report) { return PyBool_FromLong(report.is_compliant ? 1 : 0); }
-PyObject* report_rules(const ValidationReport& report) { return box(validation_counts_type(), report.rules); }
-PyObject* report_checks(const ValidationReport& report) { return box(validation_check_counts_type(), report.checks); }
+PyObject* report_is_compliant(const ValidationReport& report) {
+  return PyBool_FromLong(report.is_compliant ? 1 : 0);
+}
+PyObject* report_rules(const ValidationReport& report) {
+  return box(validation_counts_type(), report.rules);
+}
+PyObject* report_checks(const ValidationReport& report) {
+  return box(validation_check_counts_type(), report.checks);
+}
 PyObject* report_document(const ValidationReport& report) {
   const PdfDocument& document = report.document;
-  return box(pdf_document_type(),
-             DocumentFacts{document.version, document.encrypted, document.page_count, document.object_count});
+  return box(pdf_document_type(), DocumentFacts{document.version, document.encrypted,
+                                                document.page_count, document.object_count});
 }
 PyObject* report_failures(const ValidationReport& report) {
   PyTypeObject* type = validation_failure_type();
@@ -426,8 +462,8 @@ PyObject* report_failures(const ValidationReport& report) {
 }
 std::string report_repr(const ValidationReport& report) {
   return fmt::format("ValidationReport(profile={}, is_compliant={}, failures={})",
-                     text_form::quoted_form(as_str(report.profile)), text_form::boolean(report.is_compliant),
-                     report.failures.size());
+                     text_form::quoted_form(as_str(report.profile)),
+                     text_form::boolean(report.is_compliant), report.failures.size());
 }
 std::string report_str(const ValidationReport& report) { return display_text(report); }
 
@@ -466,8 +502,8 @@ PyType_Slot report_slots[] = {
     {Py_tp_methods, report_methods},
     {0, nullptr},
 };
-PyType_Spec report_spec = {"builtins.ValidationReport", sizeof(Boxed<ValidationReport>), 0, kResultFlags,
-                           report_slots};
+PyType_Spec report_spec = {"builtins.ValidationReport", sizeof(Boxed<ValidationReport>), 0,
+                           kResultFlags, report_slots};
 
 std::atomic<PyObject*> limits_type_slot{nullptr};
 std::atomic<PyObject*> object_id_type_slot{nullptr};
@@ -478,7 +514,8 @@ std::atomic<PyObject*> document_type_slot{nullptr};
 std::atomic<PyObject*> report_type_slot{nullptr};
 
 PyTypeObject* once(std::atomic<PyObject*>& slot, PyType_Spec& type_spec) {
-  return reinterpret_cast<PyTypeObject*>(created_once(slot, [&] { return create_type(type_spec); }));
+  return reinterpret_cast<PyTypeObject*>(
+      created_once(slot, [&] { return create_type(type_spec); }));
 }
 
 }  // namespace
@@ -497,7 +534,9 @@ PyTypeObject* validation_check_counts_type() { return once(checks_type_slot, che
 PyTypeObject* pdf_document_type() { return once(document_type_slot, document_spec); }
 PyTypeObject* validation_report_type() { return once(report_type_slot, report_spec); }
 
-PyObject* new_validation_report(ValidationReport report) { return box(validation_report_type(), std::move(report)); }
+PyObject* new_validation_report(ValidationReport report) {
+  return box(validation_report_type(), std::move(report));
+}
 
 SharedLimits::~SharedLimits() {
   if (object_ == nullptr) return;

@@ -28,8 +28,9 @@ std::atomic<PyObject*> safety_limit_error_slot{nullptr};
 std::atomic<PyObject*> profile_error_slot{nullptr};
 
 PyObject* validation_error_type() {
-  return created_once(validation_error_slot,
-                      [] { return PyErr_NewException("_vorn.ValidationError", PyExc_Exception, nullptr); });
+  return created_once(validation_error_slot, [] {
+    return PyErr_NewException("_vorn.ValidationError", PyExc_Exception, nullptr);
+  });
 }
 
 PyObject* derived_error_type(std::atomic<PyObject*>& slot, const char* name) {
@@ -39,8 +40,12 @@ PyObject* derived_error_type(std::atomic<PyObject*>& slot, const char* name) {
   });
 }
 PyObject* parse_error_type() { return derived_error_type(parse_error_slot, "_vorn.ParseError"); }
-PyObject* safety_limit_error_type() { return derived_error_type(safety_limit_error_slot, "_vorn.SafetyLimitError"); }
-PyObject* profile_error_type() { return derived_error_type(profile_error_slot, "_vorn.ProfileError"); }
+PyObject* safety_limit_error_type() {
+  return derived_error_type(safety_limit_error_slot, "_vorn.SafetyLimitError");
+}
+PyObject* profile_error_type() {
+  return derived_error_type(profile_error_slot, "_vorn.ProfileError");
+}
 
 void raise_text(PyObject* type, std::string_view message) {
   if (type == nullptr) return;  // creating the type failed; its error is set
@@ -53,17 +58,14 @@ void raise_text(PyObject* type, std::string_view message) {
 void raise_validation_error(const ValidationError& error) {
   switch (error.kind()) {
     case ValidationErrorKind::InputIo:
-      raise_text(error.os_error() == ENOENT ? PyExc_FileNotFoundError : PyExc_OSError, error.detail());
+      raise_text(error.os_error() == ENOENT ? PyExc_FileNotFoundError : PyExc_OSError,
+                 error.detail());
       return;
-    case ValidationErrorKind::Parser:
-      raise_text(parse_error_type(), error.message());
-      return;
+    case ValidationErrorKind::Parser: raise_text(parse_error_type(), error.message()); return;
     case ValidationErrorKind::SafetyLimit:
       raise_text(safety_limit_error_type(), error.message());
       return;
-    case ValidationErrorKind::Profile:
-      raise_text(profile_error_type(), error.message());
-      return;
+    case ValidationErrorKind::Profile: raise_text(profile_error_type(), error.message()); return;
   }
   raise_text(parse_error_type(), error.message());
 }
@@ -149,9 +151,10 @@ PyObject* call_entry(Entry entry, const char* format, PyObject* args, PyObject* 
   PyObject* first = nullptr;
   PyObject* profile = nullptr;
   PyObject* limits = nullptr;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format,
-                                   const_cast<char**>(takes_path(entry) ? path_keywords : data_keywords), &first,
-                                   &profile, &limits)) {
+  if (!PyArg_ParseTupleAndKeywords(
+          args, kwargs, format,
+          const_cast<char**>(takes_path(entry) ? path_keywords : data_keywords), &first, &profile,
+          &limits)) {
     return nullptr;
   }
 
@@ -195,35 +198,27 @@ PyObject* call_entry(Entry entry, const char* format, PyObject* args, PyObject* 
   if (limits != nullptr && limits != Py_None) options.limits = held.limits();
 
   const std::string_view bytes =
-      data ? std::string_view(PyBytes_AS_STRING(data.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(data.get())))
+      data ? std::string_view(PyBytes_AS_STRING(data.get()),
+                              static_cast<std::size_t>(PyBytes_GET_SIZE(data.get())))
            : std::string_view();
 
   // The whole of reading and validating runs without the interpreter lock; a C++ exception
   // (only an exhausted allocator can throw) is carried across and raised once the lock is back.
   std::variant<std::monostate, ValidationResult<ValidationReport>, ValidationResult<bool>> outcome;
   std::exception_ptr thrown;
-  Py_BEGIN_ALLOW_THREADS
-  try {
+  Py_BEGIN_ALLOW_THREADS try {
     switch (entry) {
-      case Entry::ValidateFile:
-        outcome = validation::validate_pdf(path, options);
-        break;
-      case Entry::ValidateBytes:
-        outcome = validation::validate_pdf_bytes(bytes, options);
-        break;
-      case Entry::CheckFile:
-        outcome = validation::is_pdf_compliant(path, options);
-        break;
-      case Entry::CheckBytes:
-        outcome = validation::is_pdf_compliant_bytes(bytes, options);
-        break;
+      case Entry::ValidateFile: outcome = validation::validate_pdf(path, options); break;
+      case Entry::ValidateBytes: outcome = validation::validate_pdf_bytes(bytes, options); break;
+      case Entry::CheckFile: outcome = validation::is_pdf_compliant(path, options); break;
+      case Entry::CheckBytes: outcome = validation::is_pdf_compliant_bytes(bytes, options); break;
     }
   } catch (...) {
     thrown = std::current_exception();
   }
   Py_END_ALLOW_THREADS
 
-  if (thrown) {
+      if (thrown) {
     try {
       std::rethrow_exception(thrown);
     } catch (...) {
@@ -252,19 +247,22 @@ PyObject* call_entry(Entry entry, const char* format, PyObject* args, PyObject* 
 template <Entry entry>
 PyObject* entry_function(PyObject*, PyObject* args, PyObject* kwargs) {
   static constexpr const char* formats[] = {"O|$OO:validate_pdf", "O|$OO:validate_pdf_bytes",
-                                            "O|$OO:is_pdf_compliant", "O|$OO:is_pdf_compliant_bytes"};
+                                            "O|$OO:is_pdf_compliant",
+                                            "O|$OO:is_pdf_compliant_bytes"};
   return guarded([&] { return call_entry(entry, formats[static_cast<int>(entry)], args, kwargs); },
                  static_cast<PyObject*>(nullptr));
 }
 
 PyMethodDef functions[] = {
-    {"is_pdf_compliant", as_cfunction(entry_function<Entry::CheckFile>), METH_VARARGS | METH_KEYWORDS,
-     "is_pdf_compliant(path, *, profile=None, limits=None)\n--\n\n"},
-    {"is_pdf_compliant_bytes", as_cfunction(entry_function<Entry::CheckBytes>), METH_VARARGS | METH_KEYWORDS,
+    {"is_pdf_compliant", as_cfunction(entry_function<Entry::CheckFile>),
+     METH_VARARGS | METH_KEYWORDS, "is_pdf_compliant(path, *, profile=None, limits=None)\n--\n\n"},
+    {"is_pdf_compliant_bytes", as_cfunction(entry_function<Entry::CheckBytes>),
+     METH_VARARGS | METH_KEYWORDS,
      "is_pdf_compliant_bytes(data, *, profile=None, limits=None)\n--\n\n"},
-    {"validate_pdf", as_cfunction(entry_function<Entry::ValidateFile>), METH_VARARGS | METH_KEYWORDS,
-     "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"},
-    {"validate_pdf_bytes", as_cfunction(entry_function<Entry::ValidateBytes>), METH_VARARGS | METH_KEYWORDS,
+    {"validate_pdf", as_cfunction(entry_function<Entry::ValidateFile>),
+     METH_VARARGS | METH_KEYWORDS, "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"},
+    {"validate_pdf_bytes", as_cfunction(entry_function<Entry::ValidateBytes>),
+     METH_VARARGS | METH_KEYWORDS,
      "validate_pdf_bytes(data, *, profile=None, limits=None)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -301,7 +299,8 @@ int exec_module(PyObject* module) {
   }
   Exporter exporter(module);
   const bool types_added =
-      exporter.add("ValidationError", validation_error_type()) && exporter.add("ParseError", parse_error_type()) &&
+      exporter.add("ValidationError", validation_error_type()) &&
+      exporter.add("ParseError", parse_error_type()) &&
       exporter.add("SafetyLimitError", safety_limit_error_type()) &&
       exporter.add("ProfileError", profile_error_type()) &&
       exporter.add("SafetyLimits", as_object(safety_limits_type())) &&

@@ -17,7 +17,8 @@ std::string type_name(PyObject* object) {
   PyRef name = PyRef::steal(PyType_GetQualName(Py_TYPE(object)));
   if (name) {
     Py_ssize_t size = 0;
-    if (const char* utf8 = PyUnicode_AsUTF8AndSize(name.get(), &size)) return std::string(utf8, static_cast<std::size_t>(size));
+    if (const char* utf8 = PyUnicode_AsUTF8AndSize(name.get(), &size))
+      return std::string(utf8, static_cast<std::size_t>(size));
   }
   PyErr_Clear();
   return Py_TYPE(object)->tp_name;
@@ -25,9 +26,10 @@ std::string type_name(PyObject* object) {
 }  // namespace
 
 void raise_not_instance(PyObject* received, std::string_view expected) {
-  const std::string message = received == Py_None
-                                  ? fmt::format("'None' is not an instance of '{}'", expected)
-                                  : fmt::format("'{}' object is not an instance of '{}'", type_name(received), expected);
+  const std::string message =
+      received == Py_None
+          ? fmt::format("'None' is not an instance of '{}'", expected)
+          : fmt::format("'{}' object is not an instance of '{}'", type_name(received), expected);
   PyRef value = PyRef::steal(text(message));
   if (value) PyErr_SetObject(PyExc_TypeError, value.get());
 }
@@ -44,7 +46,8 @@ void note_parameter(const char* parameter) {
 #endif
   if (exception != nullptr) {
     PyRef note = PyRef::steal(PyUnicode_FromFormat("while processing '%s'", parameter));
-    PyRef done = note ? PyRef::steal(PyObject_CallMethod(exception, "add_note", "O", note.get())) : PyRef();
+    PyRef done =
+        note ? PyRef::steal(PyObject_CallMethod(exception, "add_note", "O", note.get())) : PyRef();
     if (!done) PyErr_Clear();
   }
 #if PY_VERSION_HEX >= 0x030C0000

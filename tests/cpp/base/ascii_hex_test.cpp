@@ -21,7 +21,9 @@ TEST(AsciiHexDecode, SpacingDecidesOnlyNul) {
   const Case cases[] = {
       {"41 42\t\r\n\f43>ignored"sv, "ABC", "ABC"},
       {"414"sv, "A@", "A@"},  // an odd last digit is completed with 0
-      {"41\0" "42"sv, "AB", std::nullopt},
+      {"41\0"
+       "42"sv,
+       "AB", std::nullopt},
       {"4G"sv, std::nullopt, std::nullopt},
       {""sv, "", ""},
   };

@@ -22,8 +22,8 @@ struct AgreedOutcome {
 // Runs `run(limits)` (which gives a `PdfResult`) under both sets of limits.
 template <typename Run>
 void expect_agreed_outcome(Run&& run, const AgreedOutcome& outcome) {
-  for (const auto& [limits, expected] :
-       {std::pair{SafetyLimits{}, outcome.with_limits}, std::pair{unlimited_limits(), outcome.unlimited}}) {
+  for (const auto& [limits, expected] : {std::pair{SafetyLimits{}, outcome.with_limits},
+                                         std::pair{unlimited_limits(), outcome.unlimited}}) {
     const auto result = run(limits);
     if (expected) {
       ASSERT_FALSE(result);

@@ -57,12 +57,14 @@ class DecodeCached : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeCached, HoldsEachStreamAndTheTotalToTheirLimits) {
   const auto& c = GetParam();
-  const auto loaded = testing::load_fixture(page_file("/Contents 10 0 R", {{10, c.entries, c.data}}));
+  const auto loaded =
+      testing::load_fixture(page_file("/Contents 10 0 R", {{10, c.entries, c.data}}));
   ASSERT_TRUE(loaded);
   DecodedContentCache cache;
   std::uint64_t total = c.total_before;
-  const auto result = decode_content_stream_cached(loaded->document, stream_of(*loaded, 10), PdfObjectId{10, 0}, cache,
-                                                   c.max_stream, c.max_total, total);
+  const auto result =
+      decode_content_stream_cached(loaded->document, stream_of(*loaded, 10), PdfObjectId{10, 0},
+                                   cache, c.max_stream, c.max_total, total);
   if (c.decoded) {
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(**result, *c.decoded);
@@ -83,18 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeCached,
     ::testing::Values(
         DecodeCase{"Plain", "", "q Q", 100, 100, 0, "q Q", std::nullopt},
-        DecodeCase{"Flate", "/Filter /FlateDecode", kFlated, 100, 100, 5, "0 0 m 10 10 l S", std::nullopt},
-        DecodeCase{"ExactlyTheStreamLimit", "/Filter /FlateDecode", kFlated, 15, 100, 0, "0 0 m 10 10 l S",
+        DecodeCase{"Flate", "/Filter /FlateDecode", kFlated, 100, 100, 5, "0 0 m 10 10 l S",
                    std::nullopt},
-        DecodeCase{"OneByteOverTheStreamLimit", "/Filter /FlateDecode", kFlated, 14, 100, 0, std::nullopt,
-                   PdfError::content_decode_limit(14)},
-        DecodeCase{"UnusableFilterReadsStoredBytes", "/Filter /DCTDecode", "BT ET", 5, 100, 0, "BT ET", std::nullopt},
-        DecodeCase{"UnusableFilterStoredBytesOverTheLimit", "/Filter /NoSuchDecode", "BT ET", 4, 100, 0,
-                   std::nullopt, PdfError::content_decode_limit(4)},
+        DecodeCase{"ExactlyTheStreamLimit", "/Filter /FlateDecode", kFlated, 15, 100, 0,
+                   "0 0 m 10 10 l S", std::nullopt},
+        DecodeCase{"OneByteOverTheStreamLimit", "/Filter /FlateDecode", kFlated, 14, 100, 0,
+                   std::nullopt, PdfError::content_decode_limit(14)},
+        DecodeCase{"UnusableFilterReadsStoredBytes", "/Filter /DCTDecode", "BT ET", 5, 100, 0,
+                   "BT ET", std::nullopt},
+        DecodeCase{"UnusableFilterStoredBytesOverTheLimit", "/Filter /NoSuchDecode", "BT ET", 4,
+                   100, 0, std::nullopt, PdfError::content_decode_limit(4)},
         DecodeCase{"ExactlyTheTotalLimit", "", "q Q", 100, 10, 7, "q Q", std::nullopt},
-        DecodeCase{"OverTheTotalLimit", "", "q Q", 100, 10, 8, std::nullopt, PdfError::total_content_decode_limit(10)},
-        DecodeCase{"TotalThatWouldOverflow", "", "q Q", 100, kUnlimited, kUnlimited - 1, std::nullopt,
-                   PdfError::total_content_decode_limit(kUnlimited)}),
+        DecodeCase{"OverTheTotalLimit", "", "q Q", 100, 10, 8, std::nullopt,
+                   PdfError::total_content_decode_limit(10)},
+        DecodeCase{"TotalThatWouldOverflow", "", "q Q", 100, kUnlimited, kUnlimited - 1,
+                   std::nullopt, PdfError::total_content_decode_limit(kUnlimited)}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DecodeCached, ACachedStreamIsSharedAndNotCountedAgain) {
@@ -103,13 +108,16 @@ TEST(DecodeCached, ACachedStreamIsSharedAndNotCountedAgain) {
   DecodedContentCache cache;
   std::uint64_t total = 0;
   const auto& stream = stream_of(*loaded, 10);
-  const auto first = decode_content_stream_cached(loaded->document, stream, PdfObjectId{10, 0}, cache, 3, 3, total);
-  const auto again = decode_content_stream_cached(loaded->document, stream, PdfObjectId{10, 0}, cache, 3, 3, total);
+  const auto first = decode_content_stream_cached(loaded->document, stream, PdfObjectId{10, 0},
+                                                  cache, 3, 3, total);
+  const auto again = decode_content_stream_cached(loaded->document, stream, PdfObjectId{10, 0},
+                                                  cache, 3, 3, total);
   ASSERT_TRUE(first && again);
   EXPECT_EQ(*first, *again);  // the same buffer
   EXPECT_EQ(total, 3U);
   // Without an id nothing is cached, and every decode counts.
-  const auto direct = decode_content_stream_cached(loaded->document, stream, std::nullopt, cache, 3, 6, total);
+  const auto direct =
+      decode_content_stream_cached(loaded->document, stream, std::nullopt, cache, 3, 6, total);
   ASSERT_TRUE(direct);
   EXPECT_EQ(total, 6U);
   EXPECT_EQ(cache.size(), 1U);
@@ -140,8 +148,8 @@ TEST_P(CheckContents, DecodesEveryStreamOnceWithinTheLimits) {
   const platform::PdfObject* contents = page->find("Contents");
   DecodedContentCache cache;
   std::uint64_t total = 0;
-  const auto checked =
-      check_content_streams(loaded->document, contents != nullptr ? *contents : null_contents, cache, limits, total, 0);
+  const auto checked = check_content_streams(
+      loaded->document, contents != nullptr ? *contents : null_contents, cache, limits, total, 0);
   if (c.error) {
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), *c.error);
@@ -150,7 +158,8 @@ TEST_P(CheckContents, DecodesEveryStreamOnceWithinTheLimits) {
     EXPECT_EQ(total, c.total);
   }
   // The whole-document check agrees with the check of the page's one /Contents value.
-  const std::optional<std::vector<PageEntry>> pages = std::vector<PageEntry>{PageEntry::indirect({3, 0})};
+  const std::optional<std::vector<PageEntry>> pages =
+      std::vector<PageEntry>{PageEntry::indirect({3, 0})};
   const auto whole = check_content_limits(loaded->document, pages, limits);
   EXPECT_EQ(whole.has_value(), checked.has_value());
 }
@@ -161,27 +170,91 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckContents,
     ::testing::Values(
         CheckCase{"NoContents", "", {}, {}, 256, kUnlimited, std::nullopt, 0},
-        CheckCase{"OneStream", "/Contents 10 0 R", kTwoStreams, {}, 256, kUnlimited, std::nullopt, 3},
-        CheckCase{"Array", "/Contents [10 0 R 11 0 R]", kTwoStreams, {}, 256, kUnlimited, std::nullopt, 8},
-        CheckCase{"RepeatedStreamCountsOnce", "/Contents [10 0 R 11 0 R 10 0 R]", kTwoStreams, {}, 256, kUnlimited,
-                  std::nullopt, 8},
-        CheckCase{"NestedAndIndirectArrays", "/Contents [[10 0 R] 20 0 R]", kTwoStreams, {{20, "[[11 0 R]]"}}, 256,
-                  kUnlimited, std::nullopt, 8},
-        CheckCase{"MissingTargetsAndOtherValuesArePassedOver", "/Contents [99 0 R 10 0 R 5 /Name null]", kTwoStreams,
-                  {}, 256, kUnlimited, std::nullopt, 3},
-        CheckCase{"MissingContentsTarget", "/Contents 99 0 R", {}, {}, 256, kUnlimited, std::nullopt, 0},
-        CheckCase{"TotalOverTheLimit", "/Contents [10 0 R 11 0 R]", kTwoStreams, {}, 256, 7,
-                  PdfError::total_content_decode_limit(7), 0},
-        CheckCase{"DepthWithinTheLimit", "/Contents [[10 0 R]]", kTwoStreams, {}, 2, kUnlimited, std::nullopt, 3},
-        CheckCase{"DepthOverTheLimit", "/Contents [[10 0 R]]", kTwoStreams, {}, 1, kUnlimited,
-                  PdfError::reference_depth(1), 0},
+        CheckCase{
+            "OneStream", "/Contents 10 0 R", kTwoStreams, {}, 256, kUnlimited, std::nullopt, 3},
+        CheckCase{"Array",
+                  "/Contents [10 0 R 11 0 R]",
+                  kTwoStreams,
+                  {},
+                  256,
+                  kUnlimited,
+                  std::nullopt,
+                  8},
+        CheckCase{"RepeatedStreamCountsOnce",
+                  "/Contents [10 0 R 11 0 R 10 0 R]",
+                  kTwoStreams,
+                  {},
+                  256,
+                  kUnlimited,
+                  std::nullopt,
+                  8},
+        CheckCase{"NestedAndIndirectArrays",
+                  "/Contents [[10 0 R] 20 0 R]",
+                  kTwoStreams,
+                  {{20, "[[11 0 R]]"}},
+                  256,
+                  kUnlimited,
+                  std::nullopt,
+                  8},
+        CheckCase{"MissingTargetsAndOtherValuesArePassedOver",
+                  "/Contents [99 0 R 10 0 R 5 /Name null]",
+                  kTwoStreams,
+                  {},
+                  256,
+                  kUnlimited,
+                  std::nullopt,
+                  3},
+        CheckCase{
+            "MissingContentsTarget", "/Contents 99 0 R", {}, {}, 256, kUnlimited, std::nullopt, 0},
+        CheckCase{"TotalOverTheLimit",
+                  "/Contents [10 0 R 11 0 R]",
+                  kTwoStreams,
+                  {},
+                  256,
+                  7,
+                  PdfError::total_content_decode_limit(7),
+                  0},
+        CheckCase{"DepthWithinTheLimit",
+                  "/Contents [[10 0 R]]",
+                  kTwoStreams,
+                  {},
+                  2,
+                  kUnlimited,
+                  std::nullopt,
+                  3},
+        CheckCase{"DepthOverTheLimit",
+                  "/Contents [[10 0 R]]",
+                  kTwoStreams,
+                  {},
+                  1,
+                  kUnlimited,
+                  PdfError::reference_depth(1),
+                  0},
         // Met a second time, an indirect array still counts its levels against the limit.
-        CheckCase{"SharedArrayDeeperTheSecondTime", "/Contents [20 0 R [20 0 R]]", kTwoStreams, {{20, "[[10 0 R]]"}},
-                  3, kUnlimited, PdfError::reference_depth(3), 0},
-        CheckCase{"SharedArrayWithinTheLimit", "/Contents [20 0 R [20 0 R]]", kTwoStreams, {{20, "[[10 0 R]]"}}, 4,
-                  kUnlimited, std::nullopt, 3},
-        CheckCase{"ArrayInsideItself", "/Contents 20 0 R", kTwoStreams, {{20, "[10 0 R 21 0 R]"}, {21, "[20 0 R]"}},
-                  kUnlimited, kUnlimited, PdfError::reference_depth(kUnlimited), 0}),
+        CheckCase{"SharedArrayDeeperTheSecondTime",
+                  "/Contents [20 0 R [20 0 R]]",
+                  kTwoStreams,
+                  {{20, "[[10 0 R]]"}},
+                  3,
+                  kUnlimited,
+                  PdfError::reference_depth(3),
+                  0},
+        CheckCase{"SharedArrayWithinTheLimit",
+                  "/Contents [20 0 R [20 0 R]]",
+                  kTwoStreams,
+                  {{20, "[[10 0 R]]"}},
+                  4,
+                  kUnlimited,
+                  std::nullopt,
+                  3},
+        CheckCase{"ArrayInsideItself",
+                  "/Contents 20 0 R",
+                  kTwoStreams,
+                  {{20, "[10 0 R 21 0 R]"}, {21, "[20 0 R]"}},
+                  kUnlimited,
+                  kUnlimited,
+                  PdfError::reference_depth(kUnlimited),
+                  0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CheckContents, SharedArraysAreWalkedOnce) {
@@ -192,9 +265,11 @@ TEST(CheckContents, SharedArraysAreWalkedOnce) {
     const std::string next = level == 39 ? "10 0 R" : std::to_string(21 + level) + " 0 R";
     levels.push_back({20 + level, "[" + next + " " + next + "]"});
   }
-  const auto loaded = testing::load_fixture(page_file("/Contents 20 0 R", {{10, "", "q Q"}}, levels));
+  const auto loaded =
+      testing::load_fixture(page_file("/Contents 20 0 R", {{10, "", "q Q"}}, levels));
   ASSERT_TRUE(loaded);
-  const std::optional<std::vector<PageEntry>> pages = std::vector<PageEntry>{PageEntry::indirect({3, 0})};
+  const std::optional<std::vector<PageEntry>> pages =
+      std::vector<PageEntry>{PageEntry::indirect({3, 0})};
   EXPECT_TRUE(check_content_limits(loaded->document, pages, SafetyLimits{}));
   SafetyLimits shallow;
   shallow.max_reference_depth = 39;
@@ -204,7 +279,8 @@ TEST(CheckContents, SharedArraysAreWalkedOnce) {
 }
 
 TEST(CheckContentLimits, RefusesPagesThatAreNotDictionariesAndSkipsUnavailableContent) {
-  const auto loaded = testing::load_fixture(page_file("/Contents 10 0 R", {{10, "", "q Q"}}, {{4, "[1 2]"}}));
+  const auto loaded =
+      testing::load_fixture(page_file("/Contents 10 0 R", {{10, "", "q Q"}}, {{4, "[1 2]"}}));
   ASSERT_TRUE(loaded);
   const std::optional<std::vector<PageEntry>> pages =
       std::vector<PageEntry>{PageEntry::indirect({3, 0}), PageEntry::indirect({4, 0})};
@@ -217,15 +293,15 @@ TEST(CheckContentLimits, RefusesPagesThatAreNotDictionariesAndSkipsUnavailableCo
   SafetyLimits limits;
   limits.max_total_decoded_content_size = 5;
   const auto page_with = [](std::uint32_t stream) {
-    return PageEntry::direct(
-        platform::PdfDictionary::from_entries({{"Contents", platform::PdfObject::reference({stream, 0})}}));
+    return PageEntry::direct(platform::PdfDictionary::from_entries(
+        {{"Contents", platform::PdfObject::reference({stream, 0})}}));
   };
   const auto two = testing::load_fixture(page_file("/Contents 10 0 R", kTwoStreams));
   ASSERT_TRUE(two);
-  EXPECT_TRUE(check_content_limits(two->document, std::vector<PageEntry>{PageEntry::indirect({3, 0}), page_with(10)},
-                                   limits));
-  const auto over =
-      check_content_limits(two->document, std::vector<PageEntry>{PageEntry::indirect({3, 0}), page_with(11)}, limits);
+  EXPECT_TRUE(check_content_limits(
+      two->document, std::vector<PageEntry>{PageEntry::indirect({3, 0}), page_with(10)}, limits));
+  const auto over = check_content_limits(
+      two->document, std::vector<PageEntry>{PageEntry::indirect({3, 0}), page_with(11)}, limits);
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), PdfError::total_content_decode_limit(5));
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
-#include "agreed_outcome.hpp"
 #include "../platform/pdf_bytes.hpp"
+#include "agreed_outcome.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
@@ -91,10 +91,12 @@ TEST(ContentExecution, GraphicsStateNesting) {
 }
 
 TEST(ContentExecution, FontUsesAndTextRuns) {
-  const auto summary = summary_of(
-      {"BT /F1 12 Tf 3 Tr (ab) Tj 0 Tr [(c) -5 (d)] TJ (c) ' (c) ' /F9 1 Tf (x) Tj /D1 1 Tf (y) Tj /D2 1 Tf (z) Tj ET",
-       "/Resources << /Font << /F1 10 0 R /D1 << /Subtype /Type1 >> /D2 << /Subtype /Type1 >> >> >>",
-       {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}});
+  const auto summary =
+      summary_of({"BT /F1 12 Tf 3 Tr (ab) Tj 0 Tr [(c) -5 (d)] TJ (c) ' (c) ' /F9 1 Tf (x) Tj /D1 "
+                  "1 Tf (y) Tj /D2 1 Tf (z) Tj ET",
+                  "/Resources << /Font << /F1 10 0 R /D1 << /Subtype /Type1 >> /D2 << /Subtype "
+                  "/Type1 >> >> >>",
+                  {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}});
   ASSERT_EQ(summary.fonts.size(), 3U);
   const auto& f1 = summary.fonts[0];
   EXPECT_EQ(f1.description, "font object 10 0");
@@ -138,25 +140,34 @@ TEST(ContentExecution, MarkedContentAndLanguage) {
        "/P <</MCID 1 /Lang (en)>> BDC /Span <</ActualText (x)>> BDC EMC /Artifact BMC EMC EMC "
        "/Artifact BMC /P <</MCID 2>> BDC EMC EMC "
        "/P <</Lang (de-1996)>> BDC EMC 0 0 1 1 re f"});
-  EXPECT_EQ(texts(summary.span_actual_text_language_failures),
-            std::vector<std::string>{"page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang"});
-  EXPECT_EQ(texts(summary.artifacts_inside_tagged_content),
-            std::vector<std::string>{"page 1 contains /Artifact marked content inside tagged content"});
-  EXPECT_EQ(texts(summary.tagged_content_inside_artifacts),
-            std::vector<std::string>{"page 1 contains tagged content inside /Artifact marked content"});
-  EXPECT_EQ(texts(summary.language_failures),
-            std::vector<std::string>{
-                "page 1 marked-content property list /Lang is not an RFC 1766 language identifier"});
+  EXPECT_EQ(
+      texts(summary.span_actual_text_language_failures),
+      std::vector<std::string>{
+          "page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang"});
+  EXPECT_EQ(
+      texts(summary.artifacts_inside_tagged_content),
+      std::vector<std::string>{"page 1 contains /Artifact marked content inside tagged content"});
+  EXPECT_EQ(
+      texts(summary.tagged_content_inside_artifacts),
+      std::vector<std::string>{"page 1 contains tagged content inside /Artifact marked content"});
+  EXPECT_EQ(
+      texts(summary.language_failures),
+      std::vector<std::string>{
+          "page 1 marked-content property list /Lang is not an RFC 1766 language identifier"});
   EXPECT_TRUE(summary.language_failures_pdfa23.empty());
   EXPECT_EQ(texts(summary.untagged_content),
-            std::vector<std::string>{"page 1 contains path painting that is neither /Artifact nor tagged real content"});
+            std::vector<std::string>{
+                "page 1 contains path painting that is neither /Artifact nor tagged real content"});
 }
 
 TEST(ContentExecution, OperatorsIntentsAndInheritedResources) {
-  const auto summary = summary_of({"/Foo ri /Foo ri /Perceptual ri 1 2 foo /F1 1 Tf BT (a) Tj ET 0 0 d0",
-                                   "", {{10, "<< /Type /Font >>"}},
-                                   "/Resources << /Font << /F1 10 0 R >> >>"});
-  EXPECT_EQ(summary.invalid_rendering_intents, (std::map<std::string, std::string>{{"Foo", "page 1"}}));
+  const auto summary =
+      summary_of({"/Foo ri /Foo ri /Perceptual ri 1 2 foo /F1 1 Tf BT (a) Tj ET 0 0 d0",
+                  "",
+                  {{10, "<< /Type /Font >>"}},
+                  "/Resources << /Font << /F1 10 0 R >> >>"});
+  EXPECT_EQ(summary.invalid_rendering_intents,
+            (std::map<std::string, std::string>{{"Foo", "page 1"}}));
   EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"foo", "page 1"}}));
   EXPECT_EQ(texts(summary.inherited_resources),
             std::vector<std::string>{"page 1 refers to resources inherited from its page: /F1"});
@@ -173,18 +184,21 @@ TEST(ContentExecution, ExtGStatesTransparencyAndOverprint) {
   EXPECT_EQ(summary.extgstates[2].key, ResourceKey::direct("page 1/ExtGState /D2"));
   EXPECT_EQ(summary.pages_with_transparency, std::set<std::uint32_t>{1});
   EXPECT_EQ(texts(summary.icc_cmyk_overprint),
-            std::vector<std::string>{"page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
+            std::vector<std::string>{
+                "page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
 }
 
 TEST(ContentExecution, InlineImagesAndSyntaxFindings) {
-  const auto summary = summary_of({"BI /CS /RGB /F /LZW /I true /Intent /Bad ID xx EI 2147483648 w (x) Tj"});
+  const auto summary =
+      summary_of({"BI /CS /RGB /F /LZW /I true /Intent /Bad ID xx EI 2147483648 w (x) Tj"});
   EXPECT_EQ(summary.inline_image_lzw_context, "page 1/inline image");
   EXPECT_EQ(summary.inline_image_interpolate_context, "page 1/inline image");
   EXPECT_EQ(summary.invalid_rendering_intents.at("Bad"), "page 1/inline image");
   ASSERT_EQ(summary.selected_color_spaces.size(), 1U);
   EXPECT_EQ(summary.selected_color_spaces[0].context, "page 1/inline image");
   EXPECT_EQ(texts(summary.out_of_range_integers),
-            std::vector<std::string>{"page 1/w contains integer value 2147483648 outside the PDF/A range"});
+            std::vector<std::string>{
+                "page 1/w contains integer value 2147483648 outside the PDF/A range"});
   // An unbalanced stream is not run.
   EXPECT_TRUE(summary_of({"[ 0 g"}).selected_color_spaces.empty());
 }
@@ -193,7 +207,8 @@ TEST(ContentExecution, XObjectsAndAnnotationsAreRecorded) {
   const auto summary = summary_of(
       {"/Im1 Do /Im1 Do",
        "/Resources << /XObject << /Im1 10 0 R >> >> /Annots [11 0 R null] /AA << >>",
-       {{10, "stream:x"}, {11, "<< /Subtype /Widget /A null /AP << /N << /On 12 0 R /Off 12 0 R >> /D 12 0 R >> >>"},
+       {{10, "stream:x"},
+        {11, "<< /Subtype /Widget /A null /AP << /N << /On 12 0 R /Off 12 0 R >> /D 12 0 R >> >>"},
         {12, "stream:y"}}});
   ASSERT_EQ(summary.xobjects.size(), 2U);
   EXPECT_EQ(summary.xobjects.at(ResourceKey::indirect({10, 0})).occurrences, 2U);
@@ -214,7 +229,8 @@ class HostileContent : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
   const auto& c = GetParam();
-  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); }, c.outcome);
+  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); },
+                                 c.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,21 +243,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
                     {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
         HostileCase{"DefaultRgbThroughReferences",
-                    {"0 0 0 rg", "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>", {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
+                    {"0 0 0 rg",
+                     "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
+                     {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
                     {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
         HostileCase{"CyclicSeparationAlternates",
-                    {"/S1 cs", "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B /S1 0] >> >>"},
+                    {"/S1 cs",
+                     "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B "
+                     "/S1 0] >> >>"},
                     {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
         HostileCase{"ArraysSharingArrays",
-                    {"0 g", "/Resources << >> /Contents 49 0 R", [] {
+                    {"0 g", "/Resources << >> /Contents 49 0 R",
+                     [] {
                        // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
                        std::vector<std::pair<int, std::string>> objects{{10, "[4 0 R 4 0 R]"}};
-                       for (int n = 11; n < 50; ++n) objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
+                       for (int n = 11; n < 50; ++n)
+                         objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
                        return objects;
                      }()},
                     {std::nullopt, std::nullopt}},
-        HostileCase{"MillionNestedSaves", {repeat("q ", 1000000)}, {PdfError::Kind::ReferenceDepth, std::nullopt}},
-        HostileCase{"DeepArraysInContent", {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
+        HostileCase{"MillionNestedSaves",
+                    {repeat("q ", 1000000)},
+                    {PdfError::Kind::ReferenceDepth, std::nullopt}},
+        HostileCase{"DeepArraysInContent",
+                    {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
                     {std::nullopt, std::nullopt}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -303,7 +328,8 @@ struct ColourCase {
   std::string colour_spaces;  // ColorSpace resources of the page
   // Recorded selections, "value @ context" joined by "; ".
   std::string recorded;
-  std::string inherited = "";  // the inherited-resources finding's names, when the page has none of its own
+  std::string inherited =
+      "";  // the inherited-resources finding's names, when the page has none of its own
 };
 
 class ColourRecording : public ::testing::TestWithParam<ColourCase> {};
@@ -327,9 +353,11 @@ TEST_P(ColourRecording, ResolvesAndRecords) {
   EXPECT_EQ(recorded, c.recorded);
   if (!c.inherited.empty()) {
     const auto names = texts(summary.inherited_resources);
-    EXPECT_EQ(names, (c.inherited == "none" ? std::vector<std::string>{}
-                                            : std::vector<std::string>{
-                                                  "page 1 refers to resources inherited from its page: " + c.inherited}));
+    EXPECT_EQ(names,
+              (c.inherited == "none"
+                   ? std::vector<std::string>{}
+                   : std::vector<std::string>{
+                         "page 1 refers to resources inherited from its page: " + c.inherited}));
   }
 }
 
@@ -340,31 +368,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "/DeviceRGB @ page 1/cs; /DeviceRGB @ page 1/DefaultRGB"},
         ColourCase{"Abbreviations", "/G cs /RGB CS /CMYK cs", "",
                    "/DeviceGray @ page 1/cs; /DeviceRGB @ page 1/CS; /DeviceCMYK @ page 1/cs"},
-        ColourCase{"DefaultSpaceReplacesDevice", "0 0 0 rg /DeviceRGB cs", "/DefaultRGB [/ICCBased 10 0 R]",
+        ColourCase{"DefaultSpaceReplacesDevice", "0 0 0 rg /DeviceRGB cs",
+                   "/DefaultRGB [/ICCBased 10 0 R]",
                    "[/ICCBased 10 R] @ page 1/DefaultRGB; [/ICCBased 10 R] @ page 1/cs"},
-        ColourCase{"IndexedBaseResolved", "/CS0 cs", "/CS0 [/Indexed /CS1 255 <00>] /CS1 [/ICCBased 10 0 R]",
+        ColourCase{"IndexedBaseResolved", "/CS0 cs",
+                   "/CS0 [/Indexed /CS1 255 <00>] /CS1 [/ICCBased 10 0 R]",
                    "[/Indexed [/ICCBased 10 R] 255 ?] @ page 1/cs"},
-        ColourCase{"SeparationAlternateTakesDefault", "/Sp CS", "/Sp [/Separation /Spot /DeviceCMYK 11 0 R] "
+        ColourCase{"SeparationAlternateTakesDefault", "/Sp CS",
+                   "/Sp [/Separation /Spot /DeviceCMYK 11 0 R] "
                    "/DefaultCMYK [/ICCBased 10 0 R]",
                    "[/Separation /Spot [/ICCBased 10 R] 11 R] @ page 1/CS"},
-        ColourCase{"UndefinedNameStays", "/Nope cs /Pattern cs", "", "/Nope @ page 1/cs; /Pattern @ page 1/cs"},
+        ColourCase{"UndefinedNameStays", "/Nope cs /Pattern cs", "",
+                   "/Nope @ page 1/cs; /Pattern @ page 1/cs"},
         ColourCase{"InheritedNamedSpaceIsReported", "/CS0 cs", "/CS0 [/ICCBased 10 0 R]",
                    "[/ICCBased 10 R] @ page 1/cs", "/CS0"},
-        ColourCase{"InheritedDeviceAliasIsNot", "/CS0 cs", "/CS0 /DeviceRGB", "/DeviceRGB @ page 1/cs", "none"}),
+        ColourCase{"InheritedDeviceAliasIsNot", "/CS0 cs", "/CS0 /DeviceRGB",
+                   "/DeviceRGB @ page 1/cs", "none"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ColourRecording, PatternAndIccCmykAnswers) {
   // A pattern space enables SCN with a pattern name (recorded nowhere yet), ICC CMYK with /N 4
   // and overprinting gives the overprint finding for the painted side only.
-  const auto summary = summary_of(
-      {"/GS gs /P0 cs /C4 CS 0 0 1 1 re f 0 0 1 1 re S /DeviceCMYK cs 0 0 1 1 re f",
-       "/Resources << /ColorSpace << /P0 [/Pattern /DeviceRGB] /C4 [/ICCBased 10 0 R] /DefaultCMYK [/ICCBased 10 0 R] >> "
-       "/ExtGState << /GS << /OP true /op true /OPM 1 >> >> >>",
-       {{10, "stream:0123"}}});
+  const auto summary =
+      summary_of({"/GS gs /P0 cs /C4 CS 0 0 1 1 re f 0 0 1 1 re S /DeviceCMYK cs 0 0 1 1 re f",
+                  "/Resources << /ColorSpace << /P0 [/Pattern /DeviceRGB] /C4 [/ICCBased 10 0 R] "
+                  "/DefaultCMYK [/ICCBased 10 0 R] >> "
+                  "/ExtGState << /GS << /OP true /op true /OPM 1 >> >> >>",
+                  {{10, "stream:0123"}}});
   // The stroke in ICC CMYK gives the finding once; the fill in the pattern space does not; the
   // fill after DeviceCMYK with an ICC-based default does, with the same text.
   EXPECT_EQ(texts(summary.icc_cmyk_overprint),
-            std::vector<std::string>{"page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
+            std::vector<std::string>{
+                "page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
 }
 
 struct TransparencyCase {
@@ -386,8 +421,8 @@ TEST(ColourRecording, ExtGStateTransparency) {
       {"StringAlphaIgnored", "<< /CA (x) >>", false},
   };
   for (const auto& row : rows) {
-    const auto summary =
-        summary_of({"/GS gs", "/Resources << /ExtGState << /GS 10 0 R >> >>", {{10, row.extgstate}}});
+    const auto summary = summary_of(
+        {"/GS gs", "/Resources << /ExtGState << /GS 10 0 R >> >>", {{10, row.extgstate}}});
     EXPECT_EQ(!summary.pages_with_transparency.empty(), row.transparent) << row.name;
   }
   // A transparency group on the page counts; its /CS is recorded whatever /S says.
@@ -414,7 +449,8 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
   ASSERT_TRUE(loaded);
   content_support::DecodedContentCache cache;
   const std::vector<PageEntry> pages{PageEntry::indirect({3, 0}), PageEntry::indirect({5, 0})};
-  const auto summary = content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+  const auto summary =
+      content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->decoded_content_bytes, 7U);
   ASSERT_EQ(summary->selected_color_spaces.size(), 2U);
@@ -423,9 +459,11 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
   EXPECT_EQ(summary->undefined_operators.at("foo"), "page 1");
 
   const std::vector<PageEntry> broken{PageEntry::indirect({3, 0}), PageEntry::indirect({6, 0})};
-  const auto error = content_support::execute_content(loaded->document, broken, cache, {}, SafetyLimits{});
+  const auto error =
+      content_support::execute_content(loaded->document, broken, cache, {}, SafetyLimits{});
   ASSERT_FALSE(error);
-  EXPECT_EQ(error.error().message(), "required object has an unexpected type: page is not a dictionary");
+  EXPECT_EQ(error.error().message(),
+            "required object has an unexpected type: page is not a dictionary");
 }
 
 TEST(PageSequence, AnnotationFlags) {
@@ -434,9 +472,11 @@ TEST(PageSequence, AnnotationFlags) {
     bool annotations;
     bool actions;
   };
-  for (const auto& row : {Row{"[]", false, false}, Row{"[null]", true, false}, Row{"[<< /A null >>]", true, false},
-                          Row{"[<< /A << /S /URI >> >>]", true, true}, Row{"[<< /AA 10 0 R >>]", true, true}}) {
-    const auto summary = summary_of({"", "/Resources << >> /Annots " + row.annots, {{10, "<< >>"}}});
+  for (const auto& row :
+       {Row{"[]", false, false}, Row{"[null]", true, false}, Row{"[<< /A null >>]", true, false},
+        Row{"[<< /A << /S /URI >> >>]", true, true}, Row{"[<< /AA 10 0 R >>]", true, true}}) {
+    const auto summary =
+        summary_of({"", "/Resources << >> /Annots " + row.annots, {{10, "<< >>"}}});
     EXPECT_EQ(summary.has_annotations, row.annotations) << row.annots;
     EXPECT_EQ(summary.has_page_or_annotation_actions, row.actions) << row.annots;
   }
@@ -460,7 +500,8 @@ namespace {
 TEST(ContentExecution, FindingListsStayBounded) {
   // Repeated equal findings are kept once; distinct ones up to the ceiling of a list.
   std::string content;
-  for (std::size_t i = 0; i < ContentExecutor::kMaxFindingsPerList + 10; ++i) content += fmt::format("{} w ", 3000000000ULL + i);
+  for (std::size_t i = 0; i < ContentExecutor::kMaxFindingsPerList + 10; ++i)
+    content += fmt::format("{} w ", 3000000000ULL + i);
   content += repeat("1e-39 w ", 1000);
   const auto summary = summary_of({content});
   EXPECT_EQ(summary.out_of_range_integers.size(), ContentExecutor::kMaxFindingsPerList);

@@ -23,7 +23,7 @@ std::string show(const PdfObject& value) {
       std::string out = "(";
       for (const unsigned char c : *value.as_string()) {
         out += (c >= 0x21 && c < 0x7f) ? std::string(1, static_cast<char>(c))
-                                                                 : fmt::format("\\x{:02x}", c);
+                                       : fmt::format("\\x{:02x}", c);
       }
       return out + ")";
     }
@@ -34,7 +34,8 @@ std::string show(const PdfObject& value) {
     }
     case PdfObject::Kind::Dictionary: {
       std::string out = "<<";
-      for (const auto& entry : value.as_dictionary()->entries()) out += "/" + entry.key + " " + show(entry.value) + ";";
+      for (const auto& entry : value.as_dictionary()->entries())
+        out += "/" + entry.key + " " + show(entry.value) + ";";
       return out + ">>";
     }
     default: return "?";
@@ -58,7 +59,9 @@ struct ParseCase {
 };
 
 class ParserDecisions : public ::testing::TestWithParam<ParseCase> {};
-TEST_P(ParserDecisions, Hold) { EXPECT_EQ(show(parse_content(GetParam().content)), GetParam().operations); }
+TEST_P(ParserDecisions, Hold) {
+  EXPECT_EQ(show(parse_content(GetParam().content)), GetParam().operations);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParserDecisions,
@@ -90,8 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyHex", "<> Tj", "() Tj"},
         // Containers
         ParseCase{"Array", "[(a) -10 /N [1]] TJ", "[(a) -10 /N [1]] TJ"},
-        ParseCase{"Dictionary", "/Span <</MCID 3 /Lang (en)>> BDC", "/Span <</Lang (en);/MCID 3;>> BDC"},
-        ParseCase{"DictionaryLastKeyWithoutValue", "/P <</A 1 /B>> BDC", "/P <</A 1;/B null;>> BDC"},
+        ParseCase{"Dictionary", "/Span <</MCID 3 /Lang (en)>> BDC",
+                  "/Span <</Lang (en);/MCID 3;>> BDC"},
+        ParseCase{"DictionaryLastKeyWithoutValue", "/P <</A 1 /B>> BDC",
+                  "/P <</A 1;/B null;>> BDC"},
         ParseCase{"DictionaryNonNameKeyDropped", "/P <</A 1 2 /B 3>> BDC", "/P <</A 1;/B 3;>> BDC"},
         ParseCase{"DictionaryRepeatedKeyKeepsLast", "/P <</A 1 /A 2>> BDC", "/P <</A 2;>> BDC"},
         ParseCase{"StrayCloseBracketDropped", "] 1 g", "1 g"},
@@ -108,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ContentParser, DropsContainersNestedBeyondTheCeiling) {
   const auto depth = ContentParser::kMaximumNesting;
   // The outermost `depth` arrays are kept; the one inside them is dropped whole, content and all.
-  const std::string content = std::string(depth + 1, '[') + "1 [2]" + std::string(depth + 1, ']') + " 7 TJ";
+  const std::string content =
+      std::string(depth + 1, '[') + "1 [2]" + std::string(depth + 1, ']') + " 7 TJ";
   const auto operations = parse_content(content);
   ASSERT_EQ(operations.size(), 1U);
   ASSERT_EQ(operations[0].operands.size(), 2U);

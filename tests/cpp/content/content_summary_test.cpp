@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-
 namespace vorn {
 namespace {
 

@@ -43,30 +43,34 @@ struct TextCase {
 };
 
 class NameDecoding : public ::testing::TestWithParam<TextCase> {};
-TEST_P(NameDecoding, ReadsTwoDigitEscapesOnly) { EXPECT_EQ(decode_pdf_name(GetParam().input), GetParam().expected); }
-INSTANTIATE_TEST_SUITE_P(Cases, NameDecoding,
-                         ::testing::Values(TextCase{"TwoDigits", "A#42", "AB"}, TextCase{"LowerCase", "#6a", "j"},
-                                           TextCase{"OneDigitLeft", "A#4", "A#4"},
-                                           TextCase{"PlusAndDigit", "#+A", "\n"},
-                                           TextCase{"MinusStays", "#-A", "#-A"}, TextCase{"NotHex", "#zz", "#zz"},
-                                           TextCase{"HashAtEnd", "A#", "A#"},
-                                           TextCase{"NulByte", "#00", std::string(1, '\0')}),
-                         [](const auto& row) { return std::string(row.param.name); });
+TEST_P(NameDecoding, ReadsTwoDigitEscapesOnly) {
+  EXPECT_EQ(decode_pdf_name(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameDecoding,
+    ::testing::Values(TextCase{"TwoDigits", "A#42", "AB"}, TextCase{"LowerCase", "#6a", "j"},
+                      TextCase{"OneDigitLeft", "A#4", "A#4"}, TextCase{"PlusAndDigit", "#+A", "\n"},
+                      TextCase{"MinusStays", "#-A", "#-A"}, TextCase{"NotHex", "#zz", "#zz"},
+                      TextCase{"HashAtEnd", "A#", "A#"},
+                      TextCase{"NulByte", "#00", std::string(1, '\0')}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 class Lexer : public ::testing::TestWithParam<TextCase> {};
-TEST_P(Lexer, GivesTokensWithRanges) { EXPECT_EQ(describe_tokens(GetParam().input), GetParam().expected); }
+TEST_P(Lexer, GivesTokensWithRanges) {
+  EXPECT_EQ(describe_tokens(GetParam().input), GetParam().expected);
+}
 INSTANTIATE_TEST_SUITE_P(
     Cases, Lexer,
     ::testing::Values(TextCase{"NameBeforeComment", "/Name%comment", "N:Name@0-5"},
                       TextCase{"CommentToEndEndsTokens", "q % last", "B:q@0-1"},
                       TextCase{"CommentLineEnd", "%c\rQ", "B:Q@3-4"},
-                      TextCase{"Dictionary", "<</MCID 0>>", "O@0-2 N:MCID@2-7 B:0@8-9 O@9-10 O@10-11"},
+                      TextCase{"Dictionary", "<</MCID 0>>",
+                               "O@0-2 N:MCID@2-7 B:0@8-9 O@9-10 O@10-11"},
                       TextCase{"EscapedParenthesis", "(a\\)b) Tj", "O@0-6 B:Tj@7-9"},
                       TextCase{"NestedString", "(a(b)c)x", "O@0-7 B:x@7-8"},
                       TextCase{"UnclosedString", "(abc", "O@0-4"},
                       TextCase{"HexString", "<41 42>Tj", "O@0-7 B:Tj@7-9"},
-                      TextCase{"UnclosedHex", "<41", "O@0-3"},
-                      TextCase{"LoneSlash", "/", "N:@0-1"},
+                      TextCase{"UnclosedHex", "<41", "O@0-3"}, TextCase{"LoneSlash", "/", "N:@0-1"},
                       TextCase{"DecodedName", "/A#42 ", "N:AB@0-5"},
                       TextCase{"Arrays", "[1]", "[@0-1 B:1@1-2 ]@2-3"},
                       TextCase{"StrayDelimiters", ") } {", "O@0-1 O@2-3 O@4-5"}),
@@ -96,23 +100,36 @@ InlineImage image(std::optional<std::string> color_space, bool lzw = false, bool
 INSTANTIATE_TEST_SUITE_P(
     Cases, InlineImages,
     ::testing::Values(
-        ImageCase{"FilterArray", "q BI /W 1 /H 1 /CS /G /F [/AHx /LZW] ID xx EI Q", "q BI  Q",
+        ImageCase{"FilterArray",
+                  "q BI /W 1 /H 1 /CS /G /F [/AHx /LZW] ID xx EI Q",
+                  "q BI  Q",
                   {image("G", true, true)}},
         ImageCase{"EiInsideData", "BI /CS /RGB ID AEI EI Q", " BI  Q", {image("RGB")}},
         ImageCase{"EiAtVeryEnd", "q BI ID xyEI", "q BI ", {image(std::nullopt)}},
         ImageCase{"DataWithoutEnd", "q BI ID xyz", "q BI ", {image(std::nullopt)}},
         ImageCase{"InsideArray", "[BI] q", "[BI] q", {}},
         ImageCase{"WithoutId", "q BI /W 1 Q", "q BI /W 1 Q", {}},
-        ImageCase{"InterpolateTrue", "BI /I true ID x EI", " BI ", {image(std::nullopt, false, false, true)}},
-        ImageCase{"InterpolateFalse", "BI /Interpolate false ID x EI", " BI ", {image(std::nullopt)}},
-        ImageCase{"ArrayColourSpaceNotRecorded", "BI /CS [/Indexed /RGB 1 <00>] ID x EI", " BI ",
+        ImageCase{"InterpolateTrue",
+                  "BI /I true ID x EI",
+                  " BI ",
+                  {image(std::nullopt, false, false, true)}},
+        ImageCase{
+            "InterpolateFalse", "BI /Interpolate false ID x EI", " BI ", {image(std::nullopt)}},
+        ImageCase{"ArrayColourSpaceNotRecorded",
+                  "BI /CS [/Indexed /RGB 1 <00>] ID x EI",
+                  " BI ",
                   {image(std::nullopt)}},
-        ImageCase{"LaterColourSpaceWins", "BI /CS /G /ColorSpace /RGB ID x EI", " BI ", {image("RGB")}},
-        ImageCase{"SingleFilterAndIntent", "BI /Filter /LZWDecode /Intent /Foo ID x EI", " BI ",
+        ImageCase{
+            "LaterColourSpaceWins", "BI /CS /G /ColorSpace /RGB ID x EI", " BI ", {image("RGB")}},
+        ImageCase{"SingleFilterAndIntent",
+                  "BI /Filter /LZWDecode /Intent /Foo ID x EI",
+                  " BI ",
                   {image(std::nullopt, true, true, false, "Foo")}},
         ImageCase{"AllowedFilter", "BI /F /Fl ID x EI", " BI ", {image(std::nullopt)}},
         ImageCase{"CommentBeforeBiDropped", "q %c\nBI ID x EI Q", "q BI  Q", {image(std::nullopt)}},
-        ImageCase{"TwoImages", "BI /CS /G ID a EI 1 g BI /CS /K ID b EI", " BI  1 g BI ",
+        ImageCase{"TwoImages",
+                  "BI /CS /G ID a EI 1 g BI /CS /K ID b EI",
+                  " BI  1 g BI ",
                   {image("G"), image("K")}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -122,9 +139,12 @@ struct BalanceCase {
   bool balanced;
 };
 class Balance : public ::testing::TestWithParam<BalanceCase> {};
-TEST_P(Balance, JudgesNesting) { EXPECT_EQ(content_syntax_is_balanced(GetParam().input), GetParam().balanced); }
+TEST_P(Balance, JudgesNesting) {
+  EXPECT_EQ(content_syntax_is_balanced(GetParam().input), GetParam().balanced);
+}
 INSTANTIATE_TEST_SUITE_P(Cases, Balance,
-                         ::testing::Values(BalanceCase{"Empty", "", true}, BalanceCase{"LoneParenthesis", ")", true},
+                         ::testing::Values(BalanceCase{"Empty", "", true},
+                                           BalanceCase{"LoneParenthesis", ")", true},
                                            BalanceCase{"LoneBracket", "]", false},
                                            BalanceCase{"LoneDictionaryEnd", ">>", false},
                                            BalanceCase{"OpenHex", "<AB", false},
@@ -161,8 +181,9 @@ TEST(RawLimits, LiteralStringLengthsAtTheirBounds) {
     EXPECT_EQ(summary.overlong_strings.size(), row.findings_pdfa1) << row.length;
     EXPECT_EQ(summary.overlong_strings_pdfa_2.size(), row.findings_pdfa2) << row.length;
     if (row.findings_pdfa1 == 1) {
-      EXPECT_EQ(descriptions(summary.overlong_strings),
-                std::vector<std::string>{"page 1 contains a literal string longer than 65535 bytes"});
+      EXPECT_EQ(
+          descriptions(summary.overlong_strings),
+          std::vector<std::string>{"page 1 contains a literal string longer than 65535 bytes"});
     }
   }
 }
@@ -171,16 +192,19 @@ TEST(RawLimits, NamesAndUnderflowingReals) {
   ContentExecutionSummary summary;
   const std::string name127(127, 'n');
   const std::string name128 = std::string(126, 'n') + "#41#42";
-  inspect_content_syntax_limits("/" + name127 + " /" + name128 + " 1e-39 0.0 -0 1e-400 -2.5e-320 1.2e-38 cm",
-                                PdfObjectId{7, 0}, "page 2", summary);
+  inspect_content_syntax_limits(
+      "/" + name127 + " /" + name128 + " 1e-39 0.0 -0 1e-400 -2.5e-320 1.2e-38 cm",
+      PdfObjectId{7, 0}, "page 2", summary);
   EXPECT_EQ(descriptions(summary.overlong_names),
-            std::vector<std::string>{"page 2 contains a name of 128 bytes, exceeding the 127-byte limit"});
-  EXPECT_EQ(descriptions(summary.underflow_reals_pdfa_2),
-            (std::vector<std::string>{
-                "page 2 contains nonzero real value 0.000000000000000000000000000000000000001 below the PDF/A-2/3 "
-                "minimum",
-                "page 2 contains nonzero real value -0." + std::string(319, '0') +
-                    "25 below the PDF/A-2/3 minimum"}));
+            std::vector<std::string>{
+                "page 2 contains a name of 128 bytes, exceeding the 127-byte limit"});
+  EXPECT_EQ(
+      descriptions(summary.underflow_reals_pdfa_2),
+      (std::vector<std::string>{"page 2 contains nonzero real value "
+                                "0.000000000000000000000000000000000000001 below the PDF/A-2/3 "
+                                "minimum",
+                                "page 2 contains nonzero real value -0." + std::string(319, '0') +
+                                    "25 below the PDF/A-2/3 minimum"}));
 }
 
 TEST(RawLimits, HexStringDigits) {
@@ -189,9 +213,11 @@ TEST(RawLimits, HexStringDigits) {
     bool odd;
     bool non_hex;
   };
-  for (const auto& row : {Row{"<4 1>", false, false}, Row{"<41 0>", true, false}, Row{"<41\n42>", false, false},
-                          Row{std::string("<4\0>", 4), false, true}, Row{std::string("<4\0\0>", 5), true, true}, Row{"<<41 0>>", false, false},
-                          Row{"<4G>", false, true}, Row{"<414", true, false}, Row{"(<4) <40>", false, false}}) {
+  for (const auto& row :
+       {Row{"<4 1>", false, false}, Row{"<41 0>", true, false}, Row{"<41\n42>", false, false},
+        Row{std::string("<4\0>", 4), false, true}, Row{std::string("<4\0\0>", 5), true, true},
+        Row{"<<41 0>>", false, false}, Row{"<4G>", false, true}, Row{"<414", true, false},
+        Row{"(<4) <40>", false, false}}) {
     ContentExecutionSummary summary;
     inspect_content_syntax_limits(row.content, std::nullopt, "page 1", summary);
     EXPECT_EQ(summary.has_odd_hex_string, row.odd) << row.content;
@@ -205,8 +231,9 @@ TEST(DigitSuffixedOperators, BecomeNoOps) {
     std::string output;
     bool borrowed;
   };
-  for (const auto& row : {Row{"0 0 d0", "0 0 n", false}, Row{"1 0 0 0 1 1 d1\nq", "1 0 0 0 1 1 n\nq", false},
-                          Row{"d2 d01 /d0 (d0)", "d2 d01 /d0 (d0)", true}, Row{"%d0\nd0", "%d0\nn", false}}) {
+  for (const auto& row :
+       {Row{"0 0 d0", "0 0 n", false}, Row{"1 0 0 0 1 1 d1\nq", "1 0 0 0 1 1 n\nq", false},
+        Row{"d2 d01 /d0 (d0)", "d2 d01 /d0 (d0)", true}, Row{"%d0\nd0", "%d0\nn", false}}) {
     const auto result = normalize_digit_suffixed_operators(row.input);
     EXPECT_EQ(result.view(), row.output);
     EXPECT_EQ(result.is_borrowed(), row.borrowed);
@@ -217,16 +244,19 @@ TEST(OperandLimits, JudgeNumbersAndStringsInsideContainers) {
   ContentExecutionSummary summary;
   const auto dictionary = platform::PdfDictionary::from_entries(
       {{"A", PdfObject::integer(2147483648)}, {"B", PdfObject::real(32768.0)}});
-  const auto operand = PdfObject::array({PdfObject::integer(2147483647), PdfObject::integer(-2147483649LL),
-                                         PdfObject::real(32767.0), PdfObject::real(-1e39),
-                                         PdfObject::dictionary(dictionary), PdfObject::string(std::string(32768, 'x'))});
+  const auto operand = PdfObject::array(
+      {PdfObject::integer(2147483647), PdfObject::integer(-2147483649LL), PdfObject::real(32767.0),
+       PdfObject::real(-1e39), PdfObject::dictionary(dictionary),
+       PdfObject::string(std::string(32768, 'x'))});
   collect_content_object_limit_findings(operand, PdfObjectId{7, 0}, "page 1/TJ", summary);
   EXPECT_EQ(descriptions(summary.out_of_range_integers),
-            (std::vector<std::string>{"page 1/TJ contains integer value -2147483649 outside the PDF/A range",
-                                      "page 1/TJ contains integer value 2147483648 outside the PDF/A range"}));
-  EXPECT_EQ(descriptions(summary.out_of_range_reals),
-            (std::vector<std::string>{"page 1/TJ contains real value -inf outside the PDF/A-1 range",
-                                      "page 1/TJ contains real value 32768 outside the PDF/A-1 range"}));
+            (std::vector<std::string>{
+                "page 1/TJ contains integer value -2147483649 outside the PDF/A range",
+                "page 1/TJ contains integer value 2147483648 outside the PDF/A range"}));
+  EXPECT_EQ(
+      descriptions(summary.out_of_range_reals),
+      (std::vector<std::string>{"page 1/TJ contains real value -inf outside the PDF/A-1 range",
+                                "page 1/TJ contains real value 32768 outside the PDF/A-1 range"}));
   EXPECT_TRUE(summary.overlong_strings.empty());
   EXPECT_EQ(descriptions(summary.overlong_strings_pdfa_2),
             std::vector<std::string>{"page 1/TJ contains a string of 32768 bytes"});
@@ -235,7 +265,8 @@ TEST(OperandLimits, JudgeNumbersAndStringsInsideContainers) {
 TEST(NumberText, IsTheShortestPlainDecimal) {
   EXPECT_EQ(format_shortest_decimal(0.1), "0.1");
   EXPECT_EQ(format_shortest_decimal(0.1F), "0.1");
-  EXPECT_EQ(format_shortest_decimal(static_cast<float>(1e-39)), "0.000000000000000000000000000000000000001");
+  EXPECT_EQ(format_shortest_decimal(static_cast<float>(1e-39)),
+            "0.000000000000000000000000000000000000001");
   EXPECT_EQ(format_shortest_decimal(1e21), "1000000000000000000000");
   EXPECT_EQ(format_shortest_decimal(-0.0), "-0");
   EXPECT_EQ(format_shortest_decimal(std::numeric_limits<double>::quiet_NaN()), "NaN");
@@ -245,20 +276,27 @@ TEST(NumberText, IsTheShortestPlainDecimal) {
 
 TEST(NumberText, DecimalParsingAcceptsOnlyDecimalNotation) {
   const std::vector<std::pair<std::string, std::optional<double>>> rows = {
-      {"1.5", 1.5},   {"+1.5", 1.5},         {"-.5", -0.5},          {"5.", 5.0},
-      {"1e3", 1000},  {"1E-3", 0.001},       {"1e-400", 0.0},        {"1e400", std::numeric_limits<double>::infinity()},
-      {"inf", {}},    {"nan", {}},           {"0x10", {}},           {"1e", {}},
-      {".", {}},      {"+-1", {}},           {"", {}},               {"1.2.3", {}}};
+      {"1.5", 1.5},    {"+1.5", 1.5},
+      {"-.5", -0.5},   {"5.", 5.0},
+      {"1e3", 1000},   {"1E-3", 0.001},
+      {"1e-400", 0.0}, {"1e400", std::numeric_limits<double>::infinity()},
+      {"inf", {}},     {"nan", {}},
+      {"0x10", {}},    {"1e", {}},
+      {".", {}},       {"+-1", {}},
+      {"", {}},        {"1.2.3", {}}};
   for (const auto& [text, expected] : rows) EXPECT_EQ(parse_decimal_double(text), expected) << text;
 }
 
 TEST(Names, FilterAndIntentSets) {
-  for (const auto* name : {"AHx", "A85", "Fl", "RL", "DCT", "CCF", "ASCIIHexDecode", "ASCII85Decode", "FlateDecode",
-                           "RunLengthDecode", "DCTDecode", "CCITTFaxDecode"}) {
+  for (const auto* name :
+       {"AHx", "A85", "Fl", "RL", "DCT", "CCF", "ASCIIHexDecode", "ASCII85Decode", "FlateDecode",
+        "RunLengthDecode", "DCTDecode", "CCITTFaxDecode"}) {
     EXPECT_TRUE(is_pdfa2_inline_filter(name)) << name;
   }
-  for (const auto* name : {"LZW", "JPXDecode", "JBIG2Decode", "fl", "Crypt"}) EXPECT_FALSE(is_pdfa2_inline_filter(name));
-  for (const auto* intent : {"Perceptual", "Saturation", "RelativeColorimetric", "AbsoluteColorimetric"}) {
+  for (const auto* name : {"LZW", "JPXDecode", "JBIG2Decode", "fl", "Crypt"})
+    EXPECT_FALSE(is_pdfa2_inline_filter(name));
+  for (const auto* intent :
+       {"Perceptual", "Saturation", "RelativeColorimetric", "AbsoluteColorimetric"}) {
     EXPECT_TRUE(is_standard_rendering_intent(intent));
   }
   EXPECT_FALSE(is_standard_rendering_intent("perceptual"));

@@ -20,8 +20,8 @@ using platform::PdfObject;
 
 // A profile of `size` bytes whose header carries the version, the device class and the data
 // colour space.
-std::string icc_profile(std::string_view device_class, std::string_view color_space, int major, int minor,
-                        std::size_t size = 128) {
+std::string icc_profile(std::string_view device_class, std::string_view color_space, int major,
+                        int minor, std::size_t size = 128) {
   std::string bytes(size, '\0');
   if (size > 9) {
     bytes[8] = static_cast<char>(major);
@@ -71,10 +71,11 @@ Run inspect_file(const std::string& bytes, Select select, const SafetyLimits& li
   return run;
 }
 
-Run inspect_file(const std::string& bytes, std::vector<SelectedColorSpace> selections, const SafetyLimits& limits = {},
-                 bool uses_default_gray = false) {
+Run inspect_file(const std::string& bytes, std::vector<SelectedColorSpace> selections,
+                 const SafetyLimits& limits = {}, bool uses_default_gray = false) {
   return inspect_file(
-      bytes, [&](const platform::ReaderDocument&) { return selections; }, limits, uses_default_gray);
+      bytes, [&](const platform::ReaderDocument&) { return selections; }, limits,
+      uses_default_gray);
 }
 
 IccBasedSummary summary_of(const Run& run) {
@@ -99,30 +100,62 @@ TEST(IccBasedInspection, ProfileHeadersAndComponents) {
     Texts failures_pdfa2;
     Texts components;
   };
-  const std::string v42 = R"(ICCBased profile has class "mntr", colour space "RGB ", and version 4.2)";
-  const std::string v50 = R"(ICCBased profile has class "prtr", colour space "CMYK", and version 5.0)";
-  const std::string abstract = R"(ICCBased profile has class "abst", colour space "Lab ", and version 2.0)";
-  const std::string escaped = R"(ICCBased profile has class "\"\\\t\u{1}", colour space "GRAY", and version 2.0)";
-  const std::string unknown = R"(ICCBased profile has class "scnr", colour space "XYZ ", and version 2.0)";
-  const std::string short_text = "ICCBased profile is shorter than the 20-byte header prefix required by this check";
-  const std::string short_components = "ICCBased profile is too short to determine its data colour space";
+  const std::string v42 =
+      R"(ICCBased profile has class "mntr", colour space "RGB ", and version 4.2)";
+  const std::string v50 =
+      R"(ICCBased profile has class "prtr", colour space "CMYK", and version 5.0)";
+  const std::string abstract =
+      R"(ICCBased profile has class "abst", colour space "Lab ", and version 2.0)";
+  const std::string escaped =
+      R"(ICCBased profile has class "\"\\\t\u{1}", colour space "GRAY", and version 2.0)";
+  const std::string unknown =
+      R"(ICCBased profile has class "scnr", colour space "XYZ ", and version 2.0)";
+  const std::string short_text =
+      "ICCBased profile is shorter than the 20-byte header prefix required by this check";
+  const std::string short_components =
+      "ICCBased profile is too short to determine its data colour space";
   const Case cases[] = {
       {"version 2 monitor RGB", icc_profile("mntr", "RGB ", 2, 1), "/N 3", {}, {}, {}},
       {"version 4 monitor RGB", icc_profile("mntr", "RGB ", 4, 2), "/N 3", {v42}, {}, {}},
       {"version 5 printer CMYK", icc_profile("prtr", "CMYK", 5, 0), "/N 4", {v50}, {v50}, {}},
       {"abstract class", icc_profile("abst", "Lab ", 2, 0), "/N 3", {abstract}, {abstract}, {}},
       {"escaped class", icc_profile("\"\\\t\x01", "GRAY", 2, 0), "/N 1", {escaped}, {escaped}, {}},
-      {"unknown colour space", icc_profile("scnr", "XYZ ", 2, 0), "/N 3", {unknown}, {unknown},
+      {"unknown colour space",
+       icc_profile("scnr", "XYZ ", 2, 0),
+       "/N 3",
+       {unknown},
+       {unknown},
        {R"(ICCBased profile has /N Some(3) and data colour space "XYZ ")"}},
-      {"/N 3 on a gray profile", icc_profile("scnr", "GRAY", 2, 0), "/N 3", {}, {},
+      {"/N 3 on a gray profile",
+       icc_profile("scnr", "GRAY", 2, 0),
+       "/N 3",
+       {},
+       {},
        {R"(ICCBased profile has /N Some(3) and data colour space "GRAY")"}},
-      {"/N by reference", icc_profile("mntr", "RGB ", 2, 0), "/N 7 0 R", {}, {},
+      {"/N by reference",
+       icc_profile("mntr", "RGB ", 2, 0),
+       "/N 7 0 R",
+       {},
+       {},
        {R"(ICCBased profile has /N None and data colour space "RGB ")"}},
-      {"/N real", icc_profile("mntr", "RGB ", 2, 0), "/N 3.0", {}, {},
+      {"/N real",
+       icc_profile("mntr", "RGB ", 2, 0),
+       "/N 3.0",
+       {},
+       {},
        {R"(ICCBased profile has /N None and data colour space "RGB ")"}},
-      {"/N absent", icc_profile("spac", "CMYK", 2, 0), "", {}, {},
+      {"/N absent",
+       icc_profile("spac", "CMYK", 2, 0),
+       "",
+       {},
+       {},
        {R"(ICCBased profile has /N None and data colour space "CMYK")"}},
-      {"19 bytes", icc_profile("mntr", "RGB ", 2, 0, 19), "/N 3", {short_text}, {}, {short_components}},
+      {"19 bytes",
+       icc_profile("mntr", "RGB ", 2, 0, 19),
+       "/N 3",
+       {short_text},
+       {},
+       {short_components}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,24 +164,29 @@ TEST(IccBasedInspection, ProfileHeadersAndComponents) {
     EXPECT_EQ(texts(summary.failures), c.failures);
     EXPECT_EQ(texts(summary.failures_pdfa2), c.failures_pdfa2);
     EXPECT_EQ(texts(summary.component_failures), c.components);
-    for (const auto* list : {&summary.failures, &summary.failures_pdfa2, &summary.component_failures}) {
+    for (const auto* list :
+         {&summary.failures, &summary.failures_pdfa2, &summary.component_failures}) {
       for (const auto& finding : *list) EXPECT_EQ(finding.object_id, (PdfObjectId{6, 0}));
     }
   }
 }
 
 TEST(IccBasedInspection, ProfileThatCannotBeDecoded) {
-  const auto bytes = file_with({{5, "[/ICCBased 6 0 R]"}}, {{6, "/N 3 /Filter /FlateDecode", "not deflate data"}});
+  const auto bytes =
+      file_with({{5, "[/ICCBased 6 0 R]"}}, {{6, "/N 3 /Filter /FlateDecode", "not deflate data"}});
   const auto summary = summary_of(inspect_file(bytes, {selection(ref(5), "page 1/cs")}));
   ASSERT_EQ(summary.failures.size(), 1u);
-  EXPECT_TRUE(summary.failures[0].description.starts_with("could not decode ICCBased profile stream: "))
+  EXPECT_TRUE(
+      summary.failures[0].description.starts_with("could not decode ICCBased profile stream: "))
       << summary.failures[0].description;
   EXPECT_TRUE(summary.failures_pdfa2.empty());
-  EXPECT_EQ(texts(summary.component_failures), Texts{"could not decode the ICCBased profile colour space"});
+  EXPECT_EQ(texts(summary.component_failures),
+            Texts{"could not decode the ICCBased profile colour space"});
 }
 
 TEST(IccBasedInspection, ProfileBeyondTheDecodeLimitEndsTheValidation) {
-  const auto bytes = file_with({{5, "[/ICCBased 6 0 R]"}}, {{6, "/N 3", icc_profile("mntr", "RGB ", 2, 0, 4096)}});
+  const auto bytes =
+      file_with({{5, "[/ICCBased 6 0 R]"}}, {{6, "/N 3", icc_profile("mntr", "RGB ", 2, 0, 4096)}});
   SafetyLimits limits;
   limits.max_decoded_stream_size = 1024;
   const auto run = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits);
@@ -163,19 +201,22 @@ TEST(IccBasedInspection, ProfileBeyondTheDecodeLimitEndsTheValidation) {
 TEST(IccBasedInspection, EachProfileIsJudgedOncePerKey) {
   const auto bytes = file_with({{5, "[/ICCBased 6 0 R]"}, {8, "[/Indexed 5 0 R 1 <000000FFFFFF>]"}},
                                {{6, "/N 3", icc_profile("mntr", "RGB ", 4, 0)}});
-  const auto indirect = summary_of(inspect_file(
-      bytes, {selection(ref(5), "page 1/cs"), selection(ref(5), "page 2/CS"), selection(ref(8), "page 3/cs")}));
+  const auto indirect = summary_of(
+      inspect_file(bytes, {selection(ref(5), "page 1/cs"), selection(ref(5), "page 2/CS"),
+                           selection(ref(8), "page 3/cs")}));
   ASSERT_EQ(indirect.failures.size(), 1u);
   EXPECT_EQ(indirect.failures[0].object_id, (PdfObjectId{6, 0}));
 
   const auto direct = summary_of(inspect_file(bytes, [](const platform::ReaderDocument& document) {
     const PdfObject direct_space =
         PdfObject::array({PdfObject::name("ICCBased"), *document.find(PdfObjectId{6, 0})});
-    const PdfObject indexed = PdfObject::array(
-        {PdfObject::name("Indexed"), direct_space, PdfObject::integer(1), PdfObject::string("abcdef")});
+    const PdfObject indexed =
+        PdfObject::array({PdfObject::name("Indexed"), direct_space, PdfObject::integer(1),
+                          PdfObject::string("abcdef")});
     // The Indexed base is judged under its own context, which the third selection repeats.
     return std::vector{selection(direct_space, "page 1/cs"), selection(direct_space, "page 2/cs"),
-                       selection(indexed, "page 3/cs"), selection(direct_space, "page 3/cs/Indexed base")};
+                       selection(indexed, "page 3/cs"),
+                       selection(direct_space, "page 3/cs/Indexed base")};
   }));
   EXPECT_EQ(direct.failures.size(), 3u);
   for (const auto& finding : direct.failures) EXPECT_EQ(finding.object_id, std::nullopt);
@@ -189,7 +230,9 @@ TEST(IccBasedInspection, DeviceContexts) {
     std::optional<std::string> gray, rgb, cmyk;
   };
   const auto name = [](const char* text) { return PdfObject::name(text); };
-  const auto array = [](std::vector<PdfObject> items) { return PdfObject::array(std::move(items)); };
+  const auto array = [](std::vector<PdfObject> items) {
+    return PdfObject::array(std::move(items));
+  };
   const Case cases[] = {
       {"names and abbreviations",
        {selection(name("RGB"), "page 1/cs"), selection(name("G"), "page 1/DefaultGray"),
@@ -211,7 +254,8 @@ TEST(IccBasedInspection, DeviceContexts) {
        std::nullopt,
        std::nullopt},
       {"base of an Indexed space",
-       {selection(array({name("Indexed"), name("DeviceCMYK"), PdfObject::integer(1), PdfObject::string("")}),
+       {selection(array({name("Indexed"), name("DeviceCMYK"), PdfObject::integer(1),
+                         PdfObject::string("")}),
                   "page 1/cs")},
        false,
        std::nullopt,
@@ -219,22 +263,30 @@ TEST(IccBasedInspection, DeviceContexts) {
        "page 1/cs/alternate or base"},
       {"alternate of an alternate",
        {selection(array({name("Separation"), name("Spot"),
-                         array({name("Indexed"), name("DeviceRGB"), PdfObject::integer(1), PdfObject::string("")}),
+                         array({name("Indexed"), name("DeviceRGB"), PdfObject::integer(1),
+                                PdfObject::string("")}),
                          ref(9)}),
                   "page 1/sh")},
        false,
        std::nullopt,
        "page 1/sh/alternate or base/alternate or base",
        std::nullopt},
-      {"by reference", {selection(ref(5), "page 1/cs")}, false, std::nullopt, std::nullopt, "page 1/cs/alternate or base"},
+      {"by reference",
+       {selection(ref(5), "page 1/cs")},
+       false,
+       std::nullopt,
+       std::nullopt,
+       "page 1/cs/alternate or base"},
       {"other spaces record nothing",
-       {selection(name("Pattern"), "page 1/cs"), selection(array({name("CalRGB"), ref(9)}), "page 1/cs")},
+       {selection(name("Pattern"), "page 1/cs"),
+        selection(array({name("CalRGB"), ref(9)}), "page 1/cs")},
        false,
        std::nullopt,
        std::nullopt,
        std::nullopt},
   };
-  const auto bytes = file_with({{5, "[/DeviceN [/Cyan] 6 0 R 9 0 R]"}, {6, "/DeviceCMYK"}, {9, "<< >>"}});
+  const auto bytes =
+      file_with({{5, "[/DeviceN [/Cyan] 6 0 R 9 0 R]"}, {6, "/DeviceCMYK"}, {9, "<< >>"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto summary = summary_of(inspect_file(bytes, c.selections, {}, c.uses_default_gray));
@@ -307,13 +359,15 @@ TEST(IccBasedInspection, DeviceNColorants) {
   };
   const Case cases[] = {
       {"spot colourant without attributes", "[/DeviceN [/Cyan /Spot1] /DeviceCMYK 9 0 R]", false},
-      {"spot colourant with a /Colorants key", "[/DeviceN [/Cyan /Spot1] /DeviceCMYK 9 0 R << /Colorants << /Spot1 null >> >>]",
-       true},
-      {"/Colorants by reference", "[/DeviceN [/Cyan /Spot1] /DeviceCMYK 9 0 R << /Colorants 8 0 R >>]", true},
-      {"/Colorants without that key", "[/DeviceN [/Spot1 /Spot2] /DeviceCMYK 9 0 R << /Colorants 8 0 R >>]", false},
+      {"spot colourant with a /Colorants key",
+       "[/DeviceN [/Cyan /Spot1] /DeviceCMYK 9 0 R << /Colorants << /Spot1 null >> >>]", true},
+      {"/Colorants by reference",
+       "[/DeviceN [/Cyan /Spot1] /DeviceCMYK 9 0 R << /Colorants 8 0 R >>]", true},
+      {"/Colorants without that key",
+       "[/DeviceN [/Spot1 /Spot2] /DeviceCMYK 9 0 R << /Colorants 8 0 R >>]", false},
       {"process colourants only", "[/DeviceN [/Cyan /Black] /DeviceCMYK 9 0 R]", true},
-      {"a colourant that is not a name", "[/DeviceN [/Cyan (Spot1)] /DeviceCMYK 9 0 R << /Colorants 8 0 R >>]",
-       false},
+      {"a colourant that is not a name",
+       "[/DeviceN [/Cyan (Spot1)] /DeviceCMYK 9 0 R << /Colorants 8 0 R >>]", false},
       {"no colourant names", "[/DeviceN [] /DeviceCMYK 9 0 R]", true},
       {"names not an array", "[/DeviceN /Spot1 /DeviceCMYK 9 0 R]", true},
       {"names missing", "[/DeviceN 77 0 R /DeviceCMYK 9 0 R]", true},
@@ -321,12 +375,14 @@ TEST(IccBasedInspection, DeviceNColorants) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto bytes = file_with({{5, c.space}, {8, "<< /Spot1 [/Separation /Spot1 /DeviceGray 9 0 R] >>"}, {9, "<< >>"}});
+    const auto bytes = file_with(
+        {{5, c.space}, {8, "<< /Spot1 [/Separation /Spot1 /DeviceGray 9 0 R] >>"}, {9, "<< >>"}});
     const auto summary = summary_of(inspect_file(bytes, {selection(ref(5), "page 1/cs")}));
     const Texts expected =
-        c.present ? Texts{}
-                  : Texts{"page 1/cs uses a spot colour without a matching DeviceN /Colorants entry",
-                          "a DeviceN colour space has a spot colour without a matching /Colorants entry"};
+        c.present
+            ? Texts{}
+            : Texts{"page 1/cs uses a spot colour without a matching DeviceN /Colorants entry",
+                    "a DeviceN colour space has a spot colour without a matching /Colorants entry"};
     EXPECT_EQ(texts(summary.invalid_devicen_colorants), expected);
   }
 }
@@ -335,14 +391,15 @@ TEST(IccBasedInspection, DeviceNColorants) {
 // in dictionaries, arrays and stream dictionaries, whether content uses it or not.
 TEST(IccBasedInspection, DocumentWideDeviceNScan) {
   const std::string nine = fmt::format("[/DeviceN [{}] /DeviceCMYK 9 0 R]", spot_names(9));
-  const auto bytes = file_with(
-      {{12, fmt::format("<< /Resources << /ColorSpace << /A {0} /B {0} >> >> >>", nine)},
-       {3, fmt::format("[[[{}]]]", nine)},
-       {9, "<< >>"}},
-      {{14, fmt::format("/ColorSpace {}", nine), "data"}});
+  const auto bytes =
+      file_with({{12, fmt::format("<< /Resources << /ColorSpace << /A {0} /B {0} >> >> >>", nine)},
+                 {3, fmt::format("[[[{}]]]", nine)},
+                 {9, "<< >>"}},
+                {{14, fmt::format("/ColorSpace {}", nine), "data"}});
   const auto summary = summary_of(inspect_file(bytes, std::vector<SelectedColorSpace>{}));
   std::vector<std::optional<PdfObjectId>> holders;
-  for (const auto& finding : summary.invalid_devicen_components) holders.push_back(finding.object_id);
+  for (const auto& finding : summary.invalid_devicen_components)
+    holders.push_back(finding.object_id);
   EXPECT_EQ(holders, (std::vector<std::optional<PdfObjectId>>{PdfObjectId{3, 0}, PdfObjectId{12, 0},
                                                               PdfObjectId{14, 0}}));
   EXPECT_EQ(summary.invalid_devicen_colorants.size(), 3u);
@@ -363,13 +420,22 @@ TEST(IccBasedInspection, SeparationConsistency) {
        {separation("/DeviceCMYK", "<< /FunctionType 2 /Domain [0 1] /C1 [1 0 0 0] /N 1 >>"),
         separation("/DeviceCMYK", "10 0 R")},
        0},
-      {"tint data differing only in compression", {separation("/DeviceCMYK", "11 0 R"), separation("/DeviceCMYK", "12 0 R")}, 0},
-      {"differing /Range", {separation("/DeviceCMYK", "11 0 R"), separation("/DeviceCMYK", "13 0 R"),
-                            separation("/DeviceCMYK", "13 0 R")},
+      {"tint data differing only in compression",
+       {separation("/DeviceCMYK", "11 0 R"), separation("/DeviceCMYK", "12 0 R")},
+       0},
+      {"differing /Range",
+       {separation("/DeviceCMYK", "11 0 R"), separation("/DeviceCMYK", "13 0 R"),
+        separation("/DeviceCMYK", "13 0 R")},
        2},
-      {"differing alternate", {separation("/DeviceCMYK", "10 0 R"), separation("/DeviceRGB", "10 0 R")}, 1},
-      {"integer and real", {separation("/DeviceCMYK", "[1]"), separation("/DeviceCMYK", "[1.0]")}, 1},
-      {"other colourants", {separation("/DeviceCMYK", "10 0 R"), "[/Separation /Spot2 /DeviceRGB 10 0 R]"}, 0},
+      {"differing alternate",
+       {separation("/DeviceCMYK", "10 0 R"), separation("/DeviceRGB", "10 0 R")},
+       1},
+      {"integer and real",
+       {separation("/DeviceCMYK", "[1]"), separation("/DeviceCMYK", "[1.0]")},
+       1},
+      {"other colourants",
+       {separation("/DeviceCMYK", "10 0 R"), "[/Separation /Spot2 /DeviceRGB 10 0 R]"},
+       0},
       {"nested in a DeviceN",
        {separation("/DeviceCMYK", "10 0 R"),
         fmt::format("[/DeviceN [/Spot1] /DeviceCMYK 10 0 R << /Colorants << /Spot1 {} >> >>]",
@@ -382,15 +448,18 @@ TEST(IccBasedInspection, SeparationConsistency) {
     std::vector<SelectedColorSpace> selections;
     for (std::size_t i = 0; i < c.spaces.size(); ++i) {
       objects.emplace_back(20 + static_cast<int>(i), c.spaces[i]);
-      selections.push_back(selection(ref(20 + static_cast<std::uint32_t>(i)), fmt::format("page {}/cs", i + 1)));
+      selections.push_back(
+          selection(ref(20 + static_cast<std::uint32_t>(i)), fmt::format("page {}/cs", i + 1)));
     }
-    const auto bytes = file_with(objects, {{11, "/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ }"},
-                                           {12, "/FunctionType 4 /Domain [0 1] /Range [0 1] /Filter /ASCIIHexDecode",
-                                            "7B207D>"},
-                                           {13, "/FunctionType 4 /Domain [0 1] /Range [0 0.5]", "{ }"}});
+    const auto bytes = file_with(
+        objects,
+        {{11, "/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ }"},
+         {12, "/FunctionType 4 /Domain [0 1] /Range [0 1] /Filter /ASCIIHexDecode", "7B207D>"},
+         {13, "/FunctionType 4 /Domain [0 1] /Range [0 0.5]", "{ }"}});
     const auto summary = summary_of(inspect_file(bytes, selections));
-    EXPECT_EQ(texts(summary.inconsistent_separations),
-              Texts(c.findings, "Separation /Spot1 has inconsistent alternate space or tint transform"));
+    EXPECT_EQ(
+        texts(summary.inconsistent_separations),
+        Texts(c.findings, "Separation /Spot1 has inconsistent alternate space or tint transform"));
   }
 }
 
@@ -399,8 +468,8 @@ TEST(IccBasedInspection, SeparationNamesAndRepeatedSelections) {
                                 {21, "[/Separation /Spot#20One /DeviceRGB 10 0 R]"},
                                 {10, "<< /FunctionType 2 >>"}});
   // Content made the second selection three times.
-  const auto summary =
-      summary_of(inspect_file(bytes, {selection(ref(20), "page 1/cs"), selection(ref(21), "page 1/CS", 3)}));
+  const auto summary = summary_of(
+      inspect_file(bytes, {selection(ref(20), "page 1/cs"), selection(ref(21), "page 1/CS", 3)}));
   EXPECT_EQ(texts(summary.inconsistent_separations),
             Texts(3, "Separation /Spot One has inconsistent alternate space or tint transform"));
   EXPECT_EQ(summary.inconsistent_separations[0].object_id, std::nullopt);
@@ -416,16 +485,20 @@ TEST(IccBasedInspection, SeparationStreamsThatCannotBeDecoded) {
     PdfError::Kind kind;
   };
   const Case cases[] = {
-      {"beyond the decode limit", "/FunctionType 4", std::string(2048, ' '), PdfError::Kind::ContentDecodeLimit},
-      {"broken filter", "/FunctionType 4 /Filter /FlateDecode", "not deflate data", PdfError::Kind::UnexpectedObject},
+      {"beyond the decode limit", "/FunctionType 4", std::string(2048, ' '),
+       PdfError::Kind::ContentDecodeLimit},
+      {"broken filter", "/FunctionType 4 /Filter /FlateDecode", "not deflate data",
+       PdfError::Kind::UnexpectedObject},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto bytes = file_with({{20, separation("/DeviceCMYK", "11 0 R")}, {21, separation("/DeviceCMYK", "12 0 R")}},
-                                 {{11, c.entries, c.data}, {12, c.entries, c.data}});
+    const auto bytes = file_with(
+        {{20, separation("/DeviceCMYK", "11 0 R")}, {21, separation("/DeviceCMYK", "12 0 R")}},
+        {{11, c.entries, c.data}, {12, c.entries, c.data}});
     SafetyLimits limits;
     limits.max_decoded_stream_size = 1024;
-    const auto run = inspect_file(bytes, {selection(ref(20), "page 1/cs"), selection(ref(21), "page 2/cs")}, limits);
+    const auto run = inspect_file(
+        bytes, {selection(ref(20), "page 1/cs"), selection(ref(21), "page 2/cs")}, limits);
     ASSERT_FALSE(run.result);
     EXPECT_EQ(run.result.error().kind(), c.kind);
     EXPECT_EQ(run.result.error().is_safety_limit(), c.kind == PdfError::Kind::ContentDecodeLimit);
@@ -444,16 +517,18 @@ TEST(IccBasedInspection, SeparationWalksOfSharedLevelsStayLinear) {
     Objects objects;
     for (int chain : {100, 200}) {
       for (int level = 0; level < 40; ++level) {
-        objects.emplace_back(chain + level, fmt::format("<< /FunctionType 3 /Functions [{0} 0 R {0} 0 R] >>",
-                                                        chain + level + 1));
+        objects.emplace_back(
+            chain + level,
+            fmt::format("<< /FunctionType 3 /Functions [{0} 0 R {0} 0 R] >>", chain + level + 1));
       }
-      objects.emplace_back(chain + 40, fmt::format("<< /FunctionType 2 /N {} >>", differ && chain == 200 ? 2 : 1));
+      objects.emplace_back(
+          chain + 40, fmt::format("<< /FunctionType 2 /N {} >>", differ && chain == 200 ? 2 : 1));
     }
     objects.emplace_back(20, separation("/DeviceCMYK", "100 0 R"));
     objects.emplace_back(21, separation("/DeviceCMYK", "200 0 R"));
     const auto bytes = file_with(objects);
-    const auto summary =
-        summary_of(inspect_file(bytes, {selection(ref(20), "page 1/cs"), selection(ref(21), "page 2/cs")}));
+    const auto summary = summary_of(
+        inspect_file(bytes, {selection(ref(20), "page 1/cs"), selection(ref(21), "page 2/cs")}));
     EXPECT_EQ(summary.inconsistent_separations.size(), differ ? 1u : 0u);
   }
 }
@@ -468,12 +543,15 @@ TEST(IccBasedInspection, SeparationCyclesEndWithTheDepthError) {
   const Case cases[] = {
       {"walk", {{20, separation("/DeviceCMYK", "10 0 R")}, {10, "<< /Next 10 0 R >>"}}},
       {"cycle through two objects",
-       {{20, separation("/DeviceCMYK", "[10 0 R]")}, {10, "<< /Next 11 0 R >>"}, {11, "[0 10 0 R]"}}},
+       {{20, separation("/DeviceCMYK", "[10 0 R]")},
+        {10, "<< /Next 11 0 R >>"},
+        {11, "[0 10 0 R]"}}},
   };
   for (const auto& c : cases) {
     for (const auto& limits : {SafetyLimits{}, unlimited_limits()}) {
       SCOPED_TRACE(c.name);
-      const auto run = inspect_file(file_with(c.objects), {selection(ref(20), "page 1/cs")}, limits);
+      const auto run =
+          inspect_file(file_with(c.objects), {selection(ref(20), "page 1/cs")}, limits);
       ASSERT_FALSE(run.result);
       EXPECT_EQ(run.result.error().kind(), PdfError::Kind::ReferenceDepth);
     }
@@ -488,7 +566,8 @@ TEST(IccBasedInspection, AfterContentExecution) {
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3,
-             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ColorSpace << /CS0 [/ICCBased 6 0 R] "
+             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ColorSpace << /CS0 "
+             "[/ICCBased 6 0 R] "
              "/CS1 [/Indexed /DeviceCMYK 1 <0000000000000000>] >> >> >>");
   pdf.stream(4, "", "/CS0 cs 0 0 1 sc 0 0 1 1 re f /CS1 CS 1 0 0 rg 0 0 1 1 re B");
   pdf.stream(6, "/N 1", icc_profile("mntr", "RGB ", 2, 0));
@@ -496,8 +575,8 @@ TEST(IccBasedInspection, AfterContentExecution) {
   auto loaded = testing::load_fixture(pdf.bytes());
   ASSERT_TRUE(loaded);
   content_support::DecodedContentCache cache;
-  const auto content =
-      content_support::execute_content(loaded->document, {PageEntry::indirect({3, 0})}, cache, {}, SafetyLimits{});
+  const auto content = content_support::execute_content(
+      loaded->document, {PageEntry::indirect({3, 0})}, cache, {}, SafetyLimits{});
   ASSERT_TRUE(content) << content.error().message();
   const auto summary = icc_based::inspect(loaded->document, *content, SafetyLimits{});
   ASSERT_TRUE(summary) << summary.error().message();

@@ -14,8 +14,8 @@
 #include "content/content_executor.hpp"
 
 #include "../document/inspection_fixture.hpp"
-#include "agreed_outcome.hpp"
 #include "../platform/pdf_bytes.hpp"
+#include "agreed_outcome.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
@@ -85,7 +85,8 @@ std::vector<std::string> contexts(const ContentExecutionSummary& summary) {
 XObjectUse use_of(const ContentExecutionSummary& summary, const ResourceKey& key) {
   const auto found = summary.xobjects.find(key);
   EXPECT_NE(found, summary.xobjects.end());
-  return found != summary.xobjects.end() ? found->second : XObjectUse{key, platform::PdfObject::null()};
+  return found != summary.xobjects.end() ? found->second
+                                         : XObjectUse{key, platform::PdfObject::null()};
 }
 
 constexpr const char* kForm = "/Type /XObject /Subtype /Form /BBox [0 0 1 1]";
@@ -93,23 +94,26 @@ constexpr const char* kForm = "/Type /XObject /Subtype /Form /BBox [0 0 1 1]";
 TEST(NestedForms, RunWithTheirOwnResourcesAndContext) {
   const auto summary = summary_of(
       {"/Fm Do /Fm Do /Fm Do",
-       "/Resources << /XObject << /Fm 10 0 R >> /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <000000>] >> >>",
+       "/Resources << /XObject << /Fm 10 0 R >> /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 "
+       "<000000>] >> >>",
        {{10, fmt::format("{} /Resources << /ColorSpace << /CS1 /DeviceCMYK >> >>", kForm),
          "/CS1 cs /CS0 CS foo"}}});
   const auto use = use_of(summary, ResourceKey::indirect({10, 0}));
   EXPECT_EQ(use.occurrences, 3U);
   EXPECT_TRUE(use.painted);
   EXPECT_EQ(summary.form_xobjects.at({10, 0}).references, 3U);
-  EXPECT_EQ(contexts(summary), (std::vector<std::string>{"page 1/XObject /Fm/cs", "page 1/XObject /Fm/CS"}));
+  EXPECT_EQ(contexts(summary),
+            (std::vector<std::string>{"page 1/XObject /Fm/cs", "page 1/XObject /Fm/CS"}));
   EXPECT_EQ(summary.undefined_operators.at("foo"), "page 1/XObject /Fm");
   EXPECT_EQ(texts(summary.inherited_resources),
-            (std::vector<std::string>{"page 1/XObject /Fm refers to resources inherited from its page: /CS0"}));
+            (std::vector<std::string>{
+                "page 1/XObject /Fm refers to resources inherited from its page: /CS0"}));
 
   SafetyLimits two;
   two.max_form_invocations = 2;
-  const auto limited = run({"/Fm Do /Fm Do /Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>",
-                            {{10, kForm, "0 g"}}},
-                           two);
+  const auto limited = run(
+      {"/Fm Do /Fm Do /Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>", {{10, kForm, "0 g"}}},
+      two);
   ASSERT_FALSE(limited);
   EXPECT_EQ(limited.error().kind(), PdfError::Kind::FormInvocationLimit);
   EXPECT_EQ(std::get<PdfError::FormInvocationLimit>(limited.error().fields()).limit, 2U);
@@ -117,7 +121,8 @@ TEST(NestedForms, RunWithTheirOwnResourcesAndContext) {
 
 TEST(NestedForms, SelfPaintingFormRunsOnceAndMarkedContentReachesTheFormStack) {
   const auto summary = summary_of(
-      {"/Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>",
+      {"/Fm Do",
+       "/Resources << /XObject << /Fm 10 0 R >> >>",
        {{10, fmt::format("{} /Resources << /XObject << /Fm 10 0 R /In 11 0 R >> >>", kForm),
          "/Fm Do /P << /MCID 0 >> BDC /In Do EMC"},
         {11, kForm, "0 g"}}});
@@ -131,27 +136,33 @@ TEST(NestedForms, SelfPaintingFormRunsOnceAndMarkedContentReachesTheFormStack) {
 
 TEST(NestedForms, RepeatedRunsKeepTheFindingsOfEachContext) {
   // One stream painted under two names: parsed once, its findings worded for each place.
-  const auto summary = summary_of({"/A Do /B Do", "/Resources << /XObject << /A 10 0 R /B 10 0 R >> >>",
-                                   {{10, kForm, fmt::format("/{} 0 0 5000000000 re f", std::string(130, 'n'))}}});
+  const auto summary =
+      summary_of({"/A Do /B Do",
+                  "/Resources << /XObject << /A 10 0 R /B 10 0 R >> >>",
+                  {{10, kForm, fmt::format("/{} 0 0 5000000000 re f", std::string(130, 'n'))}}});
   EXPECT_EQ(texts(summary.overlong_names),
-            (std::vector<std::string>{"page 1/XObject /A contains a name of 130 bytes, exceeding the 127-byte limit",
-                                      "page 1/XObject /B contains a name of 130 bytes, exceeding the 127-byte limit"}));
+            (std::vector<std::string>{
+                "page 1/XObject /A contains a name of 130 bytes, exceeding the 127-byte limit",
+                "page 1/XObject /B contains a name of 130 bytes, exceeding the 127-byte limit"}));
   EXPECT_EQ(texts(summary.out_of_range_integers),
-            (std::vector<std::string>{"page 1/XObject /A/re contains integer value 5000000000 outside the PDF/A range",
-                                      "page 1/XObject /B/re contains integer value 5000000000 outside the PDF/A range"}));
+            (std::vector<std::string>{
+                "page 1/XObject /A/re contains integer value 5000000000 outside the PDF/A range",
+                "page 1/XObject /B/re contains integer value 5000000000 outside the PDF/A range"}));
 }
 
 TEST(NestedImages, MasksAlternatesAndColourSpaces) {
-  const auto summary = summary_of(
-      {"/Im Do /Nm Do /Mk Do",
-       "/Resources << /XObject << /Im 10 0 R /Nm 11 0 R /Mk 12 0 R >> >>",
-       {{10, "/Subtype /Image /ColorSpace /DeviceRGB /SMask 13 0 R /Mask 14 0 R /Alternates [ << /Image 15 0 R >> 5 ]",
-         "x"},
-        {11, "/Subtype /Image /ColorSpace /DeviceGray /SMask null", "x"},
-        {12, "/Subtype /Image /ImageMask true /ColorSpace /DeviceGray", "x"},
-        {13, "/Subtype /Image /ColorSpace /DeviceGray", "x"},
-        {14, "[1 2]"},
-        {15, "/Subtype /Image /ColorSpace /DeviceCMYK", "x"}}});
+  const auto summary =
+      summary_of({"/Im Do /Nm Do /Mk Do",
+                  "/Resources << /XObject << /Im 10 0 R /Nm 11 0 R /Mk 12 0 R >> >>",
+                  {{10,
+                    "/Subtype /Image /ColorSpace /DeviceRGB /SMask 13 0 R /Mask 14 0 R /Alternates "
+                    "[ << /Image 15 0 R >> 5 ]",
+                    "x"},
+                   {11, "/Subtype /Image /ColorSpace /DeviceGray /SMask null", "x"},
+                   {12, "/Subtype /Image /ImageMask true /ColorSpace /DeviceGray", "x"},
+                   {13, "/Subtype /Image /ColorSpace /DeviceGray", "x"},
+                   {14, "[1 2]"},
+                   {15, "/Subtype /Image /ColorSpace /DeviceCMYK", "x"}}});
   EXPECT_TRUE(use_of(summary, ResourceKey::indirect({13, 0})).soft_mask);
   EXPECT_TRUE(use_of(summary, ResourceKey::indirect({14, 0})).explicit_mask);
   EXPECT_TRUE(use_of(summary, ResourceKey::indirect({15, 0})).alternate);
@@ -159,18 +170,21 @@ TEST(NestedImages, MasksAlternatesAndColourSpaces) {
   EXPECT_TRUE(null_mask.soft_mask);
   EXPECT_TRUE(null_mask.object.is_null());
   // The soft mask's DeviceGray is no colour use; the alternate's colour space is.
-  EXPECT_EQ(contexts(summary), (std::vector<std::string>{"page 1/XObject /Im", "page 1/XObject /Im/Alternate 0",
-                                                        "page 1/XObject /Nm"}));
+  EXPECT_EQ(contexts(summary),
+            (std::vector<std::string>{"page 1/XObject /Im", "page 1/XObject /Im/Alternate 0",
+                                      "page 1/XObject /Nm"}));
   EXPECT_TRUE(summary.pages_with_transparency.contains(1));
 
-  const auto null_only = summary_of({"/Nm Do", "/Resources << /XObject << /Nm 11 0 R >> >>",
+  const auto null_only = summary_of({"/Nm Do",
+                                     "/Resources << /XObject << /Nm 11 0 R >> >>",
                                      {{11, "/Subtype /Image /SMask null", "x"}}});
   EXPECT_TRUE(null_only.pages_with_transparency.empty());
 }
 
 TEST(NestedAppearances, StreamsRunAsFormsWithTheirStateContexts) {
   const auto summary = summary_of(
-      {"", "/Resources << >> /Annots [10 0 R]",
+      {"",
+       "/Resources << >> /Annots [10 0 R]",
        {{10, "<< /Subtype /Widget /AP << /N << /On 11 0 R /Off 12 0 R >> /D 11 0 R >> >>"},
         {11, "/BBox [0 0 1 1]", "0 g"},
         {12, "/Subtype /Form /BBox [0 0 1 1]", "0 0 1 rg"}}});
@@ -203,10 +217,12 @@ TEST(NestedPatterns, TilingRunsWithoutThePageColourSpacesAndShadingNamesItsSpace
 
 // A Type 3 font (10) whose glyph /a is object 11 and /b object 12.
 NestedFile type3_file(std::string content, std::string glyph_a, std::string glyph_b) {
-  return {std::move(content), "/Resources << /Font << /T3 10 0 R >> >>",
-          {{10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-                "/CharProcs << /a 11 0 R /b 12 0 R >> /Encoding << /Differences [97 /a /b] >> "
-                "/FirstChar 97 /LastChar 98 /Widths [1 1] >>"},
+  return {std::move(content),
+          "/Resources << /Font << /T3 10 0 R >> >>",
+          {{10,
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+            "/CharProcs << /a 11 0 R /b 12 0 R >> /Encoding << /Differences [97 /a /b] >> "
+            "/FirstChar 97 /LastChar 98 /Widths [1 1] >>"},
            {11, "", std::move(glyph_a)},
            {12, "", std::move(glyph_b)}}};
 }
@@ -218,11 +234,14 @@ TEST(NestedGlyphs, UncolouredGlyphsIgnoreColourAndInvisibleTextStillRunsThem) {
     std::vector<std::string> contexts;
   };
   const Case cases[] = {
-      {"ColouredAndUncoloured", type3_file("BT /T3 1 Tf (ab) Tj ET", "1 0 d0 1 0 0 rg", "1 0 0 0 1 1 d1 0 0 1 rg"),
+      {"ColouredAndUncoloured",
+       type3_file("BT /T3 1 Tf (ab) Tj ET", "1 0 d0 1 0 0 rg", "1 0 0 0 1 1 d1 0 0 1 rg"),
        {"font object 10 0/CharProc /a/DefaultRGB"}},
-      {"InvisibleText", type3_file("BT 3 Tr /T3 1 Tf (aa) Tj ET", "0 g", "0 g"),
+      {"InvisibleText",
+       type3_file("BT 3 Tr /T3 1 Tf (aa) Tj ET", "0 g", "0 g"),
        {"font object 10 0/CharProc /a/DefaultGray"}},
-      {"FiveNumbersAndD1", type3_file("BT /T3 1 Tf (b) Tj ET", "", "1 0 0 0 1 d1 0 g"),
+      {"FiveNumbersAndD1",
+       type3_file("BT /T3 1 Tf (b) Tj ET", "", "1 0 0 0 1 d1 0 g"),
        {"font object 10 0/CharProc /b/DefaultGray"}},
   };
   for (const auto& c : cases) {
@@ -233,9 +252,15 @@ TEST(NestedGlyphs, UncolouredGlyphsIgnoreColourAndInvisibleTextStillRunsThem) {
 
 TEST(NestedGlyphs, UncolouredTest) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"0 0 0 0 10 10 d1", true}, {"  0 0.5 -1 +2 10 .5 d1 0 g", true}, {"0 0 d0", false},
-      {"0 0 0 0 10 d1", false},    {"0 0 0 0 10 10 10 d1", false},     {"/N 0 0 0 0 10 d1", false},
-      {"0 0 0 0 10 10", false},    {"", false},                        {"0 0 0 0 10 10 (s) d1", false},
+      {"0 0 0 0 10 10 d1", true},
+      {"  0 0.5 -1 +2 10 .5 d1 0 g", true},
+      {"0 0 d0", false},
+      {"0 0 0 0 10 d1", false},
+      {"0 0 0 0 10 10 10 d1", false},
+      {"/N 0 0 0 0 10 d1", false},
+      {"0 0 0 0 10 10", false},
+      {"", false},
+      {"0 0 0 0 10 10 (s) d1", false},
   };
   for (const auto& [content, uncoloured] : cases) {
     EXPECT_EQ(content_support::is_uncolored_type3_glyph(content), uncoloured) << content;
@@ -246,7 +271,8 @@ TEST(NestedBounds, NestingDepthCountsEveryLevel) {
   // Forms 10 .. 14, each painting the next.
   NestedFile chain{"/X Do", "/Resources << /XObject << /X 10 0 R >> >>"};
   for (int n = 10; n < 15; ++n) {
-    chain.objects.push_back({n, fmt::format("{} /Resources << /XObject << /X {} 0 R >> >>", kForm, n + 1), "/X Do"});
+    chain.objects.push_back(
+        {n, fmt::format("{} /Resources << /XObject << /X {} 0 R >> >>", kForm, n + 1), "/X Do"});
   }
   chain.objects.push_back({15, kForm, "0 g"});
   SafetyLimits limits;
@@ -270,7 +296,7 @@ TEST(NestedBounds, RepeatedExecutionCountsAgainstFourTimesTheDecodeBudget) {
   };
   SafetyLimits limits;
   limits.max_total_decoded_content_size = 1000;
-  EXPECT_TRUE(run(painted(37), limits));  // 3959 bytes executed
+  EXPECT_TRUE(run(painted(37), limits));       // 3959 bytes executed
   const auto over = run(painted(38), limits);  // 4066
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().kind(), PdfError::Kind::TotalContentDecodeLimit);
@@ -282,14 +308,18 @@ TEST(NestedBounds, RepeatedExecutionCountsAgainstFourTimesTheDecodeBudget) {
 // of comment.
 NestedFile pattern_fan_out(int levels, std::size_t padding) {
   NestedFile file{"/Pattern cs /P scn 0 0 1 1 re f", "/Resources << /Pattern << /P 10 0 R >> >>"};
-  const std::string tiling = "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1";
+  const std::string tiling =
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1";
   const std::string comment = "\n%" + std::string(padding, 'x') + "\n";
   for (int n = 10; n < 10 + levels; ++n) {
     file.objects.push_back(
-        {n, fmt::format("{} /Filter /FlateDecode /Resources << /Pattern << /P {} 0 R >> >>", tiling, n + 1),
+        {n,
+         fmt::format("{} /Filter /FlateDecode /Resources << /Pattern << /P {} 0 R >> >>", tiling,
+                     n + 1),
          test_pdf::deflate("/Pattern cs /P scn 0 0 1 1 re f /P scn 0 0 1 1 re f" + comment)});
   }
-  file.objects.push_back({10 + levels, tiling + " /Filter /FlateDecode", test_pdf::deflate("0 0 1 1 re f" + comment)});
+  file.objects.push_back(
+      {10 + levels, tiling + " /Filter /FlateDecode", test_pdf::deflate("0 0 1 1 re f" + comment)});
   return file;
 }
 
@@ -297,7 +327,8 @@ NestedFile pattern_fan_out(int levels, std::size_t padding) {
 NestedFile form_chain(int length) {
   NestedFile file{"/X Do", "/Resources << /XObject << /X 10 0 R >> >>"};
   for (int n = 10; n < 10 + length; ++n) {
-    file.objects.push_back({n, fmt::format("{} /Resources << /XObject << /X {} 0 R >> >>", kForm, n + 1), "/X Do"});
+    file.objects.push_back(
+        {n, fmt::format("{} /Resources << /XObject << /X {} 0 R >> >>", kForm, n + 1), "/X Do"});
   }
   return file;
 }
@@ -312,47 +343,64 @@ class HostileNesting : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileNesting, EndsWithTheAgreedOutcome) {
   const auto& c = GetParam();
-  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); }, c.outcome);
+  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); },
+                                 c.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileNesting,
     ::testing::Values(
         HostileCase{"SelfPaintingForm",
-                    {"/Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>",
-                     {{10, fmt::format("{} /Resources << /XObject << /Fm 10 0 R >> >>", kForm), "/Fm Do /Fm Do"}}},
+                    {"/Fm Do",
+                     "/Resources << /XObject << /Fm 10 0 R >> >>",
+                     {{10, fmt::format("{} /Resources << /XObject << /Fm 10 0 R >> >>", kForm),
+                       "/Fm Do /Fm Do"}}},
                     {std::nullopt, std::nullopt}},
-        HostileCase{"FormPatternGlyphCycle",
-                    {"/Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>",
-                     {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
-                       "/Pattern cs /P scn 0 0 1 1 re f"},
-                      {11, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-                           "/Resources << /Font << /T3 12 0 R >> >>",
-                       "BT /T3 1 Tf (a) Tj ET"},
-                      {12, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-                           "/CharProcs << /a 13 0 R >> /Encoding << /Differences [97 /a] >> "
-                           "/Resources << /XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >> >> >>"},
-                      {13, "", "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET"}}},
-                    {std::nullopt, std::nullopt}},
+        HostileCase{
+            "FormPatternGlyphCycle",
+            {"/Fm Do",
+             "/Resources << /XObject << /Fm 10 0 R >> >>",
+             {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
+               "/Pattern cs /P scn 0 0 1 1 re f"},
+              {11,
+               "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+               "/Resources << /Font << /T3 12 0 R >> >>",
+               "BT /T3 1 Tf (a) Tj ET"},
+              {12,
+               "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+               "/CharProcs << /a 13 0 R >> /Encoding << /Differences [97 /a] >> "
+               "/Resources << /XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >> >> >>"},
+              {13, "", "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET"}}},
+            {std::nullopt, std::nullopt}},
         // 2^30 runs of the last pattern: the executed bytes end it long before.
-        HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024),
-                    {PdfError::Kind::TotalContentDecodeLimit, PdfError::Kind::TotalContentDecodeLimit}},
-        HostileCase{"ChainOfTenThousandForms", form_chain(10000),
+        HostileCase{
+            "PatternFanOut",
+            pattern_fan_out(30, 128 * 1024),
+            {PdfError::Kind::TotalContentDecodeLimit, PdfError::Kind::TotalContentDecodeLimit}},
+        HostileCase{"ChainOfTenThousandForms",
+                    form_chain(10000),
                     {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NestedBounds, CyclesAreCutWhereTheyCloseAndFormsRunOnce) {
-  const auto summary = summary_of(
-      {"/Fm Do", "/Resources << /XObject << /Fm 10 0 R >> >>",
-       {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm), "/Pattern cs /P scn 0 0 1 1 re f"},
-        {11, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-             "/Resources << /Font << /T3 12 0 R >> >>",
-         "BT /T3 1 Tf (a) Tj ET"},
-        {12, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 13 0 R >> /Encoding << /Differences [97 /a] >> "
-             "/Resources << /XObject << /Fm 10 0 R >> >> >>"},
-        {13, "", "0 0 d0 /Fm Do 0 g"}}});
+  const auto summary =
+      summary_of({"/Fm Do",
+                  "/Resources << /XObject << /Fm 10 0 R >> >>",
+                  {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
+                    "/Pattern cs /P scn 0 0 1 1 re f"},
+                   {11,
+                    "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                    "/Resources << /Font << /T3 12 0 R >> >>",
+                    "BT /T3 1 Tf (a) Tj ET"},
+                   {12,
+                    "<< /Type /Font /Subtype /Type3 /CharProcs << /a 13 0 R >> /Encoding << "
+                    "/Differences [97 /a] >> "
+                    "/Resources << /XObject << /Fm 10 0 R >> >> >>"},
+                   {13, "", "0 0 d0 /Fm Do 0 g"}}});
   EXPECT_EQ(summary.form_xobjects.at({10, 0}).references, 2U);
-  EXPECT_EQ(contexts(summary), (std::vector<std::string>{"page 1/XObject /Fm/cs", "font object 12 0/CharProc /a/DefaultGray"}));
+  EXPECT_EQ(contexts(summary),
+            (std::vector<std::string>{"page 1/XObject /Fm/cs",
+                                      "font object 12 0/CharProc /a/DefaultGray"}));
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ std::vector<std::string> findings(const XObjectSummary& summary) {
   std::vector<std::string> out;
   const auto add = [&](std::string_view list, const std::vector<RuleFailure>& failures) {
     for (const auto& failure : failures) {
-      out.push_back(std::string(list) + ": " + failure.description +
-                    (failure.object_id ? " @" + std::to_string(failure.object_id->object_number) : ""));
+      out.push_back(
+          std::string(list) + ": " + failure.description +
+          (failure.object_id ? " @" + std::to_string(failure.object_id->object_number) : ""));
     }
   };
   add("image_alternates", summary.image_alternates);
@@ -72,8 +73,8 @@ std::string build(const XObjectFile& file) {
 
 // The use of object `number` of `document` under its indirect key, or, with `direct`, under
 // a direct key.
-XObjectUse use_of(const platform::ReaderDocument& document, int number, std::initializer_list<Kind> kinds,
-                  bool direct = false) {
+XObjectUse use_of(const platform::ReaderDocument& document, int number,
+                  std::initializer_list<Kind> kinds, bool direct = false) {
   const PdfObjectId id{static_cast<std::uint32_t>(number), 0};
   const auto key = direct ? ResourceKey::direct("page 1 /Im0") : ResourceKey::indirect(id);
   const auto* object = document.find(id);
@@ -109,12 +110,15 @@ void run_cases(const std::vector<Case>& cases) {
   }
 }
 
-constexpr const char* kImage = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray ";
+constexpr const char* kImage =
+    "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray ";
 
 TEST(XObjectInspection, ImageTable) {
   const std::string image = kImage;
   run_cases({
-      {"depth 16", {image + "/BitsPerComponent 16"}, {Kind::Painted},
+      {"depth 16",
+       {image + "/BitsPerComponent 16"},
+       {Kind::Painted},
        {"image_bpc: image dictionary has /BitsPerComponent Some(16) @10"}},
       {"depth 3",
        {image + "/BitsPerComponent 3"},
@@ -138,7 +142,10 @@ TEST(XObjectInspection, ImageTable) {
        {"image_bpc: image dictionary has /BitsPerComponent Some(32) @10",
         "image_bpc2: image dictionary has /BitsPerComponent Some(32) @10"}},
       {"a real depth reads as absent", {image + "/BitsPerComponent 16.0"}, {Kind::Painted}, {}},
-      {"painted stencil mask is not tested", {image + "/ImageMask true /BitsPerComponent 2"}, {Kind::Painted}, {}},
+      {"painted stencil mask is not tested",
+       {image + "/ImageMask true /BitsPerComponent 2"},
+       {Kind::Painted},
+       {}},
       {"stencil mask used as another image's /Mask",
        {image + "/ImageMask true /BitsPerComponent 2"},
        {Kind::ExplicitMask},
@@ -146,7 +153,8 @@ TEST(XObjectInspection, ImageTable) {
       {"explicit mask of depth 8 keeps its other checks",
        {image + "/BitsPerComponent 8 /OPI << >> /Interpolate true"},
        {Kind::ExplicitMask},
-       {"image_opi: image dictionary contains /OPI @10", "image_interpolate: image dictionary /Interpolate is not false @10",
+       {"image_opi: image dictionary contains /OPI @10",
+        "image_interpolate: image dictionary /Interpolate is not false @10",
         "mask_bpc: image mask dictionary has /BitsPerComponent Some(8) @10"}},
       {"explicit mask of depth 1", {image + "/BitsPerComponent 1"}, {Kind::ExplicitMask}, {}},
       {"painted and a mask",
@@ -158,19 +166,32 @@ TEST(XObjectInspection, ImageTable) {
        {image + "/ImageMask 20 0 R /BitsPerComponent 2", "x", {{20, "true"}}},
        {Kind::Painted},
        {}},
-      {"/Alternates", {image + "/BitsPerComponent 8 /Alternates []"}, {Kind::Painted},
+      {"/Alternates",
+       {image + "/BitsPerComponent 8 /Alternates []"},
+       {Kind::Painted},
        {"image_alternates: image dictionary contains /Alternates @10"}},
       {"/OPI null", {image + "/BitsPerComponent 8 /OPI null"}, {Kind::Painted}, {}},
-      {"/Interpolate false", {image + "/BitsPerComponent 8 /Interpolate false"}, {Kind::Painted}, {}},
+      {"/Interpolate false",
+       {image + "/BitsPerComponent 8 /Interpolate false"},
+       {Kind::Painted},
+       {}},
       {"/Interpolate null", {image + "/BitsPerComponent 8 /Interpolate null"}, {Kind::Painted}, {}},
-      {"/Interpolate true", {image + "/BitsPerComponent 8 /Interpolate true"}, {Kind::Painted},
+      {"/Interpolate true",
+       {image + "/BitsPerComponent 8 /Interpolate true"},
+       {Kind::Painted},
        {"image_interpolate: image dictionary /Interpolate is not false @10"}},
-      {"/Interpolate 1", {image + "/BitsPerComponent 8 /Interpolate 1"}, {Kind::Painted},
+      {"/Interpolate 1",
+       {image + "/BitsPerComponent 8 /Interpolate 1"},
+       {Kind::Painted},
        {"image_interpolate: image dictionary /Interpolate is not false @10"}},
-      {"/Interpolate to a missing object", {image + "/BitsPerComponent 8 /Interpolate 99 0 R"}, {Kind::Painted},
+      {"/Interpolate to a missing object",
+       {image + "/BitsPerComponent 8 /Interpolate 99 0 R"},
+       {Kind::Painted},
        {"image_interpolate: image dictionary /Interpolate is not false @10"}},
-      {"/Interpolate to false", {image + "/BitsPerComponent 8 /Interpolate 20 0 R", "x", {{20, "false"}}},
-       {Kind::Painted}, {}},
+      {"/Interpolate to false",
+       {image + "/BitsPerComponent 8 /Interpolate 20 0 R", "x", {{20, "false"}}},
+       {Kind::Painted},
+       {}},
       {"an image used only as an appearance is not judged as an image",
        {image + "/BitsPerComponent 16 /Interpolate true"},
        {Kind::Appearance},
@@ -180,9 +201,13 @@ TEST(XObjectInspection, ImageTable) {
 
 TEST(XObjectInspection, FormAndPostScriptTable) {
   run_cases({
-      {"/Subtype2 /PS", {"/Subtype /Form /BBox [0 0 1 1] /Subtype2 /PS"}, {Kind::Painted},
+      {"/Subtype2 /PS",
+       {"/Subtype /Form /BBox [0 0 1 1] /Subtype2 /PS"},
+       {Kind::Painted},
        {"form_postscript: Form dictionary contains /PS or /Subtype2 /PS @10"}},
-      {"/PS stream", {"/Subtype /Form /BBox [0 0 1 1] /PS 20 0 R", "x", {{20, "stream:showpage"}}}, {Kind::Painted},
+      {"/PS stream",
+       {"/Subtype /Form /BBox [0 0 1 1] /PS 20 0 R", "x", {{20, "stream:showpage"}}},
+       {Kind::Painted},
        {"form_postscript: Form dictionary contains /PS or /Subtype2 /PS @10"}},
       {"/PS dictionary", {"/Subtype /Form /PS << >>"}, {Kind::Painted}, {}},
       {"/PS dangling", {"/Subtype /Form /PS 99 0 R"}, {Kind::Painted}, {}},
@@ -190,14 +215,24 @@ TEST(XObjectInspection, FormAndPostScriptTable) {
       {"/OPI and /Ref",
        {"/Subtype /Form /OPI << >> /Ref << /F (a.pdf) /Page 0 >>"},
        {Kind::Painted},
-       {"form_opi: Form dictionary contains /OPI @10", "form_reference: Form dictionary contains /Ref @10"}},
-      {"/Ref to a missing object still counts", {"/Subtype /Form /Ref 99 0 R"}, {Kind::Painted},
+       {"form_opi: Form dictionary contains /OPI @10",
+        "form_reference: Form dictionary contains /Ref @10"}},
+      {"/Ref to a missing object still counts",
+       {"/Subtype /Form /Ref 99 0 R"},
+       {Kind::Painted},
        {"form_reference: Form dictionary contains /Ref @10"}},
-      {"appearance without /Subtype", {"/BBox [0 0 1 1] /Ref << >>"}, {Kind::Appearance},
+      {"appearance without /Subtype",
+       {"/BBox [0 0 1 1] /Ref << >>"},
+       {Kind::Appearance},
        {"form_reference: Form dictionary contains /Ref @10"}},
       {"painted without /Subtype", {"/BBox [0 0 1 1] /Ref << >>"}, {Kind::Painted}, {}},
-      {"PostScript XObject", {"/Subtype /PS"}, {Kind::Painted}, {"postscript_xobject: XObject has /Subtype /PS @10"}},
-      {"PostScript XObject as a mask", {"/Subtype /PS"}, {Kind::ExplicitMask},
+      {"PostScript XObject",
+       {"/Subtype /PS"},
+       {Kind::Painted},
+       {"postscript_xobject: XObject has /Subtype /PS @10"}},
+      {"PostScript XObject as a mask",
+       {"/Subtype /PS"},
+       {Kind::ExplicitMask},
        {"postscript_xobject: XObject has /Subtype /PS @10"}},
       {"PostScript XObject only as an appearance", {"/Subtype /PS"}, {Kind::Appearance}, {}},
       {"names are case-sensitive", {"/Subtype /form /Subtype2 /PS"}, {Kind::Painted}, {}},
@@ -222,8 +257,10 @@ TEST(XObjectInspection, KeyOrderDirectKeysAndSkippedUses) {
   }));
   ASSERT_TRUE(loaded);
   ContentExecutionSummary content;
-  for (auto use : {use_of(loaded->document, 12, {Kind::Painted}), use_of(loaded->document, 11, {Kind::Painted}),
-                   use_of(loaded->document, 11, {Kind::Painted}, true), use_of(loaded->document, 13, {Kind::Painted})}) {
+  for (auto use : {use_of(loaded->document, 12, {Kind::Painted}),
+                   use_of(loaded->document, 11, {Kind::Painted}),
+                   use_of(loaded->document, 11, {Kind::Painted}, true),
+                   use_of(loaded->document, 13, {Kind::Painted})}) {
     content.xobjects.emplace(use.key, std::move(use));
   }
   const auto summary = inspect(loaded->document, content, {}, InspectionNeed::Required);
@@ -238,9 +275,10 @@ TEST(XObjectInspection, ReferenceDepthEndsTheInspection) {
   SafetyLimits limits;
   limits.max_reference_depth = 1;
   for (const char* entries : {"/Subtype 20 0 R", "/Subtype /Image /Interpolate 20 0 R",
-                              "/Subtype /Image /BitsPerComponent 20 0 R", "/Subtype /Form /Subtype2 20 0 R",
-                              "/Subtype /Form /PS 20 0 R"}) {
-    const auto summary = inspect_file({entries, "x", {{20, "21 0 R"}, {21, "/Image"}}}, {Kind::Painted}, limits);
+                              "/Subtype /Image /BitsPerComponent 20 0 R",
+                              "/Subtype /Form /Subtype2 20 0 R", "/Subtype /Form /PS 20 0 R"}) {
+    const auto summary =
+        inspect_file({entries, "x", {{20, "21 0 R"}, {21, "/Image"}}}, {Kind::Painted}, limits);
     ASSERT_FALSE(summary) << entries;
     EXPECT_EQ(summary.error(), PdfError::reference_depth(1)) << entries;
   }
@@ -252,25 +290,52 @@ TEST(XObjectInspection, Jpeg2000Table) {
   const std::string jpx = kJpx;
   run_cases({
       {"well-formed JP2", {jpx, jp2(ihdr(3, 7) + colr(1, 0))}, {Kind::Painted}, {}},
-      {"two channels in SIZ", {jpx, codestream({7, 7})}, {Kind::Painted},
+      {"two channels in SIZ",
+       {jpx, codestream({7, 7})},
+       {Kind::Painted},
        {"jpeg2000[0]: has 2 colour channels @10"}},
-      {"8 and 12 bits", {jpx, codestream({7, 11, 7})}, {Kind::Painted},
+      {"8 and 12 bits",
+       {jpx, codestream({7, 11, 7})},
+       {Kind::Painted},
        {"jpeg2000[4]: has an invalid or inconsistent bit depth @10"}},
       {"all 16 bits", {jpx, codestream({15, 15, 15})}, {Kind::Painted}, {}},
-      {"39 bits", {jpx, codestream({38})}, {Kind::Painted}, {"jpeg2000[4]: has an invalid or inconsistent bit depth @10"}},
-      {"five channels in ihdr", {jpx, jp2(ihdr(5, 7))}, {Kind::Painted}, {"jpeg2000[0]: has 5 colour channels @10"}},
-      {"ihdr depth byte 255", {jpx, jp2(ihdr(3, 0xFF))}, {Kind::Painted},
+      {"39 bits",
+       {jpx, codestream({38})},
+       {Kind::Painted},
        {"jpeg2000[4]: has an invalid or inconsistent bit depth @10"}},
-      {"two colour specifications without APPROX 1", {jpx, jp2(ihdr(3, 7) + colr(1, 0) + colr(2, 0))}, {Kind::Painted},
+      {"five channels in ihdr",
+       {jpx, jp2(ihdr(5, 7))},
+       {Kind::Painted},
+       {"jpeg2000[0]: has 5 colour channels @10"}},
+      {"ihdr depth byte 255",
+       {jpx, jp2(ihdr(3, 0xFF))},
+       {Kind::Painted},
+       {"jpeg2000[4]: has an invalid or inconsistent bit depth @10"}},
+      {"two colour specifications without APPROX 1",
+       {jpx, jp2(ihdr(3, 7) + colr(1, 0) + colr(2, 0))},
+       {Kind::Painted},
        {"jpeg2000[1]: has an invalid number of APPROX=1 colour specifications @10"}},
-      {"two colour specifications, one APPROX 1", {jpx, jp2(ihdr(3, 7) + colr(1, 1) + colr(2, 0))}, {Kind::Painted}, {}},
-      {"two colour specifications, both APPROX 1", {jpx, jp2(colr(1, 1) + colr(2, 1))}, {Kind::Painted},
+      {"two colour specifications, one APPROX 1",
+       {jpx, jp2(ihdr(3, 7) + colr(1, 1) + colr(2, 0))},
+       {Kind::Painted},
+       {}},
+      {"two colour specifications, both APPROX 1",
+       {jpx, jp2(colr(1, 1) + colr(2, 1))},
+       {Kind::Painted},
        {"jpeg2000[1]: has an invalid number of APPROX=1 colour specifications @10"}},
       {"one colr box never counts", {jpx, jp2(colr(1, 0))}, {Kind::Painted}, {}},
-      {"METH 4 and METH 0 give one finding", {jpx, jp2(colr(4, 1) + colr(0, 0))}, {Kind::Painted},
+      {"METH 4 and METH 0 give one finding",
+       {jpx, jp2(colr(4, 1) + colr(0, 0))},
+       {Kind::Painted},
        {"jpeg2000[2]: has an invalid JPEG2000 colour method @10"}},
-      {"CIEJab", {jpx, jp2(colr(1, 0, 19U))}, {Kind::Painted}, {"jpeg2000[3]: uses enumerated colour space 19 (CIEJab) @10"}},
-      {"CIEJab replaced by a later box", {jpx, jp2(colr(1, 1, 19U) + colr(1, 0, 16U))}, {Kind::Painted}, {}},
+      {"CIEJab",
+       {jpx, jp2(colr(1, 0, 19U))},
+       {Kind::Painted},
+       {"jpeg2000[3]: uses enumerated colour space 19 (CIEJab) @10"}},
+      {"CIEJab replaced by a later box",
+       {jpx, jp2(colr(1, 1, 19U) + colr(1, 0, 16U))},
+       {Kind::Painted},
+       {}},
       {"neither codestream nor boxes", {jpx, "not JPEG 2000 data"}, {Kind::Painted}, {}},
       {"only ordinary images are read", {jpx, codestream({7, 7})}, {Kind::ExplicitMask}, {}},
       {"an array naming JPXDecode, no filter before",
@@ -282,9 +347,11 @@ TEST(XObjectInspection, Jpeg2000Table) {
        {Kind::Painted},
        {"jpeg2000[2]: has an invalid JPEG2000 colour method @10"}},
       {"undone ASCIIHex and Flate before JPXDecode",
-       {"/Subtype /Image /Filter [/AHx /Fl /JPXDecode]", [] {
+       {"/Subtype /Image /Filter [/AHx /Fl /JPXDecode]",
+        [] {
           std::string hex;
-          for (const unsigned char byte : fixtures::flate(codestream({7, 7}))) hex += fmt::format("{:02X}", byte);
+          for (const unsigned char byte : fixtures::flate(codestream({7, 7})))
+            hex += fmt::format("{:02X}", byte);
           return hex + ">";
         }()},
        {Kind::Painted},
@@ -315,10 +382,15 @@ TEST(XObjectInspection, Jpeg2000DataLimitsAndFilterFailures) {
       {"Flate output over the cap",
        {"/Subtype /Image /Filter [/FlateDecode /JPXDecode]", fixtures::flate(big)},
        PdfError::Kind::ContentDecodeLimit},
-      {"array without earlier filters over the cap", {"/Subtype /Image /Filter [/JPXDecode]", big},
+      {"array without earlier filters over the cap",
+       {"/Subtype /Image /Filter [/JPXDecode]", big},
        PdfError::Kind::ContentDecodeLimit},
-      {"broken Flate data", {"/Subtype /Image /Filter [/FlateDecode /JPXDecode]", "not zlib"}, PdfError::Kind::Parse},
-      {"unknown filter before JPXDecode", {"/Subtype /Image /Filter [/Foo /JPXDecode]", "x"}, PdfError::Kind::Parse},
+      {"broken Flate data",
+       {"/Subtype /Image /Filter [/FlateDecode /JPXDecode]", "not zlib"},
+       PdfError::Kind::Parse},
+      {"unknown filter before JPXDecode",
+       {"/Subtype /Image /Filter [/Foo /JPXDecode]", "x"},
+       PdfError::Kind::Parse},
   };
   for (const auto& row : rows) {
     const auto summary = inspect_file(row.file, {Kind::Painted}, limits);
@@ -335,13 +407,16 @@ TEST(XObjectInspection, Jpeg2000DataLimitsAndFilterFailures) {
 }
 
 // A one-page document whose content paints object 10 as /Im0, validated as PDF/A-2b.
-ValidationResult<ValidationReport> validate_painted_image(std::string_view entries, std::string_view data) {
+ValidationResult<ValidationReport> validate_painted_image(std::string_view entries,
+                                                          std::string_view data) {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /Im0 10 0 R >> >> "
-                "/Contents 4 0 R >>");
+  pdf.object(3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /Im0 10 "
+             "0 R >> >> "
+             "/Contents 4 0 R >>");
   pdf.stream(4, "", "q 10 0 0 10 0 0 cm /Im0 Do Q");
   pdf.stream(10, entries, data);
   pdf.finish_with_table("/Root 1 0 R");
@@ -351,12 +426,15 @@ ValidationResult<ValidationReport> validate_painted_image(std::string_view entri
 }
 
 TEST(XObjectInspection, FilterChainBeforeJpxDecodeInAValidation) {
-  const std::string entries = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /Filter [/FlateDecode /JPXDecode]";
-  const auto report = validate_painted_image(entries, fixtures::flate(jp2(ihdr(3, 7) + colr(4, 1))));
+  const std::string entries =
+      "/Type /XObject /Subtype /Image /Width 1 /Height 1 /Filter [/FlateDecode /JPXDecode]";
+  const auto report =
+      validate_painted_image(entries, fixtures::flate(jp2(ihdr(3, 7) + colr(4, 1))));
   ASSERT_TRUE(report) << report.error().message();
   std::vector<std::string> jpeg2000_rules;
   for (const auto& failure : report->failures) {
-    if (failure.rule_id.find("JPEG2000") != std::string::npos) jpeg2000_rules.push_back(failure.rule_id);
+    if (failure.rule_id.find("JPEG2000") != std::string::npos)
+      jpeg2000_rules.push_back(failure.rule_id);
   }
   EXPECT_EQ(jpeg2000_rules, (std::vector<std::string>{"PDFA2B-JPEG2000-COLOR-METHOD-001"}));
 

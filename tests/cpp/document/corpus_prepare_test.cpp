@@ -72,10 +72,13 @@ TEST(CorpusPreparation, EveryFileEndsInAPreparationOrAnError) {
     }
   }
 
-  std::cout << "corpus preparation over " << files.size() << " files (" << repaired << " with a repaired copy)\n";
-  for (const auto& [outcome, count] : outcomes) std::cout << "  " << outcome << ": " << count << "\n";
+  std::cout << "corpus preparation over " << files.size() << " files (" << repaired
+            << " with a repaired copy)\n";
+  for (const auto& [outcome, count] : outcomes)
+    std::cout << "  " << outcome << ": " << count << "\n";
   std::cout << "declared profiles of the prepared files\n";
-  for (const auto& [profile, count] : declared) std::cout << "  " << profile << ": " << count << "\n";
+  for (const auto& [profile, count] : declared)
+    std::cout << "  " << profile << ": " << count << "\n";
 }
 
 }  // namespace

@@ -18,36 +18,47 @@ struct MessageCase {
 
 TEST(PdfError, MessagesAndClassification) {
   platform::ReaderError size_limit{platform::ReaderError::Kind::Decompression,
-                                   platform::ReaderError::Decompression::SizeLimit, "stream data too large"};
+                                   platform::ReaderError::Decompression::SizeLimit,
+                                   "stream data too large"};
   platform::ReaderError bad_flate{platform::ReaderError::Kind::Decompression,
-                                  platform::ReaderError::Decompression::Failed, "flate: data error"};
+                                  platform::ReaderError::Decompression::Failed,
+                                  "flate: data error"};
   const MessageCase cases[] = {
       {PdfError::input_too_large(5, 0), "input is 5 bytes, exceeding the 0-byte limit", true},
       {PdfError::parse(bad_flate), "PDF parser rejected the input: flate: data error", false},
       {PdfError::parse(size_limit), "PDF parser rejected the input: stream data too large", true},
       {PdfError::parse(PlainError{"raw object offset is outside the input"}),
        "PDF parser rejected the input: raw object offset is outside the input", false},
-      {PdfError::too_many_objects(7, 3), "PDF contains 7 objects, exceeding the 3-object limit", true},
+      {PdfError::too_many_objects(7, 3), "PDF contains 7 objects, exceeding the 3-object limit",
+       true},
       {PdfError::reference_depth(256), "reference chain exceeds the configured depth of 256", true},
-      {PdfError::unexpected_object("page tree node"), "required object has an unexpected type: page tree node",
-       false},
-      {PdfError::xmp_decode_limit("too big"), "XMP metadata stream exceeds the decoded-size limit: too big", true},
+      {PdfError::unexpected_object("page tree node"),
+       "required object has an unexpected type: page tree node", false},
+      {PdfError::xmp_decode_limit("too big"),
+       "XMP metadata stream exceeds the decoded-size limit: too big", true},
       {PdfError::icc_decode_limit("ICCBased profile: x"),
        "ICC profile stream exceeds the decoded-size limit: ICCBased profile: x", true},
-      {PdfError::content_decode_limit(9), "a content stream exceeds the decoded-size limit of 9 bytes", true},
-      {PdfError::total_content_decode_limit(9), "content streams exceed the total decoded-size limit of 9 bytes",
-       true},
+      {PdfError::content_decode_limit(9),
+       "a content stream exceeds the decoded-size limit of 9 bytes", true},
+      {PdfError::total_content_decode_limit(9),
+       "content streams exceed the total decoded-size limit of 9 bytes", true},
       {PdfError::total_decoded_stream_limit(9),
-       "decoded content and retained font streams exceed the total decoded-size limit of 9 bytes", true},
-      {PdfError::form_invocation_limit(10000), "Form XObject invocations exceed the configured limit of 10000",
+       "decoded content and retained font streams exceed the total decoded-size limit of 9 bytes",
        true},
-      {PdfError::table_span_limit(2000, 1024), "table cell span 2000 exceeds the configured 1024 span limit", true},
+      {PdfError::form_invocation_limit(10000),
+       "Form XObject invocations exceed the configured limit of 10000", true},
+      {PdfError::table_span_limit(2000, 1024),
+       "table cell span 2000 exceeds the configured 1024 span limit", true},
       {PdfError::table_grid_limit(3, 4, 1, 2, 5),
-       "table grid dimensions 3x4 violate configured limits: at most 1 rows, 2 columns, and 5 cells", true},
+       "table grid dimensions 3x4 violate configured limits: at most 1 rows, 2 columns, and 5 "
+       "cells",
+       true},
       {PdfError::unicode_cmap_mapping_limit(11, 10),
        "ToUnicode CMap expands to 11 mappings, exceeding the configured 10-mapping limit", true},
-      {PdfError::font_decode_limit(8), "embedded font program exceeds the decoded-size limit of 8 bytes", true},
-      {PdfError::xfa_decode_limit(8), "an XFA stream exceeds the decoded-size limit of 8 bytes", true},
+      {PdfError::font_decode_limit(8),
+       "embedded font program exceeds the decoded-size limit of 8 bytes", true},
+      {PdfError::xfa_decode_limit(8), "an XFA stream exceeds the decoded-size limit of 8 bytes",
+       true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.message(), c.text);
@@ -73,7 +84,8 @@ TEST(PdfError, NamedFields) {
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(large.fields()).actual, 5u);
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(large.fields()).limit, 0u);
   EXPECT_EQ(std::get<PdfError::FontDecodeLimit>(PdfError::font_decode_limit(8).fields()).limit, 8u);
-  EXPECT_EQ(std::get<PdfError::UnexpectedObject>(PdfError::unexpected_object("page").fields()).what, "page");
+  EXPECT_EQ(std::get<PdfError::UnexpectedObject>(PdfError::unexpected_object("page").fields()).what,
+            "page");
   EXPECT_EQ(std::get<PdfError::IccDecodeLimit>(PdfError::icc_decode_limit("x").fields()).text, "x");
   EXPECT_EQ(PdfError::reference_depth(1).parse_cause(), nullptr);
 
@@ -99,7 +111,8 @@ TEST(ValidationError, KindsAndTexts) {
   auto missing = ValidationError::missing_profile_declaration();
   EXPECT_EQ(missing.kind(), ValidationErrorKind::Profile);
   EXPECT_EQ(missing.message(),
-            "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required");
+            "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile "
+            "is required");
   auto invalid = ValidationError::invalid_profile_declaration("bad part");
   EXPECT_EQ(invalid.kind(), ValidationErrorKind::Profile);
   EXPECT_EQ(invalid.message(), "document has an invalid validation profile declaration: bad part");

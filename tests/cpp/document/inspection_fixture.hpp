@@ -22,7 +22,8 @@ struct LoadedFixture {
   platform::ReaderDocument document;
 };
 
-inline std::optional<LoadedFixture> load_fixture(std::string bytes, const SafetyLimits& limits = {}) {
+inline std::optional<LoadedFixture> load_fixture(std::string bytes,
+                                                 const SafetyLimits& limits = {}) {
   auto raw = syntax::scan_raw_index(bytes, limits);
   if (!raw) return std::nullopt;
   platform::ReaderLoadOptions options;

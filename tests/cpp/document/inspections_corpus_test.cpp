@@ -73,7 +73,8 @@ TEST(InspectionsCorpus, EveryFileEndsWithoutACrash) {
     counts.add("header.is_linearized", syntax.header.is_linearized);
     counts.add("header.last_trailer_id", syntax.header.last_trailer_id.has_value());
 
-    const auto streams = stream_safety::inspect(loaded->document, limits, loaded->bytes, syntax, loaded->raw);
+    const auto streams =
+        stream_safety::inspect(loaded->document, limits, loaded->bytes, syntax, loaded->raw);
     if (streams) {
       const auto& s = *streams;
       counts.add("streams.external_stream_entries", !s.external_stream_entries.empty());
@@ -85,12 +86,16 @@ TEST(InspectionsCorpus, EveryFileEndsWithoutACrash) {
       counts.add("streams.invalid_eol_markers", !s.invalid_eol_markers.empty());
       counts.add("streams.has_odd_hex_string", s.has_odd_hex_string);
       counts.add("streams.has_non_hex_character", s.has_non_hex_character);
-      counts.add("streams.has_invalid_xref_subsection_spacing", s.has_invalid_xref_subsection_spacing);
+      counts.add("streams.has_invalid_xref_subsection_spacing",
+                 s.has_invalid_xref_subsection_spacing);
       counts.add("streams.has_invalid_xref_eol", s.has_invalid_xref_eol);
-      counts.add("streams.has_invalid_indirect_object_syntax", s.has_invalid_indirect_object_syntax);
+      counts.add("streams.has_invalid_indirect_object_syntax",
+                 s.has_invalid_indirect_object_syntax);
       counts.add("streams.invalid_signature_byte_ranges", !s.invalid_signature_byte_ranges.empty());
-      counts.add("streams.invalid_signature_certificates", !s.invalid_signature_certificates.empty());
-      counts.add("streams.invalid_signature_signer_counts", !s.invalid_signature_signer_counts.empty());
+      counts.add("streams.invalid_signature_certificates",
+                 !s.invalid_signature_certificates.empty());
+      counts.add("streams.invalid_signature_signer_counts",
+                 !s.invalid_signature_signer_counts.empty());
     } else {
       ++stream_errors;
     }
@@ -98,17 +103,20 @@ TEST(InspectionsCorpus, EveryFileEndsWithoutACrash) {
     std::vector<PageEntry> pages;
     if (const auto catalog = catalog::resolve_catalog(loaded->document, limits.max_reference_depth);
         catalog && *catalog) {
-      if (auto collected = page_tree::collect_pages(loaded->document, *(*catalog)->dictionary, limits))
+      if (auto collected =
+              page_tree::collect_pages(loaded->document, *(*catalog)->dictionary, limits))
         pages = std::move(*collected);
     }
-    const auto names = unicode_names::inspect(loaded->document, pages, limits, InspectionNeed::Required);
+    const auto names =
+        unicode_names::inspect(loaded->document, pages, limits, InspectionNeed::Required);
     if (names) {
       counts.add("unicode_names.failures", !names->failures.empty());
     } else {
       ++unicode_errors;
     }
   }
-  std::cout << "stream-safety errors: " << stream_errors << ", Unicode-name errors: " << unicode_errors << "\n";
+  std::cout << "stream-safety errors: " << stream_errors
+            << ", Unicode-name errors: " << unicode_errors << "\n";
   counts.print(inspected);
   EXPECT_GT(inspected, 0u);
 }

@@ -20,18 +20,21 @@ TEST(CatchInternalErrors, ServesValidationResults) {
   EXPECT_EQ(thrown.error().kind(), ValidationErrorKind::Parser);
   ASSERT_NE(thrown.error().pdf_error(), nullptr);
   EXPECT_EQ(thrown.error().pdf_error()->kind(), PdfError::Kind::Parse);
-  EXPECT_TRUE(thrown.error().message().starts_with("PDF parser rejected the input: internal error: "))
+  EXPECT_TRUE(
+      thrown.error().message().starts_with("PDF parser rejected the input: internal error: "))
       << thrown.error().message();
   const auto* cause = thrown.error().pdf_error()->parse_cause();
   ASSERT_NE(cause, nullptr);
-  EXPECT_TRUE(std::holds_alternative<InternalFault>(*cause)) << "known by its type, not by its text";
+  EXPECT_TRUE(std::holds_alternative<InternalFault>(*cause))
+      << "known by its type, not by its text";
 
   // What the body returns passes unchanged, value or error.
   const auto answered = catch_internal_errors([]() -> ValidationResult<int> { return 7; });
   ASSERT_TRUE(answered);
   EXPECT_EQ(*answered, 7);
-  const auto refused = catch_internal_errors(
-      []() -> ValidationResult<int> { return std::unexpected(ValidationError::missing_profile_declaration()); });
+  const auto refused = catch_internal_errors([]() -> ValidationResult<int> {
+    return std::unexpected(ValidationError::missing_profile_declaration());
+  });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().variant(), ValidationError::Kind::MissingProfileDeclaration);
 }

@@ -19,13 +19,22 @@ struct TagCase {
 };
 
 TEST(LanguageTags, ThreeGrammars) {
-  const std::vector<TagCase> rows = {
-      {"en-US", true, true, true},      {"de-1996", false, true, true},   {"", true, true, false},
-      {"en-", false, false, false},     {"-en", false, false, false},     {"en--US", false, false, false},
-      {"abcdefghi", false, false, false}, {"abcdefgh-x", true, true, true}, {"en_US", false, false, false},
-      {"e1", false, false, false},      {"12", false, false, false},      {"x-klingon", true, true, true},
-      {"EN-us", true, true, true},      {"en-abcdefghi", false, false, false}, {"\xc3\xa9n", false, false, false},
-      {"-", false, false, false}};
+  const std::vector<TagCase> rows = {{"en-US", true, true, true},
+                                     {"de-1996", false, true, true},
+                                     {"", true, true, false},
+                                     {"en-", false, false, false},
+                                     {"-en", false, false, false},
+                                     {"en--US", false, false, false},
+                                     {"abcdefghi", false, false, false},
+                                     {"abcdefgh-x", true, true, true},
+                                     {"en_US", false, false, false},
+                                     {"e1", false, false, false},
+                                     {"12", false, false, false},
+                                     {"x-klingon", true, true, true},
+                                     {"EN-us", true, true, true},
+                                     {"en-abcdefghi", false, false, false},
+                                     {"\xc3\xa9n", false, false, false},
+                                     {"-", false, false, false}};
   for (const auto& row : rows) {
     EXPECT_EQ(is_language_tag(row.text), row.pdfa1) << row.text;
     EXPECT_EQ(is_language_tag_pdfa23(row.text), row.pdfa23) << row.text;
@@ -46,9 +55,12 @@ struct CheckCase {
 
 TEST(LanguageTags, DictionaryCheck) {
   // Objects: 2 -> (de-1996), 3 -> 4 -> 3 (a cycle), 5 -> (\xE9) in PDFDocEncoding.
-  const auto document = platform::ReaderDocument::from_objects(
-      {{{2, 0}, PdfObject::string("de-1996")}, {{3, 0}, ref(4)}, {{4, 0}, ref(3)}, {{5, 0}, PdfObject::string("\xe9")}},
-      {});
+  const auto document =
+      platform::ReaderDocument::from_objects({{{2, 0}, PdfObject::string("de-1996")},
+                                              {{3, 0}, ref(4)},
+                                              {{4, 0}, ref(3)},
+                                              {{5, 0}, PdfObject::string("\xe9")}},
+                                             {});
   const std::vector<CheckCase> rows = {
       {"Valid", PdfObject::string("en-US"), false, false, false},
       {"Empty", PdfObject::string(""), false, false, true},
@@ -64,17 +76,24 @@ TEST(LanguageTags, DictionaryCheck) {
   for (const auto& row : rows) {
     PdfDictionary dictionary;
     if (row.lang) dictionary.set("Lang", *row.lang);
-    const auto a1 = inspect_dictionary(document, SafetyLimits{}, dictionary, PdfObjectId{9, 0}, "document catalog");
-    const auto a23 = inspect_dictionary_pdfa23(document, SafetyLimits{}, dictionary, std::nullopt, "document catalog");
-    const auto ua1 = inspect_dictionary_pdfua1(document, SafetyLimits{}, dictionary, std::nullopt, "document catalog");
+    const auto a1 = inspect_dictionary(document, SafetyLimits{}, dictionary, PdfObjectId{9, 0},
+                                       "document catalog");
+    const auto a23 = inspect_dictionary_pdfa23(document, SafetyLimits{}, dictionary, std::nullopt,
+                                               "document catalog");
+    const auto ua1 = inspect_dictionary_pdfua1(document, SafetyLimits{}, dictionary, std::nullopt,
+                                               "document catalog");
     EXPECT_EQ(a1.has_value(), row.pdfa1) << row.name;
     EXPECT_EQ(a23.has_value(), row.pdfa23) << row.name;
     EXPECT_EQ(ua1.has_value(), row.pdfua1) << row.name;
     if (a1) {
-      EXPECT_EQ(*a1, (RuleFailure{PdfObjectId{9, 0}, "document catalog /Lang is not an RFC 1766 language identifier"}));
+      EXPECT_EQ(*a1,
+                (RuleFailure{PdfObjectId{9, 0},
+                             "document catalog /Lang is not an RFC 1766 language identifier"}));
     }
     if (ua1) {
-      EXPECT_EQ(*ua1, (RuleFailure{std::nullopt, "document catalog /Lang is not an RFC 1766 language identifier"}));
+      EXPECT_EQ(*ua1,
+                (RuleFailure{std::nullopt,
+                             "document catalog /Lang is not an RFC 1766 language identifier"}));
     }
   }
 }

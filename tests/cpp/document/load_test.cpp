@@ -53,21 +53,27 @@ void PrintTo(const Attempt& attempt, std::ostream* os) {
 // real load of a valid document; an error carries the text "attempt N".
 class RecordingReader {
  public:
-  RecordingReader(std::string_view input, std::vector<Outcome> script) : input_(input), script_(std::move(script)) {}
+  RecordingReader(std::string_view input, std::vector<Outcome> script)
+      : input_(input), script_(std::move(script)) {}
 
   model::ReaderLoadFunction function() {
-    return [this](std::string_view bytes, const ReaderLoadOptions& options) { return load(bytes, options); };
+    return [this](std::string_view bytes, const ReaderLoadOptions& options) {
+      return load(bytes, options);
+    };
   }
   const std::vector<Attempt>& attempts() const { return attempts_; }
 
  private:
-  std::expected<ReaderDocument, ReaderError> load(std::string_view bytes, const ReaderLoadOptions& options) {
-    attempts_.push_back({bytes.data() == input_.data() ? "input" : "copy", options.strict, options.max_decoded_stream_size});
+  std::expected<ReaderDocument, ReaderError> load(std::string_view bytes,
+                                                  const ReaderLoadOptions& options) {
+    attempts_.push_back({bytes.data() == input_.data() ? "input" : "copy", options.strict,
+                         options.max_decoded_stream_size});
     const auto index = attempts_.size() - 1;
     const Outcome outcome = index < script_.size() ? script_[index] : Outcome::Damaged;
     if (outcome == Outcome::Succeed) return ReaderDocument::load(valid_, ReaderLoadOptions{});
     ReaderError error;
-    error.kind = outcome == Outcome::InvalidObject ? ReaderError::Kind::InvalidIndirectObject : ReaderError::Kind::Damaged;
+    error.kind = outcome == Outcome::InvalidObject ? ReaderError::Kind::InvalidIndirectObject
+                                                   : ReaderError::Kind::Damaged;
     error.message = "attempt " + std::to_string(index + 1);
     return std::unexpected(error);
   }
@@ -100,15 +106,32 @@ TEST(LoadDocument, AttemptOrder) {
   };
   const Case cases[] = {
       {"no repair: one strict load", &well_formed, {O::Succeed}, {input_strict}, {}},
-      {"no repair: damaged, no lenient load", &well_formed, {O::Damaged}, {input_strict}, "attempt 1"},
+      {"no repair: damaged, no lenient load",
+       &well_formed,
+       {O::Damaged},
+       {input_strict},
+       "attempt 1"},
       {"no repair: invalid object, lenient load",
-       &well_formed, {O::InvalidObject, O::Succeed}, {input_strict, input_lenient}, {}},
+       &well_formed,
+       {O::InvalidObject, O::Succeed},
+       {input_strict, input_lenient},
+       {}},
       {"no repair: invalid object, lenient fails too",
-       &well_formed, {O::InvalidObject, O::Damaged}, {input_strict, input_lenient}, "attempt 1"},
+       &well_formed,
+       {O::InvalidObject, O::Damaged},
+       {input_strict, input_lenient},
+       "attempt 1"},
       {"repaired: copy loads strictly", &needs_repair, {O::Succeed}, {copy_strict}, {}},
-      {"repaired: input strict after the copy", &needs_repair, {O::Damaged, O::Succeed}, {copy_strict, input_strict}, {}},
+      {"repaired: input strict after the copy",
+       &needs_repair,
+       {O::Damaged, O::Succeed},
+       {copy_strict, input_strict},
+       {}},
       {"repaired: input damaged, no lenient load",
-       &needs_repair, {O::Damaged, O::Damaged}, {copy_strict, input_strict}, "attempt 2"},
+       &needs_repair,
+       {O::Damaged, O::Damaged},
+       {copy_strict, input_strict},
+       "attempt 2"},
       {"repaired: invalid object, input then copy leniently",
        &needs_repair,
        {O::Damaged, O::InvalidObject, O::Damaged, O::Succeed},
@@ -119,9 +142,16 @@ TEST(LoadDocument, AttemptOrder) {
        {O::Damaged, O::InvalidObject, O::Damaged, O::Damaged},
        {copy_strict, input_strict, input_lenient, copy_lenient},
        "attempt 2"},
-      {"offset header: input lenient second", &junk_header, {O::Damaged, O::Succeed}, {copy_strict, input_lenient}, {}},
+      {"offset header: input lenient second",
+       &junk_header,
+       {O::Damaged, O::Succeed},
+       {copy_strict, input_lenient},
+       {}},
       {"offset header: copy lenient third",
-       &junk_header, {O::Damaged, O::Damaged, O::Succeed}, {copy_strict, input_lenient, copy_lenient}, {}},
+       &junk_header,
+       {O::Damaged, O::Damaged, O::Succeed},
+       {copy_strict, input_lenient, copy_lenient},
+       {}},
       {"offset header: all fail, the input's strict error",
        &junk_header,
        {O::Damaged, O::InvalidObject, O::Damaged, O::Damaged},
@@ -205,12 +235,12 @@ TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
   // The raw scan does not look inside stream data.
   ASSERT_TRUE(scan->enforce_object_limit(limits));
   std::vector<Attempt> attempts;
-  const auto loaded = model::load_document(input, limits, *scan,
-                                           [&](std::string_view bytes, const ReaderLoadOptions& options) {
-                                             attempts.push_back({bytes.data() == input.data() ? "input" : "copy",
-                                                                 options.strict, options.max_decoded_stream_size});
-                                             return ReaderDocument::load(bytes, options);
-                                           });
+  const auto loaded = model::load_document(
+      input, limits, *scan, [&](std::string_view bytes, const ReaderLoadOptions& options) {
+        attempts.push_back({bytes.data() == input.data() ? "input" : "copy", options.strict,
+                            options.max_decoded_stream_size});
+        return ReaderDocument::load(bytes, options);
+      });
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
   EXPECT_EQ(loaded.error().message(), "PDF contains 31 objects, exceeding the 20-object limit");
@@ -236,12 +266,12 @@ TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {
   const auto scan = syntax::scan_raw_index(input, SafetyLimits{});
   ASSERT_TRUE(scan);
   std::vector<Attempt> attempts;
-  const auto loaded = model::load_document(input, SafetyLimits{}, *scan,
-                                           [&](std::string_view bytes, const ReaderLoadOptions& options) {
-                                             attempts.push_back({bytes.data() == input.data() ? "input" : "copy",
-                                                                 options.strict, options.max_decoded_stream_size});
-                                             return ReaderDocument::load(bytes, options);
-                                           });
+  const auto loaded = model::load_document(
+      input, SafetyLimits{}, *scan, [&](std::string_view bytes, const ReaderLoadOptions& options) {
+        attempts.push_back({bytes.data() == input.data() ? "input" : "copy", options.strict,
+                            options.max_decoded_stream_size});
+        return ReaderDocument::load(bytes, options);
+      });
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(attempts, (std::vector<Attempt>{{"copy", true, 33554432}}));
   EXPECT_EQ(loaded->object_count(), 3u);
@@ -277,7 +307,8 @@ TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).actual, input.size());
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).limit, input.size() - 1);
   // Whatever the bytes are.
-  const auto garbage = PdfDocument::prepare_for_validation(std::string(11, '\xff'), SafetyLimits{.max_input_size = 10});
+  const auto garbage = PdfDocument::prepare_for_validation(std::string(11, '\xff'),
+                                                           SafetyLimits{.max_input_size = 10});
   ASSERT_FALSE(garbage);
   EXPECT_EQ(garbage.error().message(), "input is 11 bytes, exceeding the 10-byte limit");
 }
@@ -311,8 +342,10 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
   no_catalog.object(1, "<< /Type /Pages /Kids [] /Count 0 >>");
   no_catalog.finish_with_table("/Root 5 0 R");
   const Case cases[] = {
-      {"an /Encrypt reference that leads nowhere", small_document("", "/Encrypt 9 0 R"), false, 0, true},
-      {"an /Encrypt that is null counts as absent", small_document("", "/Encrypt null"), true, 1, false},
+      {"an /Encrypt reference that leads nowhere", small_document("", "/Encrypt 9 0 R"), false, 0,
+       true},
+      {"an /Encrypt that is null counts as absent", small_document("", "/Encrypt null"), true, 1,
+       false},
       {"no resolvable catalog: empty page list", no_catalog.bytes(), true, 0, false, true},
   };
   for (const auto& c : cases) {
@@ -322,7 +355,9 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
       if (!read) {
         ASSERT_FALSE(prepared) << c.name;
         EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << c.name;
-        EXPECT_EQ(prepared.error().message(), "PDF parser rejected the input: " + read.error().text()) << c.name;
+        EXPECT_EQ(prepared.error().message(),
+                  "PDF parser rejected the input: " + read.error().text())
+            << c.name;
         continue;
       }
     }
@@ -358,7 +393,9 @@ TEST(PrepareForValidation, ErrorsOfTheSteps) {
   bad_tree.finish_with_table("/Root 1 0 R");
   const auto tree = PdfDocument::prepare_for_validation(bad_tree.bytes(), SafetyLimits{});
   ASSERT_FALSE(tree);
-  EXPECT_EQ(tree.error().message(), "required object has an unexpected type: page tree node has a missing or unrecognized /Type");
+  EXPECT_EQ(
+      tree.error().message(),
+      "required object has an unexpected type: page tree node has a missing or unrecognized /Type");
 }
 
 TEST(PrepareForValidation, StartxrefOutsideTheInput) {
@@ -376,8 +413,8 @@ TEST(PrepareForValidation, StartxrefOutsideTheInput) {
     return pdf.bytes();
   };
   const std::string beyond_the_end = std::to_string(with_startxref("0").size() + 1000);
-  const std::string_view values[] = {beyond_the_end, "-1", "18446744073709551615", "18446744073709551616",
-                                     "4294967296"};
+  const std::string_view values[] = {beyond_the_end, "-1", "18446744073709551615",
+                                     "18446744073709551616", "4294967296"};
   for (const auto value : values) {
     const std::string input = with_startxref(value);
     syntax::RepairBuffer buffer(input);
@@ -413,7 +450,9 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
   };
   for (const bool with_fonts : {true, false}) {
     for (const auto& c : cases) {
-      const auto faulty = [&](std::string_view, const ReaderLoadOptions&) -> std::expected<ReaderDocument, ReaderError> {
+      const auto faulty =
+          [&](std::string_view,
+              const ReaderLoadOptions&) -> std::expected<ReaderDocument, ReaderError> {
         c.fault();
         return std::unexpected(ReaderError{});
       };
@@ -426,7 +465,8 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
     }
   }
   // The same reader without a fault prepares the document.
-  EXPECT_TRUE(model::prepare_with_reader(input, SafetyLimits{}, true, model::load_with_platform_reader));
+  EXPECT_TRUE(
+      model::prepare_with_reader(input, SafetyLimits{}, true, model::load_with_platform_reader));
 }
 
 TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {

@@ -10,8 +10,8 @@ namespace {
 using namespace std::string_view_literals;
 
 // A profile header of `size` bytes with the given version bytes, class and space.
-std::string icc_bytes(std::size_t size, std::uint8_t major, std::uint8_t minor_byte, std::string_view device_class,
-                      std::string_view space) {
+std::string icc_bytes(std::size_t size, std::uint8_t major, std::uint8_t minor_byte,
+                      std::string_view device_class, std::string_view space) {
   std::string bytes(std::max<std::size_t>(size, 20), '\0');
   bytes[8] = static_cast<char>(major);
   bytes[9] = static_cast<char>(minor_byte);
@@ -68,7 +68,8 @@ TEST(IccHeader, ConformanceTests) {
   for (const Case& c : cases) {
     const auto header = IccHeader::parse(icc_bytes(128, c.major, 0, c.device_class, c.space));
     ASSERT_TRUE(header.has_value());
-    SCOPED_TRACE(std::string(c.device_class) + "/" + std::string(c.space) + "/" + std::to_string(c.major));
+    SCOPED_TRACE(std::string(c.device_class) + "/" + std::string(c.space) + "/" +
+                 std::to_string(c.major));
     EXPECT_EQ(header->conforms_to_pdfa_1_input_profile(), c.input_1);
     EXPECT_EQ(header->conforms_to_pdfa_2_input_profile(), c.input_2);
     EXPECT_EQ(header->conforms_to_pdfa_1_output_intent(), c.output_1);
@@ -81,9 +82,9 @@ TEST(CatalogMetadataStream, ValidNeedsTheFirstFourFactsButNotAFilter) {
   EXPECT_TRUE(stream.is_valid());
   stream.has_filter = true;
   EXPECT_TRUE(stream.is_valid());
-  for (bool CatalogMetadataStream::*fact : {&CatalogMetadataStream::present, &CatalogMetadataStream::is_stream,
-                                             &CatalogMetadataStream::type_is_metadata,
-                                             &CatalogMetadataStream::subtype_is_xml}) {
+  for (bool CatalogMetadataStream::*fact :
+       {&CatalogMetadataStream::present, &CatalogMetadataStream::is_stream,
+        &CatalogMetadataStream::type_is_metadata, &CatalogMetadataStream::subtype_is_xml}) {
     CatalogMetadataStream missing = stream;
     missing.*fact = false;
     EXPECT_FALSE(missing.is_valid());
@@ -94,10 +95,11 @@ TEST(CatalogMetadataStream, ValidNeedsTheFirstFourFactsButNotAFilter) {
 TEST(PdfDocument, DefaultIsEmpty) {
   const PdfDocument document;
   EXPECT_EQ(document.version, "");
-  EXPECT_FALSE(document.encrypted || document.encrypted_content_unavailable || document.catalog_present);
+  EXPECT_FALSE(document.encrypted || document.encrypted_content_unavailable ||
+               document.catalog_present);
   EXPECT_FALSE(document.encryption_permissions || document.encryption_dictionary_object ||
-               document.catalog_reference || document.trailer_id || document.info_object || document.xmp ||
-               document.xmp_object || document.xmp_parse_error);
+               document.catalog_reference || document.trailer_id || document.info_object ||
+               document.xmp || document.xmp_object || document.xmp_parse_error);
   EXPECT_EQ(document.page_count, 0u);
   EXPECT_EQ(document.object_count, 0u);
   EXPECT_TRUE(document.trailer_keys.empty());

@@ -12,18 +12,24 @@ TEST(PdfTextString, DecodesByItsMark) {
     std::string bytes;
     std::string text;
   } cases[] = {
-      {std::string("\xFE\xFF\x00\x41\x00", 5), "A\xEF\xBF\xBD"},          // odd length
-      {std::string("\xFE\xFF\xD8\x00", 4), "\xEF\xBF\xBD"},               // lone surrogate
-      {std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},   // a surrogate pair
-      {std::string("\xFE\xFF\xDC\x00\x00\x42", 6), "\xEF\xBF\xBD" "B"},  // low surrogate first
+      {std::string("\xFE\xFF\x00\x41\x00", 5), "A\xEF\xBF\xBD"},         // odd length
+      {std::string("\xFE\xFF\xD8\x00", 4), "\xEF\xBF\xBD"},              // lone surrogate
+      {std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {std::string("\xFE\xFF\xDC\x00\x00\x42", 6),
+       "\xEF\xBF\xBD"
+       "B"},  // low surrogate first
       {"\xFE\xFF", ""},
       {"\xEF\xBB\xBF", ""},
       {"\xEF\xBB", "\xC3\xAF\xC2\xBB"},  // too short for the UTF-8 mark: PDFDocEncoding
-      {"\xEF\xBB\xBF" "a\xE2\x82z\xFF", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},  // maximal subparts
+      {"\xEF\xBB\xBF"
+       "a\xE2\x82z\xFF",
+       "a\xEF\xBF\xBDz\xEF\xBF\xBD"},  // maximal subparts
       {"\x80\xA0\x9F", "\xE2\x80\xA2\xE2\x82\xAC\xEF\xBF\xBD"},
       {"\x18\x1F\x7F", "\xCB\x98\xCB\x9C\xEF\xBF\xBD"},
       {std::string("\x00\xAD\xE9", 3), std::string("\x00\xC2\xAD\xC3\xA9", 5)},
-      {std::string("\xFF\xFE\x41\x00", 4), std::string("\xC3\xBF\xC3\xBE" "A\x00", 6)},  // no UTF-16LE mark
+      {std::string("\xFF\xFE\x41\x00", 4), std::string("\xC3\xBF\xC3\xBE"
+                                                       "A\x00",
+                                                       6)},  // no UTF-16LE mark
       {"plain", "plain"},
   };
   for (const auto& c : cases) {
@@ -47,10 +53,13 @@ TEST(ObjectTextForm, FormsOfEveryKind) {
       {PdfObject::real(-0.25), "-0.25"},
       {PdfObject::real(16777217.0), "16777216.0"},  // written as a 32-bit float
       {PdfObject::name("A#"), "/A#"},
-      {PdfObject::name("\xFF" "b"), "/\xEF\xBF\xBD" "b"},
+      {PdfObject::name("\xFF"
+                       "b"),
+       "/\xEF\xBF\xBD"
+       "b"},
       {PdfObject::string(std::string("\xFE\xFF\x00\x48\x00\x69", 6)), "Hi"},
-      {PdfObject::array({PdfObject::integer(1), PdfObject::name("A"),
-                         PdfObject::reference({4, 0})}),
+      {PdfObject::array(
+           {PdfObject::integer(1), PdfObject::name("A"), PdfObject::reference({4, 0})}),
        "[1, /A, 4 0 R]"},
       {PdfObject::array({}), "[]"},
       {PdfObject::array({PdfObject::array({PdfObject::real(3)})}), "[[3.0]]"},

@@ -33,9 +33,10 @@ platform::ReaderDocument fixture() {
   pdf.add("null");
   pdf.add("42");
   pdf.add("null");
-  pdf.add("<< /Int 7 /Real 7.5 /IntRef 2 0 R /Name /Direct /NameRef 9 0 R /Bool true "
-          "/NullRef 7 0 R /Null null /Missing 99 0 R /Empty () /EmptyHex <> /Str 8 0 R "
-          "/Loop 5 0 R >>");
+  pdf.add(
+      "<< /Int 7 /Real 7.5 /IntRef 2 0 R /Name /Direct /NameRef 9 0 R /Bool true "
+      "/NullRef 7 0 R /Null null /Missing 99 0 R /Empty () /EmptyHex <> /Str 8 0 R "
+      "/Loop 5 0 R >>");
   pdf.add("null");
   pdf.add("(text)");
   pdf.add("/Nm");
@@ -124,8 +125,7 @@ TEST(TypedGetters, GiveValuesOfTheirKindOnly) {
   EXPECT_EQ(*resolved_bool(document, d, "Name", 256), std::nullopt);
   EXPECT_EQ(resolved_integer(document, d, "IntRef", 1).error().kind(),
             PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(resolved_name(document, d, "Loop", 256).error().kind(),
-            PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(resolved_name(document, d, "Loop", 256).error().kind(), PdfError::Kind::ReferenceDepth);
 }
 
 // One step to another object: the strict forms keep the depth error, the tolerant form reads
@@ -137,9 +137,9 @@ TEST(TypedResolution, StrictAndTolerantForms) {
     const char* name;
     PdfObject object;
     std::uint64_t depth;
-    bool target;                           // the tolerant form reaches an object
+    bool target;                          // the tolerant form reaches an object
     std::optional<std::int64_t> integer;  // what the integer view gives
-    bool depth_error;                      // the strict form fails with ReferenceDepth
+    bool depth_error;                     // the strict form fails with ReferenceDepth
   };
   const Case cases[] = {
       {"direct integer", PdfObject::integer(5), 0, true, 5, false},
@@ -153,11 +153,13 @@ TEST(TypedResolution, StrictAndTolerantForms) {
     const auto strict = resolve_as(document, c.object, c.depth, &PdfObject::as_integer);
     ASSERT_EQ(strict.has_value(), !c.depth_error) << c.name;
     if (c.depth_error) {
-      EXPECT_EQ(std::get<PdfError::ReferenceDepth>(strict.error().fields()).limit, c.depth) << c.name;
+      EXPECT_EQ(std::get<PdfError::ReferenceDepth>(strict.error().fields()).limit, c.depth)
+          << c.name;
     } else {
       EXPECT_EQ(*strict, c.integer) << c.name;
     }
-    EXPECT_EQ(tolerant_as(document, c.object, c.depth, &PdfObject::as_integer), c.integer) << c.name;
+    EXPECT_EQ(tolerant_as(document, c.object, c.depth, &PdfObject::as_integer), c.integer)
+        << c.name;
     EXPECT_EQ(tolerant(document, c.object, c.depth) != nullptr, c.target) << c.name;
   }
 
@@ -172,7 +174,8 @@ TEST(TypedResolution, StrictAndTolerantForms) {
   ASSERT_TRUE(stream && *stream != nullptr);
   EXPECT_EQ(*resolve_as(document, ref(10), 256, dictionary_based), &(*stream)->dictionary);
   EXPECT_EQ(*resolve_dictionary(document, ref(10), 256), nullptr);
-  EXPECT_EQ(resolved_array(document, d, "Loop", 256).error().kind(), PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(resolved_array(document, d, "Loop", 256).error().kind(),
+            PdfError::Kind::ReferenceDepth);
   EXPECT_EQ(tolerant_as(document, *d.find("Loop"), 256, &PdfObject::as_array), nullptr);
 }
 
@@ -188,10 +191,8 @@ TEST(EntryTests, PresenceNullAndStrings) {
       {"NullRef", true, false, false},  // a reference to the null object counts as present
       {"Null", false, false, false},    // a direct null does not
       {"Missing", true, false, false},  // a reference to a missing object
-      {"Absent", false, false, false},
-      {"Empty", true, true, false},
-      {"EmptyHex", true, true, false},
-      {"Str", true, true, true},
+      {"Absent", false, false, false}, {"Empty", true, true, false},
+      {"EmptyHex", true, true, false}, {"Str", true, true, true},
       {"Int", true, true, false},
   };
   for (const auto& c : cases) {

@@ -50,13 +50,19 @@ TEST_P(InheritedResources, ComeFromTheFirstNodeThatHasThem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InheritedResources,
     ::testing::Values(
-        ResourceCase{"Own", "<< /Parent 2 0 R /Resources << /Marker /Own >> >>", "<< /Resources 4 0 R >>", "Own"},
+        ResourceCase{"Own", "<< /Parent 2 0 R /Resources << /Marker /Own >> >>",
+                     "<< /Resources 4 0 R >>", "Own"},
         ResourceCase{"FromParent", "<< /Parent 2 0 R >>", "<< /Resources 4 0 R >>", "Indirect"},
-        ResourceCase{"FromGrandparent", "<< /Parent 2 0 R >>", "<< /Parent 6 0 R >>", "Grandparent"},
-        ResourceCase{"NullIsSkipped", "<< /Parent 2 0 R /Resources null >>", "<< /Resources 4 0 R >>", "Indirect"},
-        ResourceCase{"StreamGivesNone", "<< /Parent 2 0 R /Resources 5 0 R >>", "<< /Resources 4 0 R >>", ""},
-        ResourceCase{"MissingTargetGivesNone", "<< /Parent 2 0 R /Resources 99 0 R >>", "<< /Resources 4 0 R >>", ""},
-        ResourceCase{"OtherKindGivesNone", "<< /Parent 2 0 R /Resources 7 >>", "<< /Resources 4 0 R >>", ""},
+        ResourceCase{"FromGrandparent", "<< /Parent 2 0 R >>", "<< /Parent 6 0 R >>",
+                     "Grandparent"},
+        ResourceCase{"NullIsSkipped", "<< /Parent 2 0 R /Resources null >>",
+                     "<< /Resources 4 0 R >>", "Indirect"},
+        ResourceCase{"StreamGivesNone", "<< /Parent 2 0 R /Resources 5 0 R >>",
+                     "<< /Resources 4 0 R >>", ""},
+        ResourceCase{"MissingTargetGivesNone", "<< /Parent 2 0 R /Resources 99 0 R >>",
+                     "<< /Resources 4 0 R >>", ""},
+        ResourceCase{"OtherKindGivesNone", "<< /Parent 2 0 R /Resources 7 >>",
+                     "<< /Resources 4 0 R >>", ""},
         ResourceCase{"NoneAnywhere", "<< /Parent 2 0 R >>", "<< /Type /Pages >>", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -73,7 +79,8 @@ TEST(InheritedResources, ParentCyclesAndLongChainsAreDepthErrors) {
   const auto loaded = testing::load_fixture(pdf.bytes());
   ASSERT_TRUE(loaded);
   SafetyLimits limits;
-  const auto cycle = inherited_page_resources(loaded->document, *loaded->document.find({3, 0})->as_dictionary(), limits);
+  const auto cycle = inherited_page_resources(
+      loaded->document, *loaded->document.find({3, 0})->as_dictionary(), limits);
   ASSERT_FALSE(cycle);
   EXPECT_EQ(cycle.error(), PdfError::reference_depth(256));
   limits.max_reference_depth = 1;

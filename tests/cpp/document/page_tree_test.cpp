@@ -95,11 +95,12 @@ TEST(Catalog, RootMustBeAReferenceToADictionaryTypedCatalog) {
 TEST(PageTree, CollectsPagesInOrderWithRepeatsAndDirectPages) {
   PdfBytes pdf;
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 7 << /Type /Page /Direct true >> 99 0 R "
-          "5 0 R 6 0 R] >>");
+  pdf.add(
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 7 << /Type /Page /Direct true >> 99 0 R "
+      "5 0 R 6 0 R] >>");
   pdf.add("<< /Type /Page >>");
   pdf.add("<< /Type /Pages /Kids 8 0 R >>");
-  pdf.add("<< /Type /Pages >>");  // no /Kids: nothing, no error
+  pdf.add("<< /Type /Pages >>");                       // no /Kids: nothing, no error
   pdf.add(test_pdf::stream_body("/Type /Page", "x"));  // a stream is skipped
   pdf.add("(not a dictionary)");
   pdf.add("[9 0 R]");
@@ -126,8 +127,7 @@ TEST(PageTree, DirectPageReachedAlongManyPathsIsCopiedOnce) {
   PdfBytes pdf;
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [" + kids + "] >>");
-  pdf.add("<< /Type /Pages /Kids [<< /Type /Page /Filler (" + std::string(65536, 'x') +
-          ") >>] >>");
+  pdf.add("<< /Type /Pages /Kids [<< /Type /Page /Filler (" + std::string(65536, 'x') + ") >>] >>");
   const auto document = load_or_die(pdf.build());
   rusage before{};
   getrusage(RUSAGE_SELF, &before);

@@ -14,10 +14,10 @@ namespace {
 // One length-changing edit of a repair buffer.
 struct Edit {
   enum class Kind { EraseFront, Replace, Insert } kind;
-  std::size_t position = 0;            // EraseFront: the count; Replace: the start
-  std::size_t length = 0;              // Replace: the bytes replaced
-  std::string text;                    // Replace: the new bytes
-  std::vector<std::size_t> places{};   // Insert: places before the insertion, ascending
+  std::size_t position = 0;           // EraseFront: the count; Replace: the start
+  std::size_t length = 0;             // Replace: the bytes replaced
+  std::string text;                   // Replace: the new bytes
+  std::vector<std::size_t> places{};  // Insert: places before the insertion, ascending
 };
 
 // Applies the edits to a buffer over `input` and, alongside, to a list that tells for every
@@ -32,7 +32,9 @@ Edit erase(std::size_t count) { return {Edit::Kind::EraseFront, count, 0, "", {}
 Edit rewrite(std::size_t position, std::size_t length, std::string text) {
   return {Edit::Kind::Replace, position, length, std::move(text), {}};
 }
-Edit insert(std::vector<std::size_t> places) { return {Edit::Kind::Insert, 0, 0, "", std::move(places)}; }
+Edit insert(std::vector<std::size_t> places) {
+  return {Edit::Kind::Insert, 0, 0, "", std::move(places)};
+}
 
 Edited apply(const std::string& input, const std::vector<Edit>& edits) {
   syntax::RepairBuffer buffer(input);
@@ -48,7 +50,8 @@ Edited apply(const std::string& input, const std::vector<Edit>& edits) {
         buffer.replace(edit.position, edit.length, edit.text);
         const auto at = origin.begin() + static_cast<std::ptrdiff_t>(edit.position);
         origin.erase(at, at + static_cast<std::ptrdiff_t>(edit.length));
-        origin.insert(origin.begin() + static_cast<std::ptrdiff_t>(edit.position), edit.text.size(), -1);
+        origin.insert(origin.begin() + static_cast<std::ptrdiff_t>(edit.position), edit.text.size(),
+                      -1);
         break;
       }
       case Edit::Kind::Insert: {
@@ -109,7 +112,8 @@ TEST(PositionMap, EveryByteFromTheInputMapsBackToItsPlace) {
     EXPECT_LE(edited.positions.size(), budget);
     for (std::size_t p = 0; p < edited.bytes.size(); ++p) {
       if (edited.origin[p] < 0) continue;
-      EXPECT_EQ(edited.positions.to_input(p), static_cast<std::uint64_t>(edited.origin[p])) << "copy position " << p;
+      EXPECT_EQ(edited.positions.to_input(p), static_cast<std::uint64_t>(edited.origin[p]))
+          << "copy position " << p;
     }
     // The end of the bytes maps to the end of the input.
     EXPECT_EQ(edited.positions.to_input(edited.bytes.size()), input.size());

@@ -43,9 +43,11 @@ TEST(RepairHeaderSyntax, GoldenBytes) {
   const auto step = [](RepairBuffer& buffer) { repair_header_syntax(buffer); };
   expect_golden(
       {
-          {"junk before the header is dropped", "0123456789%PDF-1.4\n1 0 obj\n", "%PDF-1.4\n1 0 obj\n"},
+          {"junk before the header is dropped", "0123456789%PDF-1.4\n1 0 obj\n",
+           "%PDF-1.4\n1 0 obj\n"},
           {"letter as major version digit", "%PDF-A.4\n%%EOF\n", "%PDF-1.4\n%%EOF\n"},
-          {"trailing blanks end the header line", "%PDF-1.7 \t \n1 0 obj\n", "%PDF-1.7\n\t \n1 0 obj\n"},
+          {"trailing blanks end the header line", "%PDF-1.7 \t \n1 0 obj\n",
+           "%PDF-1.7\n\t \n1 0 obj\n"},
           {"both at once, after junk", "xx%PDF-B.2  \r\n", "%PDF-1.2\n \r\n"},
           {"no end of line: only the junk goes", "ab%PDF-A.4  ", "%PDF-A.4  "},
           {"other bytes after the version stay", "%PDF-1.4 x\n", "%PDF-1.4 x\n"},
@@ -94,22 +96,26 @@ TEST(RepairOffsetsForHeader, LowersTableOffsetsAndStartxref) {
   EXPECT_EQ(run_step(before, [](RepairBuffer& b) { repair_offsets_for_header(b, 10); }), after);
   EXPECT_EQ(run_step(before, [](RepairBuffer& b) { repair_offsets_for_header(b, 0); }), before);
   // A startxref value below the amount stays.
-  EXPECT_EQ(run_step("startxref 5\n%%EOF", [](RepairBuffer& b) { repair_offsets_for_header(b, 10); }),
-            "startxref 5\n%%EOF");
+  EXPECT_EQ(
+      run_step("startxref 5\n%%EOF", [](RepairBuffer& b) { repair_offsets_for_header(b, 10); }),
+      "startxref 5\n%%EOF");
 }
 
 TEST(RepairStartxrefWhitespace, PointsAtXrefOnlyWithTheSameDigitCount) {
   const auto step = [](RepairBuffer& buffer) { repair_startxref_whitespace(buffer); };
   // "xref" at 98, after an LF at 97.
-  const std::string body98 = "%PDF-1.4\n%" + std::string(86, 'a') + "\n\nxref\n0 1\ntrailer\n<< >>\n";
+  const std::string body98 =
+      "%PDF-1.4\n%" + std::string(86, 'a') + "\n\nxref\n0 1\ntrailer\n<< >>\n";
   ASSERT_EQ(body98.find("xref"), 98u);
   // "xref" at 100, after an LF at 99.
-  const std::string body100 = "%PDF-1.4\n%" + std::string(88, 'a') + "\n\nxref\n0 1\ntrailer\n<< >>\n";
+  const std::string body100 =
+      "%PDF-1.4\n%" + std::string(88, 'a') + "\n\nxref\n0 1\ntrailer\n<< >>\n";
   ASSERT_EQ(body100.find("xref"), 100u);
   expect_golden(
       {
           {"97 becomes 98", with_startxref(body98, 97), with_startxref(body98, 98)},
-          {"99 would become 100: left alone", with_startxref(body100, 99), with_startxref(body100, 99)},
+          {"99 would become 100: left alone", with_startxref(body100, 99),
+           with_startxref(body100, 99)},
           {"already at xref", with_startxref(body98, 98), with_startxref(body98, 98)},
           {"no white space at the offset", with_startxref(body98, 50), with_startxref(body98, 50)},
           {"offset past the end", with_startxref(body98, 9999), with_startxref(body98, 9999)},
@@ -122,10 +128,10 @@ TEST(RepairXrefEntryEols, InsertsTheMissingSpaceAndRewritesStartxref) {
       "%PDF-1.4\n"
       "xref\n"
       "0 4\n"
-      "0000000000 65535 f\n"     // bare LF
-      "0000000009 00000 n\r"     // bare CR
-      "0000000019 00000 n\r\n"   // CR LF: already 20 bytes
-      "0000000029 00000 n \n"    // SPACE LF: fine
+      "0000000000 65535 f\n"    // bare LF
+      "0000000009 00000 n\r"    // bare CR
+      "0000000019 00000 n\r\n"  // CR LF: already 20 bytes
+      "0000000029 00000 n \n"   // SPACE LF: fine
       "trailer\n"
       "<< /Size 4 >>\n",
       8);  // the LF before "xref"
@@ -143,7 +149,8 @@ TEST(RepairXrefEntryEols, InsertsTheMissingSpaceAndRewritesStartxref) {
   EXPECT_EQ(run_step(before, [](RepairBuffer& b) { repair_xref_entry_eols(b); }), after);
 
   // Nothing to insert: the startxref value is not touched either.
-  const std::string fine = with_startxref("%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< >>\n", 8);
+  const std::string fine =
+      with_startxref("%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< >>\n", 8);
   EXPECT_EQ(run_step(fine, [](RepairBuffer& b) { repair_xref_entry_eols(b); }), fine);
 }
 
@@ -155,15 +162,18 @@ TEST(RepairXrefEntryEols, GrowsAnExistingCopyInPlace) {
   EXPECT_EQ(repair_header_syntax(buffer), 4u);
   repair_offsets_for_header(buffer, 4);
   repair_xref_entry_eols(buffer);
-  EXPECT_EQ(buffer.view(),
-            with_startxref("%PDF-1.4\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< >>\n", 9));
+  EXPECT_EQ(
+      buffer.view(),
+      with_startxref(
+          "%PDF-1.4\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< >>\n", 9));
 }
 
 TEST(RepairXrefSyntax, GoldenBytes) {
   const auto step = [](RepairBuffer& buffer) { repair_xref_syntax(buffer); };
   const std::string entries3 = "0000000000 65535 f \n0000000009 00000 n \n0000000019 00000 n \n";
-  const std::string entries5 = "0000000000 65535 f\r\n0000000009 00000 n\r\n0000000019 00000 n\r\n"
-                               "0000000029 00000 n\r\n0000000039 00000 n\r\n";
+  const std::string entries5 =
+      "0000000000 65535 f\r\n0000000009 00000 n\r\n0000000019 00000 n\r\n"
+      "0000000029 00000 n\r\n0000000039 00000 n\r\n";
   expect_golden(
       {
           {"xref followed by two LFs",
@@ -202,9 +212,11 @@ TEST(RepairXrefSyntax, FollowsPrevFromATrailerOnTheKeywordLine) {
   EXPECT_EQ(run_step(before, [](RepairBuffer& b) { repair_xref_syntax(b); }), after);
 
   // A /Prev back to the same table ends the walk.
-  const std::string loop = with_startxref("%PDF-1.4\nxref\n0  1\n0000000000 65535 f \ntrailer << /Prev 9 >>\n", 9);
-  EXPECT_EQ(run_step(loop, [](RepairBuffer& b) { repair_xref_syntax(b); }),
-            with_startxref("%PDF-1.4\nxref\n0 01\n0000000000 65535 f \ntrailer << /Prev 9 >>\n", 9));
+  const std::string loop =
+      with_startxref("%PDF-1.4\nxref\n0  1\n0000000000 65535 f \ntrailer << /Prev 9 >>\n", 9);
+  EXPECT_EQ(
+      run_step(loop, [](RepairBuffer& b) { repair_xref_syntax(b); }),
+      with_startxref("%PDF-1.4\nxref\n0 01\n0000000000 65535 f \ntrailer << /Prev 9 >>\n", 9));
 }
 
 TEST(RepairXrefOffsets, RewritesTheOffsetOfTheObjectsHeaderLine) {
@@ -253,7 +265,8 @@ TEST(RepairXrefOffsets, RewritesTheOffsetOfTheObjectsHeaderLine) {
 TEST(RepairXrefOffsets, LaterHeaderOfTheSameObjectWins) {
   const std::string objects = "%PDF-1.4\n1 0 obj\n1\nendobj\n1 0 obj\n2\nendobj\n";
   ASSERT_EQ(objects.find("1 0 obj", 10), 26u);
-  EXPECT_EQ(run_step(objects + "xref\n1 1\n0000000009 00000 n \ntrailer\n", [](RepairBuffer& b) { repair_xref_offsets(b); }),
+  EXPECT_EQ(run_step(objects + "xref\n1 1\n0000000009 00000 n \ntrailer\n",
+                     [](RepairBuffer& b) { repair_xref_offsets(b); }),
             objects + "xref\n1 1\n0000000026 00000 n \ntrailer\n");
 }
 
@@ -270,8 +283,8 @@ TEST(RepairXrefOffsets, ParsingWorkIsBounded) {
   std::string few = "%PDF-1.4\n";
   for (int i = 0; i < 20; ++i) few += std::to_string(100 + i) + " 0 obj\n<< /A (\n";
   const auto offset = std::to_string(few.size());
-  const std::string fixed = "7 0 obj\n<< >>\nendobj\nxref\n7 1\n" + std::string(10 - offset.size(), '0') + offset +
-                            " 00000 n \ntrailer\n";
+  const std::string fixed = "7 0 obj\n<< >>\nendobj\nxref\n7 1\n" +
+                            std::string(10 - offset.size(), '0') + offset + " 00000 n \ntrailer\n";
   EXPECT_EQ(run_step(few + tail, [](RepairBuffer& b) { repair_xref_offsets(b); }), few + fixed);
 }
 
@@ -282,11 +295,11 @@ TEST(RepairHexStrings, GoldenBytes) {
           {"a letter G in a hexadecimal string", "<< /ID [<4G41>] >>", "<< /ID [<4041>] >>"},
           {"white space is kept", "<4 1\n\x00 zz>"s, "<4 1\n\x00 00>"s},
           {"inside a literal string", "(<4G>)", "(<4G>)"},
-          {"escaped parenthesis keeps the literal string open", "(a\\) <4G>) <4G>", "(a\\) <4G>) <40>"},
+          {"escaped parenthesis keeps the literal string open", "(a\\) <4G>) <4G>",
+           "(a\\) <4G>) <40>"},
           {"nested parentheses", "(a (b) <4G>) <G>", "(a (b) <4G>) <0>"},
           {"inside a comment", "% <4G>\n<4G>", "% <4G>\n<40>"},
-          {"inside stream data",
-           "1 0 obj << >> stream\n<4G>\nendstream <4G>",
+          {"inside stream data", "1 0 obj << >> stream\n<4G>\nendstream <4G>",
            "1 0 obj << >> stream\n<4G>\nendstream <40>"},
           {"'stream' without a boundary is no stream", "xstream <G>", "xstream <0>"},
           {"stream without endstream ends the step", "stream\n<G>", "stream\n<G>"},
@@ -301,8 +314,8 @@ TEST(HeaderIsOffset, Cases) {
     bool expected;
   };
   const Case cases[] = {
-      {"%PDF-1.4\n", false}, {"x%PDF-1.4\n", true}, {"%PDF", false}, {"", false},
-      {"no header at all", false}, {"abcd%PDF-", true},
+      {"%PDF-1.4\n", false}, {"x%PDF-1.4\n", true},       {"%PDF", false},
+      {"", false},           {"no header at all", false}, {"abcd%PDF-", true},
   };
   for (const auto& c : cases) EXPECT_EQ(header_is_offset(c.bytes), c.expected) << c.bytes;
 }
@@ -352,7 +365,8 @@ TEST(RepairBuffer, InsertAtStreamsTheTailOnce) {
   // With a copy made by an earlier edit.
   RepairBuffer copied("xa,b,c");
   copied.erase_front(1);
-  copied.insert_at(2, 1, '_', [](std::string_view source, std::size_t from) { return source.find(',', from); });
+  copied.insert_at(
+      2, 1, '_', [](std::string_view source, std::size_t from) { return source.find(',', from); });
   EXPECT_EQ(copied.view(), "a,b_,c");
 }
 

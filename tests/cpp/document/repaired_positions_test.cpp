@@ -51,8 +51,9 @@ std::string objects_first(std::string_view junk = "") {
 // included; `padding` bytes of comment stand before the table.
 std::string table_first(std::string_view junk, std::size_t padding, std::string_view entry_end,
                         bool objects_after_eof) {
-  std::vector<XrefEntry> entries = {XrefEntry::free(0, 0, 65535), XrefEntry::in_use(1, 0), XrefEntry::in_use(2, 0),
-                                    XrefEntry::in_use(3, 0), XrefEntry::in_use(4, 0)};
+  std::vector<XrefEntry> entries = {XrefEntry::free(0, 0, 65535), XrefEntry::in_use(1, 0),
+                                    XrefEntry::in_use(2, 0), XrefEntry::in_use(3, 0),
+                                    XrefEntry::in_use(4, 0)};
   fixtures::XrefTableStyle table;
   table.entry_end = std::string(entry_end);
   fixtures::TrailerStyle trailer;
@@ -91,8 +92,8 @@ std::optional<Findings> prepared(const std::string& bytes) {
     return std::nullopt;
   }
   auto syntax = preparation->with_syntax(bytes, limits);
-  auto streams = stream_safety::inspect(preparation->document, limits, bytes, syntax, preparation->raw_scan,
-                                        preparation->positions);
+  auto streams = stream_safety::inspect(preparation->document, limits, bytes, syntax,
+                                        preparation->raw_scan, preparation->positions);
   if (!streams) return std::nullopt;
   return Findings{std::move(syntax), std::move(*streams), preparation->positions};
 }
@@ -129,12 +130,14 @@ TEST(RepairedPositions, FindingsOfTheRepairedLoadAreThoseOfTheInput) {
     std::string reference;  // loads unrepaired
     bool copy_loaded;       // the reader loads the repaired copy of `input`
   } cases[] = {
-      {"junk before the header, offsets counted from the junk", objects_first(junk), objects_first(), true},
+      {"junk before the header, offsets counted from the junk", objects_first(junk),
+       objects_first(), true},
       // The repairs lower these offsets by the junk's length, so the copy fails and the input
       // itself loads, leniently.
-      {"junk before the header, offsets counted from the header", header_relative, header_relative, false},
-      {"table entries ending in a bare LF, objects behind the table", table_first("", 0, "\n", false),
-       table_first("", 0, " \n", false), true},
+      {"junk before the header, offsets counted from the header", header_relative, header_relative,
+       false},
+      {"table entries ending in a bare LF, objects behind the table",
+       table_first("", 0, "\n", false), table_first("", 0, " \n", false), true},
       {"startxref digits shortened, objects behind them", table_first(junk, to_1005, " \n", true),
        table_first("", to_1005, " \n", true), true},
   };
@@ -186,11 +189,13 @@ TEST(RepairedPositions, StreamDataStartOfTheCopyFindsTheInputsRawStream) {
   stream.dictionary.set("Length", PdfObject::integer(11));
   stream.stored_data = std::make_shared<const std::string>("decrypted!");
   stream.data_offset = data_start - junk.size();
-  const auto document = ReaderDocument::from_objects({{{4, 0}, PdfObject::stream(stream)}}, platform::PdfDictionary{});
+  const auto document = ReaderDocument::from_objects({{{4, 0}, PdfObject::stream(stream)}},
+                                                     platform::PdfDictionary{});
   PositionMap positions;
   positions.record_replace(0, junk.size(), 0);
 
-  const auto measured = stream_safety::inspect(document, limits, input, SyntaxSummary{}, *raw, positions);
+  const auto measured =
+      stream_safety::inspect(document, limits, input, SyntaxSummary{}, *raw, positions);
   ASSERT_TRUE(measured);
   // Measured at the raw stream: the length counts the CR, the markers are in place.
   EXPECT_EQ(measured->invalid_lengths, (std::vector<PdfObjectId>{{4, 0}}));

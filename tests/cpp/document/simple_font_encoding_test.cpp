@@ -22,7 +22,8 @@ constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids
 // Object 1 the catalog, 2 the font dictionary under test (its entries given), then `extra`
 // objects from 3 on. Objects 90 -> 91 -> 92 form a chain of references to the name
 // /WinAnsiEncoding, set over the loaded objects.
-platform::ReaderDocument document_with(const std::string& font_entries, const std::vector<std::string>& extra = {}) {
+platform::ReaderDocument document_with(const std::string& font_entries,
+                                       const std::vector<std::string>& extra = {}) {
   test_pdf::PdfBytes pdf;
   pdf.add(kCatalog);
   pdf.add("<< /Type /Font /Subtype /Type3 " + font_entries + " >>");
@@ -39,7 +40,8 @@ const platform::PdfDictionary& font_of(const platform::ReaderDocument& document)
   return *document.find({2, 0})->as_dictionary();
 }
 
-SimpleFontEncoding encoding_of(const std::string& font_entries, const std::vector<std::string>& extra = {}) {
+SimpleFontEncoding encoding_of(const std::string& font_entries,
+                               const std::vector<std::string>& extra = {}) {
   const auto document = document_with(font_entries, extra);
   const auto encoding = simple_font_encoding(document, font_of(document), SafetyLimits{});
   EXPECT_TRUE(encoding) << encoding.error().message();
@@ -53,17 +55,28 @@ TEST(PredefinedEncodings, TablesNameTheirCodes) {
     std::optional<std::string_view> name;
   };
   const Case cases[] = {
-      {PredefinedEncoding::WinAnsi, 0x27, "quotesingle"}, {PredefinedEncoding::WinAnsi, 0x60, "grave"},
-      {PredefinedEncoding::WinAnsi, 0x7F, "bullet"},      {PredefinedEncoding::WinAnsi, 0x81, "bullet"},
-      {PredefinedEncoding::WinAnsi, 0x9D, "bullet"},      {PredefinedEncoding::WinAnsi, 0x80, "Euro"},
-      {PredefinedEncoding::WinAnsi, 0xA0, "space"},       {PredefinedEncoding::WinAnsi, 0xAD, "hyphen"},
-      {PredefinedEncoding::WinAnsi, 0x1F, std::nullopt},  {PredefinedEncoding::WinAnsi, 0xFF, "ydieresis"},
-      {PredefinedEncoding::MacRoman, 0xCA, "space"},      {PredefinedEncoding::MacRoman, 0xDB, "currency"},
-      {PredefinedEncoding::MacRoman, 0xF0, std::nullopt}, {PredefinedEncoding::MacRoman, 0xAD, std::nullopt},
-      {PredefinedEncoding::Standard, 0x27, "quoteright"}, {PredefinedEncoding::Standard, 0x60, "quoteleft"},
-      {PredefinedEncoding::Standard, 0xA0, std::nullopt}, {PredefinedEncoding::Standard, 0xFB, "germandbls"},
-      {PredefinedEncoding::MacExpert, 0x20, "space"},     {PredefinedEncoding::MacExpert, 0x41, std::nullopt},
-      {PredefinedEncoding::MacExpert, 0x61, "Asmall"},    {PredefinedEncoding::MacExpert, 0xFA, "Dotaccentsmall"},
+      {PredefinedEncoding::WinAnsi, 0x27, "quotesingle"},
+      {PredefinedEncoding::WinAnsi, 0x60, "grave"},
+      {PredefinedEncoding::WinAnsi, 0x7F, "bullet"},
+      {PredefinedEncoding::WinAnsi, 0x81, "bullet"},
+      {PredefinedEncoding::WinAnsi, 0x9D, "bullet"},
+      {PredefinedEncoding::WinAnsi, 0x80, "Euro"},
+      {PredefinedEncoding::WinAnsi, 0xA0, "space"},
+      {PredefinedEncoding::WinAnsi, 0xAD, "hyphen"},
+      {PredefinedEncoding::WinAnsi, 0x1F, std::nullopt},
+      {PredefinedEncoding::WinAnsi, 0xFF, "ydieresis"},
+      {PredefinedEncoding::MacRoman, 0xCA, "space"},
+      {PredefinedEncoding::MacRoman, 0xDB, "currency"},
+      {PredefinedEncoding::MacRoman, 0xF0, std::nullopt},
+      {PredefinedEncoding::MacRoman, 0xAD, std::nullopt},
+      {PredefinedEncoding::Standard, 0x27, "quoteright"},
+      {PredefinedEncoding::Standard, 0x60, "quoteleft"},
+      {PredefinedEncoding::Standard, 0xA0, std::nullopt},
+      {PredefinedEncoding::Standard, 0xFB, "germandbls"},
+      {PredefinedEncoding::MacExpert, 0x20, "space"},
+      {PredefinedEncoding::MacExpert, 0x41, std::nullopt},
+      {PredefinedEncoding::MacExpert, 0x61, "Asmall"},
+      {PredefinedEncoding::MacExpert, 0xFA, "Dotaccentsmall"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(font_encodings::glyph_name(c.encoding, c.code), c.name)
@@ -91,12 +104,16 @@ TEST(PredefinedEncodings, TablesNameTheExpectedNumberOfCodesAndNoneBelowSpace) {
 
 TEST(PredefinedEncodings, OnlyThreeNamesSelectATable) {
   const std::pair<std::string_view, std::optional<PredefinedEncoding>> cases[] = {
-      {"WinAnsiEncoding", PredefinedEncoding::WinAnsi},   {"MacRomanEncoding", PredefinedEncoding::MacRoman},
-      {"MacExpertEncoding", PredefinedEncoding::MacExpert}, {"StandardEncoding", std::nullopt},
-      {"winansiencoding", std::nullopt},                  {"WinAnsiEncodingX", std::nullopt},
+      {"WinAnsiEncoding", PredefinedEncoding::WinAnsi},
+      {"MacRomanEncoding", PredefinedEncoding::MacRoman},
+      {"MacExpertEncoding", PredefinedEncoding::MacExpert},
+      {"StandardEncoding", std::nullopt},
+      {"winansiencoding", std::nullopt},
+      {"WinAnsiEncodingX", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(font_encodings::from_pdf_name(name), expected) << name;
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(font_encodings::from_pdf_name(name), expected) << name;
 }
 
 TEST(SimpleFontEncodingRead, EncodingEntries) {
@@ -110,29 +127,86 @@ TEST(SimpleFontEncodingRead, EncodingEntries) {
   };
   const Case cases[] = {
       {"Absent", "", {}, std::nullopt, {{65, std::nullopt}}},
-      {"StandardName", "/Encoding /StandardEncoding", {}, std::nullopt, {{65, std::nullopt}, {0x27, std::nullopt}}},
-      {"WinAnsiName", "/Encoding /WinAnsiEncoding", {}, PredefinedEncoding::WinAnsi, {{0x27, "quotesingle"}, {0x1F, std::nullopt}}},
-      {"MacRomanByReference", "/Encoding 3 0 R", {"/MacRomanEncoding"}, PredefinedEncoding::MacRoman, {{0xCA, "space"}}},
+      {"StandardName",
+       "/Encoding /StandardEncoding",
+       {},
+       std::nullopt,
+       {{65, std::nullopt}, {0x27, std::nullopt}}},
+      {"WinAnsiName",
+       "/Encoding /WinAnsiEncoding",
+       {},
+       PredefinedEncoding::WinAnsi,
+       {{0x27, "quotesingle"}, {0x1F, std::nullopt}}},
+      {"MacRomanByReference",
+       "/Encoding 3 0 R",
+       {"/MacRomanEncoding"},
+       PredefinedEncoding::MacRoman,
+       {{0xCA, "space"}}},
       {"MissingTarget", "/Encoding 50 0 R", {}, std::nullopt, {{65, std::nullopt}}},
-      {"NamesBeforeTheFirstCode", "/Encoding << /Differences [ /a /b 65 /A /B ] >>", {}, std::nullopt,
+      {"NamesBeforeTheFirstCode",
+       "/Encoding << /Differences [ /a /b 65 /A /B ] >>",
+       {},
+       std::nullopt,
        {{65, "A"}, {66, "B"}, {67, std::nullopt}, {0, std::nullopt}}},
-      {"LastCode", "/Encoding << /Differences [ 255 /x /y ] >>", {}, std::nullopt, {{255, "x"}, {0, std::nullopt}}},
-      {"NegativeCode", "/Encoding << /Differences [ -1 /x /y ] >>", {}, std::nullopt, {{0, "y"}, {255, std::nullopt}}},
-      {"LaterEntryWins", "/Encoding << /Differences [ 32 /space 32 /blank ] >>", {}, std::nullopt, {{32, "blank"}}},
-      {"OtherItemsSkipped", "/Encoding << /Differences [ 32 1.5 (s) [1] << >> true null /a ] >>", {}, std::nullopt,
+      {"LastCode",
+       "/Encoding << /Differences [ 255 /x /y ] >>",
+       {},
+       std::nullopt,
+       {{255, "x"}, {0, std::nullopt}}},
+      {"NegativeCode",
+       "/Encoding << /Differences [ -1 /x /y ] >>",
+       {},
+       std::nullopt,
+       {{0, "y"}, {255, std::nullopt}}},
+      {"LaterEntryWins",
+       "/Encoding << /Differences [ 32 /space 32 /blank ] >>",
+       {},
+       std::nullopt,
+       {{32, "blank"}}},
+      {"OtherItemsSkipped",
+       "/Encoding << /Differences [ 32 1.5 (s) [1] << >> true null /a ] >>",
+       {},
+       std::nullopt,
        {{32, "a"}, {33, std::nullopt}}},
-      {"ItemsByReference", "/Encoding << /Differences [ 3 0 R 4 0 R 50 0 R /c ] >>", {"70", "/f"}, std::nullopt,
+      {"ItemsByReference",
+       "/Encoding << /Differences [ 3 0 R 4 0 R 50 0 R /c ] >>",
+       {"70", "/f"},
+       std::nullopt,
        {{70, "f"}, {71, "c"}}},
-      {"DifferencesByReference", "/Encoding << /Differences 3 0 R >>", {"[ 65 /z ]"}, std::nullopt, {{65, "z"}}},
-      {"DifferencesNotAnArray", "/Encoding << /Differences /a >>", {}, std::nullopt, {{65, std::nullopt}}},
-      {"NotdefWinsOverTheBase", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [ 65 /.notdef ] >>", {},
-       PredefinedEncoding::WinAnsi, {{65, ".notdef"}, {66, "B"}}},
-      {"BaseEncodingUnknown", "/Encoding << /BaseEncoding /StandardEncoding >>", {}, std::nullopt, {{65, std::nullopt}}},
-      {"StreamIsNoDictionary", "/Encoding 3 0 R", {test_pdf::stream_body("/BaseEncoding /WinAnsiEncoding", "x")},
-       std::nullopt, {{65, std::nullopt}}},
+      {"DifferencesByReference",
+       "/Encoding << /Differences 3 0 R >>",
+       {"[ 65 /z ]"},
+       std::nullopt,
+       {{65, "z"}}},
+      {"DifferencesNotAnArray",
+       "/Encoding << /Differences /a >>",
+       {},
+       std::nullopt,
+       {{65, std::nullopt}}},
+      {"NotdefWinsOverTheBase",
+       "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [ 65 /.notdef ] >>",
+       {},
+       PredefinedEncoding::WinAnsi,
+       {{65, ".notdef"}, {66, "B"}}},
+      {"BaseEncodingUnknown",
+       "/Encoding << /BaseEncoding /StandardEncoding >>",
+       {},
+       std::nullopt,
+       {{65, std::nullopt}}},
+      {"StreamIsNoDictionary",
+       "/Encoding 3 0 R",
+       {test_pdf::stream_body("/BaseEncoding /WinAnsiEncoding", "x")},
+       std::nullopt,
+       {{65, std::nullopt}}},
       {"Array", "/Encoding [ /WinAnsiEncoding ]", {}, std::nullopt, {{65, std::nullopt}}},
       {"String", "/Encoding (WinAnsiEncoding)", {}, std::nullopt, {{65, std::nullopt}}},
-      {"InvalidUtf8Name", "/Encoding << /Differences [ 65 /a#FFb ] >>", {}, std::nullopt, {{65, "a\xEF\xBF\xBD" "b"}}},
+      {"InvalidUtf8Name",
+       "/Encoding << /Differences [ 65 /a#FFb ] >>",
+       {},
+       std::nullopt,
+       {{65,
+         "a\xEF\xBF\xBD"
+         "b"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +238,9 @@ TEST(Type3GlyphNames, DistinctNamesInByteOrder) {
   const auto document = document_with("/Encoding << /Differences [ 65 /b /a 200 /c ] >>");
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"ABA", {"a", "b"}},
-      {"\xC8" "A", {"b", "c"}},
+      {"\xC8"
+       "A",
+       {"b", "c"}},
       {"xyz", {}},
       {"", {}},
   };

@@ -27,7 +27,7 @@ const std::vector<PdfObjectId> kNone{};
 
 struct MeasurementCase {
   const char* name;
-  std::string bytes;                     // "X" marks where the data start, "E" where "endstream" is
+  std::string bytes;                    // "X" marks where the data start, "E" where "endstream" is
   std::optional<std::uint64_t> length;  // declared
   bool with_endstream;
   bool invalid_length;
@@ -44,8 +44,9 @@ TEST_P(RawMeasurements, JudgeLengthAndMarkers) {
   const auto end = bytes.find('E');
   bytes.erase(end, 1);
   StreamSafetySummary summary;
-  inspect_raw_stream_measurements(kFive, start, c.length, bytes,
-                                  c.with_endstream ? std::optional<std::uint64_t>(end) : std::nullopt, summary);
+  inspect_raw_stream_measurements(
+      kFive, start, c.length, bytes,
+      c.with_endstream ? std::optional<std::uint64_t>(end) : std::nullopt, summary);
   EXPECT_EQ(summary.invalid_lengths, c.invalid_length ? kJustFive : kNone);
   EXPECT_EQ(summary.invalid_eol_markers, c.invalid_eol ? kJustFive : kNone);
 }
@@ -57,17 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RawMeasurements,
     ::testing::Values(
         MeasurementCase{"CrLfAndLf", "stream\r\nX" + kTen + "\nEendstream", 10, true, false, false},
-        MeasurementCase{"LengthOneTooLong", "stream\r\nX" + kTen + "\nEendstream", 11, true, true, false},
-        MeasurementCase{"LoneCrAfterKeyword", "stream\rX" + kTen + "\nEendstream", 10, true, false, true},
-        MeasurementCase{"CrLfBeforeEndstream", "stream\nX" + kTen + "\r\nEendstream", 10, true, false, false},
-        MeasurementCase{"NoEolBeforeEndstream", "stream\nX" + kTen + "Eendstream", 10, true, true, true},
-        MeasurementCase{"NoEolBeforeEndstreamNoLength", "stream\nX" + kTen + "Eendstream", std::nullopt, true, false,
+        MeasurementCase{"LengthOneTooLong", "stream\r\nX" + kTen + "\nEendstream", 11, true, true,
+                        false},
+        MeasurementCase{"LoneCrAfterKeyword", "stream\rX" + kTen + "\nEendstream", 10, true, false,
                         true},
-        MeasurementCase{"MissingLength", "stream\nX" + kTen + "\nEendstream", std::nullopt, true, true, false},
-        MeasurementCase{"Utf16LineEnd", "stream\nX" + kUtf16End + "Eendstream", 10, true, false, false},
-        MeasurementCase{"Utf16LineEndBadKeyword", "stream \nX" + kUtf16End + "Eendstream", 10, true, false, true},
+        MeasurementCase{"CrLfBeforeEndstream", "stream\nX" + kTen + "\r\nEendstream", 10, true,
+                        false, false},
+        MeasurementCase{"NoEolBeforeEndstream", "stream\nX" + kTen + "Eendstream", 10, true, true,
+                        true},
+        MeasurementCase{"NoEolBeforeEndstreamNoLength", "stream\nX" + kTen + "Eendstream",
+                        std::nullopt, true, false, true},
+        MeasurementCase{"MissingLength", "stream\nX" + kTen + "\nEendstream", std::nullopt, true,
+                        true, false},
+        MeasurementCase{"Utf16LineEnd", "stream\nX" + kUtf16End + "Eendstream", 10, true, false,
+                        false},
+        MeasurementCase{"Utf16LineEndBadKeyword", "stream \nX" + kUtf16End + "Eendstream", 10, true,
+                        false, true},
         MeasurementCase{"NoEndstream", "stream\nX" + kTen + "E", 10, false, true, true},
-        MeasurementCase{"NoEndstreamNoLength", "stream\nX" + kTen + "E", std::nullopt, false, false, true},
+        MeasurementCase{"NoEndstreamNoLength", "stream\nX" + kTen + "E", std::nullopt, false, false,
+                        true},
         MeasurementCase{"DataAtFileStart", "X" + kTen + "\nEendstream", 10, true, false, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -145,15 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"LzwByReference", "/Filter [11 0 R]", true, true},
         FilterCase{"Jbig2", "/Filter /JBIG2Decode", false, false},
         FilterCase{"Brotli", "/Filter /BrotliDecode", false, true},
-        FilterCase{"CryptIdentity", "/Filter /Crypt /DecodeParms << /Name /Identity >>", false, false},
+        FilterCase{"CryptIdentity", "/Filter /Crypt /DecodeParms << /Name /Identity >>", false,
+                   false},
         FilterCase{"CryptWithoutParameters", "/Filter /Crypt", false, true},
         FilterCase{"CryptOtherName", "/Filter /Crypt /DecodeParms << /Name /StdCF >>", false, true},
-        FilterCase{"CryptFirstWithDictionary", "/Filter [/Crypt /FlateDecode] /DecodeParms << /Name /Identity >>",
-                   false, false},
-        FilterCase{"CryptSecondWithDictionary", "/Filter [/FlateDecode /Crypt] /DecodeParms << /Name /Identity >>",
-                   false, true},
+        FilterCase{"CryptFirstWithDictionary",
+                   "/Filter [/Crypt /FlateDecode] /DecodeParms << /Name /Identity >>", false,
+                   false},
+        FilterCase{"CryptSecondWithDictionary",
+                   "/Filter [/FlateDecode /Crypt] /DecodeParms << /Name /Identity >>", false, true},
         FilterCase{"CryptSecondWithArray",
-                   "/Filter [/FlateDecode /Crypt] /DecodeParms [null << /Name /Identity >>]", false, false},
+                   "/Filter [/FlateDecode /Crypt] /DecodeParms [null << /Name /Identity >>]", false,
+                   false},
         FilterCase{"MissingTarget", "/Filter 99 0 R", false, true},
         FilterCase{"NullFilter", "/Filter null", false, false},
         FilterCase{"EmptyArray", "/Filter []", false, false},
@@ -163,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"SameArrayTwiceSideBySide", "/Filter [12 0 R 12 0 R]", false, false},
         FilterCase{"SameArrayTwiceOneLevelDown", "/Filter [13 0 R 12 0 R]", false, false},
         FilterCase{"SameArrayWithOtherParameters",
-                   "/Filter [12 0 R 12 0 R] /DecodeParms [null << /Name /Identity >>]", false, false}),
+                   "/Filter [12 0 R 12 0 R] /DecodeParms [null << /Name /Identity >>]", false,
+                   false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Sixty arrays, each holding the next one twice, all allowed: judging every path would take
@@ -185,7 +198,8 @@ TEST(StreamSafety, ExternalDataKeys) {
   }));
   ASSERT_EQ(result.streams.external_stream_entries.size(), 2u);
   EXPECT_EQ(result.streams.external_stream_entries[0], (StreamFailure{kFive, {"F"}}));
-  EXPECT_EQ(result.streams.external_stream_entries[1], (StreamFailure{{6, 0}, {"F", "FFilter", "FDecodeParms"}}));
+  EXPECT_EQ(result.streams.external_stream_entries[1],
+            (StreamFailure{{6, 0}, {"F", "FFilter", "FDecodeParms"}}));
   EXPECT_TRUE(result.streams.lzw_filters.empty());
   EXPECT_TRUE(result.streams.invalid_filters_pdfa2.empty());
 }
@@ -231,7 +245,8 @@ TEST(StreamSafety, RawStreamUnknownToTheReaderIsMeasured) {
   const auto catalog = loaded->bytes.find("<< /Type /Catalog");
   syntax.raw_stream_locations[{1, 0}] = RawStreamLocation{catalog, std::nullopt, std::uint64_t{4}};
   syntax.raw_stream_locations[{50, 0}] = RawStreamLocation{catalog, std::nullopt, std::nullopt};
-  const auto streams = inspect(loaded->document, SafetyLimits{}, loaded->bytes, syntax, loaded->raw);
+  const auto streams =
+      inspect(loaded->document, SafetyLimits{}, loaded->bytes, syntax, loaded->raw);
   ASSERT_TRUE(streams);
   EXPECT_EQ(streams->invalid_eol_markers, (std::vector<PdfObjectId>{{1, 0}, {50, 0}}));
   EXPECT_EQ(streams->invalid_lengths, (std::vector<PdfObjectId>{{1, 0}}));
@@ -247,14 +262,16 @@ TEST(StreamSafety, StreamsWithEqualDataAreFoundByContentOneAfterAnother) {
     int streams;
     std::string before_endstream;
   };
-  for (const auto& c : {Case{"Few", 3, "\n"}, Case{"Many", 15000, "\n"}, Case{"CrLfBeforeEndstream", 3, "\r\n"}}) {
+  for (const auto& c :
+       {Case{"Few", 3, "\n"}, Case{"Many", 15000, "\n"}, Case{"CrLfBeforeEndstream", 3, "\r\n"}}) {
     fixtures::StreamStyle style;
     style.before_endstream = c.before_endstream;
     PdfBuilder pdf;
     pdf.header("1.4");
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-    for (int number = 3; number < 3 + c.streams; ++number) pdf.stream(number, "", "same data", style);
+    for (int number = 3; number < 3 + c.streams; ++number)
+      pdf.stream(number, "", "same data", style);
     pdf.finish_with_table("/Root 1 0 R");
     const auto loaded = load_fixture(pdf.bytes());
     ASSERT_TRUE(loaded) << c.name;
@@ -296,10 +313,17 @@ TEST(Signatures, ByteRangeCoverage) {
     bool covers;
   };
   const std::vector<Case> cases{
-      {"[0 100 200 50]", 250, true},     {"[0 100 200 50]", 251, false},   {"[0 100 200]", 250, false},
-      {"[0 100 200 50 1]", 250, false},  {"[1 100 200 50]", 250, false},   {"[0 100 99 151]", 250, false},
-      {"[0 100 200 -1]", 0, false},      {"[0 100 200 50.0]", 250, false}, {"[0 100 200 7 0 R]", 250, true},
-      {"[0 100 200 8 0 R]", 250, false}, {"(no)", 0, false},
+      {"[0 100 200 50]", 250, true},
+      {"[0 100 200 50]", 251, false},
+      {"[0 100 200]", 250, false},
+      {"[0 100 200 50 1]", 250, false},
+      {"[1 100 200 50]", 250, false},
+      {"[0 100 99 151]", 250, false},
+      {"[0 100 200 -1]", 0, false},
+      {"[0 100 200 50.0]", 250, false},
+      {"[0 100 200 7 0 R]", 250, true},
+      {"[0 100 200 8 0 R]", 250, false},
+      {"(no)", 0, false},
       {"[0 0 9223372036854775807 9223372036854775807]", 18446744073709551615ull, false},
       {"[0 0 9223372036854775807 9223372036854775807]", 9223372036854775807ull, true}};
   for (const auto& c : cases) {
@@ -310,7 +334,8 @@ TEST(Signatures, ByteRangeCoverage) {
     ASSERT_TRUE(loaded);
     const auto* signature = loaded->document.find(kFive)->as_dictionary();
     ASSERT_NE(signature, nullptr);
-    const auto covers = signature_byte_range_covers_document(loaded->document, *signature, c.length, 256);
+    const auto covers =
+        signature_byte_range_covers_document(loaded->document, *signature, c.length, 256);
     ASSERT_TRUE(covers);
     EXPECT_EQ(*covers, c.covers) << c.byte_range << " over " << c.length;
   }
@@ -337,8 +362,11 @@ TEST(Signatures, SignedDataShapes) {
       pdf.object(5, "<< /Type /Sig /ByteRange [0 1 2 99999999] /Contents " + c.contents + " >>");
     }));
     EXPECT_TRUE(result.streams.invalid_signature_byte_ranges.empty()) << c.name;
-    EXPECT_EQ(result.streams.invalid_signature_certificates, c.certificates_finding ? kJustFive : kNone) << c.name;
-    EXPECT_EQ(result.streams.invalid_signature_signer_counts, c.signer_finding ? kJustFive : kNone) << c.name;
+    EXPECT_EQ(result.streams.invalid_signature_certificates,
+              c.certificates_finding ? kJustFive : kNone)
+        << c.name;
+    EXPECT_EQ(result.streams.invalid_signature_signer_counts, c.signer_finding ? kJustFive : kNone)
+        << c.name;
   }
 }
 

@@ -49,7 +49,8 @@ std::expected<ReaderDocument, ReaderError> load(const std::string& bytes) {
 }
 
 PdfResult<PdfDocument> summarize(const std::string& bytes, const SafetyLimits& limits = {},
-                                 std::optional<std::uint64_t> pages = std::nullopt, bool fonts = true) {
+                                 std::optional<std::uint64_t> pages = std::nullopt,
+                                 bool fonts = true) {
   auto loaded = load(bytes);
   if (!loaded) return std::unexpected(PdfError::parse(std::move(loaded.error())));
   return PdfDocument::normalize(std::move(*loaded), limits, pages, fonts);
@@ -78,7 +79,8 @@ std::string reader_decode_error(const std::string& bytes, int stream_number, std
 
 constexpr std::string_view kXmpPacket =
     "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
     "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
     "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
     "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
@@ -94,8 +96,8 @@ std::string hex(std::string_view bytes) {
 }
 
 // An ICC profile header of `size` bytes.
-std::string icc_profile(std::size_t size, std::string_view device_class, std::string_view space, char major,
-                        char minor) {
+std::string icc_profile(std::size_t size, std::string_view device_class, std::string_view space,
+                        char major, char minor) {
   std::string bytes(std::max<std::size_t>(size, 20), '\0');
   bytes[8] = major;
   bytes[9] = minor;
@@ -118,9 +120,11 @@ TEST(DocumentSummary, UndecryptableDocumentHoldsOnlyTheTrailerFacts) {
   EXPECT_EQ(summary->encryption_permissions, static_cast<std::uint64_t>(-4));
   EXPECT_EQ(summary->encryption_dictionary_object, (PdfObjectId{5, 0}));
   EXPECT_EQ(summary->catalog_reference, (PdfObjectId{1, 0}));
-  EXPECT_EQ(summary->trailer_keys, (std::vector<std::string>{"Encrypt", "ID", "Info", "Root", "Size"}));
+  EXPECT_EQ(summary->trailer_keys,
+            (std::vector<std::string>{"Encrypt", "ID", "Info", "Root", "Size"}));
   ASSERT_TRUE(summary->trailer_id.has_value());
-  EXPECT_EQ(summary->trailer_id->at(0), "\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff"s);
+  EXPECT_EQ(summary->trailer_id->at(0),
+            "\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff"s);
   EXPECT_EQ(summary->version, "1.7");
   EXPECT_EQ(summary->object_count, 5u);
   // Everything else keeps its default although the catalog, the pages and /Info exist.
@@ -186,9 +190,11 @@ TEST(DocumentSummary, TrailerIdentifier) {
 }
 
 TEST(DocumentSummary, TrailerKeysVersionAndCounts) {
-  const auto summary = summarize(document("", "/Info 4 0 R /AAA 1 /Z#FF 2", {{4, "<< >>"}}), {}, std::nullopt);
+  const auto summary =
+      summarize(document("", "/Info 4 0 R /AAA 1 /Z#FF 2", {{4, "<< >>"}}), {}, std::nullopt);
   ASSERT_TRUE(summary);
-  EXPECT_EQ(summary->trailer_keys, (std::vector<std::string>{"AAA", "Info", "Root", "Size", "Z\xEF\xBF\xBD"}));
+  EXPECT_EQ(summary->trailer_keys,
+            (std::vector<std::string>{"AAA", "Info", "Root", "Size", "Z\xEF\xBF\xBD"}));
   EXPECT_EQ(summary->version, "1.7");
   EXPECT_EQ(summary->catalog_reference, (PdfObjectId{1, 0}));
   EXPECT_TRUE(summary->catalog_present);
@@ -214,11 +220,11 @@ TEST(DocumentSummary, NoCatalog) {
   std::vector<ReaderDocument::ObjectEntry> objects = loaded->objects();
   ASSERT_EQ(objects.size(), 2u);
   objects.pop_back();
-  const auto trailer = platform::PdfDictionary::from_entries(
-      {{"Root", platform::PdfObject::reference({9, 0})}});
-  const auto summary = PdfDocument::normalize(
-      ReaderDocument::from_objects(std::move(objects), trailer, "1.4"), SafetyLimits{},
-      std::nullopt, true);
+  const auto trailer =
+      platform::PdfDictionary::from_entries({{"Root", platform::PdfObject::reference({9, 0})}});
+  const auto summary =
+      PdfDocument::normalize(ReaderDocument::from_objects(std::move(objects), trailer, "1.4"),
+                             SafetyLimits{}, std::nullopt, true);
   ASSERT_TRUE(summary);
   EXPECT_FALSE(summary->catalog_present);
   EXPECT_EQ(summary->catalog_reference, (PdfObjectId{9, 0}));
@@ -233,16 +239,14 @@ TEST(DocumentSummary, InfoValues) {
   const auto summary = summarize(document(
       "", "/Info 4 0 R",
       {{4,
-        "<< /Title (Report\\000) /Author 9 0 R /Subject (Report\\000\\000) /Keywords 5 /Creator [1 /A 4 0 R] "
+        "<< /Title (Report\\000) /Author 9 0 R /Subject (Report\\000\\000) /Keywords 5 /Creator [1 "
+        "/A 4 0 R] "
         "/Producer null /CreationDate 5 /ModDate (D:2020\\000) /Trapped /True /Custom (x) >>"}}));
   ASSERT_TRUE(summary) << summary.error().message();
   EXPECT_EQ(summary->info_object, (PdfObjectId{4, 0}));
   const std::map<std::string, std::string> expected{
-      {"Title", "Report"},
-      {"Subject", "Report\0"s},
-      {"Keywords", "5"},
-      {"Creator", "[1, /A, 4 0 R]"},
-      {"ModDate", "D:2020\0"s},
+      {"Title", "Report"},           {"Subject", "Report\0"s}, {"Keywords", "5"},
+      {"Creator", "[1, /A, 4 0 R]"}, {"ModDate", "D:2020\0"s},
   };
   EXPECT_EQ(summary->info.values, expected);
 }
@@ -253,7 +257,8 @@ TEST(DocumentSummary, InfoStringsThroughReferencesAndEncodings) {
       {{5, "(Indirect)"}, {6, "null"}}));
   ASSERT_TRUE(summary);
   EXPECT_FALSE(summary->info_object.has_value());
-  const std::map<std::string, std::string> expected{{"Author", "A"}, {"Title", "Indirect"}, {"Trapped", "True"}};
+  const std::map<std::string, std::string> expected{
+      {"Author", "A"}, {"Title", "Indirect"}, {"Trapped", "True"}};
   EXPECT_EQ(summary->info.values, expected);
 
   // An /Info that is not a dictionary gives nothing.
@@ -283,8 +288,8 @@ TEST(DocumentSummary, MetadataEntryThatIsNoStream) {
     std::string error;
   };
   const Case cases[] = {
-      {"a dictionary", document("/Metadata 6 0 R", "", {{6, "<< /Type /Metadata >>"}}), PdfObjectId{6, 0},
-       "required object has an unexpected type: Metadata is not a stream"},
+      {"a dictionary", document("/Metadata 6 0 R", "", {{6, "<< /Type /Metadata >>"}}),
+       PdfObjectId{6, 0}, "required object has an unexpected type: Metadata is not a stream"},
       {"a direct dictionary", document("/Metadata << >>"), std::nullopt,
        "required object has an unexpected type: Metadata is not a stream"},
       {"a reference to a missing object", document("/Metadata 9 0 R"), PdfObjectId{9, 0},
@@ -303,8 +308,9 @@ TEST(DocumentSummary, MetadataEntryThatIsNoStream) {
 
 TEST(DocumentSummary, MetadataStreamFacts) {
   // /Type through a reference is not the name /Metadata; a null /Filter is no filter.
-  const auto indirect_type = summarize(document("/Metadata 6 0 R", "", {{7, "/Metadata"}},
-                                                {{6, "/Type 7 0 R /Subtype /XML /Filter null", std::string(kXmpPacket)}}));
+  const auto indirect_type =
+      summarize(document("/Metadata 6 0 R", "", {{7, "/Metadata"}},
+                         {{6, "/Type 7 0 R /Subtype /XML /Filter null", std::string(kXmpPacket)}}));
   ASSERT_TRUE(indirect_type);
   const auto& facts = indirect_type->catalog_metadata;
   EXPECT_TRUE(facts.present);
@@ -315,8 +321,9 @@ TEST(DocumentSummary, MetadataStreamFacts) {
   EXPECT_FALSE(facts.is_valid());
 
   // A filtered, well-formed stream is parsed.
-  const auto valid = summarize(document("/Metadata 6 0 R", "", {},
-                                        {{6, "/Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode", hex(kXmpPacket)}}));
+  const auto valid = summarize(
+      document("/Metadata 6 0 R", "", {},
+               {{6, "/Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode", hex(kXmpPacket)}}));
   ASSERT_TRUE(valid);
   EXPECT_TRUE(valid->catalog_metadata.is_valid());
   EXPECT_TRUE(valid->catalog_metadata.has_filter);
@@ -329,13 +336,15 @@ TEST(DocumentSummary, MetadataStreamFacts) {
 
 TEST(DocumentSummary, XmpDecodingAndParseErrors) {
   // Not XML: the parser's text, no summary.
-  const auto malformed = summarize(document("/Metadata 6 0 R", "", {}, {{6, "/Type /Metadata /Subtype /XML", "<x:xmpmeta"}}));
+  const auto malformed = summarize(
+      document("/Metadata 6 0 R", "", {}, {{6, "/Type /Metadata /Subtype /XML", "<x:xmpmeta"}}));
   ASSERT_TRUE(malformed);
   EXPECT_FALSE(malformed->xmp.has_value());
   EXPECT_TRUE(malformed->xmp_parse_error.has_value());
 
   // A filter the reader cannot run.
-  const auto undecodable_bytes = document("/Metadata 6 0 R", "", {}, {{6, "/Filter /Bogus", "abc"}});
+  const auto undecodable_bytes =
+      document("/Metadata 6 0 R", "", {}, {{6, "/Filter /Bogus", "abc"}});
   const auto undecodable = summarize(undecodable_bytes);
   ASSERT_TRUE(undecodable);
   EXPECT_EQ(undecodable->xmp_parse_error,
@@ -344,26 +353,31 @@ TEST(DocumentSummary, XmpDecodingAndParseErrors) {
   // Larger than the decoded-size limit: an error that ends the summary.
   SafetyLimits limits;
   limits.max_decoded_stream_size = 2;
-  const auto large_bytes = document("/Metadata 6 0 R", "", {}, {{6, "/Filter /ASCIIHexDecode", "41424344>"}});
+  const auto large_bytes =
+      document("/Metadata 6 0 R", "", {}, {{6, "/Filter /ASCIIHexDecode", "41424344>"}});
   const auto large = summarize(large_bytes, limits);
   ASSERT_FALSE(large);
   EXPECT_EQ(large.error().kind(), PdfError::Kind::XmpDecodeLimit);
-  EXPECT_EQ(large.error().message(),
-            "XMP metadata stream exceeds the decoded-size limit: " + reader_decode_error(large_bytes, 6, 2));
+  EXPECT_EQ(large.error().message(), "XMP metadata stream exceeds the decoded-size limit: " +
+                                         reader_decode_error(large_bytes, 6, 2));
 }
 
 // --- Output intents ------------------------------------------------------------------------
 
 TEST(DocumentSummary, OutputIntentEntries) {
-  const auto summary = summarize(document(
-      "/OutputIntents [6 0 R 7 0 R 5 << /S /GTS_PDFA1 >> 12 0 R << /S 99 0 R /DestOutputProfile 13 0 R >> 14 0 R]", "",
-      {{6, "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 8 0 R /DestOutputProfileRef null >>"},
-       {7, "<< /S 9 0 R /DestOutputProfile 10 0 R /DestOutputProfileRef << >> >>"},
-       {9, "/GTS_PDFA#E9"},
-       {13, "<< >>"}},
-      {{8, "/N 3", icc_profile(128, "mntr", "RGB ", 4, 0x20)},
-       {10, "/N 3", icc_profile(19, "mntr", "RGB ", 2, 0)},
-       {14, "/Type /OutputIntent /S /GTS_PDFA1", ""}}));
+  const auto summary = summarize(
+      document("/OutputIntents [6 0 R 7 0 R 5 << /S /GTS_PDFA1 >> 12 0 R << /S 99 0 R "
+               "/DestOutputProfile 13 0 R >> 14 0 R]",
+               "",
+               {{6,
+                 "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 8 0 R "
+                 "/DestOutputProfileRef null >>"},
+                {7, "<< /S 9 0 R /DestOutputProfile 10 0 R /DestOutputProfileRef << >> >>"},
+                {9, "/GTS_PDFA#E9"},
+                {13, "<< >>"}},
+               {{8, "/N 3", icc_profile(128, "mntr", "RGB ", 4, 0x20)},
+                {10, "/N 3", icc_profile(19, "mntr", "RGB ", 2, 0)},
+                {14, "/Type /OutputIntent /S /GTS_PDFA1", ""}}));
   ASSERT_TRUE(summary) << summary.error().message();
   const auto& intents = summary->output_intents_summary;
   EXPECT_TRUE(intents.present);
@@ -422,7 +436,8 @@ TEST(DocumentSummary, OutputIntentEntries) {
 }
 
 TEST(DocumentSummary, OutputIntentsThatAreNoArray) {
-  const auto summary = summarize(document("/OutputIntents 6 0 R", "", {{6, "<< /S /GTS_PDFA1 >>"}}));
+  const auto summary =
+      summarize(document("/OutputIntents 6 0 R", "", {{6, "<< /S /GTS_PDFA1 >>"}}));
   ASSERT_TRUE(summary);
   EXPECT_TRUE(summary->output_intents_summary.present);
   EXPECT_FALSE(summary->output_intents_summary.is_array);
@@ -438,8 +453,9 @@ TEST(DocumentSummary, OutputProfileDecodeFailures) {
   const auto bogus = with_profile("/Filter /Bogus", "abc");
   const auto bogus_summary = summarize(bogus);
   ASSERT_TRUE(bogus_summary);
-  EXPECT_EQ(bogus_summary->output_intents_summary.entries[0].dest_output_profile_decode_error,
-            "could not decode ICC output profile stream: " + reader_decode_error(bogus, 8, 33554432));
+  EXPECT_EQ(
+      bogus_summary->output_intents_summary.entries[0].dest_output_profile_decode_error,
+      "could not decode ICC output profile stream: " + reader_decode_error(bogus, 8, 33554432));
 
   // Both decoders refuse the data: the own decoder's message.
   const auto invalid = summarize(with_profile("/Filter /ASCIIHexDecode", "4G>"));
@@ -455,8 +471,8 @@ TEST(DocumentSummary, OutputProfileDecodeFailures) {
   const auto refused = summarize(large, limits);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), PdfError::Kind::IccDecodeLimit);
-  EXPECT_EQ(refused.error().message(),
-            "ICC profile stream exceeds the decoded-size limit: " + reader_decode_error(large, 8, 2));
+  EXPECT_EQ(refused.error().message(), "ICC profile stream exceeds the decoded-size limit: " +
+                                           reader_decode_error(large, 8, 2));
 }
 
 // --- Fonts ---------------------------------------------------------------------------------

@@ -53,12 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Pdf17CrLf", "%PDF-1.7\r\n" + kBinary + "\n%%EOF\n", 0, true, true, true, false},
         HeaderCase{"Pdf18", "%PDF-1.8\n" + kBinary + "\n%%EOF", 0, false, true, true, false},
         HeaderCase{"Pdf20", "%PDF-2.0\n%%EOF\r\n", 0, false, true, false, false},
-        HeaderCase{"SpaceBeforeEol", "%PDF-1.7 \n" + kBinary + "\n%%EOF\r", 0, false, false, true, false},
-        HeaderCase{"JunkBeforeHeader", "abc%PDF-1.4\n" + kBinary + "\n%%EOF\n", 3, false, false, true, false},
-        HeaderCase{"ShortBinaryComment", "%PDF-1.4\n%\xE2\xE3\xCF\n%%EOF\n", 0, true, true, false, false},
+        HeaderCase{"SpaceBeforeEol", "%PDF-1.7 \n" + kBinary + "\n%%EOF\r", 0, false, false, true,
+                   false},
+        HeaderCase{"JunkBeforeHeader", "abc%PDF-1.4\n" + kBinary + "\n%%EOF\n", 3, false, false,
+                   true, false},
+        HeaderCase{"ShortBinaryComment", "%PDF-1.4\n%\xE2\xE3\xCF\n%%EOF\n", 0, true, true, false,
+                   false},
         HeaderCase{"AsciiComment", "%PDF-1.4\n%abcd\n%%EOF\n", 0, true, true, false, false},
         HeaderCase{"TwoLineFeedsAfterEof", "%PDF-1.4\n%%EOF\n\n", 0, true, true, false, true},
-        HeaderCase{"LineFeedCarriageReturnAfterEof", "%PDF-1.4\n%%EOF\n\r", 0, true, true, false, true},
+        HeaderCase{"LineFeedCarriageReturnAfterEof", "%PDF-1.4\n%%EOF\n\r", 0, true, true, false,
+                   true},
         HeaderCase{"SpaceAfterEof", "%PDF-1.4\n%%EOF ", 0, true, true, false, true},
         HeaderCase{"NoEofMarker", "%PDF-1.4\n", 0, true, true, false, true},
         HeaderCase{"LastEofCounts", "%PDF-1.4\n%%EOF\nxx\n%%EOF\n", 0, true, true, false, false},
@@ -126,8 +130,10 @@ TEST(LinearizedHeader, DictionaryRules) {
   EXPECT_FALSE(with("<< /Linearized 1 /L SIZE /L 0 >>"));
 
   // The first object must start within the first 1024 bytes.
-  for (const auto& [comment, linearized] : {std::pair<std::size_t, bool>{900, true}, {1100, false}}) {
-    std::string bytes = "%PDF-1.4\n%" + std::string(comment, 'c') + "\n1 0 obj\n<< /Linearized 1 /L SIZEXX >>\nendobj\n";
+  for (const auto& [comment, linearized] :
+       {std::pair<std::size_t, bool>{900, true}, {1100, false}}) {
+    std::string bytes = "%PDF-1.4\n%" + std::string(comment, 'c') +
+                        "\n1 0 obj\n<< /Linearized 1 /L SIZEXX >>\nendobj\n";
     const auto size = std::to_string(bytes.size());
     bytes.replace(bytes.find("SIZEXX"), 6, std::string(6 - size.size(), '0') + size);
     EXPECT_EQ(first_indirect_dictionary(bytes, 9), linearized) << comment;
@@ -189,24 +195,28 @@ class ObjectLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ObjectLayout, SetsTheSyntaxFlag) {
   const auto& c = GetParam();
-  const auto summary = inspect_file(table_file([&](PdfBuilder& pdf) { pdf.object(5, "<< /A 1 >>", c.spacing); }));
+  const auto summary =
+      inspect_file(table_file([&](PdfBuilder& pdf) { pdf.object(5, "<< /A 1 >>", c.spacing); }));
   EXPECT_EQ(summary.has_invalid_indirect_object_syntax, c.invalid);
 }
 
-fixtures::ObjectSpacing spacing(std::string after_number, std::string after_generation, std::string after_obj,
-                                std::string before_endobj, std::string after_endobj) {
-  return {std::move(after_number), std::move(after_generation), std::move(after_obj), std::move(before_endobj),
-          std::move(after_endobj)};
+fixtures::ObjectSpacing spacing(std::string after_number, std::string after_generation,
+                                std::string after_obj, std::string before_endobj,
+                                std::string after_endobj) {
+  return {std::move(after_number), std::move(after_generation), std::move(after_obj),
+          std::move(before_endobj), std::move(after_endobj)};
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ObjectLayout,
-                         ::testing::Values(LayoutCase{"Regular", spacing(" ", " ", "\n", "\n", "\n"), false},
-                                           LayoutCase{"CrLf", spacing(" ", " ", "\r\n", "\r\n", "\r\n"), false},
-                                           LayoutCase{"TwoSpacesAfterNumber", spacing("  ", " ", "\n", "\n", "\n"), true},
-                                           LayoutCase{"SpaceAfterObj", spacing(" ", " ", " ", "\n", "\n"), true},
-                                           LayoutCase{"SpaceBeforeEndobj", spacing(" ", " ", "\n", " ", "\n"), true},
-                                           LayoutCase{"SpaceAfterEndobj", spacing(" ", " ", "\n", "\n", " "), true}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ObjectLayout,
+    ::testing::Values(LayoutCase{"Regular", spacing(" ", " ", "\n", "\n", "\n"), false},
+                      LayoutCase{"CrLf", spacing(" ", " ", "\r\n", "\r\n", "\r\n"), false},
+                      LayoutCase{"TwoSpacesAfterNumber", spacing("  ", " ", "\n", "\n", "\n"),
+                                 true},
+                      LayoutCase{"SpaceAfterObj", spacing(" ", " ", " ", "\n", "\n"), true},
+                      LayoutCase{"SpaceBeforeEndobj", spacing(" ", " ", "\n", " ", "\n"), true},
+                      LayoutCase{"SpaceAfterEndobj", spacing(" ", " ", "\n", "\n", " "), true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The cross-reference entry of object 5 points at the line end before its header, where the
 // raw scan holds no object: the header is read afresh there.
@@ -227,12 +237,14 @@ std::string file_with_unindexed_five(const std::string& after_number) {
 }
 
 TEST(ObjectSyntax, HeaderReadWhereTheScanHoldsNoObject) {
-  for (const auto& [after_number, invalid] : {std::pair<std::string, bool>{" ", false}, {"  ", true}}) {
+  for (const auto& [after_number, invalid] :
+       {std::pair<std::string, bool>{" ", false}, {"  ", true}}) {
     const auto bytes = file_with_unindexed_five(after_number);
     const auto loaded = load_fixture(bytes);
     ASSERT_TRUE(loaded);
-    const auto entry = std::find_if(loaded->document.xref_entries().begin(), loaded->document.xref_entries().end(),
-                                    [](const auto& e) { return e.id == kFive; });
+    const auto entry =
+        std::find_if(loaded->document.xref_entries().begin(), loaded->document.xref_entries().end(),
+                     [](const auto& e) { return e.id == kFive; });
     ASSERT_NE(entry, loaded->document.xref_entries().end());
     ASSERT_FALSE(loaded->raw.object_at(entry->offset).has_value());
     const auto summary = inspect(loaded->document, loaded->raw, loaded->bytes, SafetyLimits{});
@@ -281,14 +293,21 @@ std::vector<int> counts_for(const ObjectLimitsSummary& s, PdfObjectId id) {
   const auto count = [&](const std::vector<PdfObjectId>& list) {
     return static_cast<int>(std::count(list.begin(), list.end(), id));
   };
-  return {count(s.out_of_range_integers), count(s.out_of_range_reals),      count(s.out_of_range_reals_pdfa_2),
-          count(s.underflow_reals_pdfa_2), count(s.overlong_strings),       count(s.overlong_strings_pdfa_2),
-          count(s.overlong_names),         count(s.oversized_arrays),       count(s.oversized_dictionaries)};
+  return {count(s.out_of_range_integers),
+          count(s.out_of_range_reals),
+          count(s.out_of_range_reals_pdfa_2),
+          count(s.underflow_reals_pdfa_2),
+          count(s.overlong_strings),
+          count(s.overlong_strings_pdfa_2),
+          count(s.overlong_names),
+          count(s.oversized_arrays),
+          count(s.oversized_dictionaries)};
 }
 
 std::string dictionary_of(int keys, bool one_null) {
   std::string out = "<<";
-  for (int i = 0; i < keys; ++i) out += " /K" + std::to_string(i) + (one_null && i == 0 ? " null" : " 1");
+  for (int i = 0; i < keys; ++i)
+    out += " /K" + std::to_string(i) + (one_null && i == 0 ? " null" : " 1");
   return out + " >>";
 }
 
@@ -325,9 +344,10 @@ TEST_P(ObjectLimits, RawAndReaderWalksAgree) {
   EXPECT_EQ(counts_for(packed.object_limits, kFive), c.counts) << "in an object stream";
 }
 
-const std::string kHugeReal = "350000000000000000000000000000000000000.0";  // 3.5e38, beyond a 32-bit float
+const std::string kHugeReal =
+    "350000000000000000000000000000000000000.0";  // 3.5e38, beyond a 32-bit float
 const std::string kJustBeyond128Bits = "170141183460469231731687303715884105728";  // 2^127
-const std::string kTinyReal = "0." + std::string(39, '0') + "1";              // 1e-40
+const std::string kTinyReal = "0." + std::string(39, '0') + "1";                   // 1e-40
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ObjectLimits,
@@ -338,24 +358,49 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"RealBeyondFloat", "[" + kHugeReal + "]", {0, 1, 1, 0, 0, 0, 0, 0, 0}},
         LimitCase{"RealUnderflow", "[" + kTinyReal + "]", {0, 0, 0, 1, 0, 0, 0, 0, 0}},
         LimitCase{"RealZero", "[0.0 -0.0]", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        LimitCase{"String70000", "[(" + std::string(70000, 'x') + ")]", {0, 0, 0, 0, 1, 1, 0, 0, 0}},
-        LimitCase{"String40000", "[(" + std::string(40000, 'x') + ")]", {0, 0, 0, 0, 0, 1, 0, 0, 0}},
+        LimitCase{
+            "String70000", "[(" + std::string(70000, 'x') + ")]", {0, 0, 0, 0, 1, 1, 0, 0, 0}},
+        LimitCase{
+            "String40000", "[(" + std::string(40000, 'x') + ")]", {0, 0, 0, 0, 0, 1, 0, 0, 0}},
         LimitCase{"Name127", "[/" + std::string(127, 'n') + "]", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         LimitCase{"Name128", "[/" + std::string(128, 'n') + "]", {0, 0, 0, 0, 0, 0, 1, 0, 0}},
         LimitCase{"Array8191", array_of(8191), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         LimitCase{"Array8192", array_of(8192), {0, 0, 0, 0, 0, 0, 0, 1, 0}},
         LimitCase{"Dictionary4096WithNull", dictionary_of(4096, true), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         LimitCase{"Dictionary4096", dictionary_of(4096, false), {0, 0, 0, 0, 0, 0, 0, 0, 1}},
-        LimitCase{"TwoFindingsInOneObject", "<< /A 2147483648 /B [-2147483649] >>", {2, 0, 0, 0, 0, 0, 0, 0, 0}},
-        LimitCase{"Integer39Digits", "[1" + std::string(38, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"NegativeInteger39Digits", "[-1" + std::string(38, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"Integer39DigitsBeyond128Bits", "[" + kJustBeyond128Bits + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"TwoFindingsInOneObject",
+                  "<< /A 2147483648 /B [-2147483649] >>",
+                  {2, 0, 0, 0, 0, 0, 0, 0, 0}},
+        LimitCase{"Integer39Digits",
+                  "[1" + std::string(38, '0') + "]",
+                  {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true},
+        LimitCase{"NegativeInteger39Digits",
+                  "[-1" + std::string(38, '0') + "]",
+                  {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true},
+        LimitCase{"Integer39DigitsBeyond128Bits",
+                  "[" + kJustBeyond128Bits + "]",
+                  {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true},
         LimitCase{"Integer64BitMaximum", "[9223372036854775807]", {1, 0, 0, 0, 0, 0, 0, 0, 0}},
-        LimitCase{"IntegerBeyond64Bits", "[9223372036854775808]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"Integer40Digits", "[1" + std::string(39, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"NegativeInteger40Digits", "[-1" + std::string(39, '0') + "]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"Integer100Digits", "<< /N +" + std::string(100, '9') + " >>", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        LimitCase{"NegativeInteger100Digits", "<< /N -" + std::string(100, '9') + " >>", {1, 0, 0, 0, 0, 0, 0, 0, 0},
+        LimitCase{
+            "IntegerBeyond64Bits", "[9223372036854775808]", {1, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        LimitCase{"Integer40Digits",
+                  "[1" + std::string(39, '0') + "]",
+                  {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true},
+        LimitCase{"NegativeInteger40Digits",
+                  "[-1" + std::string(39, '0') + "]",
+                  {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true},
+        LimitCase{"Integer100Digits",
+                  "<< /N +" + std::string(100, '9') + " >>",
+                  {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                  true},
+        LimitCase{"NegativeInteger100Digits",
+                  "<< /N -" + std::string(100, '9') + " >>",
+                  {1, 0, 0, 0, 0, 0, 0, 0, 0},
                   true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -388,8 +433,8 @@ TEST(ObjectLimits, HexadecimalStringFlags) {
     bool odd;
     bool non_hex;
   };
-  for (const auto& c : {Case{"<ABCD>", false, false}, Case{"<AB C>", true, false}, Case{"<AZ>", false, true},
-                        Case{"[<A> (x) <0G1>]", true, true}}) {
+  for (const auto& c : {Case{"<ABCD>", false, false}, Case{"<AB C>", true, false},
+                        Case{"<AZ>", false, true}, Case{"[<A> (x) <0G1>]", true, true}}) {
     RawParser parser(c.text, 0, 256, 1000);
     const auto value = parser.parse_value(0);
     ASSERT_TRUE(value) << c.text;

@@ -10,7 +10,8 @@ namespace {
 
 using Kind = RawValue::Kind;
 
-std::optional<RawValue> parse(std::string_view text, std::uint64_t depth = 128, std::uint64_t nodes = 32768) {
+std::optional<RawValue> parse(std::string_view text, std::uint64_t depth = 128,
+                              std::uint64_t nodes = 32768) {
   RawParser parser(text, 0, depth, nodes);
   return parser.parse_value(0);
 }
@@ -112,7 +113,8 @@ TEST(RawParser, OtherMarksOnlyIntegersTooLarge) {
 
 TEST(RawParser, Names) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/A#20B", "A B"}, {"/A#2", "A#2"}, {"/A#2G", "A#2G"}, {"/ x", ""}, {"/Type/Page", "Type"}, {"/a#41#", "aA#"},
+      {"/A#20B", "A B"}, {"/A#2", "A#2"},        {"/A#2G", "A#2G"},
+      {"/ x", ""},       {"/Type/Page", "Type"}, {"/a#41#", "aA#"},
   };
   for (const auto& [text, bytes] : cases) {
     const auto value = parse(text);
@@ -154,7 +156,9 @@ TEST(RawParser, LiteralStrings) {
 }
 
 TEST(RawParser, LiteralStringNestingFollowsTheDepthCap) {
-  const auto nested = [](int inner) { return std::string(inner + 1, '(') + std::string(inner + 1, ')'); };
+  const auto nested = [](int inner) {
+    return std::string(inner + 1, '(') + std::string(inner + 1, ')');
+  };
   EXPECT_TRUE(parse(nested(127), 128));
   EXPECT_FALSE(parse(nested(128), 128));
 }
@@ -230,11 +234,12 @@ TEST(RawParser, DepthCap) {
     bool parses;
   };
   const std::vector<Case> cases = {
-      {"5", 0, true},      {"[1]", 0, false},       {"[1]", 1, true},        {"[[1]]", 1, false},
-      {"[]", 0, true},     {"<</A 1>>", 0, false},  {"<</A [1]>>", 1, false}, {"<</A [1]>>", 2, true},
-      {"<<>>", 0, true},
+      {"5", 0, true},           {"[1]", 0, false},       {"[1]", 1, true},
+      {"[[1]]", 1, false},      {"[]", 0, true},         {"<</A 1>>", 0, false},
+      {"<</A [1]>>", 1, false}, {"<</A [1]>>", 2, true}, {"<<>>", 0, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse(c.text, c.depth).has_value(), c.parses) << c.text << " depth " << c.depth;
+  for (const auto& c : cases)
+    EXPECT_EQ(parse(c.text, c.depth).has_value(), c.parses) << c.text << " depth " << c.depth;
   RawParser parser("[1]", 0, 0, 10);
   EXPECT_TRUE(parser.parse_array(0));
 }
@@ -284,13 +289,23 @@ TEST(RawParser, ConstructorAtChecksTheOffset) {
   EXPECT_EQ(parser->maximum_nodes, 1024u);
   const auto outside = RawParser::at("abc", 4, limits);
   ASSERT_FALSE(outside);
-  EXPECT_EQ(outside.error().message(), "PDF parser rejected the input: raw object offset is outside the input");
+  EXPECT_EQ(outside.error().message(),
+            "PDF parser rejected the input: raw object offset is outside the input");
 }
 
 TEST(RawParser, SkimAgreesWithParse) {
   const std::vector<std::string> texts = {
-      "<</Length 5 /Type /XRef /Length 7>>", "[1 2 [3 <</A (x)>>]]", "<</A >>", "(abc", "[1 )]", "1 0 R", "<</K [1]",
-      "/Na#20me", "[/a/b#41 /]", "<</A#42 /C>>", "<< 1 2 >>",
+      "<</Length 5 /Type /XRef /Length 7>>",
+      "[1 2 [3 <</A (x)>>]]",
+      "<</A >>",
+      "(abc",
+      "[1 )]",
+      "1 0 R",
+      "<</K [1]",
+      "/Na#20me",
+      "[/a/b#41 /]",
+      "<</A#42 /C>>",
+      "<< 1 2 >>",
   };
   for (const auto& text : texts) {
     RawParser full(text, 0, 128, 32768);

@@ -86,13 +86,16 @@ TEST(RawScan, TableLayoutFlags) {
     bool spacing;
   };
   const std::vector<Case> cases = {
-      {"\r\n0 1\n", true, true, true},     {"\n0 1\n", true, true, true},      {"\r0 1\n", true, true, true},
-      {"\n\n0 1\n", true, false, true},    {" \n0 1\n", true, false, true},    {"\n 0 1\n", true, false, true},
-      {"\n0  1\n", true, true, false},     {"\n0\t1\n", true, true, false},    {"\n0 1 \n", false, false, false},
-      {"\n0 1\r\n", true, true, true},     {"\nx 1\n", false, false, false},   {"\n0 99999999999999999999\n", false, false, false},
+      {"\r\n0 1\n", true, true, true},   {"\n0 1\n", true, true, true},
+      {"\r0 1\n", true, true, true},     {"\n\n0 1\n", true, false, true},
+      {" \n0 1\n", true, false, true},   {"\n 0 1\n", true, false, true},
+      {"\n0  1\n", true, true, false},   {"\n0\t1\n", true, true, false},
+      {"\n0 1 \n", false, false, false}, {"\n0 1\r\n", true, true, true},
+      {"\nx 1\n", false, false, false},  {"\n0 99999999999999999999\n", false, false, false},
   };
   for (const auto& c : cases) {
-    const std::string bytes = finish("%PDF-1.4\nxref" + c.after_xref + "0000000000 65535 f \ntrailer\n<<>>\n", "xref");
+    const std::string bytes =
+        finish("%PDF-1.4\nxref" + c.after_xref + "0000000000 65535 f \ntrailer\n<<>>\n", "xref");
     const auto revisions = revisions_of(bytes);
     ASSERT_EQ(revisions.size(), c.present ? 1u : 0u) << c.after_xref;
     if (!c.present) continue;
@@ -113,13 +116,15 @@ TEST(RawScan, SubsectionHeaders) {
 
 TEST(RawScan, TableCountsEntriesInUse) {
   const std::string table =
-      "xref\n0 4\n0000000000 65535 f \n0000000010 00000 n \n0000000020 00000 n\n0000000030 00000 n \n"
+      "xref\n0 4\n0000000000 65535 f \n0000000010 00000 n \n0000000020 00000 n\n0000000030 00000 n "
+      "\n"
       "trailer\n<</Size 4>>\n";
   const auto revisions = revisions_of(finish("%PDF-1.4\n" + table, "xref"));
   ASSERT_EQ(revisions.size(), 1u);
   EXPECT_EQ(revisions[0].object_count, 3u);
   // Several subsections, an empty line, and an entry line without its end of line.
-  const auto two = revisions_of(finish("%PDF-1.4\nxref\n0 1\n0 0 n\n\n5 2\n1 0 n\n1 0 nn\ntrailer <<>>\n", "xref"));
+  const auto two = revisions_of(
+      finish("%PDF-1.4\nxref\n0 1\n0 0 n\n\n5 2\n1 0 n\n1 0 nn\ntrailer <<>>\n", "xref"));
   ASSERT_EQ(two.size(), 1u);
   EXPECT_EQ(two[0].object_count, 2u);
   EXPECT_TRUE(revisions_of(finish("%PDF-1.4\nxref\n0 3\n0 0 n\n", "xref")).empty());
@@ -145,7 +150,8 @@ TEST(RawScan, CrossReferenceStreamCounts) {
       {"<</Type /XRef /Size 6", false, 0},
   };
   for (const auto& c : cases) {
-    const std::string bytes = finish("%PDF-1.5\n7 0 obj\n" + c.dictionary + "\nstream\n\nendstream\nendobj\n", "7 0 obj");
+    const std::string bytes =
+        finish("%PDF-1.5\n7 0 obj\n" + c.dictionary + "\nstream\n\nendstream\nendobj\n", "7 0 obj");
     const auto revisions = revisions_of(bytes);
     ASSERT_EQ(revisions.size(), 1u) << c.dictionary;
     EXPECT_EQ(revisions[0].offset, 9u);
@@ -175,8 +181,9 @@ TEST(RawScan, PrevOffsetMustPointAtTheStreamObject) {
     bool trailer;
   };
   const std::vector<Case> cases = {
-      {"", 0, true},    {"", -1, false},     {"  ", -2, false}, {"% c\n", -4, false},
-      {"", 1, true},  // "7 0 obj" read from its second byte is still a number, a generation and "obj"
+      {"", 0, true},        {"", -1, false}, {"  ", -2, false},
+      {"% c\n", -4, false}, {"", 1, true},  // "7 0 obj" read from its second byte is still a
+                                            // number, a generation and "obj"
       {"", 2, false},
   };
   for (const auto& c : cases) {
@@ -184,7 +191,8 @@ TEST(RawScan, PrevOffsetMustPointAtTheStreamObject) {
     const auto object = static_cast<std::int64_t>(bytes.size());
     bytes += "17 0 obj\n<</Type /XRef /Size 3>>\nstream\n\nendstream\nendobj\n";
     const auto table = bytes.size();
-    bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(object + c.shift) + ">>\n";
+    bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " +
+             std::to_string(object + c.shift) + ">>\n";
     bytes += "startxref\n" + std::to_string(table) + "\n%%EOF\n";
     const auto revisions = revisions_of(bytes);
     ASSERT_EQ(revisions.size(), 2u) << c.before << c.shift;
@@ -202,7 +210,8 @@ std::string chain(const std::string& last_prev) {
   const auto second = bytes.size();
   bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(first) + ">>\n";
   const auto third = bytes.size();
-  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(second) + last_prev + ">>\n";
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Prev " + std::to_string(second) +
+           last_prev + ">>\n";
   return bytes + "startxref\n" + std::to_string(third) + "\n%%EOF\n";
 }
 
@@ -260,8 +269,8 @@ TEST(RawScan, InterleavedTablesEndTheWalk) {
   EXPECT_EQ(revisions[0].object_count, 1u);
   EXPECT_EQ(revisions[0].previous, inner);
   // Read on its own, the inner table is a complete section.
-  const auto alone = revisions_of(bytes.substr(0, bytes.find("startxref")) + "startxref\n" + std::to_string(inner) +
-                                  "\n%%EOF\n");
+  const auto alone = revisions_of(bytes.substr(0, bytes.find("startxref")) + "startxref\n" +
+                                  std::to_string(inner) + "\n%%EOF\n");
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(alone[0].trailer_kind, RawValue::Kind::Dictionary);
 }
@@ -275,7 +284,9 @@ TEST(RawScan, RevisionWalkOfLongUpdateHistories) {
     bool linearized;  // a first-page table at the start whose /Prev is the last table
   };
   const std::vector<Layout> layouts = {
-      {"incremental", 1000, false, false}, {"hybrid", 500, true, false}, {"linearized", 1, false, true},
+      {"incremental", 1000, false, false},
+      {"hybrid", 500, true, false},
+      {"linearized", 1, false, true},
       {"linearized-updated", 300, false, true},
   };
   for (const auto& layout : layouts) {
@@ -292,11 +303,13 @@ TEST(RawScan, RevisionWalkOfLongUpdateHistories) {
       std::optional<std::size_t> stream;
       if (layout.hybrid) {
         stream = bytes.size();
-        bytes += std::to_string(2 * update) + " 0 obj\n<</Type /XRef /Size " + std::to_string(2 * update + 1) +
-                 " /Index [" + std::to_string(2 * update) + " 1]>>\nstream\n\nendstream\nendobj\n";
+        bytes += std::to_string(2 * update) + " 0 obj\n<</Type /XRef /Size " +
+                 std::to_string(2 * update + 1) + " /Index [" + std::to_string(2 * update) +
+                 " 1]>>\nstream\n\nendstream\nendobj\n";
       }
       const auto object = bytes.size();
-      bytes += std::to_string(2 * update + 1) + " 0 obj\n<</N " + std::to_string(update) + ">>\nendobj\n";
+      bytes += std::to_string(2 * update + 1) + " 0 obj\n<</N " + std::to_string(update) +
+               ">>\nendobj\n";
       const auto table = bytes.size();
       char entry[24];
       std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
@@ -322,7 +335,8 @@ TEST(RawScan, RevisionWalkOfLongUpdateHistories) {
     for (const auto& revision : revisions) {
       offsets.push_back(revision.offset);
       EXPECT_TRUE(revision.trailer_kind) << layout.name << " " << revision.offset;
-      EXPECT_EQ(revision.object_count, revision.offset == first_page ? 0u : 1u) << layout.name << " " << revision.offset;
+      EXPECT_EQ(revision.object_count, revision.offset == first_page ? 0u : 1u)
+          << layout.name << " " << revision.offset;
     }
     EXPECT_EQ(offsets, expected) << layout.name;
   }
@@ -335,10 +349,11 @@ TEST(RawScan, HybridFileVisitsTheStreamBeforePrev) {
   const auto old_stream = bytes.size();
   bytes += "3 0 obj\n<</Type /XRef /Size 2>>\nstream\n\nendstream\nendobj\n";
   const auto stream = bytes.size();
-  bytes += "4 0 obj\n<</Type /XRef /Size 4 /Prev " + std::to_string(old_stream) + ">>\nstream\n\nendstream\nendobj\n";
+  bytes += "4 0 obj\n<</Type /XRef /Size 4 /Prev " + std::to_string(old_stream) +
+           ">>\nstream\n\nendstream\nendobj\n";
   const auto table = bytes.size();
-  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</XRefStm " + std::to_string(stream) + " /Prev " +
-           std::to_string(old_table) + ">>\n";
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<</XRefStm " + std::to_string(stream) +
+           " /Prev " + std::to_string(old_table) + ">>\n";
   bytes += "startxref\n" + std::to_string(table) + "\n%%EOF\n";
   const auto revisions = revisions_of(bytes);
   ASSERT_EQ(revisions.size(), 4u);
@@ -358,8 +373,11 @@ TEST(RawScan, TrailerIdAndOffsetsOfEntries) {
     std::optional<std::string> id;
   };
   const std::vector<Case> cases = {
-      {"<</ID [<0102> 5 (ab)]>>", std::string("\x01\x02") + "ab"}, {"<</ID []>>", ""}, {"<</ID (x)>>", std::nullopt},
-      {"<<>>", std::nullopt},                                       {"[/ID]", std::nullopt},
+      {"<</ID [<0102> 5 (ab)]>>", std::string("\x01\x02") + "ab"},
+      {"<</ID []>>", ""},
+      {"<</ID (x)>>", std::nullopt},
+      {"<<>>", std::nullopt},
+      {"[/ID]", std::nullopt},
   };
   for (const auto& c : cases) {
     RawParser p(c.text, 0, 10, 100);
@@ -370,7 +388,8 @@ TEST(RawScan, TrailerIdAndOffsetsOfEntries) {
   const auto revisions = revisions_of(bytes);
   ASSERT_EQ(revisions.size(), 1u);
   EXPECT_EQ(revisions[0].trailer_kind, RawValue::Kind::Array);
-  const auto broken = revisions_of(finish("%PDF-1.4\nxref\ntrailer <</Prev 1.5 /XRefStm -1", "xref"));
+  const auto broken =
+      revisions_of(finish("%PDF-1.4\nxref\ntrailer <</Prev 1.5 /XRefStm -1", "xref"));
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_FALSE(broken[0].trailer_kind);
   EXPECT_FALSE(broken[0].previous);
@@ -426,11 +445,13 @@ TEST(RawScan, IndirectObjectHeaders) {
       {" 1 0 obj\n", std::nullopt},
       {"1 obj\n", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(syntax::indirect_object_header(c.text, 0), c.header) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(syntax::indirect_object_header(c.text, 0), c.header) << c.text;
 }
 
 TEST(RawScan, StreamObjectWithLength) {
-  const std::string bytes = "%PDF-1.4\n1 0 obj\n<</Length 5>>stream\r\nabcde\r\n\r\nendstream\nendobj\n";
+  const std::string bytes =
+      "%PDF-1.4\n1 0 obj\n<</Length 5>>stream\r\nabcde\r\n\r\nendstream\nendobj\n";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
   const auto object = index->object_at(9);
@@ -473,7 +494,8 @@ TEST(RawScan, StreamEndsAndRanges) {
       {"1 0 obj\n<</Length 99>>\nstream\nabc\nendstream\nendobj\n", 99, 4, 99},
       {"1 0 obj\n<</Length 2 0 R>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, 4, 3},
       {"1 0 obj\n<</Length -1>>\nstream\nabc\nendstream\nendobj\n", std::nullopt, 4, 3},
-      {"1 0 obj\n<</Length 18446744073709551615>>\nstream\nabc\nendstream\nendobj\n", 18446744073709551615ull, 4, -100},
+      {"1 0 obj\n<</Length 18446744073709551615>>\nstream\nabc\nendstream\nendobj\n",
+       18446744073709551615ull, 4, -100},
   };
   for (const auto& c : cases) {
     const std::string bytes = "%PDF-1.4\n" + c.object;
@@ -483,7 +505,8 @@ TEST(RawScan, StreamEndsAndRanges) {
     ASSERT_TRUE(object && object->stream) << c.object;
     EXPECT_EQ(object->stream->declared_length, c.declared) << c.object;
     // Every case's data begins with "abc" or "x ", the first such bytes of the file.
-    EXPECT_EQ(object->stream->data_start, std::min(bytes.find("abc"), bytes.find("x "))) << c.object;
+    EXPECT_EQ(object->stream->data_start, std::min(bytes.find("abc"), bytes.find("x ")))
+        << c.object;
     EXPECT_EQ(object->stream->endstream, object->stream->data_start + c.endstream) << c.object;
     const auto range = index->streams.range(0, bytes);
     if (c.range_end == -100) {
@@ -503,9 +526,9 @@ TEST(RawScan, ObjectHeaderValidity) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {"1 0 obj\nnull\nendobj\n", true, true},     {"1  0 obj\nnull\nendobj\n", true, false},
-      {"1 0  obj\nnull\nendobj\n", true, false},   {"1 0 obj %c\nnull\nendobj\n", true, false},
-      {"1 0 obj\r\nnull\nendobj\n", true, true},   {"1 0 obj <<>>\nendobj\n", false, false},
+      {"1 0 obj\nnull\nendobj\n", true, true},   {"1  0 obj\nnull\nendobj\n", true, false},
+      {"1 0  obj\nnull\nendobj\n", true, false}, {"1 0 obj %c\nnull\nendobj\n", true, false},
+      {"1 0 obj\r\nnull\nendobj\n", true, true}, {"1 0 obj <<>>\nendobj\n", false, false},
   };
   for (const auto& c : cases) {
     const std::string bytes = "%PDF-1.4\n" + c.text;
@@ -522,7 +545,8 @@ TEST(RawScan, ObjectHeaderValidity) {
 
 TEST(RawScan, ObjectsWithoutStreamOrValue) {
   const std::string bytes =
-      "%PDF-1.4\n1 0 obj\n[1 2\nendobj\n2 0 obj\n<</A 1>> stream x\nendobj\n3 0 obj\n(a) stream\nendobj\n"
+      "%PDF-1.4\n1 0 obj\n[1 2\nendobj\n2 0 obj\n<</A 1>> stream x\nendobj\n3 0 obj\n(a) "
+      "stream\nendobj\n"
       "4 0 obj\n<<>>\nendobj\n";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
@@ -540,7 +564,8 @@ TEST(RawScan, ObjectsWithoutStreamOrValue) {
   EXPECT_FALSE(index->object_at(offsets[2])->stream);
   EXPECT_EQ(index->object_at(offsets[3])->endobj, bytes.rfind("endobj"));
   EXPECT_FALSE(index->object_value(bytes, offsets[0], {}));
-  // The "stream" after the string is not the object's, but the walk still records it as a bare stream.
+  // The "stream" after the string is not the object's, but the walk still records it as a bare
+  // stream.
   ASSERT_EQ(index->streams.size(), 1u);
   EXPECT_EQ(index->streams.location(0).data_start, bytes.find("stream\nendobj") + 7);
   EXPECT_FALSE(index->streams.location(0).endstream);
@@ -574,10 +599,12 @@ TEST(RawScan, OverlappingValuesStayLinear) {
 // keep their values and streams.
 TEST(RawScan, ObjectsAfterASpentBudgetKeepTheirValues) {
   std::string bytes = "%PDF-1.4\n";
-  for (int i = 1; i <= 20; ++i) bytes += std::to_string(i) + " 0 obj\n<</Title (Chapter (draft)>>\nendobj\n";
+  for (int i = 1; i <= 20; ++i)
+    bytes += std::to_string(i) + " 0 obj\n<</Title (Chapter (draft)>>\nendobj\n";
   const auto last_title = bytes.rfind("20 0 obj");
   for (int i = 21; bytes.size() < 3000000; ++i) {
-    bytes += std::to_string(i) + " 0 obj\n<</Length 5 /K [1 (a) <41>]>>\nstream\nabcde\nendstream\nendobj\n";
+    bytes += std::to_string(i) +
+             " 0 obj\n<</Length 5 /K [1 (a) <41>]>>\nstream\nabcde\nendstream\nendobj\n";
   }
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
@@ -592,7 +619,8 @@ TEST(RawScan, ObjectsAfterASpentBudgetKeepTheirValues) {
     ASSERT_TRUE(object->stream) << offset;
     EXPECT_EQ(object->stream->declared_length, 5u) << offset;
     EXPECT_EQ(object->endobj, bytes.find("endobj", offset)) << offset;
-    EXPECT_EQ(index->object_value(bytes, offset, {})->dictionary_value("K")->kind(), RawValue::Kind::Array);
+    EXPECT_EQ(index->object_value(bytes, offset, {})->dictionary_value("K")->kind(),
+              RawValue::Kind::Array);
   }
 }
 
@@ -609,7 +637,8 @@ TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {
 }
 
 TEST(RawScan, BareStreams) {
-  const std::string bytes = "%PDF-1.4\n<<>> stream\nabc\nendstream\nxstream\nq\nendstream\n(stream\nzz\nendstream)";
+  const std::string bytes =
+      "%PDF-1.4\n<<>> stream\nabc\nendstream\nxstream\nq\nendstream\n(stream\nzz\nendstream)";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
   EXPECT_EQ(index->object_header_count, 0u);
@@ -637,7 +666,10 @@ TEST(RawScan, ObjectLimit) {
   EXPECT_EQ(all->object_header_count, 5u);
   EXPECT_TRUE(all->enforce_object_limit(limits));
   // The declared counts of the revisions also feed the estimate.
-  const auto declared = scan_raw_index(finish("%PDF-1.5\n7 0 obj\n<</Type /XRef /Size 11>>\nstream\n\nendstream\nendobj\n", "7 0 obj"), limits);
+  const auto declared = scan_raw_index(
+      finish("%PDF-1.5\n7 0 obj\n<</Type /XRef /Size 11>>\nstream\n\nendstream\nendobj\n",
+             "7 0 obj"),
+      limits);
   ASSERT_TRUE(declared);
   const auto too_many = declared->enforce_object_limit(limits);
   ASSERT_FALSE(too_many);
@@ -673,7 +705,8 @@ TEST(RawScan, ValueBeyondTheNodeBudgetIsRefused) {
     EXPECT_EQ(within.has_value(), !c.refused) << c.name;
     if (c.refused && !within) {
       EXPECT_EQ(within.error().kind(), PdfError::Kind::TooManyObjects) << c.name;
-      EXPECT_EQ(within.error().message(), "PDF contains " + std::to_string(*c.refused) + " objects, exceeding the " +
+      EXPECT_EQ(within.error().message(), "PDF contains " + std::to_string(*c.refused) +
+                                              " objects, exceeding the " +
                                               std::to_string(c.max_object_count) + "-object limit")
           << c.name;
     }
@@ -701,21 +734,27 @@ TEST(RawScan, ObjectStreamValuesBeyondTheNodeBudget) {
   limits.max_object_count = 4;
   for (const auto& c : cases) {
     const std::string data = c.header + c.objects;
-    EXPECT_EQ(syntax::object_stream_over_budget_values(data, c.header.size(), c.count, limits), c.refused) << c.name;
+    EXPECT_EQ(syntax::object_stream_over_budget_values(data, c.header.size(), c.count, limits),
+              c.refused)
+        << c.name;
   }
   limits.max_object_count = std::numeric_limits<std::uint64_t>::max();
-  EXPECT_EQ(syntax::object_stream_over_budget_values("5 0 [0 0 0 0 0 0]", 4, 1, limits), std::nullopt);
+  EXPECT_EQ(syntax::object_stream_over_budget_values("5 0 [0 0 0 0 0 0]", 4, 1, limits),
+            std::nullopt);
 }
 
 TEST(RawScan, IdenticalStreamsShareAHashAndAreLocatedInOrder) {
   const std::string bytes =
-      "%PDF-1.4\n1 0 obj\n<</Length 3>>\nstream\nabc\nendstream\nendobj\n2 0 obj\n<</Length 3>>\nstream\nabc\nendstream\n"
+      "%PDF-1.4\n1 0 obj\n<</Length 3>>\nstream\nabc\nendstream\nendobj\n2 0 obj\n<</Length "
+      "3>>\nstream\nabc\nendstream\n"
       "endobj\n3 0 obj\n<</Length 3>>\nstream\nxyz\nendstream\nendobj\n";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
   ASSERT_EQ(index->streams.size(), 3u);
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("abc"), bytes), (std::vector<std::uint32_t>{0, 1}));
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("xyz"), bytes), (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("abc"), bytes),
+            (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("xyz"), bytes),
+            (std::vector<std::uint32_t>{2}));
   std::set<std::uint64_t> claimed;
   const auto first = index->streams.locate(bytes, "abc", claimed);
   ASSERT_TRUE(first);
@@ -743,7 +782,8 @@ TEST(RawScan, StreamIndexBuilder) {
   // hashed as empty content.
   EXPECT_EQ(index.range(1, bytes), (RawByteRange{30, 29}));
   EXPECT_FALSE(index.range(2, bytes));
-  EXPECT_EQ(index.content_hash_indices(syntax::raw_content_hash(""), bytes), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(index.content_hash_indices(syntax::raw_content_hash(""), bytes),
+            (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(index.location_at(2)->data_start, 2u);
   EXPECT_EQ(index.location_at(8)->endstream, 13u);
   EXPECT_FALSE(index.locate(bytes, "", {}));
@@ -786,19 +826,23 @@ TEST(RawScan, StreamIndexKeepsEveryLocation) {
 
 // Streams whose contents share 32 bits of their hash but not the whole hash are told apart.
 TEST(RawScan, StreamContentsWithEqualLowHashBits) {
-  ASSERT_EQ(syntax::raw_content_hash("s103559") & 0xFFFFFFFFu, syntax::raw_content_hash("s139749") & 0xFFFFFFFFu);
+  ASSERT_EQ(syntax::raw_content_hash("s103559") & 0xFFFFFFFFu,
+            syntax::raw_content_hash("s139749") & 0xFFFFFFFFu);
   ASSERT_NE(syntax::raw_content_hash("s103559"), syntax::raw_content_hash("s139749"));
   const std::string bytes = "%PDF-1.4\nstream\ns103559\nendstream\nstream\ns139749\nendstream\n";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
   ASSERT_EQ(index->streams.size(), 2u);
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s103559"), bytes), (std::vector<std::uint32_t>{0}));
-  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s139749"), bytes), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s103559"), bytes),
+            (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(index->streams.content_hash_indices(syntax::raw_content_hash("s139749"), bytes),
+            (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(index->streams.locate(bytes, "s139749", {})->data_start, bytes.find("s139749"));
   EXPECT_EQ(index->streams.locate(bytes, "s103559", {})->data_start, bytes.find("s103559"));
   // These data share 32 bits of their hash with the empty content, which every data start
   // holds: only a stream whose whole content hash is that of the empty content is found for it.
-  ASSERT_EQ(syntax::raw_content_hash("c3e9ae64") & 0xFFFFFFFFu, syntax::raw_content_hash("") & 0xFFFFFFFFu);
+  ASSERT_EQ(syntax::raw_content_hash("c3e9ae64") & 0xFFFFFFFFu,
+            syntax::raw_content_hash("") & 0xFFFFFFFFu);
   const std::string empty = "%PDF-1.4\nstream\nc3e9ae64\nendstream\nstream\n\nendstream\n";
   const auto with_empty = scan_raw_index(empty, {});
   ASSERT_TRUE(with_empty);
@@ -815,9 +859,10 @@ TEST(RawScan, DeepNestingUnderUnlimitedLimits) {
   SafetyLimits unlimited{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
                          kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited};
   constexpr std::size_t depth = 1000000;
-  const std::string bytes = finish("%PDF-1.4\n1 0 obj\n" + std::string(depth, '[') + std::string(depth, ']') +
-                                        "\nendobj\nxref\ntrailer\n" + std::string(depth, '[') + "\n",
-                                    "xref");
+  const std::string bytes =
+      finish("%PDF-1.4\n1 0 obj\n" + std::string(depth, '[') + std::string(depth, ']') +
+                 "\nendobj\nxref\ntrailer\n" + std::string(depth, '[') + "\n",
+             "xref");
   const auto index = scan_raw_index(bytes, unlimited);
   ASSERT_TRUE(index);
   EXPECT_EQ(index->object_at(9)->value_kind, RawValue::Kind::Array);

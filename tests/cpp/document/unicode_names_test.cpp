@@ -21,33 +21,36 @@ TEST(Utf8, WellFormedSequences) {
     std::string bytes;
     bool valid;
   };
-  const std::vector<Case> cases{
-      {"", true},
-      {"Helvetica", true},
-      {"\xC3\xA9", true},                  // é
-      {"\xE9", false},                     // é in Latin-1
-      {"\xC0\x80", false},                 // overlong NUL
-      {"\xE0\x80\xAF", false},             // overlong slash
-      {"\xED\xA0\x80", false},             // surrogate
-      {"\xEF\xBF\xBD", true},              // U+FFFD
-      {"\xF0\x9F\x98\x80", true},          // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
-      {"\xF4\x90\x80\x80", false},         // above U+10FFFF
-      {"\xE2\x82", false},                 // truncated
-      {"a\x80z", false},                   // stray continuation byte
-      {"\xF8\x88\x80\x80\x80", false}};    // five-byte form
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+  const std::vector<Case> cases{{"", true},
+                                {"Helvetica", true},
+                                {"\xC3\xA9", true},                // é
+                                {"\xE9", false},                   // é in Latin-1
+                                {"\xC0\x80", false},               // overlong NUL
+                                {"\xE0\x80\xAF", false},           // overlong slash
+                                {"\xED\xA0\x80", false},           // surrogate
+                                {"\xEF\xBF\xBD", true},            // U+FFFD
+                                {"\xF0\x9F\x98\x80", true},        // U+1F600
+                                {"\xF4\x8F\xBF\xBF", true},        // U+10FFFF
+                                {"\xF4\x90\x80\x80", false},       // above U+10FFFF
+                                {"\xE2\x82", false},               // truncated
+                                {"a\x80z", false},                 // stray continuation byte
+                                {"\xF8\x88\x80\x80\x80", false}};  // five-byte form
+  for (const auto& c : cases)
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
 // Catalog 1, page tree 2 with `kids`, then whatever `write` adds.
 template <typename Write>
-PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write, InspectionNeed need = InspectionNeed::Required,
-                                           const SafetyLimits& limits = {}, const std::string& node_resources = "") {
+PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write,
+                                           InspectionNeed need = InspectionNeed::Required,
+                                           const SafetyLimits& limits = {},
+                                           const std::string& node_resources = "") {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [" + kids + "]" +
-                    (node_resources.empty() ? std::string() : " /Resources " + node_resources) + " >>");
+                    (node_resources.empty() ? std::string() : " /Resources " + node_resources) +
+                    " >>");
   write(pdf);
   pdf.finish_with_table("/Root 1 0 R");
   const auto loaded = load_fixture(pdf.bytes(), limits);
@@ -61,11 +64,14 @@ PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write,
 }
 
 template <typename Write>
-PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write, const std::string& node_resources) {
+PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write,
+                                           const std::string& node_resources) {
   return inspect_file(kids, write, InspectionNeed::Required, SafetyLimits{}, node_resources);
 }
 
-RuleFailure failure(std::optional<PdfObjectId> id, std::string description) { return {id, std::move(description)}; }
+RuleFailure failure(std::optional<PdfObjectId> id, std::string description) {
+  return {id, std::move(description)};
+}
 
 const std::string kBadFont = "a font /BaseFont name is not valid UTF-8";
 
@@ -100,18 +106,20 @@ TEST(UnicodeNames, ColourantsAreOwnedByTheNearestIndirectObject) {
   });
   ASSERT_TRUE(result);
   const PdfObjectId page{3, 0};
-  EXPECT_EQ(result->failures, (std::vector<RuleFailure>{
-                                  failure(page, "a DeviceN colourant name is not valid UTF-8"),
-                                  failure(page, "a Separation colourant name is not valid UTF-8"),
-                                  // Both bad names of object 6 give the same finding, kept once.
-                                  failure(PdfObjectId{6, 0}, "a DeviceN colourant name is not valid UTF-8"),
-                              }));
+  EXPECT_EQ(result->failures,
+            (std::vector<RuleFailure>{
+                failure(page, "a DeviceN colourant name is not valid UTF-8"),
+                failure(page, "a Separation colourant name is not valid UTF-8"),
+                // Both bad names of object 6 give the same finding, kept once.
+                failure(PdfObjectId{6, 0}, "a DeviceN colourant name is not valid UTF-8"),
+            }));
 }
 
 TEST(UnicodeNames, BaseFontReferencesAreFollowedAndStringsIgnored) {
   const auto result = inspect_file("3 0 R", [](PdfBuilder& pdf) {
     pdf.object(3,
-               "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 13 0 R >> >> >>");
+               "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 13 0 "
+               "R >> >> >>");
     pdf.object(10, "<< /Type /Font /BaseFont 12 0 R >>");
     pdf.object(11, "<< /Type /Font /BaseFont (Bad\xE9) >>");
     pdf.object(12, "/Na#E9me");
@@ -128,12 +136,13 @@ TEST(UnicodeNames, DirectPagesComeFirstAndRepeatsAreDropped) {
       "<< /Type /Page /Resources << /Font << /A << /Type /Font /BaseFont /X#FF >> >> >> >> 3 0 R",
       [](PdfBuilder& pdf) {
         pdf.object(3,
-                   "<< /Type /Page /Parent 2 0 R /Resources << /Font << /A << /Type /Font /BaseFont /Y#FF >> "
+                   "<< /Type /Page /Parent 2 0 R /Resources << /Font << /A << /Type /Font "
+                   "/BaseFont /Y#FF >> "
                    "/B << /Type /Font /BaseFont /Z#FF >> >> >> >>");
       });
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->failures,
-            (std::vector<RuleFailure>{failure(std::nullopt, kBadFont), failure(PdfObjectId{3, 0}, kBadFont)}));
+  EXPECT_EQ(result->failures, (std::vector<RuleFailure>{failure(std::nullopt, kBadFont),
+                                                        failure(PdfObjectId{3, 0}, kBadFont)}));
 }
 
 TEST(UnicodeNames, CyclesInTheResourceGraphAreWalkedOnce) {
@@ -171,11 +180,13 @@ TEST(UnicodeNames, LongReferenceChainWithUnlimitedLimits) {
           pdf.object(10 + i, "<< /Next " + std::to_string(11 + i) + " 0 R >>");
         pdf.object(10 + kLinks, "<< /Type /Font /BaseFont /End#FF >>");
       },
-      InspectionNeed::Required, SafetyLimits{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
-                                             kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited});
+      InspectionNeed::Required,
+      SafetyLimits{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
+                   kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited});
   ASSERT_TRUE(result);
   EXPECT_EQ(result->failures,
-            (std::vector<RuleFailure>{failure(PdfObjectId{static_cast<std::uint32_t>(10 + kLinks), 0}, kBadFont)}));
+            (std::vector<RuleFailure>{
+                failure(PdfObjectId{static_cast<std::uint32_t>(10 + kLinks), 0}, kBadFont)}));
 }
 
 }  // namespace
@@ -200,19 +211,25 @@ TEST(UnicodeNames, SharedResourcesGiveEachPageItsOwnFindings) {
                                 {"SharedIndirectDictionary", "", "11 0 R"},
                                 {"CopiedIntoEveryPage", "", direct}};
   for (const auto& c : cases) {
-    const auto result = inspect_file("3 0 R 4 0 R 5 0 R", [&](PdfBuilder& pdf) {
-      for (int page = 3; page <= 5; ++page) {
-        pdf.object(page, "<< /Type /Page /Parent 2 0 R" +
-                             (c.page_resources.empty() ? std::string() : " /Resources " + c.page_resources) + " >>");
-      }
-      pdf.object(11, direct);
-      pdf.object(12, "<< /Type /Font /BaseFont /Indirect#FF >>");
-      pdf.object(13, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
-    }, c.node_resources);
+    const auto result = inspect_file(
+        "3 0 R 4 0 R 5 0 R",
+        [&](PdfBuilder& pdf) {
+          for (int page = 3; page <= 5; ++page) {
+            pdf.object(page, "<< /Type /Page /Parent 2 0 R" +
+                                 (c.page_resources.empty() ? std::string()
+                                                           : " /Resources " + c.page_resources) +
+                                 " >>");
+          }
+          pdf.object(11, direct);
+          pdf.object(12, "<< /Type /Font /BaseFont /Indirect#FF >>");
+          pdf.object(13, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+        },
+        c.node_resources);
     ASSERT_TRUE(result) << c.name;
     std::vector<RuleFailure> expected;
     for (std::uint32_t page = 3; page <= 5; ++page) {
-      expected.push_back(failure(PdfObjectId{page, 0}, "a Separation colourant name is not valid UTF-8"));
+      expected.push_back(
+          failure(PdfObjectId{page, 0}, "a Separation colourant name is not valid UTF-8"));
       expected.push_back(failure(PdfObjectId{page, 0}, kBadFont));
     }
     expected.push_back(failure(PdfObjectId{12, 0}, kBadFont));
@@ -230,9 +247,13 @@ TEST(UnicodeNames, ResourcesInheritedByManyPagesAreWalkedOnce) {
   resources += " >> >>";
   std::string kids;
   for (int page = 0; page < kPages; ++page) kids += std::to_string(10 + page) + " 0 R ";
-  const auto result = inspect_file(kids, [&](PdfBuilder& pdf) {
-    for (int page = 0; page < kPages; ++page) pdf.object(10 + page, "<< /Type /Page /Parent 2 0 R >>");
-  }, resources);
+  const auto result = inspect_file(
+      kids,
+      [&](PdfBuilder& pdf) {
+        for (int page = 0; page < kPages; ++page)
+          pdf.object(10 + page, "<< /Type /Page /Parent 2 0 R >>");
+      },
+      resources);
   ASSERT_TRUE(result);
   ASSERT_EQ(result->failures.size(), static_cast<std::size_t>(kPages));
   EXPECT_EQ(result->failures.front(), failure(PdfObjectId{10, 0}, kBadFont));
@@ -267,7 +288,8 @@ TEST(UnicodeNames, ColourantArraySharedByManyColourSpaces) {
       pdf.object(6, "[/Cyan /Magenta]");
       pdf.object(7, "[/DeviceN 6 0 R /DeviceCMYK 8 0 R]");
       pdf.object(8, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
-      for (int i = 0; i < c.colour_spaces; ++i) pdf.object(100 + i, "[/DeviceN 5 0 R /DeviceCMYK 8 0 R]");
+      for (int i = 0; i < c.colour_spaces; ++i)
+        pdf.object(100 + i, "[/DeviceN 5 0 R /DeviceCMYK 8 0 R]");
     });
     ASSERT_TRUE(result) << c.name;
     std::vector<RuleFailure> expected;

@@ -31,10 +31,12 @@ PdfDocument with_xmp(XmpMetadata xmp) {
 
 TEST(DeclaredProfile, SupportedDeclarations) {
   const std::pair<XmpMetadata, P> cases[] = {
-      {pdfa({"1"}, {"B"}), P::PdfA1b}, {pdfa({"1"}, {"A"}), P::PdfA1a},  {pdfa({"2"}, {"B"}), P::PdfA2b},
-      {pdfa({"2"}, {"A"}), P::PdfA2a}, {pdfa({"2"}, {"U"}), P::PdfA2u},  {pdfa({"3"}, {"B"}), P::PdfA3b},
-      {pdfa({"3"}, {"A"}), P::PdfA3a}, {pdfa({"3"}, {"U"}), P::PdfA3u},  {pdfua({"1"}), P::PdfUa1},
-      {pdfa({"01"}, {"B"}), P::PdfA1b}, {pdfa({"+2"}, {"U"}), P::PdfA2u}, {pdfua({"+01"}), P::PdfUa1},
+      {pdfa({"1"}, {"B"}), P::PdfA1b},  {pdfa({"1"}, {"A"}), P::PdfA1a},
+      {pdfa({"2"}, {"B"}), P::PdfA2b},  {pdfa({"2"}, {"A"}), P::PdfA2a},
+      {pdfa({"2"}, {"U"}), P::PdfA2u},  {pdfa({"3"}, {"B"}), P::PdfA3b},
+      {pdfa({"3"}, {"A"}), P::PdfA3a},  {pdfa({"3"}, {"U"}), P::PdfA3u},
+      {pdfua({"1"}), P::PdfUa1},        {pdfa({"01"}, {"B"}), P::PdfA1b},
+      {pdfa({"+2"}, {"U"}), P::PdfA2u}, {pdfua({"+01"}), P::PdfUa1},
   };
   for (const auto& [xmp, profile] : cases) {
     const auto declared = validation::declared_profile(with_xmp(xmp));
@@ -59,13 +61,25 @@ TEST(DeclaredProfile, InvalidDeclarations) {
       {pdfa({"2.0"}, {"B"}), "pdfaid:part value \"2.0\" is not an integer"},
       {pdfa({" 1"}, {"B"}), "pdfaid:part value \" 1\" is not an integer"},
       {pdfa({"\"1\"\n"}, {"B"}), "pdfaid:part value \"\\\"1\\\"\\n\" is not an integer"},
-      {pdfa({"1"}, {"A", "B"}), "expected at most one pdfaid:conformance value, found [\"A\", \"B\"]"},
-      {pdfa({"1"}, {"U"}), "pdfaid:part 1 and pdfaid:conformance Some(\"U\") do not identify a supported PDF/A profile"},
-      {pdfa({"2"}, {"b"}), "pdfaid:part 2 and pdfaid:conformance Some(\"b\") do not identify a supported PDF/A profile"},
-      {pdfa({"2"}, {"BB"}), "pdfaid:part 2 and pdfaid:conformance Some(\"BB\") do not identify a supported PDF/A profile"},
-      {pdfa({"2"}, {}), "pdfaid:part 2 and pdfaid:conformance None do not identify a supported PDF/A profile"},
-      {pdfa({"-4"}, {"B"}), "pdfaid:part -4 and pdfaid:conformance Some(\"B\") do not identify a supported PDF/A profile"},
-      {pdfa({"4"}, {"B"}), "pdfaid:part 4 and pdfaid:conformance Some(\"B\") do not identify a supported PDF/A profile"},
+      {pdfa({"1"}, {"A", "B"}),
+       "expected at most one pdfaid:conformance value, found [\"A\", \"B\"]"},
+      {pdfa({"1"}, {"U"}),
+       "pdfaid:part 1 and pdfaid:conformance Some(\"U\") do not identify a supported PDF/A "
+       "profile"},
+      {pdfa({"2"}, {"b"}),
+       "pdfaid:part 2 and pdfaid:conformance Some(\"b\") do not identify a supported PDF/A "
+       "profile"},
+      {pdfa({"2"}, {"BB"}),
+       "pdfaid:part 2 and pdfaid:conformance Some(\"BB\") do not identify a supported PDF/A "
+       "profile"},
+      {pdfa({"2"}, {}),
+       "pdfaid:part 2 and pdfaid:conformance None do not identify a supported PDF/A profile"},
+      {pdfa({"-4"}, {"B"}),
+       "pdfaid:part -4 and pdfaid:conformance Some(\"B\") do not identify a supported PDF/A "
+       "profile"},
+      {pdfa({"4"}, {"B"}),
+       "pdfaid:part 4 and pdfaid:conformance Some(\"B\") do not identify a supported PDF/A "
+       "profile"},
       {pdfua({}), "expected exactly one pdfuaid:part value, found []"},
       {pdfua({"1", "1"}), "expected exactly one pdfuaid:part value, found [\"1\", \"1\"]"},
       {pdfua({"one"}), "pdfuaid:part value \"one\" is not an integer"},
@@ -87,17 +101,20 @@ TEST(DeclaredProfile, ParseErrorWinsOverEverythingElse) {
   ASSERT_FALSE(declared.has_value());
   EXPECT_EQ(declared.error().variant(), ValidationError::Kind::InvalidProfileDeclaration);
   EXPECT_EQ(declared.error().message(),
-            "document has an invalid validation profile declaration: XMP metadata could not be parsed: bad packet");
+            "document has an invalid validation profile declaration: XMP metadata could not be "
+            "parsed: bad packet");
 
   document.xmp.reset();
-  EXPECT_EQ(validation::declared_profile(document).error().variant(), ValidationError::Kind::InvalidProfileDeclaration);
+  EXPECT_EQ(validation::declared_profile(document).error().variant(),
+            ValidationError::Kind::InvalidProfileDeclaration);
 }
 
 TEST(DeclaredProfile, MissingDeclaration) {
   XmpMetadata parts_without_schema;  // values alone do not make a declaration
   parts_without_schema.pdfa_parts = {"1"};
   parts_without_schema.pdfa_conformances = {"B"};
-  for (const PdfDocument& document : {PdfDocument{}, with_xmp(XmpMetadata{}), with_xmp(parts_without_schema)}) {
+  for (const PdfDocument& document :
+       {PdfDocument{}, with_xmp(XmpMetadata{}), with_xmp(parts_without_schema)}) {
     const auto declared = validation::declared_profile(document);
     ASSERT_FALSE(declared.has_value());
     EXPECT_EQ(declared.error().variant(), ValidationError::Kind::MissingProfileDeclaration);

@@ -16,7 +16,8 @@
 namespace vorn::testing {
 
 struct ExpectedFailure {
-  ExpectedFailure(std::string id, std::string text, std::optional<PdfObjectId> object = std::nullopt,
+  ExpectedFailure(std::string id, std::string text,
+                  std::optional<PdfObjectId> object = std::nullopt,
                   FailureCategory kind = FailureCategory::Conformance)
       : rule_id(std::move(id)), message(std::move(text)), object_id(object), category(kind) {}
 
@@ -26,8 +27,9 @@ struct ExpectedFailure {
   FailureCategory category;
 };
 
-inline void expect_failures(const ValidationFailures& failures, const std::vector<ExpectedFailure>& expected,
-                            std::uint64_t checks, const std::string& name) {
+inline void expect_failures(const ValidationFailures& failures,
+                            const std::vector<ExpectedFailure>& expected, std::uint64_t checks,
+                            const std::string& name) {
   ASSERT_EQ(failures.entries.size(), expected.size()) << name;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const ValidationFailure& actual = failures.entries[i];

@@ -18,10 +18,14 @@ TEST(ValidationProfile, FactsOfEveryProfile) {
     std::uint64_t rules;
   };
   const Row rows[] = {
-      {P::PdfA1b, "1b", "PDF/A-1b", 1, 'B', false, 134}, {P::PdfA1a, "1a", "PDF/A-1a", 1, 'A', false, 140},
-      {P::PdfA2b, "2b", "PDF/A-2b", 2, 'B', true, 144},  {P::PdfA2a, "2a", "PDF/A-2a", 2, 'A', true, 154},
-      {P::PdfA2u, "2u", "PDF/A-2u", 2, 'U', true, 146},  {P::PdfA3b, "3b", "PDF/A-3b", 3, 'B', true, 146},
-      {P::PdfA3a, "3a", "PDF/A-3a", 3, 'A', true, 156},  {P::PdfA3u, "3u", "PDF/A-3u", 3, 'U', true, 148},
+      {P::PdfA1b, "1b", "PDF/A-1b", 1, 'B', false, 134},
+      {P::PdfA1a, "1a", "PDF/A-1a", 1, 'A', false, 140},
+      {P::PdfA2b, "2b", "PDF/A-2b", 2, 'B', true, 144},
+      {P::PdfA2a, "2a", "PDF/A-2a", 2, 'A', true, 154},
+      {P::PdfA2u, "2u", "PDF/A-2u", 2, 'U', true, 146},
+      {P::PdfA3b, "3b", "PDF/A-3b", 3, 'B', true, 146},
+      {P::PdfA3a, "3a", "PDF/A-3a", 3, 'A', true, 156},
+      {P::PdfA3u, "3u", "PDF/A-3u", 3, 'U', true, 148},
       {P::PdfUa1, "ua1", "PDF/UA-1", std::nullopt, std::nullopt, false, 104},
   };
   ASSERT_EQ(std::size(rows), kAllValidationProfiles.size());
@@ -46,10 +50,10 @@ TEST(ValidationProfile, FactsOfEveryProfile) {
 
 TEST(ValidationProfile, AcceptedNames) {
   const std::pair<std::string_view, P> cases[] = {
-      {"PDF/A-1b", P::PdfA1b},   {"pdfa1b", P::PdfA1b},    {"  1B\t", P::PdfA1b},
-      {"PDF_A-1_B", P::PdfA1b},  {"1b", P::PdfA1b},        {"\u00a0\u30002u\u2028", P::PdfA2u},
-      {"PDF/UA-1", P::PdfUa1},   {"PDFUA1", P::PdfUa1},    {"ua-1", P::PdfUa1},
-      {"UA1", P::PdfUa1},        {"pdf/ua-1", P::PdfUa1},  {"p-d-f-a-3-A", P::PdfA3a},
+      {"PDF/A-1b", P::PdfA1b},  {"pdfa1b", P::PdfA1b},   {"  1B\t", P::PdfA1b},
+      {"PDF_A-1_B", P::PdfA1b}, {"1b", P::PdfA1b},       {"\u00a0\u30002u\u2028", P::PdfA2u},
+      {"PDF/UA-1", P::PdfUa1},  {"PDFUA1", P::PdfUa1},   {"ua-1", P::PdfUa1},
+      {"UA1", P::PdfUa1},       {"pdf/ua-1", P::PdfUa1}, {"p-d-f-a-3-A", P::PdfA3a},
       {"pdf/a/2/a", P::PdfA2a},
   };
   for (const auto& [name, profile] : cases) {
@@ -59,15 +63,17 @@ TEST(ValidationProfile, AcceptedNames) {
 
 TEST(ValidationProfile, RefusedNamesKeepTheUntrimmedInput) {
   const std::string_view cases[] = {
-      "PDF/A 1b", "pdfa", "A-1b", "ua", "4b", "", "   ", "pdfua", "pdfua2", "PDF/A-1c", "xpdfa1b",
-      "1b.", "\u00e91b", "PDF/A-1\u00df", "pdfa1bb", "1", "1\xff", "\xff 1b",
+      "PDF/A 1b", "pdfa",          "A-1b",    "ua",       "4b",      "",
+      "   ",      "pdfua",         "pdfua2",  "PDF/A-1c", "xpdfa1b", "1b.",
+      "\u00e91b", "PDF/A-1\u00df", "pdfa1bb", "1",        "1\xff",   "\xff 1b",
   };
   for (const std::string_view name : cases) {
     const auto parsed = validation_profile_from_str(name);
     ASSERT_FALSE(parsed.has_value()) << name;
     EXPECT_EQ(parsed.error().input, name);
   }
-  EXPECT_EQ(validation_profile_from_str(" pdfa ").error().message(), "unknown validation profile:  pdfa ");
+  EXPECT_EQ(validation_profile_from_str(" pdfa ").error().message(),
+            "unknown validation profile:  pdfa ");
 }
 
 TEST(ValidationOptions, DefaultsToDeclaredProfileAndDefaultLimits) {

@@ -32,16 +32,23 @@ const RuleRow<Lists> kRows[] = {
      .kind = RuleKind::Located,
      .label = "direct profile",
      .findings = pdfa_2_3_only(&Lists::pdfa_2)},
-    {.id = "PDFA1B-IDS-001", .kind = RuleKind::IdList, .message = "an object is wrong", .ids = every_pdfa(&Lists::ids)},
+    {.id = "PDFA1B-IDS-001",
+     .kind = RuleKind::IdList,
+     .message = "an object is wrong",
+     .ids = every_pdfa(&Lists::ids)},
     {.id = "PDFA1A-FLAG-001",
      .kind = RuleKind::Single,
      .category = FailureCategory::Metadata,
      .profiles = kLevelA,
      .fails = [](const Lists& l, ValidationProfile) { return l.flag; },
-     .object = [](const Lists& l, ValidationProfile) { return l.ids.empty() ? std::nullopt : std::optional(l.ids[0]); },
-     .compose = [](const Lists& l, ValidationProfile p) {
-       return std::string(as_str(p)) + " flag with " + std::to_string(l.ids.size()) + " ids";
-     }},
+     .object =
+         [](const Lists& l, ValidationProfile) {
+           return l.ids.empty() ? std::nullopt : std::optional(l.ids[0]);
+         },
+     .compose =
+         [](const Lists& l, ValidationProfile p) {
+           return std::string(as_str(p)) + " flag with " + std::to_string(l.ids.size()) + " ids";
+         }},
 };
 
 using Expected = testing::ExpectedFailure;
@@ -71,7 +78,8 @@ TEST(RuleFrame, RowKindsAndFamilies) {
       {"PDF/A-1b reads the PDF/A-1 list; the flag is level A only",
        P::PdfA1b,
        lists,
-       {{"PDFA1B-FAMILY-001", "one-a", kSeven, kC}, {"PDFA1B-IDS-001", "an object is wrong", kSeven, kC}},
+       {{"PDFA1B-FAMILY-001", "one-a", kSeven, kC},
+        {"PDFA1B-IDS-001", "an object is wrong", kSeven, kC}},
        3},
       {"PDF/A-2a reads the PDF/A-2/3 lists",
        P::PdfA2a,
@@ -136,14 +144,15 @@ std::vector<std::string> texts(const std::vector<RuleFailure>& findings) {
 }
 
 TEST(RuleFrame, FindingOrder) {
-  const std::vector<RuleFailure> first = {{PdfObjectId{10, 0}, "b"}, {std::nullopt, "z"}, {PdfObjectId{2, 1}, "a"}};
-  const std::vector<RuleFailure> second = {{PdfObjectId{2, 0}, "b"},  {PdfObjectId{10, 0}, "ab"},
-                                           {PdfObjectId{10, 0}, "a"}, {std::nullopt, "a"},
-                                           {PdfObjectId{10, 0}, "b"}, {PdfObjectId{3, 0}, "\xc3\xa9"},
-                                           {PdfObjectId{3, 0}, "z"}};
+  const std::vector<RuleFailure> first = {
+      {PdfObjectId{10, 0}, "b"}, {std::nullopt, "z"}, {PdfObjectId{2, 1}, "a"}};
+  const std::vector<RuleFailure> second = {
+      {PdfObjectId{2, 0}, "b"}, {PdfObjectId{10, 0}, "ab"}, {PdfObjectId{10, 0}, "a"},
+      {std::nullopt, "a"},      {PdfObjectId{10, 0}, "b"},  {PdfObjectId{3, 0}, "\xc3\xa9"},
+      {PdfObjectId{3, 0}, "z"}};
   EXPECT_EQ(texts(sorted_findings(first, second)),
-            (std::vector<std::string>{"- a", "- z", "2.0 b", "2.1 a", "3.0 z", "3.0 \xc3\xa9", "10.0 a", "10.0 ab",
-                                      "10.0 b", "10.0 b"}));
+            (std::vector<std::string>{"- a", "- z", "2.0 b", "2.1 a", "3.0 z", "3.0 \xc3\xa9",
+                                      "10.0 a", "10.0 ab", "10.0 b", "10.0 b"}));
   EXPECT_EQ(texts(joined_findings(first, {{std::nullopt, "x"}})),
             (std::vector<std::string>{"10.0 b", "- z", "2.1 a", "- x"}));
 }
@@ -160,21 +169,25 @@ TEST(RuleFrame, ExemptionFilter) {
     std::vector<std::string> kept;
   };
   const std::vector<Case> cases = {
-      {"no exemptions", {}, {"4.0 font 4 0 code 1", "- direct font code 2", "4.1 font 4 0 code 1",
-                             "4.0 font 4 0 code 1", "5.0 font 5 0 code 3"}},
+      {"no exemptions",
+       {},
+       {"4.0 font 4 0 code 1", "- direct font code 2", "4.1 font 4 0 code 1", "4.0 font 4 0 code 1",
+        "5.0 font 5 0 code 3"}},
       {"same object and text: every copy goes",
        {{PdfObjectId{4, 0}, "font 4 0 code 1"}},
        {"- direct font code 2", "4.1 font 4 0 code 1", "5.0 font 5 0 code 3"}},
       {"both without object",
        {{std::nullopt, "direct font code 2"}},
-       {"4.0 font 4 0 code 1", "4.1 font 4 0 code 1", "4.0 font 4 0 code 1", "5.0 font 5 0 code 3"}},
+       {"4.0 font 4 0 code 1", "4.1 font 4 0 code 1", "4.0 font 4 0 code 1",
+        "5.0 font 5 0 code 3"}},
       {"another generation or text is not equal",
        {{PdfObjectId{5, 1}, "font 5 0 code 3"}, {PdfObjectId{4, 0}, "font 4 0 code 1 "}},
        {"4.0 font 4 0 code 1", "- direct font code 2", "4.1 font 4 0 code 1", "4.0 font 4 0 code 1",
         "5.0 font 5 0 code 3"}},
       {"all exempt", findings, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(texts(without_exemptions(findings, c.exemptions)), c.kept) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(texts(without_exemptions(findings, c.exemptions)), c.kept) << c.name;
 }
 
 }  // namespace

@@ -25,15 +25,18 @@ TEST(InspectionPlan, ForEachProfile) {
     N unicode_names;
   };
   const Row rows[] = {
-      {P::PdfA1b, 0x0080, N::Unknown},  {P::PdfA1a, 0x008b, N::Unknown},  {P::PdfA2b, 0x0e64, N::Required},
-      {P::PdfA2u, 0x0e64, N::Required}, {P::PdfA2a, 0x0e6f, N::Required}, {P::PdfA3b, 0x1664, N::Required},
-      {P::PdfA3u, 0x1664, N::Required}, {P::PdfA3a, 0x166f, N::Required}, {P::PdfUa1, 0x0333, N::Unknown},
+      {P::PdfA1b, 0x0080, N::Unknown},  {P::PdfA1a, 0x008b, N::Unknown},
+      {P::PdfA2b, 0x0e64, N::Required}, {P::PdfA2u, 0x0e64, N::Required},
+      {P::PdfA2a, 0x0e6f, N::Required}, {P::PdfA3b, 0x1664, N::Required},
+      {P::PdfA3u, 0x1664, N::Required}, {P::PdfA3a, 0x166f, N::Required},
+      {P::PdfUa1, 0x0333, N::Unknown},
   };
   for (const Row& row : rows) {
     const InspectionPlan plan = InspectionPlan::for_profile(row.profile);
     EXPECT_EQ(plan.document_features.bits, row.demand) << as_str(row.profile);
     EXPECT_EQ(plan.unicode_names, row.unicode_names) << as_str(row.profile);
-    for (const N need : {plan.font_details, plan.xobjects, plan.annotations, plan.forms, plan.actions}) {
+    for (const N need :
+         {plan.font_details, plan.xobjects, plan.annotations, plan.forms, plan.actions}) {
       EXPECT_EQ(need, N::Unknown) << as_str(row.profile);
     }
   }
@@ -58,7 +61,8 @@ TEST(InspectionPlan, AfterContentDiscovery) {
     plan.document_features = FeatureDemand{0x333};
     plan.font_details = plan.xobjects = plan.annotations = plan.forms = plan.actions = row.before;
     plan.unicode_names = N::Unknown;
-    const InspectionPlan settled = plan.after_content_discovery({row.fact, row.fact, row.fact, row.fact, row.fact});
+    const InspectionPlan settled =
+        plan.after_content_discovery({row.fact, row.fact, row.fact, row.fact, row.fact});
     EXPECT_EQ(settled.font_details, row.font_xobject_annotation);
     EXPECT_EQ(settled.xobjects, row.font_xobject_annotation);
     EXPECT_EQ(settled.annotations, row.font_xobject_annotation);
@@ -79,10 +83,13 @@ struct Spy {
   Inspectors inspectors;
 
   static std::string need_text(N need) {
-    return need == N::Required ? "Required" : need == N::NotApplicable ? "NotApplicable" : "Unknown";
+    return need == N::Required        ? "Required"
+           : need == N::NotApplicable ? "NotApplicable"
+                                      : "Unknown";
   }
   template <typename Summary>
-  PdfResult<Summary> answer(const std::string& name, Summary summary, std::optional<N> need = std::nullopt) {
+  PdfResult<Summary> answer(const std::string& name, Summary summary,
+                            std::optional<N> need = std::nullopt) {
     events.push_back(need ? name + ":" + need_text(*need) : name);
     if (failing == name) return std::unexpected(PdfError::form_invocation_limit(1));
     return summary;
@@ -91,23 +98,21 @@ struct Spy {
   Spy() {
     using Pages = Inspectors::Pages;
     using Doc = platform::ReaderDocument;
-    inspectors.document_features = [this](const Doc&, const Pages&, const SafetyLimits&, FeatureDemand,
-                                          document_features::EmbeddedFileValidator&) {
-      return answer("features", features);
-    };
+    inspectors.document_features =
+        [this](const Doc&, const Pages&, const SafetyLimits&, FeatureDemand,
+               document_features::EmbeddedFileValidator&) { return answer("features", features); };
     inspectors.content = [this](const Doc&, const Pages&, content_support::DecodedContentCache&,
-                                const std::set<TaggedContentId>&, const SafetyLimits&) {
-      return answer("content", content);
-    };
+                                const std::set<TaggedContentId>&,
+                                const SafetyLimits&) { return answer("content", content); };
     inspectors.icc_based = [this](const Doc&, const ContentExecutionSummary&, const SafetyLimits&) {
       IccBasedSummary summary;
       summary.failures.push_back({std::nullopt, "icc"});
       return answer("icc", summary);
     };
-    inspectors.xobjects = [this](const Doc&, const ContentExecutionSummary&, const SafetyLimits&, N need) {
-      return answer("xobjects", XObjectSummary{}, need);
-    };
-    inspectors.graphics = [this](const Doc&, const ContentExecutionSummary&, const Pages&, const SafetyLimits&) {
+    inspectors.xobjects = [this](const Doc&, const ContentExecutionSummary&, const SafetyLimits&,
+                                 N need) { return answer("xobjects", XObjectSummary{}, need); };
+    inspectors.graphics = [this](const Doc&, const ContentExecutionSummary&, const Pages&,
+                                 const SafetyLimits&) {
       return answer("graphics", GraphicsSummary{});
     };
     inspectors.actions = [this](const Doc&, const Pages&, const SafetyLimits&, N need) {
@@ -119,27 +124,31 @@ struct Spy {
     inspectors.annotations = [this](const Doc&, const Pages&, bool, const SafetyLimits&, N need) {
       return answer("annotations", AnnotationSummary{}, need);
     };
-    inspectors.stream_safety = [this](const Doc&, const SafetyLimits&, std::string_view, const SyntaxSummary&,
-                                      const RawScanIndex&, const PositionMap&) {
+    inspectors.stream_safety = [this](const Doc&, const SafetyLimits&, std::string_view,
+                                      const SyntaxSummary&, const RawScanIndex&,
+                                      const PositionMap&) {
       return answer("stream_safety", StreamSafetySummary{});
     };
     inspectors.unicode_names = [this](const Doc&, const Pages&, const SafetyLimits&, N need) {
       return answer("unicode_names", UnicodeNameSummary{}, need);
     };
-    inspectors.font_embedding = [this](const Doc&, const ContentExecutionSummary&, const SafetyLimits&, N need) {
+    inspectors.font_embedding = [this](const Doc&, const ContentExecutionSummary&,
+                                       const SafetyLimits&, N need) {
       return answer("fonts", FontEmbeddingSummary{}, need);
     };
   }
 
   // The staged run over `bytes` as PDF/UA-1, each stage recorded among the inspector calls;
   // the callback stops at `stop_at` or fails at `fail_at`.
-  PdfResult<InspectedDocument> run(const std::string& bytes, std::optional<S> stop_at = std::nullopt,
+  PdfResult<InspectedDocument> run(const std::string& bytes,
+                                   std::optional<S> stop_at = std::nullopt,
                                    std::optional<S> fail_at = std::nullopt) {
     auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
     EXPECT_TRUE(preparation) << preparation.error().message();
     const SyntaxSummary syntax = preparation->with_syntax(bytes, SafetyLimits{});
     return into_inspections_with_syntax_staged(
-        std::move(*preparation), bytes, SafetyLimits{}, syntax, InspectionPlan::for_profile(P::PdfUa1),
+        std::move(*preparation), bytes, SafetyLimits{}, syntax,
+        InspectionPlan::for_profile(P::PdfUa1),
         [&](S stage, const PdfDocument&, const InspectionSummary&) -> PdfResult<bool> {
           events.push_back("stage " + std::to_string(static_cast<int>(stage)));
           if (fail_at == stage) return std::unexpected(PdfError::unexpected_object("stage"));
@@ -157,13 +166,29 @@ TEST(StagedRun, ReportsEveryStageAfterItsInspectorInTheRunOrder) {
   ASSERT_TRUE(run) << run.error().message();
   // Nothing in use: the font, XObject and annotation needs settle as not applicable, form and
   // action needs as not applicable too (their facts are false); Unicode names stay unknown.
-  const std::vector<std::string> expected = {
-      "features",           "stage 0",  "content",           "stage 1",  "icc",
-      "stage 2",            "xobjects:NotApplicable",          "stage 3",  "graphics",
-      "stage 4",            "actions:NotApplicable",           "stage 6",  "forms:NotApplicable",
-      "stage 7",            "annotations:NotApplicable",       "stage 5",  "stage 8",
-      "stream_safety",      "stage 9",  "unicode_names:Unknown",           "stage 10",
-      "fonts:NotApplicable", "stage 11"};
+  const std::vector<std::string> expected = {"features",
+                                             "stage 0",
+                                             "content",
+                                             "stage 1",
+                                             "icc",
+                                             "stage 2",
+                                             "xobjects:NotApplicable",
+                                             "stage 3",
+                                             "graphics",
+                                             "stage 4",
+                                             "actions:NotApplicable",
+                                             "stage 6",
+                                             "forms:NotApplicable",
+                                             "stage 7",
+                                             "annotations:NotApplicable",
+                                             "stage 5",
+                                             "stage 8",
+                                             "stream_safety",
+                                             "stage 9",
+                                             "unicode_names:Unknown",
+                                             "stage 10",
+                                             "fonts:NotApplicable",
+                                             "stage 11"};
   EXPECT_EQ(spy.events, expected);
   EXPECT_EQ(run->inspections.icc_based.failures.size(), 1U);
   EXPECT_EQ(run->document.page_count, 0U);
@@ -176,8 +201,8 @@ TEST(StagedRun, ContentSettlesTheNeedsOfLaterInspectors) {
   spy.content.has_page_or_annotation_actions = true;
   spy.content.xobjects.emplace(ResourceKey::direct("X"), XObjectUse{ResourceKey::direct("X"), {}});
   ASSERT_TRUE(spy.run(kEmptyDocument));
-  for (const char* event : {"xobjects:Required", "actions:Required", "forms:Required", "annotations:NotApplicable",
-                            "fonts:Required"}) {
+  for (const char* event : {"xobjects:Required", "actions:Required", "forms:Required",
+                            "annotations:NotApplicable", "fonts:Required"}) {
     EXPECT_NE(std::find(spy.events.begin(), spy.events.end(), event), spy.events.end()) << event;
   }
 }
@@ -206,7 +231,8 @@ TEST(StagedRun, ErrorsOfInspectorsAndCallbacksEndTheRun) {
 }
 
 TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
-  const std::string bytes = test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf");
+  const std::string bytes =
+      test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf");
   ASSERT_FALSE(bytes.empty());
   Spy spy;
   auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});

@@ -33,15 +33,15 @@ bool is_preflight_rule(std::string_view rule_id) {
   const std::string_view rule = rule_id.substr(dash + 1);
   if (family == "PDFUA1") {
     static const std::set<std::string_view> kUa = {
-        "ID-SCHEMA-001",      "ID-PART-001",        "ID-PART-PREFIX-001",      "ID-AMD-PREFIX-001",
-        "ID-CORR-PREFIX-001", "HEADER-001",         "ENCRYPTION-P-001",        "METADATA-STRUCTURE-001",
+        "ID-SCHEMA-001",      "ID-PART-001", "ID-PART-PREFIX-001", "ID-AMD-PREFIX-001",
+        "ID-CORR-PREFIX-001", "HEADER-001",  "ENCRYPTION-P-001",   "METADATA-STRUCTURE-001",
         "METADATA-TITLE-001"};
     return kUa.contains(rule);
   }
   static const std::set<std::string_view> kPdfA = {
-      "HEADER-001",    "HEADER-BINARY-COMMENT-001", "POST-EOF-DATA-001",      "TRAILER-ID-001",
-      "LINEARIZED-TRAILER-ID-001", "ENCRYPTION-001", "CATALOG-001", "METADATA-FILTER-001",
-      "METADATA-STRUCTURE-001"};
+      "HEADER-001",     "HEADER-BINARY-COMMENT-001", "POST-EOF-DATA-001",
+      "TRAILER-ID-001", "LINEARIZED-TRAILER-ID-001", "ENCRYPTION-001",
+      "CATALOG-001",    "METADATA-FILTER-001",       "METADATA-STRUCTURE-001"};
   return kPdfA.contains(rule) || rule.starts_with("XMP-") || rule.starts_with("ID-");
 }
 
@@ -78,7 +78,8 @@ std::string captured_stderr(const std::function<void()>& run) {
   std::rewind(sink);
   std::string text;
   std::array<char, 4096> buffer{};
-  while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), sink)) text.append(buffer.data(), got);
+  while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), sink))
+    text.append(buffer.data(), got);
   std::fclose(sink);
   return text;
 }
@@ -86,11 +87,13 @@ std::string captured_stderr(const std::function<void()>& run) {
 const CorpusRun& corpus_run() {
   static const CorpusRun run = [] {
     CorpusRun result;
-    const std::filesystem::path root = std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus";
+    const std::filesystem::path root =
+        std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus";
     if (!std::filesystem::is_directory(root)) return result;
     std::vector<std::filesystem::path> paths;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".pdf") paths.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+        paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
     result.present = !paths.empty();
@@ -103,15 +106,19 @@ const CorpusRun& corpus_run() {
         const auto relative = path.lexically_relative(root);
         auto component = relative.begin();
         const std::string top = component->string();
-        const std::string folder = ++component != relative.end() ? top + "/" + component->string() : top;
-        FileOutcome outcome{path, folder,
-                            validate_bytes_with_mode(bytes, std::nullopt, limits, ValidationMode::Exhaustive),
-                            validate_bytes_lazy(bytes, std::nullopt, limits), std::nullopt};
+        const std::string folder =
+            ++component != relative.end() ? top + "/" + component->string() : top;
+        FileOutcome outcome{
+            path, folder,
+            validate_bytes_with_mode(bytes, std::nullopt, limits, ValidationMode::Exhaustive),
+            validate_bytes_lazy(bytes, std::nullopt, limits), std::nullopt};
         if (outcome.report) {
-          auto preparation = PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
+          auto preparation =
+              PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
           if (preparation) {
             outcome.preflight_failed = has_preflight_failure(
-                preparation->normalized, preparation->with_syntax(bytes, limits), outcome.report->profile);
+                preparation->normalized, preparation->with_syntax(bytes, limits),
+                outcome.report->profile);
           }
         }
         result.files.push_back(std::move(outcome));
@@ -126,10 +133,11 @@ const CorpusRun& corpus_run() {
 // them. While they are not, the preflight (which tests identification) can fail a document in
 // which the evaluation finds nothing: only such documents are excused from the properties.
 bool identification_rules_are_evaluated(ValidationProfile profile) {
-  const ValidationFailures failures = collect_validation_failures(PdfDocument{}, InspectionSummary{}, profile,
-                                                                  ValidationMode::Exhaustive, std::nullopt);
-  return std::any_of(failures.entries.begin(), failures.entries.end(),
-                     [](const ValidationFailure& failure) { return failure.rule_id.ends_with("-ID-SCHEMA-001"); });
+  const ValidationFailures failures = collect_validation_failures(
+      PdfDocument{}, InspectionSummary{}, profile, ValidationMode::Exhaustive, std::nullopt);
+  return std::any_of(
+      failures.entries.begin(), failures.entries.end(),
+      [](const ValidationFailure& failure) { return failure.rule_id.ends_with("-ID-SCHEMA-001"); });
 }
 
 TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStderr) {
@@ -145,15 +153,19 @@ TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStder
     } else {
       const ValidationError& error = file.report.error();
       EXPECT_FALSE(error.message().empty()) << file.path;
-      static constexpr std::array<const char*, 4> kKinds = {"input", "parser", "safety limit", "profile"};
+      static constexpr std::array<const char*, 4> kKinds = {"input", "parser", "safety limit",
+                                                            "profile"};
       ++folder[std::string("error (") + kKinds[static_cast<std::size_t>(error.kind())] + ")"];
     }
-    if (file.answer) ++counts[file.folder][file.answer->is_compliant ? "lazy compliant" : "lazy non-compliant"];
+    if (file.answer)
+      ++counts[file.folder][file.answer->is_compliant ? "lazy compliant" : "lazy non-compliant"];
   }
-  std::cout << "exhaustive validation of " << run.files.size() << " corpus files, by profile folder\n";
+  std::cout << "exhaustive validation of " << run.files.size()
+            << " corpus files, by profile folder\n";
   for (const auto& [folder, outcomes] : counts) {
     std::cout << "  " << folder << ":";
-    for (const auto& [outcome, count] : outcomes) std::cout << " " << outcome << " " << count << ";";
+    for (const auto& [outcome, count] : outcomes)
+      std::cout << " " << outcome << " " << count << ";";
     std::cout << "\n";
   }
 }
@@ -185,10 +197,11 @@ TEST(CorpusValidation, ThePreflightPassesExactlyWhenItsRulesFindNothing) {
   for (const FileOutcome& file : run.files) {
     if (!file.preflight_failed) continue;
     const auto& failures = file.report->failures;
-    const bool rule_failed = std::any_of(failures.begin(), failures.end(), [](const ValidationFailure& failure) {
-      return is_preflight_rule(failure.rule_id);
-    });
-    if (*file.preflight_failed && !rule_failed && !identification_rules_are_evaluated(file.report->profile)) {
+    const bool rule_failed = std::any_of(
+        failures.begin(), failures.end(),
+        [](const ValidationFailure& failure) { return is_preflight_rule(failure.rule_id); });
+    if (*file.preflight_failed && !rule_failed &&
+        !identification_rules_are_evaluated(file.report->profile)) {
       ++excused;
       continue;
     }

@@ -10,18 +10,21 @@
 namespace vorn::testing {
 
 inline std::string pdfa_identification(std::string_view part, std::string_view conformance) {
-  return "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"><pdfaid:part>" +
+  return "<rdf:Description rdf:about=\"\" "
+         "xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"><pdfaid:part>" +
          std::string(part) + "</pdfaid:part><pdfaid:conformance>" + std::string(conformance) +
          "</pdfaid:conformance></rdf:Description>";
 }
 
 inline std::string pdfua_identification(std::string_view part) {
-  return "<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\"><pdfuaid:part>" +
+  return "<rdf:Description rdf:about=\"\" "
+         "xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\"><pdfuaid:part>" +
          std::string(part) + "</pdfuaid:part></rdf:Description>";
 }
 
 inline std::string dc_title(std::string_view title) {
-  return "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+  return "<rdf:Description rdf:about=\"\" "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
          "<rdf:li xml:lang=\"x-default\">" +
          std::string(title) + "</rdf:li></rdf:Alt></dc:title></rdf:Description>";
 }
@@ -40,20 +43,22 @@ inline std::string identified_pdf(const IdentifiedDocument& layout) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   const bool has_xmp = !layout.descriptions.empty();
-  pdf.object(1, has_xmp ? "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>" : "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(1, has_xmp ? "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>"
+                        : "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>");
   if (has_xmp) {
     const std::string packet =
         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
         layout.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
     pdf.stream(4, "/Type /Metadata /Subtype /XML", packet);
   }
   pdf.stream(5, "", layout.content);
   pdf.finish_with_table(layout.trailer_id ? "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
-                                          "<00112233445566778899AABBCCDDEEFF>]"
-                                        : "/Root 1 0 R");
+                                            "<00112233445566778899AABBCCDDEEFF>]"
+                                          : "/Root 1 0 R");
   return pdf.bytes();
 }
 

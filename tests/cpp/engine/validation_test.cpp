@@ -19,10 +19,13 @@ using P = ValidationProfile;
 using S = InspectionStage;
 
 const std::string kDeclared1b = testing::identified_pdf({testing::pdfa_identification("1", "B")});
-const std::string kDeclaredUa = testing::identified_pdf({testing::pdfua_identification("1") + testing::dc_title("T")});
+const std::string kDeclaredUa =
+    testing::identified_pdf({testing::pdfua_identification("1") + testing::dc_title("T")});
 const std::string kUndeclared = testing::identified_pdf({});
 
-std::string read_fixture(const std::string& name) { return test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/" + name); }
+std::string read_fixture(const std::string& name) {
+  return test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/" + name);
+}
 
 SafetyLimits limits_with(void (*change)(SafetyLimits&)) {
   SafetyLimits limits;
@@ -45,7 +48,8 @@ class BothRoads : public ::testing::TestWithParam<RoadCase> {};
 
 TEST_P(BothRoads, SettleTheProfileOrFailInTheSameWay) {
   const auto& c = GetParam();
-  const auto report = validate_bytes_with_mode(c.bytes, c.profile, c.limits, ValidationMode::Exhaustive);
+  const auto report =
+      validate_bytes_with_mode(c.bytes, c.profile, c.limits, ValidationMode::Exhaustive);
   const auto answer = validate_bytes_lazy(c.bytes, c.profile, c.limits);
   if (c.error) {
     ASSERT_FALSE(report);
@@ -70,20 +74,44 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BothRoads,
     ::testing::Values(
         RoadCase{"Declared", kDeclared1b, std::nullopt, {}, std::nullopt, std::nullopt, P::PdfA1b},
-        RoadCase{"GivenWinsOverDeclared", kDeclared1b, P::PdfA3u, {}, std::nullopt, std::nullopt, P::PdfA3u},
-        RoadCase{"DeclaredUa", kDeclaredUa, std::nullopt, {}, std::nullopt, std::nullopt, P::PdfUa1},
-        RoadCase{"Undeclared", kUndeclared, std::nullopt, {}, E::MissingProfileDeclaration, std::nullopt, P::PdfA1b},
-        RoadCase{"UndeclaredWithAProfile", kUndeclared, P::PdfA2b, {}, std::nullopt, std::nullopt, P::PdfA2b},
-        RoadCase{"InvalidDeclaration", testing::identified_pdf({testing::pdfa_identification("4", "B")}),
-                 std::nullopt, {}, E::InvalidProfileDeclaration, std::nullopt, P::PdfA1b},
+        RoadCase{"GivenWinsOverDeclared",
+                 kDeclared1b,
+                 P::PdfA3u,
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 P::PdfA3u},
+        RoadCase{
+            "DeclaredUa", kDeclaredUa, std::nullopt, {}, std::nullopt, std::nullopt, P::PdfUa1},
+        RoadCase{"Undeclared",
+                 kUndeclared,
+                 std::nullopt,
+                 {},
+                 E::MissingProfileDeclaration,
+                 std::nullopt,
+                 P::PdfA1b},
+        RoadCase{"UndeclaredWithAProfile",
+                 kUndeclared,
+                 P::PdfA2b,
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 P::PdfA2b},
+        RoadCase{"InvalidDeclaration",
+                 testing::identified_pdf({testing::pdfa_identification("4", "B")}),
+                 std::nullopt,
+                 {},
+                 E::InvalidProfileDeclaration,
+                 std::nullopt,
+                 P::PdfA1b},
         // Too large wins over the missing declaration.
         RoadCase{"TooLargeBeforeTheProfile", kUndeclared, std::nullopt,
-                 limits_with([](SafetyLimits& l) { l.max_input_size = 100; }), E::Pdf, PdfError::Kind::InputTooLarge,
-                 P::PdfA1b},
+                 limits_with([](SafetyLimits& l) { l.max_input_size = 100; }), E::Pdf,
+                 PdfError::Kind::InputTooLarge, P::PdfA1b},
         // The declaration is looked at before any inspection limit.
         RoadCase{"ProfileBeforeContentLimits", kUndeclared, std::nullopt,
-                 limits_with([](SafetyLimits& l) { l.max_decoded_stream_size = 1; }), E::MissingProfileDeclaration,
-                 std::nullopt, P::PdfA1b},
+                 limits_with([](SafetyLimits& l) { l.max_decoded_stream_size = 1; }),
+                 E::MissingProfileDeclaration, std::nullopt, P::PdfA1b},
         RoadCase{"NotAPdf", "hello", P::PdfA1b, {}, E::Pdf, PdfError::Kind::Parse, P::PdfA1b}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -100,7 +128,8 @@ TEST(LazyRoad, ContentLimitErrorWinsOverAFailedPreflight) {
   tight.max_total_decoded_content_size = 2;  // the content stream has 3 bytes
   const auto refused = validate_bytes_lazy(bytes, std::nullopt, tight);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(*refused.error().pdf_error(), PdfError::total_content_decode_limit(2)) << refused.error().message();
+  EXPECT_EQ(*refused.error().pdf_error(), PdfError::total_content_decode_limit(2))
+      << refused.error().message();
 }
 
 TEST(LazyRoad, UnavailableContentIsNeverCompliant) {
@@ -123,12 +152,13 @@ struct EvaluationSpy {
 
   inspection::RunContext context() {
     inspection::RunContext context;
-    context.evaluate = [this](const PdfDocument&, const InspectionSummary&, ValidationProfile, ValidationMode mode,
-                              std::optional<S> stage) {
+    context.evaluate = [this](const PdfDocument&, const InspectionSummary&, ValidationProfile,
+                              ValidationMode mode, std::optional<S> stage) {
       EXPECT_EQ(mode, ValidationMode::Lazy);
       stages.push_back(stage);
       ValidationFailures failures;
-      if (fail_at && *fail_at == stage) failures.push(failure("RULE", "fails", std::nullopt, FailureCategory::Conformance));
+      if (fail_at && *fail_at == stage)
+        failures.push(failure("RULE", "fails", std::nullopt, FailureCategory::Conformance));
       return failures;
     };
     return context;
@@ -146,7 +176,9 @@ TEST(LazyRoad, EvaluatesAtTheStagesOfTheProfile) {
        P::PdfA1b,
        {S::Content, S::IccBased, S::XObjects, S::Graphics, S::Actions, S::Forms, S::Annotations,
         S::DocumentFeaturesComplete, S::StreamSafety, S::UnicodeNames, S::Complete}},
-      {&kDeclaredUa, P::PdfUa1, {S::DocumentFeatures, S::Content, S::Actions, S::Forms, S::Annotations, S::Complete}},
+      {&kDeclaredUa,
+       P::PdfUa1,
+       {S::DocumentFeatures, S::Content, S::Actions, S::Forms, S::Annotations, S::Complete}},
   };
   for (const Row& row : rows) {
     EvaluationSpy spy;
@@ -168,13 +200,14 @@ TEST(LazyRoad, StopsAtTheFirstStageWithAFailure) {
 
 TEST(LazyRoad, ARunWithoutStagesIsEvaluatedOnce) {
   const std::string locked = read_fixture("load/locked-user-password.pdf");
-  auto preparation = PdfDocument::prepare_for_validation_without_font_summary(locked, SafetyLimits{});
+  auto preparation =
+      PdfDocument::prepare_for_validation_without_font_summary(locked, SafetyLimits{});
   ASSERT_TRUE(preparation);
   const SyntaxSummary syntax = preparation->with_syntax(locked, SafetyLimits{});
   EvaluationSpy spy;
   spy.fail_at.emplace(std::nullopt);
-  const auto found = lazy_run_finds_failure(std::move(*preparation), locked, SafetyLimits{}, syntax, P::PdfUa1,
-                                            spy.context());
+  const auto found = lazy_run_finds_failure(std::move(*preparation), locked, SafetyLimits{}, syntax,
+                                            P::PdfUa1, spy.context());
   ASSERT_TRUE(found);
   EXPECT_TRUE(*found);
   EXPECT_EQ(spy.stages, (std::vector<std::optional<S>>{std::nullopt}));
@@ -186,9 +219,10 @@ TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
   inspection::Inspectors inspectors = inspection::Inspectors::standard();
   int calls = 0;
   std::vector<bool> verdicts;
-  inspectors.document_features = [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
-                                     const SafetyLimits&, FeatureDemand,
-                                     document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+  inspectors.document_features =
+      [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+          const SafetyLimits&, FeatureDemand,
+          document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
     ++calls;
     const auto verdict = embedded.conforms(PdfObjectId{9, 0}, kDeclared1b);
     if (!verdict) return std::unexpected(verdict.error());
@@ -218,9 +252,10 @@ TEST(NestedRuns, EmbeddedBytesAreChargedOverEveryLevel) {
   // levels, so the third nested run goes past a budget of two and a half documents.
   inspection::Inspectors inspectors = inspection::Inspectors::standard();
   int calls = 0;
-  inspectors.document_features = [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
-                                     const SafetyLimits&, FeatureDemand,
-                                     document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+  inspectors.document_features =
+      [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+          const SafetyLimits&, FeatureDemand,
+          document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
     ++calls;
     const auto verdict = embedded.conforms(std::nullopt, kDeclared1b);
     if (!verdict) return std::unexpected(verdict.error());
@@ -232,7 +267,8 @@ TEST(NestedRuns, EmbeddedBytesAreChargedOverEveryLevel) {
   limits.max_total_decoded_content_size = kDeclared1b.size() * 5 / 2;
   const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context);
   ASSERT_FALSE(answer);
-  EXPECT_EQ(*answer.error().pdf_error(), PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
+  EXPECT_EQ(*answer.error().pdf_error(),
+            PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
   EXPECT_EQ(calls, 3);
   // Within the budget the same document validates.
   limits.max_total_decoded_content_size = kDeclared1b.size() * 10;
@@ -247,9 +283,10 @@ TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {
   big.content = std::string(64, ' ');
   big.trailer_id = false;  // fails the preflight, so only its content limits are checked
   const std::string embedded_bytes = testing::identified_pdf(big);
-  inspectors.document_features = [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
-                                     const SafetyLimits&, FeatureDemand,
-                                     document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+  inspectors.document_features =
+      [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+          const SafetyLimits&, FeatureDemand,
+          document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
     const auto verdict = embedded.conforms(std::nullopt, embedded_bytes);
     if (!verdict) return std::unexpected(verdict.error());
     return DocumentFeatureSummary{};
@@ -257,7 +294,8 @@ TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {
   inspection::RunContext context;
   context.inspectors = &inspectors;
   SafetyLimits limits;
-  limits.max_total_decoded_content_size = 10;  // the outer content (3 bytes) fits, the embedded does not
+  limits.max_total_decoded_content_size =
+      10;  // the outer content (3 bytes) fits, the embedded does not
   const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context);
   ASSERT_FALSE(answer);
   EXPECT_EQ(*answer.error().pdf_error(), PdfError::total_content_decode_limit(10));
@@ -293,15 +331,16 @@ TEST(ReadFile, SizeIsCheckedBeforeAndAfterReading) {
     std::string path;
     std::uint64_t max_input_size;
     std::optional<std::string> error;  // the message; none: the bytes are read
-    int os_error = 0;                   // the error number an input error carries
+    int os_error = 0;                  // the error number an input error carries
   };
   const Row rows[] = {
       {"WithinTheLimit", path, 100, std::nullopt},
       {"Unlimited", path, kUnlimited, std::nullopt},
       {"OverTheLimit", path, 99, "input is 100 bytes, exceeding the 99-byte limit"},
-      {"Missing", path + ".missing", 100, "could not read input: No such file or directory (os error 2)", ENOENT},
-      {"Directory", file.path().parent_path().string(), kUnlimited, "could not read input: Is a directory (os error 21)",
-       EISDIR},
+      {"Missing", path + ".missing", 100,
+       "could not read input: No such file or directory (os error 2)", ENOENT},
+      {"Directory", file.path().parent_path().string(), kUnlimited,
+       "could not read input: Is a directory (os error 21)", EISDIR},
       // Its metadata gives the size 0; the bytes read are more than the limit.
       {"GrowsWhileRead", "/proc/self/status", 10, "input is 11 bytes, exceeding the 10-byte limit"},
   };

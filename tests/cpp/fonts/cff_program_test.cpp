@@ -17,13 +17,15 @@ std::string bytes(std::initializer_list<int> values) {
 
 TEST(CffProgram, NumbersAndDicts) {
   EXPECT_FALSE(cff_number(bytes({0x1c, 0x00})));
-  EXPECT_EQ(cff_number(bytes({0xff, 0x00, 0x01, 0x00, 0x00})), (std::pair<double, std::size_t>{1.0, 5}));
+  EXPECT_EQ(cff_number(bytes({0xff, 0x00, 0x01, 0x00, 0x00})),
+            (std::pair<double, std::size_t>{1.0, 5}));
   EXPECT_EQ(cff_number(bytes({0xf7, 0x00})), (std::pair<double, std::size_t>{108.0, 2}));
   EXPECT_EQ(cff_number(bytes({0xfb, 0x00})), (std::pair<double, std::size_t>{-108.0, 2}));
   EXPECT_EQ(cff_dict(bytes({0x8b, 0x8b, 0x0c, 0x07})).at(1207), (std::vector<double>{0, 0}));
   EXPECT_TRUE(cff_dict(bytes({0x8b, 0x0c})).empty());
   // FontMatrix 0.001 0 0 0.001 0 0 written as reals.
-  const auto matrix = cff_dict(bytes({0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x0c, 0x07}));
+  const auto matrix = cff_dict(
+      bytes({0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x0c, 0x07}));
   EXPECT_EQ(matrix.at(1207), (std::vector<double>{0.001, 0, 0, 0.001, 0, 0}));
   EXPECT_EQ(cff_dict_offset({{17, {12.7}}}, 17), 12U);
   EXPECT_FALSE(cff_dict_offset({{17, {-1}}}, 17));

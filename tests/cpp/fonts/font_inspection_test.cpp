@@ -26,16 +26,26 @@ using platform::ReaderDocument;
 // The smallest TrueType program FreeType opens: head, hhea, maxp, hmtx, loca and an empty glyf
 // for one glyph.
 const std::string kMinimalTrueType(
-    "\x00\x01\x00\x00\x00\x06\x00\x10\x00\x00\x00\x50\x67\x6c\x79\x66\x00\x00\x00\x00\x00\x00\x00\x6c"
-    "\x00\x00\x00\x00\x68\x65\x61\x64\x5f\x13\x40\xe0\x00\x00\x00\x6c\x00\x00\x00\x36\x68\x68\x65\x61"
-    "\x03\x22\x01\x2e\x00\x00\x00\xa4\x00\x00\x00\x24\x68\x6d\x74\x78\x01\xf4\x00\x00\x00\x00\x00\xc8"
-    "\x00\x00\x00\x04\x6c\x6f\x63\x61\x00\x00\x00\x00\x00\x00\x00\xcc\x00\x00\x00\x04\x6d\x61\x78\x70"
-    "\x00\x02\x00\x02\x00\x00\x00\xd0\x00\x00\x00\x20\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00"
-    "\x5f\x0f\x3c\xf5\x00\x00\x03\xe8\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
-    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x02\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00"
-    "\x03\x20\xff\x38\x00\x00\x01\xf4\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00"
-    "\x00\x00\x00\x00\x00\x00\x00\x01\x01\xf4\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00"
-    "\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+    "\x00\x01\x00\x00\x00\x06\x00\x10\x00\x00\x00\x50\x67\x6c\x79\x66\x00\x00\x00\x00\x00\x00\x00"
+    "\x6c"
+    "\x00\x00\x00\x00\x68\x65\x61\x64\x5f\x13\x40\xe0\x00\x00\x00\x6c\x00\x00\x00\x36\x68\x68\x65"
+    "\x61"
+    "\x03\x22\x01\x2e\x00\x00\x00\xa4\x00\x00\x00\x24\x68\x6d\x74\x78\x01\xf4\x00\x00\x00\x00\x00"
+    "\xc8"
+    "\x00\x00\x00\x04\x6c\x6f\x63\x61\x00\x00\x00\x00\x00\x00\x00\xcc\x00\x00\x00\x04\x6d\x61\x78"
+    "\x70"
+    "\x00\x02\x00\x02\x00\x00\x00\xd0\x00\x00\x00\x20\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00"
+    "\x00"
+    "\x5f\x0f\x3c\xf5\x00\x00\x03\xe8\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x02\x00\x00\x00\x00\x00\x00\x00\x01\x00"
+    "\x00"
+    "\x03\x20\xff\x38\x00\x00\x01\xf4\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00"
+    "\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x01\x01\xf4\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00"
+    "\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00",
     240);
 
 struct Object {
@@ -70,12 +80,18 @@ ReaderDocument load(const std::vector<Object>& objects) {
 // Content that showed "AB" with font object `number` in rendering mode `mode`.
 content_support::FontUse shown(int number, std::int64_t mode = 0) {
   const PdfObjectId id{static_cast<std::uint32_t>(number), 0};
-  return content_support::FontUse{ResourceKey::indirect(id), PdfObject::reference(id),
-                                  fmt::format("font object {} 0", number), mode, mode == 3 ? "" : "AB", {}};
+  return content_support::FontUse{ResourceKey::indirect(id),
+                                  PdfObject::reference(id),
+                                  fmt::format("font object {} 0", number),
+                                  mode,
+                                  mode == 3 ? "" : "AB",
+                                  {}};
 }
 
-PdfResult<FontEmbeddingSummary> run(const ReaderDocument& document, std::vector<content_support::FontUse> fonts,
-                                    const SafetyLimits& limits = {}, InspectionNeed need = InspectionNeed::Required) {
+PdfResult<FontEmbeddingSummary> run(const ReaderDocument& document,
+                                    std::vector<content_support::FontUse> fonts,
+                                    const SafetyLimits& limits = {},
+                                    InspectionNeed need = InspectionNeed::Required) {
   ContentExecutionSummary execution;
   execution.fonts = std::move(fonts);
   return inspect(document, execution, limits, need);
@@ -95,40 +111,55 @@ TEST(FontDictionaries, EntryChecks) {
     std::vector<Object> extra = {};
   };
   const Case cases[] = {
-      {"TrueType without /Type", "/Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" + widths95 + "]",
+      {"TrueType without /Type",
+       "/Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" + widths95 + "]",
        {"invalid_types"}},
-      {"Type3 without /BaseFont", "/Type /Font /Subtype /Type3 /FirstChar 32 /LastChar 126 /Widths [" + widths95 + "]",
+      {"Type3 without /BaseFont",
+       "/Type /Font /Subtype /Type3 /FirstChar 32 /LastChar 126 /Widths [" + widths95 + "]",
        {}},
       {"Type0 without /BaseFont", "/Type /Font /Subtype /Type0", {"invalid_base_fonts"}},
-      {"standard Helvetica needs no widths", "/Type /Font /Subtype /Type1 /BaseFont /Helvetica", {}},
-      {"a subset of Helvetica does", "/Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica",
+      {"standard Helvetica needs no widths",
+       "/Type /Font /Subtype /Type1 /BaseFont /Helvetica",
+       {}},
+      {"a subset of Helvetica does",
+       "/Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica",
        {"invalid_first_chars", "invalid_last_chars", "invalid_widths"}},
-      {"94 widths for 95 codes", "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" +
-                                     widths94 + "]",
+      {"94 widths for 95 codes",
+       "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" +
+           widths94 + "]",
        {"invalid_widths"}},
-      {"an empty range", "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 31 /Widths []", {}},
-      {"/FirstChar as a real", "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32.0 /LastChar 126 /Widths [" +
-                                   widths95 + "]",
+      {"an empty range",
+       "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 31 /Widths []",
+       {}},
+      {"/FirstChar as a real",
+       "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32.0 /LastChar 126 /Widths [" +
+           widths95 + "]",
        {"invalid_first_chars", "invalid_widths"}},
       {"an overflowing range",
-       "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar -9223372036854775807 /LastChar 9223372036854775807 "
+       "/Type /Font /Subtype /TrueType /BaseFont /F /FirstChar -9223372036854775807 /LastChar "
+       "9223372036854775807 "
        "/Widths []",
        {"invalid_widths"}},
-      {"OpenType font file", "/Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >>",
-       {"invalid_font_file_subtypes"}, {stream(30, "/Subtype /OpenType", "x")}},
+      {"OpenType font file",
+       "/Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >>",
+       {"invalid_font_file_subtypes"},
+       {stream(30, "/Subtype /OpenType", "x")}},
       {"Type1 font file under FontFile3",
        "/Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >>",
-       {"invalid_font_file_subtypes", "invalid_font_file_subtypes_pdfa2"}, {stream(30, "/Subtype /Type1", "x")}},
+       {"invalid_font_file_subtypes", "invalid_font_file_subtypes_pdfa2"},
+       {stream(30, "/Subtype /Type1", "x")}},
   };
-  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
-      {"invalid_types", &FontEmbeddingSummary::invalid_types},
-      {"invalid_base_fonts", &FontEmbeddingSummary::invalid_base_fonts},
-      {"invalid_first_chars", &FontEmbeddingSummary::invalid_first_chars},
-      {"invalid_last_chars", &FontEmbeddingSummary::invalid_last_chars},
-      {"invalid_widths", &FontEmbeddingSummary::invalid_widths},
-      {"invalid_font_file_subtypes", &FontEmbeddingSummary::invalid_font_file_subtypes},
-      {"invalid_font_file_subtypes_pdfa2", &FontEmbeddingSummary::invalid_font_file_subtypes_pdfa2},
-  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>
+      lists = {
+          {"invalid_types", &FontEmbeddingSummary::invalid_types},
+          {"invalid_base_fonts", &FontEmbeddingSummary::invalid_base_fonts},
+          {"invalid_first_chars", &FontEmbeddingSummary::invalid_first_chars},
+          {"invalid_last_chars", &FontEmbeddingSummary::invalid_last_chars},
+          {"invalid_widths", &FontEmbeddingSummary::invalid_widths},
+          {"invalid_font_file_subtypes", &FontEmbeddingSummary::invalid_font_file_subtypes},
+          {"invalid_font_file_subtypes_pdfa2",
+           &FontEmbeddingSummary::invalid_font_file_subtypes_pdfa2},
+      };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = c.extra;
@@ -146,9 +177,11 @@ TEST(FontDictionaries, EntryChecks) {
     }
     EXPECT_EQ(filled, c.lists);
   }
-  const auto document = load({stream(30, "/Subtype /Type1", "x"),
-                              {12, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 "
-                                   "30 0 R >> >>"}});
+  const auto document =
+      load({stream(30, "/Subtype /Type1", "x"),
+            {12,
+             "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 "
+             "30 0 R >> >>"}});
   EXPECT_EQ(run(document, {shown(12, 3)})->invalid_font_file_subtypes.front().description,
             "font object 12 0 uses unsupported embedded font subtype /Type1");
 }
@@ -162,52 +195,84 @@ TEST(FontEmbedding, UnembeddedVisibleFonts) {
     std::vector<RuleFailure> failures;
   };
   const Case cases[] = {
-      {"TrueType without a descriptor", {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}}, {shown(12)},
+      {"TrueType without a descriptor",
+       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}},
+       {shown(12)},
        {{PdfObjectId{12, 0}, "font object 12 0"}}},
-      {"shown only invisibly", {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}}, {shown(12, 3), shown(12)}, {}},
+      {"shown only invisibly",
+       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}},
+       {shown(12, 3), shown(12)},
+       {}},
       {"Type 1 program with eexec",
        {{12, "<< " + simple + " /Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> >>"},
         stream(30, "", "%!PS-AdobeFont-1.0: Helvetica\n... eexec ...")},
-       {shown(12)}, {}},
+       {shown(12)},
+       {}},
       {"Type 1 program without eexec",
        {{12, "<< " + simple + " /Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> >>"},
         stream(30, "", "%!PS-AdobeFont-1.0: Helvetica\n")},
-       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+       {shown(12)},
+       {{PdfObjectId{12, 0}, "font object 12 0"}}},
       {"PFB segments",
        {{12, "<< " + simple + " /Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> >>"},
         stream(30, "", std::string("\x80\x01", 2) + "abc" + std::string("\x80\x02", 2))},
-       {shown(12)}, {}},
+       {shown(12)},
+       {}},
       {"a TrueType program",
-       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> >>"},
+       {{12,
+         "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> "
+         ">>"},
         stream(30, "", kMinimalTrueType)},
-       {shown(12)}, {}},
+       {shown(12)},
+       {}},
       {"a TrueType file that does not open",
-       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> >>"},
+       {{12,
+         "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> "
+         ">>"},
         stream(30, "", kMinimalTrueType.substr(0, 100))},
-       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+       {shown(12)},
+       {{PdfObjectId{12, 0}, "font object 12 0"}}},
       {"a filter the reader does not know",
-       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> >>"},
+       {{12,
+         "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> "
+         ">>"},
         stream(30, "/Filter /NoSuchDecode", kMinimalTrueType)},
-       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+       {shown(12)},
+       {{PdfObjectId{12, 0}, "font object 12 0"}}},
       {"OpenType under FontFile3",
-       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> >>"},
+       {{12,
+         "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> "
+         ">>"},
         stream(30, "/Subtype /OpenType", kMinimalTrueType)},
-       {shown(12)}, {}},
+       {shown(12)},
+       {}},
       {"a sfnt program is no CFF",
-       {{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> >>"},
+       {{12,
+         "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> "
+         ">>"},
         stream(30, "/Subtype /Type1C", kMinimalTrueType)},
-       {shown(12)}, {{PdfObjectId{12, 0}, "font object 12 0"}}},
+       {shown(12)},
+       {{PdfObjectId{12, 0}, "font object 12 0"}}},
       {"Type 0 with an unembedded descendant",
        {{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [9 0 R] >>"},
         {9, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>"}},
-       {shown(12)}, {{PdfObjectId{9, 0}, "descendant font object 9 0"}}},
+       {shown(12)},
+       {{PdfObjectId{9, 0}, "descendant font object 9 0"}}},
       {"a direct descendant",
-       {{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 "
-             "/BaseFont /F >>] >>"}},
-       {shown(12)}, {{std::nullopt, "direct descendant font of font object 12 0"}}},
+       {{12,
+         "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [<< /Type /Font /Subtype "
+         "/CIDFontType0 "
+         "/BaseFont /F >>] >>"}},
+       {shown(12)},
+       {{std::nullopt, "direct descendant font of font object 12 0"}}},
       {"Type 0 that is its own descendant",
-       {{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [12 0 R] >>"}}, {shown(12)}, {}},
-      {"an OpenType font subtype is no font", {{12, "<< /Type /Font /Subtype /OpenType >>"}}, {shown(12)}, {}},
+       {{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [12 0 R] >>"}},
+       {shown(12)},
+       {}},
+      {"an OpenType font subtype is no font",
+       {{12, "<< /Type /Font /Subtype /OpenType >>"}},
+       {shown(12)},
+       {}},
       {"Type 3 fonts embed nothing", {{12, "<< /Type /Font /Subtype /Type3 >>"}}, {shown(12)}, {}},
   };
   for (const auto& c : cases) {
@@ -220,9 +285,10 @@ TEST(FontEmbedding, UnembeddedVisibleFonts) {
 }
 
 TEST(FontEmbedding, SharedDescendantTakesTheFirstVisibility) {
-  const auto document = load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [9 0 R] >>"},
-                              {13, "<< /Type /Font /Subtype /Type0 /BaseFont /G /DescendantFonts [9 0 R] >>"},
-                              {9, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>"}});
+  const auto document =
+      load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [9 0 R] >>"},
+            {13, "<< /Type /Font /Subtype /Type0 /BaseFont /G /DescendantFonts [9 0 R] >>"},
+            {9, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>"}});
   EXPECT_TRUE(run(document, {shown(12, 3), shown(13)})->failures.empty());
   EXPECT_EQ(run(document, {shown(13), shown(12, 3)})->failures.size(), 1U);
 }
@@ -232,8 +298,10 @@ TEST(FontEmbedding, LongChainOfCompositeFonts) {
   std::vector<Object> objects;
   constexpr int kFonts = 10000;
   for (int index = 0; index < kFonts; ++index) {
-    objects.push_back({100 + index, fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [{} 0 R] >>",
-                                                index + 1 < kFonts ? 101 + index : 100)});
+    objects.push_back(
+        {100 + index,
+         fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [{} 0 R] >>",
+                     index + 1 < kFonts ? 101 + index : 100)});
   }
   const auto document = load(objects);
   const auto summary = run(document, {shown(100)});
@@ -242,9 +310,10 @@ TEST(FontEmbedding, LongChainOfCompositeFonts) {
 }
 
 TEST(FontEmbedding, ErrorsAndTheNotApplicablePath) {
-  const auto document =
-      load({{12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile3 30 0 R >> >>"},
-            stream(30, "/Subtype /OpenType", std::string(64, 'x'))});
+  const auto document = load({{12,
+                               "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << "
+                               "/FontFile3 30 0 R >> >>"},
+                              stream(30, "/Subtype /OpenType", std::string(64, 'x'))});
   SafetyLimits limits;
   limits.max_decoded_stream_size = 16;
   const auto limited = run(document, {shown(12)}, limits);
@@ -262,8 +331,9 @@ TEST(FontEmbedding, ErrorsAndTheNotApplicablePath) {
 }
 
 TEST(FontEmbedding, SortingDropsRepeats) {
-  std::vector<RuleFailure> findings = {{PdfObjectId{5, 0}, "b"}, {std::nullopt, "z"}, {PdfObjectId{5, 0}, "a"},
-                                       {PdfObjectId{2, 1}, "c"}, {PdfObjectId{5, 0}, "b"}, {PdfObjectId{2, 0}, "c"}};
+  std::vector<RuleFailure> findings = {{PdfObjectId{5, 0}, "b"}, {std::nullopt, "z"},
+                                       {PdfObjectId{5, 0}, "a"}, {PdfObjectId{2, 1}, "c"},
+                                       {PdfObjectId{5, 0}, "b"}, {PdfObjectId{2, 0}, "c"}};
   sort_and_deduplicate(findings);
   EXPECT_EQ(findings, (std::vector<RuleFailure>{{std::nullopt, "z"},
                                                 {PdfObjectId{2, 0}, "c"},
@@ -271,7 +341,8 @@ TEST(FontEmbedding, SortingDropsRepeats) {
                                                 {PdfObjectId{5, 0}, "a"},
                                                 {PdfObjectId{5, 0}, "b"}}));
   EXPECT_TRUE(is_subset_font_name("ABCDEF+Font"));
-  for (const auto* name : {"ABCDEf+Font", "ABCDE+Font", "ABCDEF"}) EXPECT_FALSE(is_subset_font_name(name)) << name;
+  for (const auto* name : {"ABCDEf+Font", "ABCDE+Font", "ABCDEF"})
+    EXPECT_FALSE(is_subset_font_name(name)) << name;
 }
 
 TEST(CompositeFonts, CmapAndCharacterCollections) {
@@ -290,40 +361,67 @@ TEST(CompositeFonts, CmapAndCharacterCollections) {
   };
   const Case cases[] = {
       {"Identity-H", "/Identity-H", "<< /Registry (X) /Ordering (Y) >>", {}},
-      {"a Table 118 name, older collection in the CMap", "/UniJIS-UCS2-H", japan6,
-       {"unembedded_predefined_cmaps", "incompatible_type0_system_info_pdfa2", "incompatible_type0_system_info_pdfua1"}},
-      {"a Table 118 name, newer collection in the CMap", "/UniJIS-UCS2-H", japan2, {"unembedded_predefined_cmaps"}},
+      {"a Table 118 name, older collection in the CMap",
+       "/UniJIS-UCS2-H",
+       japan6,
+       {"unembedded_predefined_cmaps", "incompatible_type0_system_info_pdfa2",
+        "incompatible_type0_system_info_pdfua1"}},
+      {"a Table 118 name, newer collection in the CMap",
+       "/UniJIS-UCS2-H",
+       japan2,
+       {"unembedded_predefined_cmaps"}},
       {"an unknown name", "/MyCMap", japan6, {"unembedded_cmaps"}},
       {"a missing CMap object", "99 0 R", japan6, {"unembedded_cmaps"}},
       {"an embedded CMap without /Supplement on the font",
-       "30 0 R", "<< /Registry (Adobe) /Ordering (Japan1) >>",
+       "30 0 R",
+       "<< /Registry (Adobe) /Ordering (Japan1) >>",
        {"incompatible_type0_system_info_pdfa2", "incompatible_type0_system_info_pdfua1"},
-       {stream(30, "/CMapName /Mine /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>",
+       {stream(30,
+               "/CMapName /Mine /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement "
+               "2 >>",
                "/CMapName /Mine def")}},
-      {"/Registry as a name", "30 0 R", "<< /Registry /Adobe /Ordering (Japan1) /Supplement 2 >>",
+      {"/Registry as a name",
+       "30 0 R",
+       "<< /Registry /Adobe /Ordering (Japan1) /Supplement 2 >>",
        {"incompatible_type0_system_info", "incompatible_type0_system_info_pdfa2",
         "incompatible_type0_system_info_pdfua1"},
        {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "")}},
-      {"writing modes disagree", "30 0 R", japan2, {"invalid_cmap_wmodes"},
+      {"writing modes disagree",
+       "30 0 R",
+       japan2,
+       {"invalid_cmap_wmodes"},
        {stream(30, "/CMapName /Mine /WMode 1 /CIDSystemInfo " + japan2, "/CMapName /Mine def")}},
-      {"a base outside Table 118", "30 0 R", japan2, {"invalid_cmap_references"},
+      {"a base outside Table 118",
+       "30 0 R",
+       japan2,
+       {"invalid_cmap_references"},
        {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "/Adobe-Japan1-UCS2 usecmap")}},
-      {"a Table 118 base", "30 0 R", japan2, {},
+      {"a Table 118 base",
+       "30 0 R",
+       japan2,
+       {},
        {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "/90ms-RKSJ-H usecmap")}},
-      {"a CID beyond 65535", "30 0 R", japan2, {"invalid_cmap_cids", "oversized_cmap_cids"},
-       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2, "1 begincidchar <20> 70000 endcidchar")}},
+      {"a CID beyond 65535",
+       "30 0 R",
+       japan2,
+       {"invalid_cmap_cids", "oversized_cmap_cids"},
+       {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2,
+               "1 begincidchar <20> 70000 endcidchar")}},
   };
-  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
-      {"incompatible_type0_system_info", &FontEmbeddingSummary::incompatible_type0_system_info},
-      {"incompatible_type0_system_info_pdfa2", &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
-      {"incompatible_type0_system_info_pdfua1", &FontEmbeddingSummary::incompatible_type0_system_info_pdfua1},
-      {"unembedded_cmaps", &FontEmbeddingSummary::unembedded_cmaps},
-      {"unembedded_predefined_cmaps", &FontEmbeddingSummary::unembedded_predefined_cmaps},
-      {"invalid_cmap_wmodes", &FontEmbeddingSummary::invalid_cmap_wmodes},
-      {"invalid_cmap_cids", &FontEmbeddingSummary::invalid_cmap_cids},
-      {"invalid_cmap_references", &FontEmbeddingSummary::invalid_cmap_references},
-      {"oversized_cmap_cids", &FontEmbeddingSummary::oversized_cmap_cids},
-  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>
+      lists = {
+          {"incompatible_type0_system_info", &FontEmbeddingSummary::incompatible_type0_system_info},
+          {"incompatible_type0_system_info_pdfa2",
+           &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
+          {"incompatible_type0_system_info_pdfua1",
+           &FontEmbeddingSummary::incompatible_type0_system_info_pdfua1},
+          {"unembedded_cmaps", &FontEmbeddingSummary::unembedded_cmaps},
+          {"unembedded_predefined_cmaps", &FontEmbeddingSummary::unembedded_predefined_cmaps},
+          {"invalid_cmap_wmodes", &FontEmbeddingSummary::invalid_cmap_wmodes},
+          {"invalid_cmap_cids", &FontEmbeddingSummary::invalid_cmap_cids},
+          {"invalid_cmap_references", &FontEmbeddingSummary::invalid_cmap_references},
+          {"oversized_cmap_cids", &FontEmbeddingSummary::oversized_cmap_cids},
+      };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = c.extra;
@@ -343,11 +441,13 @@ TEST(CompositeFonts, CmapAndCharacterCollections) {
     });
     EXPECT_EQ(filled, expected);
   }
-  const auto document = load({stream(30, "/CMapName /Mine /WMode 1", ""),
-                              {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 30 0 R >>"}});
+  const auto document =
+      load({stream(30, "/CMapName /Mine /WMode 1", ""),
+            {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 30 0 R >>"}});
   EXPECT_EQ(run(document, {shown(12)})->invalid_cmap_wmodes,
-            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "font object 12 0 has embedded CMap WMode 0 but dictionary "
-                                                            "/WMode 1"}}));
+            (std::vector<RuleFailure>{{PdfObjectId{12, 0},
+                                       "font object 12 0 has embedded CMap WMode 0 but dictionary "
+                                       "/WMode 1"}}));
 }
 
 TEST(CompositeFonts, SubsetsAndGlyphMaps) {
@@ -359,30 +459,49 @@ TEST(CompositeFonts, SubsetsAndGlyphMaps) {
     std::vector<std::string> lists;
   };
   const Case cases[] = {
-      {"a subset without /CIDSet", "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << >>", 0,
+      {"a subset without /CIDSet",
+       "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << >>",
+       0,
        {"missing_cid_subset_cidsets"}},
-      {"a subset with /CIDSet", "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << /CIDSet 31 0 R >>", 0,
+      {"a subset with /CIDSet",
+       "/Subtype /CIDFontType2 /BaseFont /ABCDEF+Name /FontDescriptor << /CIDSet 31 0 R >>",
+       0,
        {}},
-      {"embedded without /CIDToGIDMap, shown invisibly", "/Subtype /CIDFontType2 /BaseFont /N " + embedded, 3,
+      {"embedded without /CIDToGIDMap, shown invisibly",
+       "/Subtype /CIDFontType2 /BaseFont /N " + embedded,
+       3,
        {"invalid_cid_to_gid_maps_pdfa2"}},
-      {"embedded without /CIDToGIDMap", "/Subtype /CIDFontType2 /BaseFont /N " + embedded, 0,
+      {"embedded without /CIDToGIDMap",
+       "/Subtype /CIDFontType2 /BaseFont /N " + embedded,
+       0,
        {"invalid_cid_to_gid_maps", "invalid_cid_to_gid_maps_pdfa2"}},
-      {"/CIDToGIDMap /Identity", "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Identity " + embedded, 0, {}},
-      {"/CIDToGIDMap /Other", "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Other " + embedded, 0,
+      {"/CIDToGIDMap /Identity",
+       "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Identity " + embedded,
+       0,
+       {}},
+      {"/CIDToGIDMap /Other",
+       "/Subtype /CIDFontType2 /BaseFont /N /CIDToGIDMap /Other " + embedded,
+       0,
        {"invalid_cid_to_gid_maps", "invalid_cid_to_gid_maps_pdfa2"}},
       {"not embedded: no map needed", "/Subtype /CIDFontType2 /BaseFont /N", 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto document = load({stream(30, "", kMinimalTrueType), stream(31, "", "\xff"),
-                                {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
-                                     "/DescendantFonts [<< /Type /Font " + c.descendant + " >>] >>"}});
+    const auto document =
+        load({stream(30, "", kMinimalTrueType),
+              stream(31, "", "\xff"),
+              {12,
+               "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+               "/DescendantFonts [<< /Type /Font " +
+                   c.descendant + " >>] >>"}});
     const auto summary = run(document, {shown(12, c.mode)});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     std::vector<std::string> filled;
-    if (!summary->missing_cid_subset_cidsets.empty()) filled.push_back("missing_cid_subset_cidsets");
+    if (!summary->missing_cid_subset_cidsets.empty())
+      filled.push_back("missing_cid_subset_cidsets");
     if (!summary->invalid_cid_to_gid_maps.empty()) filled.push_back("invalid_cid_to_gid_maps");
-    if (!summary->invalid_cid_to_gid_maps_pdfa2.empty()) filled.push_back("invalid_cid_to_gid_maps_pdfa2");
+    if (!summary->invalid_cid_to_gid_maps_pdfa2.empty())
+      filled.push_back("invalid_cid_to_gid_maps_pdfa2");
     EXPECT_EQ(filled, c.lists);
   }
   const auto map = CidToGidMap::table(std::string("\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05", 10));
@@ -393,15 +512,17 @@ TEST(CompositeFonts, SubsetsAndGlyphMaps) {
 
 TEST(CompositeFonts, OversizedCmapsWithoutContent) {
   const std::string program = "1 begincidrange <0000> <00FF> 65500 endcidrange";
-  const auto document = load({stream(12, "/CMapName /A", program), stream(5, "/CMapName /B", program),
-                              stream(6, "/CMapName /C", "1 begincidchar <20> 3 endcidchar")});
+  const auto document =
+      load({stream(12, "/CMapName /A", program), stream(5, "/CMapName /B", program),
+            stream(6, "/CMapName /C", "1 begincidchar <20> 3 endcidchar")});
   ContentExecutionSummary execution;
   const auto summary = inspect(document, execution, SafetyLimits{}, InspectionNeed::NotApplicable);
   ASSERT_TRUE(summary.has_value());
-  EXPECT_EQ(summary->oversized_cmap_cids,
-            (std::vector<RuleFailure>{
-                {PdfObjectId{5, 0}, "embedded CMap stream 5 0 contains a CID greater than 65,535"},
-                {PdfObjectId{12, 0}, "embedded CMap stream 12 0 contains a CID greater than 65,535"}}));
+  EXPECT_EQ(
+      summary->oversized_cmap_cids,
+      (std::vector<RuleFailure>{
+          {PdfObjectId{5, 0}, "embedded CMap stream 5 0 contains a CID greater than 65,535"},
+          {PdfObjectId{12, 0}, "embedded CMap stream 12 0 contains a CID greater than 65,535"}}));
 }
 
 TEST(UnicodeMappings, RenderedTextAndExemptions) {
@@ -418,38 +539,67 @@ TEST(UnicodeMappings, RenderedTextAndExemptions) {
       {"Differences make it need one",
        "/Subtype /TrueType /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>",
        {"invalid_unicode_mappings"}},
-      {"a Symbol CharSet", "/Subtype /Type1 /FontDescriptor << /CharSet (/alpha/beta/space) >>", {}},
-      {"a mixed CharSet, Latin glyphs shown", "/Subtype /Type1 /FontDescriptor << /CharSet (/A/alpha) >>",
+      {"a Symbol CharSet",
+       "/Subtype /Type1 /FontDescriptor << /CharSet (/alpha/beta/space) >>",
+       {}},
+      {"a mixed CharSet, Latin glyphs shown",
+       "/Subtype /Type1 /FontDescriptor << /CharSet (/A/alpha) >>",
        {"invalid_unicode_mappings"}},
       {"shown Symbol glyphs", "/Subtype /Type1 /Encoding << /Differences [65 /alpha /beta] >>", {}},
-      {"Type 3 with an encoding dictionary", "/Subtype /Type3 /Encoding << /Differences [65 /a /b] >>",
+      {"Type 3 with an encoding dictionary",
+       "/Subtype /Type3 /Encoding << /Differences [65 /a /b] >>",
        {"invalid_unicode_mappings", "unicode_mapping_type3_exemptions"}},
-      {"Type 3 with a broken encoding", "/Subtype /Type3 /Encoding << /Differences [65 (a)] >>",
+      {"Type 3 with a broken encoding",
+       "/Subtype /Type3 /Encoding << /Differences [65 (a)] >>",
        {"invalid_unicode_mappings"}},
-      {"a missing map object", "/Subtype /TrueType /ToUnicode 99 0 R", {"invalid_unicode_mappings"}},
-      {"a map that is no stream", "/Subtype /TrueType /ToUnicode << >>", {"invalid_unicode_mappings"}},
-      {"a malformed map", "/Subtype /TrueType /ToUnicode 30 0 R", {"invalid_unicode_mappings"},
-       0, {stream(30, "", "2 beginbfchar <41> <0041> endbfchar")}},
-      {"every shown code mapped", "/Subtype /TrueType /ToUnicode 30 0 R", {}, 0, {stream(30, "", map_ab)}},
-      {"a shown code missing", "/Subtype /TrueType /ToUnicode 30 0 R", {"invalid_unicode_mappings"}, 0,
+      {"a missing map object",
+       "/Subtype /TrueType /ToUnicode 99 0 R",
+       {"invalid_unicode_mappings"}},
+      {"a map that is no stream",
+       "/Subtype /TrueType /ToUnicode << >>",
+       {"invalid_unicode_mappings"}},
+      {"a malformed map",
+       "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_mappings"},
+       0,
+       {stream(30, "", "2 beginbfchar <41> <0041> endbfchar")}},
+      {"every shown code mapped",
+       "/Subtype /TrueType /ToUnicode 30 0 R",
+       {},
+       0,
+       {stream(30, "", map_ab)}},
+      {"a shown code missing",
+       "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_mappings"},
+       0,
        {stream(30, "", "1 beginbfchar <41> <0041> endbfchar")}},
-      {"U+FEFF is mapped but reserved", "/Subtype /TrueType /ToUnicode 30 0 R",
-       {"invalid_unicode_values", "invalid_unicode_values_pdfua1"}, 0,
+      {"U+FEFF is mapped but reserved",
+       "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_values", "invalid_unicode_values_pdfua1"},
+       0,
        {stream(30, "", "2 beginbfchar <41> <FEFF> <42> <0042> endbfchar")}},
-      {"invisible text: the values alone, for PDF/UA", "/Subtype /TrueType /ToUnicode 30 0 R",
-       {"invalid_unicode_values_pdfua1"}, 3, {stream(30, "", "1 beginbfchar <41> <0000> endbfchar")}},
-      {"Adobe-Japan1 Type 0", "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
-                              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 9 >> >>]", {}},
-      {"Adobe-Identity Type 0", "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
-                                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>]",
+      {"invisible text: the values alone, for PDF/UA",
+       "/Subtype /TrueType /ToUnicode 30 0 R",
+       {"invalid_unicode_values_pdfua1"},
+       3,
+       {stream(30, "", "1 beginbfchar <41> <0000> endbfchar")}},
+      {"Adobe-Japan1 Type 0",
+       "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
+       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 9 >> >>]",
+       {}},
+      {"Adobe-Identity Type 0",
+       "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 "
+       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>]",
        {"invalid_unicode_mappings"}},
   };
-  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
-      {"invalid_unicode_mappings", &FontEmbeddingSummary::invalid_unicode_mappings},
-      {"unicode_mapping_type3_exemptions", &FontEmbeddingSummary::unicode_mapping_type3_exemptions},
-      {"invalid_unicode_values", &FontEmbeddingSummary::invalid_unicode_values},
-      {"invalid_unicode_values_pdfua1", &FontEmbeddingSummary::invalid_unicode_values_pdfua1},
-  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>
+      lists = {
+          {"invalid_unicode_mappings", &FontEmbeddingSummary::invalid_unicode_mappings},
+          {"unicode_mapping_type3_exemptions",
+           &FontEmbeddingSummary::unicode_mapping_type3_exemptions},
+          {"invalid_unicode_values", &FontEmbeddingSummary::invalid_unicode_values},
+          {"invalid_unicode_values_pdfua1", &FontEmbeddingSummary::invalid_unicode_values_pdfua1},
+      };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = c.extra;
@@ -469,10 +619,12 @@ TEST(UnicodeMappings, FontStreamsShareTheTotalBudget) {
   // Two fonts with 60-byte ToUnicode streams against a total of 100 bytes.
   const std::string map = "1 beginbfchar <41> <0041> endbfchar" + std::string(25, ' ');
   ASSERT_EQ(map.size(), 60U);
-  const auto document = load({stream(30, "", map), stream(31, "", map),
-                              {12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"},
-                              {13, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 31 0 R >>"},
-                              {14, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"}});
+  const auto document =
+      load({stream(30, "", map),
+            stream(31, "", map),
+            {12, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"},
+            {13, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 31 0 R >>"},
+            {14, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 30 0 R >>"}});
   SafetyLimits limits;
   limits.max_total_decoded_content_size = 100;
   EXPECT_TRUE(run(document, {shown(12), shown(14)}, limits).has_value());
@@ -482,21 +634,29 @@ TEST(UnicodeMappings, FontStreamsShareTheTotalBudget) {
 }
 
 TEST(RenderedText, CidsAndNotdefGlyphs) {
-  const auto document = load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"},
-                              {13, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
-                                   "[65 /.notdef] >> >>"}});
+  const auto document =
+      load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"},
+            {13,
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+             "[65 /.notdef] >> >>"}});
   const PdfObjectId type0{12, 0};
-  content_support::FontUse composite{ResourceKey::indirect(type0), PdfObject::reference(type0), "font object 12 0", 0,
-                                     std::string("\x00\x41\x00\x00", 4), {}};
+  content_support::FontUse composite{ResourceKey::indirect(type0),
+                                     PdfObject::reference(type0),
+                                     "font object 12 0",
+                                     0,
+                                     std::string("\x00\x41\x00\x00", 4),
+                                     {}};
   content_support::FontUse invisible = shown(13, 3);
   invisible.text_runs = {FontTextRun{"A", false, std::nullopt, std::nullopt, 1}};
   const auto summary = run(document, {composite, invisible});
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->notdef_glyphs,
-            (std::vector<RuleFailure>{{type0, "font object 12 0 references the .notdef glyph for a rendered CID"}}));
+            (std::vector<RuleFailure>{
+                {type0, "font object 12 0 references the .notdef glyph for a rendered CID"}}));
   EXPECT_EQ(summary->notdef_glyphs_pdfua1,
-            (std::vector<RuleFailure>{{PdfObjectId{13, 0}, "font object 13 0 references the .notdef glyph from a "
-                                                            "PDF/UA-1 text showing operator"}}));
+            (std::vector<RuleFailure>{{PdfObjectId{13, 0},
+                                       "font object 13 0 references the .notdef glyph from a "
+                                       "PDF/UA-1 text showing operator"}}));
 }
 
 TEST(UnicodeMappings, PrivateUseAreaText) {
@@ -512,15 +672,31 @@ TEST(UnicodeMappings, PrivateUseAreaText) {
       {"inside /ActualText marked content", true, "A", {}, false},
       {"no /ActualText", false, "A", {}, true},
       {"a surrogate pair in the area", false, "B", {}, true},
-      {"covered by a structure element", false, "A",
-       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 3 >>"}}, false},
-      {"covered through /K [3]", false, "A", {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K [3] >>"}}, false},
-      {"covered through a marked-content reference", false, "A",
-       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K << /MCID 3 >> >>"}}, false},
-      {"/K by reference covers nothing", false, "A",
-       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 41 0 R >>"}, {41, "[3]"}}, true},
-      {"/ActualText by reference covers nothing", false, "A",
-       {{40, "<< /Type /StructElem /ActualText 41 0 R /Pg 5 0 R /K 3 >>"}, {41, "(x)"}}, true},
+      {"covered by a structure element",
+       false,
+       "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 3 >>"}},
+       false},
+      {"covered through /K [3]",
+       false,
+       "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K [3] >>"}},
+       false},
+      {"covered through a marked-content reference",
+       false,
+       "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K << /MCID 3 >> >>"}},
+       false},
+      {"/K by reference covers nothing",
+       false,
+       "A",
+       {{40, "<< /Type /StructElem /ActualText (x) /Pg 5 0 R /K 41 0 R >>"}, {41, "[3]"}},
+       true},
+      {"/ActualText by reference covers nothing",
+       false,
+       "A",
+       {{40, "<< /Type /StructElem /ActualText 41 0 R /Pg 5 0 R /K 3 >>"}, {41, "(x)"}},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -552,37 +728,81 @@ TEST(SubsetSets, Type1CharSets) {
     std::vector<std::string> lists;
   };
   const Case cases[] = {
-      {"no /CharSet", "/ABCDEF+Body", "<< /FontFile 30 0 R >>", program({".notdef", "A"}), "",
+      {"no /CharSet",
+       "/ABCDEF+Body",
+       "<< /FontFile 30 0 R >>",
+       program({".notdef", "A"}),
+       "",
        {"invalid_type1_subset_charsets"}},
-      {"/CharSet as a name", "/ABCDEF+Body", "<< /CharSet /A /FontFile 30 0 R >>", program({".notdef", "A"}), "",
+      {"/CharSet as a name",
+       "/ABCDEF+Body",
+       "<< /CharSet /A /FontFile 30 0 R >>",
+       program({".notdef", "A"}),
+       "",
        {"invalid_type1_subset_charsets"}},
-      {"no subset name", "/ABCDE+Body", "<< /FontFile 30 0 R >>", program({".notdef", "A"}), "", {}},
-      {"equal sets", "/ABCDEF+Body", "<< /CharSet (/A/B) /FontFile 30 0 R >>", program({".notdef", "A", "B"}), "", {}},
-      {"the program has more", "/ABCDEF+Body", "<< /CharSet (/A/B) /FontFile 30 0 R >>",
-       program({".notdef", "A", "B", "C"}), "", {"invalid_type1_charsets_pdfua1"}},
-      {"the /CharSet has more", "/ABCDEF+Body", "<< /CharSet (/A/B/C) /FontFile 30 0 R >>",
-       program({".notdef", "A", "B"}), "", {"invalid_type1_charsets_pdfua1"}},
-      {".notdef is not compared", "/ABCDEF+Body", "<< /CharSet (/.notdef/A/B) /FontFile 30 0 R >>",
-       program({"A", "B"}), "", {}},
-      {"a rendered glyph missing from /CharSet", "/ABCDEF+Body", "<< /CharSet (/B) /FontFile 30 0 R >>",
-       program({"A", "B"}), "/Encoding << /Differences [65 /A] >>",
+      {"no subset name",
+       "/ABCDE+Body",
+       "<< /FontFile 30 0 R >>",
+       program({".notdef", "A"}),
+       "",
+       {}},
+      {"equal sets",
+       "/ABCDEF+Body",
+       "<< /CharSet (/A/B) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B"}),
+       "",
+       {}},
+      {"the program has more",
+       "/ABCDEF+Body",
+       "<< /CharSet (/A/B) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B", "C"}),
+       "",
+       {"invalid_type1_charsets_pdfua1"}},
+      {"the /CharSet has more",
+       "/ABCDEF+Body",
+       "<< /CharSet (/A/B/C) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B"}),
+       "",
+       {"invalid_type1_charsets_pdfua1"}},
+      {".notdef is not compared",
+       "/ABCDEF+Body",
+       "<< /CharSet (/.notdef/A/B) /FontFile 30 0 R >>",
+       program({"A", "B"}),
+       "",
+       {}},
+      {"a rendered glyph missing from /CharSet",
+       "/ABCDEF+Body",
+       "<< /CharSet (/B) /FontFile 30 0 R >>",
+       program({"A", "B"}),
+       "/Encoding << /Differences [65 /A] >>",
        {"invalid_type1_subset_charsets", "invalid_type1_charsets_pdfua1"}},
-      {"a rendered glyph the program lacks", "/ABCDEF+Body", "<< /CharSet (/B) /FontFile 30 0 R >>", program({"B"}),
-       "/Encoding << /Differences [65 /A] >>", {}},
-      {"no program to read", "/ABCDEF+Body", "<< /CharSet (/A) >>", program({"A"}), "",
+      {"a rendered glyph the program lacks",
+       "/ABCDEF+Body",
+       "<< /CharSet (/B) /FontFile 30 0 R >>",
+       program({"B"}),
+       "/Encoding << /Differences [65 /A] >>",
+       {}},
+      {"no program to read",
+       "/ABCDEF+Body",
+       "<< /CharSet (/A) >>",
+       program({"A"}),
+       "",
        {"invalid_type1_subset_charsets"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto document = load({stream(30, "", c.program),
-                                {12, "<< /Type /Font /Subtype /Type1 /BaseFont " + c.base_font + " /FirstChar 65 "
-                                     "/LastChar 66 /Widths [500 500] /FontDescriptor " + c.descriptor + " " +
-                                     c.encoding + " >>"}});
+                                {12, "<< /Type /Font /Subtype /Type1 /BaseFont " + c.base_font +
+                                         " /FirstChar 65 "
+                                         "/LastChar 66 /Widths [500 500] /FontDescriptor " +
+                                         c.descriptor + " " + c.encoding + " >>"}});
     const auto summary = run(document, {shown(12)});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     std::vector<std::string> filled;
-    if (!summary->invalid_type1_subset_charsets.empty()) filled.push_back("invalid_type1_subset_charsets");
-    if (!summary->invalid_type1_charsets_pdfua1.empty()) filled.push_back("invalid_type1_charsets_pdfua1");
+    if (!summary->invalid_type1_subset_charsets.empty())
+      filled.push_back("invalid_type1_subset_charsets");
+    if (!summary->invalid_type1_charsets_pdfua1.empty())
+      filled.push_back("invalid_type1_charsets_pdfua1");
     EXPECT_EQ(filled, c.lists);
   }
 }
@@ -601,14 +821,35 @@ TEST(SubsetSets, CidSets) {
     std::vector<std::string> lists;
   };
   const Case cases[] = {
-      {"rendered CIDs all set", std::string("\x00\x00\x00\x01\x00\x02\x00\x01", 8), "\x70", "/Identity", 0, {}},
-      {"a rendered CID not set", std::string("\x00\x01\x00\x04", 4), "\x70", "/Identity", 0,
+      {"rendered CIDs all set",
+       std::string("\x00\x00\x00\x01\x00\x02\x00\x01", 8),
+       "\x70",
+       "/Identity",
+       0,
+       {}},
+      {"a rendered CID not set",
+       std::string("\x00\x01\x00\x04", 4),
+       "\x70",
+       "/Identity",
+       0,
        {"invalid_cid_subset_cidsets"}},
-      {"a rendered CID beyond the set", std::string("\x00\x09", 2), "\x70", "/Identity", 0,
+      {"a rendered CID beyond the set",
+       std::string("\x00\x09", 2),
+       "\x70",
+       "/Identity",
+       0,
        {"invalid_cid_subset_cidsets"}},
-      {"a program CID not set", std::string("\x00\x01", 2), "\x60", "/Identity", 0,
+      {"a program CID not set",
+       std::string("\x00\x01", 2),
+       "\x60",
+       "/Identity",
+       0,
        {"invalid_cid_subset_cidsets_pdfua1"}},
-      {"invisible text: the program CIDs alone", std::string("\x00\x03", 2), "\x60", "/Identity", 3,
+      {"invisible text: the program CIDs alone",
+       std::string("\x00\x03", 2),
+       "\x60",
+       "/Identity",
+       3,
        {"invalid_cid_subset_cidsets_pdfua1"}},
       {"no /CIDToGIDMap: no program check", std::string("\x00\x01", 2), "\x60", "", 0, {}},
   };
@@ -619,18 +860,26 @@ TEST(SubsetSets, CidSets) {
     std::string program = kMinimalTrueType;
     program[0xd0 + 5] = 4;
     const auto document =
-        load({stream(30, "", program), stream(31, "", c.cid_set),
-              {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [<< /Type "
-                   "/Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Body " + map +
-                   " /FontDescriptor << /FontFile2 30 0 R /CIDSet 31 0 R >> >>] >>"}});
+        load({stream(30, "", program),
+              stream(31, "", c.cid_set),
+              {12,
+               "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts "
+               "[<< /Type "
+               "/Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Body " +
+                   map + " /FontDescriptor << /FontFile2 30 0 R /CIDSet 31 0 R >> >>] >>"}});
     const PdfObjectId id{12, 0};
-    const auto summary = run(document, {content_support::FontUse{ResourceKey::indirect(id), PdfObject::reference(id),
-                                                                 "font object 12 0", c.mode,
-                                                                 c.mode == 3 ? "" : c.shown, {}}});
+    const auto summary = run(document, {content_support::FontUse{ResourceKey::indirect(id),
+                                                                 PdfObject::reference(id),
+                                                                 "font object 12 0",
+                                                                 c.mode,
+                                                                 c.mode == 3 ? "" : c.shown,
+                                                                 {}}});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     std::vector<std::string> filled;
-    if (!summary->invalid_cid_subset_cidsets.empty()) filled.push_back("invalid_cid_subset_cidsets");
-    if (!summary->invalid_cid_subset_cidsets_pdfua1.empty()) filled.push_back("invalid_cid_subset_cidsets_pdfua1");
+    if (!summary->invalid_cid_subset_cidsets.empty())
+      filled.push_back("invalid_cid_subset_cidsets");
+    if (!summary->invalid_cid_subset_cidsets_pdfua1.empty())
+      filled.push_back("invalid_cid_subset_cidsets_pdfua1");
     EXPECT_EQ(filled, c.lists);
   }
 }
@@ -638,7 +887,8 @@ TEST(SubsetSets, CidSets) {
 TEST(GlyphWidths, CidWidthsAndCharProcs) {
   const auto widths = [](const std::string& dictionary) {
     const auto document = load({{20, "<< " + dictionary + " >>"}});
-    return parse_cid_widths(document, *document.find(PdfObjectId{20, 0})->as_dictionary(), SafetyLimits{});
+    return parse_cid_widths(document, *document.find(PdfObjectId{20, 0})->as_dictionary(),
+                            SafetyLimits{});
   };
   const auto mixed = widths("/W [1 [500 600] 10 20 700] /DW 1000");
   ASSERT_TRUE(mixed.has_value());
@@ -663,35 +913,43 @@ TEST(GlyphWidths, CidWidthsAndCharProcs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.procedure);
     const auto document = load({stream(30, "", c.procedure)});
-    const auto width = type3_charproc_width(document, *document.find(PdfObjectId{30, 0})->as_stream(), SafetyLimits{});
+    const auto width = type3_charproc_width(
+        document, *document.find(PdfObjectId{30, 0})->as_stream(), SafetyLimits{});
     ASSERT_TRUE(width.has_value());
     EXPECT_EQ(*width, c.width);
   }
 }
 
 TEST(GlyphWidths, Type1AndType3Passes) {
-  // A Type 1 program with A (width 250) and .notdef, the font naming byte 65 through StandardEncoding
-  // of the program; byte 66 through /Differences to a glyph the program lacks.
+  // A Type 1 program with A (width 250) and .notdef, the font naming byte 65 through
+  // StandardEncoding of the program; byte 66 through /Differences to a glyph the program lacks.
   const std::string program = testing::type1_program({{".notdef", 0}, {"A", 250}});
-  const auto document = load({stream(30, "", program),
-                              {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 66 "
-                                   "/Widths [250 600] /Encoding << /Differences [66 /Z] >> /FontDescriptor << "
-                                   "/FontFile 30 0 R >> >>"},
-                              stream(31, "", "500 0 d0"),
-                              {13, "<< /Type /Font /Subtype /Type3 /FirstChar 65 /Widths [500 500] /CharProcs << /a "
-                                   "31 0 R >> /Encoding << /Differences [65 /a /b] >> >>"}});
+  const auto document =
+      load({stream(30, "", program),
+            {12,
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 66 "
+             "/Widths [250 600] /Encoding << /Differences [66 /Z] >> /FontDescriptor << "
+             "/FontFile 30 0 R >> >>"},
+            stream(31, "", "500 0 d0"),
+            {13,
+             "<< /Type /Font /Subtype /Type3 /FirstChar 65 /Widths [500 500] /CharProcs << /a "
+             "31 0 R >> /Encoding << /Differences [65 /a /b] >> >>"}});
   const auto summary = run(document, {shown(12), shown(13)});
   ASSERT_TRUE(summary.has_value()) << summary.error().message();
-  EXPECT_EQ(summary->missing_type1_glyphs,
-            (std::vector<RuleFailure>{
-                {PdfObjectId{12, 0}, "font object 12 0 has no embedded Type1 glyph for rendered byte 66"},
-                {PdfObjectId{13, 0}, "font object 13 0 has no Type3 /CharProcs entry for rendered byte 66"}}));
+  EXPECT_EQ(
+      summary->missing_type1_glyphs,
+      (std::vector<RuleFailure>{
+          {PdfObjectId{12, 0}, "font object 12 0 has no embedded Type1 glyph for rendered byte 66"},
+          {PdfObjectId{13, 0},
+           "font object 13 0 has no Type3 /CharProcs entry for rendered byte 66"}}));
   EXPECT_EQ(summary->inconsistent_truetype_widths,
             (std::vector<RuleFailure>{
-                {PdfObjectId{12, 0}, "font object 12 0 has rendered byte 66 width 0.000 in its embedded Type1 program "
-                                     "but 600.000 in /Widths"},
-                {PdfObjectId{13, 0}, "font object 13 0 has rendered Type3 byte 66 width 0.000 in its /CharProc but "
-                                     "500.000 in /Widths"}}));
+                {PdfObjectId{12, 0},
+                 "font object 12 0 has rendered byte 66 width 0.000 in its embedded Type1 program "
+                 "but 600.000 in /Widths"},
+                {PdfObjectId{13, 0},
+                 "font object 13 0 has rendered Type3 byte 66 width 0.000 in its /CharProc but "
+                 "500.000 in /Widths"}}));
 }
 
 TEST(FontTables, OpensOnlyWhatItIs) {

@@ -13,12 +13,16 @@
 namespace vorn::font_embedding {
 namespace {
 
-std::string be16(unsigned value) { return {static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)}; }
+std::string be16(unsigned value) {
+  return {static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
 std::string be32(std::uint32_t value) { return be16(value >> 16) + be16(value & 0xFFFF); }
 
 // An sfnt program of the given tables (directory in tag order, no checksums).
-std::string sfnt(const std::map<std::string, std::string>& tables, std::string tag = std::string("\0\1\0\0", 4)) {
-  std::string directory = tag + be16(static_cast<unsigned>(tables.size())) + be16(0) + be16(0) + be16(0);
+std::string sfnt(const std::map<std::string, std::string>& tables,
+                 std::string tag = std::string("\0\1\0\0", 4)) {
+  std::string directory =
+      tag + be16(static_cast<unsigned>(tables.size())) + be16(0) + be16(0) + be16(0);
   std::string body;
   const std::size_t start = 12 + 16 * tables.size();
   for (const auto& [name, data] : tables) {
@@ -36,7 +40,8 @@ std::string cmap_table(const std::vector<std::tuple<unsigned, unsigned, std::str
   std::string subtables;
   const std::size_t start = 4 + 8 * records.size();
   for (const auto& [platform, encoding, subtable] : records) {
-    head += be16(platform) + be16(encoding) + be32(static_cast<std::uint32_t>(start + subtables.size()));
+    head += be16(platform) + be16(encoding) +
+            be32(static_cast<std::uint32_t>(start + subtables.size()));
     subtables += subtable;
   }
   return head + subtables;
@@ -51,8 +56,9 @@ std::string format0(unsigned code, unsigned glyph) {
 
 // Format 4 with one segment [start, end] mapped by idDelta, and the closing 0xFFFF segment.
 std::string format4(unsigned start, unsigned end, unsigned delta) {
-  return be16(4) + be16(32) + be16(0) + be16(4) + be16(0) + be16(0) + be16(0) + be16(end) + be16(0xFFFF) + be16(0) +
-         be16(start) + be16(0xFFFF) + be16(delta) + be16(1) + be16(0) + be16(0);
+  return be16(4) + be16(32) + be16(0) + be16(4) + be16(0) + be16(0) + be16(0) + be16(end) +
+         be16(0xFFFF) + be16(0) + be16(start) + be16(0xFFFF) + be16(delta) + be16(1) + be16(0) +
+         be16(0);
 }
 
 std::string format12(std::uint32_t start, std::uint32_t end, std::uint32_t glyph) {
@@ -62,13 +68,15 @@ std::string format12(std::uint32_t start, std::uint32_t end, std::uint32_t glyph
 TEST(TrueTypeProgram, ParseAndTables) {
   EXPECT_FALSE(RawTrueType::parse(std::string(11, '\0')));
   EXPECT_FALSE(RawTrueType::parse("wOFF" + std::string(20, '\0')));
-  const std::string head = std::string(18, '\0') + be16(1000) + std::string(30, '\0') + be16(1);  // 52 bytes, long loca
+  const std::string head =
+      std::string(18, '\0') + be16(1000) + std::string(30, '\0') + be16(1);  // 52 bytes, long loca
   const std::string hhea = std::string(34, '\0') + be16(2);
   // The view borrows the program bytes: each program is kept while its view is read.
-  const std::string bytes = sfnt({{"head", head},
-                                  {"hhea", hhea},
-                                  {"maxp", be16(0) + be16(0) + be16(7)},
-                                  {"hmtx", be16(500) + be16(0) + be16(600) + be16(0) + be16(7) + be16(8)}});
+  const std::string bytes =
+      sfnt({{"head", head},
+            {"hhea", hhea},
+            {"maxp", be16(0) + be16(0) + be16(7)},
+            {"hmtx", be16(500) + be16(0) + be16(600) + be16(0) + be16(7) + be16(8)}});
   const auto font = RawTrueType::parse(bytes);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->units_per_em, 1000);
@@ -90,10 +98,11 @@ TEST(TrueTypeProgram, ParseAndTables) {
 }
 
 TEST(TrueTypeProgram, CmapLookups) {
-  const std::string bytes = sfnt({{"cmap", cmap_table({{3, 0, format4(0xF020, 0xF07E, 0x10000 - 0xF000)},
-                                                       {1, 0, format0(0x41, 9)},
-                                                       {3, 10, format12(0x1F600, 0x1F601, 40)}})},
-                                 {"maxp", be16(0) + be16(0) + be16(100)}});
+  const std::string bytes =
+      sfnt({{"cmap", cmap_table({{3, 0, format4(0xF020, 0xF07E, 0x10000 - 0xF000)},
+                                 {1, 0, format0(0x41, 9)},
+                                 {3, 10, format12(0x1F600, 0x1F601, 40)}})},
+            {"maxp", be16(0) + be16(0) + be16(100)}});
   const auto font = RawTrueType::parse(bytes);
   ASSERT_TRUE(font);
   // (3,0) is never used for characters; the (1,0) format 0 subtable answers bytes only.
@@ -122,7 +131,8 @@ struct Object {
   bool stream = false;
 };
 
-FontEmbeddingSummary inspect_font(const std::string& font, const std::string& program, const std::string& shown = "A") {
+FontEmbeddingSummary inspect_font(const std::string& font, const std::string& program,
+                                  const std::string& shown = "A") {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -134,7 +144,12 @@ FontEmbeddingSummary inspect_font(const std::string& font, const std::string& pr
   EXPECT_TRUE(document.has_value());
   ContentExecutionSummary execution;
   const PdfObjectId id{12, 0};
-  execution.fonts.push_back({ResourceKey::indirect(id), platform::PdfObject::reference(id), "font object 12 0", 0, shown, {}});
+  execution.fonts.push_back({ResourceKey::indirect(id),
+                             platform::PdfObject::reference(id),
+                             "font object 12 0",
+                             0,
+                             shown,
+                             {}});
   auto summary = inspect(*document, execution, SafetyLimits{}, InspectionNeed::Required);
   EXPECT_TRUE(summary.has_value());
   return summary ? *summary : FontEmbeddingSummary{};
@@ -142,20 +157,21 @@ FontEmbeddingSummary inspect_font(const std::string& font, const std::string& pr
 
 TEST(TrueTypeFonts, SymbolicAndNonSymbolicRules) {
   // The tables FreeType needs to open a TrueType program of one empty glyph, and a cmap.
-  const std::string head = be32(0x10000) + be32(0x10000) + be32(0) + be32(0x5F0F3CF5) + be16(0) + be16(1000) +
-                           std::string(16, '\0') + std::string(8, '\0') + be16(0) + be16(3) + be16(2) + be16(0) +
-                           be16(0);
+  const std::string head = be32(0x10000) + be32(0x10000) + be32(0) + be32(0x5F0F3CF5) + be16(0) +
+                           be16(1000) + std::string(16, '\0') + std::string(8, '\0') + be16(0) +
+                           be16(3) + be16(2) + be16(0) + be16(0);
   const std::string hhea = be32(0x10000) + std::string(30, '\0') + be16(1);
   const std::string maxp = be32(0x10000) + be16(1) + std::string(26, '\0');
-  const auto program = [&](const std::vector<std::tuple<unsigned, unsigned, std::string>>& records) {
-    return sfnt({{"cmap", cmap_table(records)},
-                 {"head", head},
-                 {"hhea", hhea},
-                 {"maxp", maxp},
-                 {"hmtx", be16(500) + be16(0)},
-                 {"loca", be16(0) + be16(0)},
-                 {"glyf", ""}});
-  };
+  const auto program =
+      [&](const std::vector<std::tuple<unsigned, unsigned, std::string>>& records) {
+        return sfnt({{"cmap", cmap_table(records)},
+                     {"head", head},
+                     {"hhea", hhea},
+                     {"maxp", maxp},
+                     {"hmtx", be16(500) + be16(0)},
+                     {"loca", be16(0) + be16(0)},
+                     {"glyf", ""}});
+      };
   const std::string symbolic = "/FontDescriptor << /Flags 4 /FontFile2 30 0 R >>";
   const std::string plain = "/FontDescriptor << /Flags 32 /FontFile2 30 0 R >>";
   struct Case {
@@ -166,44 +182,70 @@ TEST(TrueTypeFonts, SymbolicAndNonSymbolicRules) {
   };
   const Case cases[] = {
       {"symbolic, one (3,0)", symbolic, program({{3, 0, format0(1, 1)}}), {}},
-      {"symbolic, (1,0) and (3,0)", symbolic, program({{1, 0, format0(1, 1)}, {3, 0, format0(1, 1)}}),
+      {"symbolic, (1,0) and (3,0)",
+       symbolic,
+       program({{1, 0, format0(1, 1)}, {3, 0, format0(1, 1)}}),
        {"invalid_symbolic_truetype_cmaps"}},
-      {"symbolic, two without (3,0)", symbolic, program({{1, 0, format0(1, 1)}, {3, 1, format0(1, 1)}}),
+      {"symbolic, two without (3,0)",
+       symbolic,
+       program({{1, 0, format0(1, 1)}, {3, 1, format0(1, 1)}}),
        {"invalid_symbolic_truetype_cmaps", "invalid_symbolic_truetype_cmaps_pdfa2"}},
-      {"symbolic with an encoding name", "/Encoding /WinAnsiEncoding " + symbolic, program({{3, 0, format0(1, 1)}}),
+      {"symbolic with an encoding name",
+       "/Encoding /WinAnsiEncoding " + symbolic,
+       program({{3, 0, format0(1, 1)}}),
        {"invalid_symbolic_truetype_encodings"}},
-      {"symbolic with Differences only", "/Encoding << /Differences [1 /a] >> " + symbolic,
-       program({{3, 0, format0(1, 1)}}), {}},
-      {"non-symbolic, no subtable", "/Encoding /WinAnsiEncoding " + plain, program({}),
+      {"symbolic with Differences only",
+       "/Encoding << /Differences [1 /a] >> " + symbolic,
+       program({{3, 0, format0(1, 1)}}),
+       {}},
+      {"non-symbolic, no subtable",
+       "/Encoding /WinAnsiEncoding " + plain,
+       program({}),
        {"invalid_nonsymbolic_truetype_encodings_pdfua1", "invalid_nonsymbolic_truetype_cmaps"}},
-      {"non-symbolic, (3,0) alone", "/Encoding /WinAnsiEncoding " + plain, program({{3, 0, format0(1, 1)}}),
+      {"non-symbolic, (3,0) alone",
+       "/Encoding /WinAnsiEncoding " + plain,
+       program({{3, 0, format0(1, 1)}}),
        {"invalid_nonsymbolic_truetype_encodings_pdfua1", "invalid_nonsymbolic_truetype_cmaps"}},
-      {"non-symbolic, (3,0) and (3,1)", "/Encoding /WinAnsiEncoding " + plain,
-       program({{3, 0, format0(1, 1)}, {3, 1, format4(0x20, 0x7E, 0)}}), {}},
-      {"non-symbolic, MacExpert", "/Encoding /MacExpertEncoding " + plain,
+      {"non-symbolic, (3,0) and (3,1)",
+       "/Encoding /WinAnsiEncoding " + plain,
+       program({{3, 0, format0(1, 1)}, {3, 1, format4(0x20, 0x7E, 0)}}),
+       {}},
+      {"non-symbolic, MacExpert",
+       "/Encoding /MacExpertEncoding " + plain,
        program({{3, 1, format4(0x20, 0x7E, 0)}}),
        {"invalid_nonsymbolic_truetype_encodings", "invalid_nonsymbolic_truetype_encodings_pdfa2",
         "invalid_nonsymbolic_truetype_encodings_pdfua1"}},
-      {"known Differences", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /space /alpha] >> " + plain,
-       program({{3, 1, format4(0x20, 0x7E, 0)}}), {"invalid_nonsymbolic_truetype_encodings"}},
-      {"unknown Differences", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /uni0041] >> " + plain,
+      {"known Differences",
+       "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /space /alpha] >> " + plain,
+       program({{3, 1, format4(0x20, 0x7E, 0)}}),
+       {"invalid_nonsymbolic_truetype_encodings"}},
+      {"unknown Differences",
+       "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /uni0041] >> " + plain,
        program({{3, 1, format4(0x20, 0x7E, 0)}}),
        {"invalid_nonsymbolic_truetype_encodings", "invalid_nonsymbolic_truetype_encodings_pdfa2",
         "invalid_nonsymbolic_truetype_encodings_pdfua1"}},
-      {"null Differences", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences null >> " + plain,
-       program({{3, 1, format4(0x20, 0x7E, 0)}}), {}},
+      {"null Differences",
+       "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences null >> " + plain,
+       program({{3, 1, format4(0x20, 0x7E, 0)}}),
+       {}},
   };
-  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>> lists = {
-      {"invalid_nonsymbolic_truetype_encodings", &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings},
-      {"invalid_nonsymbolic_truetype_encodings_pdfa2",
-       &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings_pdfa2},
-      {"invalid_nonsymbolic_truetype_encodings_pdfua1",
-       &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings_pdfua1},
-      {"invalid_nonsymbolic_truetype_cmaps", &FontEmbeddingSummary::invalid_nonsymbolic_truetype_cmaps},
-      {"invalid_symbolic_truetype_encodings", &FontEmbeddingSummary::invalid_symbolic_truetype_encodings},
-      {"invalid_symbolic_truetype_cmaps", &FontEmbeddingSummary::invalid_symbolic_truetype_cmaps},
-      {"invalid_symbolic_truetype_cmaps_pdfa2", &FontEmbeddingSummary::invalid_symbolic_truetype_cmaps_pdfa2},
-  };
+  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>
+      lists = {
+          {"invalid_nonsymbolic_truetype_encodings",
+           &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings},
+          {"invalid_nonsymbolic_truetype_encodings_pdfa2",
+           &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings_pdfa2},
+          {"invalid_nonsymbolic_truetype_encodings_pdfua1",
+           &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings_pdfua1},
+          {"invalid_nonsymbolic_truetype_cmaps",
+           &FontEmbeddingSummary::invalid_nonsymbolic_truetype_cmaps},
+          {"invalid_symbolic_truetype_encodings",
+           &FontEmbeddingSummary::invalid_symbolic_truetype_encodings},
+          {"invalid_symbolic_truetype_cmaps",
+           &FontEmbeddingSummary::invalid_symbolic_truetype_cmaps},
+          {"invalid_symbolic_truetype_cmaps_pdfa2",
+           &FontEmbeddingSummary::invalid_symbolic_truetype_cmaps_pdfa2},
+      };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto summary = inspect_font(c.font, c.program);
@@ -213,24 +255,28 @@ TEST(TrueTypeFonts, SymbolicAndNonSymbolicRules) {
     }
     EXPECT_EQ(filled, c.lists);
   }
-  const auto counted = inspect_font(symbolic, program({{1, 0, format0(1, 1)}, {3, 0, format0(1, 1)}}));
-  EXPECT_EQ(counted.invalid_symbolic_truetype_cmaps.front().description,
-            "font object 12 0 is symbolic but its embedded TrueType program contains 2 cmap subtables");
+  const auto counted =
+      inspect_font(symbolic, program({{1, 0, format0(1, 1)}, {3, 0, format0(1, 1)}}));
+  EXPECT_EQ(
+      counted.invalid_symbolic_truetype_cmaps.front().description,
+      "font object 12 0 is symbolic but its embedded TrueType program contains 2 cmap subtables");
   const auto none = inspect_font("/Encoding /WinAnsiEncoding " + plain, program({}));
   EXPECT_EQ(none.invalid_nonsymbolic_truetype_cmaps.front().description,
-            "font object 12 0 is non-symbolic but its embedded TrueType program has 0 cmap subtables and no Microsoft "
+            "font object 12 0 is non-symbolic but its embedded TrueType program has 0 cmap "
+            "subtables and no Microsoft "
             "Symbol cmap");
 }
 
 TEST(TrueTypeFonts, RenderedGlyphsAndWidths) {
   // unitsPerEm 2048; glyph 1 advances 1229 (600.098 in text space); A maps to glyph 1, B to glyph 5
   // (beyond the two glyphs), C to nothing.
-  const std::string head = be32(0x10000) + be32(0x10000) + be32(0) + be32(0x5F0F3CF5) + be16(0) + be16(2048) +
-                           std::string(24, '\0') + be16(0) + be16(3) + be16(2) + be16(0) + be16(0);
-  const std::string cmap = be16(4) + be16(40) + be16(0) + be16(6) + be16(0) + be16(0) + be16(0) + be16(0x41) +
-                           be16(0x42) + be16(0xFFFF) + be16(0) + be16(0x41) + be16(0x42) + be16(0xFFFF) +
-                           be16((1 - 0x41) & 0xFFFF) + be16((5 - 0x42) & 0xFFFF) + be16(1) + be16(0) + be16(0) +
-                           be16(0);
+  const std::string head = be32(0x10000) + be32(0x10000) + be32(0) + be32(0x5F0F3CF5) + be16(0) +
+                           be16(2048) + std::string(24, '\0') + be16(0) + be16(3) + be16(2) +
+                           be16(0) + be16(0);
+  const std::string cmap = be16(4) + be16(40) + be16(0) + be16(6) + be16(0) + be16(0) + be16(0) +
+                           be16(0x41) + be16(0x42) + be16(0xFFFF) + be16(0) + be16(0x41) +
+                           be16(0x42) + be16(0xFFFF) + be16((1 - 0x41) & 0xFFFF) +
+                           be16((5 - 0x42) & 0xFFFF) + be16(1) + be16(0) + be16(0) + be16(0);
   const std::string program = sfnt({{"cmap", cmap_table({{3, 1, cmap}})},
                                     {"head", head},
                                     {"hhea", be32(0x10000) + std::string(30, '\0') + be16(2)},
@@ -239,21 +285,28 @@ TEST(TrueTypeFonts, RenderedGlyphsAndWidths) {
                                     {"loca", be16(0) + be16(0) + be16(0)},
                                     {"glyf", ""}});
   const std::string descriptor = "/FontDescriptor << /Flags 32 /FontFile2 30 0 R >>";
-  const auto close = inspect_font("/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [600 0 0] " + descriptor, program, "ABCA");
+  const auto close = inspect_font(
+      "/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [600 0 0] " + descriptor, program, "ABCA");
   EXPECT_TRUE(close.inconsistent_truetype_widths.empty());
   EXPECT_EQ(close.missing_truetype_glyphs,
             (std::vector<RuleFailure>{
-                {PdfObjectId{12, 0}, "font object 12 0 has no embedded TrueType glyph for rendered byte 66"},
-                {PdfObjectId{12, 0}, "font object 12 0 has no embedded TrueType glyph for rendered byte 67"}}));
+                {PdfObjectId{12, 0},
+                 "font object 12 0 has no embedded TrueType glyph for rendered byte 66"},
+                {PdfObjectId{12, 0},
+                 "font object 12 0 has no embedded TrueType glyph for rendered byte 67"}}));
   EXPECT_EQ(close.notdef_glyphs,
             (std::vector<RuleFailure>{
-                {PdfObjectId{12, 0}, "font object 12 0 references the .notdef glyph for a rendered byte"}}));
-  const auto off = inspect_font("/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [598] " + descriptor, program, "A");
+                {PdfObjectId{12, 0},
+                 "font object 12 0 references the .notdef glyph for a rendered byte"}}));
+  const auto off = inspect_font(
+      "/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [598] " + descriptor, program, "A");
   EXPECT_EQ(off.inconsistent_truetype_widths,
-            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "font object 12 0 has rendered byte 65 width 600.098 in its "
-                                                            "embedded TrueType program but 598.000 in /Widths"}}));
+            (std::vector<RuleFailure>{{PdfObjectId{12, 0},
+                                       "font object 12 0 has rendered byte 65 width 600.098 in its "
+                                       "embedded TrueType program but 598.000 in /Widths"}}));
   // StandardEncoding is judged elsewhere: this pass skips the font.
-  const auto skipped = inspect_font("/Encoding /StandardEncoding /FirstChar 65 /Widths [598] " + descriptor, program, "C");
+  const auto skipped = inspect_font(
+      "/Encoding /StandardEncoding /FirstChar 65 /Widths [598] " + descriptor, program, "C");
   EXPECT_TRUE(skipped.missing_truetype_glyphs.empty());
 }
 

@@ -36,16 +36,18 @@ inline std::string type1_charstring(std::int32_t width) {
 
 // A program (clear text, "eexec", binary private part) defining the glyphs (name, width); the
 // private part also holds `extra` after the CharStrings entries.
-inline std::string type1_program(const std::vector<std::pair<std::string, int>>& glyphs,
-                                 const std::string& clear_encoding = "/Encoding StandardEncoding def\n",
-                                 const std::string& extra = "") {
+inline std::string type1_program(
+    const std::vector<std::pair<std::string, int>>& glyphs,
+    const std::string& clear_encoding = "/Encoding StandardEncoding def\n",
+    const std::string& extra = "") {
   std::string secret = "dup /Private 8 dict /lenIV -1 def /CharStrings 3 dict dup begin\n";
   for (const auto& [name, width] : glyphs) {
     const std::string charstring = type1_charstring(width);
     secret += "/" + name + " " + std::to_string(charstring.size()) + " RD " + charstring + " ND\n";
   }
   secret += extra + "end\n";
-  return "%!PS-AdobeFont-1.0: Test\n" + clear_encoding + "currentfile eexec\n" + type1_encrypt("abcd" + secret, 55665);
+  return "%!PS-AdobeFont-1.0: Test\n" + clear_encoding + "currentfile eexec\n" +
+         type1_encrypt("abcd" + secret, 55665);
 }
 
 }  // namespace vorn::font_embedding::testing

@@ -45,20 +45,26 @@ TEST(Type1Program, NamesWidthsAndEncoding) {
     EXPECT_EQ(cached.encoding().names, (std::map<std::uint8_t, std::string>{{65, "A"}, {66, "B"}}));
     EXPECT_FALSE(cached.encoding().standard_base);
   }
-  const CachedType1Program standard(std::make_shared<const std::string>("/Encoding StandardEncoding def"));
+  const CachedType1Program standard(
+      std::make_shared<const std::string>("/Encoding StandardEncoding def"));
   EXPECT_TRUE(standard.encoding().standard_base);
   EXPECT_EQ(standard.encoding().glyph_name(65), "A");
   EXPECT_EQ(standard.encoding().glyph_name(1), std::nullopt);
 }
 
 TEST(Type1Program, Pieces) {
-  const std::string pfb = std::string("\x80\x01\x03\x00\x00\x00", 6) + "abc" + std::string("\x80\x02\x02\x00\x00\x00", 6) +
-                          "de" + std::string("\x80\x03", 2) + std::string("\x80\x01\x01\x00\x00\x00", 6) + "z";
+  const std::string pfb = std::string("\x80\x01\x03\x00\x00\x00", 6) + "abc" +
+                          std::string("\x80\x02\x02\x00\x00\x00", 6) + "de" +
+                          std::string("\x80\x03", 2) + std::string("\x80\x01\x01\x00\x00\x00", 6) +
+                          "z";
   EXPECT_EQ(type1_pfb_payload(pfb), "abcde");
   EXPECT_EQ(type1_pfb_payload("%!PS"), "%!PS");
   EXPECT_EQ(type1_pfb_payload(std::string("\x80\x01\x09\x00\x00\x00", 6) + "abc"), "");
   EXPECT_EQ(type1_eexec_ciphertext("\n D9D6 63E5"), "\xD9\xD6\x63\xE5");
-  EXPECT_EQ(type1_eexec_ciphertext("\nD9\xff" "6"), "D9\xff" "6");
+  EXPECT_EQ(type1_eexec_ciphertext("\nD9\xff"
+                                   "6"),
+            "D9\xff"
+            "6");
   EXPECT_EQ(type1_decrypt("abcd", 55665, 4), "");
   EXPECT_EQ(parse_ascii_integer("  -12 RD"), -12);
   EXPECT_EQ(parse_ascii_integer("x"), std::nullopt);

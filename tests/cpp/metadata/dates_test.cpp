@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace vorn {
 namespace {
@@ -167,17 +167,20 @@ TEST(PdfDate, GrammarAndOffsets) {
       {"D:20200101120000''", std::nullopt},
       {"D:2020-01-01", std::nullopt},
       {"D:20200101120000X", std::nullopt},
-      {"D:20200101120000+1", std::nullopt},       // 18 units
-      {"D:20200101120000+01'0", std::nullopt},    // 21 units
-      {"D:20200101120000+01'0'", std::nullopt},   // 21 units after the apostrophe rule
+      {"D:20200101120000+1", std::nullopt},      // 18 units
+      {"D:20200101120000+01'0", std::nullopt},   // 21 units
+      {"D:20200101120000+01'0'", std::nullopt},  // 21 units after the apostrophe rule
       {"D:20200101120000+01x00", std::nullopt},
       {"D:20200101120000+0a'00'", std::nullopt},
       {"D:20200101120000Z01'00'", std::nullopt},
       {"D:20200101120000Z00'01'", std::nullopt},
       {"D:20200101120000+01'00'x", std::nullopt},
       {"D:20200101120000+01'00'" + std::string(1000, '0'), std::nullopt},
-      {"D:\xF0\x9D\x9F\x90\xF0\x9D\x9F\x8E\xF0\x9D\x9F\x90\xF0\x9D\x9F\x8E", std::nullopt},  // astral
-      {"D:20\xFF" "0", std::nullopt},  // ill-formed UTF-8
+      {"D:\xF0\x9D\x9F\x90\xF0\x9D\x9F\x8E\xF0\x9D\x9F\x90\xF0\x9D\x9F\x8E",
+       std::nullopt},  // astral
+      {"D:20\xFF"
+       "0",
+       std::nullopt},  // ill-formed UTF-8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 30));
@@ -212,11 +215,13 @@ TEST(DateInstant, FixedZonesAndCalendars) {
       {"far year fits", date(200'000'000, 0, 1, 0, 0, 0, 0, utc, kXmp), 6311328232780800000},
       {"far year overflows", date(300'000'000, 0, 1, 0, 0, 0, 0, utc, kXmp), std::nullopt},
       {"far year overflows, pdf", date(300'000'000, 0, 1, 0, 0, 0, 0, utc, kPdf), std::nullopt},
-      {"extreme fields", date(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX,
-                              INT32_MAX, DateZone::fixed(INT32_MIN), kXmp),
+      {"extreme fields",
+       date(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX,
+            DateZone::fixed(INT32_MIN), kXmp),
        std::nullopt},
-      {"extreme fields, pdf", date(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN,
-                                   INT32_MIN, INT32_MIN, DateZone::fixed(INT32_MAX), kPdf),
+      {"extreme fields, pdf",
+       date(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN,
+            DateZone::fixed(INT32_MAX), kPdf),
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -232,12 +237,9 @@ TEST(DateDays, DayNumbersOfBothCalendars) {
     std::int64_t gregorian, legacy;
   };
   const Case cases[] = {
-      {1970, 1, 1, 2440588, 2440588},
-      {2000, 1, 1, 2451545, 2451545},
-      {1582, 10, 15, 2299161, 2299161},
-      {1582, 10, 4, 2299150, 2299160},
-      {-4713, 11, 24, 0, -38},
-      {-4712, 1, 1, 38, 0},
+      {1970, 1, 1, 2440588, 2440588},   {2000, 1, 1, 2451545, 2451545},
+      {1582, 10, 15, 2299161, 2299161}, {1582, 10, 4, 2299150, 2299160},
+      {-4713, 11, 24, 0, -38},          {-4712, 1, 1, 38, 0},
       {2020, 3, 0, 2458909, 2458909},  // day 0: 2020-02-29
   };
   for (const Case& c : cases) {
@@ -342,9 +344,9 @@ TEST(DISABLED_LocalZoneChild, Utc) {
   if (!zone_is("UTC")) GTEST_SKIP() << "runs under TZ=UTC only";
   expect_local_instants({
       {"2020-01-01T12:00:00", kNoon2020},
-      {"2020", 1575072000000},      // 2019-11-30T00:00
-      {"2020-03", 1582934400000},   // 2020-02-29T00:00
-      {"", -62169984000000},        // year 0, month -1, day 0: -0001-11-30T00:00
+      {"2020", 1575072000000},     // 2019-11-30T00:00
+      {"2020-03", 1582934400000},  // 2020-02-29T00:00
+      {"", -62169984000000},       // year 0, month -1, day 0: -0001-11-30T00:00
       {"2021-03-28T02:30:00", 1616898600000},
   });
   EXPECT_TRUE(metadata::dates_equivalent("D:20200101120000", "2020-01-01T12:00:00"));

@@ -15,32 +15,44 @@ using test_xml::nested;
 
 TEST(XmlDecoding, EncodingDetection) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\x3C\x00\x00\x00\x61\x00\x00\x00"s, "<a"},                     // UTF-32 LE without a mark, not UTF-16
-      {"\xFF\xFE\x00\x00\x3C\x00\x00\x00"s, "<"},                      // UTF-32 LE mark
-      {"\x00\x00\xFE\xFF\x00\x00\x00\x3C"s, "<"},                      // UTF-32 BE mark
-      {"\x00\x00\x00\x3C\x00\x00\x00\x61"s, "<a"},                     // UTF-32 BE without a mark
-      {"\x00\x00\x00\x3C\x00\x00"s, "<\xEF\xBF\xBD"},                  // 4n + 2 bytes: one U+FFFD
-      {"\xFE\xFF\x00\x3C\x00\x61"s, "<a"},                             // UTF-16 BE mark
-      {"\x00\x3C\x00\x61"s, "<a"},                                     // UTF-16 BE without a mark
-      {"\xFF\xFE\x3C\x00\x61\x00"s, "<a"},                             // UTF-16 LE mark
-      {"\x3C\x00\x61\x00\x62"s, "<a\xEF\xBF\xBD"},                     // odd length ends in U+FFFD
-      {"\x3C\x00\x61\x00\x00\xD8\x62\x00"s, "<a\xEF\xBF\xBD" "b"},      // unpaired surrogate
-      {"\x3C\x00\x3D\xD8\x00\xDE"s, "<\xF0\x9F\x98\x80"},              // surrogate pair
-      {"\x00\x00\x00\x00\x00\x11\x00\x00"s, "\0\xEF\xBF\xBD"s},        // above U+10FFFF
-      {"\x00\x00"s, "\0\0"s},                                          // 00 00 falls through to UTF-8
+      {"\x3C\x00\x00\x00\x61\x00\x00\x00"s, "<a"},     // UTF-32 LE without a mark, not UTF-16
+      {"\xFF\xFE\x00\x00\x3C\x00\x00\x00"s, "<"},      // UTF-32 LE mark
+      {"\x00\x00\xFE\xFF\x00\x00\x00\x3C"s, "<"},      // UTF-32 BE mark
+      {"\x00\x00\x00\x3C\x00\x00\x00\x61"s, "<a"},     // UTF-32 BE without a mark
+      {"\x00\x00\x00\x3C\x00\x00"s, "<\xEF\xBF\xBD"},  // 4n + 2 bytes: one U+FFFD
+      {"\xFE\xFF\x00\x3C\x00\x61"s, "<a"},             // UTF-16 BE mark
+      {"\x00\x3C\x00\x61"s, "<a"},                     // UTF-16 BE without a mark
+      {"\xFF\xFE\x3C\x00\x61\x00"s, "<a"},             // UTF-16 LE mark
+      {"\x3C\x00\x61\x00\x62"s, "<a\xEF\xBF\xBD"},     // odd length ends in U+FFFD
+      {"\x3C\x00\x61\x00\x00\xD8\x62\x00"s,
+       "<a\xEF\xBF\xBD"
+       "b"},                                                     // unpaired surrogate
+      {"\x3C\x00\x3D\xD8\x00\xDE"s, "<\xF0\x9F\x98\x80"},        // surrogate pair
+      {"\x00\x00\x00\x00\x00\x11\x00\x00"s, "\0\xEF\xBF\xBD"s},  // above U+10FFFF
+      {"\x00\x00"s, "\0\0"s},                                    // 00 00 falls through to UTF-8
       {""s, ""s},
-      {"<"s, "<"s},                                                    // one byte: UTF-8
-      {"\x93"s, "\xE2\x80\x9C"s},                                      // one byte, not UTF-8: CP1252
-      {"\xEF\xBB\xBF<a/>"s, "<a/>"s},                                  // UTF-8 mark skipped
-      {"a\x93" "b"s, "a\xE2\x80\x9C" "b"s},                            // lone 93: U+201C
-      {"a\x81" "b"s, "a b"s},                                          // unassigned 81: space
-      {"a\xE9" "b\xC3\xA9"s, "a\xC3\xA9" "b\xC3\xA9"s},                // lone E9 read as CP1252, C3 A9 kept
-      {"\xE9\x01"s, "\xC3\xA9 "s},                                     // not UTF-8: U+0001 becomes a space
-      {"\x01\xC3\xA9"s, "\x01\xC3\xA9"s},                              // valid UTF-8: U+0001 stays for now
-      {"\xE9\xC0\x80"s, "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD"s},          // overlong form copied, then replaced
-      {"\xE9\x7F\x80"s, "\xC3\xA9 \xE2\x82\xAC"s},                     // 7F is a control; 80 is the euro sign
+      {"<"s, "<"s},                    // one byte: UTF-8
+      {"\x93"s, "\xE2\x80\x9C"s},      // one byte, not UTF-8: CP1252
+      {"\xEF\xBB\xBF<a/>"s, "<a/>"s},  // UTF-8 mark skipped
+      {"a\x93"
+       "b"s,
+       "a\xE2\x80\x9C"
+       "b"s},  // lone 93: U+201C
+      {"a\x81"
+       "b"s,
+       "a b"s},  // unassigned 81: space
+      {"a\xE9"
+       "b\xC3\xA9"s,
+       "a\xC3\xA9"
+       "b\xC3\xA9"s},                      // lone E9 read as CP1252, C3 A9 kept
+      {"\xE9\x01"s, "\xC3\xA9 "s},         // not UTF-8: U+0001 becomes a space
+      {"\x01\xC3\xA9"s, "\x01\xC3\xA9"s},  // valid UTF-8: U+0001 stays for now
+      {"\xE9\xC0\x80"s,
+       "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD"s},        // overlong form copied, then replaced
+      {"\xE9\x7F\x80"s, "\xC3\xA9 \xE2\x82\xAC"s},  // 7F is a control; 80 is the euro sign
   };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(metadata::decode_xml(bytes), text) << testing::PrintToString(bytes);
+  for (const auto& [bytes, text] : cases)
+    EXPECT_EQ(metadata::decode_xml(bytes), text) << testing::PrintToString(bytes);
 }
 
 TEST(XmlDecoding, Utf8IsReadInPlace) {
@@ -49,8 +61,12 @@ TEST(XmlDecoding, Utf8IsReadInPlace) {
     std::size_t offset;  // where the text starts in the bytes; npos: decoded into the storage
   };
   const Case cases[] = {
-      {"<a>\xC3\xA9</a>", 0}, {"\xEF\xBB\xBF<a/>", 3}, {"", 0}, {"<a>\xE9</a>", std::string::npos},
-      {"<\0a\0"s, std::string::npos}, {"\x01<a/>", 0},
+      {"<a>\xC3\xA9</a>", 0},
+      {"\xEF\xBB\xBF<a/>", 3},
+      {"", 0},
+      {"<a>\xE9</a>", std::string::npos},
+      {"<\0a\0"s, std::string::npos},
+      {"\x01<a/>", 0},
   };
   for (const auto& [bytes, offset] : cases) {
     std::string storage;
@@ -66,11 +82,22 @@ TEST(XmlDecoding, Utf8IsReadInPlace) {
 
 TEST(XmlDecoding, ControlRepair) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a&#1;b", "a b"},       {"&#x1f;", " "},         {"&#x1F;", " "},        {"&#127;", " "},
-      {"&#9;", "&#9;"},        {"&#X1F;", "&#X1F;"},    {"&#000001;", "&#000001;"},
-      {"&#x0001F;", "&#x0001F;"}, {"&#00001;", " "},    {"&#x0001;", " "},      {"&#1", "&#1"},
-      {"&#;", "&#;"},          {"&#65;", "&#65;"},      {"\x01\x08\t\n\r\x0B\x0C\x1F\x7F "s, "  \t\n\r     "},
-      {"&&#1;", "& "},         {"\xC3\xA9&#2;", "\xC3\xA9 "},
+      {"a&#1;b", "a b"},
+      {"&#x1f;", " "},
+      {"&#x1F;", " "},
+      {"&#127;", " "},
+      {"&#9;", "&#9;"},
+      {"&#X1F;", "&#X1F;"},
+      {"&#000001;", "&#000001;"},
+      {"&#x0001F;", "&#x0001F;"},
+      {"&#00001;", " "},
+      {"&#x0001;", " "},
+      {"&#1", "&#1"},
+      {"&#;", "&#;"},
+      {"&#65;", "&#65;"},
+      {"\x01\x08\t\n\r\x0B\x0C\x1F\x7F "s, "  \t\n\r     "},
+      {"&&#1;", "& "},
+      {"\xC3\xA9&#2;", "\xC3\xA9 "},
   };
   for (const auto& [in, out] : cases) {
     std::string text = in;
@@ -81,8 +108,17 @@ TEST(XmlDecoding, ControlRepair) {
 
 TEST(XmlDecoding, Cp1252) {
   const std::pair<std::uint8_t, std::string> cases[] = {
-      {0x80, "\xE2\x82\xAC"}, {0x81, " "}, {0x8D, " "}, {0x8F, " "}, {0x90, " "}, {0x9D, " "},
-      {0x82, "\xE2\x80\x9A"}, {0x9F, "\xC5\xB8"}, {0xA0, "\xC2\xA0"}, {0xFF, "\xC3\xBF"}, {0x7F, "\x7F"},
+      {0x80, "\xE2\x82\xAC"},
+      {0x81, " "},
+      {0x8D, " "},
+      {0x8F, " "},
+      {0x90, " "},
+      {0x9D, " "},
+      {0x82, "\xE2\x80\x9A"},
+      {0x9F, "\xC5\xB8"},
+      {0xA0, "\xC2\xA0"},
+      {0xFF, "\xC3\xBF"},
+      {0x7F, "\x7F"},
   };
   for (const auto& [byte, text] : cases) {
     std::string out;
@@ -93,7 +129,8 @@ TEST(XmlDecoding, Cp1252) {
 
 TEST(XmlPreflight, Table) {
   const std::string depth_error = "XML nesting depth exceeds 128";
-  const std::string dtd_error = "DTD and XML declarations other than comments or CDATA are disabled";
+  const std::string dtd_error =
+      "DTD and XML declarations other than comments or CDATA are disabled";
   const std::pair<std::string, std::string> cases[] = {
       {nested(128, "text"), ""},
       {nested(129), depth_error},

@@ -15,26 +15,33 @@ namespace {
 
 constexpr std::string_view kExt = "http://example.com/ext/";
 const std::string kExtensionNamespaces =
-    " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'"
-    " xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#' xmlns:pdfaField='http://www.aiim.org/pdfa/ns/field#'"
+    " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+    "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'"
+    " xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#' "
+    "xmlns:pdfaField='http://www.aiim.org/pdfa/ns/field#'"
     " xmlns:ext='http://example.com/ext/' xmlns:other2='http://www.aiim.org/pdfa/ns/extension/'";
 
 std::string el(std::string_view name, std::string_view content) {
   return "<" + std::string(name) + ">" + std::string(content) + "</" + std::string(name) + ">";
 }
-std::string resource(std::string_view fields) { return "<rdf:li rdf:parseType='Resource'>" + std::string(fields) + "</rdf:li>"; }
+std::string resource(std::string_view fields) {
+  return "<rdf:li rdf:parseType='Resource'>" + std::string(fields) + "</rdf:li>";
+}
 std::string seq(std::string_view items) { return el("rdf:Seq", items); }
 std::string bag(std::string_view items) { return el("rdf:Bag", items); }
 
-std::string property_fields(std::string_view name, std::string_view type, std::string_view category = "internal") {
-  return el("pdfaProperty:name", name) + el("pdfaProperty:valueType", type) + el("pdfaProperty:category", category) +
-         el("pdfaProperty:description", "d");
+std::string property_fields(std::string_view name, std::string_view type,
+                            std::string_view category = "internal") {
+  return el("pdfaProperty:name", name) + el("pdfaProperty:valueType", type) +
+         el("pdfaProperty:category", category) + el("pdfaProperty:description", "d");
 }
 std::string field_fields(std::string_view name, std::string_view type) {
-  return el("pdfaField:name", name) + el("pdfaField:valueType", type) + el("pdfaField:description", "d");
+  return el("pdfaField:name", name) + el("pdfaField:valueType", type) +
+         el("pdfaField:description", "d");
 }
 // A value type; `fields` holds the items of its pdfaType:field sequence (none when empty).
-std::string value_type_fields(std::string_view type, std::string_view fields = "", bool with_namespace = true) {
+std::string value_type_fields(std::string_view type, std::string_view fields = "",
+                              bool with_namespace = true) {
   std::string text = el("pdfaType:type", type);
   if (with_namespace) text += el("pdfaType:namespaceURI", "http://example.com/ext/t#");
   text += el("pdfaType:prefix", "t") + el("pdfaType:description", "d");
@@ -57,7 +64,9 @@ std::string with_schemas(std::string_view definitions, std::string_view rest = "
   return with_container(el("pdfaExtension:schemas", bag(definitions)), rest);
 }
 
-std::set<std::uint8_t> failed_tests(const std::string& bytes) { return parsed(bytes).extension_schema_failed_tests; }
+std::set<std::uint8_t> failed_tests(const std::string& bytes) {
+  return parsed(bytes).extension_schema_failed_tests;
+}
 
 TEST(ExtensionSchemaTests, StructuralTable) {
   const std::string good_property = resource(property_fields("Size", "Integer"));
@@ -69,73 +78,93 @@ TEST(ExtensionSchemaTests, StructuralTable) {
   const std::vector<Case> cases = {
       {"no container", packet(description("<dc:format>a/b</dc:format>")), {}},
       {"empty bag", with_schemas(""), {}},
-      {"complete definition with a declared structure", 
+      {"complete definition with a declared structure",
        with_schemas(resource(schema_fields(
            properties(good_property + resource(property_fields("Shape", "Point"))) +
-           value_types(resource(value_type_fields("Point", resource(field_fields("x", "Integer")))))))),
+           value_types(
+               resource(value_type_fields("Point", resource(field_fields("x", "Integer")))))))),
        {}},
       {"container as a Seq, its item still checked",
-       with_container(el("pdfaExtension:schemas", seq(resource(schema_fields("") + "<dc:format>x</dc:format>")))), {1, 2}},
-      {"container under another prefix", with_container(el("other2:schemas", bag(resource(schema_fields(""))))), {2}},
+       with_container(el("pdfaExtension:schemas",
+                         seq(resource(schema_fields("") + "<dc:format>x</dc:format>")))),
+       {1, 2}},
+      {"container under another prefix",
+       with_container(el("other2:schemas", bag(resource(schema_fields(""))))),
+       {2}},
       {"container without an array", with_container(el("pdfaExtension:schemas", "text")), {2}},
       {"fields inside an rdf:Description",
-       with_schemas("<rdf:li>" + description(schema_fields("")) + "</rdf:li>"), {1, 3, 4, 5}},
+       with_schemas("<rdf:li>" + description(schema_fields("")) + "</rdf:li>"),
+       {1, 3, 4, 5}},
       {"fields as attributes of the item",
-       with_schemas("<rdf:li pdfaSchema:schema='Ext' pdfaSchema:namespaceURI='http://example.com/ext/' "
-                    "pdfaSchema:prefix='ext' xml:lang='en'/>"),
+       with_schemas(
+           "<rdf:li pdfaSchema:schema='Ext' pdfaSchema:namespaceURI='http://example.com/ext/' "
+           "pdfaSchema:prefix='ext' xml:lang='en'/>"),
        {}},
       {"foreign field", with_schemas(resource(schema_fields("<dc:format>x</dc:format>"))), {1}},
       {"rdf:value element as a field",
-       with_schemas(resource(schema_fields("<rdf:value>v</rdf:value>"))), {1}},
+       with_schemas(resource(schema_fields("<rdf:value>v</rdf:value>"))),
+       {1}},
       {"required field without a prefix",
        with_schemas(resource("<schema xmlns='http://www.aiim.org/pdfa/ns/schema#'>Ext</schema>" +
                              el("pdfaSchema:namespaceURI", kExt) + el("pdfaSchema:prefix", "ext"))),
        {3}},
       {"property sequence without a prefix",
-       with_schemas(resource(schema_fields("<property xmlns='http://www.aiim.org/pdfa/ns/schema#'>" + seq(good_property) +
-                                           "</property>"))),
+       with_schemas(
+           resource(schema_fields("<property xmlns='http://www.aiim.org/pdfa/ns/schema#'>" +
+                                  seq(good_property) + "</property>"))),
        {}},
       {"missing schema, namespaceURI, prefix", with_schemas(resource("")), {3, 4, 5}},
-      {"schema field is an array", with_schemas(resource(el("pdfaSchema:schema", bag("<rdf:li>a</rdf:li>")) +
-                                                         el("pdfaSchema:namespaceURI", kExt) + el("pdfaSchema:prefix", "e"))),
+      {"schema field is an array",
+       with_schemas(resource(el("pdfaSchema:schema", bag("<rdf:li>a</rdf:li>")) +
+                             el("pdfaSchema:namespaceURI", kExt) + el("pdfaSchema:prefix", "e"))),
        {3}},
       {"property list as a Bag, its items checked",
-       with_schemas(resource(schema_fields(el("pdfaSchema:property", bag(resource(property_fields("S", "Nothing"))))))),
+       with_schemas(resource(schema_fields(
+           el("pdfaSchema:property", bag(resource(property_fields("S", "Nothing"))))))),
        {6, 9}},
       {"property without category",
-       with_schemas(resource(schema_fields(properties(resource(el("pdfaProperty:name", "S") +
-                                                               el("pdfaProperty:valueType", "Text") +
-                                                               el("pdfaProperty:description", "d")))))),
+       with_schemas(resource(schema_fields(
+           properties(resource(el("pdfaProperty:name", "S") + el("pdfaProperty:valueType", "Text") +
+                               el("pdfaProperty:description", "d")))))),
        {6, 10}},
-      {"category Internal", with_schemas(resource(schema_fields(properties(resource(property_fields("S", "Text", "Internal")))))),
+      {"category Internal",
+       with_schemas(
+           resource(schema_fields(properties(resource(property_fields("S", "Text", "Internal")))))),
        {10}},
       {"property without name and description",
-       with_schemas(resource(schema_fields(properties(resource(el("pdfaProperty:valueType", "Text") +
-                                                               el("pdfaProperty:category", "external")))))),
+       with_schemas(resource(schema_fields(properties(resource(
+           el("pdfaProperty:valueType", "Text") + el("pdfaProperty:category", "external")))))),
        {6, 8, 11}},
       {"value type declared by another schema definition",
        with_schemas(resource(schema_fields(value_types(resource(value_type_fields("Point"))))) +
                     resource(schema_fields(properties(resource(property_fields("S", "Point")))))),
        {9}},
-      {"array of a declared value type", 
+      {"array of a declared value type",
        with_schemas(resource(schema_fields(properties(resource(property_fields("S", "Seq Point"))) +
                                            value_types(resource(value_type_fields("Point")))))),
        {}},
       {"value type without namespace URI",
-       with_schemas(resource(schema_fields(value_types(resource(value_type_fields("Point", "", false)))))), {7, 13}},
+       with_schemas(
+           resource(schema_fields(value_types(resource(value_type_fields("Point", "", false)))))),
+       {7, 13}},
       {"value type without type, prefix, description",
-       with_schemas(resource(schema_fields(value_types(resource(el("pdfaType:namespaceURI", "u")))))), {7, 12, 14, 15}},
+       with_schemas(
+           resource(schema_fields(value_types(resource(el("pdfaType:namespaceURI", "u")))))),
+       {7, 12, 14, 15}},
       {"value-type list as a Bag",
-       with_schemas(resource(schema_fields(el("pdfaSchema:valueType", bag(resource(value_type_fields("Point"))))))),
+       with_schemas(resource(
+           schema_fields(el("pdfaSchema:valueType", bag(resource(value_type_fields("Point"))))))),
        {7}},
       {"field list as a Bag, field without description",
        with_schemas(resource(schema_fields(value_types(resource(
            value_type_fields("Point") +
-           el("pdfaType:field", bag(resource(el("pdfaField:name", "x") + el("pdfaField:valueType", "Integer"))))))))),
+           el("pdfaType:field",
+              bag(resource(el("pdfaField:name", "x") + el("pdfaField:valueType", "Integer"))))))))),
        {16, 19}},
       {"field without name, unknown field type",
        with_schemas(resource(schema_fields(value_types(resource(value_type_fields(
-           "Point", resource(el("pdfaField:valueType", "Nothing") + el("pdfaField:description", "d")))))))),
+           "Point",
+           resource(el("pdfaField:valueType", "Nothing") + el("pdfaField:description", "d")))))))),
        {16, 17, 18}},
       {"foreign field in a field definition",
        with_schemas(resource(schema_fields(value_types(resource(value_type_fields(
@@ -156,16 +185,22 @@ TEST(ExtensionSchemaTests, UnparsedTreeTable) {
   };
   const std::vector<Case> cases = {
       {"two containers in two descriptions, one failure recorded once",
-       packet(description(el("pdfaExtension:schemas", bag(resource("") + resource(""))), kExtensionNamespaces) +
-              description(el("pdfaExtension:schemas", bag(resource(schema_fields("<dc:format>x</dc:format>")))),
+       packet(description(el("pdfaExtension:schemas", bag(resource("") + resource(""))),
+                          kExtensionNamespaces) +
+              description(el("pdfaExtension:schemas",
+                             bag(resource(schema_fields("<dc:format>x</dc:format>")))),
                           kExtensionNamespaces)),
        {1, 3, 4, 5}},
       {"unqualified attribute and element",
-       with_schemas("<rdf:li rdf:parseType='Resource' bare='1'>" + schema_fields("") + "</rdf:li>"), {1}},
-      {"unqualified element", with_schemas(resource(schema_fields("<bare xmlns=''>1</bare>"))), {1}},
+       with_schemas("<rdf:li rdf:parseType='Resource' bare='1'>" + schema_fields("") + "</rdf:li>"),
+       {1}},
+      {"unqualified element",
+       with_schemas(resource(schema_fields("<bare xmlns=''>1</bare>"))),
+       {1}},
       {"the first field decides: a good attribute before a malformed element",
-       with_schemas("<rdf:li rdf:parseType='Resource' pdfaSchema:schema='Ext'>" + el("pdfaSchema:schema", bag("")) +
-                    el("pdfaSchema:namespaceURI", kExt) + el("pdfaSchema:prefix", "ext") + "</rdf:li>"),
+       with_schemas("<rdf:li rdf:parseType='Resource' pdfaSchema:schema='Ext'>" +
+                    el("pdfaSchema:schema", bag("")) + el("pdfaSchema:namespaceURI", kExt) +
+                    el("pdfaSchema:prefix", "ext") + "</rdf:li>"),
        {}},
   };
   for (const Case& c : cases) {
@@ -180,7 +215,8 @@ TEST(ExtensionSchemaTests, UnparsedTreeTable) {
 // What the definitions declare, applied to the packet's properties.
 TEST(ExtensionSchemaTests, DeclaredPropertiesTable) {
   const std::string size_integer = properties(resource(property_fields("Size", "Integer")));
-  const std::string point = value_types(resource(value_type_fields("Point", resource(field_fields("x", "Integer")))));
+  const std::string point =
+      value_types(resource(value_type_fields("Point", resource(field_fields("x", "Integer")))));
   const std::string size = "{http://example.com/ext/}Size";
   struct Case {
     const char* name;
@@ -189,67 +225,108 @@ TEST(ExtensionSchemaTests, DeclaredPropertiesTable) {
     std::set<std::string> invalid;
   };
   const std::vector<Case> cases = {
-      {"declared and matching", with_schemas(resource(schema_fields(size_integer)), "<ext:Size>5</ext:Size>"), {}, {}},
-      {"declared, value of another shape", with_schemas(resource(schema_fields(size_integer)), "<ext:Size>five</ext:Size>"),
-       {}, {size + " (Integer)"}},
+      {"declared and matching",
+       with_schemas(resource(schema_fields(size_integer)), "<ext:Size>5</ext:Size>"),
+       {},
+       {}},
+      {"declared, value of another shape",
+       with_schemas(resource(schema_fields(size_integer)), "<ext:Size>five</ext:Size>"),
+       {},
+       {size + " (Integer)"}},
       {"declared type kept as written",
-       with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Closed Choice of  Integer"))))),
+       with_schemas(resource(schema_fields(properties(
+                        resource(property_fields("Size", "Closed Choice of  Integer"))))),
                     "<ext:Size>x</ext:Size>"),
-       {}, {size + " (Closed Choice of  Integer)"}},
-      {"not declared at all", with_schemas("", "<ext:Size>5</ext:Size>"), {size}, {size + " (undefined)"}},
+       {},
+       {size + " (Closed Choice of  Integer)"}},
+      {"not declared at all",
+       with_schemas("", "<ext:Size>5</ext:Size>"),
+       {size},
+       {size + " (undefined)"}},
       {"definition without namespace URI",
-       with_schemas(resource(el("pdfaSchema:schema", "E") + size_integer), "<ext:Size>5</ext:Size>"), {size},
+       with_schemas(resource(el("pdfaSchema:schema", "E") + size_integer),
+                    "<ext:Size>5</ext:Size>"),
+       {size},
        {size + " (undefined)"}},
       {"definition without property array",
-       with_schemas(resource(schema_fields(el("pdfaSchema:property", "none"))), "<ext:Size>5</ext:Size>"), {size},
+       with_schemas(resource(schema_fields(el("pdfaSchema:property", "none"))),
+                    "<ext:Size>5</ext:Size>"),
+       {size},
        {size + " (undefined)"}},
       {"property without value type",
-       with_schemas(resource(schema_fields(properties(resource(el("pdfaProperty:name", "Size"))))), "<ext:Size>5</ext:Size>"),
-       {size}, {size + " (undefined)"}},
+       with_schemas(resource(schema_fields(properties(resource(el("pdfaProperty:name", "Size"))))),
+                    "<ext:Size>5</ext:Size>"),
+       {size},
+       {size + " (undefined)"}},
       {"property of an unknown type",
-       with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Widget"))))), "<ext:Size>5</ext:Size>"),
-       {size}, {size + " (undefined)"}},
+       with_schemas(
+           resource(schema_fields(properties(resource(property_fields("Size", "Widget"))))),
+           "<ext:Size>5</ext:Size>"),
+       {size},
+       {size + " (undefined)"}},
       {"first declaration within a definition wins",
        with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Integer")) +
                                                       resource(property_fields("Size", "Text"))))),
                     "<ext:Size>five</ext:Size>"),
-       {}, {size + " (Integer)"}},
+       {},
+       {size + " (Integer)"}},
       {"a later definition of the namespace replaces the earlier whole",
-       with_schemas(resource(schema_fields(size_integer)) +
-                        resource(schema_fields(properties(resource(property_fields("Other", "Text"))))),
-                    "<ext:Size>5</ext:Size><ext:Other>o</ext:Other>"),
-       {size}, {size + " (undefined)"}},
+       with_schemas(
+           resource(schema_fields(size_integer)) +
+               resource(schema_fields(properties(resource(property_fields("Other", "Text"))))),
+           "<ext:Size>5</ext:Size><ext:Other>o</ext:Other>"),
+       {size},
+       {size + " (undefined)"}},
       {"a later definition without property array leaves the earlier",
-       with_schemas(resource(schema_fields(size_integer)) + resource(schema_fields(""))), {}, {}},
+       with_schemas(resource(schema_fields(size_integer)) + resource(schema_fields(""))),
+       {},
+       {}},
       {"structured value matching its declared type",
-       with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Point"))) + point)),
-                    "<ext:Size rdf:parseType='Resource' xmlns:t='http://example.com/ext/t#'><t:x>3</t:x></ext:Size>"),
-       {}, {}},
+       with_schemas(
+           resource(schema_fields(properties(resource(property_fields("Size", "Point"))) + point)),
+           "<ext:Size rdf:parseType='Resource' "
+           "xmlns:t='http://example.com/ext/t#'><t:x>3</t:x></ext:Size>"),
+       {},
+       {}},
       {"structured value with an undeclared field",
-       with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Point"))) + point)),
-                    "<ext:Size rdf:parseType='Resource' xmlns:t='http://example.com/ext/t#'><t:y>3</t:y></ext:Size>"),
-       {}, {size + " (Point)"}},
+       with_schemas(
+           resource(schema_fields(properties(resource(property_fields("Size", "Point"))) + point)),
+           "<ext:Size rdf:parseType='Resource' "
+           "xmlns:t='http://example.com/ext/t#'><t:y>3</t:y></ext:Size>"),
+       {},
+       {size + " (Point)"}},
       {"structured value with a field that does not match",
-       with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Point"))) + point)),
-                    "<ext:Size><rdf:Description xmlns:t='http://example.com/ext/t#' t:x='three'/></ext:Size>"),
-       {}, {size + " (Point)"}},
+       with_schemas(
+           resource(schema_fields(properties(resource(property_fields("Size", "Point"))) + point)),
+           "<ext:Size><rdf:Description xmlns:t='http://example.com/ext/t#' "
+           "t:x='three'/></ext:Size>"),
+       {},
+       {size + " (Point)"}},
       {"value type whose fields are unusable is simple",
        with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Point"))) +
                                            value_types(resource(value_type_fields(
                                                "Point", resource(el("pdfaField:name", "x"))))))),
                     "<ext:Size>anything</ext:Size>"),
-       {}, {}},
+       {},
+       {}},
       {"structured value type without namespace URI is dropped",
-       with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Point"))) +
-                                           value_types(resource(value_type_fields(
-                                               "Point", resource(field_fields("x", "Integer")), false))))),
-                    "<ext:Size>5</ext:Size>"),
-       {size}, {size + " (undefined)"}},
+       with_schemas(
+           resource(schema_fields(properties(resource(property_fields("Size", "Point"))) +
+                                  value_types(resource(value_type_fields(
+                                      "Point", resource(field_fields("x", "Integer")), false))))),
+           "<ext:Size>5</ext:Size>"),
+       {size},
+       {size + " (undefined)"}},
       {"predefined, unqualified and container properties are not judged",
-       with_schemas("", "<dc:format>a/b</dc:format>"), {}, {}},
-      {"a PDF/A-2/3 namespace with part 2", with_schemas("", "<pdfaid:part>2</pdfaid:part><xmpDM:album>a</xmpDM:album>"),
-       {}, {}},
-      {"the same namespace with part 1", with_schemas("", "<pdfaid:part>1</pdfaid:part><xmpDM:album>a</xmpDM:album>"),
+       with_schemas("", "<dc:format>a/b</dc:format>"),
+       {},
+       {}},
+      {"a PDF/A-2/3 namespace with part 2",
+       with_schemas("", "<pdfaid:part>2</pdfaid:part><xmpDM:album>a</xmpDM:album>"),
+       {},
+       {}},
+      {"the same namespace with part 1",
+       with_schemas("", "<pdfaid:part>1</pdfaid:part><xmpDM:album>a</xmpDM:album>"),
        {"{http://ns.adobe.com/xmp/1.0/DynamicMedia/}album"},
        {"{http://ns.adobe.com/xmp/1.0/DynamicMedia/}album (undefined)"}},
   };
@@ -260,16 +337,18 @@ TEST(ExtensionSchemaTests, DeclaredPropertiesTable) {
   }
 }
 
-// The record of one schema definition: its property with the type as written, and its (empty) value types.
+// The record of one schema definition: its property with the type as written, and its (empty) value
+// types.
 TEST(ExtensionSchemaTests, DefinitionsRecord) {
-  const auto bytes = with_schemas(resource(schema_fields(properties(resource(property_fields("Size", "Integer"))))));
+  const auto bytes = with_schemas(
+      resource(schema_fields(properties(resource(property_fields("Size", "Integer"))))));
   const auto tree = platform::xml::XmlTree::parse(bytes, {});
   ASSERT_TRUE(tree);
   const auto root = select_xmp_root(*tree);
   ASSERT_TRUE(root);
   const ExtensionSchemaDefinitions definitions = extension_schema_property_definitions(root->rdf);
-  const ExtensionSchemaDefinitions expected{.properties = {{{std::string(kExt), "Size"}, "Integer"}},
-                                            .types = {{std::string(kExt), {}}}};
+  const ExtensionSchemaDefinitions expected{
+      .properties = {{{std::string(kExt), "Size"}, "Integer"}}, .types = {{std::string(kExt), {}}}};
   EXPECT_EQ(definitions, expected);
 }
 

@@ -19,7 +19,8 @@ namespace {
 bool refused_by_grammar(const platform::ReaderDocument& document, const PdfDocument& summary) {
   if (!summary.xmp_object) return false;
   const platform::PdfObject reference = platform::PdfObject::reference(*summary.xmp_object);
-  const auto target = object_resolution::resolve_optional(document, reference, SafetyLimits{}.max_reference_depth);
+  const auto target =
+      object_resolution::resolve_optional(document, reference, SafetyLimits{}.max_reference_depth);
   const auto* stream = target && *target != nullptr ? (*target)->as_stream() : nullptr;
   if (stream == nullptr) return false;
   const auto decoded = document.decode_stream(*stream, SafetyLimits{}.max_decoded_stream_size);
@@ -55,14 +56,16 @@ TEST(XmpCorpus, EveryPacketParsesOrIsRefused) {
   std::vector<std::string> passing_with_entries;
   std::map<std::string, std::size_t> entries;  // value-type entry -> files
   for (const auto& path : files) {
-    const auto prepared = PdfDocument::prepare_for_validation(test_pdf::read_file(path), SafetyLimits{});
+    const auto prepared =
+        PdfDocument::prepare_for_validation(test_pdf::read_file(path), SafetyLimits{});
     if (!prepared) continue;
     for (const auto& entry : prepared->document.objects()) {
       const auto* stream = entry.object.as_stream();
       if (stream == nullptr) continue;
       const auto* type = stream->dictionary.find("Type");
       if (type == nullptr || type->as_name() == nullptr || *type->as_name() != "Metadata") continue;
-      const auto decoded = prepared->document.decode_stream(*stream, SafetyLimits{}.max_decoded_stream_size);
+      const auto decoded =
+          prepared->document.decode_stream(*stream, SafetyLimits{}.max_decoded_stream_size);
       if (!decoded) continue;
       ++packets;
       const auto parsed = metadata::parse_xmp(*decoded);
@@ -85,8 +88,8 @@ TEST(XmpCorpus, EveryPacketParsesOrIsRefused) {
     if (!xmp.invalid_predefined_xmp_properties.empty()) ++with_properties[outcome];
     if (!xmp.invalid_predefined_xmp_value_types.empty()) ++with_value_types[outcome];
     for (const auto& value : xmp.invalid_predefined_xmp_value_types) ++entries[value];
-    if (outcome == "pass" &&
-        !(xmp.invalid_predefined_xmp_properties.empty() && xmp.invalid_predefined_xmp_value_types.empty())) {
+    if (outcome == "pass" && !(xmp.invalid_predefined_xmp_properties.empty() &&
+                               xmp.invalid_predefined_xmp_value_types.empty())) {
       const std::string name = std::filesystem::relative(path, root).string();
       std::string line = name + ":";
       for (const auto& value : xmp.invalid_predefined_xmp_properties) line += " " + value;
@@ -102,15 +105,18 @@ TEST(XmpCorpus, EveryPacketParsesOrIsRefused) {
     for (const auto& [key, count] : counts) std::cout << " " << key << " " << count;
     std::cout << "\n";
   };
-  std::cout << "XMP metadata streams: " << packets << ", refused " << packets_refused << ", by the RDF grammar "
-            << packets_refused_by_grammar << "\n";
-  for (const auto& [message, count] : grammar_messages) std::cout << "  " << count << " x " << message << "\n";
+  std::cout << "XMP metadata streams: " << packets << ", refused " << packets_refused
+            << ", by the RDF grammar " << packets_refused_by_grammar << "\n";
+  for (const auto& [message, count] : grammar_messages)
+    std::cout << "  " << count << " x " << message << "\n";
   print("document packets (files)", document_packets);
   print("document packets refused by the RDF grammar", document_refused_by_grammar);
   print("files with invalid predefined properties", with_properties);
   print("files with invalid predefined value types", with_value_types);
-  for (const auto& [value, count] : entries) std::cout << "  " << count << " files: " << value << "\n";
-  for (const auto& line : passing_with_entries) std::cout << "  pass file with entries: " << line << "\n";
+  for (const auto& [value, count] : entries)
+    std::cout << "  " << count << " files: " << value << "\n";
+  for (const auto& line : passing_with_entries)
+    std::cout << "  pass file with entries: " << line << "\n";
 }
 
 }  // namespace

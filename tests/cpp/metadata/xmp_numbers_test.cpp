@@ -9,13 +9,19 @@ namespace {
 
 TEST(XmpNumbers, LegacyDecimalDigit) {
   const std::pair<char16_t, std::optional<int>> cases[] = {
-      {u'0', 0},        {u'9', 9},        {u'\uFF11', 1} /* fullwidth one */,
-      {u'\u0669', 9} /* Arabic-Indic nine */, {u'\u09EA', 4} /* Bengali four */,
-      {u'\u00B2', std::nullopt} /* superscript two: not Nd */, {u'a', std::nullopt},
-      {char16_t{0xD835}, std::nullopt} /* high surrogate */, {char16_t{0xDFCE}, std::nullopt} /* low surrogate */,
+      {u'0', 0},
+      {u'9', 9},
+      {u'\uFF11', 1} /* fullwidth one */,
+      {u'\u0669', 9} /* Arabic-Indic nine */,
+      {u'\u09EA', 4} /* Bengali four */,
+      {u'\u00B2', std::nullopt} /* superscript two: not Nd */,
+      {u'a', std::nullopt},
+      {char16_t{0xD835}, std::nullopt} /* high surrogate */,
+      {char16_t{0xDFCE}, std::nullopt} /* low surrogate */,
       {u'\u2160', std::nullopt} /* Roman numeral one: Nl */,
   };
-  for (const auto& [unit, digit] : cases) EXPECT_EQ(legacy_decimal_digit(unit), digit) << static_cast<unsigned>(unit);
+  for (const auto& [unit, digit] : cases)
+    EXPECT_EQ(legacy_decimal_digit(unit), digit) << static_cast<unsigned>(unit);
 }
 
 TEST(XmpNumbers, IntegerValue) {
@@ -40,10 +46,12 @@ TEST(XmpNumbers, IntegerValue) {
       {"", none},
       {"+-1", none},
       {"1e3", none},
-      {"\xEF\xBC\x92", 2},              // fullwidth two
-      {"-\xD9\xA3", -3},                // Arabic-Indic three
-      {"\xF0\x9D\x9F\x8F", none},       // mathematical bold one: outside the BMP
-      {"\xFF" "1", none},               // ill-formed UTF-8
+      {"\xEF\xBC\x92", 2},         // fullwidth two
+      {"-\xD9\xA3", -3},           // Arabic-Indic three
+      {"\xF0\x9D\x9F\x8F", none},  // mathematical bold one: outside the BMP
+      {"\xFF"
+       "1",
+       none},  // ill-formed UTF-8
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(xmp_integer_value(text), value) << text;
 }

@@ -63,7 +63,8 @@ TEST(XmpNamespaces, PublishedUris) {
   for (const auto& [constant, uri] : cases) EXPECT_EQ(constant, uri);
   // Every schema namespace is told apart by its URI alone.
   for (std::size_t i = 0; i < std::size(cases); ++i)
-    for (std::size_t j = i + 1; j < std::size(cases); ++j) EXPECT_NE(cases[i].second, cases[j].second);
+    for (std::size_t j = i + 1; j < std::size(cases); ++j)
+      EXPECT_NE(cases[i].second, cases[j].second);
 }
 
 TEST(XmpParse, PacketWithoutRdfGivesTheDefaultRecord) {
@@ -75,20 +76,24 @@ TEST(XmpParse, PacketWithoutRdfGivesTheDefaultRecord) {
   EXPECT_EQ(parsed(after_wrapper), XmpMetadata{});
   // ... final for the element that holds the wrapper, not for the elements above it.
   const auto producer_rdf = [](std::string_view producer) {
-    return "<rdf:RDF" + kNamespaces + ">" + description("<pdf:Producer>" + std::string(producer) + "</pdf:Producer>") +
-           "</rdf:RDF>";
+    return "<rdf:RDF" + kNamespaces + ">" +
+           description("<pdf:Producer>" + std::string(producer) + "</pdf:Producer>") + "</rdf:RDF>";
   };
   const std::pair<std::string, std::vector<std::string>> wrappers[] = {
-      {"<r><a><x:xmpmeta xmlns:x='adobe:ns:meta/'/>" + producer_rdf("1") + "</a>" + producer_rdf("2") + "</r>", {"2"}},
-      {"<r><a><x:xmpmeta xmlns:x='adobe:ns:meta/'><x:xapmeta/>" + producer_rdf("1") + "</x:xmpmeta>" + producer_rdf("2") +
-           "</a>" + producer_rdf("3") + "</r>",
+      {"<r><a><x:xmpmeta xmlns:x='adobe:ns:meta/'/>" + producer_rdf("1") + "</a>" +
+           producer_rdf("2") + "</r>",
+       {"2"}},
+      {"<r><a><x:xmpmeta xmlns:x='adobe:ns:meta/'><x:xapmeta/>" + producer_rdf("1") +
+           "</x:xmpmeta>" + producer_rdf("2") + "</a>" + producer_rdf("3") + "</r>",
        {"3"}},
-      {"<r><x:xmpmeta xmlns:x='adobe:ns:meta/'><a/>" + producer_rdf("1") + "</x:xmpmeta></r>", {"1"}},
+      {"<r><x:xmpmeta xmlns:x='adobe:ns:meta/'><a/>" + producer_rdf("1") + "</x:xmpmeta></r>",
+       {"1"}},
   };
-  for (const auto& [text, producers] : wrappers) EXPECT_EQ(parsed(text).producers, producers) << text;
+  for (const auto& [text, producers] : wrappers)
+    EXPECT_EQ(parsed(text).producers, producers) << text;
   // Any other element is searched through.
-  const std::string nested = "<r><q/><s><rdf:RDF" + kNamespaces + ">" + description("<pdf:Producer>p</pdf:Producer>") +
-                             "</rdf:RDF></s></r>";
+  const std::string nested = "<r><q/><s><rdf:RDF" + kNamespaces + ">" +
+                             description("<pdf:Producer>p</pdf:Producer>") + "</rdf:RDF></s></r>";
   EXPECT_EQ(parsed(nested).producers, std::vector<std::string>{"p"});
 }
 
@@ -102,12 +107,16 @@ TEST(XmpParse, Errors) {
       {packet(description("<pdf:Producer>p</pdf:Producer>") + "<![CDATA[ ]]>"), cdata},
       // iX:changes with xml:lang only, holding CDATA: accepted.
       {packet(description("<iX:changes xml:lang='en'><![CDATA[x]]></iX:changes>")), ""},
-      {packet(description("<iX:changes><!-- <![CDATA[x]]> --><a:b xmlns:a='u'/></iX:changes>")), ""},
+      {packet(description("<iX:changes><!-- <![CDATA[x]]> --><a:b xmlns:a='u'/></iX:changes>")),
+       ""},
       // One more attribute, or another prefix: refused.
-      {packet(description("<iX:changes xml:lang='en' pdf:x='1'><![CDATA[x]]></iX:changes>")), cdata},
+      {packet(description("<iX:changes xml:lang='en' pdf:x='1'><![CDATA[x]]></iX:changes>")),
+       cdata},
       {packet(description("<ix:changes><![CDATA[x]]></ix:changes>")), cdata},
       // Below the top level the exemption does not hold.
-      {packet(description("<pdf:s rdf:parseType='Resource'><iX:changes><![CDATA[x]]></iX:changes></pdf:s>")), cdata},
+      {packet(description(
+           "<pdf:s rdf:parseType='Resource'><iX:changes><![CDATA[x]]></iX:changes></pdf:s>")),
+       cdata},
       // A CDATA section inside a comment is not counted.
       {packet(description("<!-- <![CDATA[x]]> --><pdf:Producer>p</pdf:Producer>")), ""},
       // Outside rdf:RDF CDATA is not looked at.
@@ -149,13 +158,14 @@ TEST(XmpParse, ErrorKinds) {
       {packet(description("<pdf:Producer><![CDATA[p]]></pdf:Producer>")), XmpErrorKind::Cdata,
        XmlErrorKind::Malformed},
       {packet(description("<rdf:li/>")), XmpErrorKind::RdfGrammar, XmlErrorKind::Malformed},
-      {packet(description("<pdfaid:part>2</pdfaid:part><pdfaid:part>3</pdfaid:part>")), XmpErrorKind::RdfGrammar,
-       XmlErrorKind::Malformed},
+      {packet(description("<pdfaid:part>2</pdfaid:part><pdfaid:part>3</pdfaid:part>")),
+       XmpErrorKind::RdfGrammar, XmlErrorKind::Malformed},
   };
   for (const auto& c : cases) {
     const auto result = parse_xmp(c.bytes);
     ASSERT_FALSE(result) << c.bytes.substr(0, 60);
-    EXPECT_EQ(result.error().kind, c.kind) << c.bytes.substr(0, 60) << ": " << result.error().message;
+    EXPECT_EQ(result.error().kind, c.kind)
+        << c.bytes.substr(0, 60) << ": " << result.error().message;
     if (c.kind == XmpErrorKind::Xml) {
       EXPECT_EQ(result.error().xml_kind, c.xml_kind) << result.error().message;
     }
@@ -163,21 +173,24 @@ TEST(XmpParse, ErrorKinds) {
 }
 
 TEST(XmpParse, IdentificationInAttributeAndElementForm) {
-  const auto attribute_form = parsed(packet(description("", " pdfaid:part='2' pdfaid:conformance='B'")));
+  const auto attribute_form =
+      parsed(packet(description("", " pdfaid:part='2' pdfaid:conformance='B'")));
   EXPECT_EQ(attribute_form.pdfa_parts, std::vector<std::string>{"2"});
   EXPECT_EQ(attribute_form.pdfa_part, "2");
   EXPECT_EQ(attribute_form.pdfa_conformance, "B");
   EXPECT_TRUE(attribute_form.pdfa_identification_present);
   EXPECT_FALSE(attribute_form.pdfua_identification_present);
 
-  const auto element_form = parsed(packet(description("<other:part> 2</other:part><pdfuaid:part>1</pdfuaid:part>")));
+  const auto element_form =
+      parsed(packet(description("<other:part> 2</other:part><pdfuaid:part>1</pdfuaid:part>")));
   EXPECT_EQ(element_form.pdfa_parts, std::vector<std::string>{" 2"});
   EXPECT_FALSE(element_form.pdfa_conformance.has_value());
   EXPECT_TRUE(element_form.pdfua_identification_present);
   EXPECT_EQ(element_form.pdfua_parts, std::vector<std::string>{"1"});
 
   // Extension-schema containers are not properties of the document.
-  const auto container = parsed(packet(description("<pdfaExtension:schemas><rdf:Bag/></pdfaExtension:schemas>")));
+  const auto container =
+      parsed(packet(description("<pdfaExtension:schemas><rdf:Bag/></pdfaExtension:schemas>")));
   XmpMetadata expected;
   expected.actual_encoding_is_utf8 = true;
   EXPECT_EQ(container, expected);
@@ -194,7 +207,9 @@ TEST(XmpParse, TitlesCreatorsAndDescriptions) {
       {"<dc:title>" + alt({{"de", "G"}, {"en", "E"}}) + "</dc:title>", true, {"G"}},
       {"<dc:title>" + alt({{"de", "G"}, {"x-foo", "X"}}) + "</dc:title>", true, {"X"}},
       {"<dc:title>" + alt({{"en", "E"}, {"", "N"}}) + "</dc:title>", true, {}},
-      {"<dc:title>" + alt({{"X-Default", "U"}, {"de", "G"}}) + "</dc:title>", true, {"U"}},  // "x-DEFAULT" begins with x
+      {"<dc:title>" + alt({{"X-Default", "U"}, {"de", "G"}}) + "</dc:title>",
+       true,
+       {"U"}},  // "x-DEFAULT" begins with x
       {"<olddc:title>" + alt({{"x-default", "L"}}) + "</olddc:title>", true, {"L"}},
       {"<dc:title>plain</dc:title>", true, {}},
       {"", false, {}},
@@ -205,7 +220,8 @@ TEST(XmpParse, TitlesCreatorsAndDescriptions) {
     EXPECT_EQ(summary.title_x_default, c.titles) << c.content;
   }
   // Attribute forms are not seen by the title, creator and description fields.
-  const auto attributes = parsed(packet(description("", " dc:title='t' dc:creator='c' dc:description='d' pdf:Producer='p'")));
+  const auto attributes = parsed(
+      packet(description("", " dc:title='t' dc:creator='c' dc:description='d' pdf:Producer='p'")));
   EXPECT_FALSE(attributes.dc_title_present);
   EXPECT_EQ(attributes.creator_container_count, 0u);
   EXPECT_TRUE(attributes.description_x_default.empty());
@@ -215,9 +231,12 @@ TEST(XmpParse, TitlesCreatorsAndDescriptions) {
   // from the tree itself.
   const std::string creators_packet = packet(
       description("<dc:creator><rdf:Bag><rdf:li>b</rdf:li></rdf:Bag></dc:creator>") +
-      description("<dc:creator><rdf:Seq><rdf:li>s1</rdf:li><rdf:li>s2</rdf:li></rdf:Seq></dc:creator>"
-                  "<dc:creator><rdf:Seq><rdf:li>x</rdf:li><rdf:li rdf:parseType='Resource'><pdf:a>1</pdf:a></rdf:li>"
-                  "</rdf:Seq></dc:creator><dc:description>" + alt({{"en", "E"}}) + "</dc:description>"));
+      description(
+          "<dc:creator><rdf:Seq><rdf:li>s1</rdf:li><rdf:li>s2</rdf:li></rdf:Seq></dc:creator>"
+          "<dc:creator><rdf:Seq><rdf:li>x</rdf:li><rdf:li "
+          "rdf:parseType='Resource'><pdf:a>1</pdf:a></rdf:li>"
+          "</rdf:Seq></dc:creator><dc:description>" +
+          alt({{"en", "E"}}) + "</dc:description>"));
   EXPECT_EQ(parse_error(creators_packet),
             "XMP property {http://purl.org/dc/elements/1.1/}creator is declared more than once");
   const auto tree = XmlTree::parse(creators_packet, {});
@@ -234,13 +253,15 @@ TEST(XmpParse, TitlesCreatorsAndDescriptions) {
 }
 
 TEST(XmpParse, ValuesAndFlags) {
-  const auto summary = parsed(packet(description(
-      "<pdf:Keywords rdf:parseType='Resource'><rdf:value>k</rdf:value><xmp:q>1</xmp:q></pdf:Keywords>"
-      "<xmp:CreatorTool rdf:resource='http://tool'/>"
-      "<xmp:CreateDate></xmp:CreateDate>"
-      "<xmp:ModifyDate><!-- c -->later</xmp:ModifyDate>"
-      "<pdf:Producer><rdf:Bag><rdf:li>p</rdf:li></rdf:Bag></pdf:Producer>"
-      "<dc:subject>" + alt({{"en", "a"}, {"de", "b"}}) + "</dc:subject>")));
+  const auto summary = parsed(packet(
+      description("<pdf:Keywords "
+                  "rdf:parseType='Resource'><rdf:value>k</rdf:value><xmp:q>1</xmp:q></pdf:Keywords>"
+                  "<xmp:CreatorTool rdf:resource='http://tool'/>"
+                  "<xmp:CreateDate></xmp:CreateDate>"
+                  "<xmp:ModifyDate><!-- c -->later</xmp:ModifyDate>"
+                  "<pdf:Producer><rdf:Bag><rdf:li>p</rdf:li></rdf:Bag></pdf:Producer>"
+                  "<dc:subject>" +
+                  alt({{"en", "a"}, {"de", "b"}}) + "</dc:subject>")));
   EXPECT_EQ(summary.keywords, std::vector<std::string>{"k"});
   EXPECT_EQ(summary.creator_tools, std::vector<std::string>{"http://tool"});
   EXPECT_EQ(summary.create_dates, std::vector<std::string>{""});
@@ -257,7 +278,9 @@ TEST(XmpParse, ValuesAndFlags) {
       {"<rdf:Bag><rdf:li xml:lang='en'>a</rdf:li><rdf:li xml:lang='fr'>b</rdf:li></rdf:Bag>", true},
   };
   for (const auto& [array, flagged] : lang_alts)
-    EXPECT_EQ(parsed(packet(description("<dc:rights>" + array + "</dc:rights>"))).lang_alt_without_x_default, flagged)
+    EXPECT_EQ(parsed(packet(description("<dc:rights>" + array + "</dc:rights>")))
+                  .lang_alt_without_x_default,
+              flagged)
         << array;
 }
 
@@ -290,7 +313,8 @@ TEST(XmpParse, PacketHeaderAndEncoding) {
 TEST(XmpProperties, TopLevelPropertiesAndAccessors) {
   const std::string text = packet(description(
       "<other:part>2</other:part><iX:changes><a:b xmlns:a='u'/></iX:changes>text<!-- c -->"
-      "<dc:title><rdf:Description><rdf:value>v</rdf:value><xmp:q>1</xmp:q></rdf:Description></dc:title>"
+      "<dc:title><rdf:Description><rdf:value>v</rdf:value><xmp:q>1</xmp:q></rdf:Description></"
+      "dc:title>"
       "<xmp:s rdf:parseType='Resource'><xmp:f>1</xmp:f></xmp:s>",
       " xml:lang='en' about='' rdf:ID='i' pdfaid:conformance='A'"));
   auto tree = XmlTree::parse(text, {});
@@ -320,16 +344,24 @@ TEST(XmpProperties, TopLevelPropertiesAndAccessors) {
   EXPECT_FALSE(structure.value());
   EXPECT_FALSE(structure.qualified_value());
 
-  EXPECT_EQ(property_values(*rdf, text, ns::kPdfaIdentification, "part"), std::vector<std::string>{"2"});
+  EXPECT_EQ(property_values(*rdf, text, ns::kPdfaIdentification, "part"),
+            std::vector<std::string>{"2"});
   EXPECT_TRUE(contains_namespace_property(*rdf, text, ns::kXml));
-  EXPECT_EQ(property_nodes(*rdf, ns::kAdobeIx, "changes").size(), 1u);  // the ignored element is still a node
+  EXPECT_EQ(property_nodes(*rdf, ns::kAdobeIx, "changes").size(),
+            1u);  // the ignored element is still a node
 }
 
 TEST(XmpValues, NormalizeLanguage) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"x-default", "x-default"}, {"EN_us", "en-US"},          {"X-Default", "x-DEFAULT"},
-      {"de-ch-1901", "de-CH-1901"}, {" e n ", "en"},           {"en-\xC3\xA9t", "en-\xC3\x89T"},
-      {"\xC3\x89N", "\xC3\xA9n"},  {"a-\xC3\x9F", "a-\xC3\x9F"}, {"", ""},
+      {"x-default", "x-default"},
+      {"EN_us", "en-US"},
+      {"X-Default", "x-DEFAULT"},
+      {"de-ch-1901", "de-CH-1901"},
+      {" e n ", "en"},
+      {"en-\xC3\xA9t", "en-\xC3\x89T"},
+      {"\xC3\x89N", "\xC3\xA9n"},
+      {"a-\xC3\x9F", "a-\xC3\x9F"},
+      {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalize_xmp_language(in), out) << in;
 }
@@ -340,7 +372,8 @@ TEST(XmpValues, QuotedAssignmentAndUtf8Bytes) {
   EXPECT_TRUE(has_quoted_assignment("bytes=1 bytes='2'", "bytes"));
   EXPECT_FALSE(has_quoted_assignment("bytes='1\"", "bytes"));
   const std::pair<std::string, bool> raw[] = {
-      {"", true}, {"<", true}, {"\0<"s, false}, {"<\0"s, false}, {"<?", true}, {"\xEF\xBB", true}, {"\xFF\xFE", false},
+      {"", true},   {"<", true},        {"\0<"s, false},     {"<\0"s, false},
+      {"<?", true}, {"\xEF\xBB", true}, {"\xFF\xFE", false},
   };
   for (const auto& [bytes, utf8] : raw) EXPECT_EQ(packet_bytes_are_utf8(bytes), utf8);
 }
@@ -354,12 +387,20 @@ TEST(XmpRdfNames, TermsAndWhitespace) {
   EXPECT_EQ(rdf_term(ns::kDublinCore, "li", false), RdfTerm::Other);
 
   const std::pair<std::string, bool> texts[] = {
-      {"", true}, {" \t\n\r\x0B\x0C\x1C\x1F", true}, {"\xE3\x80\x80", true}, {"\xE2\x80\x87", false},
-      {"\xC2\xA0", false}, {"\xC2\x85", false}, {"\xE2\x80\xA8\xE1\x9A\x80", true}, {" x", false},
+      {"", true},
+      {" \t\n\r\x0B\x0C\x1C\x1F", true},
+      {"\xE3\x80\x80", true},
+      {"\xE2\x80\x87", false},
+      {"\xC2\xA0", false},
+      {"\xC2\x85", false},
+      {"\xE2\x80\xA8\xE1\x9A\x80", true},
+      {" x", false},
   };
   for (const auto& [text, white] : texts) EXPECT_EQ(legacy_text_is_whitespace(text), white) << text;
 
-  auto tree = XmlTree::parse("<rdf:D xmlns:rdf='" + std::string(ns::kRdf) + "' about='' ID='' x=''><e about=''/></rdf:D>", {});
+  auto tree = XmlTree::parse(
+      "<rdf:D xmlns:rdf='" + std::string(ns::kRdf) + "' about='' ID='' x=''><e about=''/></rdf:D>",
+      {});
   ASSERT_TRUE(tree);
   const auto owner = *tree->root().first_child();
   const auto attributes = owner.attributes();
@@ -372,7 +413,8 @@ TEST(XmpRdfNames, TermsAndWhitespace) {
 
 TEST(XmpParse, OutputIsValidUtf8) {
   // Not UTF-8: read as Windows-1252; a lone continuation byte is repaired.
-  const auto summary = parsed(packet(description("<pdf:Producer>caf\xE9 \x93q\x94</pdf:Producer>")));
+  const auto summary =
+      parsed(packet(description("<pdf:Producer>caf\xE9 \x93q\x94</pdf:Producer>")));
   EXPECT_EQ(summary.producers, std::vector<std::string>{"caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D"});
 }
 
@@ -384,7 +426,8 @@ namespace {
 
 TEST(XmpProperties, StructuredFields) {
   // The local names of the fields of the first top-level property, or "absent".
-  const auto fields_of = [](const std::string& content, std::string_view attributes = "") -> std::string {
+  const auto fields_of = [](const std::string& content,
+                            std::string_view attributes = "") -> std::string {
     const std::string text = packet(description(content, attributes));
     const auto tree = XmlTree::parse(text, {});
     if (!tree) return "unparsed";
@@ -397,13 +440,16 @@ TEST(XmpProperties, StructuredFields) {
   };
   const std::pair<std::string, std::string> cases[] = {
       {"<dc:x rdf:parseType='Resource' dc:a='1'><dc:b>2</dc:b><!--c--><dc:c/></dc:x>", "a;b;c;"},
-      {"<dc:x><rdf:Description dc:a='1' xml:lang='en' rdf:about='' u='2'><dc:b>2</dc:b></rdf:Description></dc:x>",
+      {"<dc:x><rdf:Description dc:a='1' xml:lang='en' rdf:about='' "
+       "u='2'><dc:b>2</dc:b></rdf:Description></dc:x>",
        "a;u;b;"},
       {"<dc:x> <rdf:Description/> </dc:x>", ""},
       {"<dc:x><rdf:Description/><dc:y/></dc:x>", "absent"},
       {"<dc:x><dc:Thing dc:a='1'/></dc:x>", "absent"},
       {"<dc:x>text</dc:x>", "absent"},
-      {"<dc:x rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'><dc:v/></rdf:value><dc:q/></dc:x>", "v;"},
+      {"<dc:x rdf:parseType='Resource'><rdf:value "
+       "rdf:parseType='Resource'><dc:v/></rdf:value><dc:q/></dc:x>",
+       "v;"},
   };
   for (const auto& [content, names] : cases) EXPECT_EQ(fields_of(content), names) << content;
   EXPECT_EQ(fields_of("", " dc:x='1'"), "absent");

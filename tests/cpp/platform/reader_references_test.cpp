@@ -101,11 +101,11 @@ TEST(ReaderMissingReferences, TheCatalogThePageTreeAndTheirObjectStreamKeepThemT
   packed.add_absent();
   packed.add_absent();
   const std::string objects = catalog + "\n" + pages + "\n" + neighbour + "\n";
-  const std::string header = fmt::format("1 0 2 {} 4 {}\n", catalog.size() + 1,
-                                         catalog.size() + pages.size() + 2);
-  packed.add(stream_body(fmt::format("/Type /ObjStm /N 3 /First {} /Filter /FlateDecode",
-                                     header.size()),
-                         deflate(header + objects)));
+  const std::string header =
+      fmt::format("1 0 2 {} 4 {}\n", catalog.size() + 1, catalog.size() + pages.size() + 2);
+  packed.add(
+      stream_body(fmt::format("/Type /ObjStm /N 3 /First {} /Filter /FlateDecode", header.size()),
+                  deflate(header + objects)));
   packed.add_absent();
   packed.compressed[1] = {3, 0};
   packed.compressed[2] = {3, 1};
@@ -115,9 +115,8 @@ TEST(ReaderMissingReferences, TheCatalogThePageTreeAndTheirObjectStreamKeepThemT
     for (const bool in_stream : {false, true}) {
       SCOPED_TRACE(std::string(strict ? "strict" : "lenient") +
                    (in_stream ? ", object stream" : ", body"));
-      const auto document =
-          ReaderDocument::load(in_stream ? packed.build_with_xref_stream() : plain.build(),
-                               {strict, 1 << 20});
+      const auto document = ReaderDocument::load(
+          in_stream ? packed.build_with_xref_stream() : plain.build(), {strict, 1 << 20});
       ASSERT_TRUE(document.has_value()) << document.error().message;
       const PdfDictionary& root = *document->find({1, 0})->as_dictionary();
       EXPECT_EQ(root.find("Metadata")->as_reference(), (PdfObjectId{9, 0}));

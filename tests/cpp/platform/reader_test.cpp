@@ -14,8 +14,8 @@
 namespace vorn::platform {
 namespace {
 
-using test_pdf::load_or_die;
 using test_pdf::deflate;
+using test_pdf::load_or_die;
 using test_pdf::PdfBytes;
 using test_pdf::stream_body;
 
@@ -299,11 +299,11 @@ TEST(ReaderLoad, ValuesNamedByLaterObjectsAreCopiedWhole) {
   const std::string data = deflate("released early, still decoded");
   for (const bool strict : {true, false}) {
     PdfBytes pdf = minimal();
-    pdf.add("/FlateDecode");                                          // 4
-    pdf.add("<< /Columns 1 >>");                                      // 5
-    pdf.add(std::to_string(data.size()));                             // 6
+    pdf.add("/FlateDecode");               // 4
+    pdf.add("<< /Columns 1 >>");           // 5
+    pdf.add(std::to_string(data.size()));  // 6
     pdf.add("<< /Filter 4 0 R /DecodeParms 5 0 R /Length 6 0 R >>\nstream\n" + data +
-            "\nendstream");                                           // 7
+            "\nendstream");                                              // 7
     pdf.add("<< /Data 7 0 R /Filters [4 0 R 4 0 R] /Names [/A /B] >>");  // 8
     const ReaderDocument document = load_or_die(pdf.build(), strict);
     ASSERT_EQ(document.object_count(), 8u) << strict;
@@ -397,7 +397,14 @@ TEST(ReaderStreams, DecodesEachFilterAndPredictor) {
       {"/Filter /Fl", deflate("abbreviated"), "abbreviated"},
       {"/Filter /ASCIIHexDecode", "48 65 6c6C 6\n>ignored", "Hell`"},
       {"/Filter /ASCII85Decode", "87cURD]i,\"Ebo80~>", "Hello World!"},
-      {"/Filter /RunLengthDecode", std::string("\x02" "abc" "\xFE" "z" "\x80", 7), "abczzz"},
+      {"/Filter /RunLengthDecode",
+       std::string("\x02"
+                   "abc"
+                   "\xFE"
+                   "z"
+                   "\x80",
+                   7),
+       "abczzz"},
       {"/Filter /LZWDecode", lzw, "-----A---B"},
       {"/Filter /BrotliDecode", brotli, brotli_text},
       {"/Filter [/ASCIIHexDecode /FlateDecode]", "", "chained"},
@@ -455,8 +462,8 @@ TEST(ReaderStreams, FailuresAreDecompressionErrorsWithText) {
   for (const auto& c : cases) pdf.add(stream_body(c.entries, c.data));
   const ReaderDocument document = load_or_die(pdf.build());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    auto decoded = document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)),
-                                          1 << 20);
+    auto decoded =
+        document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)), 1 << 20);
     ASSERT_FALSE(decoded.has_value()) << cases[i].entries;
     EXPECT_EQ(decoded.error().kind, ReaderError::Kind::Decompression);
     EXPECT_FALSE(decoded.error().is_size_limit()) << cases[i].entries;
@@ -484,8 +491,8 @@ TEST(ReaderStreams, TiffPredictorOverSeveralColoursAndDepths) {
   }
   const ReaderDocument document = load_or_die(pdf.build());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    auto decoded = document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)),
-                                          1 << 20);
+    auto decoded =
+        document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)), 1 << 20);
     ASSERT_TRUE(decoded.has_value()) << cases[i].parameters << decoded.error().message;
     EXPECT_EQ(*decoded, cases[i].expected) << cases[i].parameters;
   }
@@ -497,9 +504,9 @@ TEST(ReaderStreams, PredictorRowWiderThanTheCapIsRefusedBeforeItsBuffers) {
   const std::string wide = "/Colors 16 /BitsPerComponent 8 /Columns 16777216";
   PdfBytes pdf = minimal();
   for (const std::string predictor : {"12", "2"}) {
-    pdf.add(stream_body("/Filter /FlateDecode /DecodeParms << /Predictor " + predictor + " " +
-                            wide + " >>",
-                        deflate(std::string(10, '\0'))));
+    pdf.add(stream_body(
+        "/Filter /FlateDecode /DecodeParms << /Predictor " + predictor + " " + wide + " >>",
+        deflate(std::string(10, '\0'))));
   }
   const ReaderDocument document = load_or_die(pdf.build());
   for (std::uint32_t number : {4u, 5u}) {
@@ -646,8 +653,8 @@ std::string run_length_encode(const std::string& data) {
     }
     const std::size_t take = std::min<std::size_t>(128, data.size() - i);
     std::size_t literal = 1;
-    while (literal < take && !(i + literal + 1 < data.size() &&
-                               data[i + literal] == data[i + literal + 1])) {
+    while (literal < take &&
+           !(i + literal + 1 < data.size() && data[i + literal] == data[i + literal + 1])) {
       ++literal;
     }
     out += static_cast<char>(literal - 1);
@@ -665,10 +672,14 @@ TEST(ReaderLoad, ObjectStreamOverTheCapFailsAtLoadWhateverItsFilter) {
     const char* filter;
     std::string (*encode)(const std::string&);
   } cases[] = {
-      {"/FlateDecode", deflate},         {"/Fl", deflate},
-      {"/RunLengthDecode", run_length_encode}, {"/RL", run_length_encode},
-      {"/ASCIIHexDecode", hex_encode},   {"/AHx", hex_encode},
-      {"/ASCII85Decode", ascii85_encode}, {"/A85", ascii85_encode},
+      {"/FlateDecode", deflate},
+      {"/Fl", deflate},
+      {"/RunLengthDecode", run_length_encode},
+      {"/RL", run_length_encode},
+      {"/ASCIIHexDecode", hex_encode},
+      {"/AHx", hex_encode},
+      {"/ASCII85Decode", ascii85_encode},
+      {"/A85", ascii85_encode},
   };
   for (const auto& c : cases) {
     PdfBytes pdf;
@@ -696,8 +707,8 @@ TEST(ReaderLoad, ObjectStreamOverTheCapFailsAtLoadWhateverItsFilter) {
 TEST(ReaderLoad, XrefStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
   PdfBytes pdf = minimal();
   const std::string bytes = pdf.build_with_xref_stream([](const std::string& entries) {
-    return std::pair<std::string, std::string>(
-        deflate(entries + std::string(1 << 20, '\0')), "/Filter /FlateDecode");
+    return std::pair<std::string, std::string>(deflate(entries + std::string(1 << 20, '\0')),
+                                               "/Filter /FlateDecode");
   });
   auto document = ReaderDocument::load(bytes, {true, 4096});
   ASSERT_FALSE(document.has_value());
@@ -713,8 +724,9 @@ class QpdfFixtures : public testing::Test {
     pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>");
     pdf.add("<< /Title (Secret title) /Producer (vorn test) >>");
-    pdf.trailer = "/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899aabbccddeeff> "
-                  "<00112233445566778899aabbccddeeff>]";
+    pdf.trailer =
+        "/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899aabbccddeeff> "
+        "<00112233445566778899aabbccddeeff>]";
     pdf.add(stream_body("", "BT ET"));
     test_pdf::write_file(source_, pdf.build());
     if (!test_pdf::run_qpdf("--version")) {
@@ -738,10 +750,10 @@ TEST_F(QpdfFixtures, DecryptsEveryCipherWithTheEmptyPassword) {
     const char* arguments;
     int revision;
   } cases[] = {
-      {"rc4-40", "--allow-weak-crypto --encrypt \"\" owner 40 --print=n --",  2},
-      {"rc4-128", "--allow-weak-crypto --encrypt \"\" owner 128 --use-aes=n --",  3},
-      {"aes-128", "--encrypt \"\" owner 128 --use-aes=y --",  4},
-      {"aes-256", "--encrypt \"\" owner 256 --",  6},
+      {"rc4-40", "--allow-weak-crypto --encrypt \"\" owner 40 --print=n --", 2},
+      {"rc4-128", "--allow-weak-crypto --encrypt \"\" owner 128 --use-aes=n --", 3},
+      {"aes-128", "--encrypt \"\" owner 128 --use-aes=y --", 4},
+      {"aes-256", "--encrypt \"\" owner 256 --", 6},
       {"aes-256-objstm", "--object-streams=generate --encrypt \"\" owner 256 --", 6},
   };
   for (const auto& c : cases) {
@@ -871,8 +883,10 @@ TEST(ReaderLoad, HybridFileReadsTheTableAndItsStream) {
   const std::size_t xref_stream = out.size();
   std::string entries;
   test_pdf::append_xref_entry(entries, 2, 3, 0);
-  out += fmt::format("5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Index [4 1] /Length {} >>\n"
-                     "stream\n{}\nendstream\nendobj\n", entries.size(), entries);
+  out += fmt::format(
+      "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Index [4 1] /Length {} >>\n"
+      "stream\n{}\nendstream\nendobj\n",
+      entries.size(), entries);
   const std::size_t table = out.size();
   out += "xref\n0 4\n0000000000 65535 f \n";
   for (int n = 1; n <= 3; ++n) out += fmt::format("{:010} 00000 n \n", offsets.at(n));
@@ -906,8 +920,8 @@ TEST(ReaderThreads, EightThreadsLoadAndDecodeAtOnce) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 25; ++round) {
-        auto document = ReaderDocument::load(inputs[static_cast<std::size_t>(t)],
-                                             {round % 2 == 0, 1 << 20});
+        auto document =
+            ReaderDocument::load(inputs[static_cast<std::size_t>(t)], {round % 2 == 0, 1 << 20});
         if (!document) {
           if (t % 3 != 0) ++failures;
           continue;

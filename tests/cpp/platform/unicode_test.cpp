@@ -7,11 +7,15 @@ namespace {
 
 TEST(Unicode, DigitsOfEveryScript) {
   const std::pair<char32_t, std::optional<int>> cases[] = {
-      {U'7', 7}, {U'\u0663', 3} /* Arabic-Indic three */, {U'\uFF19', 9} /* fullwidth nine */,
-      {U'\u00B2', std::nullopt} /* superscript two is No, not Nd */, {U'a', std::nullopt},
+      {U'7', 7},
+      {U'\u0663', 3} /* Arabic-Indic three */,
+      {U'\uFF19', 9} /* fullwidth nine */,
+      {U'\u00B2', std::nullopt} /* superscript two is No, not Nd */,
+      {U'a', std::nullopt},
       {char32_t{0x110000}, std::nullopt},
   };
-  for (const auto& [c, value] : cases) EXPECT_EQ(decimal_digit_value(c), value) << static_cast<unsigned>(c);
+  for (const auto& [c, value] : cases)
+    EXPECT_EQ(decimal_digit_value(c), value) << static_cast<unsigned>(c);
 }
 
 TEST(Unicode, PrintableAndExtenders) {
@@ -29,7 +33,7 @@ TEST(Unicode, PrintableAndExtenders) {
 TEST(Unicode, SimpleCaseMapping) {
   EXPECT_EQ(simple_lowercase(U'A'), U'a');
   EXPECT_EQ(simple_uppercase(U'\u00DF'), U'\u00DF');  // no one-to-one uppercase for sharp s
-  EXPECT_EQ(simple_lowercase(U'\u0130'), U'i');         // dotted capital I maps simply to i
+  EXPECT_EQ(simple_lowercase(U'\u0130'), U'i');       // dotted capital I maps simply to i
 }
 
 }  // namespace

@@ -39,9 +39,12 @@ void for_each_node(const XmlTree& tree, F&& visit) {
 TEST(XmlTree, NamespacesAttributesAndKinds) {
   const std::string text =
       "<?xml version='1.0'?>\n<?xpacket begin='x'?><!-- c -->"
-      "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:rdf='" + std::string(kRdf) + "'>"
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:rdf='" +
+      std::string(kRdf) +
+      "'>"
       "<rdf:RDF><rdf:Description rdf:about='' xml:lang=\"en\" plain = 'a &amp; &lt;b&#65;' >"
-      "text<![CDATA[<raw>]]>more<?pi?><?pi2 v ?></rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+      "text<![CDATA[<raw>]]>more<?pi?><?pi2 v "
+      "?></rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
   auto tree = parse(text);
   ASSERT_TRUE(tree) << tree.error().message;
   const XmlNode root = tree->root();
@@ -79,7 +82,8 @@ TEST(XmlTree, NamespacesAttributesAndKinds) {
   ASSERT_EQ(children.size(), 3u);
   EXPECT_EQ(children[0].kind(), NodeKind::Text);
   EXPECT_EQ(children[0].text(), "text<raw>more");
-  EXPECT_EQ(std::string_view(text).substr(children[0].range().start, 24), "text<![CDATA[<raw>]]>mor");
+  EXPECT_EQ(std::string_view(text).substr(children[0].range().start, 24),
+            "text<![CDATA[<raw>]]>mor");
   EXPECT_EQ(children[1].pi_target(), "pi");
   EXPECT_FALSE(children[1].pi_value().has_value());
   EXPECT_EQ(children[2].pi_value(), "v ");
@@ -88,7 +92,8 @@ TEST(XmlTree, NamespacesAttributesAndKinds) {
 
 TEST(XmlTree, EveryRangeStartsAtItsMarkup) {
   const std::string text =
-      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r xmlns='u'>\r\n <a b='>' c=\"/>\"/><a></a>"
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r xmlns='u'>\r\n <a b='>' "
+      "c=\"/>\"/><a></a>"
       "t&amp;<!-- x --><![CDATA[]]><p:q xmlns:p='v'>z</p:q><?k?></r><!--e-->";
   auto tree = parse(text);
   ASSERT_TRUE(tree) << tree.error().message;
@@ -98,19 +103,24 @@ TEST(XmlTree, EveryRangeStartsAtItsMarkup) {
     const auto range = node.range();
     ASSERT_LE(range.start, range.end);
     ASSERT_LE(range.end, text.size());
-    const std::string_view source = std::string_view(text).substr(range.start, range.end - range.start);
+    const std::string_view source =
+        std::string_view(text).substr(range.start, range.end - range.start);
     switch (node.kind()) {
       case NodeKind::Root: break;
       case NodeKind::Text: EXPECT_NE(source.front(), '<') << source; break;
       case NodeKind::Element:
         EXPECT_TRUE(source.starts_with("<") && source.ends_with(">")) << source;
-        EXPECT_TRUE(source.substr(1, source.find_first_of(" />") - 1).ends_with(node.local_name())) << source;
+        EXPECT_TRUE(source.substr(1, source.find_first_of(" />") - 1).ends_with(node.local_name()))
+            << source;
         break;
-      case NodeKind::Comment: EXPECT_TRUE(source.starts_with("<!--") && source.ends_with("-->")) << source; break;
+      case NodeKind::Comment:
+        EXPECT_TRUE(source.starts_with("<!--") && source.ends_with("-->")) << source;
+        break;
       case NodeKind::ProcessingInstruction: EXPECT_TRUE(source.starts_with("<?k")) << source; break;
     }
   });
-  EXPECT_EQ(count, 11u);  // root, r, text, a, a, text, comment, q, text, pi, comment; no node for the empty CDATA
+  EXPECT_EQ(count, 11u);  // root, r, text, a, a, text, comment, q, text, pi, comment; no node for
+                          // the empty CDATA
 }
 
 TEST(XmlTree, RefusedDocuments) {
@@ -125,8 +135,8 @@ TEST(XmlTree, RefusedDocuments) {
       {"<a xmlns:p=''/>", "xmlns:p: Empty XML namespace is not allowed", XmlErrorKind::Malformed},
       {"<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", "document type declarations are not allowed",
        XmlErrorKind::DocumentType},
-      {"<!DOCTYPE a SYSTEM 'http://example.com/a.dtd'><a/>", "document type declarations are not allowed",
-       XmlErrorKind::DocumentType},
+      {"<!DOCTYPE a SYSTEM 'http://example.com/a.dtd'><a/>",
+       "document type declarations are not allowed", XmlErrorKind::DocumentType},
       {"<a>&unknown;</a>", "Entity 'unknown' not defined", XmlErrorKind::Malformed},
       {"<a></b>", "Opening and ending tag mismatch: a line 1 and b", XmlErrorKind::Malformed},
       {"", "Document is empty", XmlErrorKind::Malformed},
@@ -176,10 +186,11 @@ TEST(XmlTree, NodeBound) {
   for (int i = 0; i < 99996; ++i) children += "<e/>";
   const std::string refused = "XML document has more than 100000 nodes";
   const std::pair<std::string, std::string> cases[] = {
-      {"<r>" + children + "<e/><e/></r>", ""},            // root, r and 99998 elements
+      {"<r>" + children + "<e/><e/></r>", ""},  // root, r and 99998 elements
       {"<r>" + children + "<e/><e/><e/></r>", refused},
-      {"<r>" + children + "t&amp;<![CDATA[u]]>v<e/></r>", ""},  // one text node, however it is written
-      {"<r>" + children + "t<!---->v</r>", refused},      // a comment splits the text in two
+      {"<r>" + children + "t&amp;<![CDATA[u]]>v<e/></r>",
+       ""},                                                 // one text node, however it is written
+      {"<r>" + children + "t<!---->v</r>", refused},        // a comment splits the text in two
       {"<r>" + children + "<e/><![CDATA[]]><e/></r>", ""},  // an empty CDATA section is no node
       {"<r>" + children + "<e/><e/></r><!--c-->", refused},
   };
@@ -197,7 +208,8 @@ TEST(XmlTree, NodeBound) {
 
 std::string attributes(std::size_t count, std::string_view name = "a") {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += " " + std::string(name) + std::to_string(i) + "='u'";
+  for (std::size_t i = 0; i < count; ++i)
+    text += " " + std::string(name) + std::to_string(i) + "='u'";
   return text;
 }
 
@@ -216,7 +228,9 @@ TEST(XmlTree, AttributeAndNamespaceBounds) {
       {"<r x='<e" + attributes(1100) + "/>'/>", too_many},
       {"<r><!-- <e" + attributes(1100) + "> --></r>", too_many},
       // Declarations in scope add up along the ancestors, not across siblings.
-      {"<r" + attributes(200, "xmlns:p") + "><e" + attributes(56, "xmlns:q") + "/><e" + attributes(56, "xmlns:q") + "/></r>", ""},
+      {"<r" + attributes(200, "xmlns:p") + "><e" + attributes(56, "xmlns:q") + "/><e" +
+           attributes(56, "xmlns:q") + "/></r>",
+       ""},
       {"<r" + attributes(200, "xmlns:p") + "><e" + attributes(57, "xmlns:q") + "/></r>", too_deep},
       // Attributes add up over the whole document, namespace declarations included.
       {hundred_thousand + "</r>", ""},
@@ -245,11 +259,17 @@ TEST(XmlTree, NothingIsWrittenToStandardError) {
   ASSERT_GE(capture, 0);
   const int saved = dup(2);
   dup2(capture, 2);
-  const char* bad[] = {"<a><p:b/></a>", "<a", "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>",
-                       "<a>\xFF</a>", "<a x='1' x='2'/>", "<a xmlns:p=''/>", "<a xml:id='1'><b xml:id='1'/><p:c/></a>"};
+  const char* bad[] = {"<a><p:b/></a>",
+                       "<a",
+                       "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>",
+                       "<a>\xFF</a>",
+                       "<a x='1' x='2'/>",
+                       "<a xmlns:p=''/>",
+                       "<a xml:id='1'><b xml:id='1'/><p:c/></a>"};
   for (const char* text : bad) EXPECT_FALSE(parse(text));
   EXPECT_FALSE(xpath_compiles("//a["));
-  EXPECT_FALSE(xpath_compiles(std::string(100000, '(') + "1" + std::string(100000, ')')));  // nesting bound
+  EXPECT_FALSE(
+      xpath_compiles(std::string(100000, '(') + "1" + std::string(100000, ')')));  // nesting bound
   EXPECT_FALSE(xpath_compiles("a)|(b"));
   std::fflush(stderr);
   dup2(saved, 2);
@@ -280,7 +300,10 @@ TEST(XmlTree, ParsesOnSeveralThreadsAtOnce) {
 }
 
 TEST(XmlTree, InvalidUtf8NeverLeavesTheLayer) {
-  EXPECT_EQ(valid_utf8("a\xFF" "b\xC3\xA9"), "a\xEF\xBF\xBD" "b\xC3\xA9");
+  EXPECT_EQ(valid_utf8("a\xFF"
+                       "b\xC3\xA9"),
+            "a\xEF\xBF\xBD"
+            "b\xC3\xA9");
   EXPECT_TRUE(is_valid_utf8("a\xEF\xBF\xBD\xC3\xA9"));
   EXPECT_FALSE(is_valid_utf8("a\xED\xA0\x80"));  // an encoded surrogate
   EXPECT_FALSE(is_valid_utf8("\xC3"));
@@ -292,10 +315,12 @@ TEST(XmlTree, InvalidUtf8NeverLeavesTheLayer) {
 
 TEST(XmlXPath, CompilesWithoutEvaluating) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"/a/b[@c='d']", true}, {"count(//x) > 2", true}, {"p:unknown-function(1)", true}, {"$v + 1", true},
-      {"//a[", false},        {"", false},              {"a b", false},
+      {"/a/b[@c='d']", true}, {"count(//x) > 2", true}, {"p:unknown-function(1)", true},
+      {"$v + 1", true},       {"//a[", false},          {"", false},
+      {"a b", false},
   };
-  for (const auto& [expression, ok] : cases) EXPECT_EQ(xpath_compiles(expression), ok) << expression;
+  for (const auto& [expression, ok] : cases)
+    EXPECT_EQ(xpath_compiles(expression), ok) << expression;
   EXPECT_FALSE(xpath_compiles(std::string_view("a\0b", 3)));
 }
 

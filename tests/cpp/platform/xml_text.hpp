@@ -22,7 +22,8 @@ inline std::string nested(std::size_t depth, std::string_view inner = "") {
 // Expects `result` to hold a value when `error` is empty, and else to fail with exactly
 // `error`; failures name the first `shown` bytes of `text`.
 template <typename Result>
-void expect_outcome(const Result& result, std::string_view text, const std::string& error, std::size_t shown) {
+void expect_outcome(const Result& result, std::string_view text, const std::string& error,
+                    std::size_t shown) {
   if (error.empty()) {
     EXPECT_TRUE(result) << text.substr(0, shown) << ": " << result.error().message;
   } else {

@@ -32,7 +32,8 @@ struct Fixture {
 };
 
 // Catalog 1 with `catalog_entries`, page tree 2, one page 3 with `page` entries, then `objects`.
-Fixture load(const std::string& catalog_entries, const std::string& page = "", const std::vector<Object>& objects = {}) {
+Fixture load(const std::string& catalog_entries, const std::string& page = "",
+             const std::vector<Object>& objects = {}) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
@@ -98,37 +99,60 @@ TEST(Actions, EachOwnerAndEachCheck) {
   const std::string clip = "/S /Rendition /R << /S /MR /C 20 0 R >>";
   const Case cases[] = {
       {"a destination as /OpenAction", "/OpenAction [3 0 R /Fit]", "", {}, {}},
-      {"Launch as /OpenAction", "/OpenAction << /S /Launch >>", "", {},
+      {"Launch as /OpenAction",
+       "/OpenAction << /S /Launch >>",
+       "",
+       {},
        {"invalid_action_types: catalog /OpenAction has a missing or forbidden /S",
         "invalid_action_types_pdfa2: catalog /OpenAction has a missing or forbidden /S"}},
-      {"GoToE", "/OpenAction << /S /GoToE >>", "", {},
+      {"GoToE",
+       "/OpenAction << /S /GoToE >>",
+       "",
+       {},
        {"invalid_action_types: catalog /OpenAction has a missing or forbidden /S"}},
-      {"named actions", "/OpenAction << /S /Named /N /Print /Next [<< /S /Named /N /NextPage >>] >>", "", {},
+      {"named actions",
+       "/OpenAction << /S /Named /N /Print /Next [<< /S /Named /N /NextPage >>] >>",
+       "",
+       {},
        {"invalid_named_actions: catalog /OpenAction has a missing or forbidden named action /N"}},
-      {"catalog /AA in trigger order", "/AA << /DP << /S /Launch >> /WC << /S /JavaScript >> /XX << /S /Foo >> >>",
-       "", {},
+      {"catalog /AA in trigger order",
+       "/AA << /DP << /S /Launch >> /WC << /S /JavaScript >> /XX << /S /Foo >> >>",
+       "",
+       {},
        {"invalid_action_types: catalog /AA /WC has a missing or forbidden /S",
         "invalid_action_types: catalog /AA /DP has a missing or forbidden /S",
         "invalid_action_types_pdfa2: catalog /AA /WC has a missing or forbidden /S",
         "invalid_action_types_pdfa2: catalog /AA /DP has a missing or forbidden /S",
         "catalog_with_additional_actions: document catalog contains /AA"}},
-      {"page /AA as a stream is ignored", "", "/AA 21 0 R", {{21, "stream:/O << /S /Launch >>"}},
+      {"page /AA as a stream is ignored",
+       "",
+       "/AA 21 0 R",
+       {{21, "stream:/O << /S /Launch >>"}},
        {"pages_with_additional_actions: page 1 contains /AA"}},
-      {"rendition media clips", "/OpenAction << " + clip + " /Next << " + clip + " >> >>", "",
+      {"rendition media clips",
+       "/OpenAction << " + clip + " /Next << " + clip + " >> >>",
+       "",
        {{20, "<< /Alt [(en)] >>"}},
        {"invalid_action_types: catalog /OpenAction has a missing or forbidden /S",
         "invalid_action_types: catalog /OpenAction /Next has a missing or forbidden /S",
         "invalid_action_types_pdfa2: catalog /OpenAction has a missing or forbidden /S",
         "invalid_action_types_pdfa2: catalog /OpenAction /Next has a missing or forbidden /S",
         "media_clips_missing_ct: catalog /OpenAction media clip is missing /CT",
-        "media_clips_missing_alt: catalog /OpenAction media clip is missing /Alt or /Alt has an incorrect value"}},
-      {"an embedded file reached by GoToR", "/OpenAction << /S /GoToR /F << /F (a.pdf) /EF << /F 22 0 R >> >> >>", "",
+        "media_clips_missing_alt: catalog /OpenAction media clip is missing /Alt or /Alt has an "
+        "incorrect value"}},
+      {"an embedded file reached by GoToR",
+       "/OpenAction << /S /GoToR /F << /F (a.pdf) /EF << /F 22 0 R >> >> >>",
+       "",
        {{22, "stream:"}},
        {"file_specs_with_embedded_files: catalog /OpenAction /F contains an EF entry",
-        "file_specs_missing_f_or_uf: catalog /OpenAction /F embedded-file specification is missing /F or /UF",
-        "file_specs_missing_or_empty_f_or_uf: catalog /OpenAction /F embedded-file specification is missing or has an "
+        "file_specs_missing_f_or_uf: catalog /OpenAction /F embedded-file specification is missing "
+        "/F or /UF",
+        "file_specs_missing_or_empty_f_or_uf: catalog /OpenAction /F embedded-file specification "
+        "is missing or has an "
         "empty /F or /UF"}},
-      {"widgets and shared actions", "", "/Annots [10 0 R 11 0 R]",
+      {"widgets and shared actions",
+       "",
+       "/Annots [10 0 R 11 0 R]",
        {{10, "<< /Subtype /Widget /A 12 0 R /AA << /Fo 12 0 R >> >>"},
         {11, "<< /Subtype /Link /A 12 0 R >>"},
         {12, "<< /S /Launch >>"}},
@@ -136,8 +160,12 @@ TEST(Actions, EachOwnerAndEachCheck) {
         "invalid_action_types_pdfa2: annotation 0 on page 1 /A has a missing or forbidden /S",
         "widgets_with_actions: annotation 0 on page 1 is a Widget containing /A",
         "widgets_with_additional_actions: annotation 0 on page 1 is a Widget containing /AA"}},
-      {"outline order and actions", "/Outlines << /First 30 0 R >>", "",
-       {{30, "<< /A << /S /Launch >> /First 31 0 R /Next 32 0 R >>"}, {31, "<< >>"}, {32, "<< /A 33 0 R >>"},
+      {"outline order and actions",
+       "/Outlines << /First 30 0 R >>",
+       "",
+       {{30, "<< /A << /S /Launch >> /First 31 0 R /Next 32 0 R >>"},
+        {31, "<< >>"},
+        {32, "<< /A 33 0 R >>"},
         {33, "stream:/S /JavaScript"}},
        {"invalid_action_types: outline item /A has a missing or forbidden /S",
         "invalid_action_types: outline item sibling /A has a missing or forbidden /S",
@@ -146,8 +174,11 @@ TEST(Actions, EachOwnerAndEachCheck) {
         "outline_entries: outline item is an outline entry",
         "outline_entries: outline item child is an outline entry",
         "outline_entries: outline item sibling is an outline entry"}},
-      {"field /AA as a stream", "/AcroForm << /Fields [40 0 R] >>", "",
-       {{40, "<< /T (f) /AA 41 0 R /Kids [42 0 R] >>"}, {41, "stream:/K << /S /JavaScript >>"},
+      {"field /AA as a stream",
+       "/AcroForm << /Fields [40 0 R] >>",
+       "",
+       {{40, "<< /T (f) /AA 41 0 R /Kids [42 0 R] >>"},
+        {41, "stream:/K << /S /JavaScript >>"},
         {42, "<< /T (g) /AA << /V << /S /GoTo >> >> >>"}},
        {"invalid_action_types: AcroForm field 0 /AA /K has a missing or forbidden /S",
         "invalid_action_types_pdfa2: AcroForm field 0 /AA /K has a missing or forbidden /S",
@@ -160,21 +191,26 @@ TEST(Actions, EachOwnerAndEachCheck) {
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     // Findings come list by list (lists in name order), each list in walk order.
     auto expected = c.expected;
-    std::ranges::stable_sort(expected, {}, [](const std::string& finding) { return finding.substr(0, finding.find(':')); });
+    std::ranges::stable_sort(expected, {}, [](const std::string& finding) {
+      return finding.substr(0, finding.find(':'));
+    });
     EXPECT_EQ(findings(*summary), expected);
   }
 }
 
 TEST(Actions, ObjectIdsAndContexts) {
-  const auto fixture = load("/OpenAction 12 0 R", "/AA << /O 12 0 R >> /Annots [10 0 R 10 0 R]",
-                            {{10, "<< /Subtype /Widget /A << /S /URI >> >>"}, {12, "<< /S /Launch >>"}});
+  const auto fixture =
+      load("/OpenAction 12 0 R", "/AA << /O 12 0 R >> /Annots [10 0 R 10 0 R]",
+           {{10, "<< /Subtype /Widget /A << /S /URI >> >>"}, {12, "<< /S /Launch >>"}});
   const auto summary = run(fixture);
   ASSERT_TRUE(summary.has_value());
   // The shared action is judged once, at the catalog; the Widget listed twice once.
   EXPECT_EQ(summary->invalid_action_types,
-            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "catalog /OpenAction has a missing or forbidden /S"}}));
+            (std::vector<RuleFailure>{
+                {PdfObjectId{12, 0}, "catalog /OpenAction has a missing or forbidden /S"}}));
   EXPECT_EQ(summary->widgets_with_actions,
-            (std::vector<RuleFailure>{{PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
+            (std::vector<RuleFailure>{
+                {PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
   EXPECT_EQ(summary->pages_with_additional_actions,
             (std::vector<RuleFailure>{{PdfObjectId{3, 0}, "page 1 contains /AA"}}));
 }
@@ -187,7 +223,8 @@ TEST(Actions, MediaClipAlt) {
                {"[(en) ()]", false},       {"(Caption)", false}, {"[/en 21 0 R]", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alt);
-    const auto fixture = load("", "", {{20, std::string("<< /Alt ") + c.alt + " >>"}, {21, "(text)"}});
+    const auto fixture =
+        load("", "", {{20, std::string("<< /Alt ") + c.alt + " >>"}, {21, "(text)"}});
     const auto* clip = fixture.document.find(PdfObjectId{20, 0})->as_dictionary();
     EXPECT_EQ(has_correct_media_clip_alt(fixture.document, *clip, SafetyLimits{}), c.correct);
   }
@@ -197,7 +234,8 @@ TEST(Actions, DepthOfTheWalk) {
   // 300 outline items side by side: each /Next adds one to the depth.
   std::vector<Object> items;
   for (int index = 0; index < 300; ++index) {
-    items.push_back({100 + index, index + 1 < 300 ? fmt::format("<< /Next {} 0 R >>", 101 + index) : "<< >>"});
+    items.push_back(
+        {100 + index, index + 1 < 300 ? fmt::format("<< /Next {} 0 R >>", 101 + index) : "<< >>"});
   }
   const auto flat = run(load("/Outlines << /First 100 0 R >>", "", items));
   ASSERT_FALSE(flat.has_value());
@@ -205,15 +243,17 @@ TEST(Actions, DepthOfTheWalk) {
   // The same chain of /Next actions, and an outline cycle that the seen set cuts.
   std::vector<Object> actions;
   for (int index = 0; index < 300; ++index) {
-    actions.push_back({100 + index, index + 1 < 300 ? fmt::format("<< /S /GoTo /Next {} 0 R >>", 101 + index)
-                                                    : "<< /S /GoTo >>"});
+    actions.push_back({100 + index, index + 1 < 300
+                                        ? fmt::format("<< /S /GoTo /Next {} 0 R >>", 101 + index)
+                                        : "<< /S /GoTo >>"});
   }
   const auto chain = run(load("/OpenAction 100 0 R", "", actions));
   ASSERT_FALSE(chain.has_value());
   EXPECT_EQ(chain.error(), PdfError::reference_depth(256));
   const auto unlimited = run(load("/OpenAction 100 0 R", "", actions), unlimited_limits());
   ASSERT_TRUE(unlimited.has_value());
-  const auto cycle = run(load("/Outlines << /First 30 0 R >>", "", {{30, "<< /Next 31 0 R >>"}, {31, "<< /Next 30 0 R >>"}}));
+  const auto cycle = run(load("/Outlines << /First 30 0 R >>", "",
+                              {{30, "<< /Next 31 0 R >>"}, {31, "<< /Next 30 0 R >>"}}));
   ASSERT_TRUE(cycle.has_value());
   EXPECT_EQ(cycle->outline_entries.size(), 2U);
 }

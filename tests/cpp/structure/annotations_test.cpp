@@ -36,11 +36,14 @@ Fixture load(const std::vector<std::string>& pages, const std::vector<Object>& o
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   std::string kids;
-  for (std::size_t index = 0; index < pages.size(); ++index) kids += std::to_string(3 + index) + " 0 R ";
+  for (std::size_t index = 0; index < pages.size(); ++index)
+    kids += std::to_string(3 + index) + " 0 R ";
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
-  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  pdf.object(2,
+             "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   for (std::size_t index = 0; index < pages.size(); ++index) {
-    pdf.object(static_cast<int>(3 + index), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pages[index] + " >>");
+    pdf.object(static_cast<int>(3 + index),
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pages[index] + " >>");
   }
   for (const auto& object : objects) pdf.object(object.number, object.body);
   pdf.finish_with_table("/Root 1 0 R");
@@ -49,7 +52,8 @@ Fixture load(const std::vector<std::string>& pages, const std::vector<Object>& o
   Fixture fixture{std::move(*document), {}};
   const auto catalog = catalog::resolve_catalog(fixture.document, SafetyLimits{});
   EXPECT_TRUE(catalog && *catalog);
-  auto collected = page_tree::collect_pages(fixture.document, *(*catalog)->dictionary, SafetyLimits{});
+  auto collected =
+      page_tree::collect_pages(fixture.document, *(*catalog)->dictionary, SafetyLimits{});
   EXPECT_TRUE(collected.has_value());
   fixture.pages = std::move(*collected);
   return fixture;
@@ -78,7 +82,8 @@ const std::map<std::string, List> kLists = {
     {"annotations_not_nested_in_annot", &AnnotationSummary::annotations_not_nested_in_annot},
     {"links_not_nested_in_link", &AnnotationSummary::links_not_nested_in_link},
     {"links_missing_contents", &AnnotationSummary::links_missing_contents},
-    {"annotations_missing_contents_or_alt", &AnnotationSummary::annotations_missing_contents_or_alt},
+    {"annotations_missing_contents_or_alt",
+     &AnnotationSummary::annotations_missing_contents_or_alt},
     {"trapnet_annotations", &AnnotationSummary::trapnet_annotations},
     {"printer_mark_annotations", &AnnotationSummary::printer_mark_annotations},
     {"contents_language_failures", &AnnotationSummary::contents_language_failures},
@@ -115,16 +120,22 @@ TEST(Annotations, PerAnnotationChecksFillTheirLists) {
   };
   const std::string ok = std::string(kOut) + " /F 4 /AP << /N 11 0 R >>";
   const std::string parent_tree =
-      "/StructTreeRoot << /ParentTree << /Nums [0 20 0 R] >> /RoleMap << /MyLink /Link /A /B /B /A >> >>";
+      "/StructTreeRoot << /ParentTree << /Nums [0 20 0 R] >> /RoleMap << /MyLink /Link /A /B /B /A "
+      ">> >>";
   const Case cases[] = {
       {"a printable Text with its appearance", "/Subtype /Text " + ok, {}},
-      {"Popup without /F", "/Subtype /Popup " + std::string(kOut) + " /AP << /N 11 0 R >>", {"invalid_flags"}},
+      {"Popup without /F",
+       "/Subtype /Popup " + std::string(kOut) + " /AP << /N 11 0 R >>",
+       {"invalid_flags"}},
       {"Text without /F",
        "/Subtype /Text " + std::string(kOut) + " /AP << /N 11 0 R >>",
        {"invalid_flags", "missing_flags_pdfa2"}},
-      {"/F 6: Print and Hidden", "/Subtype /Text /F 6 " + std::string(kOut) + " /AP << /N 11 0 R >>",
+      {"/F 6: Print and Hidden",
+       "/Subtype /Text /F 6 " + std::string(kOut) + " /AP << /N 11 0 R >>",
        {"invalid_flags", "invalid_flags_pdfa2"}},
-      {"/F 12: Print and NoZoom", "/Subtype /Text /F 12 " + std::string(kOut) + " /AP << /N 11 0 R >>", {}},
+      {"/F 12: Print and NoZoom",
+       "/Subtype /Text /F 12 " + std::string(kOut) + " /AP << /N 11 0 R >>",
+       {}},
       {"/CA 1.0", "/Subtype /Text /CA 1.0 " + ok, {}},
       {"/CA 1", "/Subtype /Text /CA 1 " + ok, {}},
       {"/CA 0.5", "/Subtype /Text /CA 0.5 " + ok, {"invalid_opacities"}},
@@ -133,16 +144,25 @@ TEST(Annotations, PerAnnotationChecksFillTheirLists) {
       {"/IC through a reference", "/Subtype /Square /IC 13 0 R " + ok, {"color_uses"}},
       {"/C not an array", "/Subtype /Text /C 1 " + ok, {}},
       {"PDF/A-2 subtype only", "/Subtype /Polygon " + ok, {"invalid_subtypes"}},
-      {"unknown subtype", "/Subtype /Movie3D " + ok, {"invalid_subtypes", "invalid_subtypes_pdfa2"}},
+      {"unknown subtype",
+       "/Subtype /Movie3D " + ok,
+       {"invalid_subtypes", "invalid_subtypes_pdfa2"}},
       {"missing subtype", ok, {"invalid_subtypes", "invalid_subtypes_pdfa2"}},
       {"Square without /AP of zero size", "/Subtype /Square /F 4 /Rect [200 200 200 200]", {}},
-      {"Square without /AP", "/Subtype /Square /F 4 " + std::string(kOut), {"missing_appearances_pdfa2"}},
+      {"Square without /AP",
+       "/Subtype /Square /F 4 " + std::string(kOut),
+       {"missing_appearances_pdfa2"}},
       {"Link without /AP", "/Subtype /Link /F 4 " + std::string(kOut), {}},
-      {"/AP with /N and /D", "/Subtype /Text /F 4 " + std::string(kOut) + " /AP << /N 11 0 R /D 11 0 R >>",
+      {"/AP with /N and /D",
+       "/Subtype /Text /F 4 " + std::string(kOut) + " /AP << /N 11 0 R /D 11 0 R >>",
        {"invalid_appearance_entries"}},
-      {"/AP as a stream is not judged", "/Subtype /Text /F 4 " + std::string(kOut) + " /AP 11 0 R", {}},
+      {"/AP as a stream is not judged",
+       "/Subtype /Text /F 4 " + std::string(kOut) + " /AP 11 0 R",
+       {}},
       {"check box with a state dictionary",
-       "/Subtype /Widget /Parent 12 0 R /F 4 " + std::string(kOut) + " /AP << /N << /On 11 0 R >> >>", {}},
+       "/Subtype /Widget /Parent 12 0 R /F 4 " + std::string(kOut) +
+           " /AP << /N << /On 11 0 R >> >>",
+       {}},
       {"check box whose normal appearance is a stream",
        "/Subtype /Widget /Parent 12 0 R /F 4 " + std::string(kOut) + " /AP << /N 11 0 R >>",
        {"invalid_button_appearances"}},
@@ -152,15 +172,18 @@ TEST(Annotations, PerAnnotationChecksFillTheirLists) {
       {"Text whose normal appearance is a dictionary",
        "/Subtype /Text /F 4 " + std::string(kOut) + " /AP << /N << /On 11 0 R >> >>",
        {"invalid_other_appearances"}},
-      {"normal appearance missing its target", "/Subtype /Text /F 4 " + std::string(kOut) + " /AP << /N 99 0 R >>",
+      {"normal appearance missing its target",
+       "/Subtype /Text /F 4 " + std::string(kOut) + " /AP << /N 99 0 R >>",
        {"invalid_other_appearances"}},
       {"visible Link outside any structure",
        "/Subtype /Link /F 4 " + std::string(kIn),
        {"links_not_nested_in_link", "links_missing_contents"}},
-      {"hidden Link is judged on its flags only", "/Subtype /Link /F 6 " + std::string(kIn),
+      {"hidden Link is judged on its flags only",
+       "/Subtype /Link /F 6 " + std::string(kIn),
        {"invalid_flags", "invalid_flags_pdfa2"}},
       {"Link one unit beyond the crop box", "/Subtype /Link /F 4 /Rect [90 90 101 100]", {}},
-      {"Link on the box edge is inside", "/Subtype /Link /F 4 /Rect [0 0 100 100]",
+      {"Link on the box edge is inside",
+       "/Subtype /Link /F 4 /Rect [0 0 100 100]",
        {"links_not_nested_in_link", "links_missing_contents"}},
       {"Link nested through the role map",
        "/Subtype /Link /F 4 /StructParent 0 /Contents (go) " + std::string(kIn),
@@ -180,14 +203,19 @@ TEST(Annotations, PerAnnotationChecksFillTheirLists) {
        {},
        {{20, "<< /S /Annot /Alt (a note) >>"}},
        parent_tree},
-      {"visible TrapNet", "/Subtype /TrapNet /F 4 /Contents (t) /AP << /N 11 0 R >> " + std::string(kIn),
+      {"visible TrapNet",
+       "/Subtype /TrapNet /F 4 /Contents (t) /AP << /N 11 0 R >> " + std::string(kIn),
        {"trapnet_annotations", "annotations_not_nested_in_annot"}},
       {"PrinterMark in the structure",
        "/Subtype /PrinterMark /F 4 /StructParent 0 /AP << /N 11 0 R >> " + std::string(kIn),
        {"printer_mark_annotations"},
        {{20, "<< /S /Annot >>"}},
        parent_tree},
-      {"/Contents without any language", "/Subtype /Text /Contents (x) " + ok, {"contents_language_failures"}, {}, "",
+      {"/Contents without any language",
+       "/Subtype /Text /Contents (x) " + ok,
+       {"contents_language_failures"},
+       {},
+       "",
        false},
       {"/Contents with the element's /Lang",
        "/Subtype /Text /StructParent 0 /Contents (x) " + ok,
@@ -209,7 +237,8 @@ TEST(Annotations, PerAnnotationChecksFillTheirLists) {
       names.push_back(name);
       ASSERT_EQ(findings.size(), 1U);
       EXPECT_EQ(findings.front().object_id, (PdfObjectId{10, 0}));
-      EXPECT_TRUE(findings.front().description.starts_with("annotation 0 on page 1 ")) << findings.front().description;
+      EXPECT_TRUE(findings.front().description.starts_with("annotation 0 on page 1 "))
+          << findings.front().description;
     }
     auto expected = c.lists;
     std::ranges::sort(expected);
@@ -218,8 +247,10 @@ TEST(Annotations, PerAnnotationChecksFillTheirLists) {
 }
 
 TEST(Annotations, FindingTextsAndTheTabsPass) {
-  const auto fixture = load({"/Tabs /S /Annots []", "/Tabs /S /Annots [10 0 R]", "/Tabs /R /Annots [10 0 R << /Subtype /Text /F 4 /Rect [200 200 210 210] >>]"},
-                            {{10, "<< /Subtype /Text /F 6 /Rect [200 200 210 210] >>"}});
+  const auto fixture =
+      load({"/Tabs /S /Annots []", "/Tabs /S /Annots [10 0 R]",
+            "/Tabs /R /Annots [10 0 R << /Subtype /Text /F 4 /Rect [200 200 210 210] >>]"},
+           {{10, "<< /Subtype /Text /F 6 /Rect [200 200 210 210] >>"}});
   const auto summary = run(fixture);
   ASSERT_TRUE(summary.has_value());
   // The empty /Annots of page 1 needs no /Tabs; page 3 has /Tabs /R.
@@ -227,12 +258,16 @@ TEST(Annotations, FindingTextsAndTheTabsPass) {
   EXPECT_EQ(summary->pages_missing_tabs.front(),
             (RuleFailure{PdfObjectId{5, 0}, "page 3 has annotations but no /Tabs /S entry"}));
   // Annotation 10 is on pages 2 and 3: judged once, with the context of page 2.
-  EXPECT_EQ(summary->invalid_flags_pdfa2,
-            (std::vector<RuleFailure>{{PdfObjectId{10, 0}, "annotation 0 on page 2 has invalid PDF/A-2/3 annotation flags"}}));
+  EXPECT_EQ(
+      summary->invalid_flags_pdfa2,
+      (std::vector<RuleFailure>{
+          {PdfObjectId{10, 0}, "annotation 0 on page 2 has invalid PDF/A-2/3 annotation flags"}}));
   // The direct annotation has no object id.
-  EXPECT_EQ(summary->missing_appearances_pdfa2,
-            (std::vector<RuleFailure>{{PdfObjectId{10, 0}, "annotation 0 on page 2 has no required /AP appearance dictionary"},
-                                      {std::nullopt, "annotation 1 on page 3 has no required /AP appearance dictionary"}}));
+  EXPECT_EQ(
+      summary->missing_appearances_pdfa2,
+      (std::vector<RuleFailure>{
+          {PdfObjectId{10, 0}, "annotation 0 on page 2 has no required /AP appearance dictionary"},
+          {std::nullopt, "annotation 1 on page 3 has no required /AP appearance dictionary"}}));
 }
 
 TEST(Annotations, NotApplicableReadsNothing) {
@@ -255,7 +290,9 @@ TEST(Annotations, ParentTreeErrorsEndTheRun) {
        {},
        PdfError::reference_depth(256)},
       {"more nodes than the object limit",
-       {{20, "<< /Kids [21 0 R 22 0 R] >>"}, {21, "<< /Nums [1 30 0 R] >>"}, {22, "<< /Nums [7 30 0 R] >>"}},
+       {{20, "<< /Kids [21 0 R 22 0 R] >>"},
+        {21, "<< /Nums [1 30 0 R] >>"},
+        {22, "<< /Nums [7 30 0 R] >>"}},
        [] {
          SafetyLimits limits;
          limits.max_object_count = 2;
@@ -268,7 +305,8 @@ TEST(Annotations, ParentTreeErrorsEndTheRun) {
     auto objects = c.objects;
     objects.push_back({10, annotation});
     objects.push_back({30, "<< /S /Link >>"});
-    const auto fixture = load({"/Tabs /S /Annots [10 0 R]"}, objects, "/StructTreeRoot << /ParentTree 20 0 R >>");
+    const auto fixture =
+        load({"/Tabs /S /Annots [10 0 R]"}, objects, "/StructTreeRoot << /ParentTree 20 0 R >>");
     const auto summary = run(fixture, true, c.limits);
     ASSERT_FALSE(summary.has_value());
     EXPECT_EQ(summary.error(), c.error);
@@ -310,8 +348,9 @@ TEST(Annotations, Rectangles) {
   EXPECT_EQ(rectangle(PdfObject::array({number(1), PdfObject::integer(2), number(3), number(4)})),
             (Rectangle{1, 2, 3, 4}));
   EXPECT_EQ(rectangle(PdfObject::array({number(1), number(2), number(3)})), std::nullopt);
-  EXPECT_EQ(rectangle(PdfObject::array({number(1), number(2), number(3), PdfObject::reference({5, 0})})),
-            std::nullopt);
+  EXPECT_EQ(
+      rectangle(PdfObject::array({number(1), number(2), number(3), PdfObject::reference({5, 0})})),
+      std::nullopt);
   EXPECT_EQ(normalized_rectangle({10, 20, 0, 5}), (Rectangle{0, 5, 10, 20}));
 }
 

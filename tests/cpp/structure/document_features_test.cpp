@@ -43,7 +43,8 @@ ReaderDocument load(const std::string& catalog_entries, const std::vector<Object
 
 PdfResult<DocumentFeatureSummary> features(const ReaderDocument& document, FeatureDemand demand,
                                            const SafetyLimits& limits = {}) {
-  EmbeddedFileValidator validator([](std::string_view, ValidationProfile) -> PdfResult<bool> { return true; });
+  EmbeddedFileValidator validator(
+      [](std::string_view, ValidationProfile) -> PdfResult<bool> { return true; });
   return inspect(document, {}, limits, demand, validator);
 }
 
@@ -64,17 +65,58 @@ TEST(DocumentFeatureCatalog, MarkInfoAndViewerPreferences) {
   } cases[] = {
       {"nothing", "", {}, {}, false, {}, {}, {}, false, {}},
       {"direct MarkInfo", "/MarkInfo << /Marked true >>", {}, {}, true, true, {}, {}, false, {}},
-      {"Marked not a boolean", "/MarkInfo << /Marked 1 /Suspects false >>", {}, {}, true, {}, false, {}, false, {}},
+      {"Marked not a boolean",
+       "/MarkInfo << /Marked 1 /Suspects false >>",
+       {},
+       {},
+       true,
+       {},
+       false,
+       {},
+       false,
+       {}},
       {"indirect values",
        "/MarkInfo 5 0 R /ViewerPreferences 6 0 R",
-       {{5, "<< /Marked 7 0 R /Suspects true >>"}, {6, "<< /DisplayDocTitle 7 0 R >>"}, {7, "false"}},
-       id(5), true, false, true, id(6), true, false},
-      {"missing targets", "/MarkInfo 9 0 R /ViewerPreferences 8 0 R", {}, id(9), false, {}, {}, id(8), false, {}},
+       {{5, "<< /Marked 7 0 R /Suspects true >>"},
+        {6, "<< /DisplayDocTitle 7 0 R >>"},
+        {7, "false"}},
+       id(5),
+       true,
+       false,
+       true,
+       id(6),
+       true,
+       false},
+      {"missing targets",
+       "/MarkInfo 9 0 R /ViewerPreferences 8 0 R",
+       {},
+       id(9),
+       false,
+       {},
+       {},
+       id(8),
+       false,
+       {}},
       {"streams and arrays are no dictionaries",
        "/MarkInfo 5 0 R /ViewerPreferences [ << /DisplayDocTitle true >> ]",
        {{5, "<< /Marked true /Length 0 >>\nstream\n\nendstream"}},
-       id(5), false, {}, {}, {}, false, {}},
-      {"direct DisplayDocTitle", "/ViewerPreferences << /DisplayDocTitle true >>", {}, {}, false, {}, {}, {}, true, true},
+       id(5),
+       false,
+       {},
+       {},
+       {},
+       false,
+       {}},
+      {"direct DisplayDocTitle",
+       "/ViewerPreferences << /DisplayDocTitle true >>",
+       {},
+       {},
+       false,
+       {},
+       {},
+       {},
+       true,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +144,8 @@ TEST(DocumentFeatureCatalog, NoCatalogGivesOnlyTheRootId) {
 }
 
 TEST(DocumentFeatureCatalog, ReferenceChainTooDeepEndsTheInspection) {
-  const auto document = load("/MarkInfo << /Marked 5 0 R >>", {{5, "6 0 R"}, {6, "7 0 R"}, {7, "true"}});
+  const auto document =
+      load("/MarkInfo << /Marked 5 0 R >>", {{5, "6 0 R"}, {6, "7 0 R"}, {7, "true"}});
   SafetyLimits limits;
   limits.max_reference_depth = 2;
   const auto summary = features(document, kPdfA1b, limits);
@@ -123,24 +166,106 @@ TEST(DocumentFeatureStructureTree, RootAndRoleMapFacts) {
   } cases[] = {
       {"no tree", "", {}, kPdfUa1, {}, false, false, false, false, false},
       {"null root", "/StructTreeRoot null", {}, kPdfUa1, {}, false, false, false, false, false},
-      {"missing root", "/StructTreeRoot 9 0 R", {}, kPdfUa1, id(9), true, false, false, false, false},
-      {"root not a dictionary", "/StructTreeRoot [ ]", {}, kPdfUa1, {}, true, false, false, false, false},
-      {"no walk for PDF/A-1b", tree, {{3, "<< /Type /StructTreeRoot >>"}}, kPdfA1b, {}, false, false, false, false,
+      {"missing root",
+       "/StructTreeRoot 9 0 R",
+       {},
+       kPdfUa1,
+       id(9),
+       true,
+       false,
+       false,
+       false,
        false},
-      {"PDF/A-2b walks without the role map", tree, {{3, "<< /RoleMap << /P /Span >> " + chapter_kid + " >>"}},
-       kPdfA2b, id(3), true, true, false, false, false},
-      {"standard remap", tree, {{3, "<< /RoleMap << /P /Span >> >>"}}, kPdfUa1, id(3), true, true, false, false, true},
-      {"self mapping is a cycle", tree, {{3, "<< /RoleMap << /P /P >> >>"}}, kPdfUa1, id(3), true, true, true, false,
+      {"root not a dictionary",
+       "/StructTreeRoot [ ]",
+       {},
+       kPdfUa1,
+       {},
+       true,
+       false,
+       false,
+       false,
        false},
-      {"two-name cycle", tree, {{3, "<< /RoleMap 4 0 R >>"}, {4, "<< /A /B /B /A >>"}}, kPdfUa1, id(3), true, true,
-       true, false, false},
-      {"mapped custom type", tree, {{3, "<< /RoleMap << /Chapter /Sect >> " + chapter_kid + " >>"}}, kPdfUa1, id(3),
-       true, true, false, false, false},
-      {"unmapped custom type", tree, {{3, "<< " + chapter_kid + " >>"}}, kPdfUa1, id(3), true, true, false, true,
+      {"no walk for PDF/A-1b",
+       tree,
+       {{3, "<< /Type /StructTreeRoot >>"}},
+       kPdfA1b,
+       {},
+       false,
+       false,
+       false,
+       false,
        false},
-      {"custom type mapped to a custom type", tree,
-       {{3, "<< /RoleMap << /Chapter /Book >> /K [ 4 0 R ] >>"}, {4, "<< /S /Chapter /P 3 0 R >>"}}, kPdfUa1, id(3),
-       true, true, false, true, false},
+      {"PDF/A-2b walks without the role map",
+       tree,
+       {{3, "<< /RoleMap << /P /Span >> " + chapter_kid + " >>"}},
+       kPdfA2b,
+       id(3),
+       true,
+       true,
+       false,
+       false,
+       false},
+      {"standard remap",
+       tree,
+       {{3, "<< /RoleMap << /P /Span >> >>"}},
+       kPdfUa1,
+       id(3),
+       true,
+       true,
+       false,
+       false,
+       true},
+      {"self mapping is a cycle",
+       tree,
+       {{3, "<< /RoleMap << /P /P >> >>"}},
+       kPdfUa1,
+       id(3),
+       true,
+       true,
+       true,
+       false,
+       false},
+      {"two-name cycle",
+       tree,
+       {{3, "<< /RoleMap 4 0 R >>"}, {4, "<< /A /B /B /A >>"}},
+       kPdfUa1,
+       id(3),
+       true,
+       true,
+       true,
+       false,
+       false},
+      {"mapped custom type",
+       tree,
+       {{3, "<< /RoleMap << /Chapter /Sect >> " + chapter_kid + " >>"}},
+       kPdfUa1,
+       id(3),
+       true,
+       true,
+       false,
+       false,
+       false},
+      {"unmapped custom type",
+       tree,
+       {{3, "<< " + chapter_kid + " >>"}},
+       kPdfUa1,
+       id(3),
+       true,
+       true,
+       false,
+       true,
+       false},
+      {"custom type mapped to a custom type",
+       tree,
+       {{3, "<< /RoleMap << /Chapter /Book >> /K [ 4 0 R ] >>"}, {4, "<< /S /Chapter /P 3 0 R >>"}},
+       kPdfUa1,
+       id(3),
+       true,
+       true,
+       false,
+       true,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,24 +296,27 @@ TEST(DocumentFeatureStructureTree, RoleMapChaseAndReadingAreBoundedByTheObjectCo
 }
 
 TEST(DocumentFeatureStructureTree, ResolvedStandardType) {
-  const std::map<std::string, std::string> mappings{{"Chapter", "Section"}, {"Section", "Sect"}, {"P", "Span"},
-                                                    {"Loop", "Loop"}};
+  const std::map<std::string, std::string> mappings{
+      {"Chapter", "Section"}, {"Section", "Sect"}, {"P", "Span"}, {"Loop", "Loop"}};
   struct Case {
     std::string source;
     std::uint64_t max_steps;
     std::optional<std::string> expected;
   } cases[] = {
-      {"Chapter", 3, "Sect"},  {"Chapter", 2, std::nullopt}, {"P", 5, "P"},  {"P", 0, std::nullopt},
-      {"Loop", 100, std::nullopt}, {"Unknown", 5, std::nullopt}, {"p", 5, std::nullopt},
+      {"Chapter", 3, "Sect"}, {"Chapter", 2, std::nullopt}, {"P", 5, "P"},
+      {"P", 0, std::nullopt}, {"Loop", 100, std::nullopt},  {"Unknown", 5, std::nullopt},
+      {"p", 5, std::nullopt},
   };
   std::vector<PdfDictionary::Entry> entries;
   for (const auto& [key, value] : mappings) entries.push_back({key, PdfObject::name(value)});
   const auto document = load("");
-  const RoleMapSummary role_map =
-      inspect_role_map(document, PdfObject::dictionary(PdfDictionary::from_entries(std::move(entries))), {});
+  const RoleMapSummary role_map = inspect_role_map(
+      document, PdfObject::dictionary(PdfDictionary::from_entries(std::move(entries))), {});
   for (const auto& c : cases) {
-    EXPECT_EQ(resolved_standard_type(c.source, mappings, c.max_steps), c.expected) << c.source << " " << c.max_steps;
-    EXPECT_EQ(mapped_standard_type(c.source, role_map, c.max_steps), c.expected) << c.source << " " << c.max_steps;
+    EXPECT_EQ(resolved_standard_type(c.source, mappings, c.max_steps), c.expected)
+        << c.source << " " << c.max_steps;
+    EXPECT_EQ(mapped_standard_type(c.source, role_map, c.max_steps), c.expected)
+        << c.source << " " << c.max_steps;
   }
 }
 
@@ -199,8 +327,10 @@ TEST(DocumentFeatureStructureTree, LongRoleMapChainsStayLinear) {
   std::vector<PdfDictionary::Entry> entries;
   for (int i = 0; i < kLength; ++i) {
     const std::string next = i + 1 < kLength ? std::to_string(i + 1) : "";
-    entries.push_back({"T" + std::to_string(i), PdfObject::name(next.empty() ? "Sect" : "T" + next)});
-    entries.push_back({"U" + std::to_string(i), PdfObject::name("U" + (next.empty() ? "0" : next))});
+    entries.push_back(
+        {"T" + std::to_string(i), PdfObject::name(next.empty() ? "Sect" : "T" + next)});
+    entries.push_back(
+        {"U" + std::to_string(i), PdfObject::name("U" + (next.empty() ? "0" : next))});
   }
   const auto document = load("");
   const PdfObject value = PdfObject::dictionary(PdfDictionary::from_entries(std::move(entries)));
@@ -240,11 +370,13 @@ TEST(DocumentFeatureStructureTree, TextWithoutLanguage) {
            {{3, "<< /S /Figure /Alt (Picture) /ActualText 5 0 R /E (x) >>"},
             {4, "<< /S /Div /Lang (de) /K << /S /Figure /Alt (Bild) >> >>"},
             {5, "(text)"}});
-  const auto tree = inspect_structure_tree(document, *document.find(id(1))->as_dictionary(), {}, kPdfUa1);
+  const auto tree =
+      inspect_structure_tree(document, *document.find(id(1))->as_dictionary(), {}, kPdfUa1);
   ASSERT_TRUE(tree.has_value());
   const auto one = [](const char* key) {
     return std::vector<RuleFailure>{
-        {id(3), std::string("a structure element /") + key + " string has no local, inherited, or catalog /Lang"}};
+        {id(3), std::string("a structure element /") + key +
+                    " string has no local, inherited, or catalog /Lang"}};
   };
   EXPECT_EQ(tree->alt_text_language_failures, one("Alt"));
   EXPECT_EQ(tree->actual_text_language_failures, one("ActualText"));
@@ -261,14 +393,23 @@ TEST(DocumentFeatureStructureTree, WalkErrors) {
       {"kid refers back to the root", {{3, "<< /K 3 0 R >>"}}, {}, PdfError::Kind::ReferenceDepth},
       {"element is its own ancestor",
        {{3, "<< /K [ 4 0 R ] >>"}, {4, "<< /S /Div /K [ 5 0 R ] >>"}, {5, "<< /S /P /K 4 0 R >>"}},
-       {}, PdfError::Kind::ReferenceDepth},
-      {"same element twice under one parent", {{3, "<< /K [ 4 0 R 4 0 R ] >>"}, {4, "<< /S /P /K 0 >>"}}, {},
+       {},
+       PdfError::Kind::ReferenceDepth},
+      {"same element twice under one parent",
+       {{3, "<< /K [ 4 0 R 4 0 R ] >>"}, {4, "<< /S /P /K 0 >>"}},
+       {},
        std::nullopt},
-      {"nesting deeper than the reference depth", {{3, "<< /K [ [ [ << /S /P >> ] ] ] >>"}},
-       SafetyLimits{.max_reference_depth = 2}, PdfError::Kind::ReferenceDepth},
-      {"more kid visits than the object count", {{3, "<< /K [ 1 2 3 ] >>"}}, SafetyLimits{.max_object_count = 3},
+      {"nesting deeper than the reference depth",
+       {{3, "<< /K [ [ [ << /S /P >> ] ] ] >>"}},
+       SafetyLimits{.max_reference_depth = 2},
+       PdfError::Kind::ReferenceDepth},
+      {"more kid visits than the object count",
+       {{3, "<< /K [ 1 2 3 ] >>"}},
+       SafetyLimits{.max_object_count = 3},
        PdfError::Kind::TooManyObjects},
-      {"kid visits within the object count", {{3, "<< /K [ 1 2 ] >>"}}, SafetyLimits{.max_object_count = 3},
+      {"kid visits within the object count",
+       {{3, "<< /K [ 1 2 ] >>"}},
+       SafetyLimits{.max_object_count = 3},
        std::nullopt},
   };
   for (const auto& c : cases) {
@@ -290,7 +431,8 @@ TEST(DocumentFeatureStructureTree, DeepTreeUnderLiftedLimitsNeedsNoCallStack) {
   objects.push_back({id(1), PdfObject::dictionary(PdfDictionary::from_entries(
                                 {{"StructTreeRoot", PdfObject::reference(id(3))},
                                  {"Type", PdfObject::name("Catalog")}}))});
-  objects.push_back({id(3), PdfObject::dictionary(PdfDictionary::from_entries({{"K", PdfObject::reference(id(4))}}))});
+  objects.push_back({id(3), PdfObject::dictionary(PdfDictionary::from_entries(
+                                {{"K", PdfObject::reference(id(4))}}))});
   for (std::uint32_t n = 4; n < 4 + kDepth; ++n) {
     std::vector<PdfDictionary::Entry> entries{{"K", PdfObject::reference(id(n + 1))}};
     if (n == 4) {
@@ -298,7 +440,8 @@ TEST(DocumentFeatureStructureTree, DeepTreeUnderLiftedLimitsNeedsNoCallStack) {
       entries.push_back({"Pg", PdfObject::reference(id(2))});
     }
     entries.push_back({"S", PdfObject::name("P")});
-    objects.push_back({id(n), PdfObject::dictionary(PdfDictionary::from_entries(std::move(entries)))});
+    objects.push_back(
+        {id(n), PdfObject::dictionary(PdfDictionary::from_entries(std::move(entries)))});
   }
   objects.push_back({id(4 + kDepth), PdfObject::integer(7)});
   const auto document = ReaderDocument::from_objects(

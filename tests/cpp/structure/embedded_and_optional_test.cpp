@@ -68,7 +68,8 @@ const std::vector<PageEntry> kPages{PageEntry::indirect(PdfObjectId{3, 0})};
 PdfResult<DocumentFeatureSummary> features(const ReaderDocument& document, FeatureDemand demand,
                                            const SafetyLimits& limits = {},
                                            EmbeddedFileValidator::NestedRun verdict = nullptr) {
-  if (!verdict) verdict = [](std::string_view, ValidationProfile) -> PdfResult<bool> { return true; };
+  if (!verdict)
+    verdict = [](std::string_view, ValidationProfile) -> PdfResult<bool> { return true; };
   EmbeddedFileValidator validator(std::move(verdict));
   return inspect(document, kPages, limits, demand, validator);
 }
@@ -79,8 +80,10 @@ RuleFailure finding(std::optional<PdfObjectId> object, std::string description) 
   return RuleFailure{object, std::move(description)};
 }
 
-const std::string kMissingOrEmpty = "embedded-file specification is missing or has an empty /F or /UF";
-const std::string kInNameTree = "file specification in the EmbeddedFiles name tree contains an EF entry";
+const std::string kMissingOrEmpty =
+    "embedded-file specification is missing or has an empty /F or /UF";
+const std::string kInNameTree =
+    "file specification in the EmbeddedFiles name tree contains an EF entry";
 
 TEST(EmbeddedFilesNameTree, ValuesAndKids) {
   const std::string spec_with_ef = "<< /Type /Filespec /EF << /F 9 0 R >> /F () /UF (a) >>";
@@ -111,7 +114,9 @@ TEST(EmbeddedFilesNameTree, ValuesAndKids) {
        {finding(id(7), kMissingOrEmpty)}},
       {"EF in a value under PDF/A-1",
        "/Names 5 0 R",
-       {{5, "<< /EmbeddedFiles 6 0 R >>"}, {6, "<< /Names [(a) 7 0 R (b) << /EF null >> (c)] >>"}, {7, spec_with_ef},
+       {{5, "<< /EmbeddedFiles 6 0 R >>"},
+        {6, "<< /Names [(a) 7 0 R (b) << /EF null >> (c)] >>"},
+        {7, spec_with_ef},
         stream},
        kPdfA1b,
        true,
@@ -119,7 +124,9 @@ TEST(EmbeddedFilesNameTree, ValuesAndKids) {
        {}},
       {"a leaf under two parents is visited twice",
        "/Names << /EmbeddedFiles << /Kids [5 0 R 6 0 R] >> >>",
-       {{5, "<< /Kids [8 0 R] >>"}, {6, "<< /Kids [8 0 R] >>"}, {8, "<< /Names [(a) << /EF << >> >>] >>"}},
+       {{5, "<< /Kids [8 0 R] >>"},
+        {6, "<< /Kids [8 0 R] >>"},
+        {8, "<< /Names [(a) << /EF << >> >>] >>"}},
        kPdfA1b | kPdfUa1,
        true,
        {finding(std::nullopt, kInNameTree), finding(std::nullopt, kInNameTree)},
@@ -138,7 +145,13 @@ TEST(EmbeddedFilesNameTree, ValuesAndKids) {
        false,
        {},
        {}},
-      {"not asked for", "/Names << /EmbeddedFiles << /Names [(a) 7 0 R] >> >>", {{7, spec_with_ef}}, kPdfA2b, true, {}, {}},
+      {"not asked for",
+       "/Names << /EmbeddedFiles << /Names [(a) 7 0 R] >> >>",
+       {{7, spec_with_ef}},
+       kPdfA2b,
+       true,
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,8 +170,9 @@ std::vector<Object> chain_of_kids(int levels) {
   std::vector<Object> objects;
   for (int level = 0; level < levels; ++level) {
     const int number = 5 + level;
-    objects.push_back({number, level + 1 == levels ? "<< /Names [(a) << /EF << >> >>] >>"
-                                                   : "<< /Kids [" + std::to_string(number + 1) + " 0 R] >>"});
+    objects.push_back({number, level + 1 == levels
+                                   ? "<< /Names [(a) << /EF << >> >>] >>"
+                                   : "<< /Kids [" + std::to_string(number + 1) + " 0 R] >>"});
   }
   return objects;
 }
@@ -180,7 +194,10 @@ TEST(EmbeddedFilesNameTree, HostileTreesEndTheInspection) {
        {{5, "<< /Kids [6 0 R] >>"}, {6, "<< /Kids [7 0 R] >>"}, {7, "<< /Kids [5 0 R] >>"}},
        {},
        PdfError::reference_depth(256)},
-      {"a node that is its own kid", {{5, "<< /Kids [5 0 R] >>"}}, {}, PdfError::reference_depth(256)},
+      {"a node that is its own kid",
+       {{5, "<< /Kids [5 0 R] >>"}},
+       {},
+       PdfError::reference_depth(256)},
       {"as deep as the limit allows", chain_of_kids(17), limits, std::nullopt},
       {"one level deeper", chain_of_kids(18), limits, PdfError::reference_depth(16)},
       {"a deep tree within the default limit", chain_of_kids(200), {}, std::nullopt},
@@ -189,7 +206,10 @@ TEST(EmbeddedFilesNameTree, HostileTreesEndTheInspection) {
        few_visits,
        PdfError::too_many_objects(4, 3)},
       {"a Names array that many nodes share",
-       {{5, "<< /Kids [6 0 R 7 0 R] >>"}, {6, "<< /Names 9 0 R >>"}, {7, "<< /Names 9 0 R >>"}, {9, "[(a) 1 (b) 2 (c) 3]"}},
+       {{5, "<< /Kids [6 0 R 7 0 R] >>"},
+        {6, "<< /Names 9 0 R >>"},
+        {7, "<< /Names 9 0 R >>"},
+        {9, "[(a) 1 (b) 2 (c) 3]"}},
        eight_visits,
        PdfError::too_many_objects(9, 8)},
   };
@@ -210,9 +230,11 @@ TEST(EmbeddedFilesNameTree, HostileTreesEndTheInspection) {
 TEST(EmbeddedFilesNameTree, HugeNamesArrayWithinLimits) {
   constexpr int kPairs = 50000;
   std::string names = "<< /Names [";
-  for (int i = 0; i < kPairs; ++i) names += "(k) " + std::string(i % 2 == 0 ? "<< /EF << >> >> " : "7 0 R ");
+  for (int i = 0; i < kPairs; ++i)
+    names += "(k) " + std::string(i % 2 == 0 ? "<< /EF << >> >> " : "7 0 R ");
   names += "(dangling key)] >>";
-  const auto document = load("/Names << /EmbeddedFiles 5 0 R >>", {{5, names}, {7, "<< /F (a) >>"}});
+  const auto document =
+      load("/Names << /EmbeddedFiles 5 0 R >>", {{5, names}, {7, "<< /F (a) >>"}});
   const auto summary = features(document, kPdfA1b | kPdfUa1);
   ASSERT_TRUE(summary.has_value()) << summary.error().message();
   EXPECT_EQ(summary->file_specs_with_embedded_files.size(), kPairs / 2);
@@ -224,10 +246,18 @@ TEST(EmbeddedFiles, MimeTypes) {
     std::string_view value;
     bool accepted;
   } cases[] = {
-      {"application/pdf", true},   {"text/plain", true},  {"application/vnd.ms-excel", true},
-      {"image/svg+xml", true},     {"a/b", true},         {"text/plain;charset=utf-8", false},
-      {"application/", false},     {"/pdf", false},       {"a/b/c", false},
-      {"text", false},             {"", false},           {"text/ plain", false},
+      {"application/pdf", true},
+      {"text/plain", true},
+      {"application/vnd.ms-excel", true},
+      {"image/svg+xml", true},
+      {"a/b", true},
+      {"text/plain;charset=utf-8", false},
+      {"application/", false},
+      {"/pdf", false},
+      {"a/b/c", false},
+      {"text", false},
+      {"", false},
+      {"text/ plain", false},
       {"t\xC3\xA9xt/plain", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_mime_type(c.value), c.accepted) << c.value;
@@ -240,7 +270,8 @@ TEST(AssociatedFiles, IdsComeFromCatalogPagesAnnotationsAndObjects) {
                               {12, "<< /Type /Annot /AF 13 0 R >>"},
                               {14, "/AF [15 0 R [16 0 R]]", "data"}},
                              "/AF [17 0 R] /Annots [10 0 R << /AF [18 0 R] >> 4 0 R]");
-  const auto ids = associated_file_ids(document, *document.find(id(1))->as_dictionary(), kPages, SafetyLimits{});
+  const auto ids =
+      associated_file_ids(document, *document.find(id(1))->as_dictionary(), kPages, SafetyLimits{});
   ASSERT_TRUE(ids.has_value());
   // 13 is named directly; the nested array in 14's /AF is not searched.
   EXPECT_EQ(*ids, (std::set<PdfObjectId>{id(5), id(9), id(11), id(13), id(15), id(17), id(18)}));
@@ -261,9 +292,16 @@ TEST(FileSpecifications, EntriesAndAssociations) {
   } cases[] = {
       {"a complete associated file",
        "/AF [7 0 R]",
-       {{7, "<< /Type /Filespec /F (a.pdf) /UF (a.pdf) /AFRelationship /Source /EF << /F 8 0 R /UF 8 0 R >> >>"},
+       {{7,
+         "<< /Type /Filespec /F (a.pdf) /UF (a.pdf) /AFRelationship /Source /EF << /F 8 0 R /UF 8 "
+         "0 R >> >>"},
         {8, pdf_subtype, "x"}},
-       kPdfA3b, {}, {}, {}, {}, {}},
+       kPdfA3b,
+       {},
+       {},
+       {},
+       {},
+       {}},
       {"nothing but /EF",
        "",
        {{7, "<< /EF << /F 8 0 R >> >>"}, {8, "/Subtype (application/pdf)", "x"}},
@@ -275,7 +313,8 @@ TEST(FileSpecifications, EntriesAndAssociations) {
        {finding(id(7), "embedded-file stream /F has no valid MIME /Subtype")}},
       {"empty names, a relationship by reference, both streams without a MIME type",
        "/AF 9 0 R",
-       {{7, "<< /F () /UF null /AFRelationship 10 0 R /EF << /F 8 0 R /UF 11 0 R /DOS 12 0 R >> >>"},
+       {{7,
+         "<< /F () /UF null /AFRelationship 10 0 R /EF << /F 8 0 R /UF 11 0 R /DOS 12 0 R >> >>"},
         {8, "/Subtype /text#2Fplain#3Bcharset#3Dutf-8", "x"},
         {9, "[7 0 R]"},
         {10, "/Data"},
@@ -300,7 +339,12 @@ TEST(FileSpecifications, EntriesAndAssociations) {
       {"PDF/A-2 checks no association or MIME type",
        "",
        {{7, "<< /F (a) /UF (a) /EF << >> >>"}},
-       kPdfA2b, {}, {}, {}, {}, {}},
+       kPdfA2b,
+       {},
+       {},
+       {},
+       {},
+       {}},
       {"PDF/A-1 runs no loop", "", {{7, "<< /EF << >> >>"}}, kPdfA1b, {}, {}, {}, {}, {}},
   };
   for (const auto& c : cases) {
@@ -318,12 +362,14 @@ TEST(FileSpecifications, EntriesAndAssociations) {
 }
 
 TEST(FileSpecifications, NameTreeFindingsComeBeforeTheLoop) {
-  const auto document = load("/Names << /EmbeddedFiles << /Names [(a) << /EF << >> >> (b) 7 0 R] >> >>",
-                             {{7, "<< /EF << >> /F (a) >>"}});
+  const auto document =
+      load("/Names << /EmbeddedFiles << /Names [(a) << /EF << >> >> (b) 7 0 R] >> >>",
+           {{7, "<< /EF << >> /F (a) >>"}});
   const auto summary = features(document, kPdfUa1);
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->file_specs_missing_or_empty_f_or_uf,
-            (std::vector<RuleFailure>{finding(std::nullopt, kMissingOrEmpty), finding(id(7), kMissingOrEmpty)}));
+            (std::vector<RuleFailure>{finding(std::nullopt, kMissingOrEmpty),
+                                      finding(id(7), kMissingOrEmpty)}));
 }
 
 // A file specification (7) whose /EF names the stream 8 for /F and /UF.
@@ -332,8 +378,10 @@ std::vector<Object> embedding(const std::string& stream_entries, const std::stri
 }
 
 TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
-  const std::string not_pdfa_f = "embedded-file stream /F is not a valid PDF/A-1 or PDF/A-2 document";
-  const std::string not_pdfa_uf = "embedded-file stream /UF is not a valid PDF/A-1 or PDF/A-2 document";
+  const std::string not_pdfa_f =
+      "embedded-file stream /F is not a valid PDF/A-1 or PDF/A-2 document";
+  const std::string not_pdfa_uf =
+      "embedded-file stream /UF is not a valid PDF/A-1 or PDF/A-2 document";
   struct Case {
     const char* name;
     std::vector<Object> objects;
@@ -347,17 +395,28 @@ TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
        false,
        2,
        {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
-      {"a JPEG is no PDF", embedding("", "\xFF\xD8\xFF\xE0"), true, 0,
+      {"a JPEG is no PDF",
+       embedding("", "\xFF\xD8\xFF\xE0"),
+       true,
+       0,
        {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
       {"two file specifications naming one stream",
-       {{6, "<< /F (b) /UF (b) /EF << /F 8 0 R >> >>"}, {7, "<< /F (a) /UF (a) /EF << /UF 8 0 R >> >>"},
+       {{6, "<< /F (b) /UF (b) /EF << /F 8 0 R >> >>"},
+        {7, "<< /F (a) /UF (a) /EF << /UF 8 0 R >> >>"},
         {8, "", "%PDF-1.4 fail"}},
        false,
        2,
        {finding(id(6), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
-      {"undecodable data is no PDF", embedding("/Filter /FlateDecode", "%PDF-1.4"), true, 0,
+      {"undecodable data is no PDF",
+       embedding("/Filter /FlateDecode", "%PDF-1.4"),
+       true,
+       0,
        {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
-      {"hexadecimal data is decoded first", embedding("/Filter /ASCIIHexDecode", "255044462D312E34>"), true, 1, {}},
+      {"hexadecimal data is decoded first",
+       embedding("/Filter /ASCIIHexDecode", "255044462D312E34>"),
+       true,
+       1,
+       {}},
       {"not a stream",
        {{7, "<< /F (a) /UF (a) /EF << /F 8 0 R >> >>"}, {8, "(%PDF-1.4)"}},
        true,
@@ -368,11 +427,12 @@ TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
     SCOPED_TRACE(c.name);
     const auto document = load("", c.objects);
     std::size_t runs = 0;
-    const auto summary = features(document, kPdfA2b, {}, [&](std::string_view bytes, ValidationProfile) -> PdfResult<bool> {
-      ++runs;
-      EXPECT_TRUE(bytes.starts_with("%PDF-"));
-      return c.nested_verdict;
-    });
+    const auto summary = features(
+        document, kPdfA2b, {}, [&](std::string_view bytes, ValidationProfile) -> PdfResult<bool> {
+          ++runs;
+          EXPECT_TRUE(bytes.starts_with("%PDF-"));
+          return c.nested_verdict;
+        });
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     EXPECT_EQ(summary->embedded_files_not_pdfa, c.not_pdfa);
     EXPECT_EQ(runs, c.nested_runs);
@@ -416,7 +476,8 @@ TEST(EmbeddedPdfFiles, LimitsEndTheOuterValidation) {
   ASSERT_TRUE(broken_summary.has_value()) << broken_summary.error().message();
   EXPECT_EQ(broken_summary->embedded_files_not_pdfa.size(), 2U);
 
-  const auto valid = load("", embedding("", testing::identified_pdf({testing::pdfa_identification("1", "B")})));
+  const auto valid =
+      load("", embedding("", testing::identified_pdf({testing::pdfa_identification("1", "B")})));
   const auto valid_summary = features(valid, kPdfA2b, {}, nested);
   ASSERT_TRUE(valid_summary.has_value()) << valid_summary.error().message();
   EXPECT_TRUE(valid_summary->embedded_files_not_pdfa.empty());
@@ -446,9 +507,13 @@ TEST(OptionalContent, Configurations) {
        "<< /D << /Name /Layers >> >>",
        {},
        kPdfUa1,
-       {{finding(std::nullopt, "optional-content configuration 0 has no nonempty /Name")}, {}, {}, {}}},
+       {{finding(std::nullopt, "optional-content configuration 0 has no nonempty /Name")},
+        {},
+        {},
+        {}}},
       {"duplicate names",
-       "<< /D << /Name (Layers) >> /Configs [<< /Name (Layers) >> 7 0 R << /Name (Layers) >> 8 0 R] >>",
+       "<< /D << /Name (Layers) >> /Configs [<< /Name (Layers) >> 7 0 R << /Name (Layers) >> 8 0 "
+       "R] >>",
        {{7, "<< /Name (Other) /AS [] >>"}, {8, "(not a configuration)"}},
        kPdfA2b,
        {{},
@@ -461,8 +526,11 @@ TEST(OptionalContent, Configurations) {
        {},
        kPdfUa1,
        {}},
-      {"an order naming every group, nested", "<< " + groups + " /D << /Name (L) /Order [5 0 R [(Group) 6 0 R]] >> >>",
-       {}, kPdfA2b, {}},
+      {"an order naming every group, nested",
+       "<< " + groups + " /D << /Name (L) /Order [5 0 R [(Group) 6 0 R]] >> >>",
+       {},
+       kPdfA2b,
+       {}},
       {"an order that omits a group",
        "<< " + groups + " /D << /Name (L) /Order [5 0 R] >> >>",
        {},
@@ -479,7 +547,8 @@ TEST(OptionalContent, Configurations) {
        kPdfA2b,
        {{},
         {finding(std::nullopt, "optional-content configuration 1 duplicates /Name L")},
-        {finding(std::nullopt, omits), finding(std::nullopt, "optional-content configuration 1 /Order omits an OCG")},
+        {finding(std::nullopt, omits),
+         finding(std::nullopt, "optional-content configuration 1 /Order omits an OCG")},
         {}}},
       {"no array order, or no referenced groups",
        "<< /OCGs [<< >>] /D << /Name (L) /Order [] >> /Configs [<< /Name (M) /Order 5 >>] >>",
@@ -515,7 +584,8 @@ TEST(OptionalContent, PdfA1OnlyNotesThePresence) {
 TEST(OptionalContent, ReferenceChainsTooLongEndTheInspection) {
   SafetyLimits limits;
   limits.max_reference_depth = 2;
-  const auto document = load("/OCProperties << /D << /Name 5 0 R >> >>", {{5, "6 0 R"}, {6, "7 0 R"}, {7, "(L)"}});
+  const auto document =
+      load("/OCProperties << /D << /Name 5 0 R >> >>", {{5, "6 0 R"}, {6, "7 0 R"}, {7, "(L)"}});
   const auto summary = features(document, kPdfA2b, limits);
   ASSERT_FALSE(summary.has_value());
   EXPECT_EQ(summary.error(), PdfError::reference_depth(2));
@@ -523,10 +593,12 @@ TEST(OptionalContent, ReferenceChainsTooLongEndTheInspection) {
 
 TEST(OptionalContent, ConfigurationNamesAreReadAsUtf8) {
   const auto document = load("", {{5, "<< /Name <FEFF004C> >>"}, {6, "<< /Name (L\xFF) >>"}});
-  const auto utf16 = configuration_name(document, *document.find(id(5))->as_dictionary(), SafetyLimits{});
+  const auto utf16 =
+      configuration_name(document, *document.find(id(5))->as_dictionary(), SafetyLimits{});
   ASSERT_TRUE(utf16.has_value());
   EXPECT_EQ(*utf16, std::string("\xEF\xBF\xBD\xEF\xBF\xBD\x00L", 8));
-  const auto invalid = configuration_name(document, *document.find(id(6))->as_dictionary(), SafetyLimits{});
+  const auto invalid =
+      configuration_name(document, *document.find(id(6))->as_dictionary(), SafetyLimits{});
   ASSERT_TRUE(invalid.has_value());
   EXPECT_EQ(*invalid, "L\xEF\xBF\xBD");
 }

@@ -32,7 +32,8 @@ struct Fixture {
 
 // Catalog 1 with `catalog_entries`, page tree 2, one page 3 (media box 0 0 100 100) with `page`
 // entries, then `objects`.
-Fixture load(const std::string& catalog_entries, const std::string& page, const std::vector<Object>& objects = {}) {
+Fixture load(const std::string& catalog_entries, const std::string& page,
+             const std::vector<Object>& objects = {}) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
@@ -64,16 +65,20 @@ TEST(Forms, NeedAppearances) {
   struct Case {
     const char* value;
     bool finding;
-  } cases[] = {{"false", false}, {"null", false}, {"9 0 R", false}, {"true", true}, {"1", true}, {"/true", true}};
+  } cases[] = {{"false", false}, {"null", false}, {"9 0 R", false},
+               {"true", true},   {"1", true},     {"/true", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const auto fixture = load("/AcroForm 5 0 R", "", {{5, std::string("<< /Fields [] /NeedAppearances ") + c.value + " >>"}});
+    const auto fixture =
+        load("/AcroForm 5 0 R", "",
+             {{5, std::string("<< /Fields [] /NeedAppearances ") + c.value + " >>"}});
     const auto summary = run(fixture);
     ASSERT_TRUE(summary.has_value());
     if (c.finding) {
       EXPECT_EQ(summary->invalid_need_appearances,
                 (std::vector<RuleFailure>{
-                    {PdfObjectId{5, 0}, "the catalog AcroForm has /NeedAppearances true or a non-boolean value"}}));
+                    {PdfObjectId{5, 0},
+                     "the catalog AcroForm has /NeedAppearances true or a non-boolean value"}}));
     } else {
       EXPECT_TRUE(summary->invalid_need_appearances.empty());
     }
@@ -81,7 +86,8 @@ TEST(Forms, NeedAppearances) {
 }
 
 TEST(Forms, DynamicXfa) {
-  const std::string dynamic = "<template><subform><dynamicRender>required</dynamicRender></subform></template>";
+  const std::string dynamic =
+      "<template><subform><dynamicRender>required</dynamicRender></subform></template>";
   const std::string with_prefix =
       "<x:t xmlns:x=\"urn:a\"><x:dynamicRender>required</x:dynamicRender></x:t>";
   const std::string with_default = "<t xmlns=\"urn:b\"><dynamicRender>required</dynamicRender></t>";
@@ -99,18 +105,39 @@ TEST(Forms, DynamicXfa) {
       {"a dynamic stream", "20 0 R", {{20, "stream:" + dynamic}}, true},
       {"a prefixed element", "20 0 R", {{20, "stream:" + with_prefix}}, true},
       {"a default namespace", "20 0 R", {{20, "stream:" + with_default}}, true},
-      {"leading space", "20 0 R", {{20, "stream:<a><dynamicRender> required</dynamicRender></a>"}}, false},
-      {"trailing space", "20 0 R", {{20, "stream:<a><dynamicRender>required </dynamicRender></a>"}}, false},
-      {"other case", "20 0 R", {{20, "stream:<a><dynamicRender>Required</dynamicRender></a>"}}, false},
-      {"split by a comment", "20 0 R", {{20, "stream:<a><dynamicRender>requ<!-- -->ired</dynamicRender></a>"}}, false},
-      {"a document type declaration", "20 0 R",
-       {{20, "stream:<!DOCTYPE a><a><dynamicRender>required</dynamicRender></a>"}}, false},
+      {"leading space",
+       "20 0 R",
+       {{20, "stream:<a><dynamicRender> required</dynamicRender></a>"}},
+       false},
+      {"trailing space",
+       "20 0 R",
+       {{20, "stream:<a><dynamicRender>required </dynamicRender></a>"}},
+       false},
+      {"other case",
+       "20 0 R",
+       {{20, "stream:<a><dynamicRender>Required</dynamicRender></a>"}},
+       false},
+      {"split by a comment",
+       "20 0 R",
+       {{20, "stream:<a><dynamicRender>requ<!-- -->ired</dynamicRender></a>"}},
+       false},
+      {"a document type declaration",
+       "20 0 R",
+       {{20, "stream:<!DOCTYPE a><a><dynamicRender>required</dynamicRender></a>"}},
+       false},
       {"nested deeper than 128 elements", "20 0 R", {{20, "stream:" + deep}}, false},
-      {"not UTF-8", "20 0 R", {{20, "stream:<a\xff><dynamicRender>required</dynamicRender></a\xff>"}}, false},
-      {"the config packet settles it", "[(preamble) 20 0 R (config) 21 0 R (template) 22 0 R]",
-       {{20, "stream:" + dynamic}, {21, "stream:" + stat}, {22, "stream:" + dynamic}}, false},
-      {"config not a stream: every packet in order", "[(preamble) 20 0 R (config) 99 0 R (template) 22 0 R]",
-       {{20, "stream:" + stat}, {22, "stream:" + dynamic}}, true},
+      {"not UTF-8",
+       "20 0 R",
+       {{20, "stream:<a\xff><dynamicRender>required</dynamicRender></a\xff>"}},
+       false},
+      {"the config packet settles it",
+       "[(preamble) 20 0 R (config) 21 0 R (template) 22 0 R]",
+       {{20, "stream:" + dynamic}, {21, "stream:" + stat}, {22, "stream:" + dynamic}},
+       false},
+      {"config not a stream: every packet in order",
+       "[(preamble) 20 0 R (config) 99 0 R (template) 22 0 R]",
+       {{20, "stream:" + stat}, {22, "stream:" + dynamic}},
+       true},
       {"a string is no packet list", "(xdp)", {}, false},
   };
   for (const auto& c : cases) {
@@ -125,7 +152,8 @@ TEST(Forms, DynamicXfa) {
 }
 
 TEST(Forms, XfaBeyondTheDecodedSizeLimitEndsTheRun) {
-  const auto fixture = load("/AcroForm << /XFA 20 0 R >>", "", {{20, "stream:" + std::string(64, 'x')}});
+  const auto fixture =
+      load("/AcroForm << /XFA 20 0 R >>", "", {{20, "stream:" + std::string(64, 'x')}});
   SafetyLimits limits;
   limits.max_decoded_stream_size = 16;
   const auto summary = run(fixture, limits);
@@ -147,21 +175,25 @@ TEST(Forms, FieldWalkAndTuLanguage) {
   std::vector<std::string> visited;
   const auto fixture = load("/AcroForm 5 0 R", "", objects);
   const auto* acro_form = fixture.document.find(PdfObjectId{5, 0})->as_dictionary();
-  const auto walk = for_each_form_field(fixture.document, *acro_form, SafetyLimits{},
-                                        [&](const platform::PdfDictionary&, std::optional<PdfObjectId> id,
-                                            std::string_view context, std::uint64_t depth) -> PdfResult<void> {
-                                          visited.push_back(fmt::format("{} {} {}", context, id->object_number, depth));
-                                          return {};
-                                        });
+  const auto walk = for_each_form_field(
+      fixture.document, *acro_form, SafetyLimits{},
+      [&](const platform::PdfDictionary&, std::optional<PdfObjectId> id, std::string_view context,
+          std::uint64_t depth) -> PdfResult<void> {
+        visited.push_back(fmt::format("{} {} {}", context, id->object_number, depth));
+        return {};
+      });
   ASSERT_TRUE(walk.has_value());
-  EXPECT_EQ(visited, (std::vector<std::string>{"AcroForm field 0 10 0", "AcroForm field 0 child 1 11 1",
-                                               "AcroForm field 1 14 0"}));
+  EXPECT_EQ(visited,
+            (std::vector<std::string>{"AcroForm field 0 10 0", "AcroForm field 0 child 1 11 1",
+                                      "AcroForm field 1 14 0"}));
 
   const auto summary = run(fixture);
   ASSERT_TRUE(summary.has_value());
   ASSERT_EQ(summary->tu_language_failures.size(), 3U);
-  EXPECT_EQ(summary->tu_language_failures.front(),
-            (RuleFailure{PdfObjectId{10, 0}, "AcroForm field 0 has /TU without an associated structure or catalog /Lang"}));
+  EXPECT_EQ(
+      summary->tu_language_failures.front(),
+      (RuleFailure{PdfObjectId{10, 0},
+                   "AcroForm field 0 has /TU without an associated structure or catalog /Lang"}));
   // A catalog /Lang settles every field.
   const auto with_lang = run(load("/AcroForm 5 0 R /Lang (en)", "", objects));
   ASSERT_TRUE(with_lang.has_value());
@@ -171,7 +203,8 @@ TEST(Forms, FieldWalkAndTuLanguage) {
 TEST(Forms, FieldTreeDeeperThanTheLimitEndsTheRun) {
   std::vector<Object> objects = {{5, "<< /Fields [10 0 R] >>"}};
   for (int level = 0; level < 6; ++level) {
-    objects.push_back({10 + level, fmt::format("<< /T (f{}) /Kids [{} 0 R] >>", level, 11 + level)});
+    objects.push_back(
+        {10 + level, fmt::format("<< /T (f{}) /Kids [{} 0 R] >>", level, 11 + level)});
   }
   objects.push_back({16, "<< /T (leaf) >>"});
   const auto fixture = load("/AcroForm 5 0 R", "", objects);
@@ -201,11 +234,17 @@ TEST(Forms, Widgets) {
       {"almost zero rectangle", "/Rect [10 10 10 10.5] /F 2", {"A"}},
       {"zero rectangle with a reference", "/Rect [10 10 10 31 0 R] /F 2", {"A"}, {{31, "10"}}},
       {"own /TU", "/Rect [10 10 20 20] /F 4 /TU (name) " + ap, {"N"}},
-      {"own /TU under a field without one", "/Rect [10 10 20 20] /F 4 /TU (name) /Parent 32 0 R " + ap, {"N", "T"},
+      {"own /TU under a field without one",
+       "/Rect [10 10 20 20] /F 4 /TU (name) /Parent 32 0 R " + ap,
+       {"N", "T"},
        {{32, "<< /FT /Tx /T (f) >>"}}},
-      {"the field's /TU", "/Rect [10 10 20 20] /F 4 /Parent 32 0 R " + ap, {"N"},
+      {"the field's /TU",
+       "/Rect [10 10 20 20] /F 4 /Parent 32 0 R " + ap,
+       {"N"},
        {{32, "<< /FT /Tx /T (f) /TU (name) >>"}}},
-      {"in a Form element with /Alt", "/Rect [10 10 20 20] /F 4 /StructParent 3 " + ap, {},
+      {"in a Form element with /Alt",
+       "/Rect [10 10 20 20] /F 4 /StructParent 3 " + ap,
+       {},
        {{33, "<< /S /Form /Alt (input) >>"}}},
   };
   for (const auto& c : cases) {
@@ -214,8 +253,8 @@ TEST(Forms, Widgets) {
     objects.push_back({30, "stream:"});
     objects.push_back({20, "<< /Type /Annot /Subtype /Widget " + c.widget + " >>"});
     objects.push_back({21, "<< /Subtype /Text /Rect [10 10 20 20] >>"});
-    const auto fixture =
-        load("/StructTreeRoot << /ParentTree << /Nums [3 33 0 R] >> >>", "/Annots [20 0 R 21 0 R 20 0 R]", objects);
+    const auto fixture = load("/StructTreeRoot << /ParentTree << /Nums [3 33 0 R] >> >>",
+                              "/Annots [20 0 R 21 0 R 20 0 R]", objects);
     const auto summary = run(fixture);
     ASSERT_TRUE(summary.has_value());
     std::vector<std::string> found;
@@ -223,11 +262,13 @@ TEST(Forms, Widgets) {
     if (!summary->widgets_missing_tu_or_alt.empty()) found.push_back("T");
     if (!summary->widgets_without_appearances.empty()) found.push_back("A");
     EXPECT_EQ(found, c.findings);
-    for (const auto* list : {&summary->widgets_not_nested_in_form, &summary->widgets_missing_tu_or_alt,
-                             &summary->widgets_without_appearances}) {
+    for (const auto* list :
+         {&summary->widgets_not_nested_in_form, &summary->widgets_missing_tu_or_alt,
+          &summary->widgets_without_appearances}) {
       for (const auto& finding : *list) {
         EXPECT_EQ(finding.object_id, (PdfObjectId{20, 0}));
-        EXPECT_TRUE(finding.description.starts_with("Widget annotation 0 on page 1 ")) << finding.description;
+        EXPECT_TRUE(finding.description.starts_with("Widget annotation 0 on page 1 "))
+            << finding.description;
       }
       EXPECT_LE(list->size(), 1U);
     }

@@ -26,8 +26,8 @@ struct DecodeError {
 
 // Decodes `input` up to ">" or its end, pairing digits high nibble first; an odd last digit is
 // completed with 0. At most `max_size` bytes come out.
-inline std::expected<std::string, DecodeError> decode(std::string_view input, std::uint64_t max_size,
-                                                      Spacing spacing) {
+inline std::expected<std::string, DecodeError> decode(std::string_view input,
+                                                      std::uint64_t max_size, Spacing spacing) {
   std::string out;
   int high = -1;
   const auto append = [&](int value) {

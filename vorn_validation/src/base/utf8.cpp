@@ -62,7 +62,8 @@ void append_utf8(std::string& out, char32_t c) {
 std::string lossy_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (std::size_t position = 0; position < bytes.size();) append_utf8(text, next_code_point(bytes, position));
+  for (std::size_t position = 0; position < bytes.size();)
+    append_utf8(text, next_code_point(bytes, position));
   return text;
 }
 

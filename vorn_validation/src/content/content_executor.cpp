@@ -49,7 +49,9 @@ std::string object_fingerprint(const PdfObject& root) {
         out.append(bytes, sizeof bytes);
         break;
       }
-      case PdfObject::Kind::Name: out += fmt::format("/{}:{}", value->as_name()->size(), *value->as_name()); break;
+      case PdfObject::Kind::Name:
+        out += fmt::format("/{}:{}", value->as_name()->size(), *value->as_name());
+        break;
       case PdfObject::Kind::String:
         out += fmt::format("({}:{}", value->as_string()->size(), *value->as_string());
         break;
@@ -66,10 +68,13 @@ std::string object_fingerprint(const PdfObject& root) {
         out += fmt::format("<{}:", entries.size());
         for (const auto& entry : entries) out += fmt::format("{}:{},", entry.key.size(), entry.key);
         pending.push_back({nullptr, ">"});
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) pending.push_back({&it->value, ""});
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+          pending.push_back({&it->value, ""});
         break;
       }
-      case PdfObject::Kind::Stream: out += fmt::format("s{};", static_cast<const void*>(value->as_stream())); break;
+      case PdfObject::Kind::Stream:
+        out += fmt::format("s{};", static_cast<const void*>(value->as_stream()));
+        break;
       case PdfObject::Kind::Reference: {
         const auto id = *value->as_reference();
         out += fmt::format("R{}.{};", id.object_number, id.generation);
@@ -141,9 +146,12 @@ namespace {
 
 // The lists that the byte-level limit checks write, in the order in which they are merged.
 constexpr std::vector<RuleFailure> ContentExecutionSummary::*kLimitLists[] = {
-    &ContentExecutionSummary::out_of_range_integers,  &ContentExecutionSummary::out_of_range_reals,
-    &ContentExecutionSummary::underflow_reals_pdfa_2, &ContentExecutionSummary::overlong_names,
-    &ContentExecutionSummary::overlong_strings,       &ContentExecutionSummary::overlong_strings_pdfa_2,
+    &ContentExecutionSummary::out_of_range_integers,
+    &ContentExecutionSummary::out_of_range_reals,
+    &ContentExecutionSummary::underflow_reals_pdfa_2,
+    &ContentExecutionSummary::overlong_names,
+    &ContentExecutionSummary::overlong_strings,
+    &ContentExecutionSummary::overlong_strings_pdfa_2,
 };
 
 // Counts one nested execution as running for as long as it lives.
@@ -161,8 +169,10 @@ class NestedRun {
 // Runs `body` on a state that starts with `graphics` and an empty stack, and shares the open
 // marked content and the active ids of `caller` (moved in and back out, so nothing is copied).
 template <typename Body>
-PdfResult<void> with_nested_state(PageExecutionState& caller, const GraphicsState& graphics, Body&& body) {
-  PageExecutionState nested{graphics, {}, std::move(caller.marked_content), std::move(caller.active_ids)};
+PdfResult<void> with_nested_state(PageExecutionState& caller, const GraphicsState& graphics,
+                                  Body&& body) {
+  PageExecutionState nested{
+      graphics, {}, std::move(caller.marked_content), std::move(caller.active_ids)};
   auto result = body(nested);
   caller.marked_content = std::move(nested.marked_content);
   caller.active_ids = std::move(nested.active_ids);
@@ -171,10 +181,14 @@ PdfResult<void> with_nested_state(PageExecutionState& caller, const GraphicsStat
 
 }  // namespace
 
-ContentExecutor::ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
+ContentExecutor::ContentExecutor(const platform::ReaderDocument& document,
+                                 const SafetyLimits& limits,
                                  content_support::DecodedContentCache& cache,
                                  const std::set<TaggedMarkedContent>& tagged_text_language)
-    : document_(document), limits_(limits), cache_(cache), tagged_text_language_(tagged_text_language) {}
+    : document_(document),
+      limits_(limits),
+      cache_(cache),
+      tagged_text_language_(tagged_text_language) {}
 
 ContentExecutionSummary ContentExecutor::take_summary() {
   summary_.decoded_content_bytes = decoded_bytes_;
@@ -202,7 +216,8 @@ void ContentExecutor::add_finding(std::vector<RuleFailure>& list, std::optional<
   // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList`: content that
   // repeats an operation millions of times must not grow the summary with it.
   if (list.size() >= kMaxFindingsPerList) return;
-  std::string key = id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
+  std::string key =
+      id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
   key += description;
   if (!findings_seen_[&list].insert(std::move(key)).second) return;
   list.push_back(RuleFailure{id, std::move(description)});
@@ -211,19 +226,22 @@ void ContentExecutor::add_finding(std::vector<RuleFailure>& list, std::optional<
 PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint32_t number) {
   const auto depth = limits_.max_reference_depth;
   const auto* page = entry.resolve(document_);
-  if (page == nullptr) return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+  if (page == nullptr)
+    return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
   current_page_ = number;
   current_page_object_id_ = entry.object_id();
 
   const auto page_resources = content_support::inherited_page_resources(document_, *page, limits_);
   if (!page_resources) return std::unexpected(page_resources.error());
   const ResourceContext resources{*page_resources, *page_resources,
-                                  !object_resolution::contains_key(*page, "Resources"), true, false};
+                                  !object_resolution::contains_key(*page, "Resources"), true,
+                                  false};
   if (object_resolution::contains_key(*page, "AA")) summary_.has_page_or_annotation_actions = true;
 
   PageExecutionState state;
   const auto context = fmt::format("page {}", number);
-  if (auto group = record_group_color_space(*page, resources, context + "/Group"); !group) return group;
+  if (auto group = record_group_color_space(*page, resources, context + "/Group"); !group)
+    return group;
 
   if (const auto* contents = page->find("Contents"); contents != nullptr) {
     if (auto run = execute_contents(*contents, resources, state, context, 0); !run) return run;
@@ -237,7 +255,8 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   const auto& list = *(*annots)->as_array();
   if (!list.empty()) summary_.has_annotations = true;
   for (std::size_t index = 0; index < list.size(); ++index) {
-    const auto annotation_value = object_resolution::resolve_optional(document_, list[index], depth);
+    const auto annotation_value =
+        object_resolution::resolve_optional(document_, list[index], depth);
     if (!annotation_value) return std::unexpected(annotation_value.error());
     if (*annotation_value == nullptr) continue;
     const auto* annotation = (*annotation_value)->as_dictionary();
@@ -245,20 +264,25 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
     const auto subtype = object_resolution::resolved_name(document_, *annotation, "Subtype", depth);
     if (!subtype) return std::unexpected(subtype.error());
     if (*subtype == "Widget") summary_.has_widget_annotations = true;
-    if (object_resolution::contains_key(*annotation, "A") || object_resolution::contains_key(*annotation, "AA")) {
+    if (object_resolution::contains_key(*annotation, "A") ||
+        object_resolution::contains_key(*annotation, "AA")) {
       summary_.has_page_or_annotation_actions = true;
     }
     const auto* appearance_entry = annotation->find("AP");
     if (appearance_entry == nullptr) continue;
-    const auto appearance = object_resolution::resolve_optional(document_, *appearance_entry, depth);
+    const auto appearance =
+        object_resolution::resolve_optional(document_, *appearance_entry, depth);
     if (!appearance) return std::unexpected(appearance.error());
     if (*appearance == nullptr || (*appearance)->as_dictionary() == nullptr) continue;
     const auto& states = *(*appearance)->as_dictionary();
     for (const auto* key : {"N", "R", "D"}) {
       const auto* value = states.find(key);
       if (value == nullptr) continue;
-      const auto appearance_context = fmt::format("page {}/annotation {}/appearance /{}", number, index, key);
-      if (auto run = execute_appearance_entry(*value, *page_resources, state, appearance_context, 0); !run) {
+      const auto appearance_context =
+          fmt::format("page {}/annotation {}/appearance /{}", number, index, key);
+      if (auto run =
+              execute_appearance_entry(*value, *page_resources, state, appearance_context, 0);
+          !run) {
         return run;
       }
     }
@@ -266,9 +290,10 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   return {};
 }
 
-PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, const ResourceContext& resources,
-                                                  PageExecutionState& state, std::string_view context,
-                                                  std::uint64_t depth) {
+PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
+                                                  const ResourceContext& resources,
+                                                  PageExecutionState& state,
+                                                  std::string_view context, std::uint64_t depth) {
   // Arrays of streams (which may nest) are walked with an explicit stack. An array that
   // contains itself would nest without end: it ends at once with the error that any finite
   // depth limit would give it. An array object met again in the same walk (shared by several
@@ -289,19 +314,22 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents, con
         return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
       }
       const auto id = value->as_reference();
-      const auto resolved = object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
+      const auto resolved =
+          object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
       if (!resolved) return std::unexpected(resolved.error());
       const PdfObject* target = *resolved;
       if (target != nullptr) {
         if (const auto* items = target->as_array()) {
-          if (id && on_path.contains(*id)) return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+          if (id && on_path.contains(*id))
+            return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
           if (!id || walked.insert(*id).second) {
             if (id) on_path.insert(*id);
             levels.push_back(Level{items, 0, id});
             ++depth;
           }
         } else if (const auto* stream = target->as_stream()) {
-          if (auto run = execute_stream(*stream, id, resources, state, context, depth); !run) return run;
+          if (auto run = execute_stream(*stream, id, resources, state, context, depth); !run)
+            return run;
         }
       }
     }
@@ -342,22 +370,26 @@ void prepare_stream_facts(const InlineImageTokenization& tokenized, std::optiona
 
 }  // namespace
 
-PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
-                                                const ResourceContext& resources, PageExecutionState& state,
-                                                std::string_view context, std::uint64_t depth) {
+PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& stream,
+                                                std::optional<PdfObjectId> id,
+                                                const ResourceContext& resources,
+                                                PageExecutionState& state, std::string_view context,
+                                                std::uint64_t depth) {
   const auto decoded = content_support::decode_content_stream_cached(
-      document_, stream, id, cache_, limits_.max_decoded_stream_size, limits_.max_total_decoded_content_size,
-      decoded_bytes_);
+      document_, stream, id, cache_, limits_.max_decoded_stream_size,
+      limits_.max_total_decoded_content_size, decoded_bytes_);
   if (!decoded) return std::unexpected(decoded.error());
   const std::string_view content = **decoded;
 
   // Every execution counts, repeats included, so that content painting the same streams over
   // and over ends within a bound that follows the decode budget.
   const auto total_limit = limits_.max_total_decoded_content_size;
-  const auto budget = total_limit > kExecutedBytesCeiling / 4 ? kExecutedBytesCeiling : total_limit * 4;
+  const auto budget =
+      total_limit > kExecutedBytesCeiling / 4 ? kExecutedBytesCeiling : total_limit * 4;
   const auto executed = saturating_add(executed_bytes_, content.size());
   if (executed > budget) {
-    return std::unexpected(PdfError::total_content_decode_limit(limits_.max_total_decoded_content_size));
+    return std::unexpected(
+        PdfError::total_content_decode_limit(limits_.max_total_decoded_content_size));
   }
   executed_bytes_ = executed;
 
@@ -373,7 +405,8 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
       const auto tokenized = tokenize_inline_images(content);
       prepare_stream_facts(tokenized, id, limit_scratch_, *prepared);
       if (prepared->balanced) {
-        const auto normalized = normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
+        const auto normalized =
+            normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
         prepared->operations = parse_content(normalized.view());
       }
       prepared_stream_bytes_ += content.size();
@@ -414,16 +447,18 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   return {};
 }
 
-PdfResult<bool> ContentExecutor::apply_stream_facts(const PreparedStream& prepared, StreamRun& run) {
+PdfResult<bool> ContentExecutor::apply_stream_facts(const PreparedStream& prepared,
+                                                    StreamRun& run) {
   const auto& resources = run.resources;
   const auto image_context = fmt::format("{}/inline image", run.context);
   for (const auto& image : prepared.images) {
     if (image.color_space && !resources.uncolored_type3_glyph) {
-      auto recorded = record_color_space(PdfObject::name(*image.color_space), resources, image_context,
-                                         run.inherited_names);
+      auto recorded = record_color_space(PdfObject::name(*image.color_space), resources,
+                                         image_context, run.inherited_names);
       if (!recorded) return std::unexpected(recorded.error());
     }
-    if (image.has_lzw && !summary_.inline_image_lzw_context) summary_.inline_image_lzw_context = image_context;
+    if (image.has_lzw && !summary_.inline_image_lzw_context)
+      summary_.inline_image_lzw_context = image_context;
     if (image.has_invalid_pdfa2_filter && !summary_.inline_image_invalid_filter_context) {
       summary_.inline_image_invalid_filter_context = image_context;
     }
@@ -432,14 +467,16 @@ PdfResult<bool> ContentExecutor::apply_stream_facts(const PreparedStream& prepar
     }
     if (image.rendering_intent) {
       auto intent = utf8::lossy_utf8(*image.rendering_intent);
-      if (!is_standard_rendering_intent(intent) && !summary_.invalid_rendering_intents.contains(intent)) {
+      if (!is_standard_rendering_intent(intent) &&
+          !summary_.invalid_rendering_intents.contains(intent)) {
         summary_.invalid_rendering_intents.emplace(std::move(intent), image_context);
       }
     }
   }
   if (!prepared.balanced) return false;
   for (const auto& finding : prepared.syntax_findings) {
-    add_finding(summary_.*finding.list, finding.object_id, fmt::format("{}{}", run.context, finding.suffix));
+    add_finding(summary_.*finding.list, finding.object_id,
+                fmt::format("{}{}", run.context, finding.suffix));
   }
   summary_.has_odd_hex_string = summary_.has_odd_hex_string || prepared.has_odd_hex_string;
   summary_.has_non_hex_character = summary_.has_non_hex_character || prepared.has_non_hex_character;
@@ -463,7 +500,8 @@ PdfResult<void> ContentExecutor::run_operation(const ContentOperation& operation
 }
 
 PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& operation,
-                                                   content_support::ContentOperator code, StreamRun& run) {
+                                                   content_support::ContentOperator code,
+                                                   StreamRun& run) {
   using Op = content_support::ContentOperator;
   const auto& op = operation.operator_name;
   const auto& operands = operation.operands;
@@ -471,8 +509,9 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
   auto& graphics = run.state.graphics;
   const auto depth = limits_.max_reference_depth;
   const auto lookup = [&](std::string_view category, std::string_view name) {
-    return content_support::resource(document_, limits_, rc.resources, rc.page_resources, rc.resources_are_inherited,
-                                     category, name, &run.inherited_names);
+    return content_support::resource(document_, limits_, rc.resources, rc.page_resources,
+                                     rc.resources_are_inherited, category, name,
+                                     &run.inherited_names);
   };
 
   if (code == Op::q) {
@@ -483,7 +522,8 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     run.state.saved.push_back(graphics);
     if (run.state.saved.size() >= 29) {
       add_finding(summary_.excessive_graphics_state_nesting, std::nullopt,
-                  fmt::format("{} reaches graphics-state nesting depth {}", run.context, run.state.saved.size()));
+                  fmt::format("{} reaches graphics-state nesting depth {}", run.context,
+                              run.state.saved.size()));
     }
     return {};
   }
@@ -506,8 +546,10 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     return {};
   }
   if (code == Op::CS || code == Op::cs) {
-    if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
-    auto selection = record_color_space(operands[0], rc, fmt::format("{}/{}", run.context, op), run.inherited_names);
+    if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph)
+      return {};
+    auto selection = record_color_space(operands[0], rc, fmt::format("{}/{}", run.context, op),
+                                        run.inherited_names);
     if (!selection) return std::unexpected(selection.error());
     if (code == Op::CS) {
       graphics.stroking_pattern = selection->is_pattern;
@@ -520,34 +562,42 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     }
     return {};
   }
-  if (code == Op::G || code == Op::g || code == Op::RG || code == Op::rg || code == Op::K || code == Op::k) {
+  if (code == Op::G || code == Op::g || code == Op::RG || code == Op::rg || code == Op::K ||
+      code == Op::k) {
     if (rc.uncolored_type3_glyph) return {};
     const char family = static_cast<char>(op[0] | 0x20);
     const auto* name = family == 'g' ? "DefaultGray" : family == 'r' ? "DefaultRGB" : "DefaultCMYK";
-    const auto* fallback = family == 'g' ? "DeviceGray" : family == 'r' ? "DeviceRGB" : "DeviceCMYK";
+    const auto* fallback = family == 'g'   ? "DeviceGray"
+                           : family == 'r' ? "DeviceRGB"
+                                           : "DeviceCMYK";
     auto selection = record_default_color_space(name, fallback, rc, run.context);
     if (!selection) return std::unexpected(selection.error());
     const bool stroking = op[0] >= 'A' && op[0] <= 'Z';
     (stroking ? graphics.stroking_pattern : graphics.nonstroking_pattern) = false;
-    (stroking ? graphics.stroking_color_space_selected : graphics.nonstroking_color_space_selected) = true;
+    (stroking ? graphics.stroking_color_space_selected
+              : graphics.nonstroking_color_space_selected) = true;
     return {};
   }
   if (code == Op::SCN || code == Op::scn) {
-    const bool pattern_side = code == Op::SCN ? graphics.stroking_pattern : graphics.nonstroking_pattern;
-    if (rc.uncolored_type3_glyph || !pattern_side || operands.empty() || operands.back().as_name() == nullptr) {
+    const bool pattern_side =
+        code == Op::SCN ? graphics.stroking_pattern : graphics.nonstroking_pattern;
+    if (rc.uncolored_type3_glyph || !pattern_side || operands.empty() ||
+        operands.back().as_name() == nullptr) {
       return {};
     }
     const auto& name = *operands.back().as_name();
     const auto found = lookup("Pattern", name);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return {};
-    return execute_pattern(**found, rc, run.state, fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)),
+    return execute_pattern(**found, rc, run.state,
+                           fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)),
                            run.depth + 1);
   }
   if (code == Op::ri) {
     if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
     auto intent = utf8::lossy_utf8(*operands[0].as_name());
-    if (!is_standard_rendering_intent(intent) && !summary_.invalid_rendering_intents.contains(intent)) {
+    if (!is_standard_rendering_intent(intent) &&
+        !summary_.invalid_rendering_intents.contains(intent)) {
       summary_.invalid_rendering_intents.emplace(std::move(intent), std::string(run.context));
     }
     return {};
@@ -566,7 +616,8 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     // one stream are both judged.
     auto key = content_support::resource_key(
         **found, fmt::format("{}/ExtGState /{}", run.context, utf8::lossy_utf8(name)));
-    if (extgstate_keys_.insert(key).second) summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
+    if (extgstate_keys_.insert(key).second)
+      summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
     const auto transparency = extgstate_has_transparency(dictionary);
     if (!transparency) return std::unexpected(transparency.error());
     if (*transparency) summary_.pages_with_transparency.insert(current_page_);
@@ -596,7 +647,8 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     const auto name_text = utf8::lossy_utf8(name);
     // A direct font is known by its stream and its resource name, so that two direct fonts in
     // one stream are told apart.
-    auto key = content_support::resource_key(**found, fmt::format("{}/Font /{}", run.context, name_text));
+    auto key =
+        content_support::resource_key(**found, fmt::format("{}/Font /{}", run.context, name_text));
     std::string description;
     if (const auto id = (*found)->as_reference()) {
       description = fmt::format("font object {} {}", id->object_number, id->generation);
@@ -608,7 +660,8 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     return {};
   }
   if (code == Op::Tr) {
-    if (operands.size() == 1 && operands[0].as_integer()) graphics.rendering_mode = *operands[0].as_integer();
+    if (operands.size() == 1 && operands[0].as_integer())
+      graphics.rendering_mode = *operands[0].as_integer();
     return {};
   }
   if (code == Op::ShowText) return show_text(operation, run);
@@ -619,10 +672,12 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return {};
     return execute_xobject(**found, XObjectUseKind::Painted, rc, run.state,
-                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)), run.depth + 1);
+                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)),
+                           run.depth + 1);
   }
   if (code == Op::sh) {
-    if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph) return {};
+    if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph)
+      return {};
     const auto& name = *operands[0].as_name();
     const auto found = lookup("Shading", name);
     if (!found) return std::unexpected(found.error());
@@ -632,11 +687,12 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     if (*resolved == nullptr) return {};
     const auto* shading = object_resolution::dictionary_based(**resolved);
     if (shading == nullptr) return {};
-    if (rc.inspect_pdfua_content) record_untagged_content(run.id, run.state.marked_content, run.context, "shading");
+    if (rc.inspect_pdfua_content)
+      record_untagged_content(run.id, run.state.marked_content, run.context, "shading");
     if (const auto* space = shading->find("ColorSpace")) {
-      auto recorded =
-          record_color_space(*space, rc, fmt::format("{}/Shading /{}", run.context, utf8::lossy_utf8(name)),
-                             run.inherited_names);
+      auto recorded = record_color_space(
+          *space, rc, fmt::format("{}/Shading /{}", run.context, utf8::lossy_utf8(name)),
+          run.inherited_names);
       if (!recorded) return std::unexpected(recorded.error());
     }
     return {};
@@ -654,7 +710,8 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
   return {};
 }
 
-PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& operation, StreamRun& run) {
+PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& operation,
+                                                        StreamRun& run) {
   const auto& operands = operation.operands;
   if (operands.empty()) return {};
   const auto depth = limits_.max_reference_depth;
@@ -666,8 +723,9 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
   const PdfDictionary* properties = nullptr;
   const auto& last = operands.back();
   if (const auto* name = last.as_name()) {
-    const auto found = content_support::resource(document_, limits_, rc.resources, rc.page_resources,
-                                                 rc.resources_are_inherited, "Properties", *name, &run.inherited_names);
+    const auto found = content_support::resource(document_, limits_, rc.resources,
+                                                 rc.page_resources, rc.resources_are_inherited,
+                                                 "Properties", *name, &run.inherited_names);
     if (!found) return std::unexpected(found.error());
     if (*found != nullptr) {
       const auto resolved = object_resolution::resolve_optional(document_, **found, depth);
@@ -691,7 +749,8 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
       lang = object_resolution::contains_key(*properties, "Lang");
       if (const auto* id = properties->find("MCID")) mcid = id->as_integer();
       if (is_name(operands[0], "Span")) {
-        const bool covered = lang || any_open(open, &MarkedContent::lang_present) || tagged_with_language(open);
+        const bool covered =
+            lang || any_open(open, &MarkedContent::lang_present) || tagged_with_language(open);
         const auto string_entry = [&](std::string_view key) -> PdfResult<bool> {
           const auto* entry = properties->find(key);
           if (entry == nullptr) return false;
@@ -706,17 +765,23 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
         if (!has_expansion) return std::unexpected(has_expansion.error());
         if (!covered) {
           if (has_actual) {
-            add_finding(summary_.span_actual_text_language_failures, run.id,
-                        fmt::format("{} Span marked content /ActualText has no local, inherited, or catalog /Lang",
-                                    run.context));
+            add_finding(
+                summary_.span_actual_text_language_failures, run.id,
+                fmt::format(
+                    "{} Span marked content /ActualText has no local, inherited, or catalog /Lang",
+                    run.context));
           }
           if (*has_alt) {
-            add_finding(summary_.span_alt_text_language_failures, run.id,
-                        fmt::format("{} Span marked content /Alt has no local, inherited, or catalog /Lang", run.context));
+            add_finding(
+                summary_.span_alt_text_language_failures, run.id,
+                fmt::format("{} Span marked content /Alt has no local, inherited, or catalog /Lang",
+                            run.context));
           }
           if (*has_expansion) {
-            add_finding(summary_.span_expansion_text_language_failures, run.id,
-                        fmt::format("{} Span marked content /E has no local, inherited, or catalog /Lang", run.context));
+            add_finding(
+                summary_.span_expansion_text_language_failures, run.id,
+                fmt::format("{} Span marked content /E has no local, inherited, or catalog /Lang",
+                            run.context));
           }
         }
       }
@@ -728,13 +793,16 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
 
   if (properties != nullptr) {
     const auto context = fmt::format("{} marked-content property list", run.context);
-    if (auto f = language::inspect_dictionary(document_, limits_, *properties, std::nullopt, context)) {
+    if (auto f =
+            language::inspect_dictionary(document_, limits_, *properties, std::nullopt, context)) {
       add_finding(summary_.language_failures, f->object_id, std::move(f->description));
     }
-    if (auto f = language::inspect_dictionary_pdfa23(document_, limits_, *properties, std::nullopt, context)) {
+    if (auto f = language::inspect_dictionary_pdfa23(document_, limits_, *properties, std::nullopt,
+                                                     context)) {
       add_finding(summary_.language_failures_pdfa23, f->object_id, std::move(f->description));
     }
-    if (auto f = language::inspect_dictionary_pdfua1(document_, limits_, *properties, std::nullopt, context)) {
+    if (auto f = language::inspect_dictionary_pdfua1(document_, limits_, *properties, std::nullopt,
+                                                     context)) {
       add_finding(summary_.language_failures_pdfua1, f->object_id, std::move(f->description));
     }
   }
@@ -763,15 +831,17 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
 
 void ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
   const auto& graphics = run.state.graphics;
-  if ((fills && !graphics.nonstroking_color_space_selected) || (strokes && !graphics.stroking_color_space_selected)) {
+  if ((fills && !graphics.nonstroking_color_space_selected) ||
+      (strokes && !graphics.stroking_color_space_selected)) {
     summary_.uses_default_gray = true;
   }
   if (graphics.overprint_mode != 0 &&
       ((strokes && graphics.stroking_icc_cmyk && graphics.stroking_overprint) ||
        (fills && graphics.nonstroking_icc_cmyk && graphics.nonstroking_overprint))) {
-    add_finding(summary_.icc_cmyk_overprint, std::nullopt,
-                fmt::format("{} paints ICCBased CMYK with overprint mode {} and enabled overprinting", run.context,
-                            graphics.overprint_mode));
+    add_finding(
+        summary_.icc_cmyk_overprint, std::nullopt,
+        fmt::format("{} paints ICCBased CMYK with overprint mode {} and enabled overprinting",
+                    run.context, graphics.overprint_mode));
   }
   if (run.resources.inspect_pdfua_content) {
     record_untagged_content(run.id, run.state.marked_content, run.context, "path painting");
@@ -797,7 +867,8 @@ PdfResult<void> ContentExecutor::reserve_form_invocation() {
 }
 
 const PdfDictionary* ContentExecutor::pattern_page_resources(const PdfDictionary* page_resources) {
-  if (page_resources == nullptr || page_resources->find("ColorSpace") == nullptr) return page_resources;
+  if (page_resources == nullptr || page_resources->find("ColorSpace") == nullptr)
+    return page_resources;
   auto& view = pattern_resources_[page_resources];
   if (!view) {
     view = std::make_unique<PdfDictionary>(*page_resources);
@@ -807,7 +878,8 @@ const PdfDictionary* ContentExecutor::pattern_page_resources(const PdfDictionary
 }
 
 PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjectUseKind kind,
-                                                 const ResourceContext& caller, PageExecutionState& state,
+                                                 const ResourceContext& caller,
+                                                 PageExecutionState& state,
                                                  std::string_view context, std::uint64_t depth) {
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
   const auto limit = limits_.max_reference_depth;
@@ -846,7 +918,8 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
     }
     const ResourceContext resources{own, caller.page_resources, false, caller.inspect_pdfua_content,
                                     caller.uncolored_type3_glyph};
-    auto result = record_group_color_space(*dictionary, resources, fmt::format("{}/Group", context));
+    auto result =
+        record_group_color_space(*dictionary, resources, fmt::format("{}/Group", context));
     if (result && is_stream) {
       const NestedRun nested(nested_runs_);
       if (id) form_stack_.push_back(*id);
@@ -863,10 +936,12 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
   if (kind == XObjectUseKind::Painted && caller.inspect_pdfua_content) {
     record_untagged_content(id, state.marked_content, context, "image XObject");
   }
-  const auto soft_mask = object_resolution::has_non_null_entry(document_, *dictionary, "SMask", limit);
+  const auto soft_mask =
+      object_resolution::has_non_null_entry(document_, *dictionary, "SMask", limit);
   if (!soft_mask) return std::unexpected(soft_mask.error());
   if (*soft_mask) summary_.pages_with_transparency.insert(current_page_);
-  const auto image_mask = object_resolution::resolved_bool(document_, *dictionary, "ImageMask", limit);
+  const auto image_mask =
+      object_resolution::resolved_bool(document_, *dictionary, "ImageMask", limit);
   if (!image_mask) return std::unexpected(image_mask.error());
   // A soft mask's samples are opacities, not colours: its /ColorSpace (DeviceGray by definition)
   // paints nothing and is not a colour-space use.
@@ -877,12 +952,12 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
       if (!recorded) return std::unexpected(recorded.error());
     }
   }
-  for (const auto& [mask_key, mask_kind] :
-       {std::pair{"Mask", XObjectUseKind::ExplicitMask}, std::pair{"SMask", XObjectUseKind::SoftMask}}) {
+  for (const auto& [mask_key, mask_kind] : {std::pair{"Mask", XObjectUseKind::ExplicitMask},
+                                            std::pair{"SMask", XObjectUseKind::SoftMask}}) {
     const auto* entry = dictionary->find(mask_key);
     if (entry == nullptr) continue;
-    if (auto run = execute_xobject(*entry, mask_kind, caller, state, fmt::format("{}/{}", context, mask_key),
-                                   depth + 1);
+    if (auto run = execute_xobject(*entry, mask_kind, caller, state,
+                                   fmt::format("{}/{}", context, mask_key), depth + 1);
         !run) {
       return run;
     }
@@ -908,9 +983,10 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
   return {};
 }
 
-PdfResult<void> ContentExecutor::execute_pattern(const PdfObject& object, const ResourceContext& caller,
-                                                 PageExecutionState& state, std::string_view context,
-                                                 std::uint64_t depth) {
+PdfResult<void> ContentExecutor::execute_pattern(const PdfObject& object,
+                                                 const ResourceContext& caller,
+                                                 PageExecutionState& state,
+                                                 std::string_view context, std::uint64_t depth) {
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
   const auto limit = limits_.max_reference_depth;
   const auto id = object.as_reference();
@@ -923,10 +999,12 @@ PdfResult<void> ContentExecutor::execute_pattern(const PdfObject& object, const 
     const auto* pattern = object_resolution::dictionary_based(**resolved);
     if (pattern == nullptr) return {};
     const auto* fallback = pattern_page_resources(caller.page_resources);
-    const auto type = object_resolution::resolved_integer(document_, *pattern, "PatternType", limit);
+    const auto type =
+        object_resolution::resolved_integer(document_, *pattern, "PatternType", limit);
     if (!type) return std::unexpected(type.error());
     if (*type == 2) {
-      const ResourceContext resources{caller.resources, fallback, caller.resources_are_inherited, false, false};
+      const ResourceContext resources{caller.resources, fallback, caller.resources_are_inherited,
+                                      false, false};
       return execute_shading_pattern(*pattern, resources, context);
     }
     if (*type != 1 || (*resolved)->as_stream() == nullptr) return {};
@@ -952,7 +1030,8 @@ PdfResult<void> ContentExecutor::execute_shading_pattern(const PdfDictionary& pa
                                                          std::string_view context) {
   const auto* entry = pattern.find("Shading");
   if (entry == nullptr) return {};
-  const auto shading = object_resolution::resolve_optional(document_, *entry, limits_.max_reference_depth);
+  const auto shading =
+      object_resolution::resolve_optional(document_, *entry, limits_.max_reference_depth);
   if (!shading) return std::unexpected(shading.error());
   if (*shading == nullptr) return {};
   const auto* dictionary = object_resolution::dictionary_based(**shading);
@@ -960,14 +1039,17 @@ PdfResult<void> ContentExecutor::execute_shading_pattern(const PdfDictionary& pa
   const auto* space = dictionary->find("ColorSpace");
   if (space == nullptr) return {};
   std::set<std::string> dropped;
-  auto recorded = record_color_space(*space, resources, fmt::format("{}/Shading", context), dropped);
+  auto recorded =
+      record_color_space(*space, resources, fmt::format("{}/Shading", context), dropped);
   if (!recorded) return std::unexpected(recorded.error());
   return {};
 }
 
 PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::SelectedFont& font,
-                                                      std::string_view shown, const ResourceContext& caller,
-                                                      PageExecutionState& state, std::uint64_t depth) {
+                                                      std::string_view shown,
+                                                      const ResourceContext& caller,
+                                                      PageExecutionState& state,
+                                                      std::uint64_t depth) {
   const auto limit = limits_.max_reference_depth;
   const auto resolved = object_resolution::resolve_optional(document_, font.object, limit);
   if (!resolved) return std::unexpected(resolved.error());
@@ -978,7 +1060,8 @@ PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::Sel
   if (*subtype != "Type3") return {};
   const auto* procedures_entry = dictionary.find("CharProcs");
   if (procedures_entry == nullptr) return {};
-  const auto procedures_value = object_resolution::resolve_optional(document_, *procedures_entry, limit);
+  const auto procedures_value =
+      object_resolution::resolve_optional(document_, *procedures_entry, limit);
   if (!procedures_value) return std::unexpected(procedures_value.error());
   if (*procedures_value == nullptr || (*procedures_value)->as_dictionary() == nullptr) return {};
   const auto& procedures = *(*procedures_value)->as_dictionary();
@@ -998,23 +1081,26 @@ PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::Sel
   const auto names = font_embedding::type3_glyph_names(found->second, shown);
   if (names.empty()) return {};
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
-  const ResourceContext resources{own, caller.page_resources, false, false, caller.uncolored_type3_glyph};
+  const ResourceContext resources{own, caller.page_resources, false, false,
+                                  caller.uncolored_type3_glyph};
   for (const auto& name : names) {
     const auto* entry = procedures.find(name);
     if (entry == nullptr) continue;
     const auto id = entry->as_reference();
     // A glyph procedure that is already running (its text shows itself) is not run again.
     if (id && !state.active_ids.insert(*id).second) continue;
-    auto run = execute_standalone_stream(*entry, resources, state,
-                                         fmt::format("{}/CharProc /{}", font.description, name), depth);
+    auto run = execute_standalone_stream(
+        *entry, resources, state, fmt::format("{}/CharProc /{}", font.description, name), depth);
     if (id) state.active_ids.erase(*id);
     if (!run) return run;
   }
   return {};
 }
 
-PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& object, const ResourceContext& resources,
-                                                           PageExecutionState& state, std::string_view context,
+PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& object,
+                                                           const ResourceContext& resources,
+                                                           PageExecutionState& state,
+                                                           std::string_view context,
                                                            std::uint64_t depth) {
   const auto limit = limits_.max_reference_depth;
   const auto resolved = object_resolution::resolve_optional(document_, object, limit);
@@ -1029,21 +1115,25 @@ PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& obje
     own.resources = *value != nullptr ? (*value)->as_dictionary() : nullptr;
   }
   const auto decoded = content_support::decode_content_stream_cached(
-      document_, stream, id, cache_, limits_.max_decoded_stream_size, limits_.max_total_decoded_content_size,
-      decoded_bytes_);
+      document_, stream, id, cache_, limits_.max_decoded_stream_size,
+      limits_.max_total_decoded_content_size, decoded_bytes_);
   if (!decoded) return std::unexpected(decoded.error());
-  own.uncolored_type3_glyph = resources.uncolored_type3_glyph || content_support::is_uncolored_type3_glyph(**decoded);
+  own.uncolored_type3_glyph =
+      resources.uncolored_type3_glyph || content_support::is_uncolored_type3_glyph(**decoded);
   const NestedRun nested(nested_runs_);
   return with_nested_state(state, state.graphics, [&](PageExecutionState& inner) {
     return execute_stream(stream, id, own, inner, context, depth);
   });
 }
 
-PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry, const PdfDictionary* page_resources,
-                                                          PageExecutionState& page_state, std::string_view context,
+PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry,
+                                                          const PdfDictionary* page_resources,
+                                                          PageExecutionState& page_state,
+                                                          std::string_view context,
                                                           std::uint64_t depth) {
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
-  const auto resolved = object_resolution::resolve_optional(document_, entry, limits_.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document_, entry, limits_.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return {};
   if ((*resolved)->as_stream() != nullptr) {
@@ -1051,7 +1141,8 @@ PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry
     const ResourceContext resources{page_resources, page_resources, false, false, false};
     PageExecutionState appearance;
     appearance.active_ids = std::move(page_state.active_ids);
-    auto run = execute_xobject(entry, XObjectUseKind::Appearance, resources, appearance, context, depth + 1);
+    auto run = execute_xobject(entry, XObjectUseKind::Appearance, resources, appearance, context,
+                               depth + 1);
     page_state.active_ids = std::move(appearance.active_ids);
     return run;
   }
@@ -1060,7 +1151,9 @@ PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry
   // Appearance states form one level below /N, /R and /D.
   for (const auto& state : states->entries()) {
     const auto state_context = fmt::format("{}/{}", context, utf8::lossy_utf8(state.key));
-    if (auto run = execute_appearance_entry(state.value, page_resources, page_state, state_context, 1); !run) {
+    if (auto run =
+            execute_appearance_entry(state.value, page_resources, page_state, state_context, 1);
+        !run) {
       return run;
     }
   }
@@ -1069,30 +1162,32 @@ PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry
 
 // ---------------------------------------------------------------------------------------------
 
-void ContentExecutor::record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
-                                      const std::string& bytes, const std::vector<MarkedContent>& open) {
+void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
+                                      std::int64_t rendering_mode, const std::string& bytes,
+                                      const std::vector<MarkedContent>& open) {
   auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
   if (inserted) {
-    summary_.fonts.push_back(content_support::FontUse{font.key, font.object, font.description, rendering_mode, {}, {}});
+    summary_.fonts.push_back(
+        content_support::FontUse{font.key, font.object, font.description, rendering_mode, {}, {}});
     text_run_positions_.emplace_back();
   }
   auto& use = summary_.fonts[position->second];
   if (rendering_mode != 3) use.shown_bytes += bytes;
-  FontTextRun run_record{bytes, any_open(open, &MarkedContent::actual_text_present), current_page_object_id_,
-                         std::nullopt, 1};
+  FontTextRun run_record{bytes, any_open(open, &MarkedContent::actual_text_present),
+                         current_page_object_id_, std::nullopt, 1};
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
     if (it->mcid) {
       run_record.marked_content_id = it->mcid;
       break;
     }
   }
-  std::string key = fmt::format("{}|{}|{}|", run_record.actual_text_present ? 1 : 0,
-                                run_record.page_object_id
-                                    ? fmt::format("{}.{}", run_record.page_object_id->object_number,
-                                                  run_record.page_object_id->generation)
-                                    : std::string("-"),
-                                run_record.marked_content_id ? fmt::format("{}", *run_record.marked_content_id)
-                                                             : std::string("-"));
+  std::string key = fmt::format(
+      "{}|{}|{}|", run_record.actual_text_present ? 1 : 0,
+      run_record.page_object_id ? fmt::format("{}.{}", run_record.page_object_id->object_number,
+                                              run_record.page_object_id->generation)
+                                : std::string("-"),
+      run_record.marked_content_id ? fmt::format("{}", *run_record.marked_content_id)
+                                   : std::string("-"));
   key += bytes;
   auto& positions = text_run_positions_[position->second];
   const auto [found, fresh] = positions.try_emplace(std::move(key), use.text_runs.size());
@@ -1104,23 +1199,28 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
   }
 }
 
-void ContentExecutor::record_untagged_content(std::optional<PdfObjectId> id, const std::vector<MarkedContent>& open,
+void ContentExecutor::record_untagged_content(std::optional<PdfObjectId> id,
+                                              const std::vector<MarkedContent>& open,
                                               std::string_view context, std::string_view kind) {
-  if (any_open(open, &MarkedContent::is_artifact) || any_open(open, &MarkedContent::is_tagged_content)) return;
+  if (any_open(open, &MarkedContent::is_artifact) ||
+      any_open(open, &MarkedContent::is_tagged_content))
+    return;
   add_finding(summary_.untagged_content, id,
-              fmt::format("{} contains {} that is neither /Artifact nor tagged real content", context, kind));
+              fmt::format("{} contains {} that is neither /Artifact nor tagged real content",
+                          context, kind));
 }
 
 void ContentExecutor::record_artifact_if_nested(bool is_artifact, std::optional<PdfObjectId> id,
-                                                const std::vector<MarkedContent>& open, std::string_view context) {
+                                                const std::vector<MarkedContent>& open,
+                                                std::string_view context) {
   if (!is_artifact || !any_open(open, &MarkedContent::is_tagged_content)) return;
   add_finding(summary_.artifacts_inside_tagged_content, id,
               fmt::format("{} contains /Artifact marked content inside tagged content", context));
 }
 
-void ContentExecutor::record_tagged_content_if_nested_in_artifact(bool is_tagged, std::optional<PdfObjectId> id,
-                                                                  const std::vector<MarkedContent>& open,
-                                                                  std::string_view context) {
+void ContentExecutor::record_tagged_content_if_nested_in_artifact(
+    bool is_tagged, std::optional<PdfObjectId> id, const std::vector<MarkedContent>& open,
+    std::string_view context) {
   if (!is_tagged || !any_open(open, &MarkedContent::is_artifact)) return;
   add_finding(summary_.tagged_content_inside_artifacts, id,
               fmt::format("{} contains tagged content inside /Artifact marked content", context));
@@ -1128,23 +1228,25 @@ void ContentExecutor::record_tagged_content_if_nested_in_artifact(bool is_tagged
 
 void ContentExecutor::record_form_mcid() {
   for (const auto& id : form_stack_) {
-    if (auto it = summary_.form_xobjects.find(id); it != summary_.form_xobjects.end()) it->second.contains_mcid = true;
+    if (auto it = summary_.form_xobjects.find(id); it != summary_.form_xobjects.end())
+      it->second.contains_mcid = true;
   }
 }
 
 bool ContentExecutor::tagged_with_language(const std::vector<MarkedContent>& open) const {
   if (!current_page_object_id_) return false;
   return std::any_of(open.begin(), open.end(), [&](const MarkedContent& m) {
-    return m.mcid && tagged_text_language_.contains(TaggedMarkedContent{*current_page_object_id_, *m.mcid});
+    return m.mcid &&
+           tagged_text_language_.contains(TaggedMarkedContent{*current_page_object_id_, *m.mcid});
   });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Colour spaces and transparency.
 
-PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(PdfObject value, const ResourceContext& resources,
-                                                                   std::string context,
-                                                                   std::set<std::string>& inherited_names) {
+PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
+    PdfObject value, const ResourceContext& resources, std::string context,
+    std::set<std::string>& inherited_names) {
   auto resolved = resolve_color_space(std::move(value), resources, &inherited_names, 0);
   if (!resolved) return std::unexpected(resolved.error());
   ColorSpaceSelection selection;
@@ -1160,9 +1262,11 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(PdfObject val
   auto key = context;
   key.push_back('\0');
   key += object_fingerprint(*resolved);
-  const auto [found, fresh] = color_space_positions_.try_emplace(std::move(key), summary_.selected_color_spaces.size());
+  const auto [found, fresh] =
+      color_space_positions_.try_emplace(std::move(key), summary_.selected_color_spaces.size());
   if (fresh) {
-    summary_.selected_color_spaces.push_back(SelectedColorSpace{std::move(*resolved), std::move(context), 1});
+    summary_.selected_color_spaces.push_back(
+        SelectedColorSpace{std::move(*resolved), std::move(context), 1});
   } else {
     auto& earlier = summary_.selected_color_spaces[found->second];
     earlier.occurrences = saturating_add(earlier.occurrences, 1);
@@ -1170,7 +1274,8 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(PdfObject val
   return selection;
 }
 
-PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value, const ResourceContext& resources,
+PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
+                                                          const ResourceContext& resources,
                                                           std::set<std::string>* inherited_names,
                                                           std::uint64_t depth) {
   // Each step resolves one level; the chain of levels is bounded by the depth limit and by the
@@ -1178,7 +1283,8 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value, const
   if (depth > limits_.max_reference_depth || depth > kNestingCeiling) {
     return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
   }
-  const auto resolved = object_resolution::resolve_optional(document_, value, limits_.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document_, value, limits_.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   PdfObject current = *resolved != nullptr ? **resolved : std::move(value);
 
@@ -1193,19 +1299,20 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value, const
                                           {"DeviceCMYK", "CMYK", "DefaultCMYK"}};
     for (const auto& device : kDevices) {
       if (*name != device.full && *name != device.abbreviation) continue;
-      const auto found = content_support::resource(document_, limits_, resources.resources, resources.page_resources,
-                                                   resources.resources_are_inherited, "ColorSpace",
-                                                   device.default_name, nullptr);
+      const auto found = content_support::resource(
+          document_, limits_, resources.resources, resources.page_resources,
+          resources.resources_are_inherited, "ColorSpace", device.default_name, nullptr);
       if (!found) return std::unexpected(found.error());
       if (*found == nullptr) return PdfObject::name(std::string(device.full));
       return resolve_color_space(**found, resources, inherited_names, depth + 1);
     }
-    const auto found = content_support::resource(document_, limits_, resources.resources, resources.page_resources,
-                                                 resources.resources_are_inherited, "ColorSpace", *name,
-                                                 inherited_names);
+    const auto found = content_support::resource(
+        document_, limits_, resources.resources, resources.page_resources,
+        resources.resources_are_inherited, "ColorSpace", *name, inherited_names);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return current;
-    const auto device = content_support::resolves_to_device_color_space(document_, **found, limits_);
+    const auto device =
+        content_support::resolves_to_device_color_space(document_, **found, limits_);
     if (!device) return std::unexpected(device.error());
     if (*device && inherited_names != nullptr) inherited_names->erase(utf8::lossy_utf8(*name));
     return resolve_color_space(**found, resources, inherited_names, depth + 1);
@@ -1232,25 +1339,27 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value, const
   return current;
 }
 
-PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(std::string_view name,
-                                                                           std::string_view fallback,
-                                                                           const ResourceContext& resources,
-                                                                           std::string_view context) {
-  auto found = content_support::resource_once(document_, limits_, resources.resources, "ColorSpace", name);
+PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(
+    std::string_view name, std::string_view fallback, const ResourceContext& resources,
+    std::string_view context) {
+  auto found =
+      content_support::resource_once(document_, limits_, resources.resources, "ColorSpace", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) {
-    found = content_support::resource_once(document_, limits_, resources.page_resources, "ColorSpace", name);
+    found = content_support::resource_once(document_, limits_, resources.page_resources,
+                                           "ColorSpace", name);
     if (!found) return std::unexpected(found.error());
   }
   PdfObject value = *found != nullptr ? **found : PdfObject::name(std::string(fallback));
   ResourceContext own = resources;
   own.resources_are_inherited = false;
   std::set<std::string> dropped;
-  return record_color_space(std::move(value), own, fmt::format("{}/{}", context, utf8::lossy_utf8(name)),
-                            dropped);
+  return record_color_space(std::move(value), own,
+                            fmt::format("{}/{}", context, utf8::lossy_utf8(name)), dropped);
 }
 
-PdfResult<void> ContentExecutor::record_group_color_space(const PdfDictionary& owner, const ResourceContext& resources,
+PdfResult<void> ContentExecutor::record_group_color_space(const PdfDictionary& owner,
+                                                          const ResourceContext& resources,
                                                           std::string_view context) {
   const auto depth = limits_.max_reference_depth;
   const auto* entry = owner.find("Group");
@@ -1279,7 +1388,8 @@ PdfResult<bool> ContentExecutor::transparency_group_present(const PdfDictionary&
   const auto group = object_resolution::resolve_optional(document_, *entry, depth);
   if (!group) return std::unexpected(group.error());
   if (*group == nullptr || (*group)->as_dictionary() == nullptr) return false;
-  const auto subtype = object_resolution::resolved_name(document_, *(*group)->as_dictionary(), "S", depth);
+  const auto subtype =
+      object_resolution::resolved_name(document_, *(*group)->as_dictionary(), "S", depth);
   if (!subtype) return std::unexpected(subtype.error());
   return *subtype == "Transparency";
 }
@@ -1310,10 +1420,10 @@ PdfResult<bool> ContentExecutor::extgstate_has_transparency(const PdfDictionary&
 
 namespace content_support {
 
-PdfResult<ContentExecutionSummary> execute_content(const platform::ReaderDocument& document,
-                                                   const std::vector<PageEntry>& pages, DecodedContentCache& cache,
-                                                   const std::set<TaggedMarkedContent>& tagged_text_language,
-                                                   const SafetyLimits& limits) {
+PdfResult<ContentExecutionSummary> execute_content(
+    const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+    DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
+    const SafetyLimits& limits) {
   ContentExecutor executor(document, limits, cache, tagged_text_language);
   std::uint32_t number = 0;
   for (const auto& entry : pages) {

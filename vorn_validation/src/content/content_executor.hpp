@@ -43,13 +43,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/object_id.hpp"
 #include "content/content_parser.hpp"
 #include "content/content_resources.hpp"
 #include "content/content_summary.hpp"
 #include "content/content_support.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "base/object_id.hpp"
 #include "document/page_tree.hpp"
 #include "document/simple_font_encoding.hpp"
 #include "platform/reader.hpp"
@@ -151,8 +151,9 @@ class ContentExecutor {
   ContentExecutionSummary take_summary();
 
   // Runs one /Contents value (a stream, or arrays of streams) with context `context`.
-  PdfResult<void> execute_contents(const platform::PdfObject& contents, const ResourceContext& resources,
-                                   PageExecutionState& state, std::string_view context, std::uint64_t depth);
+  PdfResult<void> execute_contents(const platform::PdfObject& contents,
+                                   const ResourceContext& resources, PageExecutionState& state,
+                                   std::string_view context, std::uint64_t depth);
 
   // Nested content. `depth` is the nesting level of the nested item (one more than that of the
   // stream that uses it); beyond `max_reference_depth` or `kContentNestingCeiling` it is
@@ -163,16 +164,17 @@ class ContentExecutor {
   // once per resource key in `xobjects`; a form runs (within `max_form_invocations`), an image
   // records its colour space and runs its /Mask, /SMask and /Alternates.
   PdfResult<void> execute_xobject(const platform::PdfObject& object, XObjectUseKind kind,
-                                  const ResourceContext& caller, PageExecutionState& state, std::string_view context,
-                                  std::uint64_t depth);
+                                  const ResourceContext& caller, PageExecutionState& state,
+                                  std::string_view context, std::uint64_t depth);
   // A pattern selected by SCN or scn: a tiling pattern runs, a shading pattern records the
   // colour space of its shading. The page's named colour spaces never apply inside a pattern.
   PdfResult<void> execute_pattern(const platform::PdfObject& object, const ResourceContext& caller,
-                                  PageExecutionState& state, std::string_view context, std::uint64_t depth);
+                                  PageExecutionState& state, std::string_view context,
+                                  std::uint64_t depth);
   // The glyph procedures that `shown` selects in a Type 3 font, each distinct name once.
-  PdfResult<void> execute_type3_glyphs(const content_support::SelectedFont& font, std::string_view shown,
-                                       const ResourceContext& caller, PageExecutionState& state,
-                                       std::uint64_t depth);
+  PdfResult<void> execute_type3_glyphs(const content_support::SelectedFont& font,
+                                       std::string_view shown, const ResourceContext& caller,
+                                       PageExecutionState& state, std::uint64_t depth);
   // One annotation appearance entry (/N, /R or /D): a stream runs as a form; at depth 0 a
   // dictionary of appearance states runs each state's stream.
   PdfResult<void> execute_appearance_entry(const platform::PdfObject& entry,
@@ -181,18 +183,24 @@ class ContentExecutor {
                                            std::uint64_t depth);
 
   // Resolves `value` as a colour space, records it with `context` and answers the two flags.
-  PdfResult<ColorSpaceSelection> record_color_space(platform::PdfObject value, const ResourceContext& resources,
-                                                    std::string context, std::set<std::string>& inherited_names);
+  PdfResult<ColorSpaceSelection> record_color_space(platform::PdfObject value,
+                                                    const ResourceContext& resources,
+                                                    std::string context,
+                                                    std::set<std::string>& inherited_names);
   // The colour space `value` after resolution of names, defaults, Indexed bases and
   // Separation/DeviceN alternates.
-  PdfResult<platform::PdfObject> resolve_color_space(platform::PdfObject value, const ResourceContext& resources,
-                                                     std::set<std::string>* inherited_names, std::uint64_t depth);
+  PdfResult<platform::PdfObject> resolve_color_space(platform::PdfObject value,
+                                                     const ResourceContext& resources,
+                                                     std::set<std::string>* inherited_names,
+                                                     std::uint64_t depth);
   // Records the Default space `name` of the resources, or `fallback`, with "{context}/{name}".
-  PdfResult<ColorSpaceSelection> record_default_color_space(std::string_view name, std::string_view fallback,
+  PdfResult<ColorSpaceSelection> record_default_color_space(std::string_view name,
+                                                            std::string_view fallback,
                                                             const ResourceContext& resources,
                                                             std::string_view context);
   // Records the /CS of the owner's /Group and notes a transparency group on the current page.
-  PdfResult<void> record_group_color_space(const platform::PdfDictionary& owner, const ResourceContext& resources,
+  PdfResult<void> record_group_color_space(const platform::PdfDictionary& owner,
+                                           const ResourceContext& resources,
                                            std::string_view context);
   PdfResult<bool> transparency_group_present(const platform::PdfDictionary& owner);
   PdfResult<bool> extgstate_has_transparency(const platform::PdfDictionary& dictionary);
@@ -208,17 +216,19 @@ class ContentExecutor {
   // is not balanced and runs no operations.
   PdfResult<bool> apply_stream_facts(const PreparedStream& prepared, StreamRun& run);
   PdfResult<void> run_operation(const ContentOperation& operation, StreamRun& run);
-  PdfResult<void> execute_operation(const ContentOperation& operation, content_support::ContentOperator code,
-                                    StreamRun& run);
+  PdfResult<void> execute_operation(const ContentOperation& operation,
+                                    content_support::ContentOperator code, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> show_text(const ContentOperation& operation, StreamRun& run);
   void paint(bool fills, bool strokes, StreamRun& run);
 
-  PdfResult<void> execute_shading_pattern(const platform::PdfDictionary& pattern, const ResourceContext& resources,
+  PdfResult<void> execute_shading_pattern(const platform::PdfDictionary& pattern,
+                                          const ResourceContext& resources,
                                           std::string_view context);
   // A glyph procedure: its own /Resources or the font's, uncoloured when the flag says so or
   // its content starts with the d1 operator.
-  PdfResult<void> execute_standalone_stream(const platform::PdfObject& object, const ResourceContext& resources,
+  PdfResult<void> execute_standalone_stream(const platform::PdfObject& object,
+                                            const ResourceContext& resources,
                                             PageExecutionState& state, std::string_view context,
                                             std::uint64_t depth);
   // Checks and counts one form execution: `FormInvocationLimit` once `max_form_invocations` ran.
@@ -226,12 +236,14 @@ class ContentExecutor {
   // `ReferenceDepth` when nested content at `depth` lies beyond the limit or the ceiling.
   PdfResult<void> check_nesting(std::uint64_t depth) const;
   // The page resources without their /ColorSpace entry, for patterns; kept for the page.
-  const platform::PdfDictionary* pattern_page_resources(const platform::PdfDictionary* page_resources);
+  const platform::PdfDictionary* pattern_page_resources(
+      const platform::PdfDictionary* page_resources);
 
   void record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
                        const std::string& bytes, const std::vector<MarkedContent>& open);
-  void record_untagged_content(std::optional<PdfObjectId> id, const std::vector<MarkedContent>& open,
-                               std::string_view context, std::string_view kind);
+  void record_untagged_content(std::optional<PdfObjectId> id,
+                               const std::vector<MarkedContent>& open, std::string_view context,
+                               std::string_view kind);
   void record_artifact_if_nested(bool is_artifact, std::optional<PdfObjectId> id,
                                  const std::vector<MarkedContent>& open, std::string_view context);
   void record_tagged_content_if_nested_in_artifact(bool is_tagged, std::optional<PdfObjectId> id,
@@ -240,7 +252,8 @@ class ContentExecutor {
   void record_form_mcid();
   bool tagged_with_language(const std::vector<MarkedContent>& open) const;
   // Appends a finding unless the same finding is already in the list or the list is full.
-  void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id, std::string description);
+  void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
+                   std::string description);
   // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
   void merge_limit_findings();
 
@@ -260,7 +273,8 @@ class ContentExecutor {
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> prepared_streams_;
   std::uint64_t prepared_stream_bytes_ = 0;
   // Pattern views of page resources, by the page resources they were made from (this page's).
-  std::map<const platform::PdfDictionary*, std::unique_ptr<platform::PdfDictionary>> pattern_resources_;
+  std::map<const platform::PdfDictionary*, std::unique_ptr<platform::PdfDictionary>>
+      pattern_resources_;
   // The encodings of the Type 3 fonts met so far.
   std::map<ResourceKey, font_embedding::SimpleFontEncoding> type3_encodings_;
   std::uint32_t current_page_ = 0;
@@ -270,7 +284,8 @@ class ContentExecutor {
   std::unordered_map<std::string, std::size_t> color_space_positions_;
   std::vector<std::unordered_map<std::string, std::size_t>> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
-  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_set<std::string>> findings_seen_;
+  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_set<std::string>>
+      findings_seen_;
   // Where the byte-level limit checks write before their findings are merged.
   ContentExecutionSummary limit_scratch_;
 };
@@ -280,10 +295,10 @@ namespace content_support {
 // Runs the content of every page in order. Errors: `UnexpectedObject` "page is not a
 // dictionary", the decode limits, `ReferenceDepth` and the errors of object resolution; no
 // partial summary is returned.
-PdfResult<ContentExecutionSummary> execute_content(const platform::ReaderDocument& document,
-                                                   const std::vector<PageEntry>& pages, DecodedContentCache& cache,
-                                                   const std::set<TaggedMarkedContent>& tagged_text_language,
-                                                   const SafetyLimits& limits);
+PdfResult<ContentExecutionSummary> execute_content(
+    const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+    DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
+    const SafetyLimits& limits);
 
 }  // namespace content_support
 

@@ -20,7 +20,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start) {
   RawParser parser(content, start, std::numeric_limits<std::uint64_t>::max(),
                    std::numeric_limits<std::uint64_t>::max());
-  const auto value = content[start] == '(' ? parser.parse_literal_string() : parser.parse_hex_string();
+  const auto value =
+      content[start] == '(' ? parser.parse_literal_string() : parser.parse_hex_string();
   if (!value) return std::nullopt;
   const auto* text = value->get<RawValue::String>();
   if (text == nullptr) return std::nullopt;
@@ -71,7 +72,8 @@ std::optional<PdfObject> parse_content_number(std::string_view token) {
     return PdfObject::integer(value);
   }
   double value = 0;
-  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                      std::chars_format::fixed);
   if (result.ec == std::errc::result_out_of_range) {
     value = std::numeric_limits<double>::infinity();
   } else if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
@@ -104,7 +106,8 @@ void ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
     entries.push_back({*key, std::move(value)});
     ++i;
   }
-  add_value(PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries))), operands);
+  add_value(PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries))),
+            operands);
 }
 
 std::optional<ContentOperation> ContentParser::next() {
@@ -112,9 +115,11 @@ std::optional<ContentOperation> ContentParser::next() {
   while (auto token = next_content_token(content_, cursor_)) {
     cursor_ = token->end;
     const auto first = static_cast<unsigned char>(content_[token->start]);
-    const bool opens_dictionary = first == '<' && token->start + 1 < content_.size() && content_[token->start + 1] == '<';
+    const bool opens_dictionary =
+        first == '<' && token->start + 1 < content_.size() && content_[token->start + 1] == '<';
     const bool opens = first == '[' || opens_dictionary;
-    const bool closes_dictionary = first == '>' && token->start + 1 < content_.size() && content_[token->start + 1] == '>';
+    const bool closes_dictionary =
+        first == '>' && token->start + 1 < content_.size() && content_[token->start + 1] == '>';
     if (closes_dictionary) cursor_ = token->start + 2;
     const bool closes = first == ']' || closes_dictionary;
     if (skipped_depth_ > 0) {
@@ -141,7 +146,8 @@ std::optional<ContentOperation> ContentParser::next() {
     }
     if (std::holds_alternative<ContentToken::Other>(token->value)) {
       if (first == '(' || first == '<') {
-        if (auto text = parse_string_at(content_, token->start)) add_value(std::move(*text), operands);
+        if (auto text = parse_string_at(content_, token->start))
+          add_value(std::move(*text), operands);
       }
       continue;  // a stray ), >, { or }
     }

@@ -10,13 +10,15 @@ namespace vorn::content_support {
 using platform::PdfDictionary;
 using platform::PdfObject;
 
-PdfResult<const PdfObject*> resource_once(const platform::ReaderDocument& document, const SafetyLimits& limits,
+PdfResult<const PdfObject*> resource_once(const platform::ReaderDocument& document,
+                                          const SafetyLimits& limits,
                                           const PdfDictionary* resources, std::string_view category,
                                           std::string_view name) {
   if (resources == nullptr) return nullptr;
   const auto* entry = resources->find(category);
   if (entry == nullptr) return nullptr;
-  const auto resolved = object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return nullptr;
   const auto* dictionary = (*resolved)->as_dictionary();
@@ -24,18 +26,22 @@ PdfResult<const PdfObject*> resource_once(const platform::ReaderDocument& docume
   return dictionary->find(name);
 }
 
-PdfResult<const PdfObject*> resource(const platform::ReaderDocument& document, const SafetyLimits& limits,
-                                     const PdfDictionary* resources, const PdfDictionary* page_resources,
-                                     bool resources_are_inherited, std::string_view category, std::string_view name,
+PdfResult<const PdfObject*> resource(const platform::ReaderDocument& document,
+                                     const SafetyLimits& limits, const PdfDictionary* resources,
+                                     const PdfDictionary* page_resources,
+                                     bool resources_are_inherited, std::string_view category,
+                                     std::string_view name,
                                      std::set<std::string>* inherited_names) {
   auto own = resource_once(document, limits, resources, category, name);
   if (!own) return own;
   if (*own != nullptr) {
-    if (resources_are_inherited && inherited_names != nullptr) inherited_names->insert(utf8::lossy_utf8(name));
+    if (resources_are_inherited && inherited_names != nullptr)
+      inherited_names->insert(utf8::lossy_utf8(name));
     return own;
   }
   auto page = resource_once(document, limits, page_resources, category, name);
-  if (page && *page != nullptr && inherited_names != nullptr) inherited_names->insert(utf8::lossy_utf8(name));
+  if (page && *page != nullptr && inherited_names != nullptr)
+    inherited_names->insert(utf8::lossy_utf8(name));
   return page;
 }
 
@@ -54,26 +60,32 @@ ContentOperator classify_operator(std::string_view name) {
   using enum ContentOperator;
   // Built once, read-only afterwards: safe to share between threads.
   static const std::unordered_map<std::string_view, ContentOperator> kOperators = {
-      {"b", FillStroke},  {"B", FillStroke}, {"b*", FillStroke}, {"B*", FillStroke}, {"BDC", BDC},
-      {"BI", BI},         {"BMC", BMC},      {"BT", Passive},     {"BX", Passive},     {"c", Passive},
-      {"cm", Passive},    {"CS", CS},        {"cs", cs},          {"d", Passive},      {"d0", Passive},
-      {"d1", Passive},    {"Do", Do},        {"DP", DP},          {"EI", Passive},     {"EMC", EMC},
-      {"ET", Passive},    {"EX", Passive},   {"f", Fill},         {"F", Fill},         {"f*", Fill},
-      {"g", g},           {"G", G},          {"gs", gs},          {"h", Passive},      {"i", Passive},
-      {"ID", Passive},    {"j", Passive},    {"J", Passive},      {"k", k},            {"K", K},
-      {"l", Passive},     {"m", Passive},    {"M", Passive},      {"MP", Passive},     {"n", Passive},
-      {"q", q},           {"Q", Q},          {"re", Passive},     {"RG", RG},          {"rg", rg},
-      {"ri", ri},         {"s", Stroke},     {"S", Stroke},       {"SC", Passive},     {"sc", Passive},
-      {"SCN", SCN},       {"scn", scn},      {"sh", sh},          {"T*", Passive},     {"Tc", Passive},
-      {"Td", Passive},    {"TD", Passive},   {"Tf", Tf},          {"Tj", ShowText},    {"TJ", ShowText},
-      {"TL", Passive},    {"Tm", Passive},   {"Tr", Tr},          {"Ts", Passive},     {"Tw", Passive},
-      {"Tz", Passive},    {"v", Passive},    {"w", Passive},      {"W", Passive},      {"W*", Passive},
-      {"y", Passive},     {"'", ShowText},   {"\"", ShowText}};
+      {"b", FillStroke}, {"B", FillStroke}, {"b*", FillStroke}, {"B*", FillStroke},
+      {"BDC", BDC},      {"BI", BI},        {"BMC", BMC},       {"BT", Passive},
+      {"BX", Passive},   {"c", Passive},    {"cm", Passive},    {"CS", CS},
+      {"cs", cs},        {"d", Passive},    {"d0", Passive},    {"d1", Passive},
+      {"Do", Do},        {"DP", DP},        {"EI", Passive},    {"EMC", EMC},
+      {"ET", Passive},   {"EX", Passive},   {"f", Fill},        {"F", Fill},
+      {"f*", Fill},      {"g", g},          {"G", G},           {"gs", gs},
+      {"h", Passive},    {"i", Passive},    {"ID", Passive},    {"j", Passive},
+      {"J", Passive},    {"k", k},          {"K", K},           {"l", Passive},
+      {"m", Passive},    {"M", Passive},    {"MP", Passive},    {"n", Passive},
+      {"q", q},          {"Q", Q},          {"re", Passive},    {"RG", RG},
+      {"rg", rg},        {"ri", ri},        {"s", Stroke},      {"S", Stroke},
+      {"SC", Passive},   {"sc", Passive},   {"SCN", SCN},       {"scn", scn},
+      {"sh", sh},        {"T*", Passive},   {"Tc", Passive},    {"Td", Passive},
+      {"TD", Passive},   {"Tf", Tf},        {"Tj", ShowText},   {"TJ", ShowText},
+      {"TL", Passive},   {"Tm", Passive},   {"Tr", Tr},         {"Ts", Passive},
+      {"Tw", Passive},   {"Tz", Passive},   {"v", Passive},     {"w", Passive},
+      {"W", Passive},    {"W*", Passive},   {"y", Passive},     {"'", ShowText},
+      {"\"", ShowText}};
   const auto found = kOperators.find(name);
   return found == kOperators.end() ? Undefined : found->second;
 }
 
-bool is_pdf_1_4_operator(std::string_view name) { return classify_operator(name) != ContentOperator::Undefined; }
+bool is_pdf_1_4_operator(std::string_view name) {
+  return classify_operator(name) != ContentOperator::Undefined;
+}
 
 void collect_shown_text_bytes(const std::vector<PdfObject>& operands, std::string& out) {
   // Arrays are descended with an explicit stack, in order.
@@ -90,15 +102,17 @@ void collect_shown_text_bytes(const std::vector<PdfObject>& operands, std::strin
   }
 }
 
-PdfResult<bool> resolves_to_device_color_space(const platform::ReaderDocument& document, const PdfObject& object,
+PdfResult<bool> resolves_to_device_color_space(const platform::ReaderDocument& document,
+                                               const PdfObject& object,
                                                const SafetyLimits& limits) {
-  const auto resolved = object_resolution::resolve_optional(document, object, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, object, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return false;
   const auto* name = (*resolved)->as_name();
   if (name == nullptr) return false;
-  return *name == "DeviceGray" || *name == "DeviceRGB" || *name == "DeviceCMYK" || *name == "G" || *name == "RGB" ||
-         *name == "CMYK";
+  return *name == "DeviceGray" || *name == "DeviceRGB" || *name == "DeviceCMYK" || *name == "G" ||
+         *name == "RGB" || *name == "CMYK";
 }
 
 PdfResult<bool> is_icc_cmyk(const platform::ReaderDocument& document, const PdfObject& object,
@@ -116,7 +130,8 @@ PdfResult<bool> is_icc_cmyk(const platform::ReaderDocument& document, const PdfO
   if (*profile == nullptr) return false;
   const auto* stream = (*profile)->as_stream();
   if (stream == nullptr) return false;
-  const auto components = object_resolution::resolved_integer(document, stream->dictionary, "N", depth);
+  const auto components =
+      object_resolution::resolved_integer(document, stream->dictionary, "N", depth);
   if (!components) return std::unexpected(components.error());
   return *components == 4;
 }

@@ -22,30 +22,60 @@ namespace vorn::content_support {
 PdfResult<const platform::PdfObject*> resource_once(const platform::ReaderDocument& document,
                                                     const SafetyLimits& limits,
                                                     const platform::PdfDictionary* resources,
-                                                    std::string_view category, std::string_view name);
+                                                    std::string_view category,
+                                                    std::string_view name);
 
 // Looks `name` up in `resources` first and then in `page_resources`. When a set is given, the
 // name (as text) is added to it for a hit that comes from the page: a hit in `resources` when
 // `resources_are_inherited`, and every hit in `page_resources`.
-PdfResult<const platform::PdfObject*> resource(const platform::ReaderDocument& document, const SafetyLimits& limits,
+PdfResult<const platform::PdfObject*> resource(const platform::ReaderDocument& document,
+                                               const SafetyLimits& limits,
                                                const platform::PdfDictionary* resources,
                                                const platform::PdfDictionary* page_resources,
-                                               bool resources_are_inherited, std::string_view category,
-                                               std::string_view name, std::set<std::string>* inherited_names);
+                                               bool resources_are_inherited,
+                                               std::string_view category, std::string_view name,
+                                               std::set<std::string>* inherited_names);
 
 // A reference is keyed by its id; any other object by `context`.
 ResourceKey resource_key(const platform::PdfObject& object, std::string_view context);
 
 // The boolean under `key`, resolved; none when absent or of another kind.
 PdfResult<std::optional<bool>> resolved_bool(const platform::ReaderDocument& document,
-                                             const platform::PdfDictionary& dictionary, std::string_view key,
-                                             std::uint64_t maximum_depth);
+                                             const platform::PdfDictionary& dictionary,
+                                             std::string_view key, std::uint64_t maximum_depth);
 
 // The operators that content execution tells apart. `Undefined`: not defined by PDF 1.4;
 // `Passive`: defined, with nothing to record.
 enum class ContentOperator : std::uint8_t {
-  Undefined, Passive, q, Q, BMC, BDC, DP, EMC, CS, cs, G, g, RG, rg, K, k, SCN, scn, ri, gs, Tf, Tr,
-  ShowText, Do, sh, Fill, Stroke, FillStroke, BI,
+  Undefined,
+  Passive,
+  q,
+  Q,
+  BMC,
+  BDC,
+  DP,
+  EMC,
+  CS,
+  cs,
+  G,
+  g,
+  RG,
+  rg,
+  K,
+  k,
+  SCN,
+  scn,
+  ri,
+  gs,
+  Tf,
+  Tr,
+  ShowText,
+  Do,
+  sh,
+  Fill,
+  Stroke,
+  FillStroke,
+  BI,
 };
 ContentOperator classify_operator(std::string_view name);
 
@@ -57,10 +87,11 @@ void collect_shown_text_bytes(const std::vector<platform::PdfObject>& operands, 
 
 // The object resolves to one of the names DeviceGray, DeviceRGB, DeviceCMYK, G, RGB, CMYK.
 PdfResult<bool> resolves_to_device_color_space(const platform::ReaderDocument& document,
-                                               const platform::PdfObject& object, const SafetyLimits& limits);
+                                               const platform::PdfObject& object,
+                                               const SafetyLimits& limits);
 
 // The object resolves to [/ICCBased stream ...] whose stream has /N 4.
-PdfResult<bool> is_icc_cmyk(const platform::ReaderDocument& document, const platform::PdfObject& object,
-                            const SafetyLimits& limits);
+PdfResult<bool> is_icc_cmyk(const platform::ReaderDocument& document,
+                            const platform::PdfObject& object, const SafetyLimits& limits);
 
 }  // namespace vorn::content_support

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/object_id.hpp"
-#include "document/object_resolution.hpp"
 #include "base/rule_failure.hpp"
+#include "document/object_resolution.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {

@@ -13,8 +13,9 @@
 namespace vorn::content_support {
 
 PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
-    const platform::ReaderDocument& document, const platform::PdfStream& stream, std::optional<PdfObjectId> object_id,
-    DecodedContentCache& cache, std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
+    const platform::ReaderDocument& document, const platform::PdfStream& stream,
+    std::optional<PdfObjectId> object_id, DecodedContentCache& cache,
+    std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
     std::uint64_t& total) {
   if (object_id) {
     if (const auto cached = cache.find(*object_id); cached != cache.end()) return cached->second;
@@ -45,9 +46,10 @@ PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
   return shared;
 }
 
-PdfResult<void> check_content_streams(const platform::ReaderDocument& document, const platform::PdfObject& contents,
-                                      DecodedContentCache& cache, const SafetyLimits& limits, std::uint64_t& total,
-                                      std::uint64_t depth) {
+PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
+                                      const platform::PdfObject& contents,
+                                      DecodedContentCache& cache, const SafetyLimits& limits,
+                                      std::uint64_t& total, std::uint64_t depth) {
   const std::uint64_t max_depth = limits.max_reference_depth;
   const auto too_deep = [&] { return std::unexpected(PdfError::reference_depth(max_depth)); };
 
@@ -107,8 +109,9 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document, 
         steps.push_back({&*element, step.depth + 1});
       }
     } else if (const auto* stream = (*resolved)->as_stream()) {
-      const auto decoded = decode_content_stream_cached(document, *stream, id, cache, limits.max_decoded_stream_size,
-                                                        limits.max_total_decoded_content_size, total);
+      const auto decoded =
+          decode_content_stream_cached(document, *stream, id, cache, limits.max_decoded_stream_size,
+                                       limits.max_total_decoded_content_size, total);
       if (!decoded) return std::unexpected(decoded.error());
     }
   }
@@ -116,16 +119,19 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document, 
 }
 
 PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
-                                     const std::optional<std::vector<PageEntry>>& pages, const SafetyLimits& limits) {
+                                     const std::optional<std::vector<PageEntry>>& pages,
+                                     const SafetyLimits& limits) {
   if (!pages) return {};
   DecodedContentCache cache;
   std::uint64_t total = 0;
   for (const PageEntry& entry : *pages) {
     const platform::PdfDictionary* page = entry.resolve(document);
-    if (page == nullptr) return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+    if (page == nullptr)
+      return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
     const platform::PdfObject* contents = page->find("Contents");
     if (contents == nullptr) continue;
-    if (auto checked = check_content_streams(document, *contents, cache, limits, total, 0); !checked) {
+    if (auto checked = check_content_streams(document, *contents, cache, limits, total, 0);
+        !checked) {
       return checked;
     }
   }

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/object_id.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "base/object_id.hpp"
 #include "document/page_tree.hpp"
 #include "platform/reader.hpp"
 
@@ -31,8 +31,9 @@ using DecodedContentCache = std::map<PdfObjectId, std::shared_ptr<const std::str
 // equal to it passes), `TotalContentDecodeLimit` carrying `max_total_decoded_content_size` (the
 // total is then left unchanged).
 PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
-    const platform::ReaderDocument& document, const platform::PdfStream& stream, std::optional<PdfObjectId> object_id,
-    DecodedContentCache& cache, std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
+    const platform::ReaderDocument& document, const platform::PdfStream& stream,
+    std::optional<PdfObjectId> object_id, DecodedContentCache& cache,
+    std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
     std::uint64_t& total);
 
 // Decodes, and drops, every stream that one /Contents value names: a stream, or an array of
@@ -42,9 +43,10 @@ PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
 // contains itself. A missing target and any value other than a stream or an array are passed
 // over. The walk keeps its own stack, and an array object met again is not walked twice (its
 // streams are cached), so a shared or cyclic structure costs time in its size only.
-PdfResult<void> check_content_streams(const platform::ReaderDocument& document, const platform::PdfObject& contents,
-                                      DecodedContentCache& cache, const SafetyLimits& limits, std::uint64_t& total,
-                                      std::uint64_t depth);
+PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
+                                      const platform::PdfObject& contents,
+                                      DecodedContentCache& cache, const SafetyLimits& limits,
+                                      std::uint64_t& total, std::uint64_t depth);
 
 // Whether a Type 3 glyph procedure is uncoloured: its content starts with six numbers and the
 // d1 operator. Any other first token after the numbers (d0, another operator, a name, a string,
@@ -57,6 +59,7 @@ bool is_uncolored_type3_glyph(std::string_view content);
 // check. Errors: those of `check_content_streams`, and `UnexpectedObject` "page is not a
 // dictionary" for a page entry that does not resolve to a dictionary.
 PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
-                                     const std::optional<std::vector<PageEntry>>& pages, const SafetyLimits& limits);
+                                     const std::optional<std::vector<PageEntry>>& pages,
+                                     const SafetyLimits& limits);
 
 }  // namespace vorn::content_support

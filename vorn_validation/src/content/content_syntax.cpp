@@ -1,15 +1,15 @@
 #include "content/content_syntax.hpp"
 
+#include <fmt/format.h>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <limits>
 #include <system_error>
 #include <utility>
 
+#include "base/rule_failure.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/unicode_names.hpp"
-#include "base/rule_failure.hpp"
 
 namespace vorn {
 namespace {
@@ -53,7 +53,8 @@ std::uint64_t literal_string_end(std::string_view bytes, std::uint64_t position)
 
 // One past the first byte at or after `position` that is white space or a delimiter.
 std::uint64_t regular_run_end(std::string_view bytes, std::uint64_t position) {
-  while (position < bytes.size() && !is_pdf_delimiter_or_whitespace(byte_at(bytes, position))) ++position;
+  while (position < bytes.size() && !is_pdf_delimiter_or_whitespace(byte_at(bytes, position)))
+    ++position;
   return position;
 }
 
@@ -61,7 +62,8 @@ bool is_lzw_filter(std::string_view name) { return name == "LZW" || name == "LZW
 
 bool is_hex_ascii(unsigned char byte) { return syntax::hex_digit_value(byte) >= 0; }
 
-void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object_id, std::string description) {
+void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object_id,
+                 std::string description) {
   list.push_back(RuleFailure{object_id, std::move(description)});
 }
 
@@ -108,17 +110,21 @@ std::optional<ContentToken> next_content_token(std::string_view content, std::ui
     switch (byte) {
       case '/': {
         const auto end = regular_run_end(content, start + 1);
-        return ContentToken{ContentToken::Name{decode_pdf_name(content.substr(start + 1, end - start - 1))}, start, end};
+        return ContentToken{
+            ContentToken::Name{decode_pdf_name(content.substr(start + 1, end - start - 1))}, start,
+            end};
       }
       case '[': return ContentToken{ContentToken::OpenArray{}, start, start + 1};
       case ']': return ContentToken{ContentToken::CloseArray{}, start, start + 1};
-      case '(': return ContentToken{ContentToken::Other{}, start, literal_string_end(content, start)};
+      case '(':
+        return ContentToken{ContentToken::Other{}, start, literal_string_end(content, start)};
       case '<': {
         if (start + 1 < content.size() && content[start + 1] == '<') {
           return ContentToken{ContentToken::Other{}, start, start + 2};
         }
         const auto close = content.find('>', start + 1);
-        return ContentToken{ContentToken::Other{}, start, close == std::string_view::npos ? content.size() : close + 1};
+        return ContentToken{ContentToken::Other{}, start,
+                            close == std::string_view::npos ? content.size() : close + 1};
       }
       case ')':
       case '>':
@@ -126,7 +132,8 @@ std::optional<ContentToken> next_content_token(std::string_view content, std::ui
       case '}': return ContentToken{ContentToken::Other{}, start, start + 1};
       default: {
         const auto end = regular_run_end(content, start);
-        return ContentToken{ContentToken::Bare{std::string(content.substr(start, end - start))}, start, end};
+        return ContentToken{ContentToken::Bare{std::string(content.substr(start, end - start))},
+                            start, end};
       }
     }
   }
@@ -138,7 +145,8 @@ namespace {
 // The end of the data of an inline image whose ID token ends at `from`: just after the first
 // EI that stands between boundaries, or the end of the content.
 std::uint64_t find_inline_image_end(std::string_view content, std::uint64_t from) {
-  for (auto i = content.find("EI", from); i != std::string_view::npos; i = content.find("EI", i + 1)) {
+  for (auto i = content.find("EI", from); i != std::string_view::npos;
+       i = content.find("EI", i + 1)) {
     const bool boundary_before = i == 0 || syntax::is_pdf_boundary(content, i - 1);
     if (boundary_before && syntax::is_pdf_boundary(content, i + 2)) return i + 2;
   }
@@ -147,15 +155,17 @@ std::uint64_t find_inline_image_end(std::string_view content, std::uint64_t from
 
 // Reads one inline-image dictionary from `cursor` (just after BI). Returns the image and the
 // end of its ID token, or none when the tokens end before ID.
-std::optional<std::pair<InlineImage, std::uint64_t>> read_inline_image_dictionary(std::string_view content,
-                                                                                std::uint64_t cursor) {
+std::optional<std::pair<InlineImage, std::uint64_t>> read_inline_image_dictionary(
+    std::string_view content, std::uint64_t cursor) {
   InlineImage image;
   bool expect_color_space = false;
   bool expect_intent = false;
   bool expect_filter = false;
   bool expect_interpolate = false;
   std::uint64_t filter_array_depth = 0;
-  const auto clear = [&] { expect_color_space = expect_intent = expect_filter = expect_interpolate = false; };
+  const auto clear = [&] {
+    expect_color_space = expect_intent = expect_filter = expect_interpolate = false;
+  };
   const auto judge_filter = [&](const std::string& name) {
     if (is_lzw_filter(name)) image.has_lzw = true;
     if (!is_pdfa2_inline_filter(name)) image.has_invalid_pdfa2_filter = true;
@@ -358,7 +368,8 @@ void inspect_content_syntax_limits(std::string_view content, std::optional<PdfOb
       ++position;
       while (position < content.size() && content[position] != '>') {
         const auto inner = byte_at(content, position++);
-        if (inner == '\t' || inner == '\n' || inner == '\f' || inner == '\r' || inner == ' ') continue;
+        if (inner == '\t' || inner == '\n' || inner == '\f' || inner == '\r' || inner == ' ')
+          continue;
         ++count;
         if (!is_hex_ascii(inner)) summary.has_non_hex_character = true;
       }
@@ -375,16 +386,16 @@ void inspect_content_syntax_limits(std::string_view content, std::optional<PdfOb
     if (const auto* name = std::get_if<ContentToken::Name>(&token->value)) {
       if (name->bytes.size() > 127) {
         add_finding(summary.overlong_names, object_id,
-                    fmt::format("{} contains a name of {} bytes, exceeding the 127-byte limit", context,
-                                name->bytes.size()));
+                    fmt::format("{} contains a name of {} bytes, exceeding the 127-byte limit",
+                                context, name->bytes.size()));
       }
     } else if (const auto* bare = std::get_if<ContentToken::Bare>(&token->value)) {
       if (!unicode_names::is_valid_utf8(bare->bytes)) continue;
       const auto value = parse_decimal_double(bare->bytes);
       if (value && *value != 0 && std::isfinite(*value) && std::fabs(*value) < 1.175e-38) {
         add_finding(summary.underflow_reals_pdfa_2, object_id,
-                    fmt::format("{} contains nonzero real value {} below the PDF/A-2/3 minimum", context,
-                                format_shortest_decimal(*value)));
+                    fmt::format("{} contains nonzero real value {} below the PDF/A-2/3 minimum",
+                                context, format_shortest_decimal(*value)));
       }
     }
   }
@@ -412,7 +423,8 @@ ContentBytes normalize_digit_suffixed_operators(std::string_view content) {
 }
 
 void collect_content_object_limit_findings(const platform::PdfObject& operand,
-                                           std::optional<PdfObjectId> object_id, std::string_view context,
+                                           std::optional<PdfObjectId> object_id,
+                                           std::string_view context,
                                            ContentExecutionSummary& summary) {
   using Kind = platform::PdfObject::Kind;
   // Containers are walked with an explicit stack of values still to examine, kept in order.
@@ -423,9 +435,11 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
     switch (value->kind()) {
       case Kind::Integer: {
         const auto integer = *value->as_integer();
-        if (integer < std::numeric_limits<std::int32_t>::min() || integer > std::numeric_limits<std::int32_t>::max()) {
+        if (integer < std::numeric_limits<std::int32_t>::min() ||
+            integer > std::numeric_limits<std::int32_t>::max()) {
           add_finding(summary.out_of_range_integers, object_id,
-                      fmt::format("{} contains integer value {} outside the PDF/A range", context, integer));
+                      fmt::format("{} contains integer value {} outside the PDF/A range", context,
+                                  integer));
         }
         break;
       }
@@ -441,7 +455,8 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
       case Kind::String: {
         const auto size = value->as_string()->size();
         if (size > 65535) {
-          add_finding(summary.overlong_strings, object_id, fmt::format("{} contains a string of {} bytes", context, size));
+          add_finding(summary.overlong_strings, object_id,
+                      fmt::format("{} contains a string of {} bytes", context, size));
         }
         if (size > 32767) {
           add_finding(summary.overlong_strings_pdfa_2, object_id,
@@ -465,9 +480,10 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
 }
 
 bool is_pdfa2_inline_filter(std::string_view name) {
-  return name == "AHx" || name == "A85" || name == "Fl" || name == "RL" || name == "DCT" || name == "CCF" ||
-         name == "ASCIIHexDecode" || name == "ASCII85Decode" || name == "FlateDecode" || name == "RunLengthDecode" ||
-         name == "DCTDecode" || name == "CCITTFaxDecode";
+  return name == "AHx" || name == "A85" || name == "Fl" || name == "RL" || name == "DCT" ||
+         name == "CCF" || name == "ASCIIHexDecode" || name == "ASCII85Decode" ||
+         name == "FlateDecode" || name == "RunLengthDecode" || name == "DCTDecode" ||
+         name == "CCITTFaxDecode";
 }
 
 bool is_standard_rendering_intent(std::string_view intent) {
@@ -483,7 +499,8 @@ std::string shortest_decimal(T value) {
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   // The longest plain form of a double is the smallest denormal: about 330 characters.
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 
@@ -502,7 +519,8 @@ std::optional<double> parse_decimal_double(std::string_view token) {
   // hexadecimal forms, a second sign) is not a decimal number.
   bool digit_seen = false;
   for (const char c : token) {
-    const bool ok = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    const bool ok =
+        (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
     if (!ok) return std::nullopt;
   }
   for (const char c : token) {
@@ -518,7 +536,8 @@ std::optional<double> parse_decimal_double(std::string_view token) {
   if (result.ec == std::errc::result_out_of_range) {
     // Beyond the range of double: the exponent tells overflow from underflow.
     const auto exponent = token.find_first_of("eE");
-    const bool tiny = exponent != std::string_view::npos && exponent + 1 < token.size() && token[exponent + 1] == '-';
+    const bool tiny = exponent != std::string_view::npos && exponent + 1 < token.size() &&
+                      token[exponent + 1] == '-';
     value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
   } else if (result.ec != std::errc()) {
     return std::nullopt;

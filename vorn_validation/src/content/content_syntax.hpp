@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "content/content_summary.hpp"
 #include "base/object_id.hpp"
+#include "content/content_summary.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -127,7 +127,8 @@ ContentBytes normalize_digit_suffixed_operators(std::string_view content);
 // PDF/A-1, strings over 32767 and 65535 bytes; arrays and dictionary values are examined
 // element by element (without recursion).
 void collect_content_object_limit_findings(const platform::PdfObject& operand,
-                                           std::optional<PdfObjectId> object_id, std::string_view context,
+                                           std::optional<PdfObjectId> object_id,
+                                           std::string_view context,
                                            ContentExecutionSummary& summary);
 
 // AHx, A85, Fl, RL, DCT, CCF and their long forms.

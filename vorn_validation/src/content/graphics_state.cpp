@@ -24,16 +24,17 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
 
-void add(std::vector<RuleFailure>& findings, std::optional<PdfObjectId> id, std::string description) {
+void add(std::vector<RuleFailure>& findings, std::optional<PdfObjectId> id,
+         std::string description) {
   findings.push_back(RuleFailure{.object_id = id, .description = std::move(description)});
 }
 
 // The blend modes that PDF/A-2 and later accept: the separable and non-separable modes of
 // PDF 1.4 and the old name Compatible.
 constexpr std::array<std::string_view, 17> kKnownBlendModes = {
-    "Normal",    "Compatible", "Multiply",   "Screen",     "Overlay",    "Darken",
-    "Lighten",   "ColorDodge", "ColorBurn",  "HardLight",  "SoftLight",  "Difference",
-    "Exclusion", "Hue",        "Saturation", "Color",      "Luminosity"};
+    "Normal",    "Compatible", "Multiply",   "Screen",    "Overlay",   "Darken",
+    "Lighten",   "ColorDodge", "ColorBurn",  "HardLight", "SoftLight", "Difference",
+    "Exclusion", "Hue",        "Saturation", "Color",     "Luminosity"};
 
 bool is_known_blend_mode(std::string_view name) {
   for (const auto known : kKnownBlendModes) {
@@ -44,8 +45,9 @@ bool is_known_blend_mode(std::string_view name) {
 
 // A value resolves to a present object other than `name`. A dangling reference reads as null and
 // gives false, like a missing key.
-PdfResult<bool> resolves_to_other_than(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                       std::string_view key, std::string_view name, const SafetyLimits& limits) {
+PdfResult<bool> resolves_to_other_than(const ReaderDocument& document,
+                                       const PdfDictionary& dictionary, std::string_view key,
+                                       std::string_view name, const SafetyLimits& limits) {
   if (!contains_key(dictionary, key)) return false;
   const auto value = resolve_optional(document, *dictionary.find(key), limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
@@ -66,7 +68,8 @@ float single_precision(const PdfObject& number, double value) {
 
 // The /Group dictionary of `owner` when its /S is Transparency; null for a missing or dangling
 // /Group, a value that is not a dictionary, or another /S.
-PdfResult<const PdfDictionary*> transparency_group(const ReaderDocument& document, const PdfDictionary& owner,
+PdfResult<const PdfDictionary*> transparency_group(const ReaderDocument& document,
+                                                   const PdfDictionary& owner,
                                                    const SafetyLimits& limits) {
   const auto* entry = owner.find("Group");
   if (entry == nullptr) return nullptr;
@@ -85,7 +88,8 @@ enum class TransferFunctionRule : std::uint8_t { MustBeAbsent, Either, MustBePre
 
 TransferFunctionRule transfer_function_rule(std::optional<std::string_view> colorant) {
   if (!colorant) return TransferFunctionRule::MustBeAbsent;
-  if (*colorant == "Cyan" || *colorant == "Magenta" || *colorant == "Yellow" || *colorant == "Black") {
+  if (*colorant == "Cyan" || *colorant == "Magenta" || *colorant == "Yellow" ||
+      *colorant == "Black") {
     return TransferFunctionRule::MustBeAbsent;
   }
   if (*colorant == "Default") return TransferFunctionRule::Either;
@@ -101,7 +105,8 @@ std::optional<std::int64_t> written_halftone_type(const PdfDictionary& dictionar
 void check_halftone_type_and_name(const PdfDictionary& dictionary, std::optional<std::int64_t> type,
                                   std::optional<PdfObjectId> id, GraphicsSummary& summary) {
   if (type && *type != 1 && *type != 5) {
-    add(summary.halftone_types, id, fmt::format("a halftone dictionary has /HalftoneType {} instead of 1 or 5", *type));
+    add(summary.halftone_types, id,
+        fmt::format("a halftone dictionary has /HalftoneType {} instead of 1 or 5", *type));
   }
   if (contains_key(dictionary, "HalftoneName")) {
     add(summary.halftone_names, id, "a halftone dictionary contains /HalftoneName");
@@ -110,8 +115,9 @@ void check_halftone_type_and_name(const PdfDictionary& dictionary, std::optional
 
 }  // namespace
 
-PdfResult<void> inspect_alpha(const ReaderDocument& document, const PdfDictionary& dictionary, std::string_view key,
-                              std::optional<PdfObjectId> id, std::string_view kind, const SafetyLimits& limits,
+PdfResult<void> inspect_alpha(const ReaderDocument& document, const PdfDictionary& dictionary,
+                              std::string_view key, std::optional<PdfObjectId> id,
+                              std::string_view kind, const SafetyLimits& limits,
                               std::vector<RuleFailure>& findings) {
   const auto* entry = dictionary.find(key);
   if (entry == nullptr) return {};
@@ -123,11 +129,13 @@ PdfResult<void> inspect_alpha(const ReaderDocument& document, const PdfDictionar
   const float alpha = single_precision(**value, *number);
   if (std::isnan(alpha) || std::fabs(alpha - 1.0F) < 1e-6F) return {};
   add(findings, id,
-      fmt::format("used ExtGState dictionary has {} alpha {} instead of 1", kind, format_shortest_decimal(alpha)));
+      fmt::format("used ExtGState dictionary has {} alpha {} instead of 1", kind,
+                  format_shortest_decimal(alpha)));
   return {};
 }
 
-PdfResult<void> inspect_rendering_intent(const ReaderDocument& document, const PdfDictionary& dictionary,
+PdfResult<void> inspect_rendering_intent(const ReaderDocument& document,
+                                         const PdfDictionary& dictionary,
                                          std::optional<PdfObjectId> id, std::string_view context,
                                          const SafetyLimits& limits, GraphicsSummary& summary) {
   const std::string_view key = dictionary.contains("RI") ? "RI" : "Intent";
@@ -141,8 +149,8 @@ PdfResult<void> inspect_rendering_intent(const ReaderDocument& document, const P
 }
 
 PdfResult<void> inspect_group(const ReaderDocument& document, const PdfDictionary& owner,
-                              std::optional<PdfObjectId> id, std::string_view context, const SafetyLimits& limits,
-                              GraphicsSummary& summary) {
+                              std::optional<PdfObjectId> id, std::string_view context,
+                              const SafetyLimits& limits, GraphicsSummary& summary) {
   const auto group = transparency_group(document, owner, limits);
   if (!group) return std::unexpected(group.error());
   if (*group != nullptr) {
@@ -158,30 +166,36 @@ PdfResult<bool> page_has_group_cs(const ReaderDocument& document, const PdfDicti
   return *group != nullptr && contains_key(**group, "CS");
 }
 
-PdfResult<void> inspect_halftone_transfer_function(const ReaderDocument& document, const PdfDictionary& halftone,
+PdfResult<void> inspect_halftone_transfer_function(const ReaderDocument& document,
+                                                   const PdfDictionary& halftone,
                                                    std::optional<PdfObjectId> id,
                                                    std::optional<std::string_view> colorant_name,
-                                                   const SafetyLimits& limits, GraphicsSummary& summary) {
-  const auto present =
-      object_resolution::has_non_null_entry(document, halftone, "TransferFunction", limits.max_reference_depth);
+                                                   const SafetyLimits& limits,
+                                                   GraphicsSummary& summary) {
+  const auto present = object_resolution::has_non_null_entry(document, halftone, "TransferFunction",
+                                                             limits.max_reference_depth);
   if (!present) return std::unexpected(present.error());
   const auto rule = transfer_function_rule(colorant_name);
   const bool invalid = (rule == TransferFunctionRule::MustBeAbsent && *present) ||
                        (rule == TransferFunctionRule::MustBePresent && !*present);
   if (invalid) {
-    const std::string which = colorant_name ? " /" + utf8::lossy_utf8(*colorant_name) : std::string(" root");
+    const std::string which =
+        colorant_name ? " /" + utf8::lossy_utf8(*colorant_name) : std::string(" root");
     add(summary.halftone_transfer_functions, id,
         fmt::format("a{} halftone has an invalid /TransferFunction entry", which));
   }
   return {};
 }
 
-PdfResult<void> inspect_halftone_dictionary(const ReaderDocument& document, const PdfDictionary& halftone,
-                                            std::optional<PdfObjectId> id, const SafetyLimits& limits,
-                                            GraphicsSummary& summary) {
+PdfResult<void> inspect_halftone_dictionary(const ReaderDocument& document,
+                                            const PdfDictionary& halftone,
+                                            std::optional<PdfObjectId> id,
+                                            const SafetyLimits& limits, GraphicsSummary& summary) {
   const auto type = written_halftone_type(halftone);
   check_halftone_type_and_name(halftone, type, id, summary);
-  if (auto root = inspect_halftone_transfer_function(document, halftone, id, std::nullopt, limits, summary); !root) {
+  if (auto root =
+          inspect_halftone_transfer_function(document, halftone, id, std::nullopt, limits, summary);
+      !root) {
     return root;
   }
   if (type != 5) return {};
@@ -192,7 +206,8 @@ PdfResult<void> inspect_halftone_dictionary(const ReaderDocument& document, cons
     if (!component) return std::unexpected(component.error());
     const auto* dictionary = *component != nullptr ? dictionary_based(**component) : nullptr;
     if (dictionary == nullptr) continue;
-    if (auto checked = inspect_halftone_transfer_function(document, *dictionary, id, entry.key, limits, summary);
+    if (auto checked = inspect_halftone_transfer_function(document, *dictionary, id, entry.key,
+                                                          limits, summary);
         !checked) {
       return checked;
     }
@@ -200,9 +215,10 @@ PdfResult<void> inspect_halftone_dictionary(const ReaderDocument& document, cons
   return {};
 }
 
-PdfResult<void> inspect_extgstate_halftone(const ReaderDocument& document, const PdfDictionary& extgstate,
-                                           std::optional<PdfObjectId> id, const SafetyLimits& limits,
-                                           GraphicsSummary& summary) {
+PdfResult<void> inspect_extgstate_halftone(const ReaderDocument& document,
+                                           const PdfDictionary& extgstate,
+                                           std::optional<PdfObjectId> id,
+                                           const SafetyLimits& limits, GraphicsSummary& summary) {
   const auto* entry = extgstate.find("HT");
   if (entry == nullptr) return {};
   const auto halftone = resolve_optional(document, *entry, limits.max_reference_depth);
@@ -213,17 +229,22 @@ PdfResult<void> inspect_extgstate_halftone(const ReaderDocument& document, const
 }
 
 PdfResult<void> inspect_extgstate(const ReaderDocument& document, const PdfDictionary& extgstate,
-                                  std::optional<PdfObjectId> id, const SafetyLimits& limits, GraphicsSummary& summary) {
-  if (contains_key(extgstate, "HTP")) add(summary.extgstate_htp, id, "a used ExtGState dictionary contains /HTP");
-  if (contains_key(extgstate, "TR")) add(summary.transfer_functions, id, "used ExtGState dictionary contains /TR");
+                                  std::optional<PdfObjectId> id, const SafetyLimits& limits,
+                                  GraphicsSummary& summary) {
+  if (contains_key(extgstate, "HTP"))
+    add(summary.extgstate_htp, id, "a used ExtGState dictionary contains /HTP");
+  if (contains_key(extgstate, "TR"))
+    add(summary.transfer_functions, id, "used ExtGState dictionary contains /TR");
 
   const auto tr2 = resolves_to_other_than(document, extgstate, "TR2", "Default", limits);
   if (!tr2) return std::unexpected(tr2.error());
-  if (*tr2) add(summary.transfer_functions_2, id, "used ExtGState dictionary has /TR2 other than /Default");
+  if (*tr2)
+    add(summary.transfer_functions_2, id, "used ExtGState dictionary has /TR2 other than /Default");
 
   const auto soft_mask = resolves_to_other_than(document, extgstate, "SMask", "None", limits);
   if (!soft_mask) return std::unexpected(soft_mask.error());
-  if (*soft_mask) add(summary.extgstate_soft_masks, id, "used ExtGState dictionary has /SMask other than /None");
+  if (*soft_mask)
+    add(summary.extgstate_soft_masks, id, "used ExtGState dictionary has /SMask other than /None");
 
   // An array of blend modes is not judged.
   const auto blend_mode = resolved_name(document, extgstate, "BM", limits.max_reference_depth);
@@ -233,24 +254,30 @@ PdfResult<void> inspect_extgstate(const ReaderDocument& document, const PdfDicti
     add(summary.blend_modes, id,
         fmt::format("used ExtGState dictionary has /BM /{} outside PDF/A-1's allowed set", name));
     if (!is_known_blend_mode(**blend_mode)) {
-      add(summary.blend_modes_pdfa2, id, fmt::format("used ExtGState dictionary has unsupported blend mode /{}", name));
+      add(summary.blend_modes_pdfa2, id,
+          fmt::format("used ExtGState dictionary has unsupported blend mode /{}", name));
     }
   }
 
-  if (auto stroke = inspect_alpha(document, extgstate, "CA", id, "stroke", limits, summary.stroke_alpha); !stroke) {
+  if (auto stroke =
+          inspect_alpha(document, extgstate, "CA", id, "stroke", limits, summary.stroke_alpha);
+      !stroke) {
     return stroke;
   }
-  if (auto fill = inspect_alpha(document, extgstate, "ca", id, "fill", limits, summary.fill_alpha); !fill) {
+  if (auto fill = inspect_alpha(document, extgstate, "ca", id, "fill", limits, summary.fill_alpha);
+      !fill) {
     return fill;
   }
   return inspect_rendering_intent(document, extgstate, id, "used ExtGState", limits, summary);
 }
 
-void inspect_all_halftones_and_extgstates(const ReaderDocument& document, GraphicsSummary& summary) {
+void inspect_all_halftones_and_extgstates(const ReaderDocument& document,
+                                          GraphicsSummary& summary) {
   for (const auto& [id, object] : document.objects()) {
     const auto* dictionary = object.as_dictionary();
     if (dictionary == nullptr) continue;
-    if (contains_key(*dictionary, "HTP")) add(summary.extgstate_htp, id, "an ExtGState dictionary contains /HTP");
+    if (contains_key(*dictionary, "HTP"))
+      add(summary.extgstate_htp, id, "an ExtGState dictionary contains /HTP");
     // Only a dictionary with an integer /HalftoneType counts as a halftone here.
     if (const auto type = written_halftone_type(*dictionary)) {
       check_halftone_type_and_name(*dictionary, type, id, summary);
@@ -258,8 +285,10 @@ void inspect_all_halftones_and_extgstates(const ReaderDocument& document, Graphi
   }
 }
 
-PdfResult<GraphicsSummary> inspect(const ReaderDocument& document, const ContentExecutionSummary& content,
-                                   const std::vector<PageEntry>& pages, const SafetyLimits& limits) {
+PdfResult<GraphicsSummary> inspect(const ReaderDocument& document,
+                                   const ContentExecutionSummary& content,
+                                   const std::vector<PageEntry>& pages,
+                                   const SafetyLimits& limits) {
   GraphicsSummary summary;
 
   for (const auto& [intent, context] : content.invalid_rendering_intents) {
@@ -275,7 +304,8 @@ PdfResult<GraphicsSummary> inspect(const ReaderDocument& document, const Content
     if (auto checked = inspect_extgstate(document, use.dictionary, id, limits, summary); !checked) {
       return std::unexpected(checked.error());
     }
-    if (auto checked = inspect_extgstate_halftone(document, use.dictionary, id, limits, summary); !checked) {
+    if (auto checked = inspect_extgstate_halftone(document, use.dictionary, id, limits, summary);
+        !checked) {
       return std::unexpected(checked.error());
     }
   }
@@ -287,16 +317,19 @@ PdfResult<GraphicsSummary> inspect(const ReaderDocument& document, const Content
     if (contains_key(*dictionary, "SMask")) {
       add(summary.xobject_soft_masks, id, "invoked XObject dictionary contains /SMask");
     }
-    const auto subtype = resolved_name(document, *dictionary, "Subtype", limits.max_reference_depth);
+    const auto subtype =
+        resolved_name(document, *dictionary, "Subtype", limits.max_reference_depth);
     if (!subtype) return std::unexpected(subtype.error());
     if ((*subtype == "Form" && use.has_declared_xobject_role()) || use.appearance) {
-      if (auto checked = inspect_group(document, *dictionary, id, "invoked Form", limits, summary); !checked) {
+      if (auto checked = inspect_group(document, *dictionary, id, "invoked Form", limits, summary);
+          !checked) {
         return std::unexpected(checked.error());
       }
     }
     // Images used only as explicit masks or only in appearances are not judged.
     if (*subtype == "Image" && use.is_ordinary_image()) {
-      if (auto checked = inspect_rendering_intent(document, *dictionary, id, "invoked image", limits, summary);
+      if (auto checked =
+              inspect_rendering_intent(document, *dictionary, id, "invoked image", limits, summary);
           !checked) {
         return std::unexpected(checked.error());
       }
@@ -312,8 +345,9 @@ PdfResult<GraphicsSummary> inspect(const ReaderDocument& document, const Content
     if (auto checked = inspect_group(document, *page, id, "page", limits, summary); !checked) {
       return std::unexpected(checked.error());
     }
-    const bool transparent = page_number <= std::numeric_limits<std::uint32_t>::max() &&
-                             content.pages_with_transparency.contains(static_cast<std::uint32_t>(page_number));
+    const bool transparent =
+        page_number <= std::numeric_limits<std::uint32_t>::max() &&
+        content.pages_with_transparency.contains(static_cast<std::uint32_t>(page_number));
     if (!transparent) continue;
     const auto has_cs = page_has_group_cs(document, *page, limits);
     if (!has_cs) return std::unexpected(has_cs.error());

@@ -37,7 +37,9 @@ bool too_deep(std::uint64_t depth, const SafetyLimits& limits) {
   return depth > limits.max_reference_depth || depth > kCeiling;
 }
 
-PdfError depth_error(const SafetyLimits& limits) { return PdfError::reference_depth(limits.max_reference_depth); }
+PdfError depth_error(const SafetyLimits& limits) {
+  return PdfError::reference_depth(limits.max_reference_depth);
+}
 
 bool is_name(const PdfObject& object, std::string_view name) {
   const auto* bytes = object.as_name();
@@ -60,8 +62,9 @@ bool components_match(const std::string& color_space, std::optional<std::int64_t
 
 std::string header_text(const IccHeader& header) {
   return fmt::format("ICCBased profile has class {}, colour space {}, and version {}.{}",
-                     text_form::quoted_form(header.device_class), text_form::quoted_form(header.color_space),
-                     header.version_major, header.version_minor);
+                     text_form::quoted_form(header.device_class),
+                     text_form::quoted_form(header.color_space), header.version_major,
+                     header.version_minor);
 }
 
 // The lists of the document-wide DeviceN scan.
@@ -73,14 +76,15 @@ struct DeviceNFindings {
 
 // Appends the findings of one DeviceN array. `subject` begins the texts of a selected space (its
 // context); the scan passes none and its own texts.
-PdfResult<void> judge_devicen(const ReaderDocument& document, const PdfArray& devicen, const SafetyLimits& limits,
-                              const std::optional<std::string>& subject, std::optional<PdfObjectId> holder,
-                              DeviceNFindings& out) {
+PdfResult<void> judge_devicen(const ReaderDocument& document, const PdfArray& devicen,
+                              const SafetyLimits& limits, const std::optional<std::string>& subject,
+                              std::optional<PdfObjectId> holder, DeviceNFindings& out) {
   const auto count = devicen_component_count(document, devicen, limits);
   if (!count) return std::unexpected(count.error());
   const auto components_text = [&] {
-    return subject ? fmt::format("{} uses a DeviceN colour space with {} components", *subject, *count)
-                   : fmt::format("an object uses a DeviceN colour space with {} components", *count);
+    return subject
+               ? fmt::format("{} uses a DeviceN colour space with {} components", *subject, *count)
+               : fmt::format("an object uses a DeviceN colour space with {} components", *count);
   };
   if (*count > 8) out.components.push_back(RuleFailure{holder, components_text()});
   if (*count > 32) out.components_pdfa2.push_back(RuleFailure{holder, components_text()});
@@ -88,8 +92,12 @@ PdfResult<void> judge_devicen(const ReaderDocument& document, const PdfArray& de
   if (!present) return std::unexpected(present.error());
   if (!*present) {
     out.colorants.push_back(RuleFailure{
-        holder, subject ? fmt::format("{} uses a spot colour without a matching DeviceN /Colorants entry", *subject)
-                        : std::string("a DeviceN colour space has a spot colour without a matching /Colorants entry")});
+        holder,
+        subject
+            ? fmt::format("{} uses a spot colour without a matching DeviceN /Colorants entry",
+                          *subject)
+            : std::string(
+                  "a DeviceN colour space has a spot colour without a matching /Colorants entry")});
   }
   return {};
 }
@@ -97,7 +105,8 @@ PdfResult<void> judge_devicen(const ReaderDocument& document, const PdfArray& de
 // The working state of one inspection.
 class Inspector {
  public:
-  Inspector(const ReaderDocument& document, const SafetyLimits& limits) : document_(document), limits_(limits) {}
+  Inspector(const ReaderDocument& document, const SafetyLimits& limits)
+      : document_(document), limits_(limits) {}
 
   void record_device_color(DeviceColorSpace space, const std::string& context) {
     auto& slot = space == DeviceColorSpace::Gray  ? device_gray_context_
@@ -108,51 +117,57 @@ class Inspector {
 
   // The device spaces of a selection, through Indexed bases and DeviceN and Separation alternates.
   PdfResult<void> inspect_device_color_space(const PdfObject& selected, std::string context) {
-    return walk_bases(selected, std::move(context),
-                      [&](const PdfObject& object, std::string& path) -> PdfResult<const PdfObject*> {
-                        if (const auto* name = object.as_name()) {
-                          if (*name == "DeviceGray" || *name == "G") record_device_color(DeviceColorSpace::Gray, path);
-                          if (*name == "DeviceRGB" || *name == "RGB") record_device_color(DeviceColorSpace::Rgb, path);
-                          if (*name == "DeviceCMYK" || *name == "CMYK") {
-                            record_device_color(DeviceColorSpace::Cmyk, path);
-                          }
-                          return nullptr;
-                        }
-                        const auto* items = object.as_array();
-                        const auto* family = items != nullptr ? family_of(*items) : nullptr;
-                        if (family == nullptr) return nullptr;
-                        if (*family == "DeviceN") {
-                          const auto judged = judge_devicen(document_, *items, limits_, path, std::nullopt, devicen_);
-                          if (!judged) return std::unexpected(judged.error());
-                        }
-                        path += "/alternate or base";
-                        if (*family == "Indexed" && items->size() >= 2) return &(*items)[1];
-                        if ((*family == "DeviceN" || *family == "Separation") && items->size() >= 3) return &(*items)[2];
-                        return nullptr;
-                      });
+    return walk_bases(
+        selected, std::move(context),
+        [&](const PdfObject& object, std::string& path) -> PdfResult<const PdfObject*> {
+          if (const auto* name = object.as_name()) {
+            if (*name == "DeviceGray" || *name == "G")
+              record_device_color(DeviceColorSpace::Gray, path);
+            if (*name == "DeviceRGB" || *name == "RGB")
+              record_device_color(DeviceColorSpace::Rgb, path);
+            if (*name == "DeviceCMYK" || *name == "CMYK") {
+              record_device_color(DeviceColorSpace::Cmyk, path);
+            }
+            return nullptr;
+          }
+          const auto* items = object.as_array();
+          const auto* family = items != nullptr ? family_of(*items) : nullptr;
+          if (family == nullptr) return nullptr;
+          if (*family == "DeviceN") {
+            const auto judged =
+                judge_devicen(document_, *items, limits_, path, std::nullopt, devicen_);
+            if (!judged) return std::unexpected(judged.error());
+          }
+          path += "/alternate or base";
+          if (*family == "Indexed" && items->size() >= 2) return &(*items)[1];
+          if ((*family == "DeviceN" || *family == "Separation") && items->size() >= 3)
+            return &(*items)[2];
+          return nullptr;
+        });
   }
 
   // The ICC profile of a selection, through Indexed bases and DeviceN and Separation alternates.
   PdfResult<void> inspect_icc_color_space(const PdfObject& selected, std::string context) {
-    return walk_bases(selected, std::move(context),
-                      [&](const PdfObject& object, std::string& path) -> PdfResult<const PdfObject*> {
-                        const auto* items = object.as_array();
-                        const auto* family = items != nullptr ? family_of(*items) : nullptr;
-                        if (family == nullptr) return nullptr;
-                        if (*family == "Indexed" && items->size() >= 2) {
-                          path += "/Indexed base";
-                          return &(*items)[1];
-                        }
-                        if ((*family == "Separation" || *family == "DeviceN") && items->size() >= 3) {
-                          path += "/alternate";
-                          return &(*items)[2];
-                        }
-                        if (*family == "ICCBased" && items->size() >= 2) {
-                          const auto judged = judge_profile((*items)[1], path);
-                          if (!judged) return std::unexpected(judged.error());
-                        }
-                        return nullptr;
-                      });
+    return walk_bases(
+        selected, std::move(context),
+        [&](const PdfObject& object, std::string& path) -> PdfResult<const PdfObject*> {
+          const auto* items = object.as_array();
+          const auto* family = items != nullptr ? family_of(*items) : nullptr;
+          if (family == nullptr) return nullptr;
+          if (*family == "Indexed" && items->size() >= 2) {
+            path += "/Indexed base";
+            return &(*items)[1];
+          }
+          if ((*family == "Separation" || *family == "DeviceN") && items->size() >= 3) {
+            path += "/alternate";
+            return &(*items)[2];
+          }
+          if (*family == "ICCBased" && items->size() >= 2) {
+            const auto judged = judge_profile((*items)[1], path);
+            if (!judged) return std::unexpected(judged.error());
+          }
+          return nullptr;
+        });
   }
 
   IccBasedSummary finish(DeviceNFindings scan, std::vector<RuleFailure> inconsistent_separations) {
@@ -163,10 +178,12 @@ class Inspector {
     summary.device_gray_context = std::move(device_gray_context_);
     summary.device_rgb_context = std::move(device_rgb_context_);
     summary.device_cmyk_context = std::move(device_cmyk_context_);
-    summary.invalid_devicen_components = joined_and_sorted(std::move(devicen_.components), scan.components);
+    summary.invalid_devicen_components =
+        joined_and_sorted(std::move(devicen_.components), scan.components);
     summary.invalid_devicen_components_pdfa2 =
         joined_and_sorted(std::move(devicen_.components_pdfa2), scan.components_pdfa2);
-    summary.invalid_devicen_colorants = joined_and_sorted(std::move(devicen_.colorants), scan.colorants);
+    summary.invalid_devicen_colorants =
+        joined_and_sorted(std::move(devicen_.colorants), scan.colorants);
     summary.inconsistent_separations = std::move(inconsistent_separations);
     return summary;
   }
@@ -183,7 +200,8 @@ class Inspector {
 
   static std::vector<RuleFailure> joined_and_sorted(std::vector<RuleFailure> selected,
                                                     std::vector<RuleFailure>& scanned) {
-    selected.insert(selected.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
+    selected.insert(selected.end(), std::make_move_iterator(scanned.begin()),
+                    std::make_move_iterator(scanned.end()));
     sort_and_deduplicate(selected);
     return selected;
   }
@@ -197,7 +215,8 @@ class Inspector {
     const PdfObject* value = &selected;
     for (std::uint64_t depth = 0;; ++depth) {
       if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_));
-      const auto resolved = object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
+      const auto resolved =
+          object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
       if (!resolved) return std::unexpected(resolved.error());
       if (*resolved == nullptr) return {};
       const auto next = step(**resolved, context);
@@ -216,7 +235,8 @@ class Inspector {
   PdfResult<void> judge_profile(const PdfObject& profile, const std::string& context) {
     const ResourceKey key = content_support::resource_key(profile, context);
     if (!inspected_profiles_.insert(key).second) return {};
-    const auto resolved = object_resolution::resolve_optional(document_, profile, limits_.max_reference_depth);
+    const auto resolved =
+        object_resolution::resolve_optional(document_, profile, limits_.max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     const PdfStream* stream = *resolved != nullptr ? (*resolved)->as_stream() : nullptr;
     if (stream == nullptr) return {};
@@ -224,20 +244,25 @@ class Inspector {
     const auto decoded = document_.decode_stream(*stream, limits_.max_decoded_stream_size);
     if (!decoded) {
       if (decoded.error().is_size_limit()) {
-        return std::unexpected(PdfError::icc_decode_limit(fmt::format("ICCBased profile: {}", decoded.error().text())));
+        return std::unexpected(PdfError::icc_decode_limit(
+            fmt::format("ICCBased profile: {}", decoded.error().text())));
       }
-      record(failures_, key, fmt::format("could not decode ICCBased profile stream: {}", decoded.error().text()));
+      record(failures_, key,
+             fmt::format("could not decode ICCBased profile stream: {}", decoded.error().text()));
       record(component_failures_, key, "could not decode the ICCBased profile colour space");
       return {};
     }
     const auto header = IccHeader::parse(std::string_view(*decoded));
     if (!header) {
-      record(failures_, key, "ICCBased profile is shorter than the 20-byte header prefix required by this check");
-      record(component_failures_, key, "ICCBased profile is too short to determine its data colour space");
+      record(failures_, key,
+             "ICCBased profile is shorter than the 20-byte header prefix required by this check");
+      record(component_failures_, key,
+             "ICCBased profile is too short to determine its data colour space");
       return {};
     }
     if (!header->conforms_to_pdfa_1_input_profile()) record(failures_, key, header_text(*header));
-    if (!header->conforms_to_pdfa_2_input_profile()) record(failures_pdfa2_, key, header_text(*header));
+    if (!header->conforms_to_pdfa_2_input_profile())
+      record(failures_pdfa2_, key, header_text(*header));
 
     // Only a direct integer counts as /N here.
     const PdfObject* n = stream->dictionary.find("N");
@@ -279,7 +304,8 @@ PdfResult<DeviceNFindings> inspect_all_devicen_components(const ReaderDocument& 
       const PdfDictionary* dictionary = object_resolution::dictionary_based(object);
       if (const auto* items = object.as_array()) {
         if (!items->empty() && is_name(items->front(), "DeviceN")) {
-          const auto judged = judge_devicen(document, *items, limits, std::nullopt, entry.id, findings);
+          const auto judged =
+              judge_devicen(document, *items, limits, std::nullopt, entry.id, findings);
           if (!judged) return std::unexpected(judged.error());
         }
         for (auto it = items->rbegin(); it != items->rend(); ++it) pending.push_back(&*it);
@@ -296,7 +322,8 @@ PdfResult<DeviceNFindings> inspect_all_devicen_components(const ReaderDocument& 
 // transforms. The first occurrence of each name is the reference for every later one.
 class SeparationCheck {
  public:
-  SeparationCheck(const ReaderDocument& document, const SafetyLimits& limits) : document_(document), limits_(limits) {}
+  SeparationCheck(const ReaderDocument& document, const SafetyLimits& limits)
+      : document_(document), limits_(limits) {}
 
   // Walks one selected colour space. A reference already walked, in this selection or an earlier
   // one, is passed over: its Separations were compared then, and each name keeps its first
@@ -335,7 +362,8 @@ class SeparationCheck {
     if (const auto id = object.as_reference()) {
       if (on_path_.contains(*id)) return std::unexpected(depth_error(limits_));
       if (!walked_.insert(*id)) return {};
-      const auto resolved = object_resolution::resolve_optional(document_, object, limits_.max_reference_depth);
+      const auto resolved =
+          object_resolution::resolve_optional(document_, object, limits_.max_reference_depth);
       if (!resolved) return std::unexpected(resolved.error());
       if (*resolved == nullptr) return {};
       on_path_.insert(*id);
@@ -344,7 +372,8 @@ class SeparationCheck {
       return collected;
     }
     if (const auto* items = object.as_array()) {
-      if (items->size() >= 4 && is_name((*items)[0], "Separation") && (*items)[1].as_name() != nullptr) {
+      if (items->size() >= 4 && is_name((*items)[0], "Separation") &&
+          (*items)[1].as_name() != nullptr) {
         const auto compared = compare_separation(*items, depth);
         if (!compared) return compared;
       }
@@ -375,7 +404,9 @@ class SeparationCheck {
     if (!same) return std::unexpected(same.error());
     if (!*same) {
       add_finding(RuleFailure{
-          std::nullopt, fmt::format("Separation /{} has inconsistent alternate space or tint transform", colorant)});
+          std::nullopt,
+          fmt::format("Separation /{} has inconsistent alternate space or tint transform",
+                      colorant)});
     }
     return {};
   }
@@ -387,7 +418,8 @@ class SeparationCheck {
     const auto left_id = left.as_reference();
     const auto right_id = right.as_reference();
     if (!left_id || !right_id) return equivalent_values(left, right, depth);
-    const auto [memo, fresh] = comparisons_.try_emplace(std::pair(*left_id, *right_id), Comparison::Running);
+    const auto [memo, fresh] =
+        comparisons_.try_emplace(std::pair(*left_id, *right_id), Comparison::Running);
     if (!fresh) {
       if (memo->second == Comparison::Running) return std::unexpected(depth_error(limits_));
       return memo->second == Comparison::Equivalent;
@@ -397,7 +429,8 @@ class SeparationCheck {
     return same;
   }
 
-  PdfResult<bool> equivalent_values(const PdfObject& left_value, const PdfObject& right_value, std::uint64_t depth) {
+  PdfResult<bool> equivalent_values(const PdfObject& left_value, const PdfObject& right_value,
+                                    std::uint64_t depth) {
     const auto left_resolved =
         object_resolution::resolve_optional(document_, left_value, limits_.max_reference_depth);
     if (!left_resolved) return std::unexpected(left_resolved.error());
@@ -450,7 +483,8 @@ class SeparationCheck {
   // The same number of entries outside `skipped`, and every such entry of `left` present in
   // `right` with an equivalent value.
   PdfResult<bool> equivalent_entries(const PdfDictionary& left, const PdfDictionary& right,
-                                     std::span<const std::string_view> skipped, std::uint64_t depth) {
+                                     std::span<const std::string_view> skipped,
+                                     std::uint64_t depth) {
     const auto counted = [&](const PdfDictionary& dictionary) {
       std::size_t count = 0;
       for (const auto& entry : dictionary.entries()) {
@@ -490,10 +524,12 @@ class SeparationCheck {
 
 }  // namespace
 
-PdfResult<std::size_t> devicen_component_count(const ReaderDocument& document, const PdfArray& devicen,
+PdfResult<std::size_t> devicen_component_count(const ReaderDocument& document,
+                                               const PdfArray& devicen,
                                                const SafetyLimits& limits) {
   if (devicen.size() < 2) return std::size_t{0};
-  const auto names = object_resolution::resolve_optional(document, devicen[1], limits.max_reference_depth);
+  const auto names =
+      object_resolution::resolve_optional(document, devicen[1], limits.max_reference_depth);
   if (!names) return std::unexpected(names.error());
   const auto* items = *names != nullptr ? (*names)->as_array() : nullptr;
   return items != nullptr ? items->size() : std::size_t{0};
@@ -519,7 +555,8 @@ PdfResult<bool> devicen_colorants_present(const ReaderDocument& document, const 
     if (!attributes) return std::unexpected(attributes.error());
     const auto* dictionary = *attributes != nullptr ? (*attributes)->as_dictionary() : nullptr;
     if (dictionary != nullptr && object_resolution::contains_key(*dictionary, "Colorants")) {
-      const auto found = object_resolution::resolve_optional(document, *dictionary->find("Colorants"), depth);
+      const auto found =
+          object_resolution::resolve_optional(document, *dictionary->find("Colorants"), depth);
       if (!found) return std::unexpected(found.error());
       if (*found != nullptr) colorants = (*found)->as_dictionary();
     }
@@ -531,11 +568,13 @@ PdfResult<bool> devicen_colorants_present(const ReaderDocument& document, const 
   });
 }
 
-PdfResult<IccBasedSummary> inspect(const ReaderDocument& document, const ContentExecutionSummary& content,
+PdfResult<IccBasedSummary> inspect(const ReaderDocument& document,
+                                   const ContentExecutionSummary& content,
                                    const SafetyLimits& limits) {
   Inspector inspector(document, limits);
   // Painting before any colour space was selected wins over every later gray context.
-  if (content.uses_default_gray) inspector.record_device_color(DeviceColorSpace::Gray, "content default DeviceGray");
+  if (content.uses_default_gray)
+    inspector.record_device_color(DeviceColorSpace::Gray, "content default DeviceGray");
   for (const auto& selection : content.selected_color_spaces) {
     auto checked = inspector.inspect_device_color_space(selection.value, selection.context);
     if (checked) checked = inspector.inspect_icc_color_space(selection.value, selection.context);

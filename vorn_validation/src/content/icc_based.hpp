@@ -37,13 +37,15 @@ namespace vorn::icc_based {
 // lists come sorted in finding order without repeats; every other list keeps the order of its
 // walk. Each Separation finding of a selection counts once per time content made that selection,
 // up to `ContentExecutor::kMaxFindingsPerList` findings.
-PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
+PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document,
+                                   const ContentExecutionSummary& content,
                                    const SafetyLimits& limits);
 
 // The elements of a DeviceN array: the number of elements of its colourant-name array (position
 // 1, resolved); 0 when there is none or it is not an array. Errors: `ReferenceDepth`.
 PdfResult<std::size_t> devicen_component_count(const platform::ReaderDocument& document,
-                                               const platform::PdfArray& devicen, const SafetyLimits& limits);
+                                               const platform::PdfArray& devicen,
+                                               const SafetyLimits& limits);
 
 // The names Cyan, Magenta, Yellow and Black.
 bool is_process_colorant(const platform::PdfObject& object);
@@ -52,6 +54,7 @@ bool is_process_colorant(const platform::PdfObject& object);
 // dictionary of its attributes (position 4). True when there are no names to check. Errors:
 // `ReferenceDepth`.
 PdfResult<bool> devicen_colorants_present(const platform::ReaderDocument& document,
-                                          const platform::PdfArray& devicen, const SafetyLimits& limits);
+                                          const platform::PdfArray& devicen,
+                                          const SafetyLimits& limits);
 
 }  // namespace vorn::icc_based

@@ -94,7 +94,8 @@ std::optional<SizFacts> parse_j2k_siz(std::string_view data) {
 
 Jpeg2000Facts read_jpeg2000_facts(std::string_view data) {
   Jpeg2000Facts facts;
-  if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0x4F) {
+  if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF &&
+      static_cast<unsigned char>(data[1]) == 0x4F) {
     if (auto siz = parse_j2k_siz(data)) {
       facts.channels = siz->components;
       facts.depths = std::move(siz->depths);

@@ -52,8 +52,10 @@ PdfResult<void> inspect_jpeg2000(const ReaderDocument& document, const PdfStream
     lists[XObjectSummary::kJpeg2000ColourSpecifications].push_back(
         jpx_failure(id, "has an invalid number of APPROX=1 colour specifications"));
   }
-  if (std::ranges::any_of(facts.methods, [](std::uint8_t method) { return method == 0 || method > 3; })) {
-    lists[XObjectSummary::kJpeg2000ColourMethod].push_back(jpx_failure(id, "has an invalid JPEG2000 colour method"));
+  if (std::ranges::any_of(facts.methods,
+                          [](std::uint8_t method) { return method == 0 || method > 3; })) {
+    lists[XObjectSummary::kJpeg2000ColourMethod].push_back(
+        jpx_failure(id, "has an invalid JPEG2000 colour method"));
   }
   if (facts.enum_cs == 19U) {
     lists[XObjectSummary::kJpeg2000ColourSpace].push_back(
@@ -65,7 +67,8 @@ PdfResult<void> inspect_jpeg2000(const ReaderDocument& document, const PdfStream
       return depth < 1 || depth > 38 || depth != first;
     });
     if (invalid) {
-      lists[XObjectSummary::kJpeg2000BitDepth].push_back(jpx_failure(id, "has an invalid or inconsistent bit depth"));
+      lists[XObjectSummary::kJpeg2000BitDepth].push_back(
+          jpx_failure(id, "has an invalid or inconsistent bit depth"));
     }
   }
   return {};
@@ -73,13 +76,14 @@ PdfResult<void> inspect_jpeg2000(const ReaderDocument& document, const PdfStream
 
 // One image use: `ordinary` (painted, an alternate or a soft mask) and `explicit_mask` (another
 // image's /Mask) select the checks.
-PdfResult<void> inspect_image(const ReaderDocument& document, const XObjectUse& use, const PdfDictionary& image,
-                              std::optional<PdfObjectId> id, bool ordinary, const SafetyLimits& limits,
-                              XObjectSummary& summary) {
+PdfResult<void> inspect_image(const ReaderDocument& document, const XObjectUse& use,
+                              const PdfDictionary& image, std::optional<PdfObjectId> id,
+                              bool ordinary, const SafetyLimits& limits, XObjectSummary& summary) {
   const auto depth = limits.max_reference_depth;
   if (ordinary && has_jpx_filter(image)) {
     if (const auto* stream = use.object.as_stream()) {
-      if (auto checked = inspect_jpeg2000(document, *stream, id, limits, summary); !checked) return checked;
+      if (auto checked = inspect_jpeg2000(document, *stream, id, limits, summary); !checked)
+        return checked;
     }
   }
   if (object_resolution::contains_key(image, "OPI")) {
@@ -89,7 +93,8 @@ PdfResult<void> inspect_image(const ReaderDocument& document, const XObjectUse& 
     summary.image_alternates.push_back({id, "image dictionary contains /Alternates"});
   }
   if (object_resolution::contains_key(image, "Interpolate")) {
-    const auto interpolate = object_resolution::resolved_bool(document, image, "Interpolate", depth);
+    const auto interpolate =
+        object_resolution::resolved_bool(document, image, "Interpolate", depth);
     if (!interpolate) return std::unexpected(interpolate.error());
     if (*interpolate != false) {
       summary.image_interpolate.push_back({id, "image dictionary /Interpolate is not false"});
@@ -98,14 +103,16 @@ PdfResult<void> inspect_image(const ReaderDocument& document, const XObjectUse& 
   const auto bits = object_resolution::resolved_integer(document, image, "BitsPerComponent", depth);
   if (!bits) return std::unexpected(bits.error());
   const auto* image_mask_entry = image.find("ImageMask");
-  const bool image_mask = image_mask_entry != nullptr && image_mask_entry->as_bool().value_or(false);
+  const bool image_mask =
+      image_mask_entry != nullptr && image_mask_entry->as_bool().value_or(false);
   if (use.explicit_mask && *bits && **bits != 1) {
     summary.mask_bits_per_component.push_back({id, bits_text("image mask dictionary has", **bits)});
   }
   if (ordinary && !image_mask && *bits) {
     const std::int64_t n = **bits;
     const bool pdfa1_depth = n == 1 || n == 2 || n == 4 || n == 8;
-    if (!pdfa1_depth) summary.image_bits_per_component.push_back({id, bits_text("image dictionary has", n)});
+    if (!pdfa1_depth)
+      summary.image_bits_per_component.push_back({id, bits_text("image dictionary has", n)});
     if (!pdfa1_depth && n != 16) {
       summary.image_bits_per_component_pdfa2.push_back({id, bits_text("image dictionary has", n)});
     }
@@ -114,7 +121,8 @@ PdfResult<void> inspect_image(const ReaderDocument& document, const XObjectUse& 
 }
 
 PdfResult<void> inspect_form(const ReaderDocument& document, const PdfDictionary& form,
-                             std::optional<PdfObjectId> id, const SafetyLimits& limits, XObjectSummary& summary) {
+                             std::optional<PdfObjectId> id, const SafetyLimits& limits,
+                             XObjectSummary& summary) {
   const auto depth = limits.max_reference_depth;
   const auto subtype2 = object_resolution::resolved_name(document, form, "Subtype2", depth);
   if (!subtype2) return std::unexpected(subtype2.error());
@@ -143,11 +151,13 @@ bool has_jpx_filter(const PdfDictionary& image) {
   if (filter == nullptr) return false;
   if (is_name(*filter, kJpxDecode)) return true;
   const auto* array = filter->as_array();
-  return array != nullptr &&
-         std::ranges::any_of(*array, [](const PdfObject& item) { return is_name(item, kJpxDecode); });
+  return array != nullptr && std::ranges::any_of(*array, [](const PdfObject& item) {
+           return is_name(item, kJpxDecode);
+         });
 }
 
-PdfResult<std::optional<std::string_view>> jpx_stream_bytes(const ReaderDocument& document, const PdfStream& stream,
+PdfResult<std::optional<std::string_view>> jpx_stream_bytes(const ReaderDocument& document,
+                                                            const PdfStream& stream,
                                                             std::uint64_t max_decoded_stream_size,
                                                             std::string& decoded) {
   const auto* filter = stream.dictionary.find("Filter");
@@ -174,7 +184,8 @@ PdfResult<std::optional<std::string_view>> jpx_stream_bytes(const ReaderDocument
   return std::optional<std::string_view>(decoded);
 }
 
-PdfResult<XObjectSummary> inspect(const ReaderDocument& document, const ContentExecutionSummary& content,
+PdfResult<XObjectSummary> inspect(const ReaderDocument& document,
+                                  const ContentExecutionSummary& content,
                                   const SafetyLimits& limits, InspectionNeed need) {
   XObjectSummary summary;
   if (need == InspectionNeed::NotApplicable) return summary;
@@ -182,11 +193,13 @@ PdfResult<XObjectSummary> inspect(const ReaderDocument& document, const ContentE
     const auto* dictionary = object_resolution::dictionary_based(use.object);
     if (dictionary == nullptr) continue;
     const auto id = key.object_id();
-    const auto subtype = object_resolution::resolved_name(document, *dictionary, "Subtype", limits.max_reference_depth);
+    const auto subtype = object_resolution::resolved_name(document, *dictionary, "Subtype",
+                                                          limits.max_reference_depth);
     if (!subtype) return std::unexpected(subtype.error());
     if (*subtype == "Image") {
       if (use.is_ordinary_image() || use.explicit_mask) {
-        if (auto checked = inspect_image(document, use, *dictionary, id, use.is_ordinary_image(), limits, summary);
+        if (auto checked = inspect_image(document, use, *dictionary, id, use.is_ordinary_image(),
+                                         limits, summary);
             !checked) {
           return std::unexpected(checked.error());
         }

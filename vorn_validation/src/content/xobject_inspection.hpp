@@ -26,7 +26,8 @@ namespace vorn::xobject {
 // array, the filters before JPXDecode are undone within that cap (outgrowing it is
 // `ContentDecodeLimit`, any other failure of those filters `Parse`) and what they give is read as
 // JPEG 2000 data.
-PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document, const ContentExecutionSummary& content,
+PdfResult<XObjectSummary> inspect(const platform::ReaderDocument& document,
+                                  const ContentExecutionSummary& content,
                                   const SafetyLimits& limits, InspectionNeed need);
 
 // Whether an image dictionary's /Filter, read without resolving, is the name JPXDecode or an
@@ -37,9 +38,8 @@ bool has_jpx_filter(const platform::PdfDictionary& image);
 // for the lone name JPXDecode; for an array, what the filters before the first image codec
 // give, when that codec is JPXDecode (none when another image codec comes first). Decoded bytes
 // are kept in `decoded`, which the answer then views. Errors as `inspect` describes.
-PdfResult<std::optional<std::string_view>> jpx_stream_bytes(const platform::ReaderDocument& document,
-                                                            const platform::PdfStream& stream,
-                                                            std::uint64_t max_decoded_stream_size,
-                                                            std::string& decoded);
+PdfResult<std::optional<std::string_view>> jpx_stream_bytes(
+    const platform::ReaderDocument& document, const platform::PdfStream& stream,
+    std::uint64_t max_decoded_stream_size, std::string& decoded);
 
 }  // namespace vorn::xobject

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/object_id.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "base/object_id.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {

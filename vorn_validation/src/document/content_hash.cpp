@@ -11,7 +11,8 @@ std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); 
 
 class SipHasher {
  public:
-  SipHasher(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1) : c_(c_rounds), d_(d_rounds) {
+  SipHasher(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1)
+      : c_(c_rounds), d_(d_rounds) {
     v_[0] = k0 ^ 0x736f6d6570736575ULL;
     v_[1] = k1 ^ 0x646f72616e646f6dULL;
     v_[2] = k0 ^ 0x6c7967656e657261ULL;
@@ -37,7 +38,8 @@ class SipHasher {
   }
   std::uint64_t finish() {
     std::uint64_t last = static_cast<std::uint64_t>(total_ & 0xFF) << 56;
-    for (std::size_t i = 0; i < tail_size_; ++i) last |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
+    for (std::size_t i = 0; i < tail_size_; ++i)
+      last |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
     compress(last);
     v_[2] ^= 0xFF;
     for (int i = 0; i < d_; ++i) round();
@@ -82,7 +84,8 @@ class SipHasher {
 
 }  // namespace
 
-std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::span<const unsigned char> data) {
+std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
+                      std::span<const unsigned char> data) {
   SipHasher hasher(c_rounds, d_rounds, k0, k1);
   hasher.update(data.data(), data.size());
   return hasher.finish();

@@ -12,8 +12,11 @@ namespace {
 
 // The variant list follows `Kind`, so the index of the fields is the kind.
 template <PdfError::Kind kind, typename Fields>
-constexpr bool fields_at = std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(kind), PdfError::Fields>, Fields>;
-static_assert(std::variant_size_v<PdfError::Fields> == static_cast<std::size_t>(PdfError::Kind::XfaDecodeLimit) + 1);
+constexpr bool fields_at =
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(kind), PdfError::Fields>,
+                   Fields>;
+static_assert(std::variant_size_v<PdfError::Fields> ==
+              static_cast<std::size_t>(PdfError::Kind::XfaDecodeLimit) + 1);
 static_assert(fields_at<PdfError::Kind::InputTooLarge, PdfError::InputTooLarge>);
 static_assert(fields_at<PdfError::Kind::Parse, PdfError::Parse>);
 static_assert(fields_at<PdfError::Kind::TooManyObjects, PdfError::TooManyObjects>);
@@ -22,12 +25,15 @@ static_assert(fields_at<PdfError::Kind::UnexpectedObject, PdfError::UnexpectedOb
 static_assert(fields_at<PdfError::Kind::XmpDecodeLimit, PdfError::XmpDecodeLimit>);
 static_assert(fields_at<PdfError::Kind::IccDecodeLimit, PdfError::IccDecodeLimit>);
 static_assert(fields_at<PdfError::Kind::ContentDecodeLimit, PdfError::ContentDecodeLimit>);
-static_assert(fields_at<PdfError::Kind::TotalContentDecodeLimit, PdfError::TotalContentDecodeLimit>);
-static_assert(fields_at<PdfError::Kind::TotalDecodedStreamLimit, PdfError::TotalDecodedStreamLimit>);
+static_assert(
+    fields_at<PdfError::Kind::TotalContentDecodeLimit, PdfError::TotalContentDecodeLimit>);
+static_assert(
+    fields_at<PdfError::Kind::TotalDecodedStreamLimit, PdfError::TotalDecodedStreamLimit>);
 static_assert(fields_at<PdfError::Kind::FormInvocationLimit, PdfError::FormInvocationLimit>);
 static_assert(fields_at<PdfError::Kind::TableSpanLimit, PdfError::TableSpanLimit>);
 static_assert(fields_at<PdfError::Kind::TableGridLimit, PdfError::TableGridLimit>);
-static_assert(fields_at<PdfError::Kind::UnicodeCmapMappingLimit, PdfError::UnicodeCmapMappingLimit>);
+static_assert(
+    fields_at<PdfError::Kind::UnicodeCmapMappingLimit, PdfError::UnicodeCmapMappingLimit>);
 static_assert(fields_at<PdfError::Kind::FontDecodeLimit, PdfError::FontDecodeLimit>);
 static_assert(fields_at<PdfError::Kind::XfaDecodeLimit, PdfError::XfaDecodeLimit>);
 
@@ -48,28 +54,41 @@ PdfError PdfError::too_many_objects(std::uint64_t actual, std::uint64_t limit) {
   return PdfError(TooManyObjects{actual, limit});
 }
 PdfError PdfError::reference_depth(std::uint64_t limit) { return PdfError(ReferenceDepth{limit}); }
-PdfError PdfError::unexpected_object(std::string_view what) { return PdfError(UnexpectedObject{std::string(what)}); }
-PdfError PdfError::xmp_decode_limit(std::string text) { return PdfError(XmpDecodeLimit{std::move(text)}); }
-PdfError PdfError::icc_decode_limit(std::string text) { return PdfError(IccDecodeLimit{std::move(text)}); }
-PdfError PdfError::content_decode_limit(std::uint64_t limit) { return PdfError(ContentDecodeLimit{limit}); }
+PdfError PdfError::unexpected_object(std::string_view what) {
+  return PdfError(UnexpectedObject{std::string(what)});
+}
+PdfError PdfError::xmp_decode_limit(std::string text) {
+  return PdfError(XmpDecodeLimit{std::move(text)});
+}
+PdfError PdfError::icc_decode_limit(std::string text) {
+  return PdfError(IccDecodeLimit{std::move(text)});
+}
+PdfError PdfError::content_decode_limit(std::uint64_t limit) {
+  return PdfError(ContentDecodeLimit{limit});
+}
 PdfError PdfError::total_content_decode_limit(std::uint64_t limit) {
   return PdfError(TotalContentDecodeLimit{limit});
 }
 PdfError PdfError::total_decoded_stream_limit(std::uint64_t limit) {
   return PdfError(TotalDecodedStreamLimit{limit});
 }
-PdfError PdfError::form_invocation_limit(std::uint64_t limit) { return PdfError(FormInvocationLimit{limit}); }
+PdfError PdfError::form_invocation_limit(std::uint64_t limit) {
+  return PdfError(FormInvocationLimit{limit});
+}
 PdfError PdfError::table_span_limit(std::uint64_t actual, std::uint64_t limit) {
   return PdfError(TableSpanLimit{actual, limit});
 }
-PdfError PdfError::table_grid_limit(std::uint64_t rows, std::uint64_t columns, std::uint64_t max_rows,
-                                    std::uint64_t max_columns, std::uint64_t max_cells) {
+PdfError PdfError::table_grid_limit(std::uint64_t rows, std::uint64_t columns,
+                                    std::uint64_t max_rows, std::uint64_t max_columns,
+                                    std::uint64_t max_cells) {
   return PdfError(TableGridLimit{rows, columns, max_rows, max_columns, max_cells});
 }
 PdfError PdfError::unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit) {
   return PdfError(UnicodeCmapMappingLimit{actual, limit});
 }
-PdfError PdfError::font_decode_limit(std::uint64_t limit) { return PdfError(FontDecodeLimit{limit}); }
+PdfError PdfError::font_decode_limit(std::uint64_t limit) {
+  return PdfError(FontDecodeLimit{limit});
+}
 PdfError PdfError::xfa_decode_limit(std::uint64_t limit) { return PdfError(XfaDecodeLimit{limit}); }
 
 std::string PdfError::message() const {
@@ -79,11 +98,13 @@ std::string PdfError::message() const {
             return fmt::format("input is {} bytes, exceeding the {}-byte limit", e.actual, e.limit);
           },
           [](const Parse& e) {
-            const std::string& inner = std::visit([](const auto& c) -> const std::string& { return c.message; }, e.cause);
+            const std::string& inner =
+                std::visit([](const auto& c) -> const std::string& { return c.message; }, e.cause);
             return fmt::format("PDF parser rejected the input: {}", inner);
           },
           [](const TooManyObjects& e) {
-            return fmt::format("PDF contains {} objects, exceeding the {}-object limit", e.actual, e.limit);
+            return fmt::format("PDF contains {} objects, exceeding the {}-object limit", e.actual,
+                               e.limit);
           },
           [](const ReferenceDepth& e) {
             return fmt::format("reference chain exceeds the configured depth of {}", e.limit);
@@ -98,33 +119,41 @@ std::string PdfError::message() const {
             return fmt::format("ICC profile stream exceeds the decoded-size limit: {}", e.text);
           },
           [](const ContentDecodeLimit& e) {
-            return fmt::format("a content stream exceeds the decoded-size limit of {} bytes", e.limit);
+            return fmt::format("a content stream exceeds the decoded-size limit of {} bytes",
+                               e.limit);
           },
           [](const TotalContentDecodeLimit& e) {
-            return fmt::format("content streams exceed the total decoded-size limit of {} bytes", e.limit);
+            return fmt::format("content streams exceed the total decoded-size limit of {} bytes",
+                               e.limit);
           },
           [](const TotalDecodedStreamLimit& e) {
             return fmt::format(
-                "decoded content and retained font streams exceed the total decoded-size limit of {} bytes",
+                "decoded content and retained font streams exceed the total decoded-size limit of "
+                "{} bytes",
                 e.limit);
           },
           [](const FormInvocationLimit& e) {
-            return fmt::format("Form XObject invocations exceed the configured limit of {}", e.limit);
+            return fmt::format("Form XObject invocations exceed the configured limit of {}",
+                               e.limit);
           },
           [](const TableSpanLimit& e) {
-            return fmt::format("table cell span {} exceeds the configured {} span limit", e.actual, e.limit);
+            return fmt::format("table cell span {} exceeds the configured {} span limit", e.actual,
+                               e.limit);
           },
           [](const TableGridLimit& e) {
             return fmt::format(
-                "table grid dimensions {}x{} violate configured limits: at most {} rows, {} columns, and {} cells",
+                "table grid dimensions {}x{} violate configured limits: at most {} rows, {} "
+                "columns, and {} cells",
                 e.rows, e.columns, e.max_rows, e.max_columns, e.max_cells);
           },
           [](const UnicodeCmapMappingLimit& e) {
-            return fmt::format("ToUnicode CMap expands to {} mappings, exceeding the configured {}-mapping limit",
-                               e.actual, e.limit);
+            return fmt::format(
+                "ToUnicode CMap expands to {} mappings, exceeding the configured {}-mapping limit",
+                e.actual, e.limit);
           },
           [](const FontDecodeLimit& e) {
-            return fmt::format("embedded font program exceeds the decoded-size limit of {} bytes", e.limit);
+            return fmt::format("embedded font program exceeds the decoded-size limit of {} bytes",
+                               e.limit);
           },
           [](const XfaDecodeLimit& e) {
             return fmt::format("an XFA stream exceeds the decoded-size limit of {} bytes", e.limit);
@@ -135,18 +164,17 @@ std::string PdfError::message() const {
 
 bool PdfError::is_safety_limit() const {
   switch (kind()) {
-    case Kind::UnexpectedObject:
-      return false;
+    case Kind::UnexpectedObject: return false;
     case Kind::Parse: {
       const auto* reader = std::get_if<platform::ReaderError>(parse_cause());
       return reader != nullptr && reader->is_size_limit();
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
-ValidationError::ValidationError(Kind variant, std::string detail) : variant_(variant), detail_(std::move(detail)) {}
+ValidationError::ValidationError(Kind variant, std::string detail)
+    : variant_(variant), detail_(std::move(detail)) {}
 
 ValidationError::ValidationError(PdfError error) : variant_(Kind::Pdf), pdf_(std::move(error)) {}
 
@@ -173,25 +201,23 @@ ValidationError ValidationError::invalid_profile_declaration(std::string detail)
 
 ValidationErrorKind ValidationError::kind() const {
   switch (variant_) {
-    case Kind::InputIo:
-      return ValidationErrorKind::InputIo;
+    case Kind::InputIo: return ValidationErrorKind::InputIo;
     case Kind::Pdf:
-      return pdf_.is_safety_limit() ? ValidationErrorKind::SafetyLimit : ValidationErrorKind::Parser;
+      return pdf_.is_safety_limit() ? ValidationErrorKind::SafetyLimit
+                                    : ValidationErrorKind::Parser;
     case Kind::MissingProfileDeclaration:
-    case Kind::InvalidProfileDeclaration:
-      return ValidationErrorKind::Profile;
+    case Kind::InvalidProfileDeclaration: return ValidationErrorKind::Profile;
   }
   return ValidationErrorKind::Parser;
 }
 
 std::string ValidationError::message() const {
   switch (variant_) {
-    case Kind::InputIo:
-      return fmt::format("could not read input: {}", detail_);
-    case Kind::Pdf:
-      return pdf_.message();
+    case Kind::InputIo: return fmt::format("could not read input: {}", detail_);
+    case Kind::Pdf: return pdf_.message();
     case Kind::MissingProfileDeclaration:
-      return "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required";
+      return "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile "
+             "is required";
     case Kind::InvalidProfileDeclaration:
       return fmt::format("document has an invalid validation profile declaration: {}", detail_);
   }

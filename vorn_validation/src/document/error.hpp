@@ -104,10 +104,11 @@ class PdfError {
   struct XfaDecodeLimit {
     std::uint64_t limit = 0;
   };
-  using Fields = std::variant<InputTooLarge, Parse, TooManyObjects, ReferenceDepth, UnexpectedObject,
-                              XmpDecodeLimit, IccDecodeLimit, ContentDecodeLimit, TotalContentDecodeLimit,
-                              TotalDecodedStreamLimit, FormInvocationLimit, TableSpanLimit, TableGridLimit,
-                              UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit>;
+  using Fields =
+      std::variant<InputTooLarge, Parse, TooManyObjects, ReferenceDepth, UnexpectedObject,
+                   XmpDecodeLimit, IccDecodeLimit, ContentDecodeLimit, TotalContentDecodeLimit,
+                   TotalDecodedStreamLimit, FormInvocationLimit, TableSpanLimit, TableGridLimit,
+                   UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit>;
 
   static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
   static PdfError parse(platform::ReaderError error);
@@ -124,8 +125,9 @@ class PdfError {
   static PdfError total_decoded_stream_limit(std::uint64_t limit);
   static PdfError form_invocation_limit(std::uint64_t limit);
   static PdfError table_span_limit(std::uint64_t actual, std::uint64_t limit);
-  static PdfError table_grid_limit(std::uint64_t rows, std::uint64_t columns, std::uint64_t max_rows,
-                                   std::uint64_t max_columns, std::uint64_t max_cells);
+  static PdfError table_grid_limit(std::uint64_t rows, std::uint64_t columns,
+                                   std::uint64_t max_rows, std::uint64_t max_columns,
+                                   std::uint64_t max_cells);
   static PdfError unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit);
   static PdfError font_decode_limit(std::uint64_t limit);
   static PdfError xfa_decode_limit(std::uint64_t limit);
@@ -145,7 +147,9 @@ class PdfError {
     return parse != nullptr ? &parse->cause : nullptr;
   }
 
-  friend bool operator==(const PdfError& a, const PdfError& b) { return a.message() == b.message() && a.kind() == b.kind(); }
+  friend bool operator==(const PdfError& a, const PdfError& b) {
+    return a.message() == b.message() && a.kind() == b.kind();
+  }
 
  private:
   explicit PdfError(Fields fields) : fields_(std::move(fields)) {}
@@ -158,7 +162,12 @@ enum class ValidationErrorKind : std::uint8_t { InputIo, Parser, SafetyLimit, Pr
 // The error of a whole validation call.
 class ValidationError {
  public:
-  enum class Kind : std::uint8_t { InputIo, Pdf, MissingProfileDeclaration, InvalidProfileDeclaration };
+  enum class Kind : std::uint8_t {
+    InputIo,
+    Pdf,
+    MissingProfileDeclaration,
+    InvalidProfileDeclaration
+  };
 
   // `os_message` is the operating system's text for the failed read; `os_error` its error
   // number, 0 when none is known.

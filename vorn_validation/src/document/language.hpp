@@ -12,9 +12,9 @@
 #include <optional>
 #include <string_view>
 
-#include "document/limits.hpp"
 #include "base/object_id.hpp"
 #include "base/rule_failure.hpp"
+#include "document/limits.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::language {
@@ -36,18 +36,22 @@ using Grammar = bool (*)(std::string_view);
 std::optional<RuleFailure> inspect_dictionary_with(const platform::ReaderDocument& document,
                                                    const SafetyLimits& limits,
                                                    const platform::PdfDictionary& dictionary,
-                                                   std::optional<PdfObjectId> object_id, std::string_view context,
-                                                   Grammar grammar);
-std::optional<RuleFailure> inspect_dictionary(const platform::ReaderDocument& document, const SafetyLimits& limits,
+                                                   std::optional<PdfObjectId> object_id,
+                                                   std::string_view context, Grammar grammar);
+std::optional<RuleFailure> inspect_dictionary(const platform::ReaderDocument& document,
+                                              const SafetyLimits& limits,
                                               const platform::PdfDictionary& dictionary,
-                                              std::optional<PdfObjectId> object_id, std::string_view context);
+                                              std::optional<PdfObjectId> object_id,
+                                              std::string_view context);
 std::optional<RuleFailure> inspect_dictionary_pdfa23(const platform::ReaderDocument& document,
                                                      const SafetyLimits& limits,
                                                      const platform::PdfDictionary& dictionary,
-                                                     std::optional<PdfObjectId> object_id, std::string_view context);
+                                                     std::optional<PdfObjectId> object_id,
+                                                     std::string_view context);
 std::optional<RuleFailure> inspect_dictionary_pdfua1(const platform::ReaderDocument& document,
                                                      const SafetyLimits& limits,
                                                      const platform::PdfDictionary& dictionary,
-                                                     std::optional<PdfObjectId> object_id, std::string_view context);
+                                                     std::optional<PdfObjectId> object_id,
+                                                     std::string_view context);
 
 }  // namespace vorn::language

@@ -21,8 +21,8 @@ platform::ReaderLoadOptions strict_load_options(const SafetyLimits& limits) {
   return options;
 }
 
-std::expected<ReaderDocument, ReaderError> load_with_platform_reader(std::string_view bytes,
-                                                                    const ReaderLoadOptions& options) {
+std::expected<ReaderDocument, ReaderError> load_with_platform_reader(
+    std::string_view bytes, const ReaderLoadOptions& options) {
   return ReaderDocument::load(bytes, options);
 }
 
@@ -32,7 +32,8 @@ PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimi
 }
 
 PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
-                                        const RawScanIndex& raw_scan, const ReaderLoadFunction& load) {
+                                        const RawScanIndex& raw_scan,
+                                        const ReaderLoadFunction& load) {
   auto loaded = load_document_with_positions(bytes, limits, raw_scan, load);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   return std::move(loaded->document);
@@ -40,42 +41,51 @@ PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimi
 
 namespace {
 
-PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes, const ReaderLoadOptions& strict,
+PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
+                                             const ReaderLoadOptions& strict,
                                              const ReaderLoadFunction& load);
 
 }  // namespace
 
-PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, const SafetyLimits& limits,
-                                                       const RawScanIndex& raw_scan, const ReaderLoadFunction& load) {
+PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
+                                                       const SafetyLimits& limits,
+                                                       const RawScanIndex& raw_scan,
+                                                       const ReaderLoadFunction& load) {
   // The reader allocates per object and per value: a file that declares too many objects, or
   // an object whose value holds too many values, is refused before it runs.
-  if (auto within = raw_scan.enforce_object_limit(limits); !within) return std::unexpected(within.error());
+  if (auto within = raw_scan.enforce_object_limit(limits); !within)
+    return std::unexpected(within.error());
 
   // Values inside object streams are counted once the reader has decoded such a stream, before
   // it parses them; a refusal ends the load at once, whichever attempt met it.
   std::optional<std::uint64_t> refused_values;
   ReaderLoadOptions strict = strict_load_options(limits);
   if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
-    strict.check_object_stream = [&limits, &refused_values](std::string_view data, std::uint64_t first,
+    strict.check_object_stream = [&limits, &refused_values](std::string_view data,
+                                                            std::uint64_t first,
                                                             std::uint64_t count) {
       refused_values = syntax::object_stream_over_budget_values(data, first, count, limits);
       return !refused_values;
     };
   }
-  const ReaderLoadFunction checked_load = [&](std::string_view attempt_bytes, const ReaderLoadOptions& options)
-      -> std::expected<ReaderDocument, ReaderError> {
-    if (refused_values) return std::unexpected(ReaderError{ReaderError::Kind::Refused, {}, "refused"});
+  const ReaderLoadFunction checked_load =
+      [&](std::string_view attempt_bytes,
+          const ReaderLoadOptions& options) -> std::expected<ReaderDocument, ReaderError> {
+    if (refused_values)
+      return std::unexpected(ReaderError{ReaderError::Kind::Refused, {}, "refused"});
     return load(attempt_bytes, options);
   };
   auto loaded = load_with_attempts(bytes, strict, checked_load);
-  if (refused_values) return std::unexpected(PdfError::too_many_objects(*refused_values, limits.max_object_count));
+  if (refused_values)
+    return std::unexpected(PdfError::too_many_objects(*refused_values, limits.max_object_count));
   return loaded;
 }
 
 namespace {
 
 // The attempts of the reader on the input and on the repaired copy, in their fixed order.
-PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes, const ReaderLoadOptions& strict,
+PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
+                                             const ReaderLoadOptions& strict,
                                              const ReaderLoadFunction& load) {
   ReaderLoadOptions lenient = strict;
   lenient.strict = false;
@@ -87,18 +97,22 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes, const Reade
   const auto repaired = syntax::repair_for_reader(bytes);
   if (repaired) {
     const std::string_view copy = repaired->view();
-    if (auto document = load(copy, strict)) return LoadedDocument{std::move(*document), repaired->positions()};
+    if (auto document = load(copy, strict))
+      return LoadedDocument{std::move(*document), repaired->positions()};
     if (syntax::header_is_offset(bytes)) {
       if (auto document = load(bytes, lenient)) return LoadedDocument{std::move(*document), {}};
-      if (auto document = load(copy, lenient)) return LoadedDocument{std::move(*document), repaired->positions()};
+      if (auto document = load(copy, lenient))
+        return LoadedDocument{std::move(*document), repaired->positions()};
       auto document = load(bytes, strict);
       if (document) return LoadedDocument{std::move(*document), {}};
       return std::unexpected(PdfError::parse(std::move(document.error())));
     }
     auto document = load(bytes, strict);
     if (document) return LoadedDocument{std::move(*document), {}};
-    if (!is_invalid_object(document.error())) return std::unexpected(PdfError::parse(std::move(document.error())));
-    if (auto lenient_document = load(bytes, lenient)) return LoadedDocument{std::move(*lenient_document), {}};
+    if (!is_invalid_object(document.error()))
+      return std::unexpected(PdfError::parse(std::move(document.error())));
+    if (auto lenient_document = load(bytes, lenient))
+      return LoadedDocument{std::move(*lenient_document), {}};
     if (auto lenient_document = load(copy, lenient))
       return LoadedDocument{std::move(*lenient_document), repaired->positions()};
     return std::unexpected(PdfError::parse(std::move(document.error())));
@@ -106,8 +120,10 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes, const Reade
 
   auto document = load(bytes, strict);
   if (document) return LoadedDocument{std::move(*document), {}};
-  if (!is_invalid_object(document.error())) return std::unexpected(PdfError::parse(std::move(document.error())));
-  if (auto lenient_document = load(bytes, lenient)) return LoadedDocument{std::move(*lenient_document), {}};
+  if (!is_invalid_object(document.error()))
+    return std::unexpected(PdfError::parse(std::move(document.error())));
+  if (auto lenient_document = load(bytes, lenient))
+    return LoadedDocument{std::move(*lenient_document), {}};
   return std::unexpected(PdfError::parse(std::move(document.error())));
 }
 
@@ -115,7 +131,8 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes, const Reade
 
 PdfResult<void> enforce_object_limit(const ReaderDocument& document, const SafetyLimits& limits) {
   const std::uint64_t count = document.object_count();
-  if (count > limits.max_object_count) return std::unexpected(PdfError::too_many_objects(count, limits.max_object_count));
+  if (count > limits.max_object_count)
+    return std::unexpected(PdfError::too_many_objects(count, limits.max_object_count));
   return {};
 }
 
@@ -123,7 +140,8 @@ PdfResult<void> enforce_object_limit(const ReaderDocument& document, const Safet
 
 namespace vorn {
 
-SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes, const SafetyLimits& limits) const {
+SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes,
+                                                 const SafetyLimits& limits) const {
   return syntax::inspect(document, raw_scan, bytes, limits, positions);
 }
 

@@ -46,8 +46,9 @@ struct ValidationPreparation {
 namespace vorn::model {
 
 // One load attempt of the reader: bytes and options in, a document or the reader's error out.
-using ReaderLoadFunction = std::function<std::expected<platform::ReaderDocument, platform::ReaderError>(
-    std::string_view bytes, const platform::ReaderLoadOptions& options)>;
+using ReaderLoadFunction =
+    std::function<std::expected<platform::ReaderDocument, platform::ReaderError>(
+        std::string_view bytes, const platform::ReaderLoadOptions& options)>;
 
 // The PDF reader of the platform, as a `ReaderLoadFunction`.
 std::expected<platform::ReaderDocument, platform::ReaderError> load_with_platform_reader(
@@ -60,11 +61,14 @@ platform::ReaderLoadOptions strict_load_options(const SafetyLimits& limits);
 // reader is tried on the input and on a repaired copy, strictly and leniently, in a fixed
 // order, and the first success wins. When all attempts fail, the error is `Parse` carrying the
 // reader's error of the strict load of the input.
-PdfResult<platform::ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
+PdfResult<platform::ReaderDocument> load_document(std::string_view bytes,
+                                                  const SafetyLimits& limits,
                                                   const RawScanIndex& raw_scan);
 // The same with another reader (tests record the attempts with it).
-PdfResult<platform::ReaderDocument> load_document(std::string_view bytes, const SafetyLimits& limits,
-                                                  const RawScanIndex& raw_scan, const ReaderLoadFunction& load);
+PdfResult<platform::ReaderDocument> load_document(std::string_view bytes,
+                                                  const SafetyLimits& limits,
+                                                  const RawScanIndex& raw_scan,
+                                                  const ReaderLoadFunction& load);
 
 // A loaded document with the map from the positions of the bytes it was loaded from to input
 // positions.
@@ -73,10 +77,13 @@ struct LoadedDocument {
   PositionMap positions{};
 };
 // `load_document` that also tells where the loaded bytes stood in the input.
-PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes, const SafetyLimits& limits,
-                                                       const RawScanIndex& raw_scan, const ReaderLoadFunction& load);
+PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
+                                                       const SafetyLimits& limits,
+                                                       const RawScanIndex& raw_scan,
+                                                       const ReaderLoadFunction& load);
 
 // Fails with `TooManyObjects` when the loaded document has more than `max_object_count` objects.
-PdfResult<void> enforce_object_limit(const platform::ReaderDocument& document, const SafetyLimits& limits);
+PdfResult<void> enforce_object_limit(const platform::ReaderDocument& document,
+                                     const SafetyLimits& limits);
 
 }  // namespace vorn::model

@@ -10,7 +10,8 @@ namespace {
 
 // Four header bytes as text, one character per byte with the byte's value as code point.
 std::string signature_text(std::span<const std::uint8_t> bytes) {
-  return model::signature(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return model::signature(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool is_one_of(const std::string& signature, std::initializer_list<std::string_view> choices) {
@@ -23,7 +24,8 @@ bool is_input_profile(const IccHeader& header) {
 }
 
 bool is_output_intent(const IccHeader& header) {
-  return is_one_of(header.device_class, {"prtr", "mntr"}) && is_one_of(header.color_space, {"RGB ", "CMYK", "GRAY"});
+  return is_one_of(header.device_class, {"prtr", "mntr"}) &&
+         is_one_of(header.color_space, {"RGB ", "CMYK", "GRAY"});
 }
 
 }  // namespace
@@ -39,15 +41,24 @@ std::optional<IccHeader> IccHeader::parse(std::span<const std::uint8_t> profile)
 }
 
 std::optional<IccHeader> IccHeader::parse(std::string_view profile) {
-  return parse(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(profile.data()), profile.size()));
+  return parse(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(profile.data()),
+                                             profile.size()));
 }
 
-bool IccHeader::conforms_to_pdfa_1_input_profile() const { return is_input_profile(*this) && version_major < 3; }
+bool IccHeader::conforms_to_pdfa_1_input_profile() const {
+  return is_input_profile(*this) && version_major < 3;
+}
 
-bool IccHeader::conforms_to_pdfa_2_input_profile() const { return is_input_profile(*this) && version_major < 5; }
+bool IccHeader::conforms_to_pdfa_2_input_profile() const {
+  return is_input_profile(*this) && version_major < 5;
+}
 
-bool IccHeader::conforms_to_pdfa_1_output_intent() const { return is_output_intent(*this) && version_major < 3; }
+bool IccHeader::conforms_to_pdfa_1_output_intent() const {
+  return is_output_intent(*this) && version_major < 3;
+}
 
-bool IccHeader::conforms_to_pdfa_2_output_intent() const { return is_output_intent(*this) && version_major < 5; }
+bool IccHeader::conforms_to_pdfa_2_output_intent() const {
+  return is_output_intent(*this) && version_major < 5;
+}
 
 }  // namespace vorn

@@ -16,10 +16,10 @@ constexpr std::string_view kBooleanForm = "boolean (its value is not shown here)
 static_assert(kBooleanForm.size() == 37);
 
 constexpr char32_t kPdfDoc18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr char32_t kPdfDoc80[31] = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
+constexpr char32_t kPdfDoc80[31] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
+                                    0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,
+                                    0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,
+                                    0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
 
 std::string decode_utf16be(std::string_view bytes) {
   std::string out;
@@ -57,25 +57,15 @@ std::string real_form(double value) {
 void append_text_form(std::string& out, const platform::PdfObject& object) {
   using Kind = platform::PdfObject::Kind;
   switch (object.kind()) {
-    case Kind::Null:
-      out += "null";
-      return;
-    case Kind::Boolean:
-      out += kBooleanForm;
-      return;
-    case Kind::Integer:
-      out += fmt::format("{}", *object.as_integer());
-      return;
-    case Kind::Real:
-      out += real_form(*object.as_real());
-      return;
+    case Kind::Null: out += "null"; return;
+    case Kind::Boolean: out += kBooleanForm; return;
+    case Kind::Integer: out += fmt::format("{}", *object.as_integer()); return;
+    case Kind::Real: out += real_form(*object.as_real()); return;
     case Kind::Name:
       out += '/';
       out += utf8::lossy_utf8(*object.as_name());
       return;
-    case Kind::String:
-      out += decode_pdf_text_string(*object.as_string());
-      return;
+    case Kind::String: out += decode_pdf_text_string(*object.as_string()); return;
     case Kind::Array: {
       out += '[';
       bool first = true;
@@ -161,7 +151,8 @@ AsciiHexOutcome decode_ascii_hex_stream(const platform::PdfStream& stream,
   auto decoded = ascii_hex::decode(stream.data(), max_decoded_size, ascii_hex::Spacing::WithoutNul);
   if (decoded) return std::move(*decoded);
   if (decoded.error().size_limit) {
-    return AsciiHexFailure{fmt::format("decoded stream exceeds configured limit of {} bytes", max_decoded_size)};
+    return AsciiHexFailure{
+        fmt::format("decoded stream exceeds configured limit of {} bytes", max_decoded_size)};
   }
   return AsciiHexFailure{"invalid ASCII hexadecimal stream"};
 }

@@ -13,7 +13,8 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 
 bool integer_out_of_range(RawInteger value) {
-  return value < RawInteger{object_limits::kMinInteger} || value > RawInteger{object_limits::kMaxInteger};
+  return value < RawInteger{object_limits::kMinInteger} ||
+         value > RawInteger{object_limits::kMaxInteger};
 }
 
 void record_name_length(ObjectLimitsSummary& summary, PdfObjectId id, std::uint64_t length) {
@@ -47,7 +48,8 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
     stack.pop_back();
     switch (current->kind()) {
       case RawValue::Kind::Integer:
-        if (integer_out_of_range(*current->get<RawInteger>())) limits.out_of_range_integers.push_back(id);
+        if (integer_out_of_range(*current->get<RawInteger>()))
+          limits.out_of_range_integers.push_back(id);
         break;
       case RawValue::Kind::Real:
         object_limits::record_real(limits, id, *current->get<double>());
@@ -72,8 +74,9 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
       }
       case RawValue::Kind::Dictionary: {
         const auto values = effective_values(*current->get<RawValue::Dictionary>());
-        const auto non_null = std::count_if(values.begin(), values.end(),
-                                            [](const RawValue* v) { return v->kind() != RawValue::Kind::Null; });
+        const auto non_null = std::count_if(values.begin(), values.end(), [](const RawValue* v) {
+          return v->kind() != RawValue::Kind::Null;
+        });
         if (static_cast<std::uint64_t>(non_null) > object_limits::kMaxDictionaryEntries)
           limits.oversized_dictionaries.push_back(id);
         for (auto it = values.rbegin(); it != values.rend(); ++it) stack.push_back(*it);
@@ -81,12 +84,12 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
       }
       case RawValue::Kind::Other:
         // An integer too large to hold is out of range all the more.
-        if (current->get<RawValue::Other>()->integer_too_large) limits.out_of_range_integers.push_back(id);
+        if (current->get<RawValue::Other>()->integer_too_large)
+          limits.out_of_range_integers.push_back(id);
         break;
       case RawValue::Kind::Null:
       case RawValue::Kind::Boolean:
-      case RawValue::Kind::Reference:
-        break;
+      case RawValue::Kind::Reference: break;
     }
   }
 }
@@ -103,7 +106,8 @@ struct ReaderStep {
 void push_dictionary(std::vector<ReaderStep>& stack, const PdfDictionary& dictionary) {
   stack.push_back({nullptr, &dictionary});
   const auto& entries = dictionary.entries();
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) stack.push_back({&it->value, nullptr});
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    stack.push_back({&it->value, nullptr});
 }
 
 void walk_reader(std::vector<ReaderStep> stack, PdfObjectId id, SyntaxSummary& summary) {
@@ -113,8 +117,9 @@ void walk_reader(std::vector<ReaderStep> stack, PdfObjectId id, SyntaxSummary& s
     stack.pop_back();
     if (step.finished_dictionary != nullptr) {
       const auto& entries = step.finished_dictionary->entries();
-      const auto non_null = std::count_if(entries.begin(), entries.end(),
-                                          [](const PdfDictionary::Entry& e) { return !e.value.is_null(); });
+      const auto non_null =
+          std::count_if(entries.begin(), entries.end(),
+                        [](const PdfDictionary::Entry& e) { return !e.value.is_null(); });
       if (static_cast<std::uint64_t>(non_null) > object_limits::kMaxDictionaryEntries)
         limits.oversized_dictionaries.push_back(id);
       continue;
@@ -131,9 +136,7 @@ void walk_reader(std::vector<ReaderStep> stack, PdfObjectId id, SyntaxSummary& s
         // Judged in double precision, exactly like a real of the raw walk.
         object_limits::record_real(limits, id, *object.as_real());
         break;
-      case PdfObject::Kind::Name:
-        record_name_length(limits, id, object.as_name()->size());
-        break;
+      case PdfObject::Kind::Name: record_name_length(limits, id, object.as_name()->size()); break;
       case PdfObject::Kind::String:
         object_limits::record_string_length(limits, id, object.as_string()->size());
         break;
@@ -143,27 +146,24 @@ void walk_reader(std::vector<ReaderStep> stack, PdfObjectId id, SyntaxSummary& s
         for (auto it = array.rbegin(); it != array.rend(); ++it) stack.push_back({&*it, nullptr});
         break;
       }
-      case PdfObject::Kind::Dictionary:
-        push_dictionary(stack, *object.as_dictionary());
-        break;
-      case PdfObject::Kind::Stream:
-        push_dictionary(stack, object.as_stream()->dictionary);
-        break;
+      case PdfObject::Kind::Dictionary: push_dictionary(stack, *object.as_dictionary()); break;
+      case PdfObject::Kind::Stream: push_dictionary(stack, object.as_stream()->dictionary); break;
       case PdfObject::Kind::Null:
       case PdfObject::Kind::Boolean:
-      case PdfObject::Kind::Reference:
-        break;
+      case PdfObject::Kind::Reference: break;
     }
   }
 }
 
 }  // namespace
 
-void collect_reader_value_findings(const PdfObject& object, PdfObjectId id, SyntaxSummary& summary) {
+void collect_reader_value_findings(const PdfObject& object, PdfObjectId id,
+                                   SyntaxSummary& summary) {
   walk_reader({ReaderStep{&object, nullptr}}, id, summary);
 }
 
-void collect_reader_dictionary_findings(const PdfDictionary& dictionary, PdfObjectId id, SyntaxSummary& summary) {
+void collect_reader_dictionary_findings(const PdfDictionary& dictionary, PdfObjectId id,
+                                        SyntaxSummary& summary) {
   std::vector<ReaderStep> stack;
   push_dictionary(stack, dictionary);
   walk_reader(std::move(stack), id, summary);

@@ -21,7 +21,8 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
 // The same limits over a reader object. References are not followed; the hexadecimal flags are
 // not touched. A dictionary (or a stream's dictionary) reports its own size finding after the
 // findings of its entries.
-void collect_reader_value_findings(const platform::PdfObject& object, PdfObjectId id, SyntaxSummary& summary);
+void collect_reader_value_findings(const platform::PdfObject& object, PdfObjectId id,
+                                   SyntaxSummary& summary);
 void collect_reader_dictionary_findings(const platform::PdfDictionary& dictionary, PdfObjectId id,
                                         SyntaxSummary& summary);
 

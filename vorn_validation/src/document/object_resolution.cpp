@@ -87,8 +87,7 @@ PdfResult<const PdfObject*> resolve(const ReaderDocument& document, const PdfObj
 }
 
 PdfResult<const PdfObject*> resolve_optional(const ReaderDocument& document,
-                                             const PdfObject& object,
-                                             std::uint64_t maximum_depth) {
+                                             const PdfObject& object, std::uint64_t maximum_depth) {
   return follow(document, object, maximum_depth, false);
 }
 
@@ -106,8 +105,8 @@ PdfResult<std::optional<std::string_view>> resolved_name(const ReaderDocument& d
 }
 
 PdfResult<std::optional<bool>> resolved_bool(const ReaderDocument& document,
-                                             const PdfDictionary& dictionary,
-                                             std::string_view key, std::uint64_t maximum_depth) {
+                                             const PdfDictionary& dictionary, std::string_view key,
+                                             std::uint64_t maximum_depth) {
   return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_bool);
 }
 
@@ -126,14 +125,14 @@ PdfResult<bool> has_non_empty_string_entry(const ReaderDocument& document,
   });
 }
 
-PdfResult<bool> has_non_null_entry(const ReaderDocument& document,
-                                   const PdfDictionary& dictionary, std::string_view key,
-                                   std::uint64_t maximum_depth) {
+PdfResult<bool> has_non_null_entry(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                   std::string_view key, std::uint64_t maximum_depth) {
   return resolved_as(document, dictionary, key, maximum_depth,
                      [](const PdfObject& value) { return !value.is_null(); });
 }
 
-const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth) {
+const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object,
+                          std::uint64_t maximum_depth) {
   const auto target = follow(document, object, maximum_depth, false);
   return target ? *target : nullptr;
 }

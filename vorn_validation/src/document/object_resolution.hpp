@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "document/error.hpp"
 #include "base/object_id.hpp"
+#include "document/error.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -118,8 +118,7 @@ PdfResult<const PdfObject*> resolve(const ReaderDocument& document, const PdfObj
 // `resolve`, where a missing target gives null instead of an error; only `ReferenceDepth`
 // remains an error.
 PdfResult<const PdfObject*> resolve_optional(const ReaderDocument& document,
-                                             const PdfObject& object,
-                                             std::uint64_t maximum_depth);
+                                             const PdfObject& object, std::uint64_t maximum_depth);
 
 // The value under `key`, resolved; present only when it has the asked kind.
 PdfResult<std::optional<std::string_view>> resolved_name(const ReaderDocument& document,
@@ -127,8 +126,8 @@ PdfResult<std::optional<std::string_view>> resolved_name(const ReaderDocument& d
                                                          std::string_view key,
                                                          std::uint64_t maximum_depth);
 PdfResult<std::optional<bool>> resolved_bool(const ReaderDocument& document,
-                                             const PdfDictionary& dictionary,
-                                             std::string_view key, std::uint64_t maximum_depth);
+                                             const PdfDictionary& dictionary, std::string_view key,
+                                             std::uint64_t maximum_depth);
 PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document,
                                                         const PdfDictionary& dictionary,
                                                         std::string_view key,
@@ -140,9 +139,8 @@ PdfResult<bool> has_non_empty_string_entry(const ReaderDocument& document,
                                            std::uint64_t maximum_depth);
 // The value under `key` resolves to something other than the null object (a missing key or a
 // missing target gives false).
-PdfResult<bool> has_non_null_entry(const ReaderDocument& document,
-                                   const PdfDictionary& dictionary, std::string_view key,
-                                   std::uint64_t maximum_depth);
+PdfResult<bool> has_non_null_entry(const ReaderDocument& document, const PdfDictionary& dictionary,
+                                   std::string_view key, std::uint64_t maximum_depth);
 
 // `key` is present and its value, as written, is not the null object; a reference counts as
 // present without being followed.
@@ -167,7 +165,8 @@ const PdfDictionary* dictionary_based(const PdfObject& object);
 //   if (!kids) return std::unexpected(kids.error());
 //   if (*kids == nullptr) ...  // absent, missing, or not an array
 template <typename View>
-auto resolve_as(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth, View&& view)
+auto resolve_as(const ReaderDocument& document, const PdfObject& object,
+                std::uint64_t maximum_depth, View&& view)
     -> PdfResult<std::invoke_result_t<View&, const PdfObject&>> {
   using Value = std::invoke_result_t<View&, const PdfObject&>;
   auto target = resolve_optional(document, object, maximum_depth);
@@ -177,8 +176,9 @@ auto resolve_as(const ReaderDocument& document, const PdfObject& object, std::ui
 }
 
 template <typename View>
-auto resolved_as(const ReaderDocument& document, const PdfDictionary& dictionary, std::string_view key,
-                 std::uint64_t maximum_depth, View&& view) -> PdfResult<std::invoke_result_t<View&, const PdfObject&>> {
+auto resolved_as(const ReaderDocument& document, const PdfDictionary& dictionary,
+                 std::string_view key, std::uint64_t maximum_depth, View&& view)
+    -> PdfResult<std::invoke_result_t<View&, const PdfObject&>> {
   using Value = std::invoke_result_t<View&, const PdfObject&>;
   const PdfObject* value = dictionary.find(key);
   if (value == nullptr) return Value{};
@@ -186,29 +186,37 @@ auto resolved_as(const ReaderDocument& document, const PdfDictionary& dictionary
 }
 
 // The shapes most walks take, by name.
-inline PdfResult<const PdfDictionary*> resolve_dictionary(const ReaderDocument& document, const PdfObject& object,
+inline PdfResult<const PdfDictionary*> resolve_dictionary(const ReaderDocument& document,
+                                                          const PdfObject& object,
                                                           std::uint64_t maximum_depth) {
   return resolve_as(document, object, maximum_depth, &PdfObject::as_dictionary);
 }
-inline PdfResult<const PdfArray*> resolve_array(const ReaderDocument& document, const PdfObject& object,
+inline PdfResult<const PdfArray*> resolve_array(const ReaderDocument& document,
+                                                const PdfObject& object,
                                                 std::uint64_t maximum_depth) {
   return resolve_as(document, object, maximum_depth, &PdfObject::as_array);
 }
-inline PdfResult<const PdfStream*> resolve_stream(const ReaderDocument& document, const PdfObject& object,
+inline PdfResult<const PdfStream*> resolve_stream(const ReaderDocument& document,
+                                                  const PdfObject& object,
                                                   std::uint64_t maximum_depth) {
   return resolve_as(document, object, maximum_depth, &PdfObject::as_stream);
 }
 inline PdfResult<const PdfDictionary*> resolved_dictionary(const ReaderDocument& document,
-                                                           const PdfDictionary& dictionary, std::string_view key,
+                                                           const PdfDictionary& dictionary,
+                                                           std::string_view key,
                                                            std::uint64_t maximum_depth) {
   return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_dictionary);
 }
-inline PdfResult<const PdfArray*> resolved_array(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                                 std::string_view key, std::uint64_t maximum_depth) {
+inline PdfResult<const PdfArray*> resolved_array(const ReaderDocument& document,
+                                                 const PdfDictionary& dictionary,
+                                                 std::string_view key,
+                                                 std::uint64_t maximum_depth) {
   return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_array);
 }
-inline PdfResult<const PdfStream*> resolved_stream(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                                   std::string_view key, std::uint64_t maximum_depth) {
+inline PdfResult<const PdfStream*> resolved_stream(const ReaderDocument& document,
+                                                   const PdfDictionary& dictionary,
+                                                   std::string_view key,
+                                                   std::uint64_t maximum_depth) {
   return resolved_as(document, dictionary, key, maximum_depth, &PdfObject::as_stream);
 }
 
@@ -216,11 +224,13 @@ inline PdfResult<const PdfStream*> resolved_stream(const ReaderDocument& documen
 //
 // For values whose failure only drops the value: `object` followed within `maximum_depth`,
 // where every error (a chain too long, a cycle) and a missing target read as nothing (null).
-const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth);
+const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object,
+                          std::uint64_t maximum_depth);
 
 // `tolerant`, read through `view` as `resolve_as` does; nothing gives the view's empty value.
 template <typename View>
-auto tolerant_as(const ReaderDocument& document, const PdfObject& object, std::uint64_t maximum_depth, View&& view)
+auto tolerant_as(const ReaderDocument& document, const PdfObject& object,
+                 std::uint64_t maximum_depth, View&& view)
     -> std::invoke_result_t<View&, const PdfObject&> {
   using Value = std::invoke_result_t<View&, const PdfObject&>;
   const PdfObject* target = tolerant(document, object, maximum_depth);

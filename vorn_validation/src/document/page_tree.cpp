@@ -123,13 +123,14 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
 
 namespace vorn::content_support {
 
-PdfResult<const platform::PdfDictionary*> inherited_page_resources(const platform::ReaderDocument& document,
-                                                                   const platform::PdfDictionary& page,
-                                                                   const SafetyLimits& limits) {
+PdfResult<const platform::PdfDictionary*> inherited_page_resources(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& page,
+    const SafetyLimits& limits) {
   const std::uint64_t max_depth = limits.max_reference_depth;
   auto found = object_resolution::walk_inherited(
       document, page, "Resources", max_depth,
-      [&](const platform::PdfObject& value) -> PdfResult<std::optional<const platform::PdfDictionary*>> {
+      [&](const platform::PdfObject& value)
+          -> PdfResult<std::optional<const platform::PdfDictionary*>> {
         const auto resources = object_resolution::resolve_dictionary(document, value, max_depth);
         if (!resources) return std::unexpected(resources.error());
         return std::optional<const platform::PdfDictionary*>(*resources);

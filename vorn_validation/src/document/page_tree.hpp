@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/object_id.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
-#include "base/object_id.hpp"
 #include "document/object_resolution.hpp"
 #include "platform/reader.hpp"
 
@@ -63,9 +63,9 @@ namespace vorn::content_support {
 // carrying `max_reference_depth` for a /Parent cycle or a chain of more than
 // `max_reference_depth` parent links, and the reference-depth error of resolving the value.
 // The result points into `page` or into `document`.
-PdfResult<const platform::PdfDictionary*> inherited_page_resources(const platform::ReaderDocument& document,
-                                                                   const platform::PdfDictionary& page,
-                                                                   const SafetyLimits& limits);
+PdfResult<const platform::PdfDictionary*> inherited_page_resources(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& page,
+    const SafetyLimits& limits);
 
 // Walks the annotations of every page, pages in page-list order numbered from 1 (an entry that
 // does not resolve still takes its number), /Annots elements with their 0-based positions. Only
@@ -75,8 +75,8 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(const platfor
 // its error, or the reference-depth error of resolving /Annots or an element, ends the walk.
 template <typename Visit>
 PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& document,
-                                         const std::vector<PageEntry>& pages, const SafetyLimits& limits,
-                                         Visit&& visit) {
+                                         const std::vector<PageEntry>& pages,
+                                         const SafetyLimits& limits, Visit&& visit) {
   Visited visited;
   std::uint64_t page_number = 0;
   for (const auto& entry : pages) {
@@ -85,17 +85,20 @@ PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& documen
     if (page == nullptr) continue;
     const auto* annots_entry = page->find("Annots");
     if (annots_entry == nullptr) continue;
-    const auto annots = object_resolution::resolve_optional(document, *annots_entry, limits.max_reference_depth);
+    const auto annots =
+        object_resolution::resolve_optional(document, *annots_entry, limits.max_reference_depth);
     if (!annots) return std::unexpected(annots.error());
     if (*annots == nullptr || (*annots)->as_array() == nullptr) continue;
     const auto& elements = *(*annots)->as_array();
     for (std::size_t index = 0; index < elements.size(); ++index) {
       const auto id = elements[index].as_reference();
       if (id && !visited.insert(*id)) continue;
-      const auto resolved = object_resolution::resolve_optional(document, elements[index], limits.max_reference_depth);
+      const auto resolved = object_resolution::resolve_optional(document, elements[index],
+                                                                limits.max_reference_depth);
       if (!resolved) return std::unexpected(resolved.error());
       if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) continue;
-      if (auto visited_one = visit(*page, page_number, index, *(*resolved)->as_dictionary(), id); !visited_one) {
+      if (auto visited_one = visit(*page, page_number, index, *(*resolved)->as_dictionary(), id);
+          !visited_one) {
         return visited_one;
       }
     }

@@ -6,8 +6,9 @@
 namespace vorn {
 
 std::int64_t PositionMap::delta_at(std::uint64_t loaded) const {
-  const auto after = std::upper_bound(shifts_.begin(), shifts_.end(), loaded,
-                                      [](std::uint64_t value, const Shift& shift) { return value < shift.from; });
+  const auto after =
+      std::upper_bound(shifts_.begin(), shifts_.end(), loaded,
+                       [](std::uint64_t value, const Shift& shift) { return value < shift.from; });
   return after == shifts_.begin() ? 0 : std::prev(after)->delta;
 }
 
@@ -15,8 +16,9 @@ std::uint64_t PositionMap::to_input(std::uint64_t loaded) const {
   const std::int64_t delta = delta_at(loaded);
   if (delta >= 0) {
     const auto up = static_cast<std::uint64_t>(delta);
-    return loaded > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : loaded + up;
+    return loaded > std::numeric_limits<std::uint64_t>::max() - up
+               ? std::numeric_limits<std::uint64_t>::max()
+               : loaded + up;
   }
   const auto down = static_cast<std::uint64_t>(-delta);
   return loaded < down ? 0 : loaded - down;
@@ -28,7 +30,8 @@ void PositionMap::push(std::vector<Shift>& shifts, Shift shift) {
   if (shift.delta != previous) shifts.push_back(shift);
 }
 
-void PositionMap::record_replace(std::uint64_t position, std::uint64_t length, std::uint64_t replacement) {
+void PositionMap::record_replace(std::uint64_t position, std::uint64_t length,
+                                 std::uint64_t replacement) {
   if (length == replacement) return;
   // Bytes behind the edit move by `growth`; their input positions stay, so their delta drops
   // by it. The written bytes keep the delta in force at `position`.
@@ -43,7 +46,8 @@ void PositionMap::record_replace(std::uint64_t position, std::uint64_t length, s
   push(shifts, Shift{position + replacement, delta_at(old_end) - growth});
   for (const auto& shift : shifts_) {
     if (shift.from <= old_end) continue;
-    push(shifts, Shift{static_cast<std::uint64_t>(static_cast<std::int64_t>(shift.from) + growth), shift.delta - growth});
+    push(shifts, Shift{static_cast<std::uint64_t>(static_cast<std::int64_t>(shift.from) + growth),
+                       shift.delta - growth});
   }
   shifts_ = std::move(shifts);
 }

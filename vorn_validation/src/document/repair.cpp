@@ -101,7 +101,9 @@ constexpr std::uint64_t kRepairParseDepth = 128;
 constexpr std::uint64_t kRepairParseNodes = 32768;
 
 // White space that separates tokens in the repairs: TAB, LF, FF, CR and SPACE (not NUL).
-bool is_separator(char byte) { return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' '; }
+bool is_separator(char byte) {
+  return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
+}
 
 // The position of the next CR or LF at or after `from`, or npos.
 std::size_t next_eol(std::string_view bytes, std::size_t from) {
@@ -114,7 +116,8 @@ std::size_t next_eol(std::string_view bytes, std::size_t from) {
 
 // Length of the end of line at `position`: 2 for CR LF, 1 for a lone CR or LF.
 std::size_t eol_length_at(std::string_view bytes, std::size_t position) {
-  if (bytes[position] == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n') return 2;
+  if (bytes[position] == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n')
+    return 2;
   return 1;
 }
 
@@ -122,7 +125,8 @@ std::size_t eol_length_at(std::string_view bytes, std::size_t position) {
 std::optional<std::string> ten_digits(std::uint64_t value) {
   if (value > 9999999999ULL) return std::nullopt;
   std::string text(10, '0');
-  for (std::size_t i = 10; i-- > 0 && value != 0; value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  for (std::size_t i = 10; i-- > 0 && value != 0; value /= 10)
+    text[i] = static_cast<char>('0' + value % 10);
   return text;
 }
 
@@ -200,12 +204,15 @@ class EndstreamFinder {
 // Where the walk over object headers resumes after the object whose header line ends at
 // `after_header`: past the stream data when the object is a stream, otherwise right after the
 // header line. Nothing when a stream has no "endstream" at all.
-std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes, std::uint64_t after_header,
-                                                     EndstreamFinder& endstreams, ParseBudget& budget) {
+std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes,
+                                                     std::uint64_t after_header,
+                                                     EndstreamFinder& endstreams,
+                                                     ParseBudget& budget) {
   RawParser parser(bytes, after_header, kRepairParseDepth, kRepairParseNodes);
   parser.skip_space_and_comments();
   // Only a dictionary can start a stream; anything else is not parsed at all.
-  if (parser.position + 1 >= bytes.size() || bytes[parser.position] != '<' || bytes[parser.position + 1] != '<') {
+  if (parser.position + 1 >= bytes.size() || bytes[parser.position] != '<' ||
+      bytes[parser.position + 1] != '<') {
     return after_header;
   }
   if (budget.exhausted()) return std::nullopt;
@@ -243,7 +250,8 @@ std::optional<std::size_t> next_entry_missing_space(std::string_view bytes, std:
     if (line == "trailer") return std::nullopt;
     const auto eol = eol_length_at(bytes, end);
     std::string_view tokens[3];
-    if (eol == 1 && line_tokens(line, tokens, 3) >= 3 && (tokens[2] == "n" || tokens[2] == "f") && line.back() != ' ') {
+    if (eol == 1 && line_tokens(line, tokens, 3) >= 3 && (tokens[2] == "n" || tokens[2] == "f") &&
+        line.back() != ' ') {
       return end;
     }
     position = end + eol;
@@ -269,8 +277,9 @@ class HeaderOffsets {
   void finish() { compact(); }
   bool empty() const { return entries_.empty(); }
   std::optional<std::uint64_t> find(std::uint64_t key) const {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{key, std::uint64_t{0}},
-                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), std::pair{key, std::uint64_t{0}},
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     if (it == entries_.end() || it->first != key) return std::nullopt;
     return it->second;
   }
@@ -318,10 +327,12 @@ std::size_t repair_header_syntax(RepairBuffer& buffer) {
   if (bytes.size() < 5) return found;
   const auto eol = next_eol(bytes, 5);
   if (eol == std::string_view::npos) return found;
-  if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) && !is_digit(bytes[5])) buffer.set(5, '1');
+  if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) && !is_digit(bytes[5]))
+    buffer.set(5, '1');
   if (eol >= 9) {
     const auto rest = buffer.view().substr(8, eol - 8);
-    if (std::all_of(rest.begin(), rest.end(), [](char byte) { return byte == ' ' || byte == '\t'; })) {
+    if (std::all_of(rest.begin(), rest.end(),
+                    [](char byte) { return byte == ' ' || byte == '\t'; })) {
       buffer.set(8, '\n');
     }
   }
@@ -342,7 +353,9 @@ void repair_offsets_for_header(RepairBuffer& buffer, std::size_t removed) {
       table = false;
       return;
     }
-    if (!table || line.size() < 18 || line[10] != ' ' || line[16] != ' ' || (line[17] != 'n' && line[17] != 'f')) return;
+    if (!table || line.size() < 18 || line[10] != ' ' || line[16] != ' ' ||
+        (line[17] != 'n' && line[17] != 'f'))
+      return;
     const auto offset = decimal_value(line.substr(0, 10));
     if (!offset || *offset < removed) return;
     const auto digits = *ten_digits(*offset - removed);
@@ -366,7 +379,8 @@ void repair_startxref_whitespace(RepairBuffer& buffer) {
   const auto parts = final_startxref_parts(bytes);
   if (!parts || parts->offset >= bytes.size()) return;
   auto position = parts->offset;
-  while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position]))) ++position;
+  while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position])))
+    ++position;
   if (position == parts->offset || !bytes_at(bytes, position, "xref")) return;
   const auto digits = std::to_string(position);
   if (digits.size() != parts->digits_end - parts->digits_start) return;
@@ -391,7 +405,8 @@ void repair_xref_entry_eols(RepairBuffer& buffer) {
     return place;
   });
   if (const auto parts = final_startxref_parts(buffer.view())) {
-    buffer.replace(parts->digits_start, parts->digits_end - parts->digits_start, std::to_string(*xref));
+    buffer.replace(parts->digits_start, parts->digits_end - parts->digits_start,
+                   std::to_string(*xref));
   }
 }
 
@@ -402,7 +417,8 @@ void repair_xref_syntax(RepairBuffer& buffer) {
   std::unordered_set<std::uint64_t> seen;
   std::uint64_t offset = *start;
   while (seen.insert(offset).second && bytes_at(buffer.view(), offset, "xref")) {
-    if (offset + 5 < buffer.size() && buffer.view()[offset + 4] == '\n' && buffer.view()[offset + 5] == '\n') {
+    if (offset + 5 < buffer.size() && buffer.view()[offset + 4] == '\n' &&
+        buffer.view()[offset + 5] == '\n') {
       buffer.set(offset + 4, ' ');
     }
     const auto first_lf = buffer.view().find('\n', offset + 4);
@@ -432,12 +448,14 @@ void repair_xref_syntax(RepairBuffer& buffer) {
         const auto parse_start = parser.position;
         const auto trailer = parser.parse_value(0);
         budget.spend(parser.position - parse_start);
-        const auto previous = trailer ? unsigned_integer(trailer->dictionary_value("Prev")) : std::nullopt;
+        const auto previous =
+            trailer ? unsigned_integer(trailer->dictionary_value("Prev")) : std::nullopt;
         if (!previous || *previous >= bytes.size()) return;
         next_table = *previous;
         break;
       }
-      const auto non_digit = std::find_if(line.begin(), line.end(), [](char byte) { return !is_digit(byte); });
+      const auto non_digit =
+          std::find_if(line.begin(), line.end(), [](char byte) { return !is_digit(byte); });
       if (non_digit == line.end()) return;
       const std::size_t run_start = position + static_cast<std::size_t>(non_digit - line.begin());
       std::size_t separator_end = run_start;
@@ -504,7 +522,9 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return;
     if (tokens[2] == "n" && line.size() > 9 && !offsets.empty()) {
       const auto generation = decimal_value(tokens[1]);
-      const auto key = object_key(*current, generation && *generation <= 0xFFFFu ? static_cast<std::uint16_t>(*generation) : 0);
+      const auto key = object_key(*current, generation && *generation <= 0xFFFFu
+                                                ? static_cast<std::uint16_t>(*generation)
+                                                : 0);
       if (const auto found = offsets.find(key)) {
         if (const auto digits = ten_digits(*found); digits && line.substr(0, 10) != *digits) {
           for (std::size_t i = 0; i < 10; ++i) buffer.set(start + i, (*digits)[i]);
@@ -556,7 +576,8 @@ void repair_hex_strings(RepairBuffer& buffer) {
         ++position;
         while (position < size && bytes[position] != '>') {
           const char digit = bytes[position];
-          if (!is_pdf_whitespace(static_cast<unsigned char>(digit)) && !is_hex_digit(digit)) buffer.set(position, '0');
+          if (!is_pdf_whitespace(static_cast<unsigned char>(digit)) && !is_hex_digit(digit))
+            buffer.set(position, '0');
           ++position;
         }
         if (position >= size) goto done;
@@ -573,8 +594,7 @@ void repair_hex_strings(RepairBuffer& buffer) {
         }
         break;
       }
-      default:
-        ++position;
+      default: ++position;
     }
   }
 done:

@@ -30,7 +30,9 @@ class RepairBuffer {
   ~RepairBuffer();
 
   // The current bytes: the input until the first change, the copy afterwards.
-  std::string_view view() const { return copy_ != nullptr ? std::string_view(copy_, size_) : input_; }
+  std::string_view view() const {
+    return copy_ != nullptr ? std::string_view(copy_, size_) : input_;
+  }
   std::size_t size() const { return view().size(); }
   // Whether some byte differs from the input (set by every effective write).
   bool changed() const { return changed_; }

@@ -20,8 +20,9 @@ std::optional<std::string> SimpleFontEncoding::glyph_name(std::uint8_t code) con
 namespace {
 
 // Fills `encoding.differences` from the items of a /Differences array.
-PdfResult<void> read_differences(const platform::ReaderDocument& document, const platform::PdfArray& items,
-                                 std::uint64_t depth, SimpleFontEncoding& encoding) {
+PdfResult<void> read_differences(const platform::ReaderDocument& document,
+                                 const platform::PdfArray& items, std::uint64_t depth,
+                                 SimpleFontEncoding& encoding) {
   // The current code, set by the last integer; names before the first one are ignored.
   bool code_set = false;
   std::int64_t code = 0;
@@ -36,7 +37,8 @@ PdfResult<void> read_differences(const platform::ReaderDocument& document, const
     }
     const auto* name = (*resolved)->as_name();
     if (name == nullptr || !code_set) continue;
-    if (code >= 0 && code <= 255) encoding.differences[static_cast<std::uint8_t>(code)] = utf8::lossy_utf8(*name);
+    if (code >= 0 && code <= 255)
+      encoding.differences[static_cast<std::uint8_t>(code)] = utf8::lossy_utf8(*name);
     if (code == std::numeric_limits<std::int64_t>::max()) {
       code_set = false;
     } else {
@@ -49,7 +51,8 @@ PdfResult<void> read_differences(const platform::ReaderDocument& document, const
 }  // namespace
 
 PdfResult<SimpleFontEncoding> simple_font_encoding(const platform::ReaderDocument& document,
-                                                   const platform::PdfDictionary& font, const SafetyLimits& limits) {
+                                                   const platform::PdfDictionary& font,
+                                                   const SafetyLimits& limits) {
   const auto depth = limits.max_reference_depth;
   SimpleFontEncoding encoding;
   const auto* entry = font.find("Encoding");
@@ -78,7 +81,8 @@ PdfResult<SimpleFontEncoding> simple_font_encoding(const platform::ReaderDocumen
   return encoding;
 }
 
-std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding, std::string_view shown) {
+std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding,
+                                           std::string_view shown) {
   // Each code is looked up once, however often the text shows it.
   std::array<bool, 256> seen{};
   std::set<std::string> names;
@@ -92,7 +96,8 @@ std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding, s
 }
 
 PdfResult<std::vector<std::string>> type3_glyph_names(const platform::ReaderDocument& document,
-                                                      const platform::PdfDictionary& font, std::string_view shown,
+                                                      const platform::PdfDictionary& font,
+                                                      std::string_view shown,
                                                       const SafetyLimits& limits) {
   const auto encoding = simple_font_encoding(document, font, limits);
   if (!encoding) return std::unexpected(encoding.error());

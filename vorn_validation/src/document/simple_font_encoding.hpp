@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "document/error.hpp"
-#include "document/limits.hpp"
 #include "document/font_encodings.hpp"
+#include "document/limits.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::font_embedding {
@@ -39,15 +39,18 @@ struct SimpleFontEncoding {
 // anything else, or a reference to a missing object, gives the empty encoding. The only error is
 // `ReferenceDepth` of a reference chain longer than `max_reference_depth`.
 PdfResult<SimpleFontEncoding> simple_font_encoding(const platform::ReaderDocument& document,
-                                                   const platform::PdfDictionary& font, const SafetyLimits& limits);
+                                                   const platform::PdfDictionary& font,
+                                                   const SafetyLimits& limits);
 
 // The distinct glyph names that `shown` selects through `encoding`, in ascending byte order;
 // codes without a name are dropped.
-std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding, std::string_view shown);
+std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding,
+                                           std::string_view shown);
 
 // The same through the font's own encoding. Errors: those of `simple_font_encoding`.
 PdfResult<std::vector<std::string>> type3_glyph_names(const platform::ReaderDocument& document,
-                                                      const platform::PdfDictionary& font, std::string_view shown,
+                                                      const platform::PdfDictionary& font,
+                                                      std::string_view shown,
                                                       const SafetyLimits& limits);
 
 }  // namespace vorn::font_embedding

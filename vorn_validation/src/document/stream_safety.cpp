@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <unordered_map>
-#include <utility>
 #include <limits>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/pdf_bytes.hpp"
@@ -24,11 +24,11 @@ using platform::PdfObject;
 using platform::ReaderDocument;
 using syntax::bytes_at;
 
-
 // "stream" followed directly by CR LF or by a single LF, ending right before `data_start`.
 bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_start) {
   if (data_start > bytes.size() || data_start == 0 || bytes[data_start - 1] != '\n') return false;
-  if (data_start >= 2 && bytes[data_start - 2] == '\r') return data_start >= 8 && bytes_at(bytes, data_start - 8, "stream");
+  if (data_start >= 2 && bytes[data_start - 2] == '\r')
+    return data_start >= 8 && bytes_at(bytes, data_start - 8, "stream");
   return data_start >= 7 && bytes_at(bytes, data_start - 7, "stream");
 }
 
@@ -38,13 +38,16 @@ std::optional<std::uint64_t> non_negative(std::optional<std::int64_t> value) {
 }
 
 // A signature dictionary: /ByteRange coverage and the shape of the signed data in /Contents.
-PdfResult<void> inspect_signature(const ReaderDocument& document, PdfObjectId id, const PdfDictionary& signature,
-                                  std::string_view bytes, std::uint64_t max_depth, StreamSafetySummary& summary) {
-  const auto covers = signature_byte_range_covers_document(document, signature, bytes.size(), max_depth);
+PdfResult<void> inspect_signature(const ReaderDocument& document, PdfObjectId id,
+                                  const PdfDictionary& signature, std::string_view bytes,
+                                  std::uint64_t max_depth, StreamSafetySummary& summary) {
+  const auto covers =
+      signature_byte_range_covers_document(document, signature, bytes.size(), max_depth);
   if (!covers) return std::unexpected(covers.error());
   if (!*covers) summary.invalid_signature_byte_ranges.push_back(id);
 
-  const auto contents = object_resolution::resolved_as(document, signature, "Contents", max_depth, &PdfObject::as_string);
+  const auto contents = object_resolution::resolved_as(document, signature, "Contents", max_depth,
+                                                       &PdfObject::as_string);
   if (!contents) return std::unexpected(contents.error());
   const std::string* data = *contents;
   if (data == nullptr) return {};
@@ -55,14 +58,16 @@ PdfResult<void> inspect_signature(const ReaderDocument& document, PdfObjectId id
   return {};
 }
 
-PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, const platform::PdfStream& stream,
-                               std::string_view bytes, const SyntaxSummary& syntax, const RawScanIndex& raw_scan,
+PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id,
+                               const platform::PdfStream& stream, std::string_view bytes,
+                               const SyntaxSummary& syntax, const RawScanIndex& raw_scan,
                                const PositionMap& positions, RawStreamLocator& locator,
                                std::set<std::uint64_t>& claimed, std::uint64_t max_depth,
                                StreamSafetySummary& summary) {
   const PdfDictionary& dictionary = stream.dictionary;
   if (const PdfObject* type = dictionary.find("Type")) {
-    if (const auto* name = type->as_name(); name != nullptr && *name == "XRef") summary.xref_streams.push_back(id);
+    if (const auto* name = type->as_name(); name != nullptr && *name == "XRef")
+      summary.xref_streams.push_back(id);
   }
 
   // The raw location: by id from the syntax inspection, by the data start the reader knows,
@@ -71,7 +76,8 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
   const bool has_data_offset = stream.data_offset.has_value();
   const std::uint64_t data_offset = has_data_offset ? positions.to_input(*stream.data_offset) : 0;
   std::optional<RawStreamLocation> location;
-  if (const auto known = syntax.raw_stream_locations.find(id); known != syntax.raw_stream_locations.end()) {
+  if (const auto known = syntax.raw_stream_locations.find(id);
+      known != syntax.raw_stream_locations.end()) {
     location = known->second;
   } else if (has_data_offset) {
     location = raw_scan.streams.location_at(data_offset);
@@ -84,7 +90,8 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
   }
 
   const auto declared_length = [&]() -> PdfResult<std::optional<std::uint64_t>> {
-    const auto length = object_resolution::resolved_integer(document, dictionary, "Length", max_depth);
+    const auto length =
+        object_resolution::resolved_integer(document, dictionary, "Length", max_depth);
     if (!length) return std::unexpected(length.error());
     return non_negative(*length);
   };
@@ -95,7 +102,8 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
       if (!length) return std::unexpected(length.error());
       declared = *length;
     }
-    inspect_raw_stream_measurements(id, location->data_start, declared, bytes, location->endstream, summary);
+    inspect_raw_stream_measurements(id, location->data_start, declared, bytes, location->endstream,
+                                    summary);
   } else if (has_data_offset) {
     const auto length = declared_length();
     if (!length) return std::unexpected(length.error());
@@ -112,7 +120,8 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
   const auto lzw = filter_contains_lzw_decode(document, *filter, max_depth);
   if (!lzw) return std::unexpected(lzw.error());
   if (*lzw) summary.lzw_filters.push_back(id);
-  const auto invalid = filter_contains_invalid_pdfa2_filter(document, *filter, dictionary.find("DecodeParms"), max_depth);
+  const auto invalid = filter_contains_invalid_pdfa2_filter(
+      document, *filter, dictionary.find("DecodeParms"), max_depth);
   if (!invalid) return std::unexpected(invalid.error());
   if (*invalid) summary.invalid_filters_pdfa2.push_back(id);
   return {};
@@ -121,8 +130,9 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id, c
 }  // namespace
 
 void inspect_raw_stream_measurements(PdfObjectId id, std::uint64_t data_start,
-                                     std::optional<std::uint64_t> declared_length, std::string_view bytes,
-                                     std::optional<std::uint64_t> endstream, StreamSafetySummary& summary) {
+                                     std::optional<std::uint64_t> declared_length,
+                                     std::string_view bytes, std::optional<std::uint64_t> endstream,
+                                     StreamSafetySummary& summary) {
   const bool well_terminated = stream_keyword_well_terminated(bytes, data_start);
   if (!endstream) {
     summary.invalid_eol_markers.push_back(id);
@@ -162,7 +172,8 @@ PdfResult<bool> filter_contains_lzw_decode(const ReaderDocument& document, const
   while (!stack.empty()) {
     const PdfObject* current = stack.back();
     stack.pop_back();
-    const auto resolved = object_resolution::resolve_optional(document, *current, max_reference_depth);
+    const auto resolved =
+        object_resolution::resolve_optional(document, *current, max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     if (*resolved == nullptr) continue;
     if (const auto* name = (*resolved)->as_name()) {
@@ -176,14 +187,16 @@ PdfResult<bool> filter_contains_lzw_decode(const ReaderDocument& document, const
 }
 
 PdfResult<bool> pdfa2_filter_is_allowed(const ReaderDocument& document, std::string_view name,
-                                        const PdfObject* decode_parms, std::uint64_t max_reference_depth) {
-  static constexpr std::array<std::string_view, 8> kAllowed{"ASCIIHexDecode",  "ASCII85Decode",  "FlateDecode",
-                                                             "RunLengthDecode", "CCITTFaxDecode", "JBIG2Decode",
-                                                             "DCTDecode",       "JPXDecode"};
+                                        const PdfObject* decode_parms,
+                                        std::uint64_t max_reference_depth) {
+  static constexpr std::array<std::string_view, 8> kAllowed{
+      "ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "RunLengthDecode",
+      "CCITTFaxDecode", "JBIG2Decode",   "DCTDecode",   "JPXDecode"};
   for (const auto allowed : kAllowed)
     if (name == allowed) return true;
   if (name != "Crypt" || decode_parms == nullptr) return false;
-  const auto resolved = object_resolution::resolve_dictionary(document, *decode_parms, max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_dictionary(document, *decode_parms, max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   const PdfDictionary* parameters = *resolved;
   if (parameters == nullptr) return false;
@@ -192,7 +205,8 @@ PdfResult<bool> pdfa2_filter_is_allowed(const ReaderDocument& document, std::str
   return value != nullptr && *value == "Identity";
 }
 
-PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& document, const PdfObject& filter,
+PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& document,
+                                                     const PdfObject& filter,
                                                      const PdfObject* decode_parms,
                                                      std::uint64_t max_reference_depth) {
   struct Check {
@@ -216,11 +230,13 @@ PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& docum
       allowed_arrays.insert({check.leave, check.parameters});
       continue;
     }
-    const auto resolved = object_resolution::resolve_optional(document, *check.filter, max_reference_depth);
+    const auto resolved =
+        object_resolution::resolve_optional(document, *check.filter, max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     if (*resolved == nullptr) return true;
     if (const auto* name = (*resolved)->as_name()) {
-      const auto allowed = pdfa2_filter_is_allowed(document, *name, check.parameters, max_reference_depth);
+      const auto allowed =
+          pdfa2_filter_is_allowed(document, *name, check.parameters, max_reference_depth);
       if (!allowed) return std::unexpected(allowed.error());
       if (!*allowed) return true;
       continue;
@@ -252,16 +268,20 @@ PdfResult<bool> filter_contains_invalid_pdfa2_filter(const ReaderDocument& docum
   return false;
 }
 
-PdfResult<bool> signature_byte_range_covers_document(const ReaderDocument& document, const PdfDictionary& signature,
-                                                     std::uint64_t input_length, std::uint64_t max_reference_depth) {
-  const auto resolved = object_resolution::resolved_array(document, signature, "ByteRange", max_reference_depth);
+PdfResult<bool> signature_byte_range_covers_document(const ReaderDocument& document,
+                                                     const PdfDictionary& signature,
+                                                     std::uint64_t input_length,
+                                                     std::uint64_t max_reference_depth) {
+  const auto resolved =
+      object_resolution::resolved_array(document, signature, "ByteRange", max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   const PdfArray* array = *resolved;
   if (array == nullptr) return false;
   std::vector<std::int64_t> values;
   bool all_integers = true;
   for (const auto& element : *array) {
-    const auto integer = object_resolution::resolve_as(document, element, max_reference_depth, &PdfObject::as_integer);
+    const auto integer = object_resolution::resolve_as(document, element, max_reference_depth,
+                                                       &PdfObject::as_integer);
     if (!integer) return std::unexpected(integer.error());
     if (!*integer) {
       all_integers = false;
@@ -297,12 +317,13 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
       const auto type = object_resolution::resolved_name(document, *dictionary, "Type", max_depth);
       if (!type) return std::unexpected(type.error());
       if (*type && **type == "Sig") {
-        if (auto done = inspect_signature(document, id, *dictionary, bytes, max_depth, summary); !done)
+        if (auto done = inspect_signature(document, id, *dictionary, bytes, max_depth, summary);
+            !done)
           return std::unexpected(done.error());
       }
     } else if (const auto* stream = object.as_stream()) {
-      if (auto done = inspect_stream(document, id, *stream, bytes, syntax, raw_scan, positions, locator, claimed,
-                                 max_depth, summary);
+      if (auto done = inspect_stream(document, id, *stream, bytes, syntax, raw_scan, positions,
+                                     locator, claimed, max_depth, summary);
           !done)
         return std::unexpected(done.error());
     }
@@ -312,8 +333,8 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
   for (const auto& [id, location] : syntax.raw_stream_locations) {
     const PdfObject* object = document.find(id);
     if (object != nullptr && object->as_stream() != nullptr) continue;
-    inspect_raw_stream_measurements(id, location.data_start, location.declared_length, bytes, location.endstream,
-                                    summary);
+    inspect_raw_stream_measurements(id, location.data_start, location.declared_length, bytes,
+                                    location.endstream, summary);
   }
   return summary;
 }

@@ -14,7 +14,9 @@ constexpr std::uint8_t kContextZero = 0xA0;
 constexpr std::array<std::uint8_t, 11> kSignedDataOid = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                                          0xF7, 0x0D, 0x01, 0x07, 0x02};
 
-std::uint8_t byte_at(std::string_view bytes, std::size_t index) { return static_cast<std::uint8_t>(bytes[index]); }
+std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
+  return static_cast<std::uint8_t>(bytes[index]);
+}
 
 bool is_signed_data_oid(std::string_view bytes, DerRange element) {
   if (element.end - element.start != kSignedDataOid.size()) return false;
@@ -62,7 +64,8 @@ std::optional<DerTlv> der_tlv(std::string_view bytes, std::size_t offset) {
   } else if (first_length_byte >= 0x81 && first_length_byte <= 0x84) {
     const std::size_t length_bytes = first_length_byte - 0x80u;
     if (size - content_start < length_bytes) return std::nullopt;
-    for (std::size_t i = 0; i < length_bytes; ++i) length = (length << 8) | byte_at(bytes, content_start + i);
+    for (std::size_t i = 0; i < length_bytes; ++i)
+      length = (length << 8) | byte_at(bytes, content_start + i);
     content_start += length_bytes;
   } else {
     return std::nullopt;
@@ -74,7 +77,8 @@ std::optional<DerTlv> der_tlv(std::string_view bytes, std::size_t offset) {
 
 std::optional<std::vector<DerRange>> der_children(std::string_view bytes, DerRange range) {
   std::vector<DerRange> children;
-  if (!for_each_child(bytes, range, [&](DerRange child) { children.push_back(child); })) return std::nullopt;
+  if (!for_each_child(bytes, range, [&](DerRange child) { children.push_back(child); }))
+    return std::nullopt;
   return children;
 }
 
@@ -96,23 +100,27 @@ std::optional<Pkcs7SignedDataShape> parse_pkcs7_signed_data(std::string_view byt
 
   // The first SEQUENCE inside [0] is SignedData.
   std::optional<std::size_t> signed_data_offset;
-  const bool wrapped_read = for_each_child_of_element(bytes, explicit_content->start, [&](DerRange child) {
-    if (!signed_data_offset && byte_at(bytes, child.start) == kSequence) signed_data_offset = child.start;
-  });
+  const bool wrapped_read =
+      for_each_child_of_element(bytes, explicit_content->start, [&](DerRange child) {
+        if (!signed_data_offset && byte_at(bytes, child.start) == kSequence)
+          signed_data_offset = child.start;
+      });
   if (!wrapped_read || !signed_data_offset) return std::nullopt;
 
   // SignedData ::= SEQUENCE { version, digestAlgorithms SET, contentInfo,
   //   certificates [0] IMPLICIT OPTIONAL, crls [1] IMPLICIT OPTIONAL, signerInfos SET }
   Pkcs7SignedDataShape shape;
   std::optional<std::size_t> signer_infos_offset;
-  const bool signed_data_read = for_each_child_of_element(bytes, *signed_data_offset, [&](DerRange child) {
-    const std::uint8_t tag = byte_at(bytes, child.start);
-    if (tag == kContextZero) shape.has_certificates = true;
-    if (tag == kSet) signer_infos_offset = child.start;
-  });
+  const bool signed_data_read =
+      for_each_child_of_element(bytes, *signed_data_offset, [&](DerRange child) {
+        const std::uint8_t tag = byte_at(bytes, child.start);
+        if (tag == kContextZero) shape.has_certificates = true;
+        if (tag == kSet) signer_infos_offset = child.start;
+      });
   if (!signed_data_read || !signer_infos_offset) return std::nullopt;
   std::uint64_t signers = 0;
-  if (!for_each_child_of_element(bytes, *signer_infos_offset, [&](DerRange) { ++signers; })) return std::nullopt;
+  if (!for_each_child_of_element(bytes, *signer_infos_offset, [&](DerRange) { ++signers; }))
+    return std::nullopt;
   shape.signer_count = signers;
   return shape;
 }

@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "document/catalog.hpp"
 #include "document/model_text.hpp"
 #include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
-#include "base/utf8.hpp"
 
 namespace vorn::model {
 
@@ -82,7 +82,8 @@ std::optional<std::uint64_t> encryption_permissions(const ReaderDocument& docume
       return static_cast<std::uint64_t>(*bits);
     }
   }
-  if (const auto& decryption = document.decryption()) return static_cast<std::uint64_t>(decryption->permissions);
+  if (const auto& decryption = document.decryption())
+    return static_cast<std::uint64_t>(decryption->permissions);
   return std::nullopt;
 }
 
@@ -96,7 +97,8 @@ std::optional<PdfObjectId> encryption_dictionary_object(const ReaderDocument& do
 std::vector<std::string> trailer_keys(const ReaderDocument& document) {
   std::vector<std::string> keys;
   keys.reserve(document.trailer().size());
-  for (const auto& entry : document.trailer().entries()) keys.push_back(utf8::lossy_utf8(entry.key));
+  for (const auto& entry : document.trailer().entries())
+    keys.push_back(utf8::lossy_utf8(entry.key));
   std::sort(keys.begin(), keys.end());
   return keys;
 }
@@ -116,27 +118,32 @@ PdfResult<InfoExtraction> extract_info(const ReaderDocument& document, const Saf
   const PdfObject* info = document.trailer().find("Info");
   if (info == nullptr) return result;
   result.object_id = reference_id(*info);
-  const auto dictionary = object_resolution::resolve_dictionary(document, *info, limits.max_reference_depth);
+  const auto dictionary =
+      object_resolution::resolve_dictionary(document, *info, limits.max_reference_depth);
   if (!dictionary) return std::unexpected(dictionary.error());
   if (*dictionary == nullptr) return result;
   for (const auto& key : kInfoKeys) {
     const PdfObject* value = (*dictionary)->find(key.name);
     if (value == nullptr) continue;
     // Any failure to resolve one value only drops that value.
-    const PdfObject* target = object_resolution::tolerant(document, *value, limits.max_reference_depth);
+    const PdfObject* target =
+        object_resolution::tolerant(document, *value, limits.max_reference_depth);
     if (target == nullptr) continue;
-    if (auto text = object_text(*target, key)) result.info.values.emplace(std::string(key.name), std::move(*text));
+    if (auto text = object_text(*target, key))
+      result.info.values.emplace(std::string(key.name), std::move(*text));
   }
   return result;
 }
 
-PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const ReaderDocument& document, const PdfDictionary* catalog,
+PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const ReaderDocument& document,
+                                                          const PdfDictionary* catalog,
                                                           const SafetyLimits& limits) {
   CatalogMetadataStream facts;
   const PdfObject* metadata = catalog != nullptr ? catalog->find("Metadata") : nullptr;
   if (metadata == nullptr) return facts;
   facts.present = true;
-  const auto resolved = object_resolution::resolve_stream(document, *metadata, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_stream(document, *metadata, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   const platform::PdfStream* stream = *resolved;
   if (stream == nullptr) return facts;
@@ -147,12 +154,14 @@ PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const ReaderDocument& 
   return facts;
 }
 
-PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& document, const PdfObject& element,
+PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& document,
+                                                     const PdfObject& element,
                                                      const SafetyLimits& limits) {
   const auto depth = limits.max_reference_depth;
   OutputIntentSummary entry;
   entry.object_id = reference_id(element);
-  const auto resolved = object_resolution::resolve_as(document, element, depth, object_resolution::dictionary_based);
+  const auto resolved =
+      object_resolution::resolve_as(document, element, depth, object_resolution::dictionary_based);
   if (!resolved) return std::unexpected(resolved.error());
   const PdfDictionary* dictionary = *resolved;
   if (dictionary == nullptr) return entry;
@@ -165,7 +174,8 @@ PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& docum
     if (*name != nullptr) entry.subtype = signature(**name);
   }
 
-  entry.dest_output_profile_ref_present = object_resolution::contains_key(*dictionary, "DestOutputProfileRef");
+  entry.dest_output_profile_ref_present =
+      object_resolution::contains_key(*dictionary, "DestOutputProfileRef");
 
   const PdfObject* profile = dictionary->find("DestOutputProfile");
   if (profile == nullptr) return entry;
@@ -182,13 +192,15 @@ PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& docum
     entry.dest_output_profile_header = IccHeader::parse(std::string_view(*decoded));
     return entry;
   }
-  if (decoded.error().is_size_limit()) return std::unexpected(PdfError::icc_decode_limit(decoded.error().text()));
+  if (decoded.error().is_size_limit())
+    return std::unexpected(PdfError::icc_decode_limit(decoded.error().text()));
   // The reader could not decode the profile: our own hexadecimal decoder gets a try.
   const auto fallback = decode_ascii_hex_stream(*stream, limits.max_decoded_stream_size);
   if (const auto* bytes = std::get_if<std::string>(&fallback)) {
     entry.dest_output_profile_header = IccHeader::parse(std::string_view(*bytes));
   } else if (const auto* failure = std::get_if<AsciiHexFailure>(&fallback)) {
-    entry.dest_output_profile_decode_error = fmt::format("could not decode ICC output profile stream: {}", failure->message);
+    entry.dest_output_profile_decode_error =
+        fmt::format("could not decode ICC output profile stream: {}", failure->message);
   } else {
     entry.dest_output_profile_decode_error =
         fmt::format("could not decode ICC output profile stream: {}", decoded.error().text());
@@ -196,13 +208,15 @@ PdfResult<OutputIntentSummary> inspect_output_intent(const ReaderDocument& docum
   return entry;
 }
 
-PdfResult<OutputIntentsSummary> extract_output_intents(const ReaderDocument& document, const PdfDictionary* catalog,
+PdfResult<OutputIntentsSummary> extract_output_intents(const ReaderDocument& document,
+                                                       const PdfDictionary* catalog,
                                                        const SafetyLimits& limits) {
   OutputIntentsSummary summary;
   const PdfObject* intents = catalog != nullptr ? catalog->find("OutputIntents") : nullptr;
   if (intents == nullptr) return summary;
   summary.present = true;
-  const auto resolved = object_resolution::resolve_array(document, *intents, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_array(document, *intents, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   const platform::PdfArray* array = *resolved;
   if (array == nullptr) return summary;
@@ -217,7 +231,8 @@ PdfResult<OutputIntentsSummary> extract_output_intents(const ReaderDocument& doc
 }
 
 bool font_is_embedded(const PdfDictionary& descriptor) {
-  return descriptor.contains("FontFile") || descriptor.contains("FontFile2") || descriptor.contains("FontFile3");
+  return descriptor.contains("FontFile") || descriptor.contains("FontFile2") ||
+         descriptor.contains("FontFile3");
 }
 
 PdfResult<FontSummary> summarize_fonts(const ReaderDocument& document, const SafetyLimits& limits) {
@@ -231,7 +246,8 @@ PdfResult<FontSummary> summarize_fonts(const ReaderDocument& document, const Saf
     const auto descriptor_dictionary =
         object_resolution::resolve_dictionary(document, *descriptor, limits.max_reference_depth);
     if (!descriptor_dictionary) return std::unexpected(descriptor_dictionary.error());
-    if (*descriptor_dictionary != nullptr && font_is_embedded(**descriptor_dictionary)) ++fonts.embedded;
+    if (*descriptor_dictionary != nullptr && font_is_embedded(**descriptor_dictionary))
+      ++fonts.embedded;
   }
   return fonts;
 }

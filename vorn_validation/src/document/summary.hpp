@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/object_id.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/model.hpp"
-#include "base/object_id.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::model {
@@ -39,7 +39,8 @@ std::optional<PdfObjectId> encryption_dictionary_object(const platform::ReaderDo
 // The trailer's keys as text, sorted by bytes.
 std::vector<std::string> trailer_keys(const platform::ReaderDocument& document);
 // The two strings of a trailer /ID that is directly an array of exactly two strings.
-std::optional<std::vector<std::string>> extract_trailer_id(const platform::ReaderDocument& document);
+std::optional<std::vector<std::string>> extract_trailer_id(
+    const platform::ReaderDocument& document);
 
 struct InfoExtraction {
   DocumentMetadata info;
@@ -47,7 +48,8 @@ struct InfoExtraction {
 };
 // The nine document information keys as text. Only an exceeded reference depth while resolving
 // /Info is an error; a value that cannot be resolved is skipped.
-PdfResult<InfoExtraction> extract_info(const platform::ReaderDocument& document, const SafetyLimits& limits);
+PdfResult<InfoExtraction> extract_info(const platform::ReaderDocument& document,
+                                       const SafetyLimits& limits);
 
 // Facts of the catalog's /Metadata entry (all false without a catalog).
 PdfResult<CatalogMetadataStream> inspect_catalog_metadata(const platform::ReaderDocument& document,
@@ -59,11 +61,13 @@ PdfResult<OutputIntentsSummary> extract_output_intents(const platform::ReaderDoc
                                                        const platform::PdfDictionary* catalog,
                                                        const SafetyLimits& limits);
 PdfResult<OutputIntentSummary> inspect_output_intent(const platform::ReaderDocument& document,
-                                                     const platform::PdfObject& element, const SafetyLimits& limits);
+                                                     const platform::PdfObject& element,
+                                                     const SafetyLimits& limits);
 
 // A font descriptor that has /FontFile, /FontFile2 or /FontFile3 (presence only).
 bool font_is_embedded(const platform::PdfDictionary& descriptor);
 // Font dictionaries of the object table, and how many have an embedded program.
-PdfResult<FontSummary> summarize_fonts(const platform::ReaderDocument& document, const SafetyLimits& limits);
+PdfResult<FontSummary> summarize_fonts(const platform::ReaderDocument& document,
+                                       const SafetyLimits& limits);
 
 }  // namespace vorn::model

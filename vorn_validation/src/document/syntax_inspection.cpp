@@ -31,13 +31,16 @@ bool endobj_well_spaced(std::string_view bytes, std::uint64_t endobj) {
 // holding an unclosed string or array that runs over the next ones), so the parses share
 // `parse_budget`, as the raw scan's own parses do: once it is spent, a value counts as
 // unreadable, exactly as one beyond the node limit.
-void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjectId id, std::uint64_t position,
-                              const RawScanIndex& raw_scan, std::string_view bytes, const SafetyLimits& limits,
-                              const PositionMap& positions, std::uint64_t& parse_budget, SyntaxSummary& summary) {
+void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjectId id,
+                              std::uint64_t position, const RawScanIndex& raw_scan,
+                              std::string_view bytes, const SafetyLimits& limits,
+                              const PositionMap& positions, std::uint64_t& parse_budget,
+                              SyntaxSummary& summary) {
   RawParser parser(bytes, position, limits.max_reference_depth, limits.max_object_count);
   // The header's line must start where its number does, wherever the offset pointed before it.
   parser.skip_space_and_comments();
-  if (!read_indirect_object_header(parser, parser.position)) summary.has_invalid_indirect_object_syntax = true;
+  if (!read_indirect_object_header(parser, parser.position))
+    summary.has_invalid_indirect_object_syntax = true;
 
   std::optional<RawValue> value;
   if (parse_budget > 0) {
@@ -54,7 +57,8 @@ void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjec
       search_from = saturating_add(positions.to_input(*stream->data_offset), stream->data().size());
   }
   const auto endobj = raw_scan.keyword_positions.next_endobj(search_from);
-  if (!endobj || !endobj_well_spaced(bytes, *endobj)) summary.has_invalid_indirect_object_syntax = true;
+  if (!endobj || !endobj_well_spaced(bytes, *endobj))
+    summary.has_invalid_indirect_object_syntax = true;
   if (value) collect_value_findings(*value, id, summary);
 }
 
@@ -95,11 +99,13 @@ bool first_indirect_dictionary(std::string_view bytes, std::uint64_t start) {
     if (linearized == nullptr || linearized->kind() == RawValue::Kind::Null) return false;
     const auto* length = value->dictionary_value("L");
     const auto declared = length != nullptr ? length->integer() : std::nullopt;
-    return declared && *declared == static_cast<RawInteger>(n) && object_start < kLinearizationWindow;
+    return declared && *declared == static_cast<RawInteger>(n) &&
+           object_start < kLinearizationWindow;
   }
 }
 
-HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_scan, const SafetyLimits& limits) {
+HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_scan,
+                             const SafetyLimits& limits) {
   HeaderSummary header;
   const std::uint64_t n = bytes.size();
   const auto found = n >= 5 ? bytes.find("%PDF-") : std::string_view::npos;
@@ -115,9 +121,10 @@ HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_sca
       std::uint64_t next = line_end + 1;
       if (bytes[line_end] == '\r' && next < n && bytes[next] == '\n') ++next;
       if (next < n && bytes[next] == '%' && n - next > 4) {
-        header.has_binary_comment = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(next + 1),
-                                                bytes.begin() + static_cast<std::ptrdiff_t>(next + 5),
-                                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        header.has_binary_comment =
+            std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(next + 1),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(next + 5),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
       }
       header.is_linearized = first_indirect_dictionary(bytes, next);
     }
@@ -149,8 +156,9 @@ HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_sca
   return header;
 }
 
-SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanIndex& raw_scan, std::string_view bytes,
-                      const SafetyLimits& limits, const PositionMap& positions) {
+SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanIndex& raw_scan,
+                      std::string_view bytes, const SafetyLimits& limits,
+                      const PositionMap& positions) {
   SyntaxSummary summary;
   summary.header = inspect_header(bytes, raw_scan, limits);
 
@@ -177,8 +185,8 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
           collect_value_findings(*value, entry.id, summary);
       }
     } else {
-      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, positions, parse_budget,
-                               summary);
+      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, positions,
+                               parse_budget, summary);
     }
   }
   std::sort(visited.begin(), visited.end());
@@ -195,7 +203,8 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     if (!revision.spacing_compliant) summary.has_invalid_xref_subsection_spacing = true;
     if (!revision.eol_compliant) summary.has_invalid_xref_eol = true;
     if (revision.trailer_kind) {
-      if (const auto trailer = revision.trailer(bytes, limits)) collect_value_findings(*trailer, PdfObjectId{}, summary);
+      if (const auto trailer = revision.trailer(bytes, limits))
+        collect_value_findings(*trailer, PdfObjectId{}, summary);
     }
   }
   return summary;

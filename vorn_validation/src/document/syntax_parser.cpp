@@ -63,7 +63,8 @@ RawValue::RawValue(const RawValue& other) : value_(Null{}) {
       auto& copy = target->value_.emplace<Dictionary>();
       copy.reserve(dictionary->size());
       for (const auto& entry : *dictionary) copy.emplace_back(entry.first, RawValue());
-      for (std::size_t i = 0; i < dictionary->size(); ++i) pending.emplace_back(&(*dictionary)[i].second, &copy[i].second);
+      for (std::size_t i = 0; i < dictionary->size(); ++i)
+        pending.emplace_back(&(*dictionary)[i].second, &copy[i].second);
     } else {
       target->value_ = source->value_;
     }
@@ -93,7 +94,8 @@ RawValue::~RawValue() { release_children(); }
 void RawValue::release_children() noexcept {
   const auto has_children = [](const RawValue& value) {
     if (const auto* array = std::get_if<Array>(&value.value_)) return !array->empty();
-    if (const auto* dictionary = std::get_if<Dictionary>(&value.value_)) return !dictionary->empty();
+    if (const auto* dictionary = std::get_if<Dictionary>(&value.value_))
+      return !dictionary->empty();
     return false;
   };
   if (!has_children(*this)) return;
@@ -158,9 +160,12 @@ bool operator==(const RawValue& a, const RawValue& b) {
 // ---------------------------------------------------------------------------------------
 // RawParser: tokens
 
-PdfResult<RawParser> RawParser::at(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) {
-  if (offset > bytes.size()) return std::unexpected(PdfError::parse(PlainError{"raw object offset is outside the input"}));
-  return RawParser(bytes, offset, limits.max_reference_depth, std::max<std::uint64_t>(limits.max_object_count, 1024));
+PdfResult<RawParser> RawParser::at(std::string_view bytes, std::uint64_t offset,
+                                   const SafetyLimits& limits) {
+  if (offset > bytes.size())
+    return std::unexpected(PdfError::parse(PlainError{"raw object offset is outside the input"}));
+  return RawParser(bytes, offset, limits.max_reference_depth,
+                   std::max<std::uint64_t>(limits.max_object_count, 1024));
 }
 
 std::optional<unsigned char> RawParser::peek() const {
@@ -279,7 +284,9 @@ std::optional<RawValue> RawParser::parse_literal_string() {
           default:
             if (next >= '0' && next <= '7') {
               unsigned value = next - '0';
-              for (int extra = 0; extra < 2 && !at_end() && bytes[position] >= '0' && bytes[position] <= '7'; ++extra)
+              for (int extra = 0;
+                   extra < 2 && !at_end() && bytes[position] >= '0' && bytes[position] <= '7';
+                   ++extra)
                 value = value * 8 + static_cast<unsigned>(bytes[position++] - '0');
               text.push_back(static_cast<char>(value & 0xFF));
             } else {
@@ -292,8 +299,7 @@ std::optional<RawValue> RawParser::parse_literal_string() {
         if (!at_end() && bytes[position] == '\n') ++position;
         text.push_back('\n');
         break;
-      default:
-        text.push_back(static_cast<char>(byte));
+      default: text.push_back(static_cast<char>(byte));
     }
   }
   return std::nullopt;
@@ -376,7 +382,8 @@ enum class ValueStep : std::uint8_t { Failed, Completed, Opened };
 
 template <bool Build>
 std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening opening,
-                                              const std::vector<std::string_view>* keys, RawValueSketch* sketch) {
+                                              const std::vector<std::string_view>* keys,
+                                              RawValueSketch* sketch) {
   using Frame = std::conditional_t<Build, BuildFrame, SkimFrame>;
   std::vector<Frame> stack;
   std::optional<RawValue> value;  // the value just completed
@@ -428,8 +435,12 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
         ++position;
         open(false, d + 1);
         return ValueStep::Opened;
-      case 't': scalar = consume_keyword("true") ? RawValue(RawValue::Boolean{}) : take_other(); break;
-      case 'f': scalar = consume_keyword("false") ? RawValue(RawValue::Boolean{}) : take_other(); break;
+      case 't':
+        scalar = consume_keyword("true") ? RawValue(RawValue::Boolean{}) : take_other();
+        break;
+      case 'f':
+        scalar = consume_keyword("false") ? RawValue(RawValue::Boolean{}) : take_other();
+        break;
       case 'n': scalar = consume_keyword("null") ? RawValue(RawValue::Null{}) : take_other(); break;
       default:
         if (byte == '+' || byte == '-' || byte == '.' || syntax::is_digit(byte)) {
@@ -546,11 +557,13 @@ std::optional<RawValue> RawParser::parse_dictionary(std::uint64_t depth) {
   return parse_tree<true>(depth, Opening::Dictionary, nullptr, nullptr);
 }
 
-std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth, const std::vector<std::string_view>& keys) {
+std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth,
+                                                    const std::vector<std::string_view>& keys) {
   RawValueSketch sketch;
   sketch.entry_starts.assign(keys.size(), std::nullopt);
   if (!parse_tree<false>(depth, Opening::AnyValue, &keys, &sketch)) return std::nullopt;
-  if (sketch.kind != RawValue::Kind::Dictionary) sketch.entry_starts.assign(keys.size(), std::nullopt);
+  if (sketch.kind != RawValue::Kind::Dictionary)
+    sketch.entry_starts.assign(keys.size(), std::nullopt);
   return sketch;
 }
 
@@ -570,12 +583,14 @@ RawObjectHeader RawParser::read_object_header(bool skip_leading) {
 }
 
 RawParser RawParser::bounded(std::uint64_t end) const {
-  RawParser within(bytes.substr(0, std::min<std::uint64_t>(end, bytes.size())), position, maximum_depth, maximum_nodes);
+  RawParser within(bytes.substr(0, std::min<std::uint64_t>(end, bytes.size())), position,
+                   maximum_depth, maximum_nodes);
   within.nodes = nodes;
   return within;
 }
 
-std::uint64_t syntax::count_values(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth) {
+std::uint64_t syntax::count_values(std::string_view bytes, std::uint64_t position,
+                                   std::uint64_t maximum_depth) {
   RawParser parser(bytes, position, maximum_depth, std::numeric_limits<std::uint64_t>::max());
   parser.skim_value(0);
   return parser.nodes;
@@ -584,7 +599,8 @@ std::uint64_t syntax::count_values(std::string_view bytes, std::uint64_t positio
 std::optional<std::uint64_t> syntax::unsigned_integer(const RawValue* value) {
   if (value == nullptr) return std::nullopt;
   const auto integer = value->integer();
-  if (!integer || *integer < 0 || *integer > static_cast<RawInteger>(std::numeric_limits<std::uint64_t>::max())) {
+  if (!integer || *integer < 0 ||
+      *integer > static_cast<RawInteger>(std::numeric_limits<std::uint64_t>::max())) {
     return std::nullopt;
   }
   return static_cast<std::uint64_t>(*integer);

@@ -23,7 +23,6 @@ namespace vorn {
 __extension__ typedef __int128 RawInteger;
 __extension__ typedef unsigned __int128 RawUnsignedInteger;
 
-
 class RawValue {
  public:
   struct Null {
@@ -63,8 +62,20 @@ class RawValue {
   };
 
   // Variant order matters: `Kind` mirrors it.
-  using Variant = std::variant<Null, Boolean, RawInteger, double, Name, String, Array, Dictionary, Reference, Other>;
-  enum class Kind : std::uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference, Other };
+  using Variant = std::variant<Null, Boolean, RawInteger, double, Name, String, Array, Dictionary,
+                               Reference, Other>;
+  enum class Kind : std::uint8_t {
+    Null,
+    Boolean,
+    Integer,
+    Real,
+    Name,
+    String,
+    Array,
+    Dictionary,
+    Reference,
+    Other
+  };
 
   RawValue() = default;
   RawValue(Variant value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
@@ -113,7 +124,8 @@ namespace syntax {
 // as `RawParser::parse_value` counts nodes but without a node budget; the count stops where the
 // value ends or where it turns out malformed or nested deeper than `maximum_depth`. Reads the
 // value's bytes once and builds nothing.
-std::uint64_t count_values(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth);
+std::uint64_t count_values(std::string_view bytes, std::uint64_t position,
+                           std::uint64_t maximum_depth);
 
 }  // namespace syntax
 
@@ -140,17 +152,23 @@ struct RawValueSketch {
 
 class RawParser {
  public:
-  RawParser(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth, std::uint64_t maximum_nodes)
-      : bytes(bytes), position(position), maximum_depth(maximum_depth), maximum_nodes(maximum_nodes) {}
+  RawParser(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth,
+            std::uint64_t maximum_nodes)
+      : bytes(bytes),
+        position(position),
+        maximum_depth(maximum_depth),
+        maximum_nodes(maximum_nodes) {}
 
   // The parser for revision trailers: fails when `offset` lies beyond the input; caps are
   // `max_reference_depth` and the larger of `max_object_count` and 1024.
-  static PdfResult<RawParser> at(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits);
+  static PdfResult<RawParser> at(std::string_view bytes, std::uint64_t offset,
+                                 const SafetyLimits& limits);
 
   std::optional<RawValue> parse_value(std::uint64_t depth);
   // Exactly what `parse_value` accepts, counts and consumes, without building the value.
   // For a top-level dictionary it records where the last entry of each of `keys` begins.
-  std::optional<RawValueSketch> skim_value(std::uint64_t depth, const std::vector<std::string_view>& keys = {});
+  std::optional<RawValueSketch> skim_value(std::uint64_t depth,
+                                           const std::vector<std::string_view>& keys = {});
 
   std::optional<RawValue> parse_name();
   std::optional<RawValue> parse_literal_string();
@@ -187,7 +205,8 @@ class RawParser {
   // stands at the position.
   enum class Opening : std::uint8_t { AnyValue, Array, Dictionary };
   template <bool Build>
-  std::optional<RawValue> parse_tree(std::uint64_t depth, Opening opening, const std::vector<std::string_view>* keys,
+  std::optional<RawValue> parse_tree(std::uint64_t depth, Opening opening,
+                                     const std::vector<std::string_view>* keys,
                                      RawValueSketch* sketch);
   RawValue take_other();
   // Whether the last `take_other` read no byte at all (a stray delimiter).

@@ -19,7 +19,8 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // Length of the end of line at `position` (CR LF, CR or LF), 0 when there is none.
 std::uint64_t eol_length(std::string_view bytes, std::uint64_t position) {
   if (position >= bytes.size()) return 0;
-  if (bytes[position] == '\r') return position + 1 < bytes.size() && bytes[position + 1] == '\n' ? 2 : 1;
+  if (bytes[position] == '\r')
+    return position + 1 < bytes.size() && bytes[position + 1] == '\n' ? 2 : 1;
   return bytes[position] == '\n' ? 1 : 0;
 }
 
@@ -30,20 +31,23 @@ std::uint64_t line_end(std::string_view bytes, std::uint64_t position) {
 }
 
 // Re-reads a value that a skim located at depth 1 of a top-level dictionary.
-std::optional<RawValue> entry_value(std::string_view bytes, std::optional<std::uint64_t> start, std::uint64_t depth,
-                                    std::uint64_t nodes) {
+std::optional<RawValue> entry_value(std::string_view bytes, std::optional<std::uint64_t> start,
+                                    std::uint64_t depth, std::uint64_t nodes) {
   if (!start) return std::nullopt;
   RawParser parser(bytes, *start, depth, nodes);
   return parser.parse_value(1);
 }
 
-std::uint64_t revision_nodes(const SafetyLimits& limits) { return std::max<std::uint64_t>(limits.max_object_count, 1024); }
+std::uint64_t revision_nodes(const SafetyLimits& limits) {
+  return std::max<std::uint64_t>(limits.max_object_count, 1024);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 
-std::optional<RawValue> Revision::trailer(std::string_view bytes, const SafetyLimits& limits) const {
+std::optional<RawValue> Revision::trailer(std::string_view bytes,
+                                          const SafetyLimits& limits) const {
   if (!trailer_kind || trailer_start > bytes.size()) return std::nullopt;
   RawParser parser(bytes, trailer_start, limits.max_reference_depth, revision_nodes(limits));
   return parser.parse_value(0);
@@ -69,17 +73,21 @@ std::optional<std::uint64_t> RawOffsetList::first_at_or_after(std::uint64_t star
     return *it;
   }
   if (start > 0xFFFFFFFFu) return std::nullopt;
-  const auto it = std::lower_bound(narrow_offsets_.begin(), narrow_offsets_.end(), static_cast<std::uint32_t>(start));
+  const auto it = std::lower_bound(narrow_offsets_.begin(), narrow_offsets_.end(),
+                                   static_cast<std::uint32_t>(start));
   if (it == narrow_offsets_.end()) return std::nullopt;
   return *it;
 }
 
 std::size_t RawOffsetList::lower_bound(std::uint64_t start) const {
-  if (wide_) return static_cast<std::size_t>(std::lower_bound(wide_offsets_.begin(), wide_offsets_.end(), start) - wide_offsets_.begin());
+  if (wide_)
+    return static_cast<std::size_t>(
+        std::lower_bound(wide_offsets_.begin(), wide_offsets_.end(), start) -
+        wide_offsets_.begin());
   if (start > 0xFFFFFFFFu) return narrow_offsets_.size();
-  return static_cast<std::size_t>(
-      std::lower_bound(narrow_offsets_.begin(), narrow_offsets_.end(), static_cast<std::uint32_t>(start)) -
-      narrow_offsets_.begin());
+  return static_cast<std::size_t>(std::lower_bound(narrow_offsets_.begin(), narrow_offsets_.end(),
+                                                   static_cast<std::uint32_t>(start)) -
+                                  narrow_offsets_.begin());
 }
 
 std::vector<std::uint64_t> RawOffsetList::to_vector() const {
@@ -102,8 +110,8 @@ RawStreamLocation RawStreamIndex::location(std::size_t index) const {
 namespace {
 
 // The value listed for `index` in a sparse column (ascending indices, parallel values).
-std::optional<std::uint64_t> sparse_value(const std::deque<std::uint32_t>& indices, const RawOffsetList& values,
-                                          std::size_t index) {
+std::optional<std::uint64_t> sparse_value(const std::deque<std::uint32_t>& indices,
+                                          const RawOffsetList& values, std::size_t index) {
   const auto it = std::lower_bound(indices.begin(), indices.end(), index);
   if (it == indices.end() || *it != index) return std::nullopt;
   return values[static_cast<std::size_t>(it - indices.begin())];
@@ -130,7 +138,8 @@ namespace {
 
 // The bytes a range stands for: empty unless start <= end <= the input length.
 std::string_view range_content(std::string_view bytes, const RawByteRange& range) {
-  if (range.start <= range.end && range.end <= bytes.size()) return bytes.substr(range.start, range.end - range.start);
+  if (range.start <= range.end && range.end <= bytes.size())
+    return bytes.substr(range.start, range.end - range.start);
   return {};
 }
 
@@ -138,16 +147,19 @@ constexpr std::uint32_t low_bits(std::uint64_t hash) { return static_cast<std::u
 
 }  // namespace
 
-std::optional<std::uint64_t> RawStreamIndex::content_hash(std::size_t index, std::string_view bytes) const {
+std::optional<std::uint64_t> RawStreamIndex::content_hash(std::size_t index,
+                                                          std::string_view bytes) const {
   const auto range = this->range(index, bytes);
   if (!range) return std::nullopt;
   return syntax::raw_content_hash(range_content(bytes, *range));
 }
 
-std::pair<std::deque<RawStreamIndex::HashEntry>::const_iterator, std::deque<RawStreamIndex::HashEntry>::const_iterator>
+std::pair<std::deque<RawStreamIndex::HashEntry>::const_iterator,
+          std::deque<RawStreamIndex::HashEntry>::const_iterator>
 RawStreamIndex::hash_entries(std::uint64_t hash) const {
   const auto key = low_bits(hash);
-  const auto first = std::lower_bound(by_content_hash_.begin(), by_content_hash_.end(), HashEntry{key, 0});
+  const auto first =
+      std::lower_bound(by_content_hash_.begin(), by_content_hash_.end(), HashEntry{key, 0});
   auto last = first;
   while (last != by_content_hash_.end() && last->hash == key) ++last;
   return {first, last};
@@ -159,13 +171,15 @@ std::optional<RawStreamLocation> RawStreamIndex::location_at(std::uint64_t data_
     if (index == data_starts_.size() || data_starts_[index] != data_start) return std::nullopt;
     return location(index);
   }
-  const auto it = std::lower_bound(by_start_.begin(), by_start_.end(), data_start,
-                                   [&](std::uint32_t index, std::uint64_t start) { return data_starts_[index] < start; });
+  const auto it = std::lower_bound(
+      by_start_.begin(), by_start_.end(), data_start,
+      [&](std::uint32_t index, std::uint64_t start) { return data_starts_[index] < start; });
   if (it == by_start_.end() || data_starts_[*it] != data_start) return std::nullopt;
   return location(*it);
 }
 
-std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t hash, std::string_view bytes) const {
+std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t hash,
+                                                                std::string_view bytes) const {
   std::vector<std::uint32_t> out;
   const auto [first, last] = hash_entries(hash);
   for (auto it = first; it != last; ++it)
@@ -173,8 +187,9 @@ std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t ha
   return out;
 }
 
-std::optional<RawStreamLocation> RawStreamIndex::locate(std::string_view bytes, std::string_view content,
-                                                        const std::set<std::uint64_t>& claimed) const {
+std::optional<RawStreamLocation> RawStreamIndex::locate(
+    std::string_view bytes, std::string_view content,
+    const std::set<std::uint64_t>& claimed) const {
   return RawStreamLocator(*this, bytes).locate(content, claimed);
 }
 
@@ -182,7 +197,8 @@ std::optional<RawStreamLocation> RawStreamLocator::locate(std::string_view conte
                                                           const std::set<std::uint64_t>& claimed) {
   const auto hash = syntax::raw_content_hash(content);
   auto& cursors = cursors_[hash];
-  auto cursor = std::find_if(cursors.begin(), cursors.end(), [&](const Cursor& c) { return c.content == content; });
+  auto cursor = std::find_if(cursors.begin(), cursors.end(),
+                             [&](const Cursor& c) { return c.content == content; });
   if (cursor == cursors.end()) {
     cursors.push_back({content, index_.content_hash_indices(hash, bytes_), 0});
     cursor = std::prev(cursors.end());
@@ -204,7 +220,8 @@ std::optional<RawStreamLocation> RawStreamLocator::locate(std::string_view conte
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation& location, std::string_view bytes) {
+std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation& location,
+                                                         std::string_view bytes) {
   auto& index = index_;
   const auto new_index = static_cast<std::uint32_t>(index.size());
   if (!unordered_starts_ && new_index > 0) {
@@ -213,17 +230,20 @@ std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation
     if (location.data_start < last) {
       // Out of order (the scan never does this): keep a map of the data starts from now on.
       unordered_starts_.emplace();
-      for (std::uint32_t i = 0; i < new_index; ++i) unordered_starts_->emplace(index.data_starts_[i], i);
+      for (std::uint32_t i = 0; i < new_index; ++i)
+        unordered_starts_->emplace(index.data_starts_[i], i);
     }
   }
-  if (unordered_starts_ && !unordered_starts_->emplace(location.data_start, new_index).second) return std::nullopt;
+  if (unordered_starts_ && !unordered_starts_->emplace(location.data_start, new_index).second)
+    return std::nullopt;
 
   index.data_starts_.push_back(location.data_start);
   if (!location.endstream) {
     index.endstream_codes_.push_back(RawStreamIndex::kNoEndstream);
   } else if (*location.endstream >= location.data_start &&
              *location.endstream - location.data_start < RawStreamIndex::kNoEndstream) {
-    index.endstream_codes_.push_back(static_cast<std::uint8_t>(*location.endstream - location.data_start));
+    index.endstream_codes_.push_back(
+        static_cast<std::uint8_t>(*location.endstream - location.data_start));
   } else {
     index.endstream_codes_.push_back(RawStreamIndex::kLongEndstream);
     index.long_endstream_indices_.push_back(new_index);
@@ -235,7 +255,8 @@ std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation
   }
   if (const auto range = syntax::raw_stream_range(bytes, location)) {
     const auto hash = low_bits(syntax::raw_content_hash(range_content(bytes, *range)));
-    if (!index.by_content_hash_.empty() && index.by_content_hash_.back().hash > hash) hashes_sorted_ = false;
+    if (!index.by_content_hash_.empty() && index.by_content_hash_.back().hash > hash)
+      hashes_sorted_ = false;
     index.by_content_hash_.push_back({hash, new_index});
   }
   return new_index;
@@ -256,8 +277,11 @@ RawStreamIndex RawStreamIndexBuilder::finish() && {
 void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object,
                             std::optional<std::uint32_t> stream_index) {
   Entry entry{offset, object.endobj.value_or(0), kNoStream,
-              object.value_kind ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1) : kNoValue,
-              static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) | (object.endobj ? kHasEndobj : 0))};
+              object.value_kind
+                  ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1)
+                  : kNoValue,
+              static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) |
+                                        (object.endobj ? kHasEndobj : 0))};
   if (object.stream) {
     if (stream_index && *stream_index < kOwnStream) {
       entry.stream = *stream_index;
@@ -279,9 +303,11 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
   }
 }
 
-std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset, const RawStreamIndex& streams) const {
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
-                                   [](const Entry& e, std::uint64_t value) { return e.offset < value; });
+std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
+                                                    const RawStreamIndex& streams) const {
+  const auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), offset,
+                       [](const Entry& e, std::uint64_t value) { return e.offset < value; });
   if (it == entries_.end() || it->offset != offset) return std::nullopt;
   RawObjectLocation object;
   if (it->kind != kNoValue) object.value_kind = static_cast<RawValue::Kind>(it->kind - 1);
@@ -310,9 +336,11 @@ PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) c
   std::uint64_t declared = 0;
   for (const auto& revision : revisions) declared = saturating_add(declared, revision.object_count);
   const auto estimate = std::max(object_header_count, declared);
-  if (estimate > limits.max_object_count) return std::unexpected(PdfError::too_many_objects(estimate, limits.max_object_count));
+  if (estimate > limits.max_object_count)
+    return std::unexpected(PdfError::too_many_objects(estimate, limits.max_object_count));
   if (over_budget_value_count && *over_budget_value_count > limits.max_object_count)
-    return std::unexpected(PdfError::too_many_objects(*over_budget_value_count, limits.max_object_count));
+    return std::unexpected(
+        PdfError::too_many_objects(*over_budget_value_count, limits.max_object_count));
   return {};
 }
 
@@ -333,9 +361,11 @@ std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
   const auto keyword = bytes.substr(0, eof).rfind("startxref");
   if (keyword == std::string_view::npos) return std::nullopt;
   auto position = keyword + 9;
-  while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position]))) ++position;
+  while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position])))
+    ++position;
   const auto start = position;
-  while (position < bytes.size() && syntax::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  while (position < bytes.size() && syntax::is_digit(static_cast<unsigned char>(bytes[position])))
+    ++position;
   const auto value = syntax::decimal_value(bytes.substr(start, position - start));
   if (!value) return std::nullopt;
   return StartxrefParts{start, position, *value};
@@ -345,7 +375,8 @@ std::optional<std::uint64_t> final_startxref(std::string_view bytes) {
   const auto parts = final_startxref_parts(bytes);
   if (!parts) return std::nullopt;
   auto offset = parts->offset;
-  while (offset < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[offset]))) ++offset;
+  while (offset < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[offset])))
+    ++offset;
   return offset;
 }
 
@@ -359,7 +390,8 @@ bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::str
   return is_pdf_boundary(bytes, position + keyword.size());
 }
 
-std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, std::uint64_t start) {
+std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword,
+                                                  std::uint64_t start) {
   while (start < bytes.size()) {
     const auto found = bytes.find(keyword, start);
     if (found == std::string_view::npos) return std::nullopt;
@@ -371,14 +403,17 @@ std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::s
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   std::size_t position = 0;
-  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position])))
+    ++position;
   if (position == 0) return std::nullopt;
   const auto separator_start = position;
-  while (position < line.size() && !syntax::is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  while (position < line.size() && !syntax::is_digit(static_cast<unsigned char>(line[position])))
+    ++position;
   if (position == separator_start) return std::nullopt;
   const auto separator = line.substr(separator_start, position - separator_start);
   const auto count_start = position;
-  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position]))) ++position;
+  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position])))
+    ++position;
   if (position != line.size()) return std::nullopt;
   const auto count = syntax::decimal_value(line.substr(count_start));
   if (!count) return std::nullopt;
@@ -386,7 +421,8 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
 }
 
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position) {
-  if (position >= bytes.size() || !syntax::is_digit(static_cast<unsigned char>(bytes[position]))) return std::nullopt;
+  if (position >= bytes.size() || !syntax::is_digit(static_cast<unsigned char>(bytes[position])))
+    return std::nullopt;
   const auto end = line_end(bytes, position);
   if (end >= bytes.size()) return std::nullopt;
   RawParser line(bytes.substr(position, end - position), 0, 0, 0);
@@ -398,8 +434,8 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
   line.skip_space_and_comments();
   if (line.peek()) return std::nullopt;
-  return ObjectHeader{static_cast<std::uint32_t>(*number_value), static_cast<std::uint16_t>(*generation_value),
-                      end + eol_length(bytes, end)};
+  return ObjectHeader{static_cast<std::uint32_t>(*number_value),
+                      static_cast<std::uint16_t>(*generation_value), end + eol_length(bytes, end)};
 }
 
 std::optional<std::string> trailer_id(const RawValue& trailer) {
@@ -434,7 +470,8 @@ std::uint64_t object_count_from(const RawValue* index, const RawValue* size) {
 }
 
 // Skims one value when the parse budget is not spent yet, and charges the bytes it read.
-std::optional<RawValueSketch> skim_within_budget(RawParser& parser, const std::vector<std::string_view>& keys,
+std::optional<RawValueSketch> skim_within_budget(RawParser& parser,
+                                                 const std::vector<std::string_view>& keys,
                                                  std::uint64_t& budget) {
   if (budget == 0) return std::nullopt;
   const auto start = parser.position;
@@ -448,8 +485,10 @@ std::optional<RawValueSketch> skim_within_budget(RawParser& parser, const std::v
 // `read` holds the line ranges of the tables read so far (start -> end): a table that starts
 // or runs into one of them also ends the walk, so that no line is read twice and a chain of
 // interleaved tables cannot make the walk quadratic.
-std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits,
-                                             std::map<std::uint64_t, std::uint64_t>& read, std::uint64_t& budget) {
+std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64_t offset,
+                                             const SafetyLimits& limits,
+                                             std::map<std::uint64_t, std::uint64_t>& read,
+                                             std::uint64_t& budget) {
   auto next = read.upper_bound(offset);
   if (next != read.begin() && std::prev(next)->second > offset) return std::nullopt;
   const std::uint64_t boundary = next == read.end() ? bytes.size() + 1 : next->first;
@@ -507,21 +546,23 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
   if (position >= boundary) return std::nullopt;
   read.emplace(offset, position);
   revision.trailer_start = position + 7;
-  RawParser parser(bytes, revision.trailer_start, limits.max_reference_depth, revision_nodes(limits));
+  RawParser parser(bytes, revision.trailer_start, limits.max_reference_depth,
+                   revision_nodes(limits));
   static const std::vector<std::string_view> keys{"Prev", "XRefStm"};
   if (const auto sketch = skim_within_budget(parser, keys, budget)) {
     revision.trailer_kind = sketch->kind;
     const auto depth = limits.max_reference_depth;
     const auto nodes = revision_nodes(limits);
-    if (const auto value = entry_value(bytes, sketch->entry_starts[0], depth, nodes)) revision.previous = syntax::unsigned_integer(&*value);
+    if (const auto value = entry_value(bytes, sketch->entry_starts[0], depth, nodes))
+      revision.previous = syntax::unsigned_integer(&*value);
     if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes))
       revision.xref_stream = syntax::unsigned_integer(&*value);
   }
   return revision;
 }
 
-Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits,
-                               std::uint64_t& budget) {
+Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset,
+                               const SafetyLimits& limits, std::uint64_t& budget) {
   Revision revision;
   revision.offset = offset;
   auto parser = RawParser::at(bytes, offset, limits);
@@ -539,7 +580,8 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, con
   if (name == nullptr || name->bytes != "XRef") return revision;
   revision.trailer_kind = RawValue::Kind::Dictionary;
   revision.trailer_start = start;
-  if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes)) revision.previous = syntax::unsigned_integer(&*value);
+  if (const auto value = entry_value(bytes, sketch->entry_starts[1], depth, nodes))
+    revision.previous = syntax::unsigned_integer(&*value);
   const auto index = entry_value(bytes, sketch->entry_starts[2], depth, nodes);
   const auto size = entry_value(bytes, sketch->entry_starts[3], depth, nodes);
   revision.object_count = object_count_from(index ? &*index : nullptr, size ? &*size : nullptr);
@@ -549,14 +591,17 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset, con
 }  // namespace
 
 std::uint64_t xref_stream_object_count(const RawValue& dictionary) {
-  return object_count_from(dictionary.dictionary_value("Index"), dictionary.dictionary_value("Size"));
+  return object_count_from(dictionary.dictionary_value("Index"),
+                           dictionary.dictionary_value("Size"));
 }
 
-PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const SafetyLimits& limits) {
+PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
+                                                   const SafetyLimits& limits) {
   std::vector<Revision> revisions;
   const auto start = final_startxref(bytes);
   if (!start) return revisions;
-  if (limits.max_xref_revisions == 0) return std::unexpected(PdfError::reference_depth(limits.max_xref_revisions));
+  if (limits.max_xref_revisions == 0)
+    return std::unexpected(PdfError::reference_depth(limits.max_xref_revisions));
   auto current = *start;
   std::vector<std::uint64_t> pending;
   std::set<std::uint64_t> seen;
@@ -607,15 +652,18 @@ std::uint64_t value_parse_budget(std::string_view bytes) {
 bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start) {
   const auto bytes = parser.bytes;
   const auto header = parser.read_object_header();
-  const bool at_line_start = line_start == 0 || (line_start <= bytes.size() && syntax::is_eol(bytes[line_start - 1]));
+  const bool at_line_start =
+      line_start == 0 || (line_start <= bytes.size() && syntax::is_eol(bytes[line_start - 1]));
   return header.complete() && header.generation_start - header.number_end == 1 &&
-         header.keyword_start - header.generation_end == 1 && at_line_start && parser.position < bytes.size() &&
-         syntax::is_eol(bytes[parser.position]);
+         header.keyword_start - header.generation_end == 1 && at_line_start &&
+         parser.position < bytes.size() && syntax::is_eol(bytes[parser.position]);
 }
 
-IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
+IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset,
+                                    std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
-                                    std::uint64_t* parse_budget, std::optional<std::uint64_t> value_end) {
+                                    std::uint64_t* parse_budget,
+                                    std::optional<std::uint64_t> value_end) {
   IndexedObject result;
   auto& object = result.location;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
@@ -627,7 +675,8 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
   // A value refused by the node budget is counted to its end over the bytes it was read from.
   const auto count_if_over_budget = [&](const RawParser& reader) {
     if (!sketch && reader.node_budget_spent())
-      result.over_budget_values = syntax::count_values(reader.bytes, value_start, limits.max_reference_depth);
+      result.over_budget_values =
+          syntax::count_values(reader.bytes, value_start, limits.max_reference_depth);
   };
   if (parse_budget == nullptr || *parse_budget > 0) {
     sketch = parser.skim_value(0, keys);
@@ -650,11 +699,13 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
     parser.skip_space_and_comments();
     if (parser.consume_keyword("stream")) {
       auto position = parser.position;
-      while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t')) ++position;
+      while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t'))
+        ++position;
       if (const auto eol = eol_length(bytes, position)) {
         RawStreamLocation stream;
         stream.data_start = position + eol;
-        if (const auto length = entry_value(bytes, sketch->entry_starts[0], limits.max_reference_depth, limits.max_object_count))
+        if (const auto length = entry_value(bytes, sketch->entry_starts[0],
+                                            limits.max_reference_depth, limits.max_object_count))
           stream.declared_length = syntax::unsigned_integer(&*length);
         if (stream.declared_length && stream.data_start <= kMax - *stream.declared_length)
           stream.endstream = keywords.next_endstream(stream.data_start + *stream.declared_length);
@@ -686,7 +737,8 @@ class HeaderProbe {
     if (found_ && *found_ >= from) return *found_;
     auto position = std::max(from, examined_);
     while (position < bytes.size()) {
-      if ((position == 0 || syntax::is_eol(bytes[position - 1])) && syntax::is_digit(static_cast<unsigned char>(bytes[position])) &&
+      if ((position == 0 || syntax::is_eol(bytes[position - 1])) &&
+          syntax::is_digit(static_cast<unsigned char>(bytes[position])) &&
           indirect_object_header(bytes, position)) {
         found_ = position;
         examined_ = position + 1;
@@ -706,7 +758,8 @@ class HeaderProbe {
 
 }  // namespace
 
-void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index) {
+void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits,
+                                   RawScanIndex& index) {
   RawStreamIndexBuilder streams;
   std::uint64_t budget = value_parse_budget(bytes);
   HeaderProbe headers;
@@ -721,8 +774,8 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         // Once the budget is spent, a value is read no further than the next object header line.
         std::optional<std::uint64_t> value_end;
         if (budget == 0) value_end = headers.next(bytes, header->next_line);
-        auto indexed =
-            index_indirect_object(bytes, position, header->next_line, index.keyword_positions, limits, &budget, value_end);
+        auto indexed = index_indirect_object(bytes, position, header->next_line,
+                                             index.keyword_positions, limits, &budget, value_end);
         if (indexed.over_budget_values > 0 && !index.over_budget_value_count)
           index.over_budget_value_count = indexed.over_budget_values;
         std::optional<std::uint32_t> stream_index;
@@ -732,7 +785,8 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         continue;
       }
     }
-    if (bytes[position] == 's' && bounded_keyword_at(bytes, position, "stream") && position + 6 < size) {
+    if (bytes[position] == 's' && bounded_keyword_at(bytes, position, "stream") &&
+        position + 6 < size) {
       auto cursor = position + 6;
       while (cursor < size && (bytes[cursor] == ' ' || bytes[cursor] == '\t')) ++cursor;
       if (const auto eol = eol_length(bytes, cursor)) {
@@ -749,8 +803,10 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
   index.streams = std::move(streams).finish();
 }
 
-std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data, std::uint64_t first,
-                                                               std::uint64_t count, const SafetyLimits& limits) {
+std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data,
+                                                              std::uint64_t first,
+                                                              std::uint64_t count,
+                                                              const SafetyLimits& limits) {
   if (first > data.size()) return std::nullopt;
   // The header: `count` pairs of an object number and an offset counted from `first`.
   std::vector<std::uint64_t> starts;
@@ -771,7 +827,8 @@ std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view d
     // Once the budget is spent, a value is read as if the data ended at the next offset.
     const std::uint64_t end = budget > 0 || i + 1 == starts.size() ? data.size() : starts[i + 1];
     RawParser parser =
-        RawParser(data, starts[i], limits.max_reference_depth, limits.max_object_count).bounded(end);
+        RawParser(data, starts[i], limits.max_reference_depth, limits.max_object_count)
+            .bounded(end);
     const bool parsed = parser.skim_value(0).has_value();
     const auto spent = parser.position > starts[i] ? parser.position - starts[i] : 0;
     budget = budget > spent ? budget - spent : 0;
@@ -791,18 +848,22 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
   return index;
 }
 
-std::optional<RawByteRange> raw_stream_range(std::string_view bytes, const RawStreamLocation& location) {
+std::optional<RawByteRange> raw_stream_range(std::string_view bytes,
+                                             const RawStreamLocation& location) {
   if (location.declared_length) {
     if (location.data_start > kMax - *location.declared_length) return std::nullopt;
     return RawByteRange{location.data_start, location.data_start + *location.declared_length};
   }
-  if (location.endstream) return RawByteRange{location.data_start, stream_data_end_before_eol(bytes, *location.endstream)};
+  if (location.endstream)
+    return RawByteRange{location.data_start,
+                        stream_data_end_before_eol(bytes, *location.endstream)};
   return std::nullopt;
 }
 
 std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t endstream) {
   if (endstream > bytes.size()) return endstream;
-  if (endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n') return endstream - 2;
+  if (endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n')
+    return endstream - 2;
   if (endstream >= 1 && syntax::is_eol(bytes[endstream - 1])) return endstream - 1;
   return endstream;
 }

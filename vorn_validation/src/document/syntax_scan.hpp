@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "document/error.hpp"
 #include "document/content_hash.hpp"
+#include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/syntax_parser.hpp"
 
@@ -67,7 +67,9 @@ class RawOffsetList {
  public:
   void push_back(std::uint64_t offset);
   std::size_t size() const { return wide_ ? wide_offsets_.size() : narrow_offsets_.size(); }
-  std::uint64_t operator[](std::size_t index) const { return wide_ ? wide_offsets_[index] : narrow_offsets_[index]; }
+  std::uint64_t operator[](std::size_t index) const {
+    return wide_ ? wide_offsets_[index] : narrow_offsets_[index];
+  }
   // For an ascending list: the first offset at or after `start`, or nothing.
   std::optional<std::uint64_t> first_at_or_after(std::uint64_t start) const;
   // For an ascending list: the index of the first offset at or after `start`.
@@ -83,8 +85,12 @@ class RawOffsetList {
 struct RawKeywordPositions {
   RawOffsetList endobj;
   RawOffsetList endstream;
-  std::optional<std::uint64_t> next_endobj(std::uint64_t start) const { return endobj.first_at_or_after(start); }
-  std::optional<std::uint64_t> next_endstream(std::uint64_t start) const { return endstream.first_at_or_after(start); }
+  std::optional<std::uint64_t> next_endobj(std::uint64_t start) const {
+    return endobj.first_at_or_after(start);
+  }
+  std::optional<std::uint64_t> next_endstream(std::uint64_t start) const {
+    return endstream.first_at_or_after(start);
+  }
 };
 
 struct RawByteRange {
@@ -128,8 +134,8 @@ class RawStreamIndex {
   std::optional<std::uint64_t> declared_length(std::size_t index) const;
   std::optional<std::uint64_t> endstream(std::size_t index) const;
   // Candidates of a content hash: the entries with its low 32 bits, in index order.
-  std::pair<std::deque<HashEntry>::const_iterator, std::deque<HashEntry>::const_iterator> hash_entries(
-      std::uint64_t hash) const;
+  std::pair<std::deque<HashEntry>::const_iterator, std::deque<HashEntry>::const_iterator>
+  hash_entries(std::uint64_t hash) const;
 
   RawOffsetList data_starts_;
   // "endstream" offset less the data start when below kLongEndstream; kNoEndstream for none;
@@ -157,12 +163,14 @@ class RawStreamIndex {
 // and so must every content passed to `locate`.
 class RawStreamLocator {
  public:
-  RawStreamLocator(const RawStreamIndex& index, std::string_view bytes) : index_(index), bytes_(bytes) {}
+  RawStreamLocator(const RawStreamIndex& index, std::string_view bytes)
+      : index_(index), bytes_(bytes) {}
 
   // The first raw location, in file order, whose data start with `content` and hold no more
   // than the raw stream's range, whose data start is not in `claimed`, and whose content hash
   // is that of `content`.
-  std::optional<RawStreamLocation> locate(std::string_view content, const std::set<std::uint64_t>& claimed);
+  std::optional<RawStreamLocation> locate(std::string_view content,
+                                          const std::set<std::uint64_t>& claimed);
 
  private:
   struct Cursor {
@@ -197,7 +205,8 @@ class RawObjectTable {
  public:
   // Records (or replaces) the object at `offset`; `stream_index` names the index of the
   // object's stream location in the stream index, when it was recorded there.
-  void insert(std::uint64_t offset, const RawObjectLocation& object, std::optional<std::uint32_t> stream_index);
+  void insert(std::uint64_t offset, const RawObjectLocation& object,
+              std::optional<std::uint32_t> stream_index);
   std::optional<RawObjectLocation> at(std::uint64_t offset, const RawStreamIndex& streams) const;
   std::size_t size() const { return entries_.size(); }
   // The offsets in ascending order.
@@ -210,7 +219,7 @@ class RawObjectTable {
     std::uint64_t offset;
     std::uint64_t endobj;
     std::uint32_t stream;
-    std::uint8_t kind;  // kNoValue, otherwise RawValue::Kind + 1
+    std::uint8_t kind;   // kNoValue, otherwise RawValue::Kind + 1
     std::uint8_t flags;  // kHeaderValid | kHasEndobj
   };
   static constexpr std::uint8_t kNoValue = 0;
@@ -231,7 +240,9 @@ struct RawScanIndex {
   // `max_object_count` of them (the node budget of its parse); nothing when every value fits.
   std::optional<std::uint64_t> over_budget_value_count;
 
-  std::optional<RawObjectLocation> object_at(std::uint64_t offset) const { return objects.at(offset, streams); }
+  std::optional<RawObjectLocation> object_at(std::uint64_t offset) const {
+    return objects.at(offset, streams);
+  }
   // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count` (carrying
   // the estimate), or else when an indirect object's value holds more than `max_object_count`
   // values (carrying the values it holds): such a value is refused before the reader parses it.
@@ -239,7 +250,8 @@ struct RawScanIndex {
   // Parses the value of the indexed object whose header line starts at `offset` again, as
   // the scan did (same caps, same bytes): nothing when the scan found no value there or no
   // object starts at `offset`.
-  std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset, const SafetyLimits& limits) const;
+  std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset,
+                                       const SafetyLimits& limits) const;
 };
 
 namespace syntax {
@@ -272,20 +284,23 @@ struct IndexedObject {
   std::uint64_t over_budget_values = 0;
 };
 
-
 // The decoded data of an object stream (`first` and `count`: its /First and /N): the values
 // held by the first object inside whose value holds more than `max_object_count` values,
 // counted as the raw scan counts those of an indirect object; nothing when every value fits.
 // Each of the `count` offsets of the stream's header is read, in ascending order and once each,
 // as the reader reads them; the reading is bounded as that of the raw scan: once the data's
 // parse budget is spent, a value is read only up to the next offset.
-std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data, std::uint64_t first,
-                                                               std::uint64_t count, const SafetyLimits& limits);
+std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data,
+                                                              std::uint64_t first,
+                                                              std::uint64_t count,
+                                                              const SafetyLimits& limits);
 
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits);
-PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes, const SafetyLimits& limits);
+PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
+                                                   const SafetyLimits& limits);
 RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
-void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits, RawScanIndex& index);
+void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits,
+                                   RawScanIndex& index);
 // Parsing work the scan may spend on values, in bytes read. Values of well-formed objects
 // never overlap, so their parsing reads each byte about once; values that run across the
 // headers of later objects (an unclosed string or array) would otherwise be read again for
@@ -304,7 +319,8 @@ bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start);
 // `parse_budget`, when given, is charged with the bytes the value parse reads; once it is
 // spent the value is read as if the input ended at `value_end` (the start of the next object
 // header line), or not at all without it.
-IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset, std::uint64_t header_next_line,
+IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset,
+                                    std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
                                     std::uint64_t* parse_budget = nullptr,
                                     std::optional<std::uint64_t> value_end = std::nullopt);
@@ -312,12 +328,14 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);
 bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword);
-std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, std::uint64_t start);
+std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword,
+                                                  std::uint64_t start);
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position);
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
 std::optional<std::string> trailer_id(const RawValue& trailer);
 std::uint64_t xref_stream_object_count(const RawValue& dictionary);
-std::optional<RawByteRange> raw_stream_range(std::string_view bytes, const RawStreamLocation& location);
+std::optional<RawByteRange> raw_stream_range(std::string_view bytes,
+                                             const RawStreamLocation& location);
 std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t endstream);
 
 }  // namespace syntax

@@ -82,11 +82,13 @@ inline void record_real(ObjectLimitsSummary& summary, PdfObjectId id, double val
   const bool finite = std::isfinite(value);
   if (!finite || magnitude > kMaxRealPdfa1) summary.out_of_range_reals.push_back(id);
   if (!finite || magnitude > kMaxRealPdfa2) summary.out_of_range_reals_pdfa_2.push_back(id);
-  if (finite && value != 0.0 && magnitude < kMinRealPdfa2) summary.underflow_reals_pdfa_2.push_back(id);
+  if (finite && value != 0.0 && magnitude < kMinRealPdfa2)
+    summary.underflow_reals_pdfa_2.push_back(id);
 }
 
 // The two string-length tests, over the string's byte length.
-inline void record_string_length(ObjectLimitsSummary& summary, PdfObjectId id, std::uint64_t length) {
+inline void record_string_length(ObjectLimitsSummary& summary, PdfObjectId id,
+                                 std::uint64_t length) {
   if (length > kMaxStringLengthPdfa1) summary.overlong_strings.push_back(id);
   if (length > kMaxStringLengthPdfa2) summary.overlong_strings_pdfa_2.push_back(id);
 }

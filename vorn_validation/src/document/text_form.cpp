@@ -43,6 +43,8 @@ std::string list_form(const std::vector<std::string>& items) {
   return out;
 }
 
-std::string option_form(const std::optional<std::string>& form) { return form ? "Some(" + *form + ")" : "None"; }
+std::string option_form(const std::optional<std::string>& form) {
+  return form ? "Some(" + *form + ")" : "None";
+}
 
 }  // namespace vorn::text_form

@@ -41,13 +41,15 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
 
 // Walks from the nodes on `stack`. The descriptions of the findings owned by the starting
 // owner (those met before any reference) are also added to `direct_descriptions` when given.
-PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, const SafetyLimits& limits,
-                     Visited& visited, ColourantArrays& colourant_arrays, std::vector<RuleFailure>& failures,
+PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack,
+                     const SafetyLimits& limits, Visited& visited,
+                     ColourantArrays& colourant_arrays, std::vector<RuleFailure>& failures,
                      std::vector<std::string>* direct_descriptions = nullptr) {
   const std::uint64_t max_depth = limits.max_reference_depth;
   const auto note_direct = [&](const Step& step, std::size_t first_new) {
     if (direct_descriptions == nullptr || !step.direct) return;
-    for (std::size_t i = first_new; i < failures.size(); ++i) direct_descriptions->push_back(failures[i].description);
+    for (std::size_t i = first_new; i < failures.size(); ++i)
+      direct_descriptions->push_back(failures[i].description);
   };
   while (!stack.empty()) {
     const Step step = stack.back();
@@ -65,7 +67,9 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, co
       }
       if (const auto* array = object.as_array()) {
         const auto before = failures.size();
-        if (auto done = check_color_space(document, *array, step.owner, limits, failures, &colourant_arrays); !done)
+        if (auto done = check_color_space(document, *array, step.owner, limits, failures,
+                                          &colourant_arrays);
+            !done)
           return done;
         note_direct(step, before);
         for (auto it = array->rbegin(); it != array->rend(); ++it)
@@ -78,7 +82,8 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack, co
     const auto type = object_resolution::resolved_name(document, *dictionary, "Type", max_depth);
     if (!type) return std::unexpected(type.error());
     if (*type && **type == "Font") {
-      const auto base_font = object_resolution::resolved_name(document, *dictionary, "BaseFont", max_depth);
+      const auto base_font =
+          object_resolution::resolved_name(document, *dictionary, "BaseFont", max_depth);
       if (!base_font) return std::unexpected(base_font.error());
       if (*base_font && !is_valid_utf8(**base_font)) {
         failures.push_back({step.owner, "a font /BaseFont name is not valid UTF-8"});
@@ -105,11 +110,12 @@ bool failure_less(const RuleFailure& a, const RuleFailure& b) {
 
 bool is_valid_utf8(std::string_view bytes) { return utf8::is_well_formed(bytes); }
 
-PdfResult<void> inspect_name(const ReaderDocument& document, const PdfObject* value, std::optional<PdfObjectId> owner,
-                             const SafetyLimits& limits, std::vector<RuleFailure>& failures,
-                             std::string_view context) {
+PdfResult<void> inspect_name(const ReaderDocument& document, const PdfObject* value,
+                             std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                             std::vector<RuleFailure>& failures, std::string_view context) {
   if (value == nullptr) return {};
-  const auto name = object_resolution::resolve_as(document, *value, limits.max_reference_depth, &PdfObject::as_name);
+  const auto name = object_resolution::resolve_as(document, *value, limits.max_reference_depth,
+                                                  &PdfObject::as_name);
   if (!name) return std::unexpected(name.error());
   if (*name != nullptr && !is_valid_utf8(**name))
     failures.push_back({owner, fmt::format("a {} name is not valid UTF-8", context)});
@@ -129,7 +135,8 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
                         "Separation colourant");
   }
   if (*family == "DeviceN" && array.size() >= 2) {
-    const auto colourants = object_resolution::resolve_array(document, array[1], limits.max_reference_depth);
+    const auto colourants =
+        object_resolution::resolve_array(document, array[1], limits.max_reference_depth);
     if (!colourants) return std::unexpected(colourants.error());
     const PdfArray* names = *colourants;
     if (names == nullptr) return {};
@@ -137,13 +144,16 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
     // end: for an array checked before, one finding stands for all of them.
     if (checked != nullptr) {
       if (const auto known = checked->find(names); known != checked->end()) {
-        if (known->second) failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
+        if (known->second)
+          failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
         return {};
       }
     }
     const auto before = failures.size();
     for (const auto& name : *names) {
-      if (auto done = inspect_name(document, &name, owner, limits, failures, "DeviceN colourant"); !done) return done;
+      if (auto done = inspect_name(document, &name, owner, limits, failures, "DeviceN colourant");
+          !done)
+        return done;
     }
     if (checked != nullptr) checked->emplace(names, failures.size() > before);
   }
@@ -159,13 +169,16 @@ PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArr
 }
 
 PdfResult<void> inspect_object(const ReaderDocument& document, const PdfObject& object,
-                               std::optional<PdfObjectId> owner, const SafetyLimits& limits, std::uint64_t depth,
-                               Visited& visited, std::vector<RuleFailure>& failures) {
+                               std::optional<PdfObjectId> owner, const SafetyLimits& limits,
+                               std::uint64_t depth, Visited& visited,
+                               std::vector<RuleFailure>& failures) {
   ColourantArrays colourant_arrays;
-  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, colourant_arrays, failures);
+  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, colourant_arrays,
+              failures);
 }
 
-PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
+PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document,
+                                      const std::vector<PageEntry>& pages,
                                       const SafetyLimits& limits, InspectionNeed need) {
   UnicodeNameSummary summary;
   if (need == InspectionNeed::NotApplicable) return summary;
@@ -185,12 +198,13 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document, const std:
     if (*resources == nullptr) continue;
     const auto owner = page.is_direct() ? std::nullopt : page.object_id();
     if (const auto known = direct_findings.find(*resources); known != direct_findings.end()) {
-      for (const auto& description : known->second) summary.failures.push_back({owner, description});
+      for (const auto& description : known->second)
+        summary.failures.push_back({owner, description});
       continue;
     }
     std::vector<std::string> descriptions;
-    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited, colourant_arrays,
-                         summary.failures, &descriptions);
+    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited,
+                         colourant_arrays, summary.failures, &descriptions);
         !done)
       return std::unexpected(done.error());
     // Only three texts exist; one copy of each is enough.

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/rule_failure.hpp"
 #include "document/error.hpp"
 #include "document/inspection_need.hpp"
 #include "document/limits.hpp"
 #include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
-#include "base/rule_failure.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -37,25 +37,29 @@ bool is_valid_utf8(std::string_view bytes);
 
 // Walks the resources of every page; `NotApplicable` gives the empty summary at once. The
 // findings are sorted by object id (none first), then by description, without repeats.
-PdfResult<UnicodeNameSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+PdfResult<UnicodeNameSummary> inspect(const platform::ReaderDocument& document,
+                                      const std::vector<PageEntry>& pages,
                                       const SafetyLimits& limits, InspectionNeed need);
 
 // Walks `object` at `depth` and everything reachable from it. Each indirect object is entered
 // once per `visited` set; a finding names the nearest indirect object on its path (`owner`
 // for what `object` holds directly). Nesting deeper than `max_reference_depth` is
 // `ReferenceDepth`. The walk keeps its own stack.
-PdfResult<void> inspect_object(const platform::ReaderDocument& document, const platform::PdfObject& object,
-                               std::optional<PdfObjectId> owner, const SafetyLimits& limits, std::uint64_t depth,
-                               Visited& visited, std::vector<RuleFailure>& failures);
+PdfResult<void> inspect_object(const platform::ReaderDocument& document,
+                               const platform::PdfObject& object, std::optional<PdfObjectId> owner,
+                               const SafetyLimits& limits, std::uint64_t depth, Visited& visited,
+                               std::vector<RuleFailure>& failures);
 
 // Adds a finding "a {context} name is not valid UTF-8" when `value`, resolved, is a name whose
 // bytes are not valid UTF-8.
-PdfResult<void> inspect_name(const platform::ReaderDocument& document, const platform::PdfObject* value,
-                             std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                             std::vector<RuleFailure>& failures, std::string_view context);
+PdfResult<void> inspect_name(const platform::ReaderDocument& document,
+                             const platform::PdfObject* value, std::optional<PdfObjectId> owner,
+                             const SafetyLimits& limits, std::vector<RuleFailure>& failures,
+                             std::string_view context);
 
 // The colourant names of a Separation or DeviceN colour-space array.
-PdfResult<void> inspect_color_space(const platform::ReaderDocument& document, const platform::PdfArray& array,
+PdfResult<void> inspect_color_space(const platform::ReaderDocument& document,
+                                    const platform::PdfArray& array,
                                     std::optional<PdfObjectId> owner, const SafetyLimits& limits,
                                     std::vector<RuleFailure>& failures);
 

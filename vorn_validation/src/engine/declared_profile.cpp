@@ -26,12 +26,13 @@ ValidationResult<ValidationProfile> declared_pdfa_profile(const XmpMetadata& xmp
     return invalid("both PDF/A and PDF/UA identification schemas are present");
   }
   if (xmp.pdfa_parts.size() != 1) {
-    return invalid(
-        fmt::format("expected exactly one pdfaid:part value, found {}", text_form::list_form(xmp.pdfa_parts)));
+    return invalid(fmt::format("expected exactly one pdfaid:part value, found {}",
+                               text_form::list_form(xmp.pdfa_parts)));
   }
   const std::optional<std::int32_t> part = metadata::xmp_integer_value(xmp.pdfa_parts.front());
   if (!part) {
-    return invalid(fmt::format("pdfaid:part value {} is not an integer", text_form::quoted_form(xmp.pdfa_parts.front())));
+    return invalid(fmt::format("pdfaid:part value {} is not an integer",
+                               text_form::quoted_form(xmp.pdfa_parts.front())));
   }
   if (xmp.pdfa_conformances.size() > 1) {
     return invalid(fmt::format("expected at most one pdfaid:conformance value, found {}",
@@ -44,22 +45,24 @@ ValidationResult<ValidationProfile> declared_pdfa_profile(const XmpMetadata& xmp
   }
   std::optional<std::string> conformance_form;
   if (conformance) conformance_form = text_form::quoted_form(*conformance);
-  return invalid(fmt::format("pdfaid:part {} and pdfaid:conformance {} do not identify a supported PDF/A profile",
-                             *part, text_form::option_form(conformance_form)));
+  return invalid(fmt::format(
+      "pdfaid:part {} and pdfaid:conformance {} do not identify a supported PDF/A profile", *part,
+      text_form::option_form(conformance_form)));
 }
 
 ValidationResult<ValidationProfile> declared_pdfua_profile(const XmpMetadata& xmp) {
   if (xmp.pdfua_parts.size() != 1) {
-    return invalid(
-        fmt::format("expected exactly one pdfuaid:part value, found {}", text_form::list_form(xmp.pdfua_parts)));
+    return invalid(fmt::format("expected exactly one pdfuaid:part value, found {}",
+                               text_form::list_form(xmp.pdfua_parts)));
   }
   const std::optional<std::int32_t> part = metadata::xmp_integer_value(xmp.pdfua_parts.front());
   if (!part) {
-    return invalid(
-        fmt::format("pdfuaid:part value {} is not an integer", text_form::quoted_form(xmp.pdfua_parts.front())));
+    return invalid(fmt::format("pdfuaid:part value {} is not an integer",
+                               text_form::quoted_form(xmp.pdfua_parts.front())));
   }
   if (*part != 1) {
-    return invalid(fmt::format("pdfuaid:part {} does not identify a supported PDF/UA profile", *part));
+    return invalid(
+        fmt::format("pdfuaid:part {} does not identify a supported PDF/UA profile", *part));
   }
   return ValidationProfile::PdfUa1;
 }

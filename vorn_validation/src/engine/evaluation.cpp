@@ -29,7 +29,9 @@ using S = InspectionStage;
 struct StageSet {
   std::uint16_t bits = 0;
 
-  constexpr bool contains(InspectionStage stage) const { return (bits >> static_cast<unsigned>(stage) & 1U) != 0; }
+  constexpr bool contains(InspectionStage stage) const {
+    return (bits >> static_cast<unsigned>(stage) & 1U) != 0;
+  }
 };
 
 template <typename... Stages>
@@ -69,9 +71,11 @@ const SequenceStep kPdfaSequence[] = {
      .evaluate = validate_encryption,
      .applies = [](const RuleContext& c) { return c.document.encrypted; },
      .lazy_stop = true,
-     .ends_evaluation = [](const RuleContext& c) { return c.document.encrypted_content_unavailable; }},
+     .ends_evaluation =
+         [](const RuleContext& c) { return c.document.encrypted_content_unavailable; }},
     {.name = "header",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_header(c.profile, c.inspections.header, f); },
+     .evaluate = [](const RuleContext& c,
+                    ValidationFailures& f) { validate_header(c.profile, c.inspections.header, f); },
      .lazy_stop = true},
     {.name = "trailer id", .evaluate = validate_trailer_id, .lazy_stop = true},
     {.name = "linearized trailer id",
@@ -80,22 +84,33 @@ const SequenceStep kPdfaSequence[] = {
      .applies = [](const RuleContext& c) { return c.inspections.header.is_linearized; },
      .lazy_stop = true},
     {.name = "catalog", .evaluate = validate_catalog, .lazy_stop = true},
-    {.name = "metadata stream structure", .evaluate = validate_metadata_stream_structure, .lazy_stop = true},
-    {.name = "metadata stream filter", .evaluate = validate_metadata_stream_filter, .lazy_stop = true},
+    {.name = "metadata stream structure",
+     .evaluate = validate_metadata_stream_structure,
+     .lazy_stop = true},
+    {.name = "metadata stream filter",
+     .evaluate = validate_metadata_stream_filter,
+     .lazy_stop = true},
     {.name = "xmp parse", .evaluate = validate_xmp_parse, .lazy_stop = true},
     {.name = "xmp packet", .evaluate = validate_xmp_packet, .applies = has_xmp, .lazy_stop = true},
-    {.name = "identification schema", .evaluate = validate_identification_schema, .lazy_stop = true},
+    {.name = "identification schema",
+     .evaluate = validate_identification_schema,
+     .lazy_stop = true},
     {.name = "identification values",
      .evaluate = validate_identification_values,
      .applies = declares_pdfa_identification,
      .lazy_stop = true},
     {.name = "info consistency",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_info_consistency(c.document, f); },
+     .evaluate = [](const RuleContext& c,
+                    ValidationFailures& f) { validate_info_consistency(c.document, f); },
      .profiles = kPdfa1,
      .lazy_stop = true},
-    {.name = "tagged document", .evaluate = validate_tagged_document, .profiles = kLevelA, .lazy_stop = true},
+    {.name = "tagged document",
+     .evaluate = validate_tagged_document,
+     .profiles = kLevelA,
+     .lazy_stop = true},
     {.name = "output intents",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_output_intents(c.profile, c.document, f); },
+     .evaluate = [](const RuleContext& c,
+                    ValidationFailures& f) { validate_output_intents(c.profile, c.document, f); },
      .lazy_stop = true,
      .stage_stop = stages(S::Content)},
     {.name = "color spaces", .evaluate = validate_color_spaces, .lazy_stop = true},
@@ -107,13 +122,17 @@ const SequenceStep kPdfaSequence[] = {
      .lazy_stop = true,
      .stage_stop = stages(S::IccBased)},
     {.name = "xobjects",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_xobjects(c.profile, c.inspections.xobjects, f); },
+     .evaluate =
+         [](const RuleContext& c, ValidationFailures& f) {
+           validate_xobjects(c.profile, c.inspections.xobjects, f);
+         },
      .lazy_stop = true,
      .stage_stop = stages(S::XObjects)},
     {.name = "graphics",
      .evaluate =
          [](const RuleContext& c, ValidationFailures& f) {
-           validate_graphics(c.profile, c.inspections.graphics, c.inspections.content, c.output_color_space, f);
+           validate_graphics(c.profile, c.inspections.graphics, c.inspections.content,
+                             c.output_color_space, f);
          },
      .lazy_stop = true,
      .stage_stop = stages(S::Graphics)},
@@ -125,17 +144,22 @@ const SequenceStep kPdfaSequence[] = {
      .lazy_stop = true,
      .stage_stop = stages(S::Annotations)},
     {.name = "actions",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_actions(c.profile, c.inspections.actions, f); },
+     .evaluate =
+         [](const RuleContext& c, ValidationFailures& f) {
+           validate_actions(c.profile, c.inspections.actions, f);
+         },
      .lazy_stop = true,
      .stage_stop = stages(S::Actions)},
     {.name = "forms",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_forms(c.inspections.forms, f); },
+     .evaluate = [](const RuleContext& c,
+                    ValidationFailures& f) { validate_forms(c.inspections.forms, f); },
      .lazy_stop = true,
      .stage_stop = stages(S::Forms)},
     {.name = "document features",
      .evaluate =
          [](const RuleContext& c, ValidationFailures& f) {
-           validate_document_features(c.profile, c.inspections.document_features, c.inspections.actions, f);
+           validate_document_features(c.profile, c.inspections.document_features,
+                                      c.inspections.actions, f);
          },
      .lazy_stop = true,
      .stage_stop = stages(S::DocumentFeaturesComplete)},
@@ -155,20 +179,38 @@ const SequenceStep kPdfaSequence[] = {
          [](const RuleContext& c, ValidationFailures& f) {
            validate_font_dictionaries(c.profile, c.inspections.font_embedding, f);
          }},
-    {.name = "unicode mapping and values", .evaluate = validate_unicode_mapping_and_values, .lazy_stop = true},
+    {.name = "unicode mapping and values",
+     .evaluate = validate_unicode_mapping_and_values,
+     .lazy_stop = true},
     {.name = "private use and notdef", .evaluate = validate_private_use_and_notdef},
     {.name = "font embedding",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_font_embedding(c.inspections.font_embedding, f); }},
+     .evaluate =
+         [](const RuleContext& c, ValidationFailures& f) {
+           validate_font_embedding(c.inspections.font_embedding, f);
+         }},
 };
 
 const SequenceStep kPdfua1Sequence[] = {
-    {.name = "identification schema", .evaluate = validate_ua_identification_schema, .lazy_stop = true},
+    {.name = "identification schema",
+     .evaluate = validate_ua_identification_schema,
+     .lazy_stop = true},
     {.name = "identification part", .evaluate = validate_ua_identification_part, .lazy_stop = true},
-    {.name = "part prefix", .evaluate = validate_ua_part_prefix, .applies = has_xmp, .lazy_stop = true},
-    {.name = "amd prefix", .evaluate = validate_ua_amd_prefix, .applies = has_xmp, .lazy_stop = true},
-    {.name = "corr prefix", .evaluate = validate_ua_corr_prefix, .applies = has_xmp, .lazy_stop = true},
+    {.name = "part prefix",
+     .evaluate = validate_ua_part_prefix,
+     .applies = has_xmp,
+     .lazy_stop = true},
+    {.name = "amd prefix",
+     .evaluate = validate_ua_amd_prefix,
+     .applies = has_xmp,
+     .lazy_stop = true},
+    {.name = "corr prefix",
+     .evaluate = validate_ua_corr_prefix,
+     .applies = has_xmp,
+     .lazy_stop = true},
     {.name = "header", .evaluate = validate_ua_header, .lazy_stop = true},
-    {.name = "encryption permissions", .evaluate = validate_ua_encryption_permissions, .lazy_stop = true},
+    {.name = "encryption permissions",
+     .evaluate = validate_ua_encryption_permissions,
+     .lazy_stop = true},
     {.name = "metadata stream", .evaluate = validate_ua_metadata_stream, .lazy_stop = true},
     {.name = "metadata title", .evaluate = validate_ua_metadata_title, .lazy_stop = true},
     {.name = "metadata language", .evaluate = validate_ua_metadata_language, .lazy_stop = true},
@@ -180,7 +222,10 @@ const SequenceStep kPdfua1Sequence[] = {
          },
      .lazy_stop = true},
     {.name = "suspects",
-     .evaluate = [](const RuleContext& c, ValidationFailures& f) { validate_suspects(c.inspections.document_features, f); },
+     .evaluate =
+         [](const RuleContext& c, ValidationFailures& f) {
+           validate_suspects(c.inspections.document_features, f);
+         },
      .lazy_stop = true},
     {.name = "struct tree root",
      .evaluate =
@@ -189,23 +234,33 @@ const SequenceStep kPdfua1Sequence[] = {
          },
      .lazy_stop = true},
     {.name = "role map", .evaluate = validate_role_map},
-    {.name = "structure elements", .evaluate = validate_ua_structure_elements, .stage_stop = stages(S::DocumentFeatures)},
-    {.name = "content tagging", .evaluate = validate_ua_content_tagging, .stage_stop = stages(S::Content)},
+    {.name = "structure elements",
+     .evaluate = validate_ua_structure_elements,
+     .stage_stop = stages(S::DocumentFeatures)},
+    {.name = "content tagging",
+     .evaluate = validate_ua_content_tagging,
+     .stage_stop = stages(S::Content)},
     {.name = "language tags", .evaluate = validate_ua_language_tags},
     {.name = "text languages",
      .evaluate = validate_ua_text_languages,
-     .applies = [](const RuleContext& c) { return !c.inspections.document_features.catalog_contains_lang; }},
-    {.name = "interactive", .evaluate = validate_ua_interactive, .stage_stop = stages(S::Annotations, S::Actions, S::Forms)},
+     .applies =
+         [](const RuleContext& c) {
+           return !c.inspections.document_features.catalog_contains_lang;
+         }},
+    {.name = "interactive",
+     .evaluate = validate_ua_interactive,
+     .stage_stop = stages(S::Annotations, S::Actions, S::Forms)},
     {.name = "fonts", .evaluate = validate_ua_fonts},
 };
 
 ValidationFailures run_sequence(std::span<const SequenceStep> sequence, const RuleContext& context,
-                                 ValidationMode mode, std::optional<InspectionStage> stage,
-                                 std::vector<std::string_view>* visited) {
+                                ValidationMode mode, std::optional<InspectionStage> stage,
+                                std::vector<std::string_view>* visited) {
   ValidationFailures failures;
   const bool lazy = mode == ValidationMode::Lazy;
   for (const SequenceStep& step : sequence) {
-    if (step.profiles.contains(context.profile) && (step.applies == nullptr || step.applies(context))) {
+    if (step.profiles.contains(context.profile) &&
+        (step.applies == nullptr || step.applies(context))) {
       if (visited != nullptr) visited->push_back(step.name);
       step.evaluate(context, failures);
       if (step.ends_evaluation != nullptr && step.ends_evaluation(context)) return failures;
@@ -217,7 +272,8 @@ ValidationFailures run_sequence(std::span<const SequenceStep> sequence, const Ru
 }
 
 ValidationFailures collect(const PdfDocument& document, const InspectionSummary& inspections,
-                           ValidationProfile profile, ValidationMode mode, std::optional<InspectionStage> stage,
+                           ValidationProfile profile, ValidationMode mode,
+                           std::optional<InspectionStage> stage,
                            std::vector<std::string_view>* visited) {
   if (profile == ValidationProfile::PdfUa1) {
     const RuleContext context{document, inspections, profile, std::nullopt};
@@ -229,13 +285,15 @@ ValidationFailures collect(const PdfDocument& document, const InspectionSummary&
 
 }  // namespace
 
-ValidationFailures collect_validation_failures(const PdfDocument& document, const InspectionSummary& inspections,
+ValidationFailures collect_validation_failures(const PdfDocument& document,
+                                               const InspectionSummary& inspections,
                                                ValidationProfile profile, ValidationMode mode,
                                                std::optional<InspectionStage> stage) {
   return collect(document, inspections, profile, mode, stage, nullptr);
 }
 
-ValidationFailures collect_validation_failures(const PdfDocument& document, const InspectionSummary& inspections,
+ValidationFailures collect_validation_failures(const PdfDocument& document,
+                                               const InspectionSummary& inspections,
                                                ValidationProfile profile, ValidationMode mode,
                                                std::optional<InspectionStage> stage,
                                                std::vector<std::string_view>& visited) {

@@ -18,14 +18,16 @@ namespace vorn::validation {
 // after a failure, and, when `stage` is given, at the stage stops of that stage. Rule
 // identifiers carry the PDF/A-1 families ("PDFA1B", "PDFA1A") or "PDFUA1"; the report renames
 // and sorts them. Never fails.
-ValidationFailures collect_validation_failures(const PdfDocument& document, const InspectionSummary& inspections,
+ValidationFailures collect_validation_failures(const PdfDocument& document,
+                                               const InspectionSummary& inspections,
                                                ValidationProfile profile, ValidationMode mode,
                                                std::optional<InspectionStage> stage);
 
 // The same evaluation, also appending to `visited` the name of every sequence row it evaluates,
 // in order (a row skipped for the profile or by its condition is not named). For tests and
 // diagnostics.
-ValidationFailures collect_validation_failures(const PdfDocument& document, const InspectionSummary& inspections,
+ValidationFailures collect_validation_failures(const PdfDocument& document,
+                                               const InspectionSummary& inspections,
                                                ValidationProfile profile, ValidationMode mode,
                                                std::optional<InspectionStage> stage,
                                                std::vector<std::string_view>& visited);

@@ -2,12 +2,13 @@
 
 namespace vorn::validation {
 
-ValidationFailure failure(std::string_view rule_id, std::string_view message, std::optional<PdfObjectId> object_id,
-                          FailureCategory category) {
+ValidationFailure failure(std::string_view rule_id, std::string_view message,
+                          std::optional<PdfObjectId> object_id, FailureCategory category) {
   return ValidationFailure{std::string(rule_id), std::string(message), object_id, category};
 }
 
-std::pair<std::string, std::optional<PdfObjectId>> joined_failure(const std::vector<RuleFailure>& findings) {
+std::pair<std::string, std::optional<PdfObjectId>> joined_failure(
+    const std::vector<RuleFailure>& findings) {
   const RuleFailure& first = findings.front();
   std::optional<PdfObjectId> object = first.object_id;
   if (object) {
@@ -26,8 +27,9 @@ void aggregate_failures(const std::vector<RuleFailure>& findings, std::string_vi
   aggregate_failures_with_location(findings, rule_id, failures, std::nullopt);
 }
 
-void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, std::string_view rule_id,
-                                      ValidationFailures& failures, std::optional<std::string_view> label) {
+void aggregate_failures_with_location(const std::vector<RuleFailure>& findings,
+                                      std::string_view rule_id, ValidationFailures& failures,
+                                      std::optional<std::string_view> label) {
   if (findings.empty()) return;
   auto [message, object] = joined_failure(findings);
   if (label && !findings.front().object_id) message = std::string(*label) + ": " + message;

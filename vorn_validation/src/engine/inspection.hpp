@@ -69,7 +69,8 @@ struct InspectionPlan {
   // needs become not applicable while the form and action needs stay unknown. Known needs, the
   // feature demand and the Unicode-name need are kept.
   InspectionPlan after_content_discovery(const ContentDiscovery& facts) const {
-    const auto settle = [](InspectionNeed need, std::optional<bool> fact, InspectionNeed when_absent) {
+    const auto settle = [](InspectionNeed need, std::optional<bool> fact,
+                           InspectionNeed when_absent) {
       if (need != InspectionNeed::Unknown) return need;
       if (!fact) return when_absent;
       return *fact ? InspectionNeed::Required : InspectionNeed::NotApplicable;

@@ -9,7 +9,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string_view json_name(JsonErrorKind kind) { return kind == JsonErrorKind::Parser ? "parser" : "operational"; }
+std::string_view json_name(JsonErrorKind kind) {
+  return kind == JsonErrorKind::Parser ? "parser" : "operational";
+}
 
 Json object_id_json(const std::optional<PdfObjectId>& id) {
   if (!id) return nullptr;
@@ -41,7 +43,8 @@ JsonValidationReport ValidationReport::json_report() const {
   json.checks = checks;
   json.failures.reserve(failures.size());
   for (const ValidationFailure& failure : failures) {
-    json.failures.push_back(JsonFailure{failure.rule_id, failure.message, failure.object_id, failure.category});
+    json.failures.push_back(
+        JsonFailure{failure.rule_id, failure.message, failure.object_id, failure.category});
   }
   return json;
 }

@@ -32,7 +32,8 @@ bool pdfua_passes(const PdfDocument& document, const HeaderSummary& header) {
       },
       [&] {
         // Permission bit 10: content extraction for accessibility.
-        return !document.encrypted || (document.encryption_permissions && (*document.encryption_permissions & 0x200));
+        return !document.encrypted ||
+               (document.encryption_permissions && (*document.encryption_permissions & 0x200));
       },
       [&] { return header.has_valid_pdfa23_header; },
       [&] { return document.catalog_metadata.is_valid() && document.xmp->dc_title_present; },
@@ -43,13 +44,16 @@ bool pdfua_passes(const PdfDocument& document, const HeaderSummary& header) {
   return true;
 }
 
-bool trailer_ids_pass(const PdfDocument& document, const HeaderSummary& header, ValidationProfile profile) {
+bool trailer_ids_pass(const PdfDocument& document, const HeaderSummary& header,
+                      ValidationProfile profile) {
   if (is_pdfa_2_or_3(profile)) {
-    return header.is_linearized ? non_empty(header.first_linearized_trailer_id) : non_empty(header.last_trailer_id);
+    return header.is_linearized ? non_empty(header.first_linearized_trailer_id)
+                                : non_empty(header.last_trailer_id);
   }
   if (header.is_linearized) {
     return header.has_first_linearized_trailer_id &&
-           (!header.last_trailer_id || header.first_linearized_trailer_id == header.last_trailer_id);
+           (!header.last_trailer_id ||
+            header.first_linearized_trailer_id == header.last_trailer_id);
   }
   return header.last_trailer_id.has_value() || document.trailer_id.has_value();
 }
@@ -61,7 +65,8 @@ bool conformance_passes(const std::vector<std::string>& conformances, Validation
   return given == pdfa_conformance(profile);
 }
 
-bool pdfa_passes(const PdfDocument& document, const HeaderSummary& header, ValidationProfile profile) {
+bool pdfa_passes(const PdfDocument& document, const HeaderSummary& header,
+                 ValidationProfile profile) {
   const XmpMetadata* xmp = document.xmp ? &*document.xmp : nullptr;
   const bool part_1 = pdfa_part(profile) == 1;
   const std::function<bool()> tests[] = {
@@ -77,12 +82,15 @@ bool pdfa_passes(const PdfDocument& document, const HeaderSummary& header, Valid
                !document.catalog_metadata.has_filter && xmp != nullptr;
       },
       [&] {
-        return xmp->pdfa_identification_present && !xmp->packet_header_has_bytes && !xmp->packet_header_has_encoding;
+        return xmp->pdfa_identification_present && !xmp->packet_header_has_bytes &&
+               !xmp->packet_header_has_encoding;
       },
       [&] { return part_1 || xmp->actual_encoding_is_utf8; },
       [&] {
-        return xmp->invalid_predefined_xmp_properties.empty() && xmp->invalid_predefined_xmp_value_types.empty() &&
-               xmp->undefined_extension_xmp_properties.empty() && xmp->invalid_extension_xmp_value_types.empty() &&
+        return xmp->invalid_predefined_xmp_properties.empty() &&
+               xmp->invalid_predefined_xmp_value_types.empty() &&
+               xmp->undefined_extension_xmp_properties.empty() &&
+               xmp->invalid_extension_xmp_value_types.empty() &&
                xmp->extension_schema_failed_tests.empty();
       },
       [&] {
@@ -102,7 +110,8 @@ bool pdfa_passes(const PdfDocument& document, const HeaderSummary& header, Valid
 
 }  // namespace
 
-bool has_preflight_failure(const PdfDocument& document, const SyntaxSummary& syntax, ValidationProfile profile) {
+bool has_preflight_failure(const PdfDocument& document, const SyntaxSummary& syntax,
+                           ValidationProfile profile) {
   if (profile == ValidationProfile::PdfUa1) return !pdfua_passes(document, syntax.header);
   return !pdfa_passes(document, syntax.header, profile);
 }

@@ -12,6 +12,7 @@ namespace vorn::validation {
 
 // Whether one of the preflight tests of `profile` fails; the tests run in a fixed order and the
 // first that fails answers (no further test is made).
-bool has_preflight_failure(const PdfDocument& document, const SyntaxSummary& syntax, ValidationProfile profile);
+bool has_preflight_failure(const PdfDocument& document, const SyntaxSummary& syntax,
+                           ValidationProfile profile);
 
 }  // namespace vorn::validation

@@ -26,10 +26,12 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
   const PdfObject* metadata = catalog != nullptr ? catalog->find("Metadata") : nullptr;
   if (metadata == nullptr) return extraction;
   extraction.object_id = reference_id(*metadata);
-  const auto resolved = object_resolution::resolve_optional(document, *metadata, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, *metadata, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) {
-    extraction.parse_error = PdfError::unexpected_object("Metadata reference does not resolve to an object").message();
+    extraction.parse_error =
+        PdfError::unexpected_object("Metadata reference does not resolve to an object").message();
     return extraction;
   }
   const platform::PdfStream* stream = (*resolved)->as_stream();
@@ -39,7 +41,8 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
   }
   auto decoded = document.decode_stream(*stream, limits.max_decoded_stream_size);
   if (!decoded) {
-    if (decoded.error().is_size_limit()) return std::unexpected(PdfError::xmp_decode_limit(decoded.error().text()));
+    if (decoded.error().is_size_limit())
+      return std::unexpected(PdfError::xmp_decode_limit(decoded.error().text()));
     extraction.parse_error = fmt::format("could not decode XMP stream: {}", decoded.error().text());
     return extraction;
   }
@@ -56,7 +59,8 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
 
 namespace vorn {
 
-PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& document, const SafetyLimits& limits,
+PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& document,
+                                              const SafetyLimits& limits,
                                               std::optional<std::uint64_t> collected_page_count,
                                               bool include_font_summary) {
   PdfDocument summary;
@@ -122,7 +126,8 @@ PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& do
 
 namespace {
 
-PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLimits& limits, bool include_font_summary,
+PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLimits& limits,
+                                         bool include_font_summary,
                                          const model::ReaderLoadFunction& load) {
   if (bytes.size() > limits.max_input_size) {
     return std::unexpected(PdfError::input_too_large(bytes.size(), limits.max_input_size));
@@ -132,7 +137,8 @@ PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLim
   auto loaded = model::load_document_with_positions(bytes, limits, *raw_scan, load);
   if (!loaded) return std::unexpected(loaded.error());
   auto* document = &loaded->document;
-  if (auto within = model::enforce_object_limit(*document, limits); !within) return std::unexpected(within.error());
+  if (auto within = model::enforce_object_limit(*document, limits); !within)
+    return std::unexpected(within.error());
 
   std::optional<std::vector<PageEntry>> pages;
   std::optional<std::uint64_t> page_count;
@@ -151,30 +157,32 @@ PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLim
 
   auto normalized = PdfDocument::normalize(*document, limits, page_count, include_font_summary);
   if (!normalized) return std::unexpected(normalized.error());
-  return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized), std::move(*raw_scan),
-                               std::move(loaded->positions)};
+  return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized),
+                               std::move(*raw_scan), std::move(loaded->positions)};
 }
 
 }  // namespace
 
-PdfResult<ValidationPreparation> model::prepare_with_reader(std::string_view bytes, const SafetyLimits& limits,
+PdfResult<ValidationPreparation> model::prepare_with_reader(std::string_view bytes,
+                                                            const SafetyLimits& limits,
                                                             bool include_font_summary,
                                                             const ReaderLoadFunction& load) {
   return catch_internal_errors([&] { return prepare(bytes, limits, include_font_summary, load); });
 }
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_summary(std::string_view bytes,
-                                                                                       const SafetyLimits& limits,
-                                                                                       bool include_font_summary) {
-  return model::prepare_with_reader(bytes, limits, include_font_summary, model::load_with_platform_reader);
+PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_summary(
+    std::string_view bytes, const SafetyLimits& limits, bool include_font_summary) {
+  return model::prepare_with_reader(bytes, limits, include_font_summary,
+                                    model::load_with_platform_reader);
 }
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation(std::string_view bytes, const SafetyLimits& limits) {
+PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation(std::string_view bytes,
+                                                                     const SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, true);
 }
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_without_font_summary(std::string_view bytes,
-                                                                                          const SafetyLimits& limits) {
+PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_without_font_summary(
+    std::string_view bytes, const SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, false);
 }
 

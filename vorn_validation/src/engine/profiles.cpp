@@ -25,7 +25,9 @@ constexpr std::array<ProfileFacts, 9> kFacts = {{
     {"ua1", "PDF/UA-1", 0, '\0', 104},
 }};
 
-const ProfileFacts& facts(ValidationProfile profile) { return kFacts[static_cast<std::size_t>(profile)]; }
+const ProfileFacts& facts(ValidationProfile profile) {
+  return kFacts[static_cast<std::size_t>(profile)];
+}
 
 // The code points with the Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -77,11 +79,16 @@ bool permits_transparency(ValidationProfile profile) { return is_pdfa_2_or_3(pro
 
 bool permits_xref_streams(ValidationProfile profile) { return is_pdfa_2_or_3(profile); }
 
-std::uint64_t implemented_check_count(ValidationProfile profile) { return facts(profile).implemented_rules; }
+std::uint64_t implemented_check_count(ValidationProfile profile) {
+  return facts(profile).implemented_rules;
+}
 
-std::string ParseValidationProfileError::message() const { return "unknown validation profile: " + input; }
+std::string ParseValidationProfileError::message() const {
+  return "unknown validation profile: " + input;
+}
 
-std::expected<ValidationProfile, ParseValidationProfileError> validation_profile_from_str(std::string_view text) {
+std::expected<ValidationProfile, ParseValidationProfileError> validation_profile_from_str(
+    std::string_view text) {
   std::string name;
   for (const char c : trim_white_space(text)) {
     if (c == '-' || c == '/' || c == '_') continue;
@@ -94,7 +101,8 @@ std::expected<ValidationProfile, ParseValidationProfileError> validation_profile
     shortened += code.substr(5);
     code = shortened;
   } else if (code.size() >= 4) {
-    if (!code.starts_with("pdfa")) return std::unexpected(ParseValidationProfileError{std::string(text)});
+    if (!code.starts_with("pdfa"))
+      return std::unexpected(ParseValidationProfileError{std::string(text)});
     code.remove_prefix(4);
   }
   for (const ValidationProfile profile : kAllValidationProfiles) {

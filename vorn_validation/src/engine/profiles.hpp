@@ -32,14 +32,16 @@ struct ParseValidationProfileError {
 
   // "unknown validation profile: <input>"
   std::string message() const;
-  friend bool operator==(const ParseValidationProfileError&, const ParseValidationProfileError&) = default;
+  friend bool operator==(const ParseValidationProfileError&,
+                         const ParseValidationProfileError&) = default;
 };
 
 // Reads a profile name: surrounding Unicode white space is ignored, "-", "/" and "_" are
 // dropped, ASCII letters are compared without case, and an optional "pdfa" (or "pdf" before
 // "ua") may precede the short code. "PDF/A-1b", " 1B ", "PDF_A-1_B", "PDF/UA-1" and "ua1" are
 // all accepted.
-std::expected<ValidationProfile, ParseValidationProfileError> validation_profile_from_str(std::string_view text);
+std::expected<ValidationProfile, ParseValidationProfileError> validation_profile_from_str(
+    std::string_view text);
 
 enum class ValidationMode : std::uint8_t { Exhaustive, Lazy };
 

@@ -7,20 +7,24 @@
 namespace vorn {
 
 std::string display_text(const ValidationFailure& failure) {
-  std::string line = fmt::format("[{}] {}: {}", failure.rule_id, display_text(failure.category), failure.message);
+  std::string line =
+      fmt::format("[{}] {}: {}", failure.rule_id, display_text(failure.category), failure.message);
   if (failure.object_id) {
-    line += fmt::format(" (object {} {})", failure.object_id->object_number, failure.object_id->generation);
+    line += fmt::format(" (object {} {})", failure.object_id->object_number,
+                        failure.object_id->generation);
   }
   return line;
 }
 
 std::string display_text(const ValidationReport& report) {
   std::string text;
-  text += fmt::format("{} validation\n", report.profile == ValidationProfile::PdfUa1 ? "PDF/UA" : "PDF/A");
+  text += fmt::format("{} validation\n",
+                      report.profile == ValidationProfile::PdfUa1 ? "PDF/UA" : "PDF/A");
   text += fmt::format("Profile: {}\n", display_name(report.profile));
-  text += fmt::format("Result: {}\n", report.is_compliant ? "no failures in implemented checks" : "failed");
-  text += fmt::format("Rules: {} passed, {} failed, {} total\n", report.rules.passed, report.rules.failed,
-                      report.rules.total);
+  text += fmt::format("Result: {}\n",
+                      report.is_compliant ? "no failures in implemented checks" : "failed");
+  text += fmt::format("Rules: {} passed, {} failed, {} total\n", report.rules.passed,
+                      report.rules.failed, report.rules.total);
   text += fmt::format("Checks: {} failed\n", report.checks.failed);
   text += fmt::format("Document: PDF {}, {} page(s), {} object(s)\n", report.document.version,
                       report.document.page_count, report.document.object_count);
@@ -55,9 +59,11 @@ std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile prof
   return remapped;
 }
 
-ValidationReport finish_report(ValidationProfile profile, PdfDocument document, ValidationFailures failures) {
+ValidationReport finish_report(ValidationProfile profile, PdfDocument document,
+                               ValidationFailures failures) {
   std::vector<ValidationFailure>& entries = failures.entries;
-  for (ValidationFailure& failure : entries) failure.rule_id = remap_local_rule_id(failure.rule_id, profile);
+  for (ValidationFailure& failure : entries)
+    failure.rule_id = remap_local_rule_id(failure.rule_id, profile);
   // std::string compares its characters as unsigned bytes.
   std::ranges::stable_sort(entries, {}, &ValidationFailure::rule_id);
 

@@ -78,7 +78,8 @@ std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile prof
 // Turns the accumulator of a rule evaluation into the report: identifiers get the profile's
 // family, failures are sorted stably by identifier bytes (nothing is removed), and the rule
 // and check counters are filled in. The source is absent.
-ValidationReport finish_report(ValidationProfile profile, PdfDocument document, ValidationFailures failures);
+ValidationReport finish_report(ValidationProfile profile, PdfDocument document,
+                               ValidationFailures failures);
 
 }  // namespace validation
 }  // namespace vorn

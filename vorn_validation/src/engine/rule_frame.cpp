@@ -5,15 +5,17 @@
 
 namespace vorn::validation {
 
-void report_id_list(const std::vector<PdfObjectId>& ids, std::string_view rule_id, std::string_view message,
-                    ValidationFailures& failures) {
+void report_id_list(const std::vector<PdfObjectId>& ids, std::string_view rule_id,
+                    std::string_view message, ValidationFailures& failures) {
   if (ids.empty()) return;
-  const std::optional<PdfObjectId> object = ids.size() == 1 ? std::optional(ids.front()) : std::nullopt;
+  const std::optional<PdfObjectId> object =
+      ids.size() == 1 ? std::optional(ids.front()) : std::nullopt;
   failures.entries.push_back(failure(rule_id, message, object, FailureCategory::Conformance));
   failures.failed_checks = saturating_add(failures.failed_checks, ids.size());
 }
 
-std::vector<RuleFailure> joined_findings(const std::vector<RuleFailure>& first, const std::vector<RuleFailure>& second) {
+std::vector<RuleFailure> joined_findings(const std::vector<RuleFailure>& first,
+                                         const std::vector<RuleFailure>& second) {
   std::vector<RuleFailure> joined;
   joined.reserve(first.size() + second.size());
   joined.insert(joined.end(), first.begin(), first.end());
@@ -21,7 +23,8 @@ std::vector<RuleFailure> joined_findings(const std::vector<RuleFailure>& first, 
   return joined;
 }
 
-std::vector<RuleFailure> sorted_findings(const std::vector<RuleFailure>& first, const std::vector<RuleFailure>& second) {
+std::vector<RuleFailure> sorted_findings(const std::vector<RuleFailure>& first,
+                                         const std::vector<RuleFailure>& second) {
   std::vector<RuleFailure> joined = joined_findings(first, second);
   std::stable_sort(joined.begin(), joined.end(), finding_order);
   return joined;

@@ -75,7 +75,8 @@ constexpr ByFamily<Member> every_pdfa(Member both) {  // one list for every PDF/
   return {both, both, nullptr};
 }
 template <typename Member>
-constexpr ByFamily<Member> by_pdfa_part(Member pdfa_1, Member pdfa_2_3) {  // PDF/A-1 list, PDF/A-2/3 list
+constexpr ByFamily<Member> by_pdfa_part(Member pdfa_1,
+                                        Member pdfa_2_3) {  // PDF/A-1 list, PDF/A-2/3 list
   return {pdfa_1, pdfa_2_3, nullptr};
 }
 template <typename Member>
@@ -131,8 +132,8 @@ struct RuleRow {
 };
 
 // Appends the failure of one id list (see RuleKind::IdList).
-void report_id_list(const std::vector<PdfObjectId>& ids, std::string_view rule_id, std::string_view message,
-                    ValidationFailures& failures);
+void report_id_list(const std::vector<PdfObjectId>& ids, std::string_view rule_id,
+                    std::string_view message, ValidationFailures& failures);
 
 // Evaluates one row for `profile` and appends its failure, if any.
 template <typename Input>
@@ -142,7 +143,8 @@ void evaluate_row(const RuleRow<Input>& row, const Input& input, ValidationProfi
   switch (row.kind) {
     case RuleKind::Single: {
       if (row.fails == nullptr || !row.fails(input, profile)) return;
-      const std::optional<PdfObjectId> object = row.object ? row.object(input, profile) : std::nullopt;
+      const std::optional<PdfObjectId> object =
+          row.object ? row.object(input, profile) : std::nullopt;
       if (row.compose) {
         failures.push(failure(row.id, row.compose(input, profile), object, row.category));
       } else {
@@ -155,7 +157,8 @@ void evaluate_row(const RuleRow<Input>& row, const Input& input, ValidationProfi
       const auto list = row.findings.pick(profile);
       if (list == nullptr) return;
       const std::optional<std::string_view> label =
-          row.kind == RuleKind::Located && !row.label.empty() ? std::optional(row.label) : std::nullopt;
+          row.kind == RuleKind::Located && !row.label.empty() ? std::optional(row.label)
+                                                              : std::nullopt;
       aggregate_failures_with_location(input.*list, row.id, failures, label);
       return;
     }
@@ -170,8 +173,8 @@ void evaluate_row(const RuleRow<Input>& row, const Input& input, ValidationProfi
 
 // Evaluates a table of rows in order.
 template <typename Input>
-void evaluate_rows(std::span<const RuleRow<Input>> rows, const Input& input, ValidationProfile profile,
-                   ValidationFailures& failures) {
+void evaluate_rows(std::span<const RuleRow<Input>> rows, const Input& input,
+                   ValidationProfile profile, ValidationFailures& failures) {
   for (const RuleRow<Input>& row : rows) evaluate_row(row, input, profile, failures);
 }
 
@@ -186,17 +189,20 @@ struct RuleContext {
 };
 
 // Evaluates one row over the whole context, for the context's profile.
-inline void evaluate_row(const RuleRow<RuleContext>& row, const RuleContext& context, ValidationFailures& failures) {
+inline void evaluate_row(const RuleRow<RuleContext>& row, const RuleContext& context,
+                         ValidationFailures& failures) {
   evaluate_row(row, context, context.profile, failures);
 }
 
 // Two finding lists joined for one rule and put in finding order: findings without object
 // first, then by object number and generation, then by description (bytes, a proper prefix
 // first). Stable: equal findings keep their joined order; duplicates stay.
-std::vector<RuleFailure> sorted_findings(const std::vector<RuleFailure>& first, const std::vector<RuleFailure>& second);
+std::vector<RuleFailure> sorted_findings(const std::vector<RuleFailure>& first,
+                                         const std::vector<RuleFailure>& second);
 
 // `first` followed by `second`, without sorting.
-std::vector<RuleFailure> joined_findings(const std::vector<RuleFailure>& first, const std::vector<RuleFailure>& second);
+std::vector<RuleFailure> joined_findings(const std::vector<RuleFailure>& first,
+                                         const std::vector<RuleFailure>& second);
 
 // The findings of `findings` that equal no entry of `exemptions` (same object, or both
 // without one, and the same description bytes), in their order.

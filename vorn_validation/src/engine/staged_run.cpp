@@ -41,7 +41,8 @@ namespace {
 // inspectors. Only its document-level error is passed on; a profile error cannot arise since
 // the profile is given. Every run charges its bytes to `context.nested_bytes` (set); going past
 // `max_total_decoded_content_size` ends the validation with the total-content limit error.
-document_features::EmbeddedFileValidator::NestedRun nested_run(const SafetyLimits& limits, const RunContext& context) {
+document_features::EmbeddedFileValidator::NestedRun nested_run(const SafetyLimits& limits,
+                                                               const RunContext& context) {
   return [limits, context](std::string_view bytes, ValidationProfile profile) -> PdfResult<bool> {
     std::uint64_t& charged = *context.nested_bytes;
     const std::uint64_t limit = limits.max_total_decoded_content_size;
@@ -69,12 +70,10 @@ PdfResult<void> store(PdfResult<Summary> found, Summary& member) {
 
 }  // namespace
 
-PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPreparation preparation,
-                                                                 std::string_view bytes, const SafetyLimits& limits,
-                                                                 const SyntaxSummary& syntax,
-                                                                 const InspectionPlan& plan,
-                                                                 const StageCallback& on_stage,
-                                                                 const RunContext& context) {
+PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
+    ValidationPreparation preparation, std::string_view bytes, const SafetyLimits& limits,
+    const SyntaxSummary& syntax, const InspectionPlan& plan, const StageCallback& on_stage,
+    const RunContext& context) {
   const Inspectors& run = *context.inspectors;
   const std::vector<PageEntry> no_pages;
   const std::vector<PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
@@ -96,12 +95,14 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPrepa
       {InspectionStage::DocumentFeatures,
        [&]() -> PdfResult<void> {
          summary.object_limits = syntax.object_limits;
-         return store(run.document_features(document, pages, limits, plan.document_features, embedded_files),
-                      summary.document_features);
+         return store(
+             run.document_features(document, pages, limits, plan.document_features, embedded_files),
+             summary.document_features);
        }},
       {InspectionStage::Content,
        [&]() -> PdfResult<void> {
-         auto content = run.content(document, pages, cache, summary.document_features.tagged_text_language, limits);
+         auto content = run.content(document, pages, cache,
+                                    summary.document_features.tagged_text_language, limits);
          if (!content) return std::unexpected(content.error());
          const DocumentFeatureSummary& features = summary.document_features;
          settled = plan.after_content_discovery({
@@ -109,7 +110,8 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPrepa
              .xobject_use = !content->xobjects.empty(),
              .annotation = content->has_annotations,
              .form_candidate = features.catalog_has_acro_form || content->has_widget_annotations,
-             .action_candidate = features.catalog_has_action_candidates || content->has_page_or_annotation_actions,
+             .action_candidate =
+                 features.catalog_has_action_candidates || content->has_page_or_annotation_actions,
          });
          summary.content = std::move(*content);
          return {};
@@ -117,28 +119,39 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPrepa
       {InspectionStage::IccBased,
        [&] { return store(run.icc_based(document, summary.content, limits), summary.icc_based); }},
       {InspectionStage::XObjects,
-       [&] { return store(run.xobjects(document, summary.content, limits, settled.xobjects), summary.xobjects); }},
+       [&] {
+         return store(run.xobjects(document, summary.content, limits, settled.xobjects),
+                      summary.xobjects);
+       }},
       {InspectionStage::Graphics,
-       [&] { return store(run.graphics(document, summary.content, pages, limits), summary.graphics); }},
+       [&] {
+         return store(run.graphics(document, summary.content, pages, limits), summary.graphics);
+       }},
       {InspectionStage::Actions,
-       [&] { return store(run.actions(document, pages, limits, settled.actions), summary.actions); }},
-      {InspectionStage::Forms, [&] { return store(run.forms(document, pages, limits, settled.forms), summary.forms); }},
+       [&] {
+         return store(run.actions(document, pages, limits, settled.actions), summary.actions);
+       }},
+      {InspectionStage::Forms,
+       [&] { return store(run.forms(document, pages, limits, settled.forms), summary.forms); }},
       {InspectionStage::Annotations,
        [&] {
-         return store(run.annotations(document, pages, summary.document_features.catalog_contains_lang, limits,
-                                      settled.annotations),
-                      summary.annotations);
+         return store(
+             run.annotations(document, pages, summary.document_features.catalog_contains_lang,
+                             limits, settled.annotations),
+             summary.annotations);
        }},
       // From here on every document-level, annotation, action and form finding is present.
       {InspectionStage::DocumentFeaturesComplete, [] { return PdfResult<void>{}; }},
       {InspectionStage::StreamSafety,
        [&] {
-         return store(run.stream_safety(document, limits, bytes, syntax, preparation.raw_scan, preparation.positions),
+         return store(run.stream_safety(document, limits, bytes, syntax, preparation.raw_scan,
+                                        preparation.positions),
                       summary.stream_safety);
        }},
       {InspectionStage::UnicodeNames,
        [&] {
-         return store(run.unicode_names(document, pages, limits, settled.unicode_names), summary.unicode_names);
+         return store(run.unicode_names(document, pages, limits, settled.unicode_names),
+                      summary.unicode_names);
        }},
       {InspectionStage::Complete,
        [&] {
@@ -156,16 +169,20 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPrepa
   return result;
 }
 
-PdfResult<InspectedDocument> into_inspections_with_syntax(ValidationPreparation preparation, std::string_view bytes,
-                                                          const SafetyLimits& limits, const SyntaxSummary& syntax,
-                                                          const InspectionPlan& plan, const RunContext& context) {
+PdfResult<InspectedDocument> into_inspections_with_syntax(
+    ValidationPreparation preparation, std::string_view bytes, const SafetyLimits& limits,
+    const SyntaxSummary& syntax, const InspectionPlan& plan, const RunContext& context) {
   return into_inspections_with_syntax_staged(
       std::move(preparation), bytes, limits, syntax, plan,
-      [](InspectionStage, const PdfDocument&, const InspectionSummary&) -> PdfResult<bool> { return false; }, context);
+      [](InspectionStage, const PdfDocument&, const InspectionSummary&) -> PdfResult<bool> {
+        return false;
+      },
+      context);
 }
 
-PdfResult<InspectedDocument> into_inspections(ValidationPreparation preparation, std::string_view bytes,
-                                              const SafetyLimits& limits, const InspectionPlan& plan,
+PdfResult<InspectedDocument> into_inspections(ValidationPreparation preparation,
+                                              std::string_view bytes, const SafetyLimits& limits,
+                                              const InspectionPlan& plan,
                                               const RunContext& context) {
   const SyntaxSummary syntax = preparation.with_syntax(bytes, limits);
   return into_inspections_with_syntax(std::move(preparation), bytes, limits, syntax, plan, context);

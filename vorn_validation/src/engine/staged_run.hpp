@@ -31,39 +31,44 @@ namespace vorn::inspection {
 // spies in their place.
 struct Inspectors {
   using Pages = std::vector<PageEntry>;
-  std::function<PdfResult<DocumentFeatureSummary>(const platform::ReaderDocument&, const Pages&, const SafetyLimits&,
-                                                  FeatureDemand, document_features::EmbeddedFileValidator&)>
+  std::function<PdfResult<DocumentFeatureSummary>(const platform::ReaderDocument&, const Pages&,
+                                                  const SafetyLimits&, FeatureDemand,
+                                                  document_features::EmbeddedFileValidator&)>
       document_features;
-  std::function<PdfResult<ContentExecutionSummary>(const platform::ReaderDocument&, const Pages&,
-                                                   content_support::DecodedContentCache&,
-                                                   const std::set<TaggedContentId>&, const SafetyLimits&)>
+  std::function<PdfResult<ContentExecutionSummary>(
+      const platform::ReaderDocument&, const Pages&, content_support::DecodedContentCache&,
+      const std::set<TaggedContentId>&, const SafetyLimits&)>
       content;
-  std::function<PdfResult<IccBasedSummary>(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                           const SafetyLimits&)>
+  std::function<PdfResult<IccBasedSummary>(const platform::ReaderDocument&,
+                                           const ContentExecutionSummary&, const SafetyLimits&)>
       icc_based;
-  std::function<PdfResult<XObjectSummary>(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                          const SafetyLimits&, InspectionNeed)>
+  std::function<PdfResult<XObjectSummary>(const platform::ReaderDocument&,
+                                          const ContentExecutionSummary&, const SafetyLimits&,
+                                          InspectionNeed)>
       xobjects;
-  std::function<PdfResult<GraphicsSummary>(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                           const Pages&, const SafetyLimits&)>
+  std::function<PdfResult<GraphicsSummary>(const platform::ReaderDocument&,
+                                           const ContentExecutionSummary&, const Pages&,
+                                           const SafetyLimits&)>
       graphics;
-  std::function<PdfResult<ActionSummary>(const platform::ReaderDocument&, const Pages&, const SafetyLimits&,
-                                         InspectionNeed)>
+  std::function<PdfResult<ActionSummary>(const platform::ReaderDocument&, const Pages&,
+                                         const SafetyLimits&, InspectionNeed)>
       actions;
-  std::function<PdfResult<FormSummary>(const platform::ReaderDocument&, const Pages&, const SafetyLimits&,
-                                       InspectionNeed)>
+  std::function<PdfResult<FormSummary>(const platform::ReaderDocument&, const Pages&,
+                                       const SafetyLimits&, InspectionNeed)>
       forms;
-  std::function<PdfResult<AnnotationSummary>(const platform::ReaderDocument&, const Pages&, bool, const SafetyLimits&,
-                                             InspectionNeed)>
+  std::function<PdfResult<AnnotationSummary>(const platform::ReaderDocument&, const Pages&, bool,
+                                             const SafetyLimits&, InspectionNeed)>
       annotations;
-  std::function<PdfResult<StreamSafetySummary>(const platform::ReaderDocument&, const SafetyLimits&, std::string_view,
-                                               const SyntaxSummary&, const RawScanIndex&, const PositionMap&)>
+  std::function<PdfResult<StreamSafetySummary>(const platform::ReaderDocument&, const SafetyLimits&,
+                                               std::string_view, const SyntaxSummary&,
+                                               const RawScanIndex&, const PositionMap&)>
       stream_safety;
-  std::function<PdfResult<UnicodeNameSummary>(const platform::ReaderDocument&, const Pages&, const SafetyLimits&,
-                                              InspectionNeed)>
+  std::function<PdfResult<UnicodeNameSummary>(const platform::ReaderDocument&, const Pages&,
+                                              const SafetyLimits&, InspectionNeed)>
       unicode_names;
-  std::function<PdfResult<FontEmbeddingSummary>(const platform::ReaderDocument&, const ContentExecutionSummary&,
-                                                const SafetyLimits&, InspectionNeed)>
+  std::function<PdfResult<FontEmbeddingSummary>(const platform::ReaderDocument&,
+                                                const ContentExecutionSummary&, const SafetyLimits&,
+                                                InspectionNeed)>
       font_embedding;
 
   static const Inspectors& standard();
@@ -75,8 +80,9 @@ inline constexpr std::uint32_t kMaxNestedValidationDepth = 8;
 // Where a run stands: which inspectors it calls and how deep it is nested inside validations of
 // the files that embed its document (0 for a validation that a caller started).
 struct RunContext {
-  using Evaluate = std::function<ValidationFailures(const PdfDocument&, const InspectionSummary&, ValidationProfile,
-                                                    ValidationMode, std::optional<InspectionStage>)>;
+  using Evaluate = std::function<ValidationFailures(const PdfDocument&, const InspectionSummary&,
+                                                    ValidationProfile, ValidationMode,
+                                                    std::optional<InspectionStage>)>;
   const Inspectors* inspectors = &Inspectors::standard();
   std::uint32_t nesting_depth = 0;
   // The bytes of embedded files that nested runs have been given so far, counted over every
@@ -86,7 +92,8 @@ struct RunContext {
   std::uint64_t* nested_bytes = nullptr;
   // The rule evaluation of the drivers; tests put a spy in its place.
   Evaluate evaluate = [](const PdfDocument& document, const InspectionSummary& inspections,
-                         ValidationProfile profile, ValidationMode mode, std::optional<InspectionStage> stage) {
+                         ValidationProfile profile, ValidationMode mode,
+                         std::optional<InspectionStage> stage) {
     return validation::collect_validation_failures(document, inspections, profile, mode, stage);
   };
 };
@@ -110,20 +117,19 @@ using StageCallback =
 // unavailable runs no inspector and reports no stage: its summary holds only the header. The
 // first inspector error, or callback error, ends the run; a stop returns what was gathered, later
 // members left empty. The decoded-content cache lives for the run only.
-PdfResult<InspectedDocument> into_inspections_with_syntax_staged(ValidationPreparation preparation,
-                                                                 std::string_view bytes, const SafetyLimits& limits,
-                                                                 const SyntaxSummary& syntax,
-                                                                 const InspectionPlan& plan,
-                                                                 const StageCallback& on_stage,
-                                                                 const RunContext& context = {});
+PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
+    ValidationPreparation preparation, std::string_view bytes, const SafetyLimits& limits,
+    const SyntaxSummary& syntax, const InspectionPlan& plan, const StageCallback& on_stage,
+    const RunContext& context = {});
 
 // The whole run, never stopped.
-PdfResult<InspectedDocument> into_inspections_with_syntax(ValidationPreparation preparation, std::string_view bytes,
-                                                          const SafetyLimits& limits, const SyntaxSummary& syntax,
-                                                          const InspectionPlan& plan, const RunContext& context = {});
+PdfResult<InspectedDocument> into_inspections_with_syntax(
+    ValidationPreparation preparation, std::string_view bytes, const SafetyLimits& limits,
+    const SyntaxSummary& syntax, const InspectionPlan& plan, const RunContext& context = {});
 // The syntax inspection of `bytes`, then the whole run.
-PdfResult<InspectedDocument> into_inspections(ValidationPreparation preparation, std::string_view bytes,
-                                              const SafetyLimits& limits, const InspectionPlan& plan,
+PdfResult<InspectedDocument> into_inspections(ValidationPreparation preparation,
+                                              std::string_view bytes, const SafetyLimits& limits,
+                                              const InspectionPlan& plan,
                                               const RunContext& context = {});
 
 }  // namespace vorn::inspection

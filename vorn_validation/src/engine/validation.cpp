@@ -34,12 +34,14 @@ class FileDescriptor {
   int fd_;
 };
 
-ValidationResult<ValidationProfile> settle_profile(std::optional<ValidationProfile> given, const PdfDocument& document) {
+ValidationResult<ValidationProfile> settle_profile(std::optional<ValidationProfile> given,
+                                                   const PdfDocument& document) {
   if (given) return *given;
   return declared_profile(document);
 }
 
-ValidationResult<ValidationReport> exhaustive(std::string_view bytes, std::optional<ValidationProfile> given,
+ValidationResult<ValidationReport> exhaustive(std::string_view bytes,
+                                              std::optional<ValidationProfile> given,
                                               const SafetyLimits& limits, ValidationMode mode,
                                               const inspection::RunContext& context) {
   auto preparation = PdfDocument::prepare_for_validation(bytes, limits);
@@ -47,10 +49,11 @@ ValidationResult<ValidationReport> exhaustive(std::string_view bytes, std::optio
   const auto profile = settle_profile(given, preparation->normalized);
   if (!profile) return std::unexpected(profile.error());
   const InspectionPlan plan = InspectionPlan::for_profile(*profile);
-  auto inspected = inspection::into_inspections(std::move(*preparation), bytes, limits, plan, context);
+  auto inspected =
+      inspection::into_inspections(std::move(*preparation), bytes, limits, plan, context);
   if (!inspected) return std::unexpected(inspected.error());
-  ValidationFailures failures = context.evaluate(inspected->document, inspected->inspections, *profile, mode,
-                                                 std::nullopt);
+  ValidationFailures failures =
+      context.evaluate(inspected->document, inspected->inspections, *profile, mode, std::nullopt);
   return finish_report(*profile, std::move(inspected->document), std::move(failures));
 }
 
@@ -59,7 +62,8 @@ ValidationResult<ValidationReport> exhaustive(std::string_view bytes, std::optio
 constexpr std::uint16_t kPdfUa1LazyStages = 0x8e3;
 
 bool evaluates_at(ValidationProfile profile, InspectionStage stage) {
-  if (profile == ValidationProfile::PdfUa1) return (kPdfUa1LazyStages >> static_cast<unsigned>(stage)) & 1U;
+  if (profile == ValidationProfile::PdfUa1)
+    return (kPdfUa1LazyStages >> static_cast<unsigned>(stage)) & 1U;
   return stage != InspectionStage::DocumentFeatures;
 }
 
@@ -69,18 +73,21 @@ ValidationResult<std::string> read_file(const std::string& path, const SafetyLim
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(ValidationError::input_io_from_errno(errno));
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return std::unexpected(ValidationError::input_io_from_errno(errno));
+  if (::fstat(file.get(), &status) != 0)
+    return std::unexpected(ValidationError::input_io_from_errno(errno));
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
   if (size > limits.max_input_size) {
     return std::unexpected(PdfError::input_too_large(size, limits.max_input_size));
   }
   // One byte past the limit tells a file that grew since its size was asked.
-  const std::uint64_t cap = limits.max_input_size == kUnlimited ? kUnlimited : limits.max_input_size + 1;
+  const std::uint64_t cap =
+      limits.max_input_size == kUnlimited ? kUnlimited : limits.max_input_size + 1;
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, cap)));
   constexpr std::size_t kChunk = 1 << 16;
   while (bytes.size() < cap) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - bytes.size()));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - bytes.size()));
     const std::size_t before = bytes.size();
     bytes.resize(before + want);
     const ssize_t got = ::read(file.get(), bytes.data() + before, want);
@@ -100,9 +107,9 @@ ValidationResult<std::string> read_file(const std::string& path, const SafetyLim
   return bytes;
 }
 
-ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes,
-                                                            std::optional<ValidationProfile> profile,
-                                                            const SafetyLimits& limits, ValidationMode mode) {
+ValidationResult<ValidationReport> validate_bytes_with_mode(
+    std::string_view bytes, std::optional<ValidationProfile> profile, const SafetyLimits& limits,
+    ValidationMode mode) {
   return exhaustive(bytes, profile, limits, mode, inspection::RunContext{});
 }
 
@@ -112,7 +119,8 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
   return validate_bytes_lazy(bytes, profile, limits, inspection::RunContext{});
 }
 
-ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, std::optional<ValidationProfile> given,
+ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
+                                                       std::optional<ValidationProfile> given,
                                                        const SafetyLimits& limits,
                                                        const inspection::RunContext& context) {
   // A file embedded in itself, directly or not, would otherwise be validated without end.
@@ -127,29 +135,34 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, s
 
   if (has_preflight_failure(preparation->normalized, syntax, *profile)) {
     // Content that cannot be decoded within the limits is still refused with the limit error.
-    if (auto within = content_support::check_content_limits(preparation->document, preparation->pages, limits);
+    if (auto within = content_support::check_content_limits(preparation->document,
+                                                            preparation->pages, limits);
         !within) {
       return std::unexpected(within.error());
     }
     return ComplianceResult{*profile, false};
   }
 
-  const auto found = lazy_run_finds_failure(std::move(*preparation), bytes, limits, syntax, *profile, context);
+  const auto found =
+      lazy_run_finds_failure(std::move(*preparation), bytes, limits, syntax, *profile, context);
   if (!found) return std::unexpected(found.error());
   return ComplianceResult{*profile, !*found};
 }
 
 PdfResult<bool> lazy_run_finds_failure(ValidationPreparation preparation, std::string_view bytes,
                                        const SafetyLimits& limits, const SyntaxSummary& syntax,
-                                       ValidationProfile profile, const inspection::RunContext& context) {
+                                       ValidationProfile profile,
+                                       const inspection::RunContext& context) {
   bool found = false;
   bool evaluated = false;
   auto inspected = inspection::into_inspections_with_syntax_staged(
       std::move(preparation), bytes, limits, syntax, InspectionPlan::for_profile(profile),
-      [&](InspectionStage stage, const PdfDocument& document, const InspectionSummary& summary) -> PdfResult<bool> {
+      [&](InspectionStage stage, const PdfDocument& document,
+          const InspectionSummary& summary) -> PdfResult<bool> {
         if (!evaluates_at(profile, stage)) return false;
         evaluated = true;
-        found = !context.evaluate(document, summary, profile, ValidationMode::Lazy, stage).is_empty();
+        found =
+            !context.evaluate(document, summary, profile, ValidationMode::Lazy, stage).is_empty();
         return found;
       },
       context);
@@ -157,7 +170,9 @@ PdfResult<bool> lazy_run_finds_failure(ValidationPreparation preparation, std::s
   if (!evaluated) {
     // No stage was reported (the content is unavailable): the rules are still evaluated once,
     // over what the run gathered, so that such a run never passes unexamined.
-    found = !context.evaluate(inspected->document, inspected->inspections, profile, ValidationMode::Lazy, std::nullopt)
+    found = !context
+                 .evaluate(inspected->document, inspected->inspections, profile,
+                           ValidationMode::Lazy, std::nullopt)
                  .is_empty();
   }
   return found;
@@ -165,23 +180,28 @@ PdfResult<bool> lazy_run_finds_failure(ValidationPreparation preparation, std::s
 
 // The entry operations run under the last guard: an exception that a fault not yet found lets
 // escape becomes an internal parse error instead of ending the caller's process.
-ValidationResult<ValidationReport> validate_pdf(const std::string& path, const ValidationOptions& options) {
+ValidationResult<ValidationReport> validate_pdf(const std::string& path,
+                                                const ValidationOptions& options) {
   return catch_internal_errors([&]() -> ValidationResult<ValidationReport> {
     const auto bytes = read_file(path, options.limits);
     if (!bytes) return std::unexpected(bytes.error());
-    auto report = validate_bytes_with_mode(*bytes, options.profile, options.limits, ValidationMode::Exhaustive);
+    auto report = validate_bytes_with_mode(*bytes, options.profile, options.limits,
+                                           ValidationMode::Exhaustive);
     if (!report) return std::unexpected(report.error());
     return std::move(*report).with_source(path);
   });
 }
 
-ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options) {
+ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes,
+                                                      const ValidationOptions& options) {
   return catch_internal_errors([&] {
-    return validate_bytes_with_mode(bytes, options.profile, options.limits, ValidationMode::Exhaustive);
+    return validate_bytes_with_mode(bytes, options.profile, options.limits,
+                                    ValidationMode::Exhaustive);
   });
 }
 
-ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options) {
+ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path,
+                                                     const ValidationOptions& options) {
   return catch_internal_errors([&]() -> ValidationResult<ComplianceResult> {
     const auto bytes = read_file(path, options.limits);
     if (!bytes) return std::unexpected(bytes.error());
@@ -195,8 +215,10 @@ ValidationResult<bool> is_pdf_compliant(const std::string& path, const Validatio
   return answer->is_compliant;
 }
 
-ValidationResult<bool> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
-  const auto answer = catch_internal_errors([&] { return validate_bytes_lazy(bytes, options.profile, options.limits); });
+ValidationResult<bool> is_pdf_compliant_bytes(std::string_view bytes,
+                                              const ValidationOptions& options) {
+  const auto answer = catch_internal_errors(
+      [&] { return validate_bytes_lazy(bytes, options.profile, options.limits); });
   if (!answer) return std::unexpected(answer.error());
   return answer->is_compliant;
 }

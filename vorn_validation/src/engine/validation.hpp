@@ -31,20 +31,24 @@ struct ComplianceResult {
 namespace vorn::validation {
 
 // Entry operations. A path is taken as given (its bytes); a byte buffer is borrowed for the call.
-ValidationResult<ValidationReport> validate_pdf(const std::string& path, const ValidationOptions& options);
-ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options);
-ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options);
+ValidationResult<ValidationReport> validate_pdf(const std::string& path,
+                                                const ValidationOptions& options);
+ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes,
+                                                      const ValidationOptions& options);
+ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path,
+                                                     const ValidationOptions& options);
 ValidationResult<bool> is_pdf_compliant(const std::string& path, const ValidationOptions& options);
-ValidationResult<bool> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options);
+ValidationResult<bool> is_pdf_compliant_bytes(std::string_view bytes,
+                                              const ValidationOptions& options);
 
 // Core drivers.
 // Reads a whole file within `max_input_size`: the size is checked before reading and again
 // on the bytes read (a file that grows meanwhile is refused too).
 ValidationResult<std::string> read_file(const std::string& path, const SafetyLimits& limits);
 // The exhaustive road; the report has no source.
-ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes,
-                                                            std::optional<ValidationProfile> profile,
-                                                            const SafetyLimits& limits, ValidationMode mode);
+ValidationResult<ValidationReport> validate_bytes_with_mode(
+    std::string_view bytes, std::optional<ValidationProfile> profile, const SafetyLimits& limits,
+    ValidationMode mode);
 // The lazy road; also used for the nested validation of embedded files.
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
@@ -61,6 +65,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
 // a run that reported no stage (the content is unavailable) is evaluated once without a stage.
 PdfResult<bool> lazy_run_finds_failure(ValidationPreparation preparation, std::string_view bytes,
                                        const SafetyLimits& limits, const SyntaxSummary& syntax,
-                                       ValidationProfile profile, const inspection::RunContext& context);
+                                       ValidationProfile profile,
+                                       const inspection::RunContext& context);
 
 }  // namespace vorn::validation

@@ -34,7 +34,8 @@ const std::optional<ParsedCffProgram>& CachedCffProgram::parsed() const {
     program.glyph_names[glyph] = std::move(name);
   }
   for (int code = 0; code < 256; ++code) {
-    if (const auto glyph = font->glyph_for_code(static_cast<std::uint8_t>(code)); glyph && *glyph < count) {
+    if (const auto glyph = font->glyph_for_code(static_cast<std::uint8_t>(code));
+        glyph && *glyph < count) {
       program.glyph_by_byte[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(*glyph);
     }
   }
@@ -44,14 +45,14 @@ const std::optional<ParsedCffProgram>& CachedCffProgram::parsed() const {
 
 }  // namespace vorn::font_embedding
 
-
 namespace vorn::font_embedding {
 namespace {
 
 std::optional<std::uint64_t> big_endian(std::string_view bytes, std::size_t at, std::size_t size) {
   if (at > bytes.size() || size > bytes.size() - at) return std::nullopt;
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  for (std::size_t i = 0; i < size; ++i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
   return value;
 }
 
@@ -94,7 +95,8 @@ std::optional<CffIndex> cff_index(std::string_view program, std::size_t offset) 
   std::uint64_t previous = 0;
   for (std::uint64_t i = 0; i <= *count; ++i) {
     const auto value = big_endian(program, offsets + i * *off_size, *off_size);
-    if (!value || *value == 0 || *value < previous || base + *value > program.size()) return std::nullopt;
+    if (!value || *value == 0 || *value < previous || base + *value > program.size())
+      return std::nullopt;
     if (i > 0) index.objects.emplace_back(base + previous, base + *value);
     previous = *value;
   }
@@ -143,7 +145,8 @@ std::optional<std::size_t> cff_dict_offset(const std::map<std::uint16_t, std::ve
   return static_cast<std::size_t>(value);
 }
 
-std::optional<std::uint8_t> cff_fd_select(std::string_view program, std::size_t offset, std::uint16_t glyph) {
+std::optional<std::uint8_t> cff_fd_select(std::string_view program, std::size_t offset,
+                                          std::uint16_t glyph) {
   const auto format = big_endian(program, offset, 1);
   if (!format) return std::nullopt;
   if (*format == 0) {
@@ -157,14 +160,16 @@ std::optional<std::uint8_t> cff_fd_select(std::string_view program, std::size_t 
     const std::size_t record = offset + 3 + 3 * j;
     const auto first = big_endian(program, record, 2);
     const auto fd = big_endian(program, record + 2, 1);
-    const auto next = big_endian(program, record + 3, 2);  // the next range's first glyph, or the sentinel
+    const auto next =
+        big_endian(program, record + 3, 2);  // the next range's first glyph, or the sentinel
     if (!first || !fd || !next) return std::nullopt;
     if (*first <= glyph && glyph < *next) return static_cast<std::uint8_t>(*fd);
   }
   return std::nullopt;
 }
 
-std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width, double default_width) {
+std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width,
+                                           double default_width) {
   std::vector<double> numbers;
   std::size_t at = 0;
   while (at < charstring.size()) {
@@ -203,18 +208,22 @@ std::optional<double> cff_cid_glyph_width(std::string_view program, std::uint16_
   if (private_entry == font_dict.end() || private_entry->second.size() < 2) return std::nullopt;
   const double size = std::trunc(private_entry->second[0]);
   const double offset = std::trunc(private_entry->second[1]);
-  if (!(size >= 0) || !(offset >= 0) || offset + size > static_cast<double>(program.size())) return std::nullopt;
+  if (!(size >= 0) || !(offset >= 0) || offset + size > static_cast<double>(program.size()))
+    return std::nullopt;
   const auto private_dict =
       cff_dict(program.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-  const auto first_operand = [](const std::map<std::uint16_t, std::vector<double>>& dict, std::uint16_t op) {
+  const auto first_operand = [](const std::map<std::uint16_t, std::vector<double>>& dict,
+                                std::uint16_t op) {
     const auto found = dict.find(op);
     return found != dict.end() && !found->second.empty() ? found->second.front() : 0.0;
   };
-  const auto width = cff_charstring_width(slice(charstrings->objects[glyph]), first_operand(private_dict, 21),
-                                          first_operand(private_dict, 20));
+  const auto width =
+      cff_charstring_width(slice(charstrings->objects[glyph]), first_operand(private_dict, 21),
+                           first_operand(private_dict, 20));
   if (!width) return std::nullopt;
   const auto matrix = top.find(1207);
-  const double scale = matrix != top.end() && !matrix->second.empty() ? matrix->second.front() : 0.001;
+  const double scale =
+      matrix != top.end() && !matrix->second.empty() ? matrix->second.front() : 0.001;
   return *width * scale * 1000.0;
 }
 

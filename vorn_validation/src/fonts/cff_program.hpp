@@ -56,9 +56,11 @@ std::map<std::uint16_t, std::vector<double>> cff_dict(std::string_view bytes);
 std::optional<std::size_t> cff_dict_offset(const std::map<std::uint16_t, std::vector<double>>& dict,
                                            std::uint16_t op);
 // The Font DICT index of `glyph` in the FDSelect at `offset` (formats 0 and 3).
-std::optional<std::uint8_t> cff_fd_select(std::string_view program, std::size_t offset, std::uint16_t glyph);
+std::optional<std::uint8_t> cff_fd_select(std::string_view program, std::size_t offset,
+                                          std::uint16_t glyph);
 // The width a Type 2 charstring's first operator implies.
-std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width, double default_width);
+std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width,
+                                           double default_width);
 // The width of a glyph of a CID-keyed program, in 1/1000 text-space units.
 std::optional<double> cff_cid_glyph_width(std::string_view program, std::uint16_t glyph);
 

@@ -100,7 +100,8 @@ void for_each_entry(const std::vector<std::string_view>& tokens, Accept&& accept
 
 std::uint32_t saturating_cid_end(std::uint32_t first, std::uint32_t low, std::uint32_t high) {
   const std::uint64_t sum = std::uint64_t{first} + (high >= low ? high - low : 0);
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint32_t big_endian(std::string_view bytes) {
@@ -118,7 +119,8 @@ std::vector<std::string_view> cmap_tokens(std::string_view program) {
     std::size_t end = position;
     while (end < program.size() && program[end] != '\r' && program[end] != '\n') ++end;
     std::string_view line = program.substr(position, end - position);
-    if (const auto comment = line.find('%'); comment != std::string_view::npos) line = line.substr(0, comment);
+    if (const auto comment = line.find('%'); comment != std::string_view::npos)
+      line = line.substr(0, comment);
     split_at_space(line, tokens);
     position = end + 1;
   }
@@ -126,7 +128,8 @@ std::vector<std::string_view> cmap_tokens(std::string_view program) {
 }
 
 std::optional<CmapCode> parse_cmap_code(std::string_view token) {
-  if (token.size() != 4 && token.size() != 6 && token.size() != 8 && token.size() != 10) return std::nullopt;
+  if (token.size() != 4 && token.size() != 6 && token.size() != 8 && token.size() != 10)
+    return std::nullopt;
   if (token.front() != '<' || token.back() != '>') return std::nullopt;
   const auto inside = token.substr(1, token.size() - 2);
   std::uint32_t value = 0;
@@ -157,7 +160,8 @@ std::optional<std::uint32_t> parse_cmap_integer(std::string_view token) {
 }
 
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
-  if (token.size() < 4 || token.size() % 2 != 0 || token.front() != '<' || token.back() != '>') return std::nullopt;
+  if (token.size() < 4 || token.size() % 2 != 0 || token.front() != '<' || token.back() != '>')
+    return std::nullopt;
   std::string bytes;
   bytes.reserve((token.size() - 2) / 2);
   for (std::size_t i = 1; i + 1 < token.size(); i += 2) {
@@ -200,7 +204,8 @@ std::optional<ParsedCmap> parse_cmap(std::string_view program) {
             const auto cid = parse_cmap_integer(entry[2]);
             if (low && high && cid && low->first == high->first && low->second <= high->second &&
                 saturating_cid_end(*cid, low->second, high->second) <= 0xFFFF) {
-              cmap.ranges.push_back({low->first, low->second, high->second, static_cast<std::uint16_t>(*cid)});
+              cmap.ranges.push_back(
+                  {low->first, low->second, high->second, static_cast<std::uint16_t>(*cid)});
             }
             break;
           }
@@ -208,15 +213,17 @@ std::optional<ParsedCmap> parse_cmap(std::string_view program) {
             const auto low = parse_cmap_code(entry[0]);
             const auto high = parse_cmap_code(entry[1]);
             const auto cid = parse_cmap_integer(entry[2]);
-            if (low && high && cid && low->first == high->first && low->second <= high->second && *cid <= 0xFFFF) {
-              cmap.notdef_ranges.push_back({low->first, low->second, high->second, static_cast<std::uint16_t>(*cid)});
+            if (low && high && cid && low->first == high->first && low->second <= high->second &&
+                *cid <= 0xFFFF) {
+              cmap.notdef_ranges.push_back(
+                  {low->first, low->second, high->second, static_cast<std::uint16_t>(*cid)});
             }
             break;
           }
         }
       });
-  if (cmap.code_spaces.empty() && cmap.chars.empty() && cmap.ranges.empty() && cmap.notdef_chars.empty() &&
-      cmap.notdef_ranges.empty()) {
+  if (cmap.code_spaces.empty() && cmap.chars.empty() && cmap.ranges.empty() &&
+      cmap.notdef_chars.empty() && cmap.notdef_ranges.empty()) {
     return std::nullopt;
   }
   std::ranges::stable_sort(cmap.code_spaces, {}, &CmapCodeSpace::bytes);
@@ -275,7 +282,8 @@ std::optional<std::vector<std::uint16_t>> ParsedCmap::decode(std::string_view by
       }
     }
     if (!cid) {
-      if (const auto found = notdef_chars.find(code); found != notdef_chars.end()) cid = found->second;
+      if (const auto found = notdef_chars.find(code); found != notdef_chars.end())
+        cid = found->second;
     }
     if (!cid) {
       for (const auto& range : notdef_ranges) {
@@ -311,7 +319,8 @@ std::optional<std::vector<std::uint16_t>> CmapDecoder::decode(std::string_view b
   std::vector<std::uint16_t> cids;
   cids.reserve((bytes.size() + 1) / 2);
   std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) cids.push_back(static_cast<std::uint16_t>(big_endian(bytes.substr(i, 2))));
+  for (; i + 1 < bytes.size(); i += 2)
+    cids.push_back(static_cast<std::uint16_t>(big_endian(bytes.substr(i, 2))));
   if (i < bytes.size()) cids.push_back(static_cast<std::uint8_t>(bytes[i]));
   return cids;
 }
@@ -324,8 +333,8 @@ std::optional<std::vector<std::string>> CmapDecoder::codes(std::string_view byte
   return result;
 }
 
-std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program, std::set<std::string>& active,
-                                                std::size_t depth) {
+std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program,
+                                                std::set<std::string>& active, std::size_t depth) {
   if (depth > kMaxBaseDepth) return std::nullopt;
   auto own = parse_cmap(program);
   const auto name = cmap_usecmap_name(program);
@@ -337,7 +346,8 @@ std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program, std::s
     std::string key(*name);
     if (active.contains(key)) return std::nullopt;
     active.insert(key);
-    if (const auto text = predefined_cmaps::get(key)) base = parse_cmap_with_bases(*text, active, depth + 1);
+    if (const auto text = predefined_cmaps::get(key))
+      base = parse_cmap_with_bases(*text, active, depth + 1);
     active.erase(key);
   }
   if (own && base) {
@@ -353,8 +363,10 @@ std::optional<ParsedCmap> parse_cmap_with_predefined_bases(std::string_view prog
 }
 
 PdfResult<CmapDecoder> resolve_cmap_decoder(const platform::ReaderDocument& document,
-                                            const platform::PdfObject& encoding, const SafetyLimits& limits) {
-  const auto resolved = object_resolution::resolve_optional(document, encoding, limits.max_reference_depth);
+                                            const platform::PdfObject& encoding,
+                                            const SafetyLimits& limits) {
+  const auto resolved =
+      object_resolution::resolve_optional(document, encoding, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return CmapDecoder::unavailable();
   if (const std::string* name = (*resolved)->as_name()) {
@@ -369,7 +381,8 @@ PdfResult<CmapDecoder> resolve_cmap_decoder(const platform::ReaderDocument& docu
   if (stream == nullptr) return CmapDecoder::unavailable();
   const auto program = decode_font_stream(document, *stream, limits);
   if (!program) return std::unexpected(program.error());
-  if (cmap_uses_identity_base(*program) && !cmap_has_explicit_mappings(*program)) return CmapDecoder::identity();
+  if (cmap_uses_identity_base(*program) && !cmap_has_explicit_mappings(*program))
+    return CmapDecoder::identity();
   auto cmap = parse_cmap_with_predefined_bases(*program);
   return cmap ? CmapDecoder::parsed(std::move(*cmap)) : CmapDecoder::unavailable();
 }
@@ -385,7 +398,8 @@ std::optional<std::string_view> cmap_usecmap_name(std::string_view program) {
 bool cmap_uses_identity_base(std::string_view program) {
   const auto tokens = cmap_tokens(program);
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i + 1] == "usecmap" && (tokens[i] == "/Identity-H" || tokens[i] == "/Identity-V")) return true;
+    if (tokens[i + 1] == "usecmap" && (tokens[i] == "/Identity-H" || tokens[i] == "/Identity-V"))
+      return true;
   }
   return false;
 }
@@ -407,9 +421,7 @@ std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
       [&](Block block, const std::string_view* entry) {
         switch (block) {
           case Block::CidChar:
-          case Block::NotDefChar:
-            note(parse_cmap_integer(entry[1]));
-            break;
+          case Block::NotDefChar: note(parse_cmap_integer(entry[1])); break;
           case Block::CidRange: {
             const auto low = parse_cmap_hex(entry[0]);
             const auto high = parse_cmap_hex(entry[1]);
@@ -417,11 +429,8 @@ std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
             if (low && high && first) note(saturating_cid_end(*first, *low, *high));
             break;
           }
-          case Block::NotDefRange:
-            note(parse_cmap_integer(entry[2]));
-            break;
-          case Block::CodeSpace:
-            break;
+          case Block::NotDefRange: note(parse_cmap_integer(entry[2])); break;
+          case Block::CodeSpace: break;
         }
       });
   return largest;

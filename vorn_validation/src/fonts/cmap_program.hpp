@@ -109,12 +109,13 @@ class CmapDecoder {
 // The decoder of an /Encoding value (unresolved). Errors: `ReferenceDepth` from resolving,
 // `FontDecodeLimit` from decoding an embedded CMap beyond `max_decoded_stream_size`.
 PdfResult<CmapDecoder> resolve_cmap_decoder(const platform::ReaderDocument& document,
-                                            const platform::PdfObject& encoding, const SafetyLimits& limits);
+                                            const platform::PdfObject& encoding,
+                                            const SafetyLimits& limits);
 
 // The mappings of `program` with its usecmap bases; `active` holds the base names on the current
 // chain (restored before the call returns).
-std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program, std::set<std::string>& active,
-                                                std::size_t depth);
+std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program,
+                                                std::set<std::string>& active, std::size_t depth);
 std::optional<ParsedCmap> parse_cmap_with_predefined_bases(std::string_view program);
 // The mappings of `program` alone.
 std::optional<ParsedCmap> parse_cmap(std::string_view program);

@@ -17,14 +17,17 @@ using platform::ReaderDocument;
 
 constexpr std::uint32_t kMaxCid = 65535;
 
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                           std::string_view key, const SafetyLimits& limits) {
+PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
+                                           const PdfDictionary& dictionary, std::string_view key,
+                                           const SafetyLimits& limits) {
   const auto* value = dictionary.find(key);
   if (value == nullptr) return nullptr;
   return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
 }
 
-bool is_identity_cmap_name(std::string_view name) { return name == "Identity-H" || name == "Identity-V"; }
+bool is_identity_cmap_name(std::string_view name) {
+  return name == "Identity-H" || name == "Identity-V";
+}
 
 }  // namespace
 
@@ -37,21 +40,24 @@ std::optional<std::uint16_t> CidToGidMap::glyph_for(std::uint16_t cid) const {
                                     static_cast<std::uint8_t>((*table)[offset + 1]));
 }
 
-PdfResult<const PdfDictionary*> first_descendant_dictionary(const ReaderDocument& document, const PdfDictionary& font,
+PdfResult<const PdfDictionary*> first_descendant_dictionary(const ReaderDocument& document,
+                                                            const PdfDictionary& font,
                                                             const SafetyLimits& limits) {
   const auto descendants = resolved_entry(document, font, "DescendantFonts", limits);
   if (!descendants) return std::unexpected(descendants.error());
-  if (*descendants == nullptr || (*descendants)->as_array() == nullptr || (*descendants)->as_array()->empty()) {
+  if (*descendants == nullptr || (*descendants)->as_array() == nullptr ||
+      (*descendants)->as_array()->empty()) {
     return nullptr;
   }
-  const auto first =
-      object_resolution::resolve_optional(document, (*descendants)->as_array()->front(), limits.max_reference_depth);
+  const auto first = object_resolution::resolve_optional(
+      document, (*descendants)->as_array()->front(), limits.max_reference_depth);
   if (!first) return std::unexpected(first.error());
   return *first != nullptr ? (*first)->as_dictionary() : nullptr;
 }
 
 PdfResult<std::optional<CidSystemInfo>> cid_system_info(const ReaderDocument& document,
-                                                        const PdfDictionary& dictionary, const SafetyLimits& limits) {
+                                                        const PdfDictionary& dictionary,
+                                                        const SafetyLimits& limits) {
   const auto info = resolved_entry(document, dictionary, "CIDSystemInfo", limits);
   if (!info) return std::unexpected(info.error());
   const PdfDictionary* entries = *info != nullptr ? (*info)->as_dictionary() : nullptr;
@@ -67,7 +73,8 @@ PdfResult<std::optional<CidSystemInfo>> cid_system_info(const ReaderDocument& do
     if (!read) return std::unexpected(read.error());
     supplement = *read;
   }
-  return std::optional<CidSystemInfo>(CidSystemInfo{std::move(**registry), std::move(**ordering), supplement});
+  return std::optional<CidSystemInfo>(
+      CidSystemInfo{std::move(**registry), std::move(**ordering), supplement});
 }
 
 PdfResult<std::optional<std::string>> resolved_cmap_reference_name(const ReaderDocument& document,
@@ -85,16 +92,18 @@ PdfResult<std::optional<std::string>> resolved_cmap_reference_name(const ReaderD
 
 PdfResult<bool> valid_cid_to_gid_map(const ReaderDocument& document, const PdfObject& value,
                                      const SafetyLimits& limits) {
-  const auto resolved = object_resolution::resolve_optional(document, value, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return false;
   const std::string* name = (*resolved)->as_name();
   return (name != nullptr && *name == "Identity") || (*resolved)->as_stream() != nullptr;
 }
 
-PdfResult<CidToGidMap> resolve_cid_to_gid_map(const ReaderDocument& document, const PdfObject& value,
-                                              const SafetyLimits& limits) {
-  const auto resolved = object_resolution::resolve_optional(document, value, limits.max_reference_depth);
+PdfResult<CidToGidMap> resolve_cid_to_gid_map(const ReaderDocument& document,
+                                              const PdfObject& value, const SafetyLimits& limits) {
+  const auto resolved =
+      object_resolution::resolve_optional(document, value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return CidToGidMap::unavailable();
   if (const std::string* name = (*resolved)->as_name(); name != nullptr && *name == "Identity") {
@@ -117,15 +126,18 @@ PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(const ReaderD
     if (!program) return std::unexpected(program.error());
     if (const auto largest = cmap_maximal_cid(*program); largest && *largest > kMaxCid) {
       findings.push_back(font_failure(
-          entry.id, fmt::format("embedded CMap stream {} {}", entry.id.object_number, entry.id.generation),
+          entry.id,
+          fmt::format("embedded CMap stream {} {}", entry.id.object_number, entry.id.generation),
           "contains a CID greater than 65,535"));
     }
   }
   return findings;
 }
 
-PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font, std::optional<PdfObjectId> object_id,
-                                                std::string_view description, std::int64_t rendering_mode) {
+PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font,
+                                                std::optional<PdfObjectId> object_id,
+                                                std::string_view description,
+                                                std::int64_t rendering_mode) {
   const auto add = [&](std::vector<RuleFailure>& list, std::string_view detail) {
     list.push_back(font_failure(object_id, description, detail));
   };
@@ -145,7 +157,9 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font, std::
         if (!cid_set) return std::unexpected(cid_set.error());
         has_cid_set = *cid_set != nullptr && (*cid_set)->as_stream() != nullptr;
       }
-      if (!has_cid_set) add(findings.missing_cid_subset_cidsets, "has a CIDFont subset without a descriptor /CIDSet stream");
+      if (!has_cid_set)
+        add(findings.missing_cid_subset_cidsets,
+            "has a CIDFont subset without a descriptor /CIDSet stream");
     }
     const auto subtype = resolved_name(document, *cid_font, "Subtype", limits);
     if (!subtype) return std::unexpected(subtype.error());
@@ -160,7 +174,8 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font, std::
           valid = *checked;
         }
         if (!valid) {
-          constexpr std::string_view kDetail = "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap";
+          constexpr std::string_view kDetail =
+              "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap";
           add(findings.invalid_cid_to_gid_maps_pdfa2, kDetail);
           if (rendering_mode != 3) add(findings.invalid_cid_to_gid_maps, kDetail);
         }
@@ -170,7 +185,8 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font, std::
 
   const auto* encoding_entry = font.find("Encoding");
   if (encoding_entry == nullptr) return {};
-  const auto encoding = object_resolution::resolve_optional(document, *encoding_entry, limits.max_reference_depth);
+  const auto encoding =
+      object_resolution::resolve_optional(document, *encoding_entry, limits.max_reference_depth);
   if (!encoding) return std::unexpected(encoding.error());
   const std::string* encoding_name = *encoding != nullptr ? (*encoding)->as_name() : nullptr;
   if (encoding_name != nullptr && is_identity_cmap_name(*encoding_name)) return {};
@@ -226,27 +242,36 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font, std::
   const std::int64_t program_wmode = cmap_content_wmode(*program).value_or(0);
   if (program_wmode != dictionary_wmode) {
     add(findings.invalid_cmap_wmodes,
-        fmt::format("has embedded CMap WMode {} but dictionary /WMode {}", program_wmode, dictionary_wmode));
+        fmt::format("has embedded CMap WMode {} but dictionary /WMode {}", program_wmode,
+                    dictionary_wmode));
   }
   return {};
 }
 
-void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id, std::string_view description,
+void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
+                                       std::string_view description,
                                        const std::optional<CidSystemInfo>& font_info,
                                        const std::optional<CidSystemInfo>& cmap_info) {
   constexpr std::string_view kSupplementDetail =
-      "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont and CMap";
+      "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont and "
+      "CMap";
   if (!font_info || !cmap_info || font_info->registry != cmap_info->registry ||
       font_info->ordering != cmap_info->ordering) {
     findings.incompatible_type0_system_info.push_back(font_failure(
-        object_id, description, "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
-    findings.incompatible_type0_system_info_pdfa2.push_back(font_failure(object_id, description, kSupplementDetail));
-    findings.incompatible_type0_system_info_pdfua1.push_back(font_failure(object_id, description, kSupplementDetail));
+        object_id, description,
+        "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
+    findings.incompatible_type0_system_info_pdfa2.push_back(
+        font_failure(object_id, description, kSupplementDetail));
+    findings.incompatible_type0_system_info_pdfua1.push_back(
+        font_failure(object_id, description, kSupplementDetail));
     return;
   }
-  if (!(font_info->supplement && cmap_info->supplement && *cmap_info->supplement >= *font_info->supplement)) {
-    findings.incompatible_type0_system_info_pdfa2.push_back(font_failure(object_id, description, kSupplementDetail));
-    findings.incompatible_type0_system_info_pdfua1.push_back(font_failure(object_id, description, kSupplementDetail));
+  if (!(font_info->supplement && cmap_info->supplement &&
+        *cmap_info->supplement >= *font_info->supplement)) {
+    findings.incompatible_type0_system_info_pdfa2.push_back(
+        font_failure(object_id, description, kSupplementDetail));
+    findings.incompatible_type0_system_info_pdfua1.push_back(
+        font_failure(object_id, description, kSupplementDetail));
   }
 }
 

@@ -41,29 +41,30 @@ class CidToGidMap {
 };
 
 // The font's first /DescendantFonts element, when it resolves to a dictionary.
-PdfResult<const platform::PdfDictionary*> first_descendant_dictionary(const platform::ReaderDocument& document,
-                                                                      const platform::PdfDictionary& font,
-                                                                      const SafetyLimits& limits);
+PdfResult<const platform::PdfDictionary*> first_descendant_dictionary(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& font,
+    const SafetyLimits& limits);
 // /CIDSystemInfo with string /Registry and /Ordering; /Supplement when it is an integer.
 PdfResult<std::optional<CidSystemInfo>> cid_system_info(const platform::ReaderDocument& document,
                                                         const platform::PdfDictionary& dictionary,
                                                         const SafetyLimits& limits);
 // An embedded CMap's /UseCMap: a name, or the /CMapName of a dictionary or stream.
-PdfResult<std::optional<std::string>> resolved_cmap_reference_name(const platform::ReaderDocument& document,
-                                                                   const platform::PdfDictionary& cmap,
-                                                                   const SafetyLimits& limits);
+PdfResult<std::optional<std::string>> resolved_cmap_reference_name(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& cmap,
+    const SafetyLimits& limits);
 // The value resolves to the name Identity or to a stream.
-PdfResult<bool> valid_cid_to_gid_map(const platform::ReaderDocument& document, const platform::PdfObject& value,
-                                     const SafetyLimits& limits);
+PdfResult<bool> valid_cid_to_gid_map(const platform::ReaderDocument& document,
+                                     const platform::PdfObject& value, const SafetyLimits& limits);
 // The map a /CIDToGIDMap value gives. Error: `FontDecodeLimit` for a table beyond
 // `max_decoded_stream_size`.
 PdfResult<CidToGidMap> resolve_cid_to_gid_map(const platform::ReaderDocument& document,
-                                              const platform::PdfObject& value, const SafetyLimits& limits);
+                                              const platform::PdfObject& value,
+                                              const SafetyLimits& limits);
 
 // Every stream of the document with /CMapName whose program defines a CID above 65535, in object
 // order: "embedded CMap stream {n} {g} contains a CID greater than 65,535". Error: that of
 // decoding a stream.
-PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(const platform::ReaderDocument& document,
-                                                                   const SafetyLimits& limits);
+PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(
+    const platform::ReaderDocument& document, const SafetyLimits& limits);
 
 }  // namespace vorn::font_embedding

@@ -17,14 +17,15 @@ using platform::PdfObject;
 using platform::ReaderDocument;
 
 constexpr std::array<std::string_view, 14> kStandard14 = {
-    "Times-Roman",     "Times-Bold",          "Times-Italic",   "Times-BoldItalic",
-    "Helvetica",       "Helvetica-Bold",      "Helvetica-Oblique", "Helvetica-BoldOblique",
-    "Courier",         "Courier-Bold",        "Courier-Oblique",   "Courier-BoldOblique",
-    "Symbol",          "ZapfDingbats"};
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats"};
 constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
 
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                           std::string_view key, const SafetyLimits& limits) {
+PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
+                                           const PdfDictionary& dictionary, std::string_view key,
+                                           const SafetyLimits& limits) {
   const auto* value = dictionary.find(key);
   if (value == nullptr) return nullptr;
   return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
@@ -53,47 +54,58 @@ PdfResult<std::optional<std::string>> invalid_embedded_font_subtype(const Reader
 
 }  // namespace
 
-PdfResult<std::optional<std::string>> resolved_name(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                                    std::string_view key, const SafetyLimits& limits) {
+PdfResult<std::optional<std::string>> resolved_name(const ReaderDocument& document,
+                                                    const PdfDictionary& dictionary,
+                                                    std::string_view key,
+                                                    const SafetyLimits& limits) {
   const auto value = resolved_entry(document, dictionary, key, limits);
   if (!value) return std::unexpected(value.error());
   const std::string* name = *value != nullptr ? (*value)->as_name() : nullptr;
   return name != nullptr ? std::optional<std::string>(*name) : std::nullopt;
 }
 
-PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document, const PdfObject& object,
+PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document,
+                                                        const PdfObject& object,
                                                         const SafetyLimits& limits) {
-  const auto value = object_resolution::resolve_optional(document, object, limits.max_reference_depth);
+  const auto value =
+      object_resolution::resolve_optional(document, object, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   return *value != nullptr ? (*value)->as_integer() : std::nullopt;
 }
 
-PdfResult<std::optional<float>> resolved_float(const ReaderDocument& document, const PdfObject& object,
+PdfResult<std::optional<float>> resolved_float(const ReaderDocument& document,
+                                               const PdfObject& object,
                                                const SafetyLimits& limits) {
-  const auto value = object_resolution::resolve_optional(document, object, limits.max_reference_depth);
+  const auto value =
+      object_resolution::resolve_optional(document, object, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   if (*value == nullptr) return std::optional<float>();
-  if (const auto integer = (*value)->as_integer()) return std::optional<float>(static_cast<float>(*integer));
+  if (const auto integer = (*value)->as_integer())
+    return std::optional<float>(static_cast<float>(*integer));
   if (const auto real = (*value)->as_real()) return std::optional<float>(static_cast<float>(*real));
   return std::optional<float>();
 }
 
-PdfResult<std::optional<std::string>> resolved_string(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                                      std::string_view key, const SafetyLimits& limits) {
+PdfResult<std::optional<std::string>> resolved_string(const ReaderDocument& document,
+                                                      const PdfDictionary& dictionary,
+                                                      std::string_view key,
+                                                      const SafetyLimits& limits) {
   const auto value = resolved_entry(document, dictionary, key, limits);
   if (!value) return std::unexpected(value.error());
   const std::string* text = *value != nullptr ? (*value)->as_string() : nullptr;
   return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-PdfResult<const platform::PdfArray*> resolved_array(const ReaderDocument& document, const PdfDictionary& dictionary,
+PdfResult<const platform::PdfArray*> resolved_array(const ReaderDocument& document,
+                                                    const PdfDictionary& dictionary,
                                                     const SafetyLimits& limits) {
   const auto value = resolved_entry(document, dictionary, "Widths", limits);
   if (!value) return std::unexpected(value.error());
   return *value != nullptr ? (*value)->as_array() : nullptr;
 }
 
-PdfResult<const PdfDictionary*> font_descriptor_dictionary(const ReaderDocument& document, const PdfDictionary& font,
+PdfResult<const PdfDictionary*> font_descriptor_dictionary(const ReaderDocument& document,
+                                                           const PdfDictionary& font,
                                                            const SafetyLimits& limits) {
   const auto value = resolved_entry(document, font, "FontDescriptor", limits);
   if (!value) return std::unexpected(value.error());
@@ -101,13 +113,16 @@ PdfResult<const PdfDictionary*> font_descriptor_dictionary(const ReaderDocument&
 }
 
 PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const ReaderDocument& document,
-                                                            const PdfDictionary& dictionary, std::string_view key,
+                                                            const PdfDictionary& dictionary,
+                                                            std::string_view key,
                                                             const SafetyLimits& limits) {
   const auto* value = dictionary.find(key);
   if (value == nullptr) return std::optional<StreamEntry>();
-  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == nullptr || (*resolved)->as_stream() == nullptr) return std::optional<StreamEntry>();
+  if (*resolved == nullptr || (*resolved)->as_stream() == nullptr)
+    return std::optional<StreamEntry>();
   return std::optional<StreamEntry>(StreamEntry{value, (*resolved)->as_stream()});
 }
 
@@ -120,19 +135,22 @@ PdfResult<bool> valid_font_program(const ReaderDocument& document, std::string_v
                                    const platform::PdfStream& stream, const SafetyLimits& limits) {
   const auto decoded = document.decode_stream(stream, limits.max_decoded_stream_size);
   if (!decoded) {
-    if (decoded.error().is_size_limit()) return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
+    if (decoded.error().is_size_limit())
+      return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
     return false;
   }
   const std::string_view bytes = *decoded;
   if (key == "FontFile") {
-    if (bytes.size() >= 14 && bytes.starts_with("%!PS-AdobeFont") && contains(bytes, "eexec")) return true;
+    if (bytes.size() >= 14 && bytes.starts_with("%!PS-AdobeFont") && contains(bytes, "eexec"))
+      return true;
     return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
   }
   if (key == "FontFile2") return platform::FontTables::open(bytes).has_value();
   if (key != "FontFile3") return false;
   const auto subtype = resolved_name(document, stream.dictionary, "Subtype", limits);
   if (!subtype) return std::unexpected(subtype.error());
-  if ((*subtype == "Type1C" || *subtype == "CIDFontType0C") && platform::CffFont::open(bytes)) return true;
+  if ((*subtype == "Type1C" || *subtype == "CIDFontType0C") && platform::CffFont::open(bytes))
+    return true;
   return *subtype == "OpenType" && platform::FontTables::open(bytes).has_value();
 }
 
@@ -152,20 +170,25 @@ PdfResult<bool> font_is_embedded(const ReaderDocument& document, const PdfDictio
   return false;
 }
 
-PdfResult<void> Scanner::inspect_font_dictionary(const PdfDictionary& font, std::optional<PdfObjectId> object_id,
-                                                 std::string_view description, std::string_view subtype) {
+PdfResult<void> Scanner::inspect_font_dictionary(const PdfDictionary& font,
+                                                 std::optional<PdfObjectId> object_id,
+                                                 std::string_view description,
+                                                 std::string_view subtype) {
   const auto add = [&](std::vector<RuleFailure>& list, std::string_view detail) {
     list.push_back(font_failure(object_id, description, detail));
   };
   const auto type = resolved_name(document, font, "Type", limits);
   if (!type) return std::unexpected(type.error());
-  if (*type != "Font") add(findings.invalid_types, "has a missing or invalid /Type instead of /Font");
+  if (*type != "Font")
+    add(findings.invalid_types, "has a missing or invalid /Type instead of /Font");
 
   const auto base_font = resolved_name(document, font, "BaseFont", limits);
   if (!base_font) return std::unexpected(base_font.error());
-  if (subtype != "Type3" && !*base_font) add(findings.invalid_base_fonts, "has a missing or invalid /BaseFont");
+  if (subtype != "Type3" && !*base_font)
+    add(findings.invalid_base_fonts, "has a missing or invalid /BaseFont");
 
-  const bool standard = *base_font && std::ranges::find(kStandard14, **base_font) != kStandard14.end();
+  const bool standard =
+      *base_font && std::ranges::find(kStandard14, **base_font) != kStandard14.end();
   const bool widths_apply = subtype == "TrueType" || subtype == "Type3" ||
                             ((subtype == "Type1" || subtype == "MMType1") && !standard);
   if (widths_apply) {
@@ -188,12 +211,14 @@ PdfResult<void> Scanner::inspect_font_dictionary(const PdfDictionary& font, std:
     bool widths_match = false;
     std::int64_t difference = 0;
     std::int64_t count = 0;
-    if (first && last && *widths != nullptr && !__builtin_sub_overflow(*last, *first, &difference) &&
+    if (first && last && *widths != nullptr &&
+        !__builtin_sub_overflow(*last, *first, &difference) &&
         !__builtin_add_overflow(difference, std::int64_t{1}, &count)) {
       widths_match = count >= 0 && static_cast<std::uint64_t>(count) == (*widths)->size();
     }
     if (!widths_match) {
-      add(findings.invalid_widths, "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1");
+      add(findings.invalid_widths,
+          "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1");
     }
   }
 
@@ -203,7 +228,8 @@ PdfResult<void> Scanner::inspect_font_dictionary(const PdfDictionary& font, std:
   const auto file_subtype = invalid_embedded_font_subtype(document, **descriptor, limits);
   if (!file_subtype) return std::unexpected(file_subtype.error());
   if (*file_subtype) {
-    const auto detail = "uses unsupported embedded font subtype /" + utf8::lossy_utf8(**file_subtype);
+    const auto detail =
+        "uses unsupported embedded font subtype /" + utf8::lossy_utf8(**file_subtype);
     add(findings.invalid_font_file_subtypes, detail);
     if (**file_subtype != "OpenType") add(findings.invalid_font_file_subtypes_pdfa2, detail);
   }

@@ -17,26 +17,30 @@ namespace vorn::font_embedding {
 
 // The entry under `key`, when it resolves to a name: its bytes.
 PdfResult<std::optional<std::string>> resolved_name(const platform::ReaderDocument& document,
-                                                    const platform::PdfDictionary& dictionary, std::string_view key,
+                                                    const platform::PdfDictionary& dictionary,
+                                                    std::string_view key,
                                                     const SafetyLimits& limits);
 // The object resolved, when it is an integer (a real gives none).
 PdfResult<std::optional<std::int64_t>> resolved_integer(const platform::ReaderDocument& document,
-                                                        const platform::PdfObject& object, const SafetyLimits& limits);
+                                                        const platform::PdfObject& object,
+                                                        const SafetyLimits& limits);
 // The object resolved, when it is an integer or a real, in single precision.
 PdfResult<std::optional<float>> resolved_float(const platform::ReaderDocument& document,
-                                               const platform::PdfObject& object, const SafetyLimits& limits);
+                                               const platform::PdfObject& object,
+                                               const SafetyLimits& limits);
 // The entry under `key`, when it resolves to a string: a copy of its bytes.
 PdfResult<std::optional<std::string>> resolved_string(const platform::ReaderDocument& document,
-                                                      const platform::PdfDictionary& dictionary, std::string_view key,
+                                                      const platform::PdfDictionary& dictionary,
+                                                      std::string_view key,
                                                       const SafetyLimits& limits);
 // The dictionary's /Widths, when it resolves to an array.
 PdfResult<const platform::PdfArray*> resolved_array(const platform::ReaderDocument& document,
                                                     const platform::PdfDictionary& dictionary,
                                                     const SafetyLimits& limits);
 // The font's /FontDescriptor, when it resolves to a dictionary (a stream does not count).
-PdfResult<const platform::PdfDictionary*> font_descriptor_dictionary(const platform::ReaderDocument& document,
-                                                                     const platform::PdfDictionary& font,
-                                                                     const SafetyLimits& limits);
+PdfResult<const platform::PdfDictionary*> font_descriptor_dictionary(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& font,
+    const SafetyLimits& limits);
 
 // A stream entry of a dictionary (a descriptor's font file, a /CIDSet): the value as written, by
 // whose reference the caches keep what is read from it, and the stream it resolves to.
@@ -46,9 +50,9 @@ struct StreamEntry {
 };
 // The entry under `key` when it resolves to a stream; none when it is absent, its target is
 // missing or it is another kind.
-PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const platform::ReaderDocument& document,
-                                                            const platform::PdfDictionary& dictionary,
-                                                            std::string_view key, const SafetyLimits& limits);
+PdfResult<std::optional<StreamEntry>> resolved_stream_entry(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& dictionary,
+    std::string_view key, const SafetyLimits& limits);
 
 // Six capital letters A-Z and "+" begin the name.
 bool is_subset_font_name(std::string_view name);
@@ -61,7 +65,7 @@ PdfResult<bool> valid_font_program(const platform::ReaderDocument& document, std
 
 // Some font file of the font's descriptor (FontFile, FontFile2, FontFile3, in this order) holds a
 // valid program.
-PdfResult<bool> font_is_embedded(const platform::ReaderDocument& document, const platform::PdfDictionary& font,
-                                 const SafetyLimits& limits);
+PdfResult<bool> font_is_embedded(const platform::ReaderDocument& document,
+                                 const platform::PdfDictionary& font, const SafetyLimits& limits);
 
 }  // namespace vorn::font_embedding

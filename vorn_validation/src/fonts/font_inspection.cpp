@@ -17,21 +17,23 @@ namespace {
 using platform::PdfDictionary;
 using platform::PdfObject;
 
-constexpr std::array<std::string_view, 7> kAcceptedSubtypes = {"Type1",  "MMType1",      "TrueType",    "Type3",
-                                                               "Type0",  "CIDFontType0", "CIDFontType2"};
+constexpr std::array<std::string_view, 7> kAcceptedSubtypes = {
+    "Type1", "MMType1", "TrueType", "Type3", "Type0", "CIDFontType0", "CIDFontType2"};
 
 std::vector<FontUse::ShownText> shown_texts(const std::vector<FontTextRun>& runs) {
   std::vector<FontUse::ShownText> texts;
   texts.reserve(runs.size());
   for (const auto& run : runs) {
-    texts.push_back({run.shown_bytes, run.actual_text_present, run.page_object_id, run.marked_content_id});
+    texts.push_back(
+        {run.shown_bytes, run.actual_text_present, run.page_object_id, run.marked_content_id});
   }
   return texts;
 }
 
 }  // namespace
 
-RuleFailure font_failure(std::optional<PdfObjectId> object_id, std::string_view description, std::string_view detail) {
+RuleFailure font_failure(std::optional<PdfObjectId> object_id, std::string_view description,
+                         std::string_view detail) {
   return RuleFailure{object_id, fmt::format("{} {}", description, detail)};
 }
 
@@ -48,7 +50,8 @@ std::string describe_descendant(const PdfObject& object, std::string_view parent
 }
 
 PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t rendering_mode,
-                                     std::string_view shown_bytes, const std::vector<FontTextRun>& text_runs) {
+                                     std::string_view shown_bytes,
+                                     const std::vector<FontTextRun>& text_runs) {
   // A composite font leads to its first descendant, which may itself be composite: the chain is
   // followed in a loop (a chain of composite fonts in a hostile file never deepens the call
   // stack), and the composite fonts on the chain are kept so that a chain that comes back to one
@@ -66,10 +69,11 @@ PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t 
     const PdfDictionary& font = *(*recorded)->dictionary;
     const auto* descendants_entry = font.find("DescendantFonts");
     if (descendants_entry == nullptr) return {};
-    const auto descendants =
-        object_resolution::resolve_optional(document, *descendants_entry, limits.max_reference_depth);
+    const auto descendants = object_resolution::resolve_optional(document, *descendants_entry,
+                                                                 limits.max_reference_depth);
     if (!descendants) return std::unexpected(descendants.error());
-    if (*descendants == nullptr || (*descendants)->as_array() == nullptr || (*descendants)->as_array()->empty()) {
+    if (*descendants == nullptr || (*descendants)->as_array() == nullptr ||
+        (*descendants)->as_array()->empty()) {
       return {};
     }
     const PdfObject& first = (*descendants)->as_array()->front();
@@ -81,10 +85,9 @@ PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t 
   }
 }
 
-PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFont& selected,
-                                                                 std::int64_t rendering_mode,
-                                                                 std::string_view shown_bytes,
-                                                                 const std::vector<FontTextRun>& text_runs) {
+PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
+    const SelectedFont& selected, std::int64_t rendering_mode, std::string_view shown_bytes,
+    const std::vector<FontTextRun>& text_runs) {
   if (const auto known = uses.find(selected.key); known != uses.end()) {
     auto texts = shown_texts(text_runs);
     known->second.shown_text_actual_text.insert(known->second.shown_text_actual_text.end(),
@@ -93,7 +96,8 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
     if (rendering_mode != 3) known->second.shown_bytes.append(shown_bytes);
     return std::nullopt;
   }
-  const auto resolved = object_resolution::resolve_optional(document, selected.object, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, selected.object, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   const PdfDictionary* font = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
   if (font == nullptr) return std::nullopt;
@@ -104,11 +108,13 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
   if (std::ranges::find(kAcceptedSubtypes, subtype) == kAcceptedSubtypes.end()) return std::nullopt;
   const auto object_id = selected.key.object_id();
 
-  if (auto checked = inspect_font_dictionary(*font, object_id, selected.description, subtype); !checked) {
+  if (auto checked = inspect_font_dictionary(*font, object_id, selected.description, subtype);
+      !checked) {
     return std::unexpected(checked.error());
   }
   if (subtype == "Type1" || subtype == "MMType1") {
-    if (auto checked = inspect_type1_subset_font(*font, object_id, selected.description); !checked) {
+    if (auto checked = inspect_type1_subset_font(*font, object_id, selected.description);
+        !checked) {
       return std::unexpected(checked.error());
     }
   }
@@ -118,7 +124,9 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
     }
   }
   if (subtype == "Type0") {
-    if (auto checked = inspect_composite_font(*font, object_id, selected.description, rendering_mode); !checked) {
+    if (auto checked =
+            inspect_composite_font(*font, object_id, selected.description, rendering_mode);
+        !checked) {
       return std::unexpected(checked.error());
     }
   }
@@ -141,11 +149,12 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(const SelectedFo
   return Recorded{font, subtype};
 }
 
-PdfResult<std::shared_ptr<const std::string>> Scanner::cached_font_stream(const PdfObject& referring,
-                                                                          const platform::PdfStream& stream) {
+PdfResult<std::shared_ptr<const std::string>> Scanner::cached_font_stream(
+    const PdfObject& referring, const platform::PdfStream& stream) {
   const auto id = referring.as_reference();
   if (id) {
-    if (const auto found = decoded_font_streams.find(*id); found != decoded_font_streams.end()) return found->second;
+    if (const auto found = decoded_font_streams.find(*id); found != decoded_font_streams.end())
+      return found->second;
   }
   auto bytes = decode_font_stream(document, stream, limits);
   if (!bytes) return std::unexpected(bytes.error());
@@ -153,18 +162,20 @@ PdfResult<std::shared_ptr<const std::string>> Scanner::cached_font_stream(const 
   if (!id) return shared;
   const std::uint64_t total = total_decoded_stream_bytes + shared->size();
   if (total < total_decoded_stream_bytes || total > limits.max_total_decoded_content_size) {
-    return std::unexpected(PdfError::total_decoded_stream_limit(limits.max_total_decoded_content_size));
+    return std::unexpected(
+        PdfError::total_decoded_stream_limit(limits.max_total_decoded_content_size));
   }
   total_decoded_stream_bytes = total;
   decoded_font_streams.emplace(*id, shared);
   return shared;
 }
 
-PdfResult<std::shared_ptr<const CachedType1Program>> Scanner::cached_type1_program(const PdfObject& referring,
-                                                                                  const platform::PdfStream& stream) {
+PdfResult<std::shared_ptr<const CachedType1Program>> Scanner::cached_type1_program(
+    const PdfObject& referring, const platform::PdfStream& stream) {
   const auto id = referring.as_reference();
   if (id) {
-    if (const auto found = type1_programs.find(*id); found != type1_programs.end()) return found->second;
+    if (const auto found = type1_programs.find(*id); found != type1_programs.end())
+      return found->second;
   }
   auto bytes = cached_font_stream(referring, stream);
   if (!bytes) return std::unexpected(bytes.error());
@@ -173,11 +184,12 @@ PdfResult<std::shared_ptr<const CachedType1Program>> Scanner::cached_type1_progr
   return program;
 }
 
-PdfResult<std::shared_ptr<const CachedCffProgram>> Scanner::cached_cff_program(const PdfObject& referring,
-                                                                              const platform::PdfStream& stream) {
+PdfResult<std::shared_ptr<const CachedCffProgram>> Scanner::cached_cff_program(
+    const PdfObject& referring, const platform::PdfStream& stream) {
   const auto id = referring.as_reference();
   if (id) {
-    if (const auto found = cff_programs.find(*id); found != cff_programs.end()) return found->second;
+    if (const auto found = cff_programs.find(*id); found != cff_programs.end())
+      return found->second;
   }
   auto bytes = cached_font_stream(referring, stream);
   if (!bytes) return std::unexpected(bytes.error());
@@ -187,8 +199,8 @@ PdfResult<std::shared_ptr<const CachedCffProgram>> Scanner::cached_cff_program(c
 }
 
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
-                                        const ContentExecutionSummary& execution, const SafetyLimits& limits,
-                                        InspectionNeed need) {
+                                        const ContentExecutionSummary& execution,
+                                        const SafetyLimits& limits, InspectionNeed need) {
   if (need == InspectionNeed::NotApplicable) {
     auto oversized = inspect_all_embedded_cmap_cids(document, limits);
     if (!oversized) return std::unexpected(oversized.error());
@@ -202,34 +214,50 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   scanner.findings.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
   for (const auto& font : execution.fonts) {
     const SelectedFont selected{font.key, font.object, font.description};
-    if (auto recorded = scanner.record_font(selected, font.rendering_mode, font.shown_bytes, font.text_runs);
+    if (auto recorded =
+            scanner.record_font(selected, font.rendering_mode, font.shown_bytes, font.text_runs);
         !recorded) {
       return std::unexpected(recorded.error());
     }
   }
   for (auto& [key, use] : scanner.uses) {
-    for (const char byte : use.shown_bytes) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
+    for (const char byte : use.shown_bytes)
+      use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
   }
-  if (auto checked = scanner.cache_rendered_cids(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.cache_rendered_cids(); !checked)
+    return std::unexpected(checked.error());
   auto oversized = inspect_all_embedded_cmap_cids(document, limits);
   if (!oversized) return std::unexpected(oversized.error());
   scanner.findings.oversized_cmap_cids = std::move(*oversized);
-  if (auto checked = scanner.inspect_rendered_notdef_glyphs(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_pdfua1_notdef_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_notdef_glyphs(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_pdfua1_notdef_glyphs(); !checked)
+    return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.invalid_cmap_cids);
-  if (auto checked = scanner.inspect_rendered_truetype_glyphs(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_rendered_type1_glyphs(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_rendered_type3_glyphs(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_truetype_glyphs(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type1_glyphs(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type3_glyphs(); !checked)
+    return std::unexpected(checked.error());
   sort_and_deduplicate(scanner.findings.notdef_glyphs);
   sort_and_deduplicate(scanner.findings.notdef_glyphs_pdfua1);
-  if (auto checked = scanner.inspect_rendered_cff_type1_glyphs(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_rendered_cidfont_glyphs(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_unicode_values(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_unicode_pua_actual_text(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_rendered_type1_subset_charsets(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_rendered_cid_subset_sets(); !checked) return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_cid_subset_sets_pdfua1(); !checked) return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_cff_type1_glyphs(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_cidfont_glyphs(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_unicode_mappings(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_unicode_values(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_unicode_pua_actual_text(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_type1_subset_charsets(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_rendered_cid_subset_sets(); !checked)
+    return std::unexpected(checked.error());
+  if (auto checked = scanner.inspect_cid_subset_sets_pdfua1(); !checked)
+    return std::unexpected(checked.error());
 
   FontEmbeddingSummary summary = std::move(scanner.findings);
   summary.failures.clear();

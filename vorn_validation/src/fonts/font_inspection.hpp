@@ -48,8 +48,8 @@ namespace vorn::font_embedding {
 // The font inspection of one validation. With `NotApplicable` only the findings that do not
 // depend on content come back (the content's graphics-state nesting findings, copied).
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
-                                        const ContentExecutionSummary& execution, const SafetyLimits& limits,
-                                        InspectionNeed need);
+                                        const ContentExecutionSummary& execution,
+                                        const SafetyLimits& limits, InspectionNeed need);
 
 // One font aggregated over its selections (one per resource key).
 struct FontUse {
@@ -82,13 +82,15 @@ struct SelectedFont {
 };
 
 // "{description} {detail}" with the font's object id.
-RuleFailure font_failure(std::optional<PdfObjectId> object_id, std::string_view description, std::string_view detail);
+RuleFailure font_failure(std::optional<PdfObjectId> object_id, std::string_view description,
+                         std::string_view detail);
 
 // The key of a font object: indirect for a reference, otherwise direct named "{context}/direct".
 ResourceKey object_key(const platform::PdfObject& object, std::string_view context);
 
 // "descendant font object {} {}" for a reference, else "direct descendant font of {parent}".
-std::string describe_descendant(const platform::PdfObject& object, std::string_view parent_description);
+std::string describe_descendant(const platform::PdfObject& object,
+                                std::string_view parent_description);
 
 // The bit of `cid` in a /CIDSet (CID 0 is the high bit of the first byte); a CID beyond the data
 // is not set.
@@ -103,18 +105,22 @@ class Scanner {
   // Records one selection of a font: the first selection of a key checks the font dictionary
   // and, for a composite font, records its first descendant CIDFont under its own key; later
   // selections add their shown bytes and text runs.
-  PdfResult<void> record_font(const SelectedFont& selected, std::int64_t rendering_mode, std::string_view shown_bytes,
+  PdfResult<void> record_font(const SelectedFont& selected, std::int64_t rendering_mode,
+                              std::string_view shown_bytes,
                               const std::vector<FontTextRun>& text_runs);
 
   // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
-  PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+  PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font,
+                                          std::optional<PdfObjectId> object_id,
                                           std::string_view description, std::string_view subtype);
 
   // The checks of a Type 0 font and its first descendant (see fonts/composite_fonts.cpp).
-  PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+  PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font,
+                                         std::optional<PdfObjectId> object_id,
                                          std::string_view description, std::int64_t rendering_mode);
   // The encoding and cmap rules of a TrueType font (see fonts/truetype_program.cpp).
-  PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+  PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font,
+                                        std::optional<PdfObjectId> object_id,
                                         std::string_view description);
   // The CIDSystemInfo findings of a CIDFont (`font_info`) and its CMap (`cmap_info`).
   void record_type0_system_info(std::optional<PdfObjectId> object_id, std::string_view description,
@@ -124,17 +130,18 @@ class Scanner {
   // The decoded bytes of a font stream: cached and counted against `max_total_decoded_content_size`
   // (with the content bytes the inspection started from) when `referring` is a reference, decoded
   // afresh otherwise. Errors: `FontDecodeLimit`, `TotalDecodedStreamLimit`.
-  PdfResult<std::shared_ptr<const std::string>> cached_font_stream(const platform::PdfObject& referring,
-                                                                   const platform::PdfStream& stream);
+  PdfResult<std::shared_ptr<const std::string>> cached_font_stream(
+      const platform::PdfObject& referring, const platform::PdfStream& stream);
   // The Type 1 program of a /FontFile stream, cached by the reference's id.
-  PdfResult<std::shared_ptr<const CachedType1Program>> cached_type1_program(const platform::PdfObject& referring,
-                                                                           const platform::PdfStream& stream);
+  PdfResult<std::shared_ptr<const CachedType1Program>> cached_type1_program(
+      const platform::PdfObject& referring, const platform::PdfStream& stream);
   // The CFF program of a /FontFile3 stream, cached by the reference's id.
-  PdfResult<std::shared_ptr<const CachedCffProgram>> cached_cff_program(const platform::PdfObject& referring,
-                                                                        const platform::PdfStream& stream);
-  // The parsed ToUnicode CMap of a stream (null when it is malformed), cached by the reference's id.
-  PdfResult<std::shared_ptr<const UnicodeCmap>> cached_unicode_cmap(const platform::PdfObject& referring,
-                                                                    const platform::PdfStream& stream);
+  PdfResult<std::shared_ptr<const CachedCffProgram>> cached_cff_program(
+      const platform::PdfObject& referring, const platform::PdfStream& stream);
+  // The parsed ToUnicode CMap of a stream (null when it is malformed), cached by the reference's
+  // id.
+  PdfResult<std::shared_ptr<const UnicodeCmap>> cached_unicode_cmap(
+      const platform::PdfObject& referring, const platform::PdfStream& stream);
   // The Unicode checks of visible rendered text, and of the ToUnicode CMaps of the other fonts
   // (see fonts/unicode_maps.cpp).
   PdfResult<void> inspect_rendered_unicode_mappings();
@@ -155,22 +162,24 @@ class Scanner {
       const platform::PdfObject& encoding, std::string_view bytes);
   // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
   // recording, then the passes over rendered Type 1 glyphs, rendered CIDs and program CIDs.
-  PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+  PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font,
+                                            std::optional<PdfObjectId> object_id,
                                             std::string_view description);
   PdfResult<void> inspect_rendered_type1_subset_charsets();
   PdfResult<void> inspect_rendered_cid_subset_sets();
   PdfResult<void> inspect_cid_subset_sets_pdfua1();
   // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out); none when the
   // program cannot be examined.
-  PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(const platform::PdfDictionary& cid_font,
-                                                                         std::string_view subtype);
+  PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(
+      const platform::PdfDictionary& cid_font, std::string_view subtype);
   // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont
   // descendants (see fonts/glyph_widths.cpp).
   PdfResult<void> inspect_rendered_type1_glyphs();
   PdfResult<void> inspect_rendered_type3_glyphs();
   PdfResult<void> inspect_rendered_cidfont_glyphs();
   PdfResult<void> inspect_rendered_cff_type1_glyphs();
-  PdfResult<void> inspect_rendered_cff_cidfont_glyphs(const FontUse& use, const platform::PdfDictionary& cid_font);
+  PdfResult<void> inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
+                                                      const platform::PdfDictionary& cid_font);
   // The font dictionary of a use; null when it does not resolve to one.
   PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
 
@@ -202,7 +211,8 @@ class Scanner {
     const platform::PdfDictionary* dictionary = nullptr;
     std::string subtype;
   };
-  PdfResult<std::optional<Recorded>> record_one(const SelectedFont& selected, std::int64_t rendering_mode,
+  PdfResult<std::optional<Recorded>> record_one(const SelectedFont& selected,
+                                                std::int64_t rendering_mode,
                                                 std::string_view shown_bytes,
                                                 const std::vector<FontTextRun>& text_runs);
 };

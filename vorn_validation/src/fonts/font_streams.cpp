@@ -4,7 +4,8 @@
 
 namespace vorn::font_embedding {
 
-PdfResult<std::string> decode_font_stream(const platform::ReaderDocument& document, const platform::PdfStream& stream,
+PdfResult<std::string> decode_font_stream(const platform::ReaderDocument& document,
+                                          const platform::PdfStream& stream,
                                           const SafetyLimits& limits) {
   auto decoded = document.decode_stream(stream, limits.max_decoded_stream_size);
   if (decoded) return std::move(*decoded);
@@ -24,7 +25,8 @@ std::optional<std::pair<double, std::size_t>> cff_number(std::string_view bytes)
   const auto signed_big_endian = [&](std::size_t from, std::size_t count) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < count; ++i) value = (value << 8) | byte(from + i);
-    return count == 2 ? double(static_cast<std::int16_t>(value)) : double(static_cast<std::int32_t>(value));
+    return count == 2 ? double(static_cast<std::int16_t>(value))
+                      : double(static_cast<std::int32_t>(value));
   };
   const std::uint8_t b0 = byte(0);
   if (b0 >= 32 && b0 <= 246) return std::pair{double(int(b0) - 139), std::size_t{1}};

@@ -13,11 +13,11 @@
 #include "document/simple_font_encoding.hpp"
 #include "fonts/cff_program.hpp"
 #include "fonts/composite_fonts.hpp"
-#include "platform/font_tables.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/truetype_program.hpp"
+#include "platform/font_tables.hpp"
 
 namespace vorn::font_embedding {
 namespace {
@@ -38,16 +38,16 @@ struct DeclaredWidths {
   // The /Widths element for `byte`, when it exists.
   const PdfObject* entry(std::uint8_t byte) const {
     std::int64_t index = 0;
-    if (!present() || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) || index < 0 ||
-        static_cast<std::uint64_t>(index) >= widths->size()) {
+    if (!present() || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) ||
+        index < 0 || static_cast<std::uint64_t>(index) >= widths->size()) {
       return nullptr;
     }
     return &(*widths)[static_cast<std::size_t>(index)];
   }
 };
 
-PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& document, const PdfDictionary& font,
-                                          const SafetyLimits& limits) {
+PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& document,
+                                          const PdfDictionary& font, const SafetyLimits& limits) {
   DeclaredWidths declared;
   if (const auto* value = font.find("FirstChar")) {
     const auto read = resolved_integer(document, *value, limits);
@@ -78,8 +78,8 @@ std::optional<double> CidWidths::width_for(std::uint16_t cid) const {
   return truncated ? std::nullopt : default_width;
 }
 
-PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document, const PdfDictionary& cid_font,
-                                      const SafetyLimits& limits) {
+PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document,
+                                      const PdfDictionary& cid_font, const SafetyLimits& limits) {
   CidWidths result;
   if (const auto* dw = cid_font.find("DW")) {
     const auto read = resolved_float(document, *dw, limits);
@@ -88,7 +88,8 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document, 
   }
   const auto* w_entry = cid_font.find("W");
   if (w_entry == nullptr) return result;
-  const auto w = object_resolution::resolve_optional(document, *w_entry, limits.max_reference_depth);
+  const auto w =
+      object_resolution::resolve_optional(document, *w_entry, limits.max_reference_depth);
   if (!w) return std::unexpected(w.error());
   if (*w == nullptr || (*w)->as_array() == nullptr) return result;
   const auto& items = *(*w)->as_array();
@@ -100,7 +101,8 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document, 
       result.truncated = true;
       break;
     }
-    const auto next = object_resolution::resolve_optional(document, items[i + 1], limits.max_reference_depth);
+    const auto next =
+        object_resolution::resolve_optional(document, items[i + 1], limits.max_reference_depth);
     if (!next) return std::unexpected(next.error());
     if (*next == nullptr) {
       result.truncated = true;
@@ -113,7 +115,8 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document, 
       for (std::size_t k = 0; k < count; ++k) {
         const auto width = resolved_float(document, (*array)[k], limits);
         if (!width) return std::unexpected(width.error());
-        singles.widths.push_back(*width ? std::optional<double>(static_cast<double>(**width)) : std::nullopt);
+        singles.widths.push_back(*width ? std::optional<double>(static_cast<double>(**width))
+                                        : std::nullopt);
       }
       result.groups.emplace_back(std::move(singles));
       if (array->size() > kMaxSingles) {
@@ -134,7 +137,8 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document, 
         result.truncated = true;
         break;
       }
-      result.groups.emplace_back(CidWidths::Range{static_cast<std::uint16_t>(**first), static_cast<std::uint16_t>(*last),
+      result.groups.emplace_back(CidWidths::Range{static_cast<std::uint16_t>(**first),
+                                                  static_cast<std::uint16_t>(*last),
                                                   static_cast<double>(**width)});
       i += 3;
       continue;
@@ -157,7 +161,8 @@ PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocu
     std::size_t end = position;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
     std::string_view line = text.substr(position, end - position);
-    if (const auto comment = line.find('%'); comment != std::string_view::npos) line = line.substr(0, comment);
+    if (const auto comment = line.find('%'); comment != std::string_view::npos)
+      line = line.substr(0, comment);
     std::size_t at = 0;
     while (at < line.size() && tokens.size() < 7) {
       while (at < line.size() && is_space(line[at])) ++at;
@@ -182,7 +187,9 @@ PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocu
 
 PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
   for (const auto& [key, use] : uses) {
-    if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.shown_bytes.empty()) continue;
+    if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") ||
+        use.shown_bytes.empty())
+      continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
@@ -207,12 +214,13 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
       if (!name) name = program_encoding.glyph_name(byte);
       const std::string glyph = name.value_or(".notdef");
       if (glyph == ".notdef") {
-        findings.notdef_glyphs.push_back(
-            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
       if (!names.contains(glyph)) {
-        findings.missing_type1_glyphs.push_back(font_failure(
-            use.object_id, use.description, fmt::format("has no embedded Type1 glyph for rendered byte {}", byte)));
+        findings.missing_type1_glyphs.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has no embedded Type1 glyph for rendered byte {}", byte)));
       }
       if (!declared->present()) continue;
       const auto found = program_widths.find(glyph);
@@ -224,10 +232,11 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
         if (*read) declared_width = static_cast<double>(**read);
       }
       if (widths_differ(program_width, declared_width)) {
-        findings.inconsistent_truetype_widths.push_back(font_failure(
-            use.object_id, use.description,
-            fmt::format("has rendered byte {} width {:.3f} in its embedded Type1 program but {:.3f} in /Widths", byte,
-                        program_width, declared_width)));
+        findings.inconsistent_truetype_widths.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has rendered byte {} width {:.3f} in its embedded Type1 "
+                                     "program but {:.3f} in /Widths",
+                                     byte, program_width, declared_width)));
       }
     }
   }
@@ -242,7 +251,8 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
     if (*font == nullptr) continue;
     const auto* procs_entry = (*font)->find("CharProcs");
     if (procs_entry == nullptr) continue;
-    const auto procs = object_resolution::resolve_optional(document, *procs_entry, limits.max_reference_depth);
+    const auto procs =
+        object_resolution::resolve_optional(document, *procs_entry, limits.max_reference_depth);
     if (!procs) return std::unexpected(procs.error());
     if (*procs == nullptr || (*procs)->as_dictionary() == nullptr) continue;
     const PdfDictionary& procedures = *(*procs)->as_dictionary();
@@ -254,19 +264,21 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
       const auto name = encoding->glyph_name(byte);
       if (!name) continue;
       if (*name == ".notdef") {
-        findings.notdef_glyphs.push_back(
-            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
         continue;
       }
       double program_width = 0.0;
       const auto missing = [&] {
-        findings.missing_type1_glyphs.push_back(font_failure(
-            use.object_id, use.description, fmt::format("has no Type3 /CharProcs entry for rendered byte {}", byte)));
+        findings.missing_type1_glyphs.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has no Type3 /CharProcs entry for rendered byte {}", byte)));
       };
       if (const auto* procedure = procedures.find(*name); procedure == nullptr) {
         missing();
       } else {
-        const auto resolved = object_resolution::resolve_optional(document, *procedure, limits.max_reference_depth);
+        const auto resolved =
+            object_resolution::resolve_optional(document, *procedure, limits.max_reference_depth);
         if (!resolved) return std::unexpected(resolved.error());
         if (*resolved == nullptr) {
           missing();
@@ -285,8 +297,9 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
       if (widths_differ(program_width, declared_width)) {
         findings.inconsistent_truetype_widths.push_back(font_failure(
             use.object_id, use.description,
-            fmt::format("has rendered Type3 byte {} width {:.3f} in its /CharProc but {:.3f} in /Widths", byte,
-                        program_width, declared_width)));
+            fmt::format(
+                "has rendered Type3 byte {} width {:.3f} in its /CharProc but {:.3f} in /Widths",
+                byte, program_width, declared_width)));
       }
     }
   }
@@ -305,7 +318,8 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
     const auto subtype = resolved_name(document, **descendant, "Subtype", limits);
     if (!subtype) return std::unexpected(subtype.error());
     if (*subtype == "CIDFontType0") {
-      if (auto checked = inspect_rendered_cff_cidfont_glyphs(use, **descendant); !checked) return checked;
+      if (auto checked = inspect_rendered_cff_cidfont_glyphs(use, **descendant); !checked)
+        return checked;
       continue;
     }
     if (*subtype != "CIDFontType2") continue;
@@ -333,10 +347,12 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
       }
       const auto glyph = map->glyph_for(cid);
       if (!glyph) continue;
-      if (*glyph == 0) findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
+      if (*glyph == 0)
+        findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
       if (!program->glyph_is_present(*glyph)) {
         findings.missing_truetype_glyphs.push_back(font_failure(
-            use.object_id, use.description, fmt::format("has no embedded CIDFontType2 glyph for rendered CID {}", cid)));
+            use.object_id, use.description,
+            fmt::format("has no embedded CIDFontType2 glyph for rendered CID {}", cid)));
         continue;
       }
       const auto advance = program->glyph_hor_advance(*glyph);
@@ -345,10 +361,11 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
       const double program_width =
           static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program->units_per_em);
       if (widths_differ(program_width, *declared_width)) {
-        findings.inconsistent_truetype_widths.push_back(font_failure(
-            use.object_id, use.description,
-            fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType2 program but {:.3f} in /DW", cid,
-                        program_width, *declared_width)));
+        findings.inconsistent_truetype_widths.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has rendered CID {} width {:.3f} in its embedded "
+                                     "CIDFontType2 program but {:.3f} in /DW",
+                                     cid, program_width, *declared_width)));
       }
     }
   }
@@ -357,7 +374,9 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
 
 PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
   for (const auto& [key, use] : uses) {
-    if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.shown_bytes.empty()) continue;
+    if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") ||
+        use.shown_bytes.empty())
+      continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
@@ -367,7 +386,8 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     const auto file = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
     if (!file) return std::unexpected(file.error());
     if (!*file) continue;
-    const auto file_subtype = resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
+    const auto file_subtype =
+        resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
     if (!file_subtype) return std::unexpected(file_subtype.error());
     if (*file_subtype != "Type1C") continue;
     const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
@@ -383,19 +403,21 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     for (const auto byte : use.unique_shown_bytes) {
       std::optional<std::uint16_t> glyph;
       if (const auto name = encoding->glyph_name(byte)) {
-        if (const auto found = parsed->glyph_by_name.find(*name); found != parsed->glyph_by_name.end()) {
+        if (const auto found = parsed->glyph_by_name.find(*name);
+            found != parsed->glyph_by_name.end()) {
           glyph = found->second;
         }
       }
       if (!glyph) glyph = parsed->glyph_by_byte[byte];
       if (!glyph) {
-        findings.missing_type1_glyphs.push_back(font_failure(
-            use.object_id, use.description, fmt::format("has no embedded Type1C glyph for rendered byte {}", byte)));
+        findings.missing_type1_glyphs.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has no embedded Type1C glyph for rendered byte {}", byte)));
         continue;
       }
       if (*glyph == 0) {
-        findings.notdef_glyphs.push_back(
-            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
       const auto advance = opened->glyph_advance(*glyph);
       const auto* entry = declared->entry(byte);
@@ -408,17 +430,19 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
       const double program_width = scale * static_cast<double>(*advance) * 1000.0;
       const double declared_width = static_cast<double>(**read);
       if (widths_differ(program_width, declared_width)) {
-        findings.inconsistent_truetype_widths.push_back(font_failure(
-            use.object_id, use.description,
-            fmt::format("has rendered byte {} width {:.3f} in its embedded Type1C program but {:.3f} in /Widths", byte,
-                        program_width, declared_width)));
+        findings.inconsistent_truetype_widths.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has rendered byte {} width {:.3f} in its embedded Type1C "
+                                     "program but {:.3f} in /Widths",
+                                     byte, program_width, declared_width)));
       }
     }
   }
   return {};
 }
 
-PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use, const PdfDictionary& cid_font) {
+PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
+                                                             const PdfDictionary& cid_font) {
   const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) return {};
@@ -436,24 +460,26 @@ PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
   if (!declared) return std::unexpected(declared.error());
   for (const auto cid : use.unique_rendered_cids) {
     if (cid == 0) {
-      findings.notdef_glyphs.push_back(
-          font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+      findings.notdef_glyphs.push_back(font_failure(
+          use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       continue;
     }
     const auto glyph = parsed->glyph_by_cid.find(cid);
     if (glyph == parsed->glyph_by_cid.end()) {
       findings.missing_truetype_glyphs.push_back(font_failure(
-          use.object_id, use.description, fmt::format("has no embedded CIDFontType0C glyph for rendered CID {}", cid)));
+          use.object_id, use.description,
+          fmt::format("has no embedded CIDFontType0C glyph for rendered CID {}", cid)));
       continue;
     }
     const auto program_width = cff_cid_glyph_width((*program)->bytes(), glyph->second);
     const auto declared_width = declared->width_for(cid);
     if (!program_width || !declared_width) continue;
     if (widths_differ(*program_width, *declared_width)) {
-      findings.inconsistent_truetype_widths.push_back(font_failure(
-          use.object_id, use.description,
-          fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType0C program but {:.3f} in /W or /DW",
-                      cid, *program_width, *declared_width)));
+      findings.inconsistent_truetype_widths.push_back(
+          font_failure(use.object_id, use.description,
+                       fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType0C "
+                                   "program but {:.3f} in /W or /DW",
+                                   cid, *program_width, *declared_width)));
     }
   }
   return {};

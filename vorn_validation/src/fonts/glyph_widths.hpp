@@ -36,12 +36,14 @@ struct CidWidths {
 };
 
 // /W and /DW of a CIDFont. Errors: those of resolution.
-PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document, const platform::PdfDictionary& cid_font,
+PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document,
+                                      const platform::PdfDictionary& cid_font,
                                       const SafetyLimits& limits);
 
 // The width of "wx wy d0" or "wx wy llx lly urx ury d1" at the start of a glyph procedure. Error:
 // `FontDecodeLimit`.
 PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocument& document,
-                                                      const platform::PdfStream& procedure, const SafetyLimits& limits);
+                                                      const platform::PdfStream& procedure,
+                                                      const SafetyLimits& limits);
 
 }  // namespace vorn::font_embedding

@@ -38,17 +38,19 @@ bool contains_cid_zero(const std::optional<std::vector<std::uint16_t>>& cids) {
 }  // namespace
 
 PdfResult<const PdfDictionary*> Scanner::resolve_font(const FontUse& use) const {
-  const auto resolved = object_resolution::resolve_optional(document, use.object, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, use.object, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   return *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
 }
 
-PdfResult<std::optional<std::vector<std::uint16_t>>> Scanner::cached_cids_for_rendered_bytes(const PdfObject& encoding,
-                                                                                              std::string_view bytes) {
+PdfResult<std::optional<std::vector<std::uint16_t>>> Scanner::cached_cids_for_rendered_bytes(
+    const PdfObject& encoding, std::string_view bytes) {
   std::shared_ptr<const CmapDecoder> decoder;
   const auto id = encoding.as_reference();
   if (id) {
-    if (const auto found = cmap_decoders.find(*id); found != cmap_decoders.end()) decoder = found->second;
+    if (const auto found = cmap_decoders.find(*id); found != cmap_decoders.end())
+      decoder = found->second;
   }
   if (!decoder) {
     auto built = resolve_cmap_decoder(document, encoding, limits);
@@ -88,15 +90,15 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
       const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
       if (!decoder) return std::unexpected(decoder.error());
       if (contains_cid_zero(decoder->decode(use.shown_bytes))) {
-        findings.notdef_glyphs.push_back(
-            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
     } else if (is_simple_subtype(use.subtype)) {
       const auto encoding = simple_font_encoding(document, **font, limits);
       if (!encoding) return std::unexpected(encoding.error());
       if (selects_notdef(*encoding, use.shown_bytes)) {
-        findings.notdef_glyphs.push_back(
-            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
     }
   }
@@ -104,7 +106,8 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
-  constexpr std::string_view kDetail = "references the .notdef glyph from a PDF/UA-1 text showing operator";
+  constexpr std::string_view kDetail =
+      "references the .notdef glyph from a PDF/UA-1 text showing operator";
   for (const auto& [key, use] : uses) {
     if (use.shown_text_actual_text.empty()) continue;
     const auto font = resolve_font(use);
@@ -126,7 +129,9 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
         return selects_notdef(*encoding, run.shown_bytes);
       });
     }
-    if (found) findings.notdef_glyphs_pdfua1.push_back(font_failure(use.object_id, use.description, kDetail));
+    if (found)
+      findings.notdef_glyphs_pdfua1.push_back(
+          font_failure(use.object_id, use.description, kDetail));
   }
   return {};
 }
@@ -185,32 +190,37 @@ PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
       }
       const auto missing = fmt::format("has no embedded TrueType glyph for rendered byte {}", byte);
       if (!glyph) {
-        findings.notdef_glyphs.push_back(
-            font_failure(use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
-        findings.missing_truetype_glyphs.push_back(font_failure(use.object_id, use.description, missing));
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.missing_truetype_glyphs.push_back(
+            font_failure(use.object_id, use.description, missing));
         continue;
       }
       if (!program->glyph_is_present(*glyph)) {
-        findings.missing_truetype_glyphs.push_back(font_failure(use.object_id, use.description, missing));
+        findings.missing_truetype_glyphs.push_back(
+            font_failure(use.object_id, use.description, missing));
         continue;
       }
       if (!first_char || *widths == nullptr || !program->units_per_em) continue;
       const auto advance = program->glyph_hor_advance(*glyph);
       std::int64_t index = 0;
-      if (!advance || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) || index < 0 ||
-          static_cast<std::uint64_t>(index) >= (*widths)->size()) {
+      if (!advance || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) ||
+          index < 0 || static_cast<std::uint64_t>(index) >= (*widths)->size()) {
         continue;
       }
-      const auto declared = resolved_float(document, (**widths)[static_cast<std::size_t>(index)], limits);
+      const auto declared =
+          resolved_float(document, (**widths)[static_cast<std::size_t>(index)], limits);
       if (!declared) return std::unexpected(declared.error());
       if (!*declared) continue;
-      const double program_width = static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program->units_per_em);
+      const double program_width =
+          static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program->units_per_em);
       const double declared_width = double{**declared};
       if (std::fabs(program_width - declared_width) > 1.0) {
-        findings.inconsistent_truetype_widths.push_back(font_failure(
-            use.object_id, use.description,
-            fmt::format("has rendered byte {} width {:.3f} in its embedded TrueType program but {:.3f} in /Widths", byte,
-                        program_width, declared_width)));
+        findings.inconsistent_truetype_widths.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has rendered byte {} width {:.3f} in its embedded TrueType "
+                                     "program but {:.3f} in /Widths",
+                                     byte, program_width, declared_width)));
       }
     }
   }

@@ -33,7 +33,8 @@ bool cid_set_contains(std::string_view cid_set, std::uint16_t cid) {
   return (static_cast<std::uint8_t>(cid_set[byte]) & (0x80U >> (cid % 8))) != 0;
 }
 
-PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font, std::optional<PdfObjectId> object_id,
+PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font,
+                                                   std::optional<PdfObjectId> object_id,
                                                    std::string_view description) {
   const auto subset = has_subset_name(document, font, limits);
   if (!subset) return std::unexpected(subset.error());
@@ -42,13 +43,15 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font, st
   const auto descriptor = font_descriptor_dictionary(document, font, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) {
-    findings.invalid_type1_subset_charsets.push_back(font_failure(object_id, description, kNoCharSet));
+    findings.invalid_type1_subset_charsets.push_back(
+        font_failure(object_id, description, kNoCharSet));
     return {};
   }
   const auto charset = resolved_string(document, **descriptor, "CharSet", limits);
   if (!charset) return std::unexpected(charset.error());
   if (!*charset) {
-    findings.invalid_type1_subset_charsets.push_back(font_failure(object_id, description, kNoCharSet));
+    findings.invalid_type1_subset_charsets.push_back(
+        font_failure(object_id, description, kNoCharSet));
     return {};
   }
   std::set<std::string> program_names;
@@ -84,8 +87,9 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font, st
   program_names.erase(".notdef");
   if (program_names.empty()) return {};
   if (listed != program_names) {
-    findings.invalid_type1_charsets_pdfua1.push_back(
-        font_failure(object_id, description, "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
+    findings.invalid_type1_charsets_pdfua1.push_back(font_failure(
+        object_id, description,
+        "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
   }
   return {};
 }
@@ -116,15 +120,17 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
       const auto& names = (*program)->char_names();
       const auto encoding = simple_font_encoding(document, **font, limits);
       if (!encoding) return std::unexpected(encoding.error());
-      missing = names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
-                  const auto name = encoding->glyph_name(code);
-                  return name && names.contains(*name) && !listed.contains(*name);
-                });
+      missing =
+          names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
+            const auto name = encoding->glyph_name(code);
+            return name && names.contains(*name) && !listed.contains(*name);
+          });
     } else if ((*descriptor)->find("FontFile3") != nullptr) {
       const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
       if (!file3) return std::unexpected(file3.error());
       if (*file3) {
-        const auto subtype = resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits);
+        const auto subtype =
+            resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits);
         if (!subtype) return std::unexpected(subtype.error());
         if (*subtype == "Type1C") {
           const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
@@ -137,7 +143,9 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
               const auto name = encoding->glyph_name(code);
               if (!name) return false;
               const auto glyph = parsed->glyph_by_name.find(*name);
-              if (glyph == parsed->glyph_by_name.end() || glyph->second >= parsed->glyph_names.size()) return false;
+              if (glyph == parsed->glyph_by_name.end() ||
+                  glyph->second >= parsed->glyph_names.size())
+                return false;
               const auto& program_name = parsed->glyph_names[glyph->second];
               return program_name && !listed.contains(*program_name);
             });
@@ -147,7 +155,8 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
     }
     if (missing) {
       findings.invalid_type1_subset_charsets.push_back(
-          font_failure(use.object_id, use.description, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
+          font_failure(use.object_id, use.description,
+                       "has a rendered Type1 glyph absent from its descriptor /CharSet"));
     }
   }
   return {};
@@ -159,7 +168,8 @@ PdfResult<std::optional<Scanner::SubsetCidSet>> Scanner::subset_cid_set(const Pd
   if (*descendant == nullptr) return std::optional<SubsetCidSet>();
   const auto subtype = resolved_name(document, **descendant, "Subtype", limits);
   if (!subtype) return std::unexpected(subtype.error());
-  if (*subtype != "CIDFontType0" && *subtype != "CIDFontType2") return std::optional<SubsetCidSet>();
+  if (*subtype != "CIDFontType0" && *subtype != "CIDFontType2")
+    return std::optional<SubsetCidSet>();
   const auto subset = has_subset_name(document, **descendant, limits);
   if (!subset) return std::unexpected(subset.error());
   if (!*subset) return std::optional<SubsetCidSet>();
@@ -187,8 +197,8 @@ PdfResult<void> Scanner::inspect_rendered_cid_subset_sets() {
       return cid != 0 && !cid_set_contains(*(*set)->bytes, cid);
     });
     if (absent) {
-      findings.invalid_cid_subset_cidsets.push_back(
-          font_failure(use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
+      findings.invalid_cid_subset_cidsets.push_back(font_failure(
+          use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
     }
   }
   return {};
@@ -206,28 +216,33 @@ PdfResult<void> Scanner::inspect_cid_subset_sets_pdfua1() {
     const auto program = cid_font_program_cids(*(*set)->cid_font, (*set)->subtype);
     if (!program) return std::unexpected(program.error());
     if (!*program) continue;
-    if (std::ranges::any_of(**program, [&](std::uint16_t cid) { return !cid_set_contains(*(*set)->bytes, cid); })) {
+    if (std::ranges::any_of(
+            **program, [&](std::uint16_t cid) { return !cid_set_contains(*(*set)->bytes, cid); })) {
       findings.invalid_cid_subset_cidsets_pdfua1.push_back(
-          font_failure(use.object_id, use.description, "does not identify every CID present in its embedded font program"));
+          font_failure(use.object_id, use.description,
+                       "does not identify every CID present in its embedded font program"));
     }
   }
   return {};
 }
 
-PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids(const PdfDictionary& cid_font,
-                                                                                 std::string_view subtype) {
+PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids(
+    const PdfDictionary& cid_font, std::string_view subtype) {
   using Result = std::optional<std::set<std::uint16_t>>;
   const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) return Result();
-  const std::string_view key = subtype == "CIDFontType0" ? "FontFile3" : subtype == "CIDFontType2" ? "FontFile2" : "";
+  const std::string_view key = subtype == "CIDFontType0"   ? "FontFile3"
+                               : subtype == "CIDFontType2" ? "FontFile2"
+                                                           : "";
   if (key.empty()) return Result();
   const auto file = resolved_stream_entry(document, **descriptor, key, limits);
   if (!file) return std::unexpected(file.error());
   if (!*file) return Result();
   std::set<std::uint16_t> cids;
   if (subtype == "CIDFontType0") {
-    const auto file_subtype = resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
+    const auto file_subtype =
+        resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
     if (!file_subtype) return std::unexpected(file_subtype.error());
     if (*file_subtype != "CIDFontType0C") return Result();
     const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
@@ -257,7 +272,8 @@ PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids
   for (std::uint32_t cid = 1; cid <= 0xFFFF; ++cid) {
     const auto glyph = map->glyph_for(static_cast<std::uint16_t>(cid));
     if (!glyph) break;  // the table ends here: later entries lie beyond it too
-    if (*glyph != 0 && program->glyph_is_present(*glyph)) cids.insert(static_cast<std::uint16_t>(cid));
+    if (*glyph != 0 && program->glyph_is_present(*glyph))
+      cids.insert(static_cast<std::uint16_t>(cid));
   }
   return Result(std::move(cids));
 }

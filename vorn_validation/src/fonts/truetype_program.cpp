@@ -22,7 +22,8 @@ using platform::ReaderDocument;
 // Big-endian readers that answer none past the end of `bytes`.
 std::optional<std::uint16_t> u16(std::string_view bytes, std::uint64_t at) {
   if (at + 2 > bytes.size()) return std::nullopt;
-  return static_cast<std::uint16_t>((static_cast<std::uint8_t>(bytes[at]) << 8) | static_cast<std::uint8_t>(bytes[at + 1]));
+  return static_cast<std::uint16_t>((static_cast<std::uint8_t>(bytes[at]) << 8) |
+                                    static_cast<std::uint8_t>(bytes[at + 1]));
 }
 std::optional<std::uint32_t> u32(std::string_view bytes, std::uint64_t at) {
   const auto high = u16(bytes, at);
@@ -36,7 +37,8 @@ std::optional<std::uint16_t> glyph(std::uint32_t id) {
   return static_cast<std::uint16_t>(id);
 }
 
-std::optional<std::uint16_t> format2(std::string_view cmap, std::uint32_t s, std::uint32_t code_point) {
+std::optional<std::uint16_t> format2(std::string_view cmap, std::uint32_t s,
+                                     std::uint32_t code_point) {
   if (code_point > 0xFFFF) return std::nullopt;
   std::uint32_t key = 0;
   if (code_point >= 0x100) {
@@ -58,7 +60,8 @@ std::optional<std::uint16_t> format2(std::string_view cmap, std::uint32_t s, std
   return glyph((*entry + *id_delta) & 0xFFFFU);
 }
 
-std::optional<std::uint16_t> format4(std::string_view cmap, std::uint64_t s, std::uint32_t code_point) {
+std::optional<std::uint16_t> format4(std::string_view cmap, std::uint64_t s,
+                                     std::uint32_t code_point) {
   if (code_point > 0xFFFF) return std::nullopt;
   const auto seg_count_x2 = u16(cmap, s + 6);
   if (!seg_count_x2) return std::nullopt;
@@ -83,7 +86,8 @@ std::optional<std::uint16_t> format4(std::string_view cmap, std::uint64_t s, std
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> groups(std::string_view cmap, std::uint64_t s, std::uint32_t code_point, bool constant) {
+std::optional<std::uint16_t> groups(std::string_view cmap, std::uint64_t s,
+                                    std::uint32_t code_point, bool constant) {
   const auto count = u32(cmap, s + 12);
   if (!count) return std::nullopt;
   for (std::uint64_t i = 0; i < *count; ++i) {
@@ -110,13 +114,15 @@ std::optional<std::string_view> sfnt_table(std::string_view program, std::string
     if (program.substr(record, 4) != tag) continue;
     const auto offset = u32(program, record + 8);
     const auto length = u32(program, record + 12);
-    if (!offset || !length || std::uint64_t{*offset} + *length > program.size()) return std::nullopt;
+    if (!offset || !length || std::uint64_t{*offset} + *length > program.size())
+      return std::nullopt;
     return program.substr(*offset, *length);
   }
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset, std::uint32_t code_point) {
+std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset,
+                                              std::uint32_t code_point) {
   if (offset == 0 || offset >= cmap.size()) return std::nullopt;
   const auto format = u16(cmap, offset);
   if (!format) return std::nullopt;
@@ -126,37 +132,35 @@ std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32
       if (code_point > 0xFF || s + 6 + code_point >= cmap.size()) return std::nullopt;
       return glyph(static_cast<std::uint8_t>(cmap[s + 6 + code_point]));
     }
-    case 2:
-      return format2(cmap, offset, code_point);
-    case 4:
-      return format4(cmap, s, code_point);
+    case 2: return format2(cmap, offset, code_point);
+    case 4: return format4(cmap, s, code_point);
     case 6: {
       const auto first = u16(cmap, s + 6);
       const auto count = u16(cmap, s + 8);
-      if (!first || !count || code_point < *first || code_point >= std::uint32_t{*first} + *count) return std::nullopt;
+      if (!first || !count || code_point < *first || code_point >= std::uint32_t{*first} + *count)
+        return std::nullopt;
       const auto entry = u16(cmap, s + 10 + 2 * std::uint64_t{code_point - *first});
       return entry ? glyph(*entry) : std::nullopt;
     }
     case 10: {
       const auto first = u32(cmap, s + 12);
       const auto count = u32(cmap, s + 16);
-      if (!first || !count || code_point < *first || code_point - *first >= *count) return std::nullopt;
+      if (!first || !count || code_point < *first || code_point - *first >= *count)
+        return std::nullopt;
       const auto entry = u16(cmap, s + 20 + 2 * std::uint64_t{code_point - *first});
       return entry ? glyph(*entry) : std::nullopt;
     }
-    case 12:
-      return groups(cmap, s, code_point, false);
-    case 13:
-      return groups(cmap, s, code_point, true);
-    default:
-      return std::nullopt;
+    case 12: return groups(cmap, s, code_point, false);
+    case 13: return groups(cmap, s, code_point, true);
+    default: return std::nullopt;
   }
 }
 
 std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
   if (program.size() < 12) return std::nullopt;
   const auto tag = program.substr(0, 4);
-  if (tag != std::string_view("\x00\x01\x00\x00", 4) && tag != "true" && tag != "OTTO") return std::nullopt;
+  if (tag != std::string_view("\x00\x01\x00\x00", 4) && tag != "true" && tag != "OTTO")
+    return std::nullopt;
   RawTrueType font;
   if (const auto cmap = sfnt_table(program, "cmap"); cmap && cmap->size() >= 4) {
     const auto records = u16(*cmap, 2);
@@ -175,12 +179,14 @@ std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
   } else if (const auto loca = sfnt_table(program, "loca"); head && head->size() >= 52 && loca) {
     const auto format = *u16(*head, 50);
     const std::size_t entry = format == 0 ? 2 : format == 1 ? 4 : 0;
-    if (entry != 0 && loca->size() % entry == 0 && loca->size() >= entry) font.glyph_count = loca->size() / entry - 1;
+    if (entry != 0 && loca->size() % entry == 0 && loca->size() >= entry)
+      font.glyph_count = loca->size() / entry - 1;
   }
   if (!font.glyph_count && font.number_of_h_metrics && font.hmtx) {
     const std::uint64_t n = *font.number_of_h_metrics;
     const std::uint64_t length = font.hmtx->size();
-    if (length % 2 == 0 && length >= 4 * n) font.glyph_count = static_cast<std::uint32_t>(n + (length - 4 * n) / 2);
+    if (length % 2 == 0 && length >= 4 * n)
+      font.glyph_count = static_cast<std::uint32_t>(n + (length - 4 * n) / 2);
   }
   return font;
 }
@@ -195,7 +201,9 @@ RawTrueType::EncodingRecord RawTrueType::encoding_record(std::size_t index) cons
 std::optional<std::uint16_t> RawTrueType::glyph_index(std::uint32_t character) const {
   for (std::size_t i = 0; i < encoding_record_count(); ++i) {
     const auto record = encoding_record(i);
-    if (record.platform > 3 || record.platform == 2 || (record.platform == 3 && record.encoding == 0)) continue;
+    if (record.platform > 3 || record.platform == 2 ||
+        (record.platform == 3 && record.encoding == 0))
+      continue;
     if (const auto found = cmap_glyph_index(*cmap, record.offset, character)) return found;
   }
   return std::nullopt;
@@ -212,7 +220,9 @@ std::optional<std::uint16_t> RawTrueType::glyph_index_for_symbolic_byte(std::uin
   return std::nullopt;
 }
 
-bool RawTrueType::glyph_is_present(std::uint16_t glyph_id) const { return glyph_count && glyph_id < *glyph_count; }
+bool RawTrueType::glyph_is_present(std::uint16_t glyph_id) const {
+  return glyph_count && glyph_id < *glyph_count;
+}
 
 std::optional<std::uint16_t> RawTrueType::glyph_hor_advance(std::uint16_t glyph_id) const {
   if (!glyph_is_present(glyph_id) || !number_of_h_metrics || !hmtx) return std::nullopt;
@@ -220,8 +230,10 @@ std::optional<std::uint16_t> RawTrueType::glyph_hor_advance(std::uint16_t glyph_
   return u16(*hmtx, 4 * std::uint64_t{index});
 }
 
-PdfResult<bool> differences_are_unicode_compliant(const ReaderDocument& document, const PdfDictionary& font,
-                                                  const PdfDictionary& encoding, const SafetyLimits& limits) {
+PdfResult<bool> differences_are_unicode_compliant(const ReaderDocument& document,
+                                                  const PdfDictionary& font,
+                                                  const PdfDictionary& encoding,
+                                                  const SafetyLimits& limits) {
   const auto depth = limits.max_reference_depth;
   const auto* entry = encoding.find("Differences");
   if (entry == nullptr) return true;
@@ -242,8 +254,8 @@ PdfResult<bool> differences_are_unicode_compliant(const ReaderDocument& document
     any_name = true;
     bool known = *name == ".notdef" || (utf8::is_well_formed(*name) && is_symbol_glyph_name(*name));
     using font_encodings::PredefinedEncoding;
-    for (const auto table : {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman, PredefinedEncoding::MacExpert,
-                             PredefinedEncoding::WinAnsi}) {
+    for (const auto table : {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman,
+                             PredefinedEncoding::MacExpert, PredefinedEncoding::WinAnsi}) {
       for (int code_value = 0; code_value < 256 && !known; ++code_value) {
         known = font_encodings::glyph_name(table, static_cast<std::uint8_t>(code_value)) == *name;
       }
@@ -269,12 +281,14 @@ PdfResult<bool> differences_are_unicode_compliant(const ReaderDocument& document
   return false;
 }
 
-PdfResult<TrueTypeEncoding> truetype_encoding(const ReaderDocument& document, const PdfDictionary& font,
+PdfResult<TrueTypeEncoding> truetype_encoding(const ReaderDocument& document,
+                                              const PdfDictionary& font,
                                               const SafetyLimits& limits) {
   TrueTypeEncoding result;
   const auto* entry = font.find("Encoding");
   if (entry == nullptr) return result;
-  const auto encoding = object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
+  const auto encoding =
+      object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
   if (!encoding) return std::unexpected(encoding.error());
   if (*encoding == nullptr) return result;
   if (const std::string* name = (*encoding)->as_name()) {
@@ -287,7 +301,8 @@ PdfResult<TrueTypeEncoding> truetype_encoding(const ReaderDocument& document, co
   if (!base) return std::unexpected(base.error());
   result.name = std::move(*base);
   if (const auto* differences = dictionary->find("Differences")) {
-    const auto resolved = object_resolution::resolve_optional(document, *differences, limits.max_reference_depth);
+    const auto resolved =
+        object_resolution::resolve_optional(document, *differences, limits.max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     result.has_differences = *resolved != nullptr && !(*resolved)->is_null();
   }
@@ -323,7 +338,8 @@ PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const ReaderDocument
 namespace vorn::font_embedding {
 
 PdfResult<void> Scanner::inspect_truetype_font(const platform::PdfDictionary& font,
-                                               std::optional<PdfObjectId> object_id, std::string_view description) {
+                                               std::optional<PdfObjectId> object_id,
+                                               std::string_view description) {
   const auto add = [&](std::vector<RuleFailure>& list, std::string_view detail) {
     list.push_back(font_failure(object_id, description, detail));
   };
@@ -331,7 +347,8 @@ PdfResult<void> Scanner::inspect_truetype_font(const platform::PdfDictionary& fo
   if (!descriptor) return std::unexpected(descriptor.error());
   bool symbolic = false;
   if (*descriptor != nullptr) {
-    const auto flags = object_resolution::resolved_integer(document, **descriptor, "Flags", limits.max_reference_depth);
+    const auto flags = object_resolution::resolved_integer(document, **descriptor, "Flags",
+                                                           limits.max_reference_depth);
     if (!flags) return std::unexpected(flags.error());
     symbolic = *flags && (**flags & 4) != 0;
   }
@@ -339,12 +356,14 @@ PdfResult<void> Scanner::inspect_truetype_font(const platform::PdfDictionary& fo
   if (!encoding) return std::unexpected(encoding.error());
 
   if (symbolic) {
-    if (encoding->name) add(findings.invalid_symbolic_truetype_encodings, "is symbolic but specifies an /Encoding");
+    if (encoding->name)
+      add(findings.invalid_symbolic_truetype_encodings, "is symbolic but specifies an /Encoding");
     const auto summary = truetype_cmap_summary(document, *descriptor, limits);
     if (!summary) return std::unexpected(summary.error());
     if (*summary && (*summary)->records != 1) {
       const auto detail =
-          fmt::format("is symbolic but its embedded TrueType program contains {} cmap subtables", (*summary)->records);
+          fmt::format("is symbolic but its embedded TrueType program contains {} cmap subtables",
+                      (*summary)->records);
       add(findings.invalid_symbolic_truetype_cmaps, detail);
       if (!(*summary)->has_symbol) add(findings.invalid_symbolic_truetype_cmaps_pdfa2, detail);
     }
@@ -357,18 +376,22 @@ PdfResult<void> Scanner::inspect_truetype_font(const platform::PdfDictionary& fo
   if (!summary) return std::unexpected(summary.error());
   if (*embedded && *summary) {
     const auto& cmaps = **summary;
-    constexpr std::string_view kTemplate = "is non-symbolic but its embedded TrueType program has {} cmap subtables{}";
+    constexpr std::string_view kTemplate =
+        "is non-symbolic but its embedded TrueType program has {} cmap subtables{}";
     if (!cmaps.has_symbol && cmaps.records == 0) {
       add(findings.invalid_nonsymbolic_truetype_cmaps,
           fmt::format(fmt::runtime(kTemplate), cmaps.records, " and no Microsoft Symbol cmap"));
     } else if (cmaps.has_symbol && cmaps.records == 1) {
       add(findings.invalid_nonsymbolic_truetype_cmaps,
-          fmt::format(fmt::runtime(kTemplate), cmaps.records, " including a Microsoft Symbol cmap"));
+          fmt::format(fmt::runtime(kTemplate), cmaps.records,
+                      " including a Microsoft Symbol cmap"));
     }
   }
-  constexpr std::string_view kPdfA = "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
+  constexpr std::string_view kPdfA =
+      "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
   constexpr std::string_view kPdfUa =
-      "is non-symbolic but does not define a correct MacRomanEncoding or WinAnsiEncoding mapping to the Adobe Glyph "
+      "is non-symbolic but does not define a correct MacRomanEncoding or WinAnsiEncoding mapping "
+      "to the Adobe Glyph "
       "List and Microsoft Unicode cmap";
   if (encoding->name != "MacRomanEncoding" && encoding->name != "WinAnsiEncoding") {
     add(findings.invalid_nonsymbolic_truetype_encodings, kPdfA);

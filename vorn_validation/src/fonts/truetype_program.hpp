@@ -49,7 +49,8 @@ std::optional<std::string_view> sfnt_table(std::string_view program, std::string
 
 // One lookup in the cmap subtable at `offset` of the cmap table `cmap`: the glyph id, none for
 // no mapping, glyph 0 or an unreadable subtable. Formats 0, 2, 4, 6, 10, 12 and 13.
-std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset, std::uint32_t code_point);
+std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset,
+                                              std::uint32_t code_point);
 
 struct TrueTypeEncoding {
   std::optional<std::string> name;
@@ -57,10 +58,12 @@ struct TrueTypeEncoding {
   bool differences_unicode_compliant = true;
 };
 PdfResult<TrueTypeEncoding> truetype_encoding(const platform::ReaderDocument& document,
-                                              const platform::PdfDictionary& font, const SafetyLimits& limits);
+                                              const platform::PdfDictionary& font,
+                                              const SafetyLimits& limits);
 PdfResult<bool> differences_are_unicode_compliant(const platform::ReaderDocument& document,
                                                   const platform::PdfDictionary& font,
-                                                  const platform::PdfDictionary& encoding, const SafetyLimits& limits);
+                                                  const platform::PdfDictionary& encoding,
+                                                  const SafetyLimits& limits);
 
 struct CmapSummary {
   std::size_t records = 0;
@@ -69,8 +72,8 @@ struct CmapSummary {
 };
 // The cmap records of the descriptor's /FontFile2 program; none without a readable cmap table.
 // Error: `FontDecodeLimit`.
-PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const platform::ReaderDocument& document,
-                                                            const platform::PdfDictionary* descriptor,
-                                                            const SafetyLimits& limits);
+PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(
+    const platform::ReaderDocument& document, const platform::PdfDictionary* descriptor,
+    const SafetyLimits& limits);
 
 }  // namespace vorn::font_embedding

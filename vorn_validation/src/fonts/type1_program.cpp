@@ -16,8 +16,8 @@ constexpr std::uint16_t kCharstringKey = 4330;
 
 bool is_type1_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool is_type1_delimiter(char c) {
-  return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-         c == '}';
+  return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
+         c == ']' || c == '{' || c == '}';
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 int hex_value(char c) {
@@ -37,7 +37,8 @@ std::string decrypted_private_part(std::string_view bytes) {
   const std::string payload = type1_pfb_payload(bytes);
   const auto eexec = std::string_view(payload).find("eexec");
   if (eexec == std::string_view::npos) return {};
-  return type1_decrypt(type1_eexec_ciphertext(std::string_view(payload).substr(eexec + 5)), kEexecKey, 4);
+  return type1_decrypt(type1_eexec_ciphertext(std::string_view(payload).substr(eexec + 5)),
+                       kEexecKey, 4);
 }
 
 // After a name: "{" or an optional "-", digits, optional white space and "RD".
@@ -57,7 +58,8 @@ bool is_type1_charstring_definition(std::string_view text, std::size_t position)
 std::optional<std::string> Type1ProgramEncoding::glyph_name(std::uint8_t code) const {
   if (const auto found = names.find(code); found != names.end()) return found->second;
   if (standard_base) {
-    if (const auto name = font_encodings::glyph_name(font_encodings::PredefinedEncoding::Standard, code)) {
+    if (const auto name =
+            font_encodings::glyph_name(font_encodings::PredefinedEncoding::Standard, code)) {
       return std::string(*name);
     }
   }
@@ -65,14 +67,16 @@ std::optional<std::string> Type1ProgramEncoding::glyph_name(std::uint8_t code) c
 }
 
 std::string type1_pfb_payload(std::string_view bytes) {
-  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != 0x80 || bytes[1] != 0x01) return std::string(bytes);
+  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != 0x80 || bytes[1] != 0x01)
+    return std::string(bytes);
   std::string payload;
   std::size_t offset = 0;
   while (offset + 6 <= bytes.size() && static_cast<std::uint8_t>(bytes[offset]) == 0x80) {
     const auto type = static_cast<std::uint8_t>(bytes[offset + 1]);
     if (type == 3) break;
     std::uint64_t length = 0;
-    for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(bytes[offset + 2 + i]);
+    for (int i = 3; i >= 0; --i)
+      length = (length << 8) | static_cast<std::uint8_t>(bytes[offset + 2 + i]);
     if (length > bytes.size() - offset - 6) break;
     payload.append(bytes.substr(offset + 6, length));
     offset += 6 + length;
@@ -124,7 +128,9 @@ std::string type1_decrypt(std::string_view ciphertext, std::uint16_t key, std::s
 
 std::optional<std::int64_t> parse_ascii_integer(std::string_view bytes) {
   std::size_t end = 0;
-  while (end < bytes.size() && (is_type1_space(bytes[end]) || is_digit(bytes[end]) || bytes[end] == '-')) ++end;
+  while (end < bytes.size() &&
+         (is_type1_space(bytes[end]) || is_digit(bytes[end]) || bytes[end] == '-'))
+    ++end;
   std::string_view text = bytes.substr(0, end);
   while (!text.empty() && is_type1_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_type1_space(text.back())) text.remove_suffix(1);
@@ -156,7 +162,8 @@ std::optional<double> type1_charstring_width(std::string_view charstring) {
     if (b0 == 255) {
       if (charstring.size() - position < 5) break;
       std::uint32_t value = 0;
-      for (std::size_t i = 1; i <= 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(charstring[position + i]);
+      for (std::size_t i = 1; i <= 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(charstring[position + i]);
       numbers.push_back(static_cast<double>(static_cast<std::int32_t>(value)));
       position += 5;
       continue;
@@ -169,7 +176,8 @@ std::optional<double> type1_charstring_width(std::string_view charstring) {
   if (position >= charstring.size()) return std::nullopt;
   const auto command = static_cast<std::uint8_t>(charstring[position]);
   if (command == 13 && numbers.size() >= 2) return numbers[1];
-  if (command == 12 && position + 1 < charstring.size() && charstring[position + 1] == 7 && numbers.size() >= 3) {
+  if (command == 12 && position + 1 < charstring.size() && charstring[position + 1] == 7 &&
+      numbers.size() >= 3) {
     return numbers[2];
   }
   return std::nullopt;
@@ -181,8 +189,8 @@ std::set<std::string> type1_charset_names(std::string_view charset) {
   std::size_t slash = charset.find('/');
   while (slash != std::string_view::npos) {
     const std::size_t next = charset.find('/', slash + 1);
-    std::string_view piece = charset.substr(slash + 1, next == std::string_view::npos ? std::string_view::npos
-                                                                                        : next - slash - 1);
+    std::string_view piece = charset.substr(
+        slash + 1, next == std::string_view::npos ? std::string_view::npos : next - slash - 1);
     std::size_t start = 0;
     while (start < piece.size() && is_type1_space(piece[start])) ++start;
     std::size_t end = start;
@@ -203,9 +211,11 @@ const std::set<std::string>& CachedType1Program::char_names() const {
     std::size_t position = text.find('/', charstrings + 12);
     while (position != std::string::npos) {
       std::size_t end = position + 1;
-      while (end < text.size() && !is_type1_space(text[end]) && !is_type1_delimiter(text[end])) ++end;
+      while (end < text.size() && !is_type1_space(text[end]) && !is_type1_delimiter(text[end]))
+        ++end;
       const std::string_view name = std::string_view(text).substr(position + 1, end - position - 1);
-      if (!name.empty() && utf8::is_well_formed(name) && is_type1_charstring_definition(text, end)) {
+      if (!name.empty() && utf8::is_well_formed(name) &&
+          is_type1_charstring_definition(text, end)) {
         names.emplace(name);
       }
       position = text.find('/', end > position + 1 ? end : position + 1);
@@ -256,8 +266,8 @@ const std::map<std::string, double>& CachedType1Program::charstring_widths() con
     }
     position = skip_space(view, position + 2);
     if (static_cast<std::uint64_t>(*length) > view.size() - position) break;
-    const auto charstring = type1_decrypt(view.substr(position, static_cast<std::size_t>(*length)), kCharstringKey,
-                                          static_cast<std::size_t>(len_iv));
+    const auto charstring = type1_decrypt(view.substr(position, static_cast<std::size_t>(*length)),
+                                          kCharstringKey, static_cast<std::size_t>(len_iv));
     if (const auto width = type1_charstring_width(charstring)) widths[name] = *width;
     search = position + static_cast<std::size_t>(*length);
   }
@@ -270,7 +280,8 @@ const Type1ProgramEncoding& CachedType1Program::encoding() const {
   Type1ProgramEncoding result;
   const std::string payload = type1_pfb_payload(*bytes_);
   std::string_view clear(payload);
-  if (const auto eexec = clear.find("eexec"); eexec != std::string_view::npos) clear = clear.substr(0, eexec);
+  if (const auto eexec = clear.find("eexec"); eexec != std::string_view::npos)
+    clear = clear.substr(0, eexec);
   const auto tokens = cmap_tokens(clear);
   std::size_t first = 0;
   while (first < tokens.size() && tokens[first] != "/Encoding") ++first;

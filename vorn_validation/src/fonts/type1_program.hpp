@@ -28,7 +28,8 @@ struct Type1ProgramEncoding {
 
 class CachedType1Program {
  public:
-  explicit CachedType1Program(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+  explicit CachedType1Program(std::shared_ptr<const std::string> bytes)
+      : bytes_(std::move(bytes)) {}
 
   const std::set<std::string>& char_names() const;
   const std::map<std::string, double>& charstring_widths() const;

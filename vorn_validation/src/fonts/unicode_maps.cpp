@@ -22,20 +22,129 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
 
-constexpr std::array<std::string_view, 123> kSymbolGlyphNames = {
-    "Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa", "Lambda", "Mu", "Nu",
-    "Xi", "Omicron", "Pi", "Rho", "Sigma", "Tau", "Upsilon", "Phi", "Chi", "Psi", "Omega", "alpha", "beta", "gamma",
-    "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi", "rho",
-    "sigma", "tau", "upsilon", "phi", "chi", "psi", "omega", "phi1", "sigma1", "theta1", "Ifraktur", "Rfraktur",
-    "aleph", "angle", "angleleft", "approxequal", "arrowboth", "arrowdown", "arrowleft", "arrowright", "arrowup",
-    "asteriskmath", "bracketleftbt", "bracketlefttp", "bracketrightbt", "bracketrighttp", "bullet",
-    "circlemultiply", "circleplus", "club", "congruent", "copyrightsans", "copyrightserif", "degree", "diamond",
-    "divide", "dotmath", "element", "ellipsis", "emptyset", "equivalence", "existential", "florin", "fraction",
-    "gradient", "greaterequal", "heart", "infinity", "intersection", "lessequal", "logicaland", "logicalnot",
-    "logicalor", "lozenge", "minute", "multiply", "notelement", "notequal", "notsubset", "parenrightbt",
-    "parenrighttp", "partialdiff", "plusminus", "product", "propersubset", "propersuperset", "proportional",
-    "radical", "reflexsubset", "reflexsuperset", "registersans", "registerserif", "second", "space", "spade",
-    "suchthat", "summation", "trademarksans", "trademarkserif", "union", "universal", "weierstrass"};
+constexpr std::array<std::string_view, 123> kSymbolGlyphNames = {"Alpha",
+                                                                 "Beta",
+                                                                 "Gamma",
+                                                                 "Delta",
+                                                                 "Epsilon",
+                                                                 "Zeta",
+                                                                 "Eta",
+                                                                 "Theta",
+                                                                 "Iota",
+                                                                 "Kappa",
+                                                                 "Lambda",
+                                                                 "Mu",
+                                                                 "Nu",
+                                                                 "Xi",
+                                                                 "Omicron",
+                                                                 "Pi",
+                                                                 "Rho",
+                                                                 "Sigma",
+                                                                 "Tau",
+                                                                 "Upsilon",
+                                                                 "Phi",
+                                                                 "Chi",
+                                                                 "Psi",
+                                                                 "Omega",
+                                                                 "alpha",
+                                                                 "beta",
+                                                                 "gamma",
+                                                                 "delta",
+                                                                 "epsilon",
+                                                                 "zeta",
+                                                                 "eta",
+                                                                 "theta",
+                                                                 "iota",
+                                                                 "kappa",
+                                                                 "lambda",
+                                                                 "mu",
+                                                                 "nu",
+                                                                 "xi",
+                                                                 "omicron",
+                                                                 "pi",
+                                                                 "rho",
+                                                                 "sigma",
+                                                                 "tau",
+                                                                 "upsilon",
+                                                                 "phi",
+                                                                 "chi",
+                                                                 "psi",
+                                                                 "omega",
+                                                                 "phi1",
+                                                                 "sigma1",
+                                                                 "theta1",
+                                                                 "Ifraktur",
+                                                                 "Rfraktur",
+                                                                 "aleph",
+                                                                 "angle",
+                                                                 "angleleft",
+                                                                 "approxequal",
+                                                                 "arrowboth",
+                                                                 "arrowdown",
+                                                                 "arrowleft",
+                                                                 "arrowright",
+                                                                 "arrowup",
+                                                                 "asteriskmath",
+                                                                 "bracketleftbt",
+                                                                 "bracketlefttp",
+                                                                 "bracketrightbt",
+                                                                 "bracketrighttp",
+                                                                 "bullet",
+                                                                 "circlemultiply",
+                                                                 "circleplus",
+                                                                 "club",
+                                                                 "congruent",
+                                                                 "copyrightsans",
+                                                                 "copyrightserif",
+                                                                 "degree",
+                                                                 "diamond",
+                                                                 "divide",
+                                                                 "dotmath",
+                                                                 "element",
+                                                                 "ellipsis",
+                                                                 "emptyset",
+                                                                 "equivalence",
+                                                                 "existential",
+                                                                 "florin",
+                                                                 "fraction",
+                                                                 "gradient",
+                                                                 "greaterequal",
+                                                                 "heart",
+                                                                 "infinity",
+                                                                 "intersection",
+                                                                 "lessequal",
+                                                                 "logicaland",
+                                                                 "logicalnot",
+                                                                 "logicalor",
+                                                                 "lozenge",
+                                                                 "minute",
+                                                                 "multiply",
+                                                                 "notelement",
+                                                                 "notequal",
+                                                                 "notsubset",
+                                                                 "parenrightbt",
+                                                                 "parenrighttp",
+                                                                 "partialdiff",
+                                                                 "plusminus",
+                                                                 "product",
+                                                                 "propersubset",
+                                                                 "propersuperset",
+                                                                 "proportional",
+                                                                 "radical",
+                                                                 "reflexsubset",
+                                                                 "reflexsuperset",
+                                                                 "registersans",
+                                                                 "registerserif",
+                                                                 "second",
+                                                                 "space",
+                                                                 "spade",
+                                                                 "suchthat",
+                                                                 "summation",
+                                                                 "trademarksans",
+                                                                 "trademarkserif",
+                                                                 "union",
+                                                                 "universal",
+                                                                 "weierstrass"};
 
 // Every glyph name of StandardEncoding ("space" among them).
 bool is_standard_latin_name(std::string_view name) {
@@ -51,7 +160,8 @@ bool is_standard_latin_name(std::string_view name) {
 std::uint32_t tail_value(std::string_view bytes) {
   const std::size_t count = std::min<std::size_t>(bytes.size(), 4);
   std::uint32_t value = 0;
-  for (std::size_t i = bytes.size() - count; i < bytes.size(); ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+  for (std::size_t i = bytes.size() - count; i < bytes.size(); ++i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
   return value;
 }
 
@@ -67,7 +177,8 @@ std::string with_tail(std::string bytes, std::uint32_t value) {
 
 bool has_reserved_unit(std::string_view value) {
   for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
-    const unsigned unit = (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
+    const unsigned unit =
+        (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
     if (unit == 0x0000 || unit == 0xFEFF || unit == 0xFFFE) return true;
   }
   return false;
@@ -78,11 +189,13 @@ bool has_reserved_unit(std::string_view value) {
 bool valid_unicode_bytes(std::string_view bytes) {
   if (bytes.empty() || bytes.size() % 2 != 0) return false;
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    const unsigned unit = (static_cast<std::uint8_t>(bytes[i]) << 8) | static_cast<std::uint8_t>(bytes[i + 1]);
+    const unsigned unit =
+        (static_cast<std::uint8_t>(bytes[i]) << 8) | static_cast<std::uint8_t>(bytes[i + 1]);
     if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       if (i + 3 >= bytes.size()) return false;
-      const unsigned next = (static_cast<std::uint8_t>(bytes[i + 2]) << 8) | static_cast<std::uint8_t>(bytes[i + 3]);
+      const unsigned next =
+          (static_cast<std::uint8_t>(bytes[i + 2]) << 8) | static_cast<std::uint8_t>(bytes[i + 3]);
       if (next < 0xDC00 || next > 0xDFFF) return false;
       i += 2;
     }
@@ -94,7 +207,8 @@ bool is_symbol_glyph_name(std::string_view name) {
   return std::ranges::find(kSymbolGlyphNames, name) != kSymbolGlyphNames.end();
 }
 
-PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view program, const SafetyLimits& limits) {
+PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view program,
+                                                         const SafetyLimits& limits) {
   using Result = PdfResult<std::optional<UnicodeCmap>>;
   const auto tokens = cmap_tokens(program);
   UnicodeCmap cmap;
@@ -122,7 +236,9 @@ PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view progra
         auto source = parse_cmap_bytes(entry[0]);
         auto destination = parse_cmap_bytes(entry[1]);
         if (!source || !destination) return std::optional<UnicodeCmap>();
-        if (!count_mappings(1)) return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(total, limits.max_unicode_cmap_mappings));
+        if (!count_mappings(1))
+          return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(
+                                           total, limits.max_unicode_cmap_mappings));
         cmap.mappings[std::move(*source)] = std::move(*destination);
         continue;
       }
@@ -137,7 +253,8 @@ PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view progra
       if (end < start || end - start > 0xFFFF) return std::optional<UnicodeCmap>();
       const std::uint32_t span = end - start;
       if (!count_mappings(std::uint64_t{span} + 1)) {
-        return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(total, limits.max_unicode_cmap_mappings));
+        return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(
+                                         total, limits.max_unicode_cmap_mappings));
       }
       const std::uint32_t base = tail_value(*destination);
       for (std::uint32_t k = 0; k <= span; ++k) {
@@ -164,16 +281,20 @@ bool UnicodeCmap::maps_usable(std::string_view code) const {
 bool UnicodeCmap::maps_pua(std::string_view code) const {
   const auto found = mappings.find(std::string(code));
   if (found == mappings.end()) return false;
-  const std::string_view value = std::string_view(found->second).substr(0, found->second.size() & ~std::size_t{1});
+  const std::string_view value =
+      std::string_view(found->second).substr(0, found->second.size() & ~std::size_t{1});
   if (value.empty() || !valid_unicode_bytes(value)) return false;
   for (std::size_t i = 0; i < value.size(); i += 2) {
-    std::uint32_t character = (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
+    std::uint32_t character =
+        (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
     if (character >= 0xD800 && character <= 0xDBFF) {
-      const std::uint32_t low = (static_cast<std::uint8_t>(value[i + 2]) << 8) | static_cast<std::uint8_t>(value[i + 3]);
+      const std::uint32_t low =
+          (static_cast<std::uint8_t>(value[i + 2]) << 8) | static_cast<std::uint8_t>(value[i + 3]);
       character = 0x10000 + ((character - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     }
-    if ((character >= 0xE000 && character <= 0xF8FF) || (character >= 0xF0000 && character <= 0xFFFFD) ||
+    if ((character >= 0xE000 && character <= 0xF8FF) ||
+        (character >= 0xF0000 && character <= 0xFFFFD) ||
         (character >= 0x100000 && character <= 0x10FFFD)) {
       return true;
     }
@@ -206,7 +327,8 @@ void collect_marked_content_ids(const PdfObject& value, std::vector<std::int64_t
   }
 }
 
-std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(const ReaderDocument& document) {
+std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(
+    const ReaderDocument& document) {
   std::set<std::pair<PdfObjectId, std::int64_t>> coverage;
   std::vector<std::int64_t> ids;
   for (const auto& entry : document.objects()) {
@@ -226,8 +348,8 @@ std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(const R
   return coverage;
 }
 
-PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document, const PdfDictionary& font,
-                                            const SafetyLimits& limits) {
+PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document,
+                                            const PdfDictionary& font, const SafetyLimits& limits) {
   const auto* entry = font.find("Encoding");
   if (entry == nullptr) return false;
   const auto depth = limits.max_reference_depth;
@@ -253,7 +375,8 @@ PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document, cons
 
 PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const PdfDictionary& font,
                                           std::string_view subtype, std::string_view shown_bytes,
-                                          const Type1ProgramEncoding* program_encoding, const SafetyLimits& limits) {
+                                          const Type1ProgramEncoding* program_encoding,
+                                          const SafetyLimits& limits) {
   if (subtype.empty()) return false;
   const bool type1 = subtype == "Type1" || subtype == "MMType1";
   if (type1 || subtype == "Type3" || subtype == "TrueType") {
@@ -261,7 +384,8 @@ PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const 
     if (!encoding) return std::unexpected(encoding.error());
     using font_encodings::PredefinedEncoding;
     if (encoding->base && encoding->differences.empty() &&
-        (*encoding->base == PredefinedEncoding::MacRoman || *encoding->base == PredefinedEncoding::MacExpert ||
+        (*encoding->base == PredefinedEncoding::MacRoman ||
+         *encoding->base == PredefinedEncoding::MacExpert ||
          *encoding->base == PredefinedEncoding::WinAnsi)) {
       return true;
     }
@@ -284,10 +408,12 @@ PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const 
     for (const char byte : shown_bytes) {
       const auto code = static_cast<std::uint8_t>(byte);
       std::optional<std::string> name;
-      if (const auto difference = encoding->differences.find(code); difference != encoding->differences.end()) {
+      if (const auto difference = encoding->differences.find(code);
+          difference != encoding->differences.end()) {
         name = difference->second;
       } else if (encoding->base) {
-        if (const auto base_name = font_encodings::glyph_name(*encoding->base, code)) name = std::string(*base_name);
+        if (const auto base_name = font_encodings::glyph_name(*encoding->base, code))
+          name = std::string(*base_name);
       }
       if (!name && program_encoding != nullptr) name = program_encoding->glyph_name(code);
       if (!name) continue;
@@ -309,11 +435,12 @@ PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const 
   return false;
 }
 
-PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(const PdfObject& referring,
-                                                                           const platform::PdfStream& stream) {
+PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(
+    const PdfObject& referring, const platform::PdfStream& stream) {
   const auto id = referring.as_reference();
   if (id) {
-    if (const auto found = unicode_cmaps.find(*id); found != unicode_cmaps.end()) return found->second;
+    if (const auto found = unicode_cmaps.find(*id); found != unicode_cmaps.end())
+      return found->second;
   }
   const auto bytes = cached_font_stream(referring, stream);
   if (!bytes) return std::unexpected(bytes.error());
@@ -387,8 +514,8 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
       continue;
     }
     if ((*cmap)->has_reserved_values) {
-      const auto finding =
-          font_failure(use.object_id, use.description, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
+      const auto finding = font_failure(use.object_id, use.description,
+                                        "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
       findings.invalid_unicode_values.push_back(finding);
       findings.invalid_unicode_values_pdfua1.push_back(finding);
     }
@@ -406,7 +533,8 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
       // Every shown byte is one code; judging each distinct byte once gives the same answer.
       for (const auto byte : use.unique_shown_bytes) codes.emplace_back(1, static_cast<char>(byte));
     }
-    if (!std::ranges::all_of(codes, [&](const std::string& code) { return (*cmap)->maps_usable(code); })) {
+    if (!std::ranges::all_of(codes,
+                             [&](const std::string& code) { return (*cmap)->maps_usable(code); })) {
       add("has rendered character codes missing from or invalid in its ToUnicode CMap", false);
     }
   }
@@ -447,9 +575,11 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
       } else {
         for (const char byte : run.shown_bytes) codes.emplace_back(1, byte);
       }
-      if (std::ranges::any_of(codes, [&](const std::string& code) { return (*cmap)->maps_pua(code); })) {
+      if (std::ranges::any_of(codes,
+                              [&](const std::string& code) { return (*cmap)->maps_pua(code); })) {
         findings.unicode_pua_without_actual_text.push_back(font_failure(
-            use.object_id, use.description, "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
+            use.object_id, use.description,
+            "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
         break;
       }
     }
@@ -474,7 +604,8 @@ PdfResult<void> Scanner::inspect_unicode_values() {
     if (!cmap) return std::unexpected(cmap.error());
     if (*cmap != nullptr && (*cmap)->has_reserved_values) {
       findings.invalid_unicode_values_pdfua1.push_back(
-          font_failure(use.object_id, use.description, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
+          font_failure(use.object_id, use.description,
+                       "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
     }
   }
   return {};

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
-#include <utility>
-#include <vector>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/object_id.hpp"
 #include "document/error.hpp"
@@ -33,7 +33,8 @@ struct UnicodeCmap {
   // above 65535), when nothing is mapped or when no value is well-formed UTF-16. Error:
   // `UnicodeCmapMappingLimit` once the declared mappings (bfchar entries and whole bfrange
   // spans, counted before any is stored) pass `max_unicode_cmap_mappings`.
-  static PdfResult<std::optional<UnicodeCmap>> parse(std::string_view program, const SafetyLimits& limits);
+  static PdfResult<std::optional<UnicodeCmap>> parse(std::string_view program,
+                                                     const SafetyLimits& limits);
 
   // `code` is mapped to a well-formed value.
   bool maps_usable(std::string_view code) const;
@@ -45,7 +46,8 @@ struct UnicodeCmap {
 // dictionary of the document whose /Type is directly StructElem, /ActualText directly a string,
 // /Pg directly a reference, with the MCIDs of its /K value as stored (integers, arrays, marked-
 // content reference dictionaries; references are not followed).
-std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(const platform::ReaderDocument& document);
+std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(
+    const platform::ReaderDocument& document);
 // Appends the MCIDs of a /K value as stored.
 void collect_marked_content_ids(const platform::PdfObject& value, std::vector<std::int64_t>& ids);
 
@@ -58,14 +60,17 @@ bool is_symbol_glyph_name(std::string_view name);
 // The font needs no ToUnicode CMap: a simple font on an unchanged MacRoman, MacExpert or WinAnsi
 // encoding, a Type 1 font whose glyphs are all standard Latin or all Symbol glyphs, or a Type 0
 // font on one of the Adobe GB1, CNS1, Japan1 or Korea1 collections.
-PdfResult<bool> unicode_mapping_exception(const platform::ReaderDocument& document, const platform::PdfDictionary& font,
+PdfResult<bool> unicode_mapping_exception(const platform::ReaderDocument& document,
+                                          const platform::PdfDictionary& font,
                                           std::string_view subtype, std::string_view shown_bytes,
-                                          const Type1ProgramEncoding* program_encoding, const SafetyLimits& limits);
+                                          const Type1ProgramEncoding* program_encoding,
+                                          const SafetyLimits& limits);
 
 // The font's /Encoding is the dictionary form that the text encoding reader builds: a dictionary
 // whose /BaseEncoding, when present, is a name and whose /Differences, when present, is an array
 // of integers and names.
 PdfResult<bool> encoding_is_dictionary_form(const platform::ReaderDocument& document,
-                                            const platform::PdfDictionary& font, const SafetyLimits& limits);
+                                            const platform::PdfDictionary& font,
+                                            const SafetyLimits& limits);
 
 }  // namespace vorn::font_embedding

@@ -292,8 +292,8 @@ std::optional<std::int64_t> gregorian_julian_day(std::int64_t year, std::int64_t
                                                  std::int64_t day) {
   const auto base = march_year(year, month, day);
   if (!base) return std::nullopt;
-  return day + base->month_days + 365 * base->y + floor_div(base->y, 4) -
-         floor_div(base->y, 100) + floor_div(base->y, 400) - 32045;
+  return day + base->month_days + 365 * base->y + floor_div(base->y, 4) - floor_div(base->y, 100) +
+         floor_div(base->y, 400) - 32045;
 }
 
 std::optional<std::int64_t> legacy_gregorian_day(std::int64_t year, std::int64_t month,
@@ -303,8 +303,7 @@ std::optional<std::int64_t> legacy_gregorian_day(std::int64_t year, std::int64_t
   return julian_calendar_day(year, month, day);
 }
 
-std::optional<std::int64_t> local_offset_before(std::int64_t local_seconds,
-                                                std::int32_t minutes) {
+std::optional<std::int64_t> local_offset_before(std::int64_t local_seconds, std::int32_t minutes) {
   std::int64_t earlier = 0;
   if (__builtin_sub_overflow(local_seconds, static_cast<std::int64_t>(minutes) * 60, &earlier)) {
     return std::nullopt;

@@ -11,16 +11,19 @@ namespace {
 
 using PrefixTest = std::pair<std::string_view, std::uint8_t>;  // local name, test number
 
-constexpr std::array<PrefixTest, 4> kPdfaTests{{{"part", 4}, {"conformance", 5}, {"amd", 6}, {"corr", 7}}};
+constexpr std::array<PrefixTest, 4> kPdfaTests{
+    {{"part", 4}, {"conformance", 5}, {"amd", 6}, {"corr", 7}}};
 constexpr std::array<PrefixTest, 3> kPdfuaTests{{{"part", 3}, {"amd", 4}, {"corr", 5}}};
 
 template <std::size_t N>
 std::set<std::uint8_t> failed_prefix_tests(const XmlNode& rdf, std::string_view packet_text,
-                                            std::string_view namespace_uri, std::string_view expected_prefix,
-                                            const std::array<PrefixTest, N>& tests) {
+                                           std::string_view namespace_uri,
+                                           std::string_view expected_prefix,
+                                           const std::array<PrefixTest, N>& tests) {
   std::set<std::uint8_t> failed;
   for (const auto& [name, test] : tests)
-    if (identification_property_has_wrong_prefix(rdf, packet_text, namespace_uri, name, expected_prefix))
+    if (identification_property_has_wrong_prefix(rdf, packet_text, namespace_uri, name,
+                                                 expected_prefix))
       failed.insert(test);
   return failed;
 }
@@ -28,7 +31,8 @@ std::set<std::uint8_t> failed_prefix_tests(const XmlNode& rdf, std::string_view 
 }  // namespace
 
 std::optional<XmpProperty> first_document_property(const XmlNode& rdf, std::string_view packet_text,
-                                                   std::string_view namespace_uri, std::string_view name) {
+                                                   std::string_view namespace_uri,
+                                                   std::string_view name) {
   for (const auto& property : top_level_properties(rdf, packet_text)) {
     const auto uri = property.namespace_uri();
     if (uri && *uri == namespace_uri && property.name() == name) return property;
@@ -45,11 +49,13 @@ bool identification_property_has_wrong_prefix(const XmlNode& rdf, std::string_vi
   return prefix && *prefix != expected_prefix;
 }
 
-std::set<std::uint8_t> inspect_identification_prefixes(const XmlNode& rdf, std::string_view packet_text) {
+std::set<std::uint8_t> inspect_identification_prefixes(const XmlNode& rdf,
+                                                       std::string_view packet_text) {
   return failed_prefix_tests(rdf, packet_text, ns::kPdfaIdentification, "pdfaid", kPdfaTests);
 }
 
-std::set<std::uint8_t> inspect_pdfua_identification_prefixes(const XmlNode& rdf, std::string_view packet_text) {
+std::set<std::uint8_t> inspect_pdfua_identification_prefixes(const XmlNode& rdf,
+                                                             std::string_view packet_text) {
   return failed_prefix_tests(rdf, packet_text, ns::kPdfuaIdentification, "pdfuaid", kPdfuaTests);
 }
 

@@ -14,15 +14,18 @@ namespace vorn::metadata {
 
 // The test numbers of the PDF/A identification properties written with a prefix other than
 // "pdfaid": 4 part, 5 conformance, 6 amd, 7 corr.
-std::set<std::uint8_t> inspect_identification_prefixes(const XmlNode& rdf, std::string_view packet_text);
+std::set<std::uint8_t> inspect_identification_prefixes(const XmlNode& rdf,
+                                                       std::string_view packet_text);
 // The same for the PDF/UA identification properties and "pdfuaid": 3 part, 4 amd, 5 corr.
-std::set<std::uint8_t> inspect_pdfua_identification_prefixes(const XmlNode& rdf, std::string_view packet_text);
+std::set<std::uint8_t> inspect_pdfua_identification_prefixes(const XmlNode& rdf,
+                                                             std::string_view packet_text);
 
 bool identification_property_has_wrong_prefix(const XmlNode& rdf, std::string_view packet_text,
                                               std::string_view namespace_uri, std::string_view name,
                                               std::string_view expected_prefix);
 // The first top-level property with this namespace and local name.
 std::optional<XmpProperty> first_document_property(const XmlNode& rdf, std::string_view packet_text,
-                                                   std::string_view namespace_uri, std::string_view name);
+                                                   std::string_view namespace_uri,
+                                                   std::string_view name);
 
 }  // namespace vorn::metadata

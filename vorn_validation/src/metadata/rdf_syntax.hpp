@@ -36,7 +36,8 @@ struct RdfNodeState {
   // without namespace, and rdf:value outside a structure are messages.
   std::expected<bool, std::string> add_child(std::optional<std::string_view> namespace_uri,
                                              std::string_view local_name);
-  std::optional<std::string> add_qualifier(std::string_view namespace_uri, std::string_view local_name);
+  std::optional<std::string> add_qualifier(std::string_view namespace_uri,
+                                           std::string_view local_name);
   // On a node with an rdf:value: the value's qualifiers and the node's other properties all
   // become qualifiers of the value, and none of them may repeat.
   std::optional<std::string> fixup_qualified_value();

@@ -13,7 +13,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-std::uint8_t byte_at(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
+std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
+  return static_cast<std::uint8_t>(bytes[i]);
+}
 
 }  // namespace
 
@@ -39,15 +41,18 @@ std::string decode_utf16_lossy(std::string_view bytes, bool big_endian) {
   units.reserve(bytes.size() / 2 + 1);
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const std::uint32_t first = byte_at(bytes, i), second = byte_at(bytes, i + 1);
-    units.push_back(static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
+    units.push_back(
+        static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
   }
   if (bytes.size() % 2 != 0) units.push_back(0xFFFD);
   std::string out;
   out.reserve(units.size() * 3);
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      utf8::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      utf8::append_utf8(
+          out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       utf8::append_utf8(out, kReplacement);
@@ -106,7 +111,8 @@ std::string repair_latin1_utf8(std::string_view bytes) {
   return out;
 }
 
-std::optional<CharacterReference> numeric_character_reference(std::string_view text, std::size_t start) {
+std::optional<CharacterReference> numeric_character_reference(std::string_view text,
+                                                              std::size_t start) {
   if (start + 2 > text.size() || text[start] != '&' || text[start + 1] != '#') return std::nullopt;
   std::size_t i = start + 2;
   const bool hex = i < text.size() && text[i] == 'x';
@@ -117,7 +123,8 @@ std::optional<CharacterReference> numeric_character_reference(std::string_view t
   while (i < text.size() && i - first_digit < max_digits) {
     const char c = text[i];
     if (hex ? !syntax::is_hex_digit(c) : !syntax::is_digit(c)) break;
-    const auto digit = static_cast<std::uint32_t>(syntax::hex_digit_value(static_cast<unsigned char>(c)));
+    const auto digit =
+        static_cast<std::uint32_t>(syntax::hex_digit_value(static_cast<unsigned char>(c)));
     value = value * (hex ? 16 : 10) + digit;
     ++i;
   }
@@ -136,7 +143,8 @@ void repair_xml_controls(std::string& text) {
   while (i < text.size()) {
     const char c = text[i];
     if (c == '&' && i + 1 < text.size() && text[i + 1] == '#') {
-      if (auto reference = numeric_character_reference(text, i); reference && is_xmp_ascii_control(reference->value)) {
+      if (auto reference = numeric_character_reference(text, i);
+          reference && is_xmp_ascii_control(reference->value)) {
         out.push_back(' ');
         i += reference->length;
         continue;
@@ -153,9 +161,11 @@ std::string_view decode_xml_view(std::string_view bytes, std::string& storage) {
   const std::size_t n = bytes.size();
   auto b = [&](std::size_t i) { return byte_at(bytes, i); };
   if (n >= 4) {
-    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF) return storage = decode_utf32(bytes.substr(4), true);
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF)
+      return storage = decode_utf32(bytes.substr(4), true);
     if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0x00) return storage = decode_utf32(bytes, true);
-    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00) return storage = decode_utf32(bytes.substr(4), false);
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00)
+      return storage = decode_utf32(bytes.substr(4), false);
     if (b(0) != 0x00 && b(1) == 0x00 && b(2) == 0x00) return storage = decode_utf32(bytes, false);
   }
   if (n >= 2) {
@@ -194,10 +204,12 @@ bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c ==
 }  // namespace
 
 platform::xml::XmlError depth_error(std::size_t max_depth) {
-  return {platform::xml::XmlErrorKind::Bound, fmt::format("XML nesting depth exceeds {}", max_depth)};
+  return {platform::xml::XmlErrorKind::Bound,
+          fmt::format("XML nesting depth exceeds {}", max_depth)};
 }
 
-std::optional<std::size_t> find_xml_delimiter(std::string_view text, std::size_t from, std::string_view delimiter) {
+std::optional<std::size_t> find_xml_delimiter(std::string_view text, std::size_t from,
+                                              std::string_view delimiter) {
   if (from > text.size()) return std::nullopt;
   const std::size_t found = text.find(delimiter, from);
   if (found == std::string_view::npos) return std::nullopt;
@@ -219,7 +231,8 @@ std::optional<std::size_t> find_xml_tag_end(std::string_view text, std::size_t f
   return std::nullopt;
 }
 
-std::expected<void, platform::xml::XmlError> preflight_xml_depth(std::string_view text, std::size_t max_depth) {
+std::expected<void, platform::xml::XmlError> preflight_xml_depth(std::string_view text,
+                                                                 std::size_t max_depth) {
   using platform::xml::XmlError;
   using platform::xml::XmlErrorKind;
   std::size_t depth = 0;
@@ -239,13 +252,15 @@ std::expected<void, platform::xml::XmlError> preflight_xml_depth(std::string_vie
     }
     if (!close.empty()) {
       const auto end = find_xml_delimiter(text, lt + skip, close);
-      if (!end) return std::unexpected(XmlError{XmlErrorKind::Malformed, "unterminated XML construct"});
+      if (!end)
+        return std::unexpected(XmlError{XmlErrorKind::Malformed, "unterminated XML construct"});
       pos = *end + close.size();
       continue;
     }
     if (rest.starts_with("<!"))
       return std::unexpected(
-          XmlError{XmlErrorKind::DocumentType, "DTD and XML declarations other than comments or CDATA are disabled"});
+          XmlError{XmlErrorKind::DocumentType,
+                   "DTD and XML declarations other than comments or CDATA are disabled"});
     const auto gt = find_xml_tag_end(text, lt + 1);
     if (!gt) return std::unexpected(XmlError{XmlErrorKind::Malformed, "unterminated XML tag"});
     std::size_t last = *gt;
@@ -264,13 +279,15 @@ platform::xml::ParseOptions bounded_parsing_options() {
   return platform::xml::ParseOptions{.max_nodes = kMaxXmlNodes, .max_depth = kMaxXmlDepth};
 }
 
-std::expected<void, platform::xml::XmlError> validate_xml_depth(const platform::xml::XmlTree& tree, std::size_t max_depth) {
+std::expected<void, platform::xml::XmlError> validate_xml_depth(const platform::xml::XmlTree& tree,
+                                                                std::size_t max_depth) {
   std::vector<std::pair<platform::xml::XmlNode, std::size_t>> stack{{tree.root(), 0}};
   while (!stack.empty()) {
     const auto [node, depth] = stack.back();
     stack.pop_back();
     if (depth > max_depth) return std::unexpected(depth_error(max_depth));
-    for (const auto child : node.children()) stack.emplace_back(child, child.is_element() ? depth + 1 : depth);
+    for (const auto child : node.children())
+      stack.emplace_back(child, child.is_element() ? depth + 1 : depth);
   }
   return {};
 }

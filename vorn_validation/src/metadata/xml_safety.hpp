@@ -37,7 +37,8 @@ struct CharacterReference {
   std::uint32_t value = 0;
   std::size_t length = 0;
 };
-std::optional<CharacterReference> numeric_character_reference(std::string_view text, std::size_t start);
+std::optional<CharacterReference> numeric_character_reference(std::string_view text,
+                                                              std::size_t start);
 
 // A control character that XML forbids: below 0x20 except TAB, LF and CR, or 0x7F.
 bool is_xmp_ascii_control(std::uint32_t value);
@@ -58,7 +59,8 @@ inline constexpr std::size_t kMaxXmlDepth = 128;
 inline constexpr std::size_t kMaxXmlNodes = 100000;
 
 // Where `delimiter` next occurs at or after `from`.
-std::optional<std::size_t> find_xml_delimiter(std::string_view text, std::size_t from, std::string_view delimiter);
+std::optional<std::size_t> find_xml_delimiter(std::string_view text, std::size_t from,
+                                              std::string_view delimiter);
 
 // The ">" that ends a tag whose name starts at `from`, skipping quoted values.
 std::optional<std::size_t> find_xml_tag_end(std::string_view text, std::size_t from);
@@ -69,12 +71,14 @@ platform::xml::XmlError depth_error(std::size_t max_depth);
 // A scan of the raw text before any parse: refuses declarations other than comments, CDATA
 // sections and processing instructions (`DocumentType`), unterminated markup (`Malformed`), and
 // nesting beyond `max_depth` (`Bound`).
-std::expected<void, platform::xml::XmlError> preflight_xml_depth(std::string_view text, std::size_t max_depth);
+std::expected<void, platform::xml::XmlError> preflight_xml_depth(std::string_view text,
+                                                                 std::size_t max_depth);
 
 // The parser options shared by the XMP and XFA readers.
 platform::xml::ParseOptions bounded_parsing_options();
 
 // Checks that no element of the parsed tree lies deeper than `max_depth`.
-std::expected<void, platform::xml::XmlError> validate_xml_depth(const platform::xml::XmlTree& tree, std::size_t max_depth);
+std::expected<void, platform::xml::XmlError> validate_xml_depth(const platform::xml::XmlTree& tree,
+                                                                std::size_t max_depth);
 
 }  // namespace vorn::xml_safety

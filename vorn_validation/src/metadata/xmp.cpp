@@ -16,9 +16,12 @@ namespace vorn::metadata {
 
 namespace {
 
-constexpr std::string_view kCdataMessage = "CDATA nodes are not accepted by the XMP 2004 RDF parser";
+constexpr std::string_view kCdataMessage =
+    "CDATA nodes are not accepted by the XMP 2004 RDF parser";
 
-bool is_rdf(const XmlNode& node, std::string_view local_name) { return node.has_name(ns::kRdf, local_name); }
+bool is_rdf(const XmlNode& node, std::string_view local_name) {
+  return node.has_name(ns::kRdf, local_name);
+}
 
 const XmlAttribute* xml_lang(const XmlNode& node) { return node.attribute(ns::kXml, "lang"); }
 
@@ -30,7 +33,8 @@ std::optional<XmlNode> first_element_child(const XmlNode& node, std::string_view
 }
 
 bool has_element_child(const XmlNode& node) {
-  return std::ranges::any_of(node.children(), [](const XmlNode& child) { return child.is_element(); });
+  return std::ranges::any_of(node.children(),
+                             [](const XmlNode& child) { return child.is_element(); });
 }
 
 // The rdf:value that qualifies `node`: its own rdf:value child, or that of its only element
@@ -72,13 +76,14 @@ std::optional<std::string_view> prefix_of(std::string_view qualified_name) {
   return qualified_name.substr(0, colon);
 }
 
-bool property_is(const XmpProperty& property, std::string_view namespace_uri, std::string_view name) {
+bool property_is(const XmpProperty& property, std::string_view namespace_uri,
+                 std::string_view name) {
   const auto uri = property.namespace_uri();
   return uri && *uri == namespace_uri && property.name() == name;
 }
 
-std::vector<std::string> values_of(const std::vector<XmpProperty>& properties, std::string_view namespace_uri,
-                                   std::string_view name) {
+std::vector<std::string> values_of(const std::vector<XmpProperty>& properties,
+                                   std::string_view namespace_uri, std::string_view name) {
   std::vector<std::string> values;
   for (const auto& property : properties) {
     if (!property_is(property, namespace_uri, name)) continue;
@@ -113,7 +118,8 @@ char32_t ascii_or_simple_lower(char32_t c) {
 
 // ---- RDF names ----
 
-RdfTerm rdf_term(std::optional<std::string_view> namespace_uri, std::string_view local_name, bool /*attribute*/) {
+RdfTerm rdf_term(std::optional<std::string_view> namespace_uri, std::string_view local_name,
+                 bool /*attribute*/) {
   if (!namespace_uri || *namespace_uri != ns::kRdf) return RdfTerm::Other;
   static constexpr std::array<std::pair<std::string_view, RdfTerm>, 12> kTerms{{
       {"RDF", RdfTerm::Rdf},
@@ -135,9 +141,11 @@ RdfTerm rdf_term(std::optional<std::string_view> namespace_uri, std::string_view
 }
 
 RdfTerm rdf_attribute_term(const XmlNode& owner, const XmlAttribute& attribute) {
-  if (attribute.namespace_uri) return rdf_term(*attribute.namespace_uri, attribute.local_name, true);
+  if (attribute.namespace_uri)
+    return rdf_term(*attribute.namespace_uri, attribute.local_name, true);
   const auto owner_namespace = owner.namespace_uri();
-  if (owner_namespace && *owner_namespace == ns::kRdf && (attribute.local_name == "ID" || attribute.local_name == "about"))
+  if (owner_namespace && *owner_namespace == ns::kRdf &&
+      (attribute.local_name == "ID" || attribute.local_name == "about"))
     return rdf_term(ns::kRdf, attribute.local_name, true);
   return RdfTerm::Other;
 }
@@ -147,8 +155,8 @@ bool legacy_text_is_whitespace(std::string_view text) {
   while (pos < text.size()) {
     const char32_t c = utf8::next_code_point(text, pos);
     const bool space = (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x1680 ||
-                       (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) || c == 0x2028 ||
-                       c == 0x2029 || c == 0x205F || c == 0x3000;
+                       (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
+                       c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
     if (!space) return false;
   }
   return true;
@@ -209,8 +217,10 @@ bool XmpProperty::is_simple() const {
 std::optional<std::string_view> XmpProperty::value() const {
   if (attribute_ != nullptr) return std::string_view(attribute_->value);
   const XmlNode holder = value_holder();
-  if (const auto* value = holder.attribute(ns::kRdf, "value")) return std::string_view(value->value);
-  if (const auto* resource = holder.attribute(ns::kRdf, "resource")) return std::string_view(resource->value);
+  if (const auto* value = holder.attribute(ns::kRdf, "value"))
+    return std::string_view(value->value);
+  if (const auto* resource = holder.attribute(ns::kRdf, "resource"))
+    return std::string_view(resource->value);
   if (const auto first = holder.first_child(); first && first->is_text()) return first->text();
   if (!has_element_child(holder)) return std::string_view{};
   return std::nullopt;
@@ -265,7 +275,8 @@ std::optional<XmlNode> find_xmp_root(const XmlNode& parent, std::optional<std::s
     }
     if (!node.is_element()) continue;
     if (is_rdf(node, "RDF")) return node;
-    const bool wrapper = node.has_name(ns::kXmpMeta, "xmpmeta") || node.has_name(ns::kXmpMeta, "xapmeta");
+    const bool wrapper =
+        node.has_name(ns::kXmpMeta, "xmpmeta") || node.has_name(ns::kXmpMeta, "xapmeta");
     stack.push_back({node.first_child(), wrapper});
   }
   return std::nullopt;
@@ -306,7 +317,8 @@ std::vector<std::size_t> cdata_positions(std::string_view packet_text, ByteRange
   return positions;
 }
 
-std::optional<std::string_view> source_element_qname(const XmlNode& node, std::string_view packet_text) {
+std::optional<std::string_view> source_element_qname(const XmlNode& node,
+                                                     std::string_view packet_text) {
   const std::string_view source = source_of(node, packet_text);
   if (!source.starts_with('<')) return std::nullopt;
   const std::string_view after = source.substr(1);
@@ -320,7 +332,8 @@ bool is_ignored_ix_changes_property(const XmlNode& node, std::string_view packet
   for (const auto& attribute : node.attributes())
     if (!(attribute.namespace_uri == ns::kXml && attribute.local_name == "lang")) return false;
   for (const auto child : node.children())
-    if (child.is_element() || child.kind() == platform::xml::NodeKind::ProcessingInstruction) return true;
+    if (child.is_element() || child.kind() == platform::xml::NodeKind::ProcessingInstruction)
+      return true;
   return !cdata_positions(packet_text, node.range()).empty();
 }
 
@@ -371,13 +384,15 @@ std::vector<XmpProperty> xmp_properties(const XmlNode& rdf, std::string_view pac
   return properties;
 }
 
-std::vector<XmlNode> property_nodes(const XmlNode& rdf, std::string_view namespace_uri, std::string_view name) {
+std::vector<XmlNode> property_nodes(const XmlNode& rdf, std::string_view namespace_uri,
+                                    std::string_view name) {
   std::vector<XmlNode> nodes;
   for (const auto& description : top_level_descriptions(rdf)) {
     for (const auto child : description.children()) {
       if (!child.is_element()) continue;
       const auto uri = child.namespace_uri();
-      if (uri && canonical_namespace(*uri) == namespace_uri && child.local_name() == name) nodes.push_back(child);
+      if (uri && canonical_namespace(*uri) == namespace_uri && child.local_name() == name)
+        nodes.push_back(child);
     }
   }
   return nodes;
@@ -388,7 +403,8 @@ std::vector<std::string> property_values(const XmlNode& rdf, std::string_view pa
   return values_of(xmp_properties(rdf, packet_text), namespace_uri, name);
 }
 
-bool contains_namespace_property(const XmlNode& rdf, std::string_view packet_text, std::string_view namespace_uri) {
+bool contains_namespace_property(const XmlNode& rdf, std::string_view packet_text,
+                                 std::string_view namespace_uri) {
   return any_in_namespace(xmp_properties(rdf, packet_text), namespace_uri);
 }
 
@@ -452,13 +468,15 @@ std::optional<std::string> localized_text_value(const XmlNode& property_node) {
   languages.reserve(items.size());
   for (const auto& item : items) {
     const auto* lang = xml_lang(item);
-    if (lang == nullptr || !is_rdf(item, "li") || !XmpProperty::element(item).is_simple()) return std::nullopt;
+    if (lang == nullptr || !is_rdf(item, "li") || !XmpProperty::element(item).is_simple())
+      return std::nullopt;
     languages.push_back(normalize_xmp_language(lang->value));
   }
   std::size_t chosen = 0;
   if (auto it = std::ranges::find(languages, "x-default"); it != languages.end()) {
     chosen = static_cast<std::size_t>(it - languages.begin());
-  } else if (auto x = std::ranges::find_if(languages, [](const std::string& l) { return l.starts_with('x'); });
+  } else if (auto x = std::ranges::find_if(languages,
+                                           [](const std::string& l) { return l.starts_with('x'); });
              x != languages.end()) {
     chosen = static_cast<std::size_t>(x - languages.begin());
   }
@@ -505,7 +523,8 @@ bool has_quoted_assignment(std::string_view header, std::string_view name) {
   // character answers that in constant time.
   const std::size_t last_double = header.rfind('"');
   const std::size_t last_single = header.rfind('\'');
-  for (std::size_t at = header.find(name); at != std::string_view::npos; at = header.find(name, at + 1)) {
+  for (std::size_t at = header.find(name); at != std::string_view::npos;
+       at = header.find(name, at + 1)) {
     std::size_t i = at + name.size();
     while (i < header.size() && is_header_space(header[i])) ++i;
     if (i >= header.size() || header[i] != '=') continue;
@@ -557,19 +576,22 @@ std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
   if (!root) return summary;
   const XmlNode& rdf = root->rdf;
 
-  if (auto violation = validate_rdf_package(rdf, text)) return std::unexpected(std::move(*violation));
+  if (auto violation = validate_rdf_package(rdf, text))
+    return std::unexpected(std::move(*violation));
 
   const auto properties = xmp_properties(rdf, text);
   summary.pdfa_parts = values_of(properties, ns::kPdfaIdentification, "part");
-  const bool pdfa_2_or_3 = std::ranges::any_of(summary.pdfa_parts, [](const std::string& part) {
-    return part == "2" || part == "3";
-  });
+  const bool pdfa_2_or_3 = std::ranges::any_of(
+      summary.pdfa_parts, [](const std::string& part) { return part == "2" || part == "3"; });
   // The extension-schema checks are independent of the others and fill sets of their own.
   inspect_extension_schema_sets(rdf, text, pdfa_2_or_3, summary);
-  summary.invalid_predefined_xmp_properties = inspect_predefined_xmp_properties(rdf, text, pdfa_2_or_3);
-  summary.invalid_predefined_xmp_value_types = inspect_predefined_xmp_value_types(rdf, text, pdfa_2_or_3);
+  summary.invalid_predefined_xmp_properties =
+      inspect_predefined_xmp_properties(rdf, text, pdfa_2_or_3);
+  summary.invalid_predefined_xmp_value_types =
+      inspect_predefined_xmp_value_types(rdf, text, pdfa_2_or_3);
   summary.identification_prefix_failed_tests = inspect_identification_prefixes(rdf, text);
-  summary.pdfua_identification_prefix_failed_tests = inspect_pdfua_identification_prefixes(rdf, text);
+  summary.pdfua_identification_prefix_failed_tests =
+      inspect_pdfua_identification_prefixes(rdf, text);
   summary.lang_alt_without_x_default = std::ranges::any_of(properties, lang_alt_without_x_default);
 
   summary.pdfa_identification_present = any_in_namespace(properties, ns::kPdfaIdentification);
@@ -579,14 +601,17 @@ std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
   const auto titles = property_nodes(rdf, ns::kDublinCore, "title");
   summary.dc_title_present = !titles.empty();
   for (const auto& title : titles)
-    if (auto value = localized_text_value(title)) summary.title_x_default.push_back(std::move(*value));
+    if (auto value = localized_text_value(title))
+      summary.title_x_default.push_back(std::move(*value));
   const auto creators = property_nodes(rdf, ns::kDublinCore, "creator");
   for (const auto& creator : creators)
-    for (auto& value : ordered_array_values(XmpProperty::element(creator))) summary.creators.push_back(std::move(value));
+    for (auto& value : ordered_array_values(XmpProperty::element(creator)))
+      summary.creators.push_back(std::move(value));
   summary.creator_container_count = creators.size();
   summary.description_x_default = localized_text_values(rdf);
   if (!summary.pdfa_parts.empty()) summary.pdfa_part = summary.pdfa_parts.front();
-  if (!summary.pdfa_conformances.empty()) summary.pdfa_conformance = summary.pdfa_conformances.front();
+  if (!summary.pdfa_conformances.empty())
+    summary.pdfa_conformance = summary.pdfa_conformances.front();
   summary.keywords = values_of(properties, ns::kAdobePdf, "Keywords");
   summary.creator_tools = values_of(properties, ns::kXmpBasic, "CreatorTool");
   summary.producers = values_of(properties, ns::kAdobePdf, "Producer");

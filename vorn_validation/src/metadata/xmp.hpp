@@ -21,8 +21,8 @@ using platform::xml::XmlTree;
 
 // Why a packet was refused. Callers branch on the kind; the message is the text a report shows.
 enum class XmpErrorKind : std::uint8_t {
-  Xml,         // the text is not well-formed XML or lies beyond an XML bound (`xml_kind` tells which)
-  Cdata,       // a CDATA section where the RDF parser accepts none
+  Xml,    // the text is not well-formed XML or lies beyond an XML bound (`xml_kind` tells which)
+  Cdata,  // a CDATA section where the RDF parser accepts none
   RdfGrammar,  // an element or attribute where the RDF grammar allows none, or a property or
                // qualifier declared twice on one node
 };
@@ -43,10 +43,23 @@ std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes);
 
 // ---- RDF names ----
 
-enum class RdfTerm { Other, Rdf, Id, About, ParseType, Resource, NodeId, Datatype, Description, Li, Old };
+enum class RdfTerm {
+  Other,
+  Rdf,
+  Id,
+  About,
+  ParseType,
+  Resource,
+  NodeId,
+  Datatype,
+  Description,
+  Li,
+  Old
+};
 
 // The role of a name; `attribute` does not change the result.
-RdfTerm rdf_term(std::optional<std::string_view> namespace_uri, std::string_view local_name, bool attribute);
+RdfTerm rdf_term(std::optional<std::string_view> namespace_uri, std::string_view local_name,
+                 bool attribute);
 // An unqualified "ID" or "about" on an element of the RDF namespace counts as the RDF name.
 RdfTerm rdf_attribute_term(const XmlNode& owner, const XmlAttribute& attribute);
 
@@ -89,7 +102,8 @@ class XmpProperty {
   std::vector<XmlNode> array_items() const;
 
  private:
-  XmpProperty(const XmlNode& node, const XmlAttribute* attribute) : node_(node), attribute_(attribute) {}
+  XmpProperty(const XmlNode& node, const XmlAttribute* attribute)
+      : node_(node), attribute_(attribute) {}
   // The element whose content answers for this one: itself, or the end of its rdf:value chain.
   XmlNode value_holder() const;
 
@@ -120,7 +134,8 @@ std::vector<std::size_t> cdata_positions(std::string_view packet_text, ByteRange
 // A top-level iX:changes property (written with that very prefix), which the checks pass over.
 bool is_ignored_ix_changes_property(const XmlNode& node, std::string_view packet_text);
 // The element's qualified name as written after its "<".
-std::optional<std::string_view> source_element_qname(const XmlNode& node, std::string_view packet_text);
+std::optional<std::string_view> source_element_qname(const XmlNode& node,
+                                                     std::string_view packet_text);
 
 // ---- Property collection ----
 
@@ -128,10 +143,12 @@ std::vector<XmlNode> top_level_descriptions(const XmlNode& rdf);
 std::vector<XmpProperty> top_level_properties(const XmlNode& rdf, std::string_view packet_text);
 // Without the PDF/A extension schema container.
 std::vector<XmpProperty> xmp_properties(const XmlNode& rdf, std::string_view packet_text);
-std::vector<XmlNode> property_nodes(const XmlNode& rdf, std::string_view namespace_uri, std::string_view name);
+std::vector<XmlNode> property_nodes(const XmlNode& rdf, std::string_view namespace_uri,
+                                    std::string_view name);
 std::vector<std::string> property_values(const XmlNode& rdf, std::string_view packet_text,
                                          std::string_view namespace_uri, std::string_view name);
-bool contains_namespace_property(const XmlNode& rdf, std::string_view packet_text, std::string_view namespace_uri);
+bool contains_namespace_property(const XmlNode& rdf, std::string_view packet_text,
+                                 std::string_view namespace_uri);
 
 // ---- Structures ----
 

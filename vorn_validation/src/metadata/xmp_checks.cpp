@@ -8,9 +8,12 @@
 namespace vorn::metadata {
 namespace {
 
-constexpr std::array<std::string_view, 5> kSchemaFields{"schema", "namespaceURI", "prefix", "property", "valueType"};
-constexpr std::array<std::string_view, 4> kPropertyFields{"name", "valueType", "category", "description"};
-constexpr std::array<std::string_view, 5> kValueTypeFields{"type", "namespaceURI", "prefix", "description", "field"};
+constexpr std::array<std::string_view, 5> kSchemaFields{"schema", "namespaceURI", "prefix",
+                                                        "property", "valueType"};
+constexpr std::array<std::string_view, 4> kPropertyFields{"name", "valueType", "category",
+                                                          "description"};
+constexpr std::array<std::string_view, 5> kValueTypeFields{"type", "namespaceURI", "prefix",
+                                                           "description", "field"};
 constexpr std::array<std::string_view, 3> kFieldFields{"name", "valueType", "description"};
 
 // Whether the first field of each name exists and is simple.
@@ -28,7 +31,8 @@ bool property_item_is_valid(const XmlNode& property) {
 }
 
 bool value_type_item_is_valid(const XmlNode& value_type) {
-  constexpr std::array<std::string_view, 4> kRequired{"type", "namespaceURI", "prefix", "description"};
+  constexpr std::array<std::string_view, 4> kRequired{"type", "namespaceURI", "prefix",
+                                                      "description"};
   return !has_undefined_fields(value_type, ns::kPdfaType, kValueTypeFields) &&
          first_fields_are_simple(value_type, ns::kPdfaType, kRequired);
 }
@@ -40,7 +44,8 @@ bool field_item_is_valid(const XmlNode& field) {
 
 // The items of every field of that name that holds an array, whatever its kind.
 template <typename Visit>
-void for_each_array_item(const XmlNode& node, std::string_view namespace_uri, std::string_view name, Visit visit) {
+void for_each_array_item(const XmlNode& node, std::string_view namespace_uri, std::string_view name,
+                         Visit visit) {
   for (const auto& field : fields(node, namespace_uri, name))
     if (field.array_kind())
       for (const auto& item : field.array_items()) visit(item);
@@ -48,56 +53,67 @@ void for_each_array_item(const XmlNode& node, std::string_view namespace_uri, st
 
 // A required simple field with its prefix whose value `accept` also takes.
 template <typename Accept>
-bool required_value_passes(const XmlNode& node, std::string_view namespace_uri, std::string_view name,
-                           std::string_view prefix, std::string_view packet_text, Accept accept) {
-  if (!required_simple_field_has_prefix(node, namespace_uri, name, prefix, packet_text)) return false;
+bool required_value_passes(const XmlNode& node, std::string_view namespace_uri,
+                           std::string_view name, std::string_view prefix,
+                           std::string_view packet_text, Accept accept) {
+  if (!required_simple_field_has_prefix(node, namespace_uri, name, prefix, packet_text))
+    return false;
   const auto value = field_value(node, namespace_uri, name);
   return value && accept(*value);
 }
 
-void inspect_schema_field(const XmlNode& field, std::string_view packet_text, const XmpTypeKeys& known,
-                          std::set<std::uint8_t>& failed) {
+void inspect_schema_field(const XmlNode& field, std::string_view packet_text,
+                          const XmpTypeKeys& known, std::set<std::uint8_t>& failed) {
   constexpr std::string_view kPrefix = "pdfaField";
   if (has_undefined_fields(field, ns::kPdfaField, kFieldFields)) failed.insert(1);
-  if (!required_simple_field_has_prefix(field, ns::kPdfaField, "name", kPrefix, packet_text)) failed.insert(17);
+  if (!required_simple_field_has_prefix(field, ns::kPdfaField, "name", kPrefix, packet_text))
+    failed.insert(17);
   if (!required_value_passes(field, ns::kPdfaField, "valueType", kPrefix, packet_text,
                              [&](std::string_view type) { return xmp_type_is_known(type, known); }))
     failed.insert(18);
-  if (!required_simple_field_has_prefix(field, ns::kPdfaField, "description", kPrefix, packet_text)) failed.insert(19);
+  if (!required_simple_field_has_prefix(field, ns::kPdfaField, "description", kPrefix, packet_text))
+    failed.insert(19);
 }
 
-void inspect_schema_property(const XmlNode& property, std::string_view packet_text, const XmpTypeKeys& known,
-                             std::set<std::uint8_t>& failed) {
+void inspect_schema_property(const XmlNode& property, std::string_view packet_text,
+                             const XmpTypeKeys& known, std::set<std::uint8_t>& failed) {
   constexpr std::string_view kPrefix = "pdfaProperty";
   if (has_undefined_fields(property, ns::kPdfaProperty, kPropertyFields)) failed.insert(1);
-  if (!required_simple_field_has_prefix(property, ns::kPdfaProperty, "name", kPrefix, packet_text)) failed.insert(8);
+  if (!required_simple_field_has_prefix(property, ns::kPdfaProperty, "name", kPrefix, packet_text))
+    failed.insert(8);
   if (!required_value_passes(property, ns::kPdfaProperty, "valueType", kPrefix, packet_text,
                              [&](std::string_view type) { return xmp_type_is_known(type, known); }))
     failed.insert(9);
   if (!required_value_passes(property, ns::kPdfaProperty, "category", kPrefix, packet_text,
-                             [](std::string_view category) { return category == "internal" || category == "external"; }))
+                             [](std::string_view category) {
+                               return category == "internal" || category == "external";
+                             }))
     failed.insert(10);
-  if (!required_simple_field_has_prefix(property, ns::kPdfaProperty, "description", kPrefix, packet_text))
+  if (!required_simple_field_has_prefix(property, ns::kPdfaProperty, "description", kPrefix,
+                                        packet_text))
     failed.insert(11);
 }
 
-void inspect_schema_value_type(const XmlNode& value_type, std::string_view packet_text, const XmpTypeKeys& known,
-                               std::set<std::uint8_t>& failed) {
+void inspect_schema_value_type(const XmlNode& value_type, std::string_view packet_text,
+                               const XmpTypeKeys& known, std::set<std::uint8_t>& failed) {
   constexpr std::string_view kPrefix = "pdfaType";
   if (has_undefined_fields(value_type, ns::kPdfaType, kValueTypeFields)) failed.insert(1);
   constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> kRequired{
       {{"type", 12}, {"namespaceURI", 13}, {"prefix", 14}, {"description", 15}}};
   for (const auto& [name, test] : kRequired)
-    if (!required_simple_field_has_prefix(value_type, ns::kPdfaType, name, kPrefix, packet_text)) failed.insert(test);
-  if (!optional_sequence_is_valid(first_field(value_type, ns::kPdfaType, "field"), kPrefix, packet_text,
-                                  field_item_is_valid))
+    if (!required_simple_field_has_prefix(value_type, ns::kPdfaType, name, kPrefix, packet_text))
+      failed.insert(test);
+  if (!optional_sequence_is_valid(first_field(value_type, ns::kPdfaType, "field"), kPrefix,
+                                  packet_text, field_item_is_valid))
     failed.insert(16);
-  for_each_array_item(value_type, ns::kPdfaType, "field",
-                      [&](const XmlNode& field) { inspect_schema_field(field, packet_text, known, failed); });
+  for_each_array_item(value_type, ns::kPdfaType, "field", [&](const XmlNode& field) {
+    inspect_schema_field(field, packet_text, known, failed);
+  });
 }
 
 // The last field of that name that holds an array (any kind), the one a declaration reads.
-std::optional<XmpProperty> array_field(const XmlNode& node, std::string_view namespace_uri, std::string_view name) {
+std::optional<XmpProperty> array_field(const XmlNode& node, std::string_view namespace_uri,
+                                       std::string_view name) {
   std::optional<XmpProperty> last;
   for (const auto& field : fields(node, namespace_uri, name))
     if (field.array_kind()) last = field;
@@ -124,7 +140,8 @@ ExtensionTypeDefinitions declared_value_types(const XmlNode& definition) {
     if (!field_types.empty()) {
       const auto namespace_uri = field_value(item, ns::kPdfaType, "namespaceURI");
       if (!namespace_uri) continue;
-      declared.structured = ExtensionTypeDefinition::Structured{std::string(*namespace_uri), std::move(field_types)};
+      declared.structured =
+          ExtensionTypeDefinition::Structured{std::string(*namespace_uri), std::move(field_types)};
     }
     types.insert_or_assign(xmp_type_key(*type_name), std::move(declared));
   }
@@ -134,7 +151,8 @@ ExtensionTypeDefinitions declared_value_types(const XmlNode& definition) {
 // The top-level properties that the extension checks judge: with a namespace, outside the
 // predefined ones. Calls `visit(property, namespace)`.
 template <typename Visit>
-void for_each_extension_property(const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3, Visit visit) {
+void for_each_extension_property(const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
+                                 Visit visit) {
   for (const auto& property : xmp_properties(rdf, packet_text)) {
     const auto namespace_uri = property.namespace_uri();
     if (!namespace_uri || predefined_xmp2004_namespace(*namespace_uri, pdfa_2_or_3)) continue;
@@ -146,7 +164,8 @@ void for_each_extension_property(const XmlNode& rdf, std::string_view packet_tex
 
 // ---- Field access ----
 
-std::vector<XmpProperty> fields(const XmlNode& node, std::string_view namespace_uri, std::string_view name) {
+std::vector<XmpProperty> fields(const XmlNode& node, std::string_view namespace_uri,
+                                std::string_view name) {
   std::vector<XmpProperty> found;
   for (const auto& property : child_properties(node)) {
     const auto uri = property.namespace_uri();
@@ -155,7 +174,8 @@ std::vector<XmpProperty> fields(const XmlNode& node, std::string_view namespace_
   return found;
 }
 
-std::optional<XmpProperty> first_field(const XmlNode& node, std::string_view namespace_uri, std::string_view name) {
+std::optional<XmpProperty> first_field(const XmlNode& node, std::string_view namespace_uri,
+                                       std::string_view name) {
   for (const auto& property : child_properties(node)) {
     const auto uri = property.namespace_uri();
     if (uri && *uri == namespace_uri && property.name() == name) return property;
@@ -174,12 +194,14 @@ bool has_undefined_fields(const XmlNode& node, std::string_view namespace_uri,
                           std::span<const std::string_view> valid_names) {
   return std::ranges::any_of(child_properties(node), [&](const XmpProperty& property) {
     const auto uri = property.namespace_uri();
-    return !uri || *uri != namespace_uri || std::ranges::find(valid_names, property.name()) == valid_names.end();
+    return !uri || *uri != namespace_uri ||
+           std::ranges::find(valid_names, property.name()) == valid_names.end();
   });
 }
 
-bool required_simple_field_has_prefix(const XmlNode& node, std::string_view namespace_uri, std::string_view name,
-                                      std::string_view prefix, std::string_view packet_text) {
+bool required_simple_field_has_prefix(const XmlNode& node, std::string_view namespace_uri,
+                                      std::string_view name, std::string_view prefix,
+                                      std::string_view packet_text) {
   const auto field = first_field(node, namespace_uri, name);
   if (!field || !field->is_simple()) return false;
   const auto written = field->prefix(packet_text);
@@ -202,7 +224,8 @@ bool optional_sequence_is_valid(const std::optional<XmpProperty>& property, std:
 XmpTypeKeys known_types(const XmlNode& definition) {
   XmpTypeKeys known(base_xmp_types.begin(), base_xmp_types.end());
   for_each_array_item(definition, ns::kPdfaSchema, "valueType", [&](const XmlNode& value_type) {
-    if (const auto type = field_value(value_type, ns::kPdfaType, "type")) known.insert(xmp_type_key(*type));
+    if (const auto type = field_value(value_type, ns::kPdfaType, "type"))
+      known.insert(xmp_type_key(*type));
   });
   return known;
 }
@@ -214,8 +237,11 @@ std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& rdf, std::string
   for (const auto& container : top_level_properties(rdf, packet_text)) {
     const auto uri = container.namespace_uri();
     if (!uri || *uri != ns::kPdfaExtension || container.name() != "schemas") continue;
-    if (container.array_kind() != ArrayKind::Bag || container.prefix(packet_text) != "pdfaExtension") failed.insert(2);
-    for (const auto& definition : container.array_items()) inspect_schema_definition(definition, packet_text, failed);
+    if (container.array_kind() != ArrayKind::Bag ||
+        container.prefix(packet_text) != "pdfaExtension")
+      failed.insert(2);
+    for (const auto& definition : container.array_items())
+      inspect_schema_definition(definition, packet_text, failed);
   }
   return failed;
 }
@@ -227,16 +253,18 @@ void inspect_schema_definition(const XmlNode& definition, std::string_view packe
   constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> kRequired{
       {{"schema", 3}, {"namespaceURI", 4}, {"prefix", 5}}};
   for (const auto& [name, test] : kRequired)
-    if (!required_simple_field_has_prefix(definition, ns::kPdfaSchema, name, kPrefix, packet_text)) failed.insert(test);
+    if (!required_simple_field_has_prefix(definition, ns::kPdfaSchema, name, kPrefix, packet_text))
+      failed.insert(test);
   const XmpTypeKeys known = known_types(definition);
-  if (!optional_sequence_is_valid(first_field(definition, ns::kPdfaSchema, "property"), kPrefix, packet_text,
-                                  property_item_is_valid))
+  if (!optional_sequence_is_valid(first_field(definition, ns::kPdfaSchema, "property"), kPrefix,
+                                  packet_text, property_item_is_valid))
     failed.insert(6);
-  if (!optional_sequence_is_valid(first_field(definition, ns::kPdfaSchema, "valueType"), kPrefix, packet_text,
-                                  value_type_item_is_valid))
+  if (!optional_sequence_is_valid(first_field(definition, ns::kPdfaSchema, "valueType"), kPrefix,
+                                  packet_text, value_type_item_is_valid))
     failed.insert(7);
-  for_each_array_item(definition, ns::kPdfaSchema, "property",
-                      [&](const XmlNode& property) { inspect_schema_property(property, packet_text, known, failed); });
+  for_each_array_item(definition, ns::kPdfaSchema, "property", [&](const XmlNode& property) {
+    inspect_schema_property(property, packet_text, known, failed);
+  });
   for_each_array_item(definition, ns::kPdfaSchema, "valueType", [&](const XmlNode& value_type) {
     inspect_schema_value_type(value_type, packet_text, known, failed);
   });
@@ -275,37 +303,42 @@ ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& 
   return definitions;
 }
 
-std::set<std::string> inspect_undefined_extension_xmp_properties(const XmlNode& rdf, std::string_view packet_text,
-                                                                 const ExtensionSchemaDefinitions& definitions,
-                                                                 bool pdfa_2_or_3) {
+std::set<std::string> inspect_undefined_extension_xmp_properties(
+    const XmlNode& rdf, std::string_view packet_text, const ExtensionSchemaDefinitions& definitions,
+    bool pdfa_2_or_3) {
   std::set<std::string> entries;
-  for_each_extension_property(rdf, packet_text, pdfa_2_or_3, [&](const XmpProperty& property, std::string_view uri) {
-    if (!definitions.properties.contains(std::pair{std::string(uri), std::string(property.name())}))
-      entries.insert(property_key(uri, property.name()));
-  });
+  for_each_extension_property(rdf, packet_text, pdfa_2_or_3,
+                              [&](const XmpProperty& property, std::string_view uri) {
+                                if (!definitions.properties.contains(
+                                        std::pair{std::string(uri), std::string(property.name())}))
+                                  entries.insert(property_key(uri, property.name()));
+                              });
   return entries;
 }
 
-std::set<std::string> inspect_extension_xmp_value_types(const XmlNode& rdf, std::string_view packet_text,
-                                                        const ExtensionSchemaDefinitions& definitions,
-                                                        bool pdfa_2_or_3) {
+std::set<std::string> inspect_extension_xmp_value_types(
+    const XmlNode& rdf, std::string_view packet_text, const ExtensionSchemaDefinitions& definitions,
+    bool pdfa_2_or_3) {
   std::set<std::string> entries;
-  for_each_extension_property(rdf, packet_text, pdfa_2_or_3, [&](const XmpProperty& property, std::string_view uri) {
-    const auto declared = definitions.properties.find(std::pair{std::string(uri), std::string(property.name())});
-    if (declared == definitions.properties.end()) {
-      entries.insert(property_key(uri, property.name()) + " (undefined)");
-      return;
-    }
-    const auto types = definitions.types.find(uri);
-    const ExtensionTypeDefinitions* namespace_types = types != definitions.types.end() ? &types->second : nullptr;
-    if (!value_type_matches(property, declared->second, namespace_types))
-      entries.insert(property_key(uri, property.name()) + " (" + declared->second + ")");
-  });
+  for_each_extension_property(
+      rdf, packet_text, pdfa_2_or_3, [&](const XmpProperty& property, std::string_view uri) {
+        const auto declared =
+            definitions.properties.find(std::pair{std::string(uri), std::string(property.name())});
+        if (declared == definitions.properties.end()) {
+          entries.insert(property_key(uri, property.name()) + " (undefined)");
+          return;
+        }
+        const auto types = definitions.types.find(uri);
+        const ExtensionTypeDefinitions* namespace_types =
+            types != definitions.types.end() ? &types->second : nullptr;
+        if (!value_type_matches(property, declared->second, namespace_types))
+          entries.insert(property_key(uri, property.name()) + " (" + declared->second + ")");
+      });
   return entries;
 }
 
-void inspect_extension_schema_sets(const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
-                                   XmpMetadata& summary) {
+void inspect_extension_schema_sets(const XmlNode& rdf, std::string_view packet_text,
+                                   bool pdfa_2_or_3, XmpMetadata& summary) {
   summary.extension_schema_failed_tests = inspect_extension_schemas(rdf, packet_text);
   const ExtensionSchemaDefinitions definitions = extension_schema_property_definitions(rdf);
   summary.undefined_extension_xmp_properties =

@@ -27,8 +27,10 @@ namespace vorn::metadata {
 
 // The child properties named (`namespace_uri`, `name`), both compared byte for byte, attributes
 // first, then elements in document order.
-std::vector<XmpProperty> fields(const XmlNode& node, std::string_view namespace_uri, std::string_view name);
-std::optional<XmpProperty> first_field(const XmlNode& node, std::string_view namespace_uri, std::string_view name);
+std::vector<XmpProperty> fields(const XmlNode& node, std::string_view namespace_uri,
+                                std::string_view name);
+std::optional<XmpProperty> first_field(const XmlNode& node, std::string_view namespace_uri,
+                                       std::string_view name);
 // The simple value of the first such field; absent when there is none or it is no simple value.
 std::optional<std::string_view> field_value(const XmlNode& node, std::string_view namespace_uri,
                                             std::string_view name);
@@ -37,8 +39,9 @@ std::optional<std::string_view> field_value(const XmlNode& node, std::string_vie
 bool has_undefined_fields(const XmlNode& node, std::string_view namespace_uri,
                           std::span<const std::string_view> valid_names);
 // Whether the first such field exists, is simple and was written with exactly `prefix`.
-bool required_simple_field_has_prefix(const XmlNode& node, std::string_view namespace_uri, std::string_view name,
-                                      std::string_view prefix, std::string_view packet_text);
+bool required_simple_field_has_prefix(const XmlNode& node, std::string_view namespace_uri,
+                                      std::string_view name, std::string_view prefix,
+                                      std::string_view packet_text);
 
 using ItemPredicate = std::function<bool(const XmlNode&)>;
 // An rdf:Seq whose every item satisfies `item_is_valid` (an empty one does).
@@ -61,7 +64,8 @@ XmpTypeKeys known_types(const XmlNode& definition);
 //   a value-type definition; 17-19 name, valueType, description of a field definition.
 std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& rdf, std::string_view packet_text);
 // Runs every test on one schema definition (an rdf:li of a container) and adds what fails.
-void inspect_schema_definition(const XmlNode& definition, std::string_view packet_text, std::set<std::uint8_t>& failed);
+void inspect_schema_definition(const XmlNode& definition, std::string_view packet_text,
+                               std::set<std::uint8_t>& failed);
 
 // ---- Declarations ----
 
@@ -71,26 +75,27 @@ void inspect_schema_definition(const XmlNode& definition, std::string_view packe
 struct ExtensionSchemaDefinitions {
   std::map<std::pair<std::string, std::string>, std::string, std::less<>> properties;
   std::map<std::string, ExtensionTypeDefinitions, std::less<>> types;
-  friend bool operator==(const ExtensionSchemaDefinitions&, const ExtensionSchemaDefinitions&) = default;
+  friend bool operator==(const ExtensionSchemaDefinitions&,
+                         const ExtensionSchemaDefinitions&) = default;
 };
 
 ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& rdf);
 
 // Entries "{namespace}name" for the top-level properties outside the predefined namespaces
 // that no extension schema declares.
-std::set<std::string> inspect_undefined_extension_xmp_properties(const XmlNode& rdf, std::string_view packet_text,
-                                                                 const ExtensionSchemaDefinitions& definitions,
-                                                                 bool pdfa_2_or_3);
+std::set<std::string> inspect_undefined_extension_xmp_properties(
+    const XmlNode& rdf, std::string_view packet_text, const ExtensionSchemaDefinitions& definitions,
+    bool pdfa_2_or_3);
 // For the same properties: "{namespace}name (undefined)" when undeclared, "{namespace}name
 // (declared type as written)" when the value does not match the declared type.
-std::set<std::string> inspect_extension_xmp_value_types(const XmlNode& rdf, std::string_view packet_text,
-                                                        const ExtensionSchemaDefinitions& definitions,
-                                                        bool pdfa_2_or_3);
+std::set<std::string> inspect_extension_xmp_value_types(
+    const XmlNode& rdf, std::string_view packet_text, const ExtensionSchemaDefinitions& definitions,
+    bool pdfa_2_or_3);
 
 // Fills `extension_schema_failed_tests`, `undefined_extension_xmp_properties` and
 // `invalid_extension_xmp_value_types` of `summary`; `pdfa_2_or_3` comes from the packet's own
 // pdfaid:part values ("2" or "3").
-void inspect_extension_schema_sets(const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
-                                   XmpMetadata& summary);
+void inspect_extension_schema_sets(const XmlNode& rdf, std::string_view packet_text,
+                                   bool pdfa_2_or_3, XmpMetadata& summary);
 
 }  // namespace vorn::metadata

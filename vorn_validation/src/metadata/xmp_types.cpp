@@ -14,8 +14,12 @@ namespace vorn::metadata {
 namespace {
 
 // Row helpers: one schema's rows read as "namespace, name, type".
-constexpr PredefinedXmpType dc(std::string_view name, std::string_view type) { return {ns::kDublinCore, name, type}; }
-constexpr PredefinedXmpType xmp(std::string_view name, std::string_view type) { return {ns::kXmpBasic, name, type}; }
+constexpr PredefinedXmpType dc(std::string_view name, std::string_view type) {
+  return {ns::kDublinCore, name, type};
+}
+constexpr PredefinedXmpType xmp(std::string_view name, std::string_view type) {
+  return {ns::kXmpBasic, name, type};
+}
 constexpr PredefinedXmpType rights(std::string_view name, std::string_view type) {
   return {ns::kXmpRights, name, type};
 }
@@ -28,17 +32,27 @@ constexpr PredefinedXmpType bj(std::string_view name, std::string_view type) {
 constexpr PredefinedXmpType tpg(std::string_view name, std::string_view type) {
   return {ns::kXmpPagedText, name, type};
 }
-constexpr PredefinedXmpType pdf(std::string_view name, std::string_view type) { return {ns::kAdobePdf, name, type}; }
+constexpr PredefinedXmpType pdf(std::string_view name, std::string_view type) {
+  return {ns::kAdobePdf, name, type};
+}
 constexpr PredefinedXmpType photoshop(std::string_view name, std::string_view type) {
   return {ns::kPhotoshop, name, type};
 }
-constexpr PredefinedXmpType tiff(std::string_view name, std::string_view type) { return {ns::kTiff, name, type}; }
-constexpr PredefinedXmpType exif(std::string_view name, std::string_view type) { return {ns::kExif, name, type}; }
-constexpr PredefinedXmpType aux(std::string_view name, std::string_view type) { return {ns::kExifAux, name, type}; }
+constexpr PredefinedXmpType tiff(std::string_view name, std::string_view type) {
+  return {ns::kTiff, name, type};
+}
+constexpr PredefinedXmpType exif(std::string_view name, std::string_view type) {
+  return {ns::kExif, name, type};
+}
+constexpr PredefinedXmpType aux(std::string_view name, std::string_view type) {
+  return {ns::kExifAux, name, type};
+}
 constexpr PredefinedXmpType dm(std::string_view name, std::string_view type) {
   return {ns::kXmpDynamicMedia, name, type};
 }
-constexpr PredefinedXmpType crs(std::string_view name, std::string_view type) { return {ns::kCameraRaw, name, type}; }
+constexpr PredefinedXmpType crs(std::string_view name, std::string_view type) {
+  return {ns::kCameraRaw, name, type};
+}
 constexpr PredefinedXmpType pdfaid(std::string_view name, std::string_view type) {
   return {ns::kPdfaIdentification, name, type};
 }
@@ -49,33 +63,51 @@ constexpr PredefinedXmpType pdfaid(std::string_view name, std::string_view type)
 
 const std::array<PredefinedXmpType, 172> PREDEFINED_XMP2004_TYPES{{
     // Dublin Core
-    dc("contributor", "bag propername"), dc("publisher", "bag propername"),
-    dc("coverage", "text"), dc("identifier", "text"), dc("source", "text"),
+    dc("contributor", "bag propername"),
+    dc("publisher", "bag propername"),
+    dc("coverage", "text"),
+    dc("identifier", "text"),
+    dc("source", "text"),
     dc("creator", "seq propername"),
     dc("date", "seq date"),
-    dc("description", "lang alt"), dc("rights", "lang alt"), dc("title", "lang alt"),
+    dc("description", "lang alt"),
+    dc("rights", "lang alt"),
+    dc("title", "lang alt"),
     dc("format", "mimetype"),
     dc("language", "bag locale"),
-    dc("relation", "bag text"), dc("subject", "bag text"), dc("type", "bag text"),
+    dc("relation", "bag text"),
+    dc("subject", "bag text"),
+    dc("type", "bag text"),
     // XMP basic
-    xmp("Advisory", "bag text"), xmp("Identifier", "bag text"),
+    xmp("Advisory", "bag text"),
+    xmp("Identifier", "bag text"),
     xmp("BaseURL", "url"),
-    xmp("CreateDate", "date"), xmp("MetadataDate", "date"), xmp("ModifyDate", "date"),
+    xmp("CreateDate", "date"),
+    xmp("MetadataDate", "date"),
+    xmp("ModifyDate", "date"),
     xmp("CreatorTool", "agentname"),
     xmp("Nickname", "text"),
     xmp("Thumbnails", "alt thumbnail"),
     // XMP Rights Management
-    rights("Certificate", "url"), rights("WebStatement", "url"),
+    rights("Certificate", "url"),
+    rights("WebStatement", "url"),
     rights("Marked", "boolean"),
     rights("Owner", "bag propername"),
     rights("UsageTerms", "lang alt"),
     // XMP Media Management
-    mm("DerivedFrom", "resourceref"), mm("ManagedFrom", "resourceref"), mm("RenditionOf", "resourceref"),
-    mm("DocumentID", "uri"), mm("InstanceID", "uri"), mm("ManageTo", "uri"), mm("ManageUI", "uri"),
+    mm("DerivedFrom", "resourceref"),
+    mm("ManagedFrom", "resourceref"),
+    mm("RenditionOf", "resourceref"),
+    mm("DocumentID", "uri"),
+    mm("InstanceID", "uri"),
+    mm("ManageTo", "uri"),
+    mm("ManageUI", "uri"),
     mm("History", "seq resourceevent"),
     mm("LastURL", "url"),
     mm("Manager", "agentname"),
-    mm("ManagerVariant", "text"), mm("RenditionParams", "text"), mm("VersionID", "text"),
+    mm("ManagerVariant", "text"),
+    mm("RenditionParams", "text"),
+    mm("VersionID", "text"),
     mm("RenditionClass", "renditionclass"),
     mm("SaveID", "integer"),
     mm("Versions", "seq version"),
@@ -85,66 +117,133 @@ const std::array<PredefinedXmpType, 172> PREDEFINED_XMP2004_TYPES{{
     tpg("MaxPageSize", "dimensions"),
     tpg("NPages", "integer"),
     // Adobe PDF
-    pdf("Keywords", "text"), pdf("PDFVersion", "text"),
+    pdf("Keywords", "text"),
+    pdf("PDFVersion", "text"),
     pdf("Producer", "agentname"),
     // Photoshop
-    photoshop("AuthorsPosition", "text"), photoshop("Category", "text"), photoshop("City", "text"),
-    photoshop("Country", "text"), photoshop("Credit", "text"), photoshop("Headline", "text"),
-    photoshop("Instructions", "text"), photoshop("Source", "text"), photoshop("State", "text"),
-    photoshop("SupplementalCategories", "text"), photoshop("TransmissionReference", "text"),
+    photoshop("AuthorsPosition", "text"),
+    photoshop("Category", "text"),
+    photoshop("City", "text"),
+    photoshop("Country", "text"),
+    photoshop("Credit", "text"),
+    photoshop("Headline", "text"),
+    photoshop("Instructions", "text"),
+    photoshop("Source", "text"),
+    photoshop("State", "text"),
+    photoshop("SupplementalCategories", "text"),
+    photoshop("TransmissionReference", "text"),
     photoshop("CaptionWriter", "propername"),
     photoshop("DateCreated", "date"),
     photoshop("Urgency", "integer"),
     // EXIF, TIFF properties
-    tiff("Artist", "propername"), tiff("Make", "propername"), tiff("Model", "propername"),
-    tiff("BitsPerSample", "seq integer"), tiff("TransferFunction", "seq integer"),
+    tiff("Artist", "propername"),
+    tiff("Make", "propername"),
+    tiff("Model", "propername"),
+    tiff("BitsPerSample", "seq integer"),
+    tiff("TransferFunction", "seq integer"),
     tiff("YCbCrSubSampling", "seq integer"),
-    tiff("Compression", "integer"), tiff("ImageLength", "integer"), tiff("ImageWidth", "integer"),
-    tiff("Orientation", "integer"), tiff("PhotometricInterpretation", "integer"),
-    tiff("PlanarConfiguration", "integer"), tiff("ResolutionUnit", "integer"), tiff("SamplesPerPixel", "integer"),
+    tiff("Compression", "integer"),
+    tiff("ImageLength", "integer"),
+    tiff("ImageWidth", "integer"),
+    tiff("Orientation", "integer"),
+    tiff("PhotometricInterpretation", "integer"),
+    tiff("PlanarConfiguration", "integer"),
+    tiff("ResolutionUnit", "integer"),
+    tiff("SamplesPerPixel", "integer"),
     tiff("YCbCrPositioning", "integer"),
-    tiff("Copyright", "lang alt"), tiff("ImageDescription", "lang alt"),
+    tiff("Copyright", "lang alt"),
+    tiff("ImageDescription", "lang alt"),
     tiff("DateTime", "date"),
-    tiff("PrimaryChromaticities", "seq rational"), tiff("ReferenceBlackWhite", "seq rational"),
-    tiff("WhitePoint", "seq rational"), tiff("YCbCrCoefficients", "seq rational"),
+    tiff("PrimaryChromaticities", "seq rational"),
+    tiff("ReferenceBlackWhite", "seq rational"),
+    tiff("WhitePoint", "seq rational"),
+    tiff("YCbCrCoefficients", "seq rational"),
     tiff("Software", "agentname"),
-    tiff("XResolution", "rational"), tiff("YResolution", "rational"),
+    tiff("XResolution", "rational"),
+    tiff("YResolution", "rational"),
     // EXIF, EXIF-specific properties
-    exif("ApertureValue", "rational"), exif("BrightnessValue", "rational"),
-    exif("CompressedBitsPerPixel", "rational"), exif("DigitalZoomRatio", "rational"),
-    exif("ExposureBiasValue", "rational"), exif("ExposureIndex", "rational"), exif("ExposureTime", "rational"),
-    exif("FNumber", "rational"), exif("FlashEnergy", "rational"), exif("FocalLength", "rational"),
-    exif("FocalPlaneXResolution", "rational"), exif("FocalPlaneYResolution", "rational"),
-    exif("GPSAltitude", "rational"), exif("GPSDOP", "rational"), exif("GPSDestBearing", "rational"),
-    exif("GPSDestDistance", "rational"), exif("GPSImgDirection", "rational"), exif("GPSSpeed", "rational"),
-    exif("GPSTrack", "rational"), exif("MaxApertureValue", "rational"), exif("ShutterSpeedValue", "rational"),
+    exif("ApertureValue", "rational"),
+    exif("BrightnessValue", "rational"),
+    exif("CompressedBitsPerPixel", "rational"),
+    exif("DigitalZoomRatio", "rational"),
+    exif("ExposureBiasValue", "rational"),
+    exif("ExposureIndex", "rational"),
+    exif("ExposureTime", "rational"),
+    exif("FNumber", "rational"),
+    exif("FlashEnergy", "rational"),
+    exif("FocalLength", "rational"),
+    exif("FocalPlaneXResolution", "rational"),
+    exif("FocalPlaneYResolution", "rational"),
+    exif("GPSAltitude", "rational"),
+    exif("GPSDOP", "rational"),
+    exif("GPSDestBearing", "rational"),
+    exif("GPSDestDistance", "rational"),
+    exif("GPSImgDirection", "rational"),
+    exif("GPSSpeed", "rational"),
+    exif("GPSTrack", "rational"),
+    exif("MaxApertureValue", "rational"),
+    exif("ShutterSpeedValue", "rational"),
     exif("SubjectDistance", "rational"),
     exif("CFAPattern", "cfapattern"),
-    exif("ColorSpace", "integer"), exif("Contrast", "integer"), exif("CustomRendered", "integer"),
-    exif("ExposureMode", "integer"), exif("ExposureProgram", "integer"), exif("FileSource", "integer"),
-    exif("FocalLengthIn35mmFilm", "integer"), exif("FocalPlaneResolutionUnit", "integer"),
-    exif("GPSAltitudeRef", "integer"), exif("GPSDifferential", "integer"), exif("GPSMeasureMode", "integer"),
-    exif("GainControl", "integer"), exif("LightSource", "integer"), exif("MeteringMode", "integer"),
-    exif("PixelXDimension", "integer"), exif("PixelYDimension", "integer"), exif("Saturation", "integer"),
-    exif("SceneCaptureType", "integer"), exif("SceneType", "integer"), exif("SensingMethod", "integer"),
-    exif("Sharpness", "integer"), exif("SubjectDistanceRange", "integer"), exif("WhiteBalance", "integer"),
-    exif("ComponentsConfiguration", "seq integer"), exif("ISOSpeedRatings", "seq integer"),
-    exif("SubjectArea", "seq integer"), exif("SubjectLocation", "seq integer"),
-    exif("DateTimeDigitized", "date"), exif("DateTimeOriginal", "date"), exif("GPSTimeStamp", "date"),
+    exif("ColorSpace", "integer"),
+    exif("Contrast", "integer"),
+    exif("CustomRendered", "integer"),
+    exif("ExposureMode", "integer"),
+    exif("ExposureProgram", "integer"),
+    exif("FileSource", "integer"),
+    exif("FocalLengthIn35mmFilm", "integer"),
+    exif("FocalPlaneResolutionUnit", "integer"),
+    exif("GPSAltitudeRef", "integer"),
+    exif("GPSDifferential", "integer"),
+    exif("GPSMeasureMode", "integer"),
+    exif("GainControl", "integer"),
+    exif("LightSource", "integer"),
+    exif("MeteringMode", "integer"),
+    exif("PixelXDimension", "integer"),
+    exif("PixelYDimension", "integer"),
+    exif("Saturation", "integer"),
+    exif("SceneCaptureType", "integer"),
+    exif("SceneType", "integer"),
+    exif("SensingMethod", "integer"),
+    exif("Sharpness", "integer"),
+    exif("SubjectDistanceRange", "integer"),
+    exif("WhiteBalance", "integer"),
+    exif("ComponentsConfiguration", "seq integer"),
+    exif("ISOSpeedRatings", "seq integer"),
+    exif("SubjectArea", "seq integer"),
+    exif("SubjectLocation", "seq integer"),
+    exif("DateTimeDigitized", "date"),
+    exif("DateTimeOriginal", "date"),
+    exif("GPSTimeStamp", "date"),
     exif("DeviceSettingDescription", "devicesettings"),
-    exif("ExifVersion", "text"), exif("FlashpixVersion", "text"), exif("GPSAreaInformation", "text"),
-    exif("GPSDestBearingRef", "text"), exif("GPSDestDistanceRef", "text"), exif("GPSImgDirectionRef", "text"),
-    exif("GPSMapDatum", "text"), exif("GPSProcessingMethod", "text"), exif("GPSSatellites", "text"),
-    exif("GPSSpeedRef", "text"), exif("GPSStatus", "text"), exif("GPSTrackRef", "text"),
-    exif("GPSVersionID", "text"), exif("ImageUniqueID", "text"), exif("MakerNote", "text"),
-    exif("RelatedSoundFile", "text"), exif("SpectralSensitivity", "text"),
+    exif("ExifVersion", "text"),
+    exif("FlashpixVersion", "text"),
+    exif("GPSAreaInformation", "text"),
+    exif("GPSDestBearingRef", "text"),
+    exif("GPSDestDistanceRef", "text"),
+    exif("GPSImgDirectionRef", "text"),
+    exif("GPSMapDatum", "text"),
+    exif("GPSProcessingMethod", "text"),
+    exif("GPSSatellites", "text"),
+    exif("GPSSpeedRef", "text"),
+    exif("GPSStatus", "text"),
+    exif("GPSTrackRef", "text"),
+    exif("GPSVersionID", "text"),
+    exif("ImageUniqueID", "text"),
+    exif("MakerNote", "text"),
+    exif("RelatedSoundFile", "text"),
+    exif("SpectralSensitivity", "text"),
     exif("Flash", "flash"),
-    exif("GPSDestLatitude", "gpscoordinate"), exif("GPSDestLongitude", "gpscoordinate"),
-    exif("GPSLatitude", "gpscoordinate"), exif("GPSLongitude", "gpscoordinate"),
-    exif("OECF", "oecf/sfr"), exif("SpatialFrequencyResponse", "oecf/sfr"),
+    exif("GPSDestLatitude", "gpscoordinate"),
+    exif("GPSDestLongitude", "gpscoordinate"),
+    exif("GPSLatitude", "gpscoordinate"),
+    exif("GPSLongitude", "gpscoordinate"),
+    exif("OECF", "oecf/sfr"),
+    exif("SpatialFrequencyResponse", "oecf/sfr"),
     exif("UserComment", "lang alt"),
     // PDF/A identification
-    pdfaid("amd", "text"), pdfaid("conformance", "text"),
+    pdfaid("amd", "text"),
+    pdfaid("conformance", "text"),
     pdfaid("part", "integer"),
 }};
 
@@ -160,52 +259,113 @@ const std::array<PredefinedXmpType, 110> PDFA_2_3_XMP_TYPES{{
     tpg("PlateNames", "seq text"),
     // XMP Dynamic Media
     dm("projectRef", "projectlink"),
-    dm("videoFrameRate", "text"), dm("videoCompressor", "text"), dm("audioCompressor", "text"),
-    dm("speakerPlacement", "text"), dm("tapeName", "text"), dm("altTapeName", "text"), dm("scene", "text"),
-    dm("shotName", "text"), dm("shotLocation", "text"), dm("logComment", "text"), dm("artist", "text"),
-    dm("album", "text"), dm("genre", "text"), dm("copyright", "text"), dm("composer", "text"),
-    dm("engineer", "text"), dm("instrument", "text"), dm("videoPixelDepth", "text"),
-    dm("videoColorSpace", "text"), dm("videoAlphaMode", "text"), dm("videoFieldOrder", "text"),
-    dm("pullDown", "text"), dm("audioSampleType", "text"), dm("audioChannelType", "text"), dm("key", "text"),
-    dm("stretchMode", "text"), dm("timeSignature", "text"), dm("scaleType", "text"),
+    dm("videoFrameRate", "text"),
+    dm("videoCompressor", "text"),
+    dm("audioCompressor", "text"),
+    dm("speakerPlacement", "text"),
+    dm("tapeName", "text"),
+    dm("altTapeName", "text"),
+    dm("scene", "text"),
+    dm("shotName", "text"),
+    dm("shotLocation", "text"),
+    dm("logComment", "text"),
+    dm("artist", "text"),
+    dm("album", "text"),
+    dm("genre", "text"),
+    dm("copyright", "text"),
+    dm("composer", "text"),
+    dm("engineer", "text"),
+    dm("instrument", "text"),
+    dm("videoPixelDepth", "text"),
+    dm("videoColorSpace", "text"),
+    dm("videoAlphaMode", "text"),
+    dm("videoFieldOrder", "text"),
+    dm("pullDown", "text"),
+    dm("audioSampleType", "text"),
+    dm("audioChannelType", "text"),
+    dm("key", "text"),
+    dm("stretchMode", "text"),
+    dm("timeSignature", "text"),
+    dm("scaleType", "text"),
     dm("videoFrameSize", "dimensions"),
-    dm("videoPixelAspectRatio", "rational"), dm("fileDataRate", "rational"),
-    dm("videoAlphaUnityIsTransparent", "boolean"), dm("loop", "boolean"),
+    dm("videoPixelAspectRatio", "rational"),
+    dm("fileDataRate", "rational"),
+    dm("videoAlphaUnityIsTransparent", "boolean"),
+    dm("loop", "boolean"),
     dm("videoAlphaPremultipleColor", "colorant"),
-    dm("audioSampleRate", "integer"), dm("trackNumber", "integer"),
-    dm("startTimecode", "timecode"), dm("altTimecode", "timecode"),
-    dm("duration", "time"), dm("introTime", "time"), dm("outCue", "time"), dm("relativeTimestamp", "time"),
-    dm("shotDate", "date"), dm("videoModDate", "date"), dm("audioModDate", "date"), dm("metadataModDate", "date"),
+    dm("audioSampleRate", "integer"),
+    dm("trackNumber", "integer"),
+    dm("startTimecode", "timecode"),
+    dm("altTimecode", "timecode"),
+    dm("duration", "time"),
+    dm("introTime", "time"),
+    dm("outCue", "time"),
+    dm("relativeTimestamp", "time"),
+    dm("shotDate", "date"),
+    dm("videoModDate", "date"),
+    dm("audioModDate", "date"),
+    dm("metadataModDate", "date"),
     dm("releaseDate", "date"),
     dm("markers", "seq marker"),
     dm("contributedMedia", "bag media"),
-    dm("absPeakAudioFilePath", "uri"), dm("relativePeakAudioFilePath", "uri"),
-    dm("tempo", "real"), dm("numberOfBeats", "real"),
+    dm("absPeakAudioFilePath", "uri"),
+    dm("relativePeakAudioFilePath", "uri"),
+    dm("tempo", "real"),
+    dm("numberOfBeats", "real"),
     dm("timeScaleParams", "timescalestretch"),
     dm("resampleParams", "resamplestretch"),
     dm("beatSpliceParams", "beatsplicestretch"),
     // Camera Raw
-    crs("AutoBrightness", "boolean"), crs("AutoContrast", "boolean"), crs("AutoExposure", "boolean"),
-    crs("AutoShadows", "boolean"), crs("HasCrop", "boolean"), crs("HasSettings", "boolean"),
-    crs("BlueHue", "integer"), crs("BlueSaturation", "integer"), crs("Brightness", "integer"),
-    crs("ChromaticAberrationB", "integer"), crs("ChromaticAberrationR", "integer"),
-    crs("ColorNoiseReduction", "integer"), crs("Contrast", "integer"), crs("CropUnits", "integer"),
-    crs("GreenHue", "integer"), crs("GreenSaturation", "integer"), crs("LuminanceSmoothing", "integer"),
-    crs("RedHue", "integer"), crs("RedSaturation", "integer"), crs("Saturation", "integer"),
-    crs("Shadows", "integer"), crs("ShadowTint", "integer"), crs("Sharpness", "integer"),
-    crs("Temperature", "integer"), crs("Tint", "integer"), crs("VignetteAmount", "integer"),
+    crs("AutoBrightness", "boolean"),
+    crs("AutoContrast", "boolean"),
+    crs("AutoExposure", "boolean"),
+    crs("AutoShadows", "boolean"),
+    crs("HasCrop", "boolean"),
+    crs("HasSettings", "boolean"),
+    crs("BlueHue", "integer"),
+    crs("BlueSaturation", "integer"),
+    crs("Brightness", "integer"),
+    crs("ChromaticAberrationB", "integer"),
+    crs("ChromaticAberrationR", "integer"),
+    crs("ColorNoiseReduction", "integer"),
+    crs("Contrast", "integer"),
+    crs("CropUnits", "integer"),
+    crs("GreenHue", "integer"),
+    crs("GreenSaturation", "integer"),
+    crs("LuminanceSmoothing", "integer"),
+    crs("RedHue", "integer"),
+    crs("RedSaturation", "integer"),
+    crs("Saturation", "integer"),
+    crs("Shadows", "integer"),
+    crs("ShadowTint", "integer"),
+    crs("Sharpness", "integer"),
+    crs("Temperature", "integer"),
+    crs("Tint", "integer"),
+    crs("VignetteAmount", "integer"),
     crs("VignetteMidpoint", "integer"),
-    crs("CameraProfile", "text"), crs("RawFileName", "text"), crs("ToneCurveName", "text"), crs("Version", "text"),
+    crs("CameraProfile", "text"),
+    crs("RawFileName", "text"),
+    crs("ToneCurveName", "text"),
+    crs("Version", "text"),
     crs("WhiteBalance", "text"),
-    crs("CropTop", "real"), crs("CropLeft", "real"), crs("CropBottom", "real"), crs("CropRight", "real"),
-    crs("CropAngle", "real"), crs("CropWidth", "real"), crs("CropHeight", "real"), crs("Exposure", "real"),
+    crs("CropTop", "real"),
+    crs("CropLeft", "real"),
+    crs("CropBottom", "real"),
+    crs("CropRight", "real"),
+    crs("CropAngle", "real"),
+    crs("CropWidth", "real"),
+    crs("CropHeight", "real"),
+    crs("Exposure", "real"),
     crs("ToneCurve", "seq text"),
     // EXIF, additional properties
-    aux("Lens", "text"), aux("SerialNumber", "text"),
+    aux("Lens", "text"),
+    aux("SerialNumber", "text"),
     // Photoshop
     photoshop("SupplementalCategories", "bag text"),
     // EXIF, EXIF-specific properties
-    exif("ExifVersion", "text"), exif("FlashpixVersion", "text"), exif("GPSMeasureMode", "text"),
+    exif("ExifVersion", "text"),
+    exif("FlashpixVersion", "text"),
+    exif("GPSMeasureMode", "text"),
 }};
 
 namespace {
@@ -261,8 +421,10 @@ constexpr std::array<Field, 5> kFlashFields{{{"Function", "boolean"},
                                              {"RedEyeMode", "boolean"},
                                              {"Fired", "boolean"},
                                              {"Mode", "text"}}};
-constexpr std::array<Field, 4> kOecfSfrFields{
-    {{"Names", "seq text"}, {"Values", "seq rational"}, {"Columns", "integer"}, {"Rows", "integer"}}};
+constexpr std::array<Field, 4> kOecfSfrFields{{{"Names", "seq text"},
+                                               {"Values", "seq rational"},
+                                               {"Columns", "integer"},
+                                               {"Rows", "integer"}}};
 constexpr std::array<Field, 3> kCfaPatternFields{
     {{"Values", "seq integer"}, {"Columns", "integer"}, {"Rows", "integer"}}};
 constexpr std::array<Field, 3> kDeviceSettingsFields{
@@ -315,10 +477,13 @@ const std::array<StructuredXmpType, 20> kStructuredTypes{{
 }  // namespace
 
 const std::array<std::string_view, 28> base_xmp_types{
-    "agentname", "any",       "boolean",  "cfapattern",  "colorant", "date",           "devicesettings",
-    "dimensions", "flash",    "gpscoordinate", "integer", "job",     "lang alt",       "locale",
-    "mimetype",  "oecf/sfr",  "propername", "rational",  "real",     "renditionclass", "resourceevent",
-    "resourceref", "text",    "thumbnail", "uri",        "url",      "version",        "xpath"};
+    "agentname",     "any",           "boolean",        "cfapattern",
+    "colorant",      "date",          "devicesettings", "dimensions",
+    "flash",         "gpscoordinate", "integer",        "job",
+    "lang alt",      "locale",        "mimetype",       "oecf/sfr",
+    "propername",    "rational",      "real",           "renditionclass",
+    "resourceevent", "resourceref",   "text",           "thumbnail",
+    "uri",           "url",           "version",        "xpath"};
 
 std::optional<StructuredXmpType> structured_xmp_type(std::string_view type_key) {
   for (const auto& type : kStructuredTypes)
@@ -342,8 +507,8 @@ bool visit_predefined_rows(bool pdfa_2_or_3, Visit&& visit) {
 
 }  // namespace
 
-std::optional<std::string_view> predefined_xmp2004_type(std::string_view namespace_uri, std::string_view name,
-                                                        bool pdfa_2_or_3) {
+std::optional<std::string_view> predefined_xmp2004_type(std::string_view namespace_uri,
+                                                        std::string_view name, bool pdfa_2_or_3) {
   std::optional<std::string_view> type;
   visit_predefined_rows(pdfa_2_or_3, [&](const PredefinedXmpType& row) {
     if (row.name != name || row.namespace_uri != namespace_uri) return false;
@@ -354,8 +519,9 @@ std::optional<std::string_view> predefined_xmp2004_type(std::string_view namespa
 }
 
 bool predefined_xmp2004_namespace(std::string_view namespace_uri, bool pdfa_2_or_3) {
-  return visit_predefined_rows(pdfa_2_or_3,
-                               [&](const PredefinedXmpType& row) { return row.namespace_uri == namespace_uri; });
+  return visit_predefined_rows(pdfa_2_or_3, [&](const PredefinedXmpType& row) {
+    return row.namespace_uri == namespace_uri;
+  });
 }
 
 // ---- Type keys ----
@@ -405,7 +571,8 @@ std::string xmp_type_key(std::string_view value_type) {
   while (last > first && static_cast<unsigned char>(key[last - 1]) <= 0x20) --last;
   if (first == last) return "text";
   key = key.substr(first, last - first);
-  if ((key.ends_with("bag") || key.ends_with("seq") || key.ends_with("alt")) && !key.ends_with("lang alt"))
+  if ((key.ends_with("bag") || key.ends_with("seq") || key.ends_with("alt")) &&
+      !key.ends_with("lang alt"))
     key += " text";
   return key;
 }
@@ -460,8 +627,8 @@ bool gps_coordinate(std::string_view value) {
 }
 
 bool mime_type_byte(char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-         byte == '+' || byte == '-' || byte == '.' || byte == '_';
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || byte == '+' || byte == '-' || byte == '.' || byte == '_';
 }
 
 namespace {
@@ -483,8 +650,8 @@ bool scalar_xmp_value_matches(const XmpProperty& property, std::string_view key)
   if (key == "gpscoordinate") return gps_coordinate(value);
   if (key == "mimetype") return mime_type(value);
   if (key == "xpath") return platform::xml::xpath_compiles(value);
-  static constexpr std::array<std::string_view, 8> kAnySimple{"agentname", "locale",         "propername", "rational",
-                                                              "renditionclass", "text", "uri",        "url"};
+  static constexpr std::array<std::string_view, 8> kAnySimple{
+      "agentname", "locale", "propername", "rational", "renditionclass", "text", "uri", "url"};
   return std::ranges::find(kAnySimple, key) != kAnySimple.end();
 }
 
@@ -496,8 +663,9 @@ bool matches_at(const XmpProperty& property, std::string_view value_type,
 // Whether the property is a structure whose every field lies in `namespace_uri`, is known to
 // `declared_type` (its declared type, or nothing) and matches that type.
 template <typename DeclaredType>
-bool structure_matches(const XmpProperty& property, std::string_view namespace_uri, DeclaredType declared_type,
-                       const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
+bool structure_matches(const XmpProperty& property, std::string_view namespace_uri,
+                       DeclaredType declared_type, const ExtensionTypeDefinitions* extension_types,
+                       std::size_t depth) {
   const auto fields = structured_xmp_fields(property);
   if (!fields) return false;
   return std::ranges::all_of(*fields, [&](const XmpProperty& field) {
@@ -509,7 +677,8 @@ bool structure_matches(const XmpProperty& property, std::string_view namespace_u
 }
 
 bool structured_xmp_value_matches(const XmpProperty& property, const StructuredXmpType& type,
-                                  const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
+                                  const ExtensionTypeDefinitions* extension_types,
+                                  std::size_t depth) {
   return structure_matches(
       property, type.namespace_uri,
       [&](std::string_view name) -> std::optional<std::string_view> {
@@ -523,7 +692,8 @@ bool structured_xmp_value_matches(const XmpProperty& property, const StructuredX
 // A value type of the property's extension schema: any simple value for a simple type; for a
 // structured one, every field in the type's namespace, declared, and matching its declared type.
 bool declared_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition& type,
-                                const ExtensionTypeDefinitions* extension_types, std::size_t depth) {
+                                const ExtensionTypeDefinitions* extension_types,
+                                std::size_t depth) {
   if (!type.structured) return property.is_simple();
   const auto& fields = type.structured->fields;
   return structure_matches(
@@ -552,7 +722,8 @@ bool matches_at(const XmpProperty& property, std::string_view value_type,
     if (property.array_kind() != kind) return false;
     const auto items = property.array_items();
     if (item_type == "lang alt")
-      return std::ranges::all_of(items, [](const XmlNode& item) { return item.attribute(ns::kXml, "lang") != nullptr; });
+      return std::ranges::all_of(
+          items, [](const XmlNode& item) { return item.attribute(ns::kXml, "lang") != nullptr; });
     return std::ranges::all_of(items, [&](const XmlNode& item) {
       return matches_at(XmpProperty::element(item), item_type, extension_types, depth + 1);
     });
@@ -586,26 +757,30 @@ std::string property_key(std::string_view namespace_uri, std::string_view name) 
   return key;
 }
 
-std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf, std::string_view packet_text,
+std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf,
+                                                        std::string_view packet_text,
                                                         bool pdfa_2_or_3) {
   std::set<std::string> entries;
   for (const auto& property : xmp_properties(rdf, packet_text)) {
     const auto uri = property.namespace_uri();
     if (!uri) continue;
-    if (predefined_xmp2004_namespace(*uri, pdfa_2_or_3) && !predefined_xmp2004_type(*uri, property.name(), pdfa_2_or_3))
+    if (predefined_xmp2004_namespace(*uri, pdfa_2_or_3) &&
+        !predefined_xmp2004_type(*uri, property.name(), pdfa_2_or_3))
       entries.insert(property_key(*uri, property.name()));
   }
   return entries;
 }
 
-std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& rdf, std::string_view packet_text,
+std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& rdf,
+                                                         std::string_view packet_text,
                                                          bool pdfa_2_or_3) {
   std::set<std::string> entries;
   for (const auto& property : xmp_properties(rdf, packet_text)) {
     const auto uri = property.namespace_uri();
     if (!uri) continue;
     if (const auto type = predefined_xmp2004_type(*uri, property.name(), pdfa_2_or_3)) {
-      if (!value_type_matches(property, *type)) entries.insert(property_key(*uri, property.name()) + " (" + std::string(*type) + ")");
+      if (!value_type_matches(property, *type))
+        entries.insert(property_key(*uri, property.name()) + " (" + std::string(*type) + ")");
     } else if (predefined_xmp2004_namespace(*uri, pdfa_2_or_3)) {
       entries.insert(property_key(*uri, property.name()) + " (undefined)");
     }

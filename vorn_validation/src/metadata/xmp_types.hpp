@@ -42,8 +42,8 @@ std::optional<StructuredXmpType> structured_xmp_type(std::string_view type_key);
 extern const std::array<std::string_view, 28> base_xmp_types;
 
 // The type key of a predefined property (PDF/A-2/3 rows first when `pdfa_2_or_3`), or none.
-std::optional<std::string_view> predefined_xmp2004_type(std::string_view namespace_uri, std::string_view name,
-                                                        bool pdfa_2_or_3);
+std::optional<std::string_view> predefined_xmp2004_type(std::string_view namespace_uri,
+                                                        std::string_view name, bool pdfa_2_or_3);
 // Whether some row of the same tables lies in `namespace_uri`.
 bool predefined_xmp2004_namespace(std::string_view namespace_uri, bool pdfa_2_or_3);
 
@@ -91,11 +91,13 @@ std::string property_key(std::string_view namespace_uri, std::string_view name);
 
 // Entries "{namespace}name" for the top-level properties of a predefined namespace that its
 // tables do not define.
-std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf, std::string_view packet_text,
+std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf,
+                                                        std::string_view packet_text,
                                                         bool pdfa_2_or_3);
 // Entries "{namespace}name (type key)" for predefined properties whose value does not match,
 // and "{namespace}name (undefined)" for undefined properties of a predefined namespace.
-std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& rdf, std::string_view packet_text,
+std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& rdf,
+                                                         std::string_view packet_text,
                                                          bool pdfa_2_or_3);
 
 }  // namespace vorn::metadata

@@ -58,7 +58,9 @@ std::optional<FontTables> FontTables::open(std::string_view bytes) {
   return FontTables(std::move(opened));
 }
 
-std::uint32_t FontTables::glyph_count() const { return static_cast<std::uint32_t>(face_->face->num_glyphs); }
+std::uint32_t FontTables::glyph_count() const {
+  return static_cast<std::uint32_t>(face_->face->num_glyphs);
+}
 
 std::optional<CffFont> CffFont::open(std::string_view bytes) {
   auto opened = font_detail::open_face(bytes);
@@ -68,7 +70,9 @@ std::optional<CffFont> CffFont::open(std::string_view bytes) {
   return CffFont(std::move(opened));
 }
 
-std::uint32_t CffFont::glyph_count() const { return static_cast<std::uint32_t>(face_->face->num_glyphs); }
+std::uint32_t CffFont::glyph_count() const {
+  return static_cast<std::uint32_t>(face_->face->num_glyphs);
+}
 
 bool CffFont::is_cid_keyed() const {
   FT_Bool cid_keyed = 0;
@@ -78,13 +82,15 @@ bool CffFont::is_cid_keyed() const {
 std::optional<std::string> CffFont::glyph_name(std::uint32_t glyph) const {
   if (!FT_HAS_GLYPH_NAMES(face_->face) || glyph >= glyph_count()) return std::nullopt;
   char name[256] = {};
-  if (FT_Get_Glyph_Name(face_->face, glyph, name, sizeof name) != 0 || name[0] == '\0') return std::nullopt;
+  if (FT_Get_Glyph_Name(face_->face, glyph, name, sizeof name) != 0 || name[0] == '\0')
+    return std::nullopt;
   return std::string(name);
 }
 
 std::optional<std::uint32_t> CffFont::glyph_cid(std::uint32_t glyph) const {
   FT_UInt cid = 0;
-  if (glyph >= glyph_count() || FT_Get_CID_From_Glyph_Index(face_->face, glyph, &cid) != 0) return std::nullopt;
+  if (glyph >= glyph_count() || FT_Get_CID_From_Glyph_Index(face_->face, glyph, &cid) != 0)
+    return std::nullopt;
   return cid;
 }
 
@@ -92,7 +98,8 @@ std::optional<std::uint32_t> CffFont::glyph_for_code(std::uint8_t code) const {
   // FreeType presents the program's encoding as one of the Adobe charmaps.
   for (int i = 0; i < face_->face->num_charmaps; ++i) {
     FT_CharMap charmap = face_->face->charmaps[i];
-    if (charmap->encoding != FT_ENCODING_ADOBE_CUSTOM && charmap->encoding != FT_ENCODING_ADOBE_STANDARD &&
+    if (charmap->encoding != FT_ENCODING_ADOBE_CUSTOM &&
+        charmap->encoding != FT_ENCODING_ADOBE_STANDARD &&
         charmap->encoding != FT_ENCODING_ADOBE_EXPERT) {
       continue;
     }
@@ -106,7 +113,8 @@ std::optional<std::uint32_t> CffFont::glyph_for_code(std::uint8_t code) const {
 std::optional<std::uint16_t> CffFont::glyph_advance(std::uint32_t glyph) const {
   if (glyph >= glyph_count()) return std::nullopt;
   FT_Fixed advance = 0;
-  if (FT_Get_Advance(face_->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) != 0) return std::nullopt;
+  if (FT_Get_Advance(face_->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) != 0)
+    return std::nullopt;
   if (advance < 0 || advance > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(advance);
 }

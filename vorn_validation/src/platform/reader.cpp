@@ -18,9 +18,9 @@
 #include <stdexcept>
 
 #include "base/pdf_bytes.hpp"
+#include "base/utf8.hpp"
 #include "platform/reader_filters.hpp"
 #include "platform/reader_references.hpp"
-#include "base/utf8.hpp"
 
 namespace vorn::platform {
 namespace {
@@ -202,7 +202,7 @@ ReaderError error_of(ReaderError::Kind kind, std::string message) {
 }
 
 ReaderError error_from_exception(const QPDFExc& e) {
-  const auto kind = e.getErrorCode() == qpdf_e_password    ? ReaderError::Kind::Password
+  const auto kind = e.getErrorCode() == qpdf_e_password      ? ReaderError::Kind::Password
                     : e.getErrorCode() == qpdf_e_damaged_pdf ? ReaderError::Kind::Damaged
                                                              : ReaderError::Kind::Other;
   return error_of(kind, e.what());
@@ -275,16 +275,11 @@ class Copier {
       return PdfObject::null();
     }
     switch (h.getTypeCode()) {
-      case ot_boolean:
-        return PdfObject::boolean(h.getBoolValue());
-      case ot_integer:
-        return PdfObject::integer(h.getIntValue());
-      case ot_real:
-        return PdfObject::real(h.getNumericValue());
-      case ot_name:
-        return PdfObject::name(name_bytes(h));
-      case ot_string:
-        return PdfObject::string(h.getStringValue());
+      case ot_boolean: return PdfObject::boolean(h.getBoolValue());
+      case ot_integer: return PdfObject::integer(h.getIntValue());
+      case ot_real: return PdfObject::real(h.getNumericValue());
+      case ot_name: return PdfObject::name(name_bytes(h));
+      case ot_string: return PdfObject::string(h.getStringValue());
       case ot_array: {
         PdfArray items;
         const int n = h.getArrayNItems();
@@ -294,8 +289,7 @@ class Copier {
         }
         return PdfObject::array(std::move(items));
       }
-      case ot_dictionary:
-        return PdfObject::dictionary(copy_dictionary(h, depth));
+      case ot_dictionary: return PdfObject::dictionary(copy_dictionary(h, depth));
       case ot_stream: {
         PdfStream stream;
         stream.dictionary = copy_dictionary(h.getDict(), depth);
@@ -319,8 +313,7 @@ class Copier {
         }
         return PdfObject::stream(std::move(stream));
       }
-      default:
-        return PdfObject::null();
+      default: return PdfObject::null();
     }
   }
 
@@ -423,8 +416,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   if (!target || *target == 0 || !generation || !keyword("R")) return std::nullopt;
   white(true);
   if (!keyword("endobj")) return std::nullopt;
-  return PdfObjectId{static_cast<std::uint32_t>(*target),
-                     static_cast<std::uint16_t>(*generation)};
+  return PdfObjectId{static_cast<std::uint32_t>(*target), static_cast<std::uint16_t>(*generation)};
 }
 
 std::string version_text(std::string_view bytes, std::optional<std::size_t> header) {
@@ -572,8 +564,8 @@ class ReaderLoader {
       dictionary = copier.copy_dictionary(trailer, 0);
     }
     const PdfObject* type = dictionary.find("Type");
-    document.has_xref_stream_ = type != nullptr && type->as_name() != nullptr &&
-                                *type->as_name() == "XRef";
+    document.has_xref_stream_ =
+        type != nullptr && type->as_name() != nullptr && *type->as_name() == "XRef";
     return dictionary;
   }
 
@@ -582,7 +574,8 @@ class ReaderLoader {
   // the objects its dictionary names go into `needed_later`, since qpdf reads them again when
   // it parses the objects inside. An object stream whose own reading raised a warning goes
   // into `warned`. The result is the `Refused` error when the check refused a stream.
-  std::optional<ReaderError> check_object_streams(QPDF& qpdf, const Table& table, std::set<int>& checked,
+  std::optional<ReaderError> check_object_streams(QPDF& qpdf, const Table& table,
+                                                  std::set<int>& checked,
                                                   std::set<QPDFObjGen>& warned,
                                                   std::set<QPDFObjGen>& needed_later) {
     for (const auto& [og, entry] : table) {
@@ -607,11 +600,14 @@ class ReaderLoader {
       qpdf.getWarnings();
       if (current_load->size_limit_hit) return std::nullopt;
       const auto count = [&](const char* key) {
-        return static_cast<std::uint64_t>(std::max<std::int64_t>(integer_entry(dictionary, key, 0), 0));
+        return static_cast<std::uint64_t>(
+            std::max<std::int64_t>(integer_entry(dictionary, key, 0), 0));
       };
-      const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()),
+                                  data->getSize());
       if (!options_.check_object_stream(text, count("/First"), count("/N"))) {
-        return error_of(ReaderError::Kind::Refused, fmt::format("object stream {} 0 was refused", number));
+        return error_of(ReaderError::Kind::Refused,
+                        fmt::format("object stream {} 0 was refused", number));
       }
     }
     return std::nullopt;
@@ -628,7 +624,8 @@ class ReaderLoader {
     // Objects that qpdf reads again while it reads later objects; they are never released.
     std::set<QPDFObjGen> needed_later;
     std::set<int> checked_streams;
-    if (auto refused = check_object_streams(qpdf, table, checked_streams, warned, needed_later)) return refused;
+    if (auto refused = check_object_streams(qpdf, table, checked_streams, warned, needed_later))
+      return refused;
     if (current_load->size_limit_hit) return std::nullopt;
     if (!options_.strict) {
       // Reading an object may make qpdf rebuild the cross-reference table: read everything
@@ -648,7 +645,8 @@ class ReaderLoader {
           break;
         }
         table = std::move(again);
-        if (auto refused = check_object_streams(qpdf, table, checked_streams, warned, needed_later)) {
+        if (auto refused =
+                check_object_streams(qpdf, table, checked_streams, warned, needed_later)) {
           return refused;
         }
         if (current_load->size_limit_hit) {
@@ -705,8 +703,8 @@ class ReaderLoader {
       }
       if (options_.strict && (unreadable || copier.stream_failed)) {
         if (!unreadable) {
-          message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(),
-                                copier.stream_failure);
+          message =
+              fmt::format("object {} {}: {}", og.getObj(), og.getGen(), copier.stream_failure);
         }
         return error_of(ReaderError::Kind::InvalidIndirectObject, message);
       }
@@ -714,8 +712,9 @@ class ReaderLoader {
         continue;  // unreadable even with recovery: the object is missing
       }
       if ((warned_now || warned.contains(og)) && object.as_integer() && entry.getType() == 1) {
-        const auto offset = static_cast<std::uint64_t>(
-            std::max<qpdf_offset_t>(entry.getOffset(), 0)) + header_offset();
+        const auto offset =
+            static_cast<std::uint64_t>(std::max<qpdf_offset_t>(entry.getOffset(), 0)) +
+            header_offset();
         if (const auto reference = written_reference(bytes_, offset)) {
           object = PdfObject::reference(*reference);
         }
@@ -823,7 +822,7 @@ filters::DecodeParameters parameters_of(const ReaderDocument& document, const Pd
 }
 
 std::expected<std::vector<ChainStep>, ReaderError> filter_chain(const ReaderDocument& document,
-                                                                 const PdfDictionary& dictionary) {
+                                                                const PdfDictionary& dictionary) {
   std::vector<ChainStep> chain;
   const PdfObject* filter = follow(document, dictionary.find("Filter"));
   if (filter == nullptr || filter->is_null()) {
@@ -845,9 +844,8 @@ std::expected<std::vector<ChainStep>, ReaderError> filter_chain(const ReaderDocu
     if (names[i] == nullptr || names[i]->as_name() == nullptr) {
       return std::unexpected(filters::decode_failure("invalid /Filter value"));
     }
-    const PdfObject* p = parms_array != nullptr
-                             ? (i < parms_array->size() ? &(*parms_array)[i] : nullptr)
-                             : parms;
+    const PdfObject* p =
+        parms_array != nullptr ? (i < parms_array->size() ? &(*parms_array)[i] : nullptr) : parms;
     const std::string& name = *names[i]->as_name();
     chain.push_back({name, filters::filter_from_name(name), parameters_of(document, p)});
   }

@@ -141,9 +141,9 @@ class PdfObject {
   // A stream is held through a pointer (copies share it, as they share its data): every
   // other kind fits in a string's size, so one value takes 40 bytes, not 64, in arrays and
   // dictionaries of many small values.
-  using Value = std::variant<std::monostate, bool, std::int64_t, RealValue, NameValue, StringValue,
-                             PdfArray, PdfDictionary, std::shared_ptr<const PdfStream>,
-                             PdfObjectId>;
+  using Value =
+      std::variant<std::monostate, bool, std::int64_t, RealValue, NameValue, StringValue, PdfArray,
+                   PdfDictionary, std::shared_ptr<const PdfStream>, PdfObjectId>;
   explicit PdfObject(Value value) : value_(std::move(value)) {}
 
   Value value_;
@@ -168,7 +168,8 @@ struct ReaderLoadOptions {
   // (`first` and `count`: the stream's /First and /N, 0 when they are not integers). Returning
   // false ends the load with the `Refused` error. An object stream that cannot be decoded is
   // not passed: reading its objects reports the failure.
-  std::function<bool(std::string_view data, std::uint64_t first, std::uint64_t count)> check_object_stream = nullptr;
+  std::function<bool(std::string_view data, std::uint64_t first, std::uint64_t count)>
+      check_object_stream = nullptr;
 };
 
 // One entry of the cross-reference information.

@@ -160,8 +160,9 @@ Result ascii_hex_decode(std::string_view input, std::uint64_t cap) {
   auto decoded = ascii_hex::decode(input, cap, ascii_hex::Spacing::PdfWhiteSpace);
   if (decoded) return std::move(*decoded);
   if (decoded.error().size_limit) return std::unexpected(size_limit_error(cap));
-  return std::unexpected(decode_failure(fmt::format("ASCIIHexDecode: invalid character 0x{:02x}",
-                                                    static_cast<unsigned>(decoded.error().invalid_byte))));
+  return std::unexpected(
+      decode_failure(fmt::format("ASCIIHexDecode: invalid character 0x{:02x}",
+                                 static_cast<unsigned>(decoded.error().invalid_byte))));
 }
 
 Result ascii85_decode(std::string_view input, std::uint64_t cap) {
@@ -272,10 +273,8 @@ Result brotli_decode(std::string_view input, std::uint64_t cap) {
       return std::unexpected(size_limit_error(cap));
     }
     switch (result) {
-      case BROTLI_DECODER_RESULT_SUCCESS:
-        return out;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        continue;
+      case BROTLI_DECODER_RESULT_SUCCESS: return out;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: continue;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         return std::unexpected(decode_failure("BrotliDecode: the data ends early"));
       case BROTLI_DECODER_RESULT_ERROR:
@@ -330,17 +329,10 @@ Result png_unpredict(std::string_view input, const DecodeParameters& p, std::str
       const unsigned up_left = i >= bpp ? previous[i - bpp] : 0;
       unsigned add = 0;
       switch (type) {
-        case 0:
-          break;
-        case 1:
-          add = left;
-          break;
-        case 2:
-          add = up;
-          break;
-        case 3:
-          add = (left + up) / 2;
-          break;
+        case 0: break;
+        case 1: add = left; break;
+        case 2: add = up; break;
+        case 3: add = (left + up) / 2; break;
         case 4: {
           const int estimate = static_cast<int>(left + up) - static_cast<int>(up_left);
           const int pa = std::abs(estimate - static_cast<int>(left));
@@ -464,14 +456,10 @@ std::expected<std::string, ReaderError> apply_filter(Filter filter, std::string_
     case Filter::Lzw:
       return apply_predictor(lzw_decode(input, parameters.early_change, cap), parameters,
                              "LZWDecode", cap);
-    case Filter::AsciiHex:
-      return ascii_hex_decode(input, cap);
-    case Filter::Ascii85:
-      return ascii85_decode(input, cap);
-    case Filter::RunLength:
-      return run_length_decode(input, cap);
-    case Filter::Brotli:
-      return brotli_decode(input, cap);
+    case Filter::AsciiHex: return ascii_hex_decode(input, cap);
+    case Filter::Ascii85: return ascii85_decode(input, cap);
+    case Filter::RunLength: return run_length_decode(input, cap);
+    case Filter::Brotli: return brotli_decode(input, cap);
     case Filter::Crypt:
       if (parameters.crypt_name != "Identity") {
         return std::unexpected(decode_failure(
@@ -484,8 +472,7 @@ std::expected<std::string, ReaderError> apply_filter(Filter filter, std::string_
     case Filter::Image:
       return std::unexpected(
           decode_failure(fmt::format("/{}: image data is not decoded by the reader", name)));
-    case Filter::Unknown:
-      break;
+    case Filter::Unknown: break;
   }
   return std::unexpected(decode_failure(fmt::format("unsupported filter /{}", name)));
 }

@@ -99,8 +99,8 @@ std::optional<PdfObjectId> PdfObject::as_reference() const {
   return std::nullopt;
 }
 
-ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects,
-                                            PdfDictionary trailer, std::string version) {
+ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects, PdfDictionary trailer,
+                                            std::string version) {
   std::stable_sort(objects.begin(), objects.end(),
                    [](const ObjectEntry& a, const ObjectEntry& b) { return a.id < b.id; });
   ReaderDocument document;

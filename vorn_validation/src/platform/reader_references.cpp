@@ -112,7 +112,6 @@ void scan_object_stream_header(std::string_view data, std::int64_t count, Identi
   }
 }
 
-
 // The text of the object value that `data` holds at `position` after its "n g obj" header, up
 // to its "endobj"; empty when the header is not there.
 std::string_view value_after_header(std::string_view data, std::size_t position) {
@@ -178,7 +177,6 @@ void reparse(QPDF& qpdf, QPDFObjGen og, std::string_view text) {
     // Text the parser refuses keeps the object as qpdf read it.
   }
 }
-
 
 // Restores the references of every object that the object stream `stream` (decoded: `data`)
 // holds and `table` places there.
@@ -269,8 +267,7 @@ void keep_missing_references(QPDF& qpdf, std::string_view bytes, std::uint64_t h
                                   data->getSize());
       if (n.isInteger()) scan_object_stream_header(text, n.getIntValue(), headers);
       scan(text, references, headers);
-      if (std::find(opened_streams.begin(), opened_streams.end(), number) !=
-          opened_streams.end()) {
+      if (std::find(opened_streams.begin(), opened_streams.end(), number) != opened_streams.end()) {
         opened_data.emplace_back(stream, data);
       }
     } catch (const std::exception&) {

@@ -67,10 +67,8 @@ bool is_printable(char32_t c) {
     case GeneralCategory::Cn:
     case GeneralCategory::Zl:
     case GeneralCategory::Zp:
-    case GeneralCategory::Zs:
-      return false;
-    default:
-      return true;
+    case GeneralCategory::Zs: return false;
+    default: return true;
   }
 }
 

@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include <fmt/format.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -43,7 +43,8 @@ void initialise_libxml() {
 }
 
 std::string_view as_view(const xmlChar* text) {
-  return text == nullptr ? std::string_view{} : std::string_view(reinterpret_cast<const char*>(text));
+  return text == nullptr ? std::string_view{}
+                         : std::string_view(reinterpret_cast<const char*>(text));
 }
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -58,9 +59,9 @@ struct ParseState {
   bool in_text = false;
   std::vector<std::uint16_t> declared;  // namespace declarations of each open element
   std::size_t namespaces_in_scope = 0;
-  std::size_t attributes = 0;  // attributes and namespace declarations read so far
+  std::size_t attributes = 0;       // attributes and namespace declarations read so far
   std::optional<XmlError> refusal;  // this layer's own reason to stop the parser
-  std::string first_error;  // the parser's first error message
+  std::string first_error;          // the parser's first error message
 };
 
 ParseState& state_of(void* context) {
@@ -76,45 +77,52 @@ void refuse(void* context, XmlErrorKind kind, std::string reason) {
 bool admit_node(void* context) {
   auto& state = state_of(context);
   if (++state.nodes > state.options.max_nodes) {
-    refuse(context, XmlErrorKind::Bound, fmt::format("XML document has more than {} nodes", state.options.max_nodes));
+    refuse(context, XmlErrorKind::Bound,
+           fmt::format("XML document has more than {} nodes", state.options.max_nodes));
     return false;
   }
   return true;
 }
 
-void on_start_element(void* context, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
-                      int namespace_count, const xmlChar** namespaces, int attribute_count, int defaulted_count,
-                      const xmlChar** attributes) {
+void on_start_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
+                      const xmlChar* uri, int namespace_count, const xmlChar** namespaces,
+                      int attribute_count, int defaulted_count, const xmlChar** attributes) {
   auto& state = state_of(context);
   state.in_text = false;
   if (++state.depth > state.options.max_depth) {
-    refuse(context, XmlErrorKind::Bound, fmt::format("XML nesting depth exceeds {}", state.options.max_depth));
+    refuse(context, XmlErrorKind::Bound,
+           fmt::format("XML nesting depth exceeds {}", state.options.max_depth));
     return;
   }
   // libxml2 2.9 appends each attribute to the end of its list and resolves each prefix through
   // the declarations in scope, both by linear search: bound both before it builds the element.
   const auto declarations = static_cast<std::size_t>(namespace_count);
   if (static_cast<std::size_t>(attribute_count) + declarations > kMaxAttributesPerElement) {
-    refuse(context, XmlErrorKind::Bound, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
+    refuse(context, XmlErrorKind::Bound,
+           fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
     return;
   }
   state.attributes += static_cast<std::size_t>(attribute_count) + declarations;
   if (state.attributes > kMaxAttributesPerDocument) {
-    refuse(context, XmlErrorKind::Bound, fmt::format("XML document has more than {} attributes", kMaxAttributesPerDocument));
+    refuse(context, XmlErrorKind::Bound,
+           fmt::format("XML document has more than {} attributes", kMaxAttributesPerDocument));
     return;
   }
   if (state.namespaces_in_scope + declarations > kMaxNamespacesInScope) {
-    refuse(context, XmlErrorKind::Bound, fmt::format("XML document has more than {} namespace declarations in scope", kMaxNamespacesInScope));
+    refuse(context, XmlErrorKind::Bound,
+           fmt::format("XML document has more than {} namespace declarations in scope",
+                       kMaxNamespacesInScope));
     return;
   }
   if (!admit_node(context)) return;
   state.declared.push_back(static_cast<std::uint16_t>(declarations));
   state.namespaces_in_scope += declarations;
-  xmlSAX2StartElementNs(context, local_name, prefix, uri, namespace_count, namespaces, attribute_count,
-                        defaulted_count, attributes);
+  xmlSAX2StartElementNs(context, local_name, prefix, uri, namespace_count, namespaces,
+                        attribute_count, defaulted_count, attributes);
 }
 
-void on_end_element(void* context, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri) {
+void on_end_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
+                    const xmlChar* uri) {
   auto& state = state_of(context);
   state.in_text = false;
   if (state.depth > 0) --state.depth;
@@ -154,13 +162,17 @@ void on_parser_error(void* context, ErrorRecord error) {
   if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
   // Validity findings (an xml:id value that is not a name, or used twice) judge nothing about
   // well-formedness: the document stands and its first real error must not be hidden.
-  if (error->level == XML_ERR_ERROR && (error->domain == XML_FROM_VALID || error->domain == XML_FROM_DTD)) return;
+  if (error->level == XML_ERR_ERROR &&
+      (error->domain == XML_FROM_VALID || error->domain == XML_FROM_DTD))
+    return;
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   if (parser->_private == nullptr) return;
   auto& state = *static_cast<ParseState*>(parser->_private);
   if (!state.first_error.empty()) return;
-  std::string_view message = error->message == nullptr ? std::string_view{} : std::string_view(error->message);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+  std::string_view message =
+      error->message == nullptr ? std::string_view{} : std::string_view(error->message);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
     message.remove_suffix(1);
   state.first_error = message.empty() ? std::string("XML parse error") : valid_utf8(message);
 }
@@ -228,8 +240,8 @@ class SourceScanner {
         const std::size_t close = text_.find("?>", lt + 2);
         if (close == std::string_view::npos) return {};
         pos_ = close + 2;
-        const bool declaration = lt == document_start_ && rest.size() > 5 && rest.starts_with("<?xml") &&
-                                 is_xml_space(rest[5]);
+        const bool declaration = lt == document_start_ && rest.size() > 5 &&
+                                 rest.starts_with("<?xml") && is_xml_space(rest[5]);
         if (declaration) continue;
         return {EventKind::ProcessingInstruction, {lt, pos_}, false};
       }
@@ -258,7 +270,8 @@ class SourceScanner {
     std::size_t i = lt + 1;
     const std::size_t n = text_.size();
     auto name_end = [&](std::size_t from) {
-      while (from < n && !is_xml_space(text_[from]) && text_[from] != '/' && text_[from] != '>' && text_[from] != '=')
+      while (from < n && !is_xml_space(text_[from]) && text_[from] != '/' && text_[from] != '>' &&
+             text_[from] != '=')
         ++from;
       return from;
     };
@@ -288,7 +301,8 @@ class SourceScanner {
       const std::size_t close = text_.find(text_[i], i + 1);
       if (close == std::string_view::npos) return {};
       i = close + 1;
-      if (name != "xmlns" && !name.starts_with("xmlns:")) attribute_names_.push_back({name_start, name_start + name.size()});
+      if (name != "xmlns" && !name.starts_with("xmlns:"))
+        attribute_names_.push_back({name_start, name_start + name.size()});
     }
   }
 
@@ -298,8 +312,6 @@ class SourceScanner {
   std::size_t depth_ = 0;
   std::vector<ByteRange> attribute_names_;
 };
-
-
 
 // libxml2 2.9 compares each attribute of a start tag with the ones before it, whether or not it
 // builds a tree (after a first error it reads on without callbacks): 200000 attributes on one
@@ -324,7 +336,8 @@ std::optional<XmlError> prescan_attribute_bounds(std::string_view text) {
         continue;
       }
       if (++attributes > kMaxAttributesPerElement)
-        return XmlError{XmlErrorKind::Bound, fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement)};
+        return XmlError{XmlErrorKind::Bound, fmt::format("XML element has more than {} attributes",
+                                                         kMaxAttributesPerElement)};
       std::size_t j = i + 1;
       while (j < n && is_xml_space(text[j])) ++j;
       if (j >= n || (text[j] != '"' && text[j] != '\'')) {
@@ -332,7 +345,8 @@ std::optional<XmlError> prescan_attribute_bounds(std::string_view text) {
         continue;
       }
       const std::size_t close = text.find(text[j], j + 1);
-      if (close == std::string_view::npos || (next_lt != std::string_view::npos && next_lt < close)) {
+      if (close == std::string_view::npos ||
+          (next_lt != std::string_view::npos && next_lt < close)) {
         i = next_lt == std::string_view::npos ? n : next_lt;
         break;
       }
@@ -353,7 +367,9 @@ struct TreeBuilder {
   xmlDocPtr document;
   SourceScanner scanner;
 
-  static XmlError mismatch() { return {XmlErrorKind::TreeMismatch, "XML source text and parsed tree disagree"}; }
+  static XmlError mismatch() {
+    return {XmlErrorKind::TreeMismatch, "XML source text and parsed tree disagree"};
+  }
 
   std::uint32_t add(XmlTree::NodeRecord record, std::uint32_t parent) {
     const auto index = static_cast<std::uint32_t>(tree.nodes_.size());
@@ -370,7 +386,7 @@ struct TreeBuilder {
   }
 
   std::expected<void, XmlError> add_element(xmlNodePtr node, std::uint32_t parent, const Event& tag,
-                                               std::uint32_t& index) {
+                                            std::uint32_t& index) {
     XmlTree::NodeRecord record;
     record.kind = NodeKind::Element;
     record.name = valid_utf8(as_view(node->name));
@@ -382,7 +398,8 @@ struct TreeBuilder {
     record.attributes_begin = static_cast<std::uint32_t>(tree.attributes_.size());
     const auto& names = scanner.attribute_names();
     std::size_t k = 0;
-    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next, ++k) {
+    for (xmlAttrPtr attribute = node->properties; attribute != nullptr;
+         attribute = attribute->next, ++k) {
       if (k >= names.size()) return std::unexpected(mismatch());
       XmlAttribute out;
       out.local_name = valid_utf8(as_view(attribute->name));
@@ -440,7 +457,8 @@ struct TreeBuilder {
         case XML_CDATA_SECTION_NODE: {
           std::string content;
           xmlNodePtr cursor = node;
-          while (cursor != nullptr && (cursor->type == XML_TEXT_NODE || cursor->type == XML_CDATA_SECTION_NODE)) {
+          while (cursor != nullptr &&
+                 (cursor->type == XML_TEXT_NODE || cursor->type == XML_CDATA_SECTION_NODE)) {
             content += as_view(cursor->content);
             cursor = cursor->next;
           }
@@ -473,7 +491,8 @@ struct TreeBuilder {
           frame.next = node->next;
           const std::uint32_t parent = frame.index;
           const Event instruction = scanner.next_markup();
-          if (instruction.kind != EventKind::ProcessingInstruction) return std::unexpected(mismatch());
+          if (instruction.kind != EventKind::ProcessingInstruction)
+            return std::unexpected(mismatch());
           XmlTree::NodeRecord record;
           record.kind = NodeKind::ProcessingInstruction;
           record.name = valid_utf8(as_view(node->name));
@@ -483,9 +502,7 @@ struct TreeBuilder {
           add(std::move(record), parent);
           break;
         }
-        default:
-          frame.next = node->next;
-          break;
+        default: frame.next = node->next; break;
       }
     }
     // The tree must cover the whole text: markup left over means libxml2 stopped early.
@@ -494,14 +511,18 @@ struct TreeBuilder {
   }
 };
 
-std::expected<XmlTree, XmlError> XmlTree::parse(std::string_view text, const ParseOptions& options) {
+std::expected<XmlTree, XmlError> XmlTree::parse(std::string_view text,
+                                                const ParseOptions& options) {
   initialise_libxml();
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(XmlError{XmlErrorKind::Bound, "XML document is too large"});
+  if (text.size() > static_cast<std::size_t>(INT_MAX))
+    return std::unexpected(XmlError{XmlErrorKind::Bound, "XML document is too large"});
   if (auto refused = prescan_attribute_bounds(text)) return std::unexpected(std::move(*refused));
 
   std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
       xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
-  if (!context || context->sax == nullptr) return std::unexpected(XmlError{XmlErrorKind::ParserUnavailable, "XML parser could not be created"});
+  if (!context || context->sax == nullptr)
+    return std::unexpected(
+        XmlError{XmlErrorKind::ParserUnavailable, "XML parser could not be created"});
 
   ParseState state;
   state.options = options;
@@ -541,8 +562,10 @@ std::expected<XmlTree, XmlError> XmlTree::parse(std::string_view text, const Par
   if (state.refusal) return std::unexpected(std::move(*state.refusal));
   // Some errors stop libxml2 without clearing wellFormed (a text node beyond its size limit):
   // what it built so far is only part of the document.
-  if (!state.first_error.empty() || !context->wellFormed || !context->nsWellFormed || context->myDoc == nullptr) {
-    if (state.first_error.empty()) return std::unexpected(XmlError{XmlErrorKind::Malformed, "XML document is not well-formed"});
+  if (!state.first_error.empty() || !context->wellFormed || !context->nsWellFormed ||
+      context->myDoc == nullptr) {
+    if (state.first_error.empty())
+      return std::unexpected(XmlError{XmlErrorKind::Malformed, "XML document is not well-formed"});
     return std::unexpected(XmlError{XmlErrorKind::Malformed, std::move(state.first_error)});
   }
 
@@ -553,7 +576,6 @@ std::expected<XmlTree, XmlError> XmlTree::parse(std::string_view text, const Par
 }
 
 // ---------------------------------------------------------------------------------------------
-
 
 NodeKind XmlNode::kind() const { return tree_->nodes_[index_].kind; }
 
@@ -570,21 +592,23 @@ std::string_view XmlNode::local_name() const {
 
 bool XmlNode::has_name(std::string_view namespace_uri, std::string_view local_name) const {
   const auto& record = tree_->nodes_[index_];
-  return record.kind == NodeKind::Element && record.has_namespace && record.namespace_uri == namespace_uri &&
-         record.name == local_name;
+  return record.kind == NodeKind::Element && record.has_namespace &&
+         record.namespace_uri == namespace_uri && record.name == local_name;
 }
 
 std::span<const XmlAttribute> XmlNode::attributes() const {
   const auto& record = tree_->nodes_[index_];
-  return std::span<const XmlAttribute>(tree_->attributes_).subspan(record.attributes_begin,
-                                                                   record.attributes_end - record.attributes_begin);
+  return std::span<const XmlAttribute>(tree_->attributes_)
+      .subspan(record.attributes_begin, record.attributes_end - record.attributes_begin);
 }
 
-const XmlAttribute* XmlNode::attribute(std::string_view namespace_uri, std::string_view local_name) const {
+const XmlAttribute* XmlNode::attribute(std::string_view namespace_uri,
+                                       std::string_view local_name) const {
   for (const auto& attribute : attributes()) {
     if (attribute.local_name != local_name) continue;
-    if (namespace_uri.empty() ? !attribute.namespace_uri.has_value()
-                              : attribute.namespace_uri.has_value() && *attribute.namespace_uri == namespace_uri)
+    if (namespace_uri.empty()
+            ? !attribute.namespace_uri.has_value()
+            : attribute.namespace_uri.has_value() && *attribute.namespace_uri == namespace_uri)
       return &attribute;
   }
   return nullptr;
@@ -592,13 +616,15 @@ const XmlAttribute* XmlNode::attribute(std::string_view namespace_uri, std::stri
 
 std::string_view XmlNode::text() const {
   const auto& record = tree_->nodes_[index_];
-  return record.kind == NodeKind::Text || record.kind == NodeKind::Comment ? std::string_view(record.content)
-                                                                           : std::string_view{};
+  return record.kind == NodeKind::Text || record.kind == NodeKind::Comment
+             ? std::string_view(record.content)
+             : std::string_view{};
 }
 
 std::string_view XmlNode::pi_target() const {
   const auto& record = tree_->nodes_[index_];
-  return record.kind == NodeKind::ProcessingInstruction ? std::string_view(record.name) : std::string_view{};
+  return record.kind == NodeKind::ProcessingInstruction ? std::string_view(record.name)
+                                                        : std::string_view{};
 }
 
 std::optional<std::string_view> XmlNode::pi_value() const {
@@ -647,7 +673,8 @@ bool xpath_compiles(std::string_view expression) {
   if (context == nullptr) return false;
   context->error = ignore_error;
   context->userData = nullptr;
-  xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(context, reinterpret_cast<const xmlChar*>(terminated.c_str()));
+  xmlXPathCompExprPtr compiled =
+      xmlXPathCtxtCompile(context, reinterpret_cast<const xmlChar*>(terminated.c_str()));
   const bool ok = compiled != nullptr;
   if (compiled != nullptr) xmlXPathFreeCompExpr(compiled);
   xmlXPathFreeContext(context);

@@ -27,8 +27,8 @@ enum class NodeKind { Root, Element, Text, Comment, ProcessingInstruction };
 struct XmlAttribute {
   std::optional<std::string> namespace_uri;  // absent for an unprefixed attribute
   std::string local_name;
-  std::string value;       // entity and character references resolved, normalised
-  ByteRange name_range;    // the qualified name as written, e.g. "rdf:about"
+  std::string value;     // entity and character references resolved, normalised
+  ByteRange name_range;  // the qualified name as written, e.g. "rdf:about"
 };
 
 // How a parse is bounded. A document type declaration is always refused and no external
@@ -40,10 +40,10 @@ struct ParseOptions {
 
 // Why a text was not read as XML. Callers branch on the kind; the message is for people.
 enum class XmlErrorKind : std::uint8_t {
-  Malformed,          // not well-formed: the parser's own message (an undeclared prefix included),
-                      // an empty document, unterminated markup
-  DocumentType,       // a document type declaration or another refused declaration
-  Bound,              // beyond a node, depth, attribute or namespace-declaration bound, or too large
+  Malformed,     // not well-formed: the parser's own message (an undeclared prefix included),
+                 // an empty document, unterminated markup
+  DocumentType,  // a document type declaration or another refused declaration
+  Bound,         // beyond a node, depth, attribute or namespace-declaration bound, or too large
   ParserUnavailable,  // the parser could not be created
   TreeMismatch,       // the source text and the parsed tree disagree: a fault of this layer
 };
@@ -101,7 +101,9 @@ class XmlNode {
       ++*this;
       return copy;
     }
-    friend bool operator==(const ChildIterator& a, const ChildIterator& b) { return a.index_ == b.index_; }
+    friend bool operator==(const ChildIterator& a, const ChildIterator& b) {
+      return a.index_ == b.index_;
+    }
 
    private:
     const XmlTree* tree_ = nullptr;
@@ -115,7 +117,9 @@ class XmlNode {
   // The children in document order.
   Children children() const;
 
-  friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.tree_ == b.tree_ && a.index_ == b.index_; }
+  friend bool operator==(const XmlNode& a, const XmlNode& b) {
+    return a.tree_ == b.tree_ && a.index_ == b.index_;
+  }
 
  private:
   friend class XmlTree;
@@ -150,10 +154,10 @@ class XmlTree {
     std::uint32_t attributes_begin = 0;
     std::uint32_t attributes_end = 0;
     bool has_namespace = false;
-    bool has_value = false;      // processing instructions
-    std::string namespace_uri;   // elements
-    std::string name;            // element local name or processing-instruction target
-    std::string content;         // text, comment or processing-instruction value
+    bool has_value = false;     // processing instructions
+    std::string namespace_uri;  // elements
+    std::string name;           // element local name or processing-instruction target
+    std::string content;        // text, comment or processing-instruction value
     ByteRange range;
   };
 

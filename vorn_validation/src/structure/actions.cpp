@@ -24,19 +24,23 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
 
-constexpr std::array<std::string_view, 6> kPdfA1Types = {"GoTo", "GoToR", "Thread", "URI", "Named", "SubmitForm"};
-constexpr std::array<std::string_view, 7> kPdfA2Types = {"GoTo",  "GoToR", "GoToE",     "Thread",
-                                                         "URI",   "Named", "SubmitForm"};
-constexpr std::array<std::string_view, 4> kNamedActions = {"NextPage", "PrevPage", "FirstPage", "LastPage"};
+constexpr std::array<std::string_view, 6> kPdfA1Types = {"GoTo", "GoToR", "Thread",
+                                                         "URI",  "Named", "SubmitForm"};
+constexpr std::array<std::string_view, 7> kPdfA2Types = {"GoTo", "GoToR", "GoToE",     "Thread",
+                                                         "URI",  "Named", "SubmitForm"};
+constexpr std::array<std::string_view, 4> kNamedActions = {"NextPage", "PrevPage", "FirstPage",
+                                                           "LastPage"};
 
 // The trigger keys examined per owner of an additional-actions dictionary, in this order.
 constexpr std::array<std::string_view, 5> kCatalogTriggers = {"WC", "WS", "DS", "WP", "DP"};
 constexpr std::array<std::string_view, 2> kPageTriggers = {"O", "C"};
-constexpr std::array<std::string_view, 10> kAnnotationTriggers = {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"};
+constexpr std::array<std::string_view, 10> kAnnotationTriggers = {"E",  "X",  "D",  "U",  "Fo",
+                                                                  "Bl", "PO", "PC", "PV", "PI"};
 constexpr std::array<std::string_view, 4> kFieldTriggers = {"K", "F", "V", "C"};
 
 template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, const std::optional<std::string_view>& name) {
+bool listed(const std::array<std::string_view, N>& list,
+            const std::optional<std::string_view>& name) {
   return name && std::ranges::find(list, *name) != list.end();
 }
 
@@ -48,26 +52,33 @@ const PdfDictionary* shaped(const PdfObject* object, bool dictionary_based) {
 
 class Inspector {
  public:
-  Inspector(const ReaderDocument& document, const std::vector<PageEntry>& pages, const SafetyLimits& limits)
+  Inspector(const ReaderDocument& document, const std::vector<PageEntry>& pages,
+            const SafetyLimits& limits)
       : document_(document), pages_(pages), limits_(limits) {}
 
   PdfResult<ActionSummary> run(const Catalog& catalog) {
     const PdfDictionary& dictionary = *catalog.dictionary;
     if (object_resolution::contains_key(dictionary, "AA")) {
-      summary_.catalog_with_additional_actions.push_back(RuleFailure{catalog.object_id, "document catalog contains /AA"});
+      summary_.catalog_with_additional_actions.push_back(
+          RuleFailure{catalog.object_id, "document catalog contains /AA"});
     }
     if (object_resolution::contains_key(dictionary, "OpenAction")) {
-      if (auto checked = walk(Work::action(*dictionary.find("OpenAction"), "catalog /OpenAction", 0, false)); !checked) {
+      if (auto checked =
+              walk(Work::action(*dictionary.find("OpenAction"), "catalog /OpenAction", 0, false));
+          !checked) {
         return std::unexpected(checked.error());
       }
     }
-    if (auto checked = inspect_additional_actions(dictionary.find("AA"), kCatalogTriggers, "catalog /AA", 0, false);
+    if (auto checked = inspect_additional_actions(dictionary.find("AA"), kCatalogTriggers,
+                                                  "catalog /AA", 0, false);
         !checked) {
       return std::unexpected(checked.error());
     }
-    if (auto checked = inspect_outlines(dictionary); !checked) return std::unexpected(checked.error());
+    if (auto checked = inspect_outlines(dictionary); !checked)
+      return std::unexpected(checked.error());
     if (auto checked = inspect_pages(); !checked) return std::unexpected(checked.error());
-    if (auto checked = inspect_acro_form(dictionary.find("AcroForm")); !checked) return std::unexpected(checked.error());
+    if (auto checked = inspect_acro_form(dictionary.find("AcroForm")); !checked)
+      return std::unexpected(checked.error());
     return std::move(summary_);
   }
 
@@ -81,7 +92,8 @@ class Inspector {
     std::uint64_t depth = 0;
     bool dictionary_based = false;
 
-    static Work action(const PdfObject& value, std::string context, std::uint64_t depth, bool dictionary_based) {
+    static Work action(const PdfObject& value, std::string context, std::uint64_t depth,
+                       bool dictionary_based) {
       return Work{Kind::Action, &value, std::move(context), depth, dictionary_based};
     }
     static Work outline(const PdfObject& value, std::string context, std::uint64_t depth) {
@@ -100,7 +112,8 @@ class Inspector {
     return object_resolution::resolve_optional(document_, value, limits_.max_reference_depth);
   }
 
-  PdfResult<const PdfObject*> resolved_entry(const PdfDictionary& dictionary, std::string_view key) const {
+  PdfResult<const PdfObject*> resolved_entry(const PdfDictionary& dictionary,
+                                             std::string_view key) const {
     const auto* value = dictionary.find(key);
     if (value == nullptr) return nullptr;
     return resolve(*value);
@@ -116,7 +129,8 @@ class Inspector {
       Work work = std::move(pending.back());
       pending.pop_back();
       const auto size = pending.size();
-      auto done = work.kind == Work::Kind::Action ? inspect_action(work, pending) : inspect_outline(work, pending);
+      auto done = work.kind == Work::Kind::Action ? inspect_action(work, pending)
+                                                  : inspect_outline(work, pending);
       if (!done) return done;
       // Children were pushed in the order they are to be checked: reverse them for the stack.
       std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(size), pending.end());
@@ -134,56 +148,64 @@ class Inspector {
     if (id && !seen_actions_.insert(*id).second) return {};
     const auto& context = work.context;
 
-    const auto type = object_resolution::resolved_name(document_, *action, "S", limits_.max_reference_depth);
+    const auto type =
+        object_resolution::resolved_name(document_, *action, "S", limits_.max_reference_depth);
     if (!type) return std::unexpected(type.error());
     if (*type == "Rendition") {
       if (auto clip = inspect_rendition_media_clip(*action, context); !clip) return clip;
     }
     if (!listed(kPdfA1Types, *type)) {
-      summary_.invalid_action_types.push_back(RuleFailure{id, fmt::format("{} has a missing or forbidden /S", context)});
+      summary_.invalid_action_types.push_back(
+          RuleFailure{id, fmt::format("{} has a missing or forbidden /S", context)});
     }
     if (!listed(kPdfA2Types, *type)) {
       summary_.invalid_action_types_pdfa2.push_back(
           RuleFailure{id, fmt::format("{} has a missing or forbidden /S", context)});
     }
     if (*type == "Named") {
-      const auto named = object_resolution::resolved_name(document_, *action, "N", limits_.max_reference_depth);
+      const auto named =
+          object_resolution::resolved_name(document_, *action, "N", limits_.max_reference_depth);
       if (!named) return std::unexpected(named.error());
       if (!listed(kNamedActions, *named)) {
         summary_.invalid_named_actions.push_back(
             RuleFailure{id, fmt::format("{} has a missing or forbidden named action /N", context)});
       }
     }
-    if ((*type == "GoToR" || *type == "SubmitForm") && object_resolution::contains_key(*action, "F")) {
+    if ((*type == "GoToR" || *type == "SubmitForm") &&
+        object_resolution::contains_key(*action, "F")) {
       if (auto checked = inspect_action_file_spec(*action, id, context); !checked) return checked;
     }
     if (const auto* next = action->find("Next")) {
       const auto resolved_next = resolve(*next);
       if (!resolved_next) return std::unexpected(resolved_next.error());
       if (*resolved_next != nullptr && (*resolved_next)->as_dictionary() != nullptr) {
-        children.push_back(Work::action(*next, fmt::format("{} /Next", context), work.depth + 1, false));
+        children.push_back(
+            Work::action(*next, fmt::format("{} /Next", context), work.depth + 1, false));
       } else if (*resolved_next != nullptr && (*resolved_next)->as_array() != nullptr) {
         const auto& elements = *(*resolved_next)->as_array();
         for (std::size_t index = 0; index < elements.size(); ++index) {
-          children.push_back(
-              Work::action(elements[index], fmt::format("{} /Next[{}]", context, index), work.depth + 1, false));
+          children.push_back(Work::action(
+              elements[index], fmt::format("{} /Next[{}]", context, index), work.depth + 1, false));
         }
       }
     }
     return {};
   }
 
-  PdfResult<void> inspect_action_file_spec(const PdfDictionary& action, std::optional<PdfObjectId> id,
+  PdfResult<void> inspect_action_file_spec(const PdfDictionary& action,
+                                           std::optional<PdfObjectId> id,
                                            const std::string& context) {
     const auto depth = limits_.max_reference_depth;
     const PdfObject& value = *action.find("F");
     const auto resolved = resolve(value);
     if (!resolved) return std::unexpected(resolved.error());
-    const PdfDictionary* spec = *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
+    const PdfDictionary* spec =
+        *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
     if (spec != nullptr && object_resolution::contains_key(*spec, "EF")) {
-      if (!object_resolution::contains_key(*spec, "F") || !object_resolution::contains_key(*spec, "UF")) {
-        summary_.file_specs_missing_f_or_uf.push_back(
-            RuleFailure{id, fmt::format("{} /F embedded-file specification is missing /F or /UF", context)});
+      if (!object_resolution::contains_key(*spec, "F") ||
+          !object_resolution::contains_key(*spec, "UF")) {
+        summary_.file_specs_missing_f_or_uf.push_back(RuleFailure{
+            id, fmt::format("{} /F embedded-file specification is missing /F or /UF", context)});
       }
       auto names = object_resolution::has_non_empty_string_entry(document_, *spec, "F", depth);
       if (!names) return std::unexpected(names.error());
@@ -193,21 +215,26 @@ class Inspector {
       }
       if (!*names) {
         summary_.file_specs_missing_or_empty_f_or_uf.push_back(RuleFailure{
-            id, fmt::format("{} /F embedded-file specification is missing or has an empty /F or /UF", context)});
+            id,
+            fmt::format("{} /F embedded-file specification is missing or has an empty /F or /UF",
+                        context)});
       }
     }
-    const auto finding = file_spec::inspect(document_, value, limits_, fmt::format("{} /F", context));
+    const auto finding =
+        file_spec::inspect(document_, value, limits_, fmt::format("{} /F", context));
     if (!finding) return std::unexpected(finding.error());
     if (*finding) summary_.file_specs_with_embedded_files.push_back(std::move(**finding));
     return {};
   }
 
-  PdfResult<void> inspect_rendition_media_clip(const PdfDictionary& action, const std::string& context) {
+  PdfResult<void> inspect_rendition_media_clip(const PdfDictionary& action,
+                                               const std::string& context) {
     const auto rendition = resolved_entry(action, "R");
     if (!rendition) return std::unexpected(rendition.error());
     const PdfDictionary* media = shaped(*rendition, true);
     if (media == nullptr) return {};
-    const auto kind = object_resolution::resolved_name(document_, *media, "S", limits_.max_reference_depth);
+    const auto kind =
+        object_resolution::resolved_name(document_, *media, "S", limits_.max_reference_depth);
     if (!kind) return std::unexpected(kind.error());
     if (*kind != "MR") return {};
     if (!object_resolution::contains_key(*media, "C")) return {};
@@ -217,24 +244,29 @@ class Inspector {
     if (!resolved) return std::unexpected(resolved.error());
     const PdfDictionary* clip = shaped(*resolved, true);
     if (clip == nullptr) return {};
-    const auto has_ct = object_resolution::has_non_null_entry(document_, *clip, "CT", limits_.max_reference_depth);
+    const auto has_ct =
+        object_resolution::has_non_null_entry(document_, *clip, "CT", limits_.max_reference_depth);
     if (!has_ct) return std::unexpected(has_ct.error());
     const auto alt_ok = has_correct_media_clip_alt(document_, *clip, limits_);
     if (!alt_ok) return std::unexpected(alt_ok.error());
     if (id && !seen_media_clips_.insert(*id).second) return {};
     if (!*has_ct) {
-      summary_.media_clips_missing_ct.push_back(RuleFailure{id, fmt::format("{} media clip is missing /CT", context)});
+      summary_.media_clips_missing_ct.push_back(
+          RuleFailure{id, fmt::format("{} media clip is missing /CT", context)});
     }
     if (!*alt_ok) {
-      summary_.media_clips_missing_alt.push_back(
-          RuleFailure{id, fmt::format("{} media clip is missing /Alt or /Alt has an incorrect value", context)});
+      summary_.media_clips_missing_alt.push_back(RuleFailure{
+          id,
+          fmt::format("{} media clip is missing /Alt or /Alt has an incorrect value", context)});
     }
     return {};
   }
 
   template <std::size_t N>
-  PdfResult<void> inspect_additional_actions(const PdfObject* value, const std::array<std::string_view, N>& triggers,
-                                             std::string_view context, std::uint64_t depth, bool dictionary_based) {
+  PdfResult<void> inspect_additional_actions(const PdfObject* value,
+                                             const std::array<std::string_view, N>& triggers,
+                                             std::string_view context, std::uint64_t depth,
+                                             bool dictionary_based) {
     if (value == nullptr) return {};
     const auto resolved = resolve(*value);
     if (!resolved) return std::unexpected(resolved.error());
@@ -242,7 +274,8 @@ class Inspector {
     if (actions == nullptr) return {};
     for (const auto trigger : triggers) {
       if (!object_resolution::contains_key(*actions, trigger)) continue;
-      auto checked = walk(Work::action(*actions->find(trigger), fmt::format("{} /{}", context, trigger), depth, false));
+      auto checked = walk(Work::action(*actions->find(trigger),
+                                       fmt::format("{} /{}", context, trigger), depth, false));
       if (!checked) return checked;
     }
     return {};
@@ -264,15 +297,19 @@ class Inspector {
     if (item == nullptr) return {};
     const auto id = work.value->as_reference();
     if (id && !seen_outlines_.insert(*id).second) return {};
-    summary_.outline_entries.push_back(RuleFailure{id, fmt::format("{} is an outline entry", work.context)});
+    summary_.outline_entries.push_back(
+        RuleFailure{id, fmt::format("{} is an outline entry", work.context)});
     if (object_resolution::contains_key(*item, "A")) {
-      children.push_back(Work::action(*item->find("A"), fmt::format("{} /A", work.context), work.depth, true));
+      children.push_back(
+          Work::action(*item->find("A"), fmt::format("{} /A", work.context), work.depth, true));
     }
     if (object_resolution::contains_key(*item, "First")) {
-      children.push_back(Work::outline(*item->find("First"), fmt::format("{} child", work.context), work.depth + 1));
+      children.push_back(Work::outline(*item->find("First"), fmt::format("{} child", work.context),
+                                       work.depth + 1));
     }
     if (object_resolution::contains_key(*item, "Next")) {
-      children.push_back(Work::outline(*item->find("Next"), fmt::format("{} sibling", work.context), work.depth + 1));
+      children.push_back(Work::outline(*item->find("Next"), fmt::format("{} sibling", work.context),
+                                       work.depth + 1));
     }
     return {};
   }
@@ -287,8 +324,8 @@ class Inspector {
         summary_.pages_with_additional_actions.push_back(
             RuleFailure{entry.object_id(), fmt::format("page {} contains /AA", page_number)});
       }
-      if (auto checked = inspect_additional_actions(page->find("AA"), kPageTriggers,
-                                                    fmt::format("page {} /AA", page_number), 0, false);
+      if (auto checked = inspect_additional_actions(
+              page->find("AA"), kPageTriggers, fmt::format("page {} /AA", page_number), 0, false);
           !checked) {
         return checked;
       }
@@ -297,13 +334,15 @@ class Inspector {
       if (*annots == nullptr || (*annots)->as_array() == nullptr) continue;
       const auto& elements = *(*annots)->as_array();
       for (std::size_t index = 0; index < elements.size(); ++index) {
-        if (auto checked = inspect_annotation(elements[index], index, page_number); !checked) return checked;
+        if (auto checked = inspect_annotation(elements[index], index, page_number); !checked)
+          return checked;
       }
     }
     return {};
   }
 
-  PdfResult<void> inspect_annotation(const PdfObject& element, std::size_t index, std::uint64_t page_number) {
+  PdfResult<void> inspect_annotation(const PdfObject& element, std::size_t index,
+                                     std::uint64_t page_number) {
     const auto resolved = resolve(element);
     if (!resolved) return std::unexpected(resolved.error());
     if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return {};
@@ -311,12 +350,14 @@ class Inspector {
     const auto id = element.as_reference();
     if (id && !seen_annotations_.insert(*id).second) return {};
     const auto context = fmt::format("annotation {} on page {}", index, page_number);
-    const auto subtype = object_resolution::resolved_name(document_, annotation, "Subtype", limits_.max_reference_depth);
+    const auto subtype = object_resolution::resolved_name(document_, annotation, "Subtype",
+                                                          limits_.max_reference_depth);
     if (!subtype) return std::unexpected(subtype.error());
     const bool has_action = object_resolution::contains_key(annotation, "A");
     if (*subtype == "Widget") {
       if (has_action) {
-        summary_.widgets_with_actions.push_back(RuleFailure{id, fmt::format("{} is a Widget containing /A", context)});
+        summary_.widgets_with_actions.push_back(
+            RuleFailure{id, fmt::format("{} is a Widget containing /A", context)});
       }
       if (object_resolution::contains_key(annotation, "AA")) {
         summary_.widgets_with_additional_actions.push_back(
@@ -324,12 +365,14 @@ class Inspector {
       }
     }
     if (has_action) {
-      if (auto checked = walk(Work::action(*annotation.find("A"), fmt::format("{} /A", context), 0, false)); !checked) {
+      if (auto checked =
+              walk(Work::action(*annotation.find("A"), fmt::format("{} /A", context), 0, false));
+          !checked) {
         return checked;
       }
     }
-    return inspect_additional_actions(annotation.find("AA"), kAnnotationTriggers, fmt::format("{} /AA", context), 0,
-                                      false);
+    return inspect_additional_actions(annotation.find("AA"), kAnnotationTriggers,
+                                      fmt::format("{} /AA", context), 0, false);
   }
 
   PdfResult<void> inspect_acro_form(const PdfObject* value) {
@@ -343,10 +386,11 @@ class Inspector {
         [&](const PdfDictionary& field, std::optional<PdfObjectId> id, std::string_view context,
             std::uint64_t depth) -> PdfResult<void> {
           if (object_resolution::contains_key(field, "AA")) {
-            summary_.fields_with_additional_actions.push_back(RuleFailure{id, fmt::format("{} contains /AA", context)});
+            summary_.fields_with_additional_actions.push_back(
+                RuleFailure{id, fmt::format("{} contains /AA", context)});
           }
-          return inspect_additional_actions(field.find("AA"), kFieldTriggers, fmt::format("{} /AA", context), depth,
-                                            true);
+          return inspect_additional_actions(field.find("AA"), kFieldTriggers,
+                                            fmt::format("{} /AA", context), depth, true);
         });
   }
 
@@ -362,8 +406,9 @@ class Inspector {
 
 }  // namespace
 
-PdfResult<ActionSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                 const SafetyLimits& limits, InspectionNeed need) {
+PdfResult<ActionSummary> inspect(const ReaderDocument& document,
+                                 const std::vector<PageEntry>& pages, const SafetyLimits& limits,
+                                 InspectionNeed need) {
   if (need == InspectionNeed::NotApplicable) return ActionSummary{};
   const auto catalog = catalog::resolve_catalog(document, limits);
   if (!catalog) return std::unexpected(catalog.error());
@@ -371,19 +416,23 @@ PdfResult<ActionSummary> inspect(const ReaderDocument& document, const std::vect
   return Inspector(document, pages, limits).run(**catalog);
 }
 
-PdfResult<bool> has_correct_media_clip_alt(const ReaderDocument& document, const PdfDictionary& media_clip,
+PdfResult<bool> has_correct_media_clip_alt(const ReaderDocument& document,
+                                           const PdfDictionary& media_clip,
                                            const SafetyLimits& limits) {
   const auto* value = media_clip.find("Alt");
   if (value == nullptr) return false;
-  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr || (*resolved)->as_array() == nullptr) return false;
   const auto& entries = *(*resolved)->as_array();
   if (entries.size() % 2 != 0) return false;
   for (std::size_t index = 1; index < entries.size(); index += 2) {
-    const auto text = object_resolution::resolve_optional(document, entries[index], limits.max_reference_depth);
+    const auto text =
+        object_resolution::resolve_optional(document, entries[index], limits.max_reference_depth);
     if (!text) return std::unexpected(text.error());
-    if (*text == nullptr || (*text)->as_string() == nullptr || (*text)->as_string()->empty()) return false;
+    if (*text == nullptr || (*text)->as_string() == nullptr || (*text)->as_string()->empty())
+      return false;
   }
   return true;
 }

@@ -10,8 +10,8 @@
 //
 // Limits: `max_reference_depth` bounds every resolution and the depth of the walk: each step
 // along an outline's /First or /Next, a /Next of an action and a level of the field tree adds one,
-// and a depth beyond the limit is `ReferenceDepth`. The walk keeps its own stack. Other errors: those
-// of the file-specification check. An error ends the run without a partial summary.
+// and a depth beyond the limit is `ReferenceDepth`. The walk keeps its own stack. Other errors:
+// those of the file-specification check. An error ends the run without a partial summary.
 
 #include <vector>
 
@@ -25,12 +25,14 @@
 namespace vorn::actions {
 
 // With `NotApplicable`, or without a catalog, the empty summary.
-PdfResult<ActionSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                 const SafetyLimits& limits, InspectionNeed need);
+PdfResult<ActionSummary> inspect(const platform::ReaderDocument& document,
+                                 const std::vector<PageEntry>& pages, const SafetyLimits& limits,
+                                 InspectionNeed need);
 
 // A media clip's /Alt is an array of even length whose texts (odd positions) are strings of at
 // least one byte; missing, unresolvable or any other kind is not correct.
 PdfResult<bool> has_correct_media_clip_alt(const platform::ReaderDocument& document,
-                                           const platform::PdfDictionary& media_clip, const SafetyLimits& limits);
+                                           const platform::PdfDictionary& media_clip,
+                                           const SafetyLimits& limits);
 
 }  // namespace vorn::actions

@@ -20,10 +20,10 @@ using platform::PdfObject;
 using platform::ReaderDocument;
 
 constexpr std::array<std::string_view, 16> kPdfA1Subtypes = {
-    "Text",      "Link",     "FreeText", "Line",  "Square", "Circle", "Highlight",   "Underline",
-    "Squiggly",  "StrikeOut", "Stamp",   "Ink",   "Popup",  "Widget", "PrinterMark", "TrapNet"};
-constexpr std::array<std::string_view, 6> kPdfA2AddedSubtypes = {"Polygon",        "PolyLine",  "Caret",
-                                                                 "FileAttachment", "Watermark", "Redact"};
+    "Text",     "Link",      "FreeText", "Line", "Square", "Circle", "Highlight",   "Underline",
+    "Squiggly", "StrikeOut", "Stamp",    "Ink",  "Popup",  "Widget", "PrinterMark", "TrapNet"};
+constexpr std::array<std::string_view, 6> kPdfA2AddedSubtypes = {
+    "Polygon", "PolyLine", "Caret", "FileAttachment", "Watermark", "Redact"};
 
 // Single precision's epsilon: the tolerance of the opacity and zero-size tests.
 constexpr float kTolerance = 1.1920929e-7F;
@@ -44,17 +44,20 @@ bool in_pdfa2_list(const std::optional<std::string>& subtype) {
 
 // The value under `key`, resolved as a dictionary or a stream's dictionary; null otherwise.
 PdfResult<const PdfDictionary*> resolved_dictionary_based(const ReaderDocument& document,
-                                                          const PdfDictionary& dictionary, std::string_view key,
+                                                          const PdfDictionary& dictionary,
+                                                          std::string_view key,
                                                           const SafetyLimits& limits) {
   const auto* value = dictionary.find(key);
   if (value == nullptr) return nullptr;
-  const auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   return *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
 }
 
 // The catalog's /StructTreeRoot, as a dictionary; null when there is none.
-PdfResult<const PdfDictionary*> structure_tree_root(const ReaderDocument& document, const SafetyLimits& limits) {
+PdfResult<const PdfDictionary*> structure_tree_root(const ReaderDocument& document,
+                                                    const SafetyLimits& limits) {
   const auto catalog = catalog::resolve_catalog(document, limits);
   if (!catalog) return std::unexpected(catalog.error());
   if (!*catalog) return nullptr;
@@ -69,8 +72,9 @@ std::optional<float> single_precision(const PdfObject& value) {
 }
 
 // The value under `key` resolved, or null.
-PdfResult<const PdfObject*> resolved_value(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                           std::string_view key, const SafetyLimits& limits) {
+PdfResult<const PdfObject*> resolved_value(const ReaderDocument& document,
+                                           const PdfDictionary& dictionary, std::string_view key,
+                                           const SafetyLimits& limits) {
   const auto* value = dictionary.find(key);
   if (value == nullptr) return nullptr;
   return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
@@ -79,11 +83,13 @@ PdfResult<const PdfObject*> resolved_value(const ReaderDocument& document, const
 // The value of the first level of the /Parent chain that has `key`, resolved (null when it does
 // not resolve); none when no level has it.
 PdfResult<std::optional<const PdfObject*>> inherited_value(const ReaderDocument& document,
-                                                           const PdfDictionary& start, std::string_view key,
+                                                           const PdfDictionary& start,
+                                                           std::string_view key,
                                                            const SafetyLimits& limits) {
   const auto depth = limits.max_reference_depth;
   return object_resolution::walk_inherited(
-      document, start, key, depth, [&](const PdfObject& value) -> PdfResult<std::optional<const PdfObject*>> {
+      document, start, key, depth,
+      [&](const PdfObject& value) -> PdfResult<std::optional<const PdfObject*>> {
         const auto resolved = object_resolution::resolve_optional(document, value, depth);
         if (!resolved) return std::unexpected(resolved.error());
         return std::optional<const PdfObject*>(*resolved);
@@ -125,7 +131,8 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
     if (*nums != nullptr && (*nums)->as_array() != nullptr) {
       const auto& pairs = *(*nums)->as_array();
       for (std::size_t index = 0; index + 1 < pairs.size(); index += 2) {
-        if (const auto key = pairs[index].as_integer(); key && !on_pair(*key, pairs[index + 1])) return false;
+        if (const auto key = pairs[index].as_integer(); key && !on_pair(*key, pairs[index + 1]))
+          return false;
       }
     }
     const auto kids = resolved_value(document, node, "Kids", limits);
@@ -166,13 +173,18 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
 PdfResult<bool> element_has_language(const ReaderDocument& document, const PdfDictionary* element,
                                      const SafetyLimits& limits) {
   if (element == nullptr) return false;
-  return object_resolution::has_non_null_entry(document, *element, "Lang", limits.max_reference_depth);
+  return object_resolution::has_non_null_entry(document, *element, "Lang",
+                                               limits.max_reference_depth);
 }
 
 class AnnotationInspector {
  public:
-  AnnotationInspector(const ReaderDocument& document, const SafetyLimits& limits, bool catalog_contains_lang)
-      : document_(document), limits_(limits), catalog_contains_lang_(catalog_contains_lang), elements_(document, limits) {}
+  AnnotationInspector(const ReaderDocument& document, const SafetyLimits& limits,
+                      bool catalog_contains_lang)
+      : document_(document),
+        limits_(limits),
+        catalog_contains_lang_(catalog_contains_lang),
+        elements_(document, limits) {}
 
   PdfResult<void> tabs_pass(const std::vector<PageEntry>& pages) {
     std::uint64_t page_number = 0;
@@ -182,12 +194,15 @@ class AnnotationInspector {
       if (page == nullptr) continue;
       const auto annots = resolved_value(document_, *page, "Annots", limits_);
       if (!annots) return std::unexpected(annots.error());
-      if (*annots == nullptr || (*annots)->as_array() == nullptr || (*annots)->as_array()->empty()) continue;
-      const auto tabs = object_resolution::resolved_name(document_, *page, "Tabs", limits_.max_reference_depth);
+      if (*annots == nullptr || (*annots)->as_array() == nullptr || (*annots)->as_array()->empty())
+        continue;
+      const auto tabs =
+          object_resolution::resolved_name(document_, *page, "Tabs", limits_.max_reference_depth);
       if (!tabs) return std::unexpected(tabs.error());
       if (*tabs == "S") continue;
       summary_.pages_missing_tabs.push_back(
-          RuleFailure{entry.object_id(), fmt::format("page {} has annotations but no /Tabs /S entry", page_number)});
+          RuleFailure{entry.object_id(),
+                      fmt::format("page {} has annotations but no /Tabs /S entry", page_number)});
     }
     return {};
   }
@@ -199,11 +214,13 @@ class AnnotationInspector {
     };
     const auto depth = limits_.max_reference_depth;
 
-    const auto subtype_name = object_resolution::resolved_name(document_, annotation, "Subtype", depth);
+    const auto subtype_name =
+        object_resolution::resolved_name(document_, annotation, "Subtype", depth);
     if (!subtype_name) return std::unexpected(subtype_name.error());
     const std::optional<std::string> subtype =
         *subtype_name ? std::optional<std::string>(std::string(**subtype_name)) : std::nullopt;
-    if (!in_pdfa1_list(subtype)) add(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
+    if (!in_pdfa1_list(subtype))
+      add(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
 
     const auto flags = object_resolution::resolved_integer(document_, annotation, "F", depth);
     if (!flags) return std::unexpected(flags.error());
@@ -219,7 +236,8 @@ class AnnotationInspector {
       const auto element = elements_.find(annotation);
       if (!element) return std::unexpected(element.error());
       if (*element != nullptr) {
-        add(summary_.printer_mark_annotations, "is a visible, in-crop-box PrinterMark annotation included in logical structure");
+        add(summary_.printer_mark_annotations,
+            "is a visible, in-crop-box PrinterMark annotation included in logical structure");
       }
     }
     if (judged_as_visible && is_link) {
@@ -228,34 +246,44 @@ class AnnotationInspector {
       if (annotation_struct_parent_standard_type(document_, *element, limits_) != "Link") {
         add(summary_.links_not_nested_in_link, "is not nested within a Link structure element");
       }
-      const auto contents = object_resolution::has_non_empty_string_entry(document_, annotation, "Contents", depth);
+      const auto contents =
+          object_resolution::has_non_empty_string_entry(document_, annotation, "Contents", depth);
       if (!contents) return std::unexpected(contents.error());
-      if (!*contents) add(summary_.links_missing_contents, "does not include a non-empty /Contents alternate description");
+      if (!*contents)
+        add(summary_.links_missing_contents,
+            "does not include a non-empty /Contents alternate description");
     }
     if (judged_as_visible && !is_link && !is_printer_mark && !is_widget) {
-      if (subtype == "TrapNet") add(summary_.trapnet_annotations, "is a visible, in-crop-box TrapNet annotation");
+      if (subtype == "TrapNet")
+        add(summary_.trapnet_annotations, "is a visible, in-crop-box TrapNet annotation");
       const auto element = elements_.find(annotation);
       if (!element) return std::unexpected(element.error());
       if (annotation_struct_parent_standard_type(document_, *element, limits_) != "Annot") {
-        add(summary_.annotations_not_nested_in_annot, "is not nested within an Annot structure element");
+        add(summary_.annotations_not_nested_in_annot,
+            "is not nested within an Annot structure element");
       }
       bool alt = false;
       if (*element != nullptr) {
-        const auto element_alt = object_resolution::has_non_empty_string_entry(document_, **element, "Alt", depth);
+        const auto element_alt =
+            object_resolution::has_non_empty_string_entry(document_, **element, "Alt", depth);
         if (!element_alt) return std::unexpected(element_alt.error());
         alt = *element_alt;
       }
-      const auto contents = object_resolution::has_non_empty_string_entry(document_, annotation, "Contents", depth);
+      const auto contents =
+          object_resolution::has_non_empty_string_entry(document_, annotation, "Contents", depth);
       if (!contents) return std::unexpected(contents.error());
       if (!alt && !*contents) {
         add(summary_.annotations_missing_contents_or_alt,
-            "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its enclosing structure element");
+            "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its enclosing "
+            "structure element");
       }
     }
 
-    if (!in_pdfa2_list(subtype)) add(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
+    if (!in_pdfa2_list(subtype))
+      add(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
 
-    const auto has_contents = object_resolution::has_non_null_entry(document_, annotation, "Contents", depth);
+    const auto has_contents =
+        object_resolution::has_non_null_entry(document_, annotation, "Contents", depth);
     if (!has_contents) return std::unexpected(has_contents.error());
     if (*has_contents) {
       const auto element = elements_.find(annotation);
@@ -263,7 +291,8 @@ class AnnotationInspector {
       const auto language = element_has_language(document_, *element, limits_);
       if (!language) return std::unexpected(language.error());
       if (!*language && !catalog_contains_lang_) {
-        add(summary_.contents_language_failures, "has /Contents without a tagged-structure or catalog /Lang");
+        add(summary_.contents_language_failures,
+            "has /Contents without a tagged-structure or catalog /Lang");
       }
     }
 
@@ -271,15 +300,18 @@ class AnnotationInspector {
       const auto opacity = resolved_value(document_, annotation, "CA", limits_);
       if (!opacity) return std::unexpected(opacity.error());
       if (*opacity != nullptr) {
-        if (const auto value = single_precision(**opacity); value && std::fabs(*value - 1.0F) > kTolerance) {
+        if (const auto value = single_precision(**opacity);
+            value && std::fabs(*value - 1.0F) > kTolerance) {
           add(summary_.invalid_opacities, "has /CA other than 1");
         }
       }
     }
 
-    constexpr std::string_view kNotPrintable = "is not printable or is hidden, invisible, or not viewable";
+    constexpr std::string_view kNotPrintable =
+        "is not printable or is hidden, invisible, or not viewable";
     if (!*flags) {
-      if (subtype != "Popup") add(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
+      if (subtype != "Popup")
+        add(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
       add(summary_.invalid_flags, kNotPrintable);
     } else if ((**flags & kJudgedFlags) != kPrintOnly) {
       add(summary_.invalid_flags, kNotPrintable);
@@ -303,13 +335,14 @@ class AnnotationInspector {
 
  private:
   template <typename Add>
-  PdfResult<void> inspect_appearance(const PdfDictionary& annotation, const std::optional<std::string>& subtype,
-                                     const Add& add) {
+  PdfResult<void> inspect_appearance(const PdfDictionary& annotation,
+                                     const std::optional<std::string>& subtype, const Add& add) {
     if (!object_resolution::contains_key(annotation, "AP")) {
       if (subtype == "Link" || subtype == "Popup") return {};
       const auto zero = zero_annotation_rect(document_, annotation, limits_);
       if (!zero) return std::unexpected(zero.error());
-      if (!*zero) add(summary_.missing_appearances_pdfa2, "has no required /AP appearance dictionary");
+      if (!*zero)
+        add(summary_.missing_appearances_pdfa2, "has no required /AP appearance dictionary");
       return {};
     }
     const auto appearance = resolved_value(document_, annotation, "AP", limits_);
@@ -317,17 +350,19 @@ class AnnotationInspector {
     if (*appearance == nullptr || (*appearance)->as_dictionary() == nullptr) return {};
     const auto& entries = (*appearance)->as_dictionary()->entries();
     if (entries.size() != 1 || entries.front().key != "N") {
-      add(summary_.invalid_appearance_entries, "has an /AP dictionary with entries other than only /N");
+      add(summary_.invalid_appearance_entries,
+          "has an /AP dictionary with entries other than only /N");
       return {};
     }
-    const auto normal =
-        object_resolution::resolve_optional(document_, entries.front().value, limits_.max_reference_depth);
+    const auto normal = object_resolution::resolve_optional(document_, entries.front().value,
+                                                            limits_.max_reference_depth);
     if (!normal) return std::unexpected(normal.error());
     const auto field_type = inherited_field_type(document_, annotation, limits_);
     if (!field_type) return std::unexpected(field_type.error());
     if (subtype == "Widget" && *field_type == "Btn") {
       if (*normal != nullptr && (*normal)->as_dictionary() != nullptr) {
-        const auto has_stream = contains_appearance_stream(document_, *(*normal)->as_dictionary(), limits_);
+        const auto has_stream =
+            contains_appearance_stream(document_, *(*normal)->as_dictionary(), limits_);
         if (!has_stream) return std::unexpected(has_stream.error());
         if (*has_stream) return {};
       }
@@ -355,15 +390,17 @@ RuleFailure annotation_failure(std::optional<PdfObjectId> object_id, std::string
   return RuleFailure{object_id, fmt::format("{} {}", context, detail)};
 }
 
-PdfResult<AnnotationSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                     bool catalog_contains_lang, const SafetyLimits& limits, InspectionNeed need) {
+PdfResult<AnnotationSummary> inspect(const ReaderDocument& document,
+                                     const std::vector<PageEntry>& pages,
+                                     bool catalog_contains_lang, const SafetyLimits& limits,
+                                     InspectionNeed need) {
   if (need == InspectionNeed::NotApplicable) return AnnotationSummary{};
   AnnotationInspector inspector(document, limits, catalog_contains_lang);
   if (auto tabs = inspector.tabs_pass(pages); !tabs) return std::unexpected(tabs.error());
   auto walk = content_support::for_each_page_annotation(
       document, pages, limits,
-      [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index, const PdfDictionary& annotation,
-          std::optional<PdfObjectId> id) {
+      [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index,
+          const PdfDictionary& annotation, std::optional<PdfObjectId> id) {
         const auto context = fmt::format("annotation {} on page {}", index, page_number);
         return inspector.inspect_annotation(page, annotation, id, context);
       });
@@ -378,8 +415,8 @@ PdfResult<const PdfDictionary*> annotation_structure_element(const ReaderDocumen
 }
 
 PdfResult<const PdfDictionary*> StructureElementFinder::find(const PdfDictionary& annotation) {
-  const auto key =
-      object_resolution::resolved_integer(document_, annotation, "StructParent", limits_.max_reference_depth);
+  const auto key = object_resolution::resolved_integer(document_, annotation, "StructParent",
+                                                       limits_.max_reference_depth);
   if (!key) return std::unexpected(key.error());
   if (!*key) return nullptr;
   if (!indexed_) {
@@ -399,29 +436,33 @@ PdfResult<const PdfDictionary*> StructureElementFinder::find(const PdfDictionary
   const auto value = (*index_)->find(**key);
   if (!value) return std::unexpected(value.error());
   if (*value == nullptr) return nullptr;
-  const auto element = object_resolution::resolve_optional(document_, **value, limits_.max_reference_depth);
+  const auto element =
+      object_resolution::resolve_optional(document_, **value, limits_.max_reference_depth);
   if (!element) return std::unexpected(element.error());
   return *element != nullptr ? (*element)->as_dictionary() : nullptr;
 }
 
-PdfResult<const PdfObject*> find_number_tree_entry(const ReaderDocument& document, const PdfDictionary& node,
-                                                   std::int64_t key, const SafetyLimits& limits) {
+PdfResult<const PdfObject*> find_number_tree_entry(const ReaderDocument& document,
+                                                   const PdfDictionary& node, std::int64_t key,
+                                                   const SafetyLimits& limits) {
   const PdfObject* found = nullptr;
-  auto walk = walk_number_tree(document, node, limits, [&](std::int64_t pair_key, const PdfObject& value) {
-    if (pair_key != key) return true;
-    found = &value;
-    return false;
-  });
+  auto walk =
+      walk_number_tree(document, node, limits, [&](std::int64_t pair_key, const PdfObject& value) {
+        if (pair_key != key) return true;
+        found = &value;
+        return false;
+      });
   if (!walk) return std::unexpected(walk.error());
   return found;
 }
 
 ParentTreeIndex::ParentTreeIndex(const ReaderDocument& document, const PdfDictionary& tree,
                                  const SafetyLimits& limits) {
-  auto walk = walk_number_tree(document, tree, limits, [&](std::int64_t key, const PdfObject& value) {
-    entries_.try_emplace(key, &value);
-    return true;
-  });
+  auto walk =
+      walk_number_tree(document, tree, limits, [&](std::int64_t key, const PdfObject& value) {
+        entries_.try_emplace(key, &value);
+        return true;
+      });
   if (!walk) end_error_ = walk.error();
 }
 
@@ -431,10 +472,11 @@ PdfResult<const PdfObject*> ParentTreeIndex::find(std::int64_t key) const {
   return nullptr;
 }
 
-std::optional<std::string_view> annotation_struct_parent_standard_type(const ReaderDocument& document,
-                                                                       const PdfDictionary* element,
-                                                                       const SafetyLimits& limits) {
-  const auto is_recognised = [](std::string_view name) { return name == "Link" || name == "Form" || name == "Annot"; };
+std::optional<std::string_view> annotation_struct_parent_standard_type(
+    const ReaderDocument& document, const PdfDictionary* element, const SafetyLimits& limits) {
+  const auto is_recognised = [](std::string_view name) {
+    return name == "Link" || name == "Form" || name == "Annot";
+  };
   if (element == nullptr) return std::nullopt;
   const auto* type_value = element->find("S");
   const std::string* type = type_value != nullptr ? type_value->as_name() : nullptr;
@@ -447,13 +489,15 @@ std::optional<std::string_view> annotation_struct_parent_standard_type(const Rea
   if (!role_map || *role_map == nullptr) return std::nullopt;
   // A chain longer than the role map has entries has met a name twice: it is a cycle and can
   // never reach a standard type, so the lookups stop there even when the limits are lifted.
-  const std::uint64_t lookups = std::min<std::uint64_t>(limits.max_object_count, (*role_map)->size() + 1);
+  const std::uint64_t lookups =
+      std::min<std::uint64_t>(limits.max_object_count, (*role_map)->size() + 1);
   std::string_view current = *type;
   for (std::uint64_t lookup = 0; lookup < lookups; ++lookup) {
     if (is_recognised(current)) return current;
     const auto* mapped = (*role_map)->find(current);
     if (mapped == nullptr) return std::nullopt;
-    const auto resolved = object_resolution::resolve_optional(document, *mapped, limits.max_reference_depth);
+    const auto resolved =
+        object_resolution::resolve_optional(document, *mapped, limits.max_reference_depth);
     if (!resolved || *resolved == nullptr) return std::nullopt;
     const std::string* name = (*resolved)->as_name();
     if (name == nullptr) return std::nullopt;
@@ -462,15 +506,18 @@ std::optional<std::string_view> annotation_struct_parent_standard_type(const Rea
   return std::nullopt;
 }
 
-PdfResult<bool> annotation_has_language(const ReaderDocument& document, const PdfDictionary& annotation,
+PdfResult<bool> annotation_has_language(const ReaderDocument& document,
+                                        const PdfDictionary& annotation,
                                         const SafetyLimits& limits) {
   const auto element = annotation_structure_element(document, annotation, limits);
   if (!element) return std::unexpected(element.error());
   return element_has_language(document, *element, limits);
 }
 
-PdfResult<bool> annotation_is_outside_crop_box(const ReaderDocument& document, const PdfDictionary& page,
-                                               const PdfDictionary& annotation, const SafetyLimits& limits) {
+PdfResult<bool> annotation_is_outside_crop_box(const ReaderDocument& document,
+                                               const PdfDictionary& page,
+                                               const PdfDictionary& annotation,
+                                               const SafetyLimits& limits) {
   const auto rect = resolved_rectangle(document, annotation, "Rect", limits);
   if (!rect) return std::unexpected(rect.error());
   const auto crop = inherited_value(document, page, "CropBox", limits);
@@ -492,11 +539,12 @@ PdfResult<bool> annotation_is_outside_crop_box(const ReaderDocument& document, c
   return inner[0] < outer[0] || inner[1] < outer[1] || inner[2] > outer[2] || inner[3] > outer[3];
 }
 
-PdfResult<bool> zero_annotation_rect(const ReaderDocument& document, const PdfDictionary& annotation,
-                                     const SafetyLimits& limits) {
+PdfResult<bool> zero_annotation_rect(const ReaderDocument& document,
+                                     const PdfDictionary& annotation, const SafetyLimits& limits) {
   const auto value = resolved_value(document, annotation, "Rect", limits);
   if (!value) return std::unexpected(value.error());
-  if (*value == nullptr || (*value)->as_array() == nullptr || (*value)->as_array()->size() != 4) return false;
+  if (*value == nullptr || (*value)->as_array() == nullptr || (*value)->as_array()->size() != 4)
+    return false;
   std::array<float, 4> corners{};
   for (std::size_t index = 0; index < 4; ++index) {
     const auto corner = single_precision((*(*value)->as_array())[index]);
@@ -504,7 +552,8 @@ PdfResult<bool> zero_annotation_rect(const ReaderDocument& document, const PdfDi
     corners[index] = *corner;
   }
   // A NaN difference compares false and so is not of zero size.
-  return std::fabs(corners[0] - corners[2]) <= kTolerance && std::fabs(corners[1] - corners[3]) <= kTolerance;
+  return std::fabs(corners[0] - corners[2]) <= kTolerance &&
+         std::fabs(corners[1] - corners[3]) <= kTolerance;
 }
 
 PdfResult<std::optional<std::string>> inherited_field_type(const ReaderDocument& document,
@@ -512,22 +561,25 @@ PdfResult<std::optional<std::string>> inherited_field_type(const ReaderDocument&
                                                            const SafetyLimits& limits) {
   const auto value = inherited_value(document, dictionary, "FT", limits);
   if (!value) return std::unexpected(value.error());
-  if (!*value || **value == nullptr || (**value)->as_name() == nullptr) return std::optional<std::string>();
+  if (!*value || **value == nullptr || (**value)->as_name() == nullptr)
+    return std::optional<std::string>();
   return std::optional<std::string>(*(**value)->as_name());
 }
 
-PdfResult<bool> contains_appearance_stream(const ReaderDocument& document, const PdfDictionary& subdictionary,
+PdfResult<bool> contains_appearance_stream(const ReaderDocument& document,
+                                           const PdfDictionary& subdictionary,
                                            const SafetyLimits& limits) {
   for (const auto& entry : subdictionary.entries()) {
-    const auto resolved = object_resolution::resolve_optional(document, entry.value, limits.max_reference_depth);
+    const auto resolved =
+        object_resolution::resolve_optional(document, entry.value, limits.max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     if (*resolved != nullptr && (*resolved)->as_stream() != nullptr) return true;
   }
   return false;
 }
 
-PdfResult<bool> contains_array(const ReaderDocument& document, const PdfDictionary& dictionary, std::string_view key,
-                               const SafetyLimits& limits) {
+PdfResult<bool> contains_array(const ReaderDocument& document, const PdfDictionary& dictionary,
+                               std::string_view key, const SafetyLimits& limits) {
   const auto value = resolved_value(document, dictionary, key, limits);
   if (!value) return std::unexpected(value.error());
   return *value != nullptr && (*value)->as_array() != nullptr;
@@ -546,7 +598,8 @@ std::optional<Rectangle> rectangle(const PdfObject& value) {
 }
 
 PdfResult<std::optional<Rectangle>> resolved_rectangle(const ReaderDocument& document,
-                                                       const PdfDictionary& dictionary, std::string_view key,
+                                                       const PdfDictionary& dictionary,
+                                                       std::string_view key,
                                                        const SafetyLimits& limits) {
   const auto value = resolved_value(document, dictionary, key, limits);
   if (!value) return std::unexpected(value.error());

@@ -32,8 +32,10 @@ namespace vorn::annotations {
 
 // Walks every page's annotations and fills the summary. With `NotApplicable` the empty summary
 // comes back at once, without reading the document.
-PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                     bool catalog_contains_lang, const SafetyLimits& limits, InspectionNeed need);
+PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument& document,
+                                     const std::vector<PageEntry>& pages,
+                                     bool catalog_contains_lang, const SafetyLimits& limits,
+                                     InspectionNeed need);
 
 // One finding: "{context} {detail}".
 RuleFailure annotation_failure(std::optional<PdfObjectId> object_id, std::string_view context,
@@ -41,9 +43,9 @@ RuleFailure annotation_failure(std::optional<PdfObjectId> object_id, std::string
 
 // The structure element that the annotation's /StructParent names in the parent tree: a
 // dictionary, or null when any step of the way is missing or of the wrong kind.
-PdfResult<const platform::PdfDictionary*> annotation_structure_element(const platform::ReaderDocument& document,
-                                                                       const platform::PdfDictionary& annotation,
-                                                                       const SafetyLimits& limits);
+PdfResult<const platform::PdfDictionary*> annotation_structure_element(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& annotation,
+    const SafetyLimits& limits);
 
 // Every key of a number tree with its first value in search order, read in one walk: a lookup
 // answers what `find_number_tree_entry` would (the value, none, or the error the search meets
@@ -81,19 +83,20 @@ class StructureElementFinder {
 // Errors: `ReferenceDepth` for a node deeper than `max_reference_depth` or a kid that is already
 // on the current path; `TooManyObjects` (steps, max_object_count) past `max_object_count` nodes.
 // The walk keeps its own stack.
-PdfResult<const platform::PdfObject*> find_number_tree_entry(const platform::ReaderDocument& document,
-                                                             const platform::PdfDictionary& node, std::int64_t key,
-                                                             const SafetyLimits& limits);
+PdfResult<const platform::PdfObject*> find_number_tree_entry(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& node, std::int64_t key,
+    const SafetyLimits& limits);
 
 // The standard type Link, Form or Annot that the element's /S (a direct name) reaches through
 // the role map; none for any other type, a missing element, or a role-map cycle.
-std::optional<std::string_view> annotation_struct_parent_standard_type(const platform::ReaderDocument& document,
-                                                                       const platform::PdfDictionary* element,
-                                                                       const SafetyLimits& limits);
+std::optional<std::string_view> annotation_struct_parent_standard_type(
+    const platform::ReaderDocument& document, const platform::PdfDictionary* element,
+    const SafetyLimits& limits);
 
 // The annotation's structure element exists and has a /Lang that resolves to a non-null value.
 PdfResult<bool> annotation_has_language(const platform::ReaderDocument& document,
-                                        const platform::PdfDictionary& annotation, const SafetyLimits& limits);
+                                        const platform::PdfDictionary& annotation,
+                                        const SafetyLimits& limits);
 
 // The annotation's /Rect is not contained in the page's crop box (or media box when no crop
 // box resolves). An unreadable /Rect or box is never outside; the box edge counts as inside.
@@ -104,13 +107,14 @@ PdfResult<bool> annotation_is_outside_crop_box(const platform::ReaderDocument& d
 
 // /Rect is four direct numbers whose width and height are zero within 2^-23 (single precision).
 PdfResult<bool> zero_annotation_rect(const platform::ReaderDocument& document,
-                                     const platform::PdfDictionary& annotation, const SafetyLimits& limits);
+                                     const platform::PdfDictionary& annotation,
+                                     const SafetyLimits& limits);
 
 // The /FT of the first level of the /Parent chain (the annotation first) that has one, when it
 // resolves to a name.
-PdfResult<std::optional<std::string>> inherited_field_type(const platform::ReaderDocument& document,
-                                                           const platform::PdfDictionary& dictionary,
-                                                           const SafetyLimits& limits);
+PdfResult<std::optional<std::string>> inherited_field_type(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& dictionary,
+    const SafetyLimits& limits);
 
 // Some value of `subdictionary` resolves to a stream.
 PdfResult<bool> contains_appearance_stream(const platform::ReaderDocument& document,
@@ -118,8 +122,9 @@ PdfResult<bool> contains_appearance_stream(const platform::ReaderDocument& docum
                                            const SafetyLimits& limits);
 
 // The value under `key` resolves to an array.
-PdfResult<bool> contains_array(const platform::ReaderDocument& document, const platform::PdfDictionary& dictionary,
-                               std::string_view key, const SafetyLimits& limits);
+PdfResult<bool> contains_array(const platform::ReaderDocument& document,
+                               const platform::PdfDictionary& dictionary, std::string_view key,
+                               const SafetyLimits& limits);
 
 using Rectangle = std::array<double, 4>;
 
@@ -128,7 +133,8 @@ std::optional<Rectangle> rectangle(const platform::PdfObject& value);
 // `rectangle` of the value under `key`, resolved first.
 PdfResult<std::optional<Rectangle>> resolved_rectangle(const platform::ReaderDocument& document,
                                                        const platform::PdfDictionary& dictionary,
-                                                       std::string_view key, const SafetyLimits& limits);
+                                                       std::string_view key,
+                                                       const SafetyLimits& limits);
 // (min x, min y, max x, max y).
 Rectangle normalized_rectangle(const Rectangle& rectangle);
 

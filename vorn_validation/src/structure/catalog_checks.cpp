@@ -59,16 +59,17 @@ bool has_any_key(const PdfDictionary& dictionary, std::initializer_list<std::str
 }
 
 // The resolved value of `key` in `owner`, or null; a missing key or target gives null.
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document, const PdfDictionary& owner,
-                                           std::string_view key, std::uint64_t depth) {
+PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
+                                           const PdfDictionary& owner, std::string_view key,
+                                           std::uint64_t depth) {
   const PdfObject* value = owner.find(key);
   if (value == nullptr) return nullptr;
   return object_resolution::resolve_optional(document, *value, depth);
 }
 
 // `resolved_entry` read tolerantly: every error reads as absent.
-const PdfObject* tolerant_entry(const ReaderDocument& document, const PdfDictionary& owner, std::string_view key,
-                                std::uint64_t depth) {
+const PdfObject* tolerant_entry(const ReaderDocument& document, const PdfDictionary& owner,
+                                std::string_view key, std::uint64_t depth) {
   auto value = resolved_entry(document, owner, key, depth);
   return value ? *value : nullptr;
 }
@@ -86,10 +87,13 @@ PdfResult<void> inspect_signature_references(const ReaderDocument& document, std
     for (const PdfObject& element : *array) {
       auto reference = object_resolution::resolve_optional(document, element, depth);
       if (!reference) return std::unexpected(reference.error());
-      const PdfDictionary* signature = *reference != nullptr ? (*reference)->as_dictionary() : nullptr;
-      if (signature != nullptr && has_any_key(*signature, {"DigestLocation", "DigestMethod", "DigestValue"})) {
-        findings.push_back(
-            RuleFailure{entry.id, "signature reference contains a forbidden digest key in the presence of DocMDP"});
+      const PdfDictionary* signature =
+          *reference != nullptr ? (*reference)->as_dictionary() : nullptr;
+      if (signature != nullptr &&
+          has_any_key(*signature, {"DigestLocation", "DigestMethod", "DigestValue"})) {
+        findings.push_back(RuleFailure{
+            entry.id,
+            "signature reference contains a forbidden digest key in the presence of DocMDP"});
       }
     }
   }
@@ -113,19 +117,24 @@ void record_catalog_flags(const PdfDictionary& catalog, DocumentFeatureSummary& 
 }
 
 CatalogLanguage inspect_catalog_language(const ReaderDocument& document, const SafetyLimits& limits,
-                                         const PdfDictionary& catalog, std::optional<PdfObjectId> catalog_id) {
+                                         const PdfDictionary& catalog,
+                                         std::optional<PdfObjectId> catalog_id) {
   constexpr std::string_view kContext = "document catalog";
   return CatalogLanguage{
       .pdfa1 = language::inspect_dictionary(document, limits, catalog, catalog_id, kContext),
-      .pdfa23 = language::inspect_dictionary_pdfa23(document, limits, catalog, catalog_id, kContext),
-      .pdfua1 = language::inspect_dictionary_pdfua1(document, limits, catalog, catalog_id, kContext)};
+      .pdfa23 =
+          language::inspect_dictionary_pdfa23(document, limits, catalog, catalog_id, kContext),
+      .pdfua1 =
+          language::inspect_dictionary_pdfua1(document, limits, catalog, catalog_id, kContext)};
 }
 
-PdfResult<BoundarySize> page_boundary_size(const ReaderDocument& document, const PdfDictionary& page,
-                                           std::string_view key, const SafetyLimits& limits) {
+PdfResult<BoundarySize> page_boundary_size(const ReaderDocument& document,
+                                           const PdfDictionary& page, std::string_view key,
+                                           const SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
   auto box = object_resolution::walk_inherited(
-      document, page, key, depth, [&](const PdfObject& value) -> PdfResult<std::optional<BoundarySize>> {
+      document, page, key, depth,
+      [&](const PdfObject& value) -> PdfResult<std::optional<BoundarySize>> {
         auto resolved = object_resolution::resolve_optional(document, value, depth);
         if (!resolved) return std::unexpected(resolved.error());
         if (*resolved == nullptr) return std::optional<BoundarySize>();
@@ -137,7 +146,8 @@ PdfResult<BoundarySize> page_boundary_size(const ReaderDocument& document, const
 
 PdfResult<void> inspect_pages(const ReaderDocument& document, const std::vector<PageEntry>& pages,
                               const SafetyLimits& limits, DocumentFeatureSummary& summary) {
-  static constexpr std::array<std::string_view, 5> kBoxes{"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+  static constexpr std::array<std::string_view, 5> kBoxes{"MediaBox", "CropBox", "BleedBox",
+                                                          "TrimBox", "ArtBox"};
   std::size_t number = 0;
   for (const PageEntry& entry : pages) {
     ++number;
@@ -145,7 +155,8 @@ PdfResult<void> inspect_pages(const ReaderDocument& document, const std::vector<
     if (page == nullptr) continue;
     const std::optional<PdfObjectId> page_id = entry.object_id();
     if (contains_key(*page, "PresSteps")) {
-      summary.pages_with_pres_steps.push_back(RuleFailure{page_id, fmt::format("page {} contains /PresSteps", number)});
+      summary.pages_with_pres_steps.push_back(
+          RuleFailure{page_id, fmt::format("page {} contains /PresSteps", number)});
     }
     for (std::string_view key : kBoxes) {
       auto size = page_boundary_size(document, *page, key, limits);
@@ -159,15 +170,17 @@ PdfResult<void> inspect_pages(const ReaderDocument& document, const std::vector<
   return {};
 }
 
-PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document, const PdfDictionary& catalog,
-                                          const SafetyLimits& limits, DocumentFeatureSummary& summary) {
+PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document,
+                                          const PdfDictionary& catalog, const SafetyLimits& limits,
+                                          DocumentFeatureSummary& summary) {
   const std::uint64_t depth = limits.max_reference_depth;
   auto names_value = resolved_entry(document, catalog, "Names", depth);
   if (!names_value) return std::unexpected(names_value.error());
   const PdfDictionary* names = *names_value != nullptr ? (*names_value)->as_dictionary() : nullptr;
   const std::optional<PdfObjectId> catalog_id = summary.catalog_id;
   if (contains_key(catalog, "Requirements")) {
-    summary.catalog_with_requirements.push_back(RuleFailure{catalog_id, "document catalog contains /Requirements"});
+    summary.catalog_with_requirements.push_back(
+        RuleFailure{catalog_id, "document catalog contains /Requirements"});
   }
   if (names != nullptr && contains_key(*names, "AlternatePresentations")) {
     summary.catalog_with_alternate_presentations.push_back(
@@ -182,9 +195,11 @@ PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document, const 
   }
 
   const PdfObject* permissions = tolerant_entry(document, catalog, "Perms", depth);
-  const PdfDictionary* permissions_dictionary = permissions != nullptr ? permissions->as_dictionary() : nullptr;
+  const PdfDictionary* permissions_dictionary =
+      permissions != nullptr ? permissions->as_dictionary() : nullptr;
   if (permissions_dictionary != nullptr && permissions_dictionary->find("DocMDP") != nullptr) {
-    if (auto searched = inspect_signature_references(document, depth, summary.signature_refs_with_digest_keys);
+    if (auto searched =
+            inspect_signature_references(document, depth, summary.signature_refs_with_digest_keys);
         !searched) {
       return searched;
     }
@@ -207,9 +222,11 @@ PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document, const 
 
   auto acro_form = resolved_entry(document, catalog, "AcroForm", depth);
   if (!acro_form) return std::unexpected(acro_form.error());
-  const PdfDictionary* form = *acro_form != nullptr ? object_resolution::dictionary_based(**acro_form) : nullptr;
+  const PdfDictionary* form =
+      *acro_form != nullptr ? object_resolution::dictionary_based(**acro_form) : nullptr;
   if (form != nullptr && contains_key(*form, "XFA")) {
-    summary.acro_forms_with_xfa.push_back(RuleFailure{catalog_id, "the catalog AcroForm contains /XFA"});
+    summary.acro_forms_with_xfa.push_back(
+        RuleFailure{catalog_id, "the catalog AcroForm contains /XFA"});
   }
   return {};
 }

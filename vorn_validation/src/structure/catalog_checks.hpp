@@ -34,7 +34,8 @@ struct CatalogLanguage {
   std::optional<RuleFailure> pdfa23;
   std::optional<RuleFailure> pdfua1;
 };
-CatalogLanguage inspect_catalog_language(const platform::ReaderDocument& document, const SafetyLimits& limits,
+CatalogLanguage inspect_catalog_language(const platform::ReaderDocument& document,
+                                         const SafetyLimits& limits,
                                          const platform::PdfDictionary& catalog,
                                          std::optional<PdfObjectId> catalog_id);
 
@@ -47,21 +48,23 @@ enum class BoundarySize { Absent, Unjudged, Valid, Invalid };
 // its /Parent chain, the page first, that has the key, judged in 32-bit floating point. A /Parent
 // met twice or more than `max_reference_depth` /Parent steps is `ReferenceDepth`.
 PdfResult<BoundarySize> page_boundary_size(const platform::ReaderDocument& document,
-                                           const platform::PdfDictionary& page, std::string_view key,
-                                           const SafetyLimits& limits);
+                                           const platform::PdfDictionary& page,
+                                           std::string_view key, const SafetyLimits& limits);
 
 // Per page of `pages`, numbered from 1 (a page whose dictionary cannot be found still counts):
 // /PresSteps, then the five boxes in the order MediaBox, CropBox, BleedBox, TrimBox, ArtBox.
 // Findings name the page and carry its id (none for a direct page).
-PdfResult<void> inspect_pages(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                              const SafetyLimits& limits, DocumentFeatureSummary& summary);
+PdfResult<void> inspect_pages(const platform::ReaderDocument& document,
+                              const std::vector<PageEntry>& pages, const SafetyLimits& limits,
+                              DocumentFeatureSummary& summary);
 
 // The forbidden catalog entries, in this order: /Requirements, /AlternatePresentations of the
-// name dictionary (/Names resolved to a dictionary, a stream does not count), /NeedsRendering (any direct value but null and
-// false), digest keys of signature references when /Perms holds /DocMDP (one pass over every
-// object), /Perms keys other than UR3 and DocMDP, the AcroForm's /XFA.
+// name dictionary (/Names resolved to a dictionary, a stream does not count), /NeedsRendering (any
+// direct value but null and false), digest keys of signature references when /Perms holds /DocMDP
+// (one pass over every object), /Perms keys other than UR3 and DocMDP, the AcroForm's /XFA.
 PdfResult<void> inspect_forbidden_entries(const platform::ReaderDocument& document,
-                                          const platform::PdfDictionary& catalog, const SafetyLimits& limits,
+                                          const platform::PdfDictionary& catalog,
+                                          const SafetyLimits& limits,
                                           DocumentFeatureSummary& summary);
 
 }  // namespace vorn::document_features

@@ -12,8 +12,8 @@
 #include "document/object_resolution.hpp"
 #include "document/unicode_names.hpp"
 #include "structure/catalog_checks.hpp"
-#include "structure/structure_elements.hpp"
 #include "structure/embedded_and_optional.hpp"
+#include "structure/structure_elements.hpp"
 
 namespace vorn::document_features {
 
@@ -31,7 +31,8 @@ struct DictionaryEntry {
 };
 
 PdfResult<std::optional<DictionaryEntry>> dictionary_entry(const ReaderDocument& document,
-                                                           const PdfDictionary& owner, std::string_view key,
+                                                           const PdfDictionary& owner,
+                                                           std::string_view key,
                                                            std::uint64_t maximum_depth) {
   const PdfObject* value = owner.find(key);
   if (value == nullptr) return std::optional<DictionaryEntry>();
@@ -62,7 +63,11 @@ class StructureWalk {
  public:
   StructureWalk(const ReaderDocument& document, const SafetyLimits& limits, FeatureDemand demand,
                 const RoleMapSummary& role_map, StructureTreeSummary& summary)
-      : document_(document), limits_(limits), demand_(demand), role_map_(role_map), summary_(summary) {}
+      : document_(document),
+        limits_(limits),
+        demand_(demand),
+        role_map_(role_map),
+        summary_(summary) {}
 
   PdfResult<void> run(const PdfObject& root_kids, std::optional<PdfObjectId> root_id) {
     if (root_id) ancestors_.insert(*root_id);
@@ -88,7 +93,8 @@ class StructureWalk {
     if (steps_ > limits_.max_object_count) {
       return std::unexpected(PdfError::too_many_objects(steps_, limits_.max_object_count));
     }
-    auto resolved = object_resolution::resolve_optional(document_, *item.value, limits_.max_reference_depth);
+    auto resolved =
+        object_resolution::resolve_optional(document_, *item.value, limits_.max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     const PdfObject* kid = *resolved;
     if (kid == nullptr) return {};
@@ -121,7 +127,8 @@ class StructureWalk {
   }
 
   // A marked-content reference under an element with a language: its (page, MCID) is covered.
-  void record_marked_content_reference(const PdfDictionary& dictionary, const TraversalContext& context) {
+  void record_marked_content_reference(const PdfDictionary& dictionary,
+                                       const TraversalContext& context) {
     const PdfObject* type = dictionary.find("Type");
     const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
     if (type_name == nullptr || *type_name != "MCR") return;
@@ -131,7 +138,8 @@ class StructureWalk {
     if (page && id) summary_.tagged_text_language.emplace(*page, *id);
   }
 
-  static std::optional<PdfObjectId> page_of(const PdfDictionary& dictionary, const TraversalContext& context) {
+  static std::optional<PdfObjectId> page_of(const PdfDictionary& dictionary,
+                                            const TraversalContext& context) {
     const PdfObject* page = dictionary.find("Pg");
     if (page != nullptr) {
       if (auto id = page->as_reference()) return id;
@@ -146,7 +154,8 @@ class StructureWalk {
       if (finding) list.push_back(std::move(*finding));
     };
     if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFA)) {
-      add(summary_.language_failures, language::inspect_dictionary(document_, limits_, element, id, kContext));
+      add(summary_.language_failures,
+          language::inspect_dictionary(document_, limits_, element, id, kContext));
       add(summary_.language_failures_pdfa23,
           language::inspect_dictionary_pdfa23(document_, limits_, element, id, kContext));
     }
@@ -157,7 +166,8 @@ class StructureWalk {
   }
 
   // An element: a dictionary whose /S is a direct name; anything else is not descended into.
-  PdfResult<void> visit_element(const PdfDictionary& element, std::optional<PdfObjectId> id, const WalkItem& item) {
+  PdfResult<void> visit_element(const PdfDictionary& element, std::optional<PdfObjectId> id,
+                                const WalkItem& item) {
     inspect_element_language(element, id);
     // Only a name written in the element itself counts as its type.
     const PdfObject* type = element.find("S");
@@ -165,13 +175,15 @@ class StructureWalk {
     if (type_name == nullptr) return {};
     const std::string& structure_type = *type_name;
     summary_.structure_types.insert(structure_type);
-    if (demand_.contains(FeatureDemand::STRUCTURE_NAMES) && !unicode_names::is_valid_utf8(structure_type)) {
+    if (demand_.contains(FeatureDemand::STRUCTURE_NAMES) &&
+        !unicode_names::is_valid_utf8(structure_type)) {
       summary_.invalid_unicode_structure_types.push_back(
           RuleFailure{id, "a structure element /S name is not valid UTF-8"});
     }
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
-      auto rules = inspect_element_rules(document_, element, id, structure_type, item.context.parent_standard_type,
-                                         role_map_, limits_, summary_);
+      auto rules =
+          inspect_element_rules(document_, element, id, structure_type,
+                                item.context.parent_standard_type, role_map_, limits_, summary_);
       if (!rules) return rules;
     }
 
@@ -183,29 +195,34 @@ class StructureWalk {
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
       static constexpr std::array<std::string_view, 3> kKeys{"ActualText", "Alt", "E"};
       std::array<std::vector<RuleFailure>*, 3> lists{&summary_.actual_text_language_failures,
-                                                      &summary_.alt_text_language_failures,
-                                                      &summary_.expansion_text_language_failures};
+                                                     &summary_.alt_text_language_failures,
+                                                     &summary_.expansion_text_language_failures};
       for (std::size_t i = 0; i < kKeys.size(); ++i) {
         const PdfObject* text = element.find(kKeys[i]);
         if (text == nullptr) continue;
-        auto resolved = object_resolution::resolve_optional(document_, *text, limits_.max_reference_depth);
+        auto resolved =
+            object_resolution::resolve_optional(document_, *text, limits_.max_reference_depth);
         if (!resolved) return std::unexpected(resolved.error());
         if (*resolved == nullptr || (*resolved)->as_string() == nullptr || lang_in_effect) continue;
-        lists[i]->push_back(RuleFailure{
-            id, "a structure element /" + std::string(kKeys[i]) + " string has no local, inherited, or catalog /Lang"});
+        lists[i]->push_back(
+            RuleFailure{id, "a structure element /" + std::string(kKeys[i]) +
+                                " string has no local, inherited, or catalog /Lang"});
       }
     }
 
     const PdfObject* kids = element.find("K");
-    if (demand_.contains(FeatureDemand::TAGGED_STRUCTURE) && lang_in_effect && page && kids != nullptr) {
-      auto resolved = object_resolution::resolve_optional(document_, *kids, limits_.max_reference_depth);
+    if (demand_.contains(FeatureDemand::TAGGED_STRUCTURE) && lang_in_effect && page &&
+        kids != nullptr) {
+      auto resolved =
+          object_resolution::resolve_optional(document_, *kids, limits_.max_reference_depth);
       if (!resolved) return std::unexpected(resolved.error());
       if (*resolved != nullptr) {
         if (auto mcid = (*resolved)->as_integer()) {
           summary_.tagged_text_language.emplace(*page, *mcid);
         } else if (const auto* array = (*resolved)->as_array()) {
           for (const PdfObject& entry : *array) {
-            if (auto entry_mcid = entry.as_integer()) summary_.tagged_text_language.emplace(*page, *entry_mcid);
+            if (auto entry_mcid = entry.as_integer())
+              summary_.tagged_text_language.emplace(*page, *entry_mcid);
           }
         }
       }
@@ -214,7 +231,8 @@ class StructureWalk {
     if (kids == nullptr) return {};
     TraversalContext child;
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
-      child.parent_standard_type = mapped_standard_type(structure_type, role_map_, limits_.max_object_count);
+      child.parent_standard_type =
+          mapped_standard_type(structure_type, role_map_, limits_.max_object_count);
     }
     child.parent_page_id = page;
     child.parent_has_lang = lang_in_effect;
@@ -231,7 +249,6 @@ class StructureWalk {
   std::uint64_t steps_ = 0;
   std::vector<WalkItem> stack_;
 };
-
 
 // Whether some chase through `mappings` meets a name twice before it has added `bound` names:
 // a cycle shorter than `bound`. Every name is followed once, so the test is linear in the number
@@ -261,7 +278,8 @@ bool has_short_cycle(const std::map<std::string, std::string>& mappings, std::ui
 
 // The standard type each non-standard key reaches (standard names end a chain), with the number
 // of lookups; keys that reach none are left out. Every name is followed once.
-std::map<std::string, StandardTypeReach> standard_reach(const std::map<std::string, std::string>& mappings) {
+std::map<std::string, StandardTypeReach> standard_reach(
+    const std::map<std::string, std::string>& mappings) {
   std::map<std::string_view, std::optional<StandardTypeReach>> known;
   for (const auto& entry : mappings) {
     std::set<std::string_view> on_path;
@@ -299,7 +317,8 @@ struct WalkList {
   std::vector<RuleFailure> StructureTreeSummary::*from;
   std::vector<RuleFailure> DocumentFeatureSummary::*to;
 };
-#define VORN_WALK_LIST(name) WalkList{&StructureTreeSummary::name, &DocumentFeatureSummary::name}
+#define VORN_WALK_LIST(name) \
+  WalkList { &StructureTreeSummary::name, &DocumentFeatureSummary::name }
 const std::array kWalkLists{
     VORN_WALK_LIST(structure_elements_missing_parent),
     VORN_WALK_LIST(form_elements_without_role_with_invalid_children),
@@ -354,17 +373,19 @@ const std::array kWalkLists{
 
 bool is_standard_structure_type(std::string_view value) {
   static constexpr std::array<std::string_view, 49> kTypes{
-      "Document", "Part",  "Art",     "Sect",   "Div",   "BlockQuote", "Caption", "TOC",       "TOCI",    "Index",
-      "NonStruct", "Private", "P",    "H",      "H1",    "H2",         "H3",      "H4",        "H5",      "H6",
-      "L",        "LI",    "Lbl",     "LBody",  "Table", "TR",         "TH",      "TD",        "THead",   "TBody",
-      "TFoot",    "Span",  "Quote",   "Note",   "Reference", "BibEntry", "Code",  "Link",      "Annot",   "Ruby",
-      "RB",       "RT",    "RP",      "Warichu", "WT",   "WP",         "Figure",  "Formula",   "Form"};
+      "Document", "Part",    "Art",   "Sect",      "Div",     "BlockQuote", "Caption",
+      "TOC",      "TOCI",    "Index", "NonStruct", "Private", "P",          "H",
+      "H1",       "H2",      "H3",    "H4",        "H5",      "H6",         "L",
+      "LI",       "Lbl",     "LBody", "Table",     "TR",      "TH",         "TD",
+      "THead",    "TBody",   "TFoot", "Span",      "Quote",   "Note",       "Reference",
+      "BibEntry", "Code",    "Link",  "Annot",     "Ruby",    "RB",         "RT",
+      "RP",       "Warichu", "WT",    "WP",        "Figure",  "Formula",    "Form"};
   return std::find(kTypes.begin(), kTypes.end(), value) != kTypes.end();
 }
 
-std::optional<std::string> resolved_standard_type(std::string_view source,
-                                                  const std::map<std::string, std::string>& mappings,
-                                                  std::uint64_t max_steps) {
+std::optional<std::string> resolved_standard_type(
+    std::string_view source, const std::map<std::string, std::string>& mappings,
+    std::uint64_t max_steps) {
   std::string_view current = source;
   for (std::uint64_t step = 0; step < max_steps; ++step) {
     if (is_standard_structure_type(current)) return std::string(current);
@@ -375,7 +396,8 @@ std::optional<std::string> resolved_standard_type(std::string_view source,
   return std::nullopt;
 }
 
-RoleMapSummary inspect_role_map(const ReaderDocument& document, const PdfObject& value, const SafetyLimits& limits) {
+RoleMapSummary inspect_role_map(const ReaderDocument& document, const PdfObject& value,
+                                const SafetyLimits& limits) {
   RoleMapSummary summary;
   auto resolved = object_resolution::resolve_optional(document, value, limits.max_reference_depth);
   if (!resolved || *resolved == nullptr) return summary;
@@ -385,35 +407,42 @@ RoleMapSummary inspect_role_map(const ReaderDocument& document, const PdfObject&
   for (const auto& entry : dictionary->entries()) {
     if (read == limits.max_object_count) break;
     ++read;
-    auto mapped = object_resolution::resolve_optional(document, entry.value, limits.max_reference_depth);
+    auto mapped =
+        object_resolution::resolve_optional(document, entry.value, limits.max_reference_depth);
     if (!mapped || *mapped == nullptr) continue;
     if (const std::string* name = (*mapped)->as_name()) summary.mappings.emplace(entry.key, *name);
   }
   for (const auto& [key, target] : summary.mappings) {
     if (is_standard_structure_type(key) && target != key) summary.has_standard_remap = true;
   }
-  summary.has_cycle = limits.max_object_count != 0 && has_short_cycle(summary.mappings, limits.max_object_count);
+  summary.has_cycle =
+      limits.max_object_count != 0 && has_short_cycle(summary.mappings, limits.max_object_count);
   summary.standard_reach = standard_reach(summary.mappings);
   return summary;
 }
 
-std::optional<std::string> mapped_standard_type(std::string_view source, const RoleMapSummary& role_map,
+std::optional<std::string> mapped_standard_type(std::string_view source,
+                                                const RoleMapSummary& role_map,
                                                 std::uint64_t max_steps) {
   if (max_steps == 0) return std::nullopt;
   if (is_standard_structure_type(source)) return std::string(source);
   const auto found = role_map.standard_reach.find(std::string(source));
-  if (found == role_map.standard_reach.end() || found->second.lookups >= max_steps) return std::nullopt;
+  if (found == role_map.standard_reach.end() || found->second.lookups >= max_steps)
+    return std::nullopt;
   return found->second.type;
 }
 
-PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& document, const PdfDictionary& catalog,
-                                                       const SafetyLimits& limits, FeatureDemand demand) {
+PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& document,
+                                                       const PdfDictionary& catalog,
+                                                       const SafetyLimits& limits,
+                                                       FeatureDemand demand) {
   StructureTreeSummary summary;
   const PdfObject* root_value = catalog.find("StructTreeRoot");
   if (root_value == nullptr || root_value->is_null()) return summary;
   summary.present = true;
   summary.root_object_id = root_value->as_reference();
-  auto resolved = object_resolution::resolve_optional(document, *root_value, limits.max_reference_depth);
+  auto resolved =
+      object_resolution::resolve_optional(document, *root_value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   const PdfDictionary* root = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
   if (root == nullptr) return summary;
@@ -429,21 +458,24 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
   }
   if (const PdfObject* kids = root->find("K")) {
     StructureWalk walk(document, limits, demand, role_map, summary);
-    if (auto walked = walk.run(*kids, summary.root_object_id); !walked) return std::unexpected(walked.error());
+    if (auto walked = walk.run(*kids, summary.root_object_id); !walked)
+      return std::unexpected(walked.error());
   }
   if (demand.contains(FeatureDemand::STRUCTURE_RULES) && summary.uses_hn) {
     summary.heading_elements_with_h_in_presence_of_hn = summary.h_heading_elements;
   }
   if (demand.contains(FeatureDemand::TAGGED_STRUCTURE)) {
-    summary.has_unmapped_type = std::any_of(summary.structure_types.begin(), summary.structure_types.end(),
-                                            [&](const std::string& type) {
-                                              return !mapped_standard_type(type, role_map, limits.max_object_count);
-                                            });
+    summary.has_unmapped_type =
+        std::any_of(summary.structure_types.begin(), summary.structure_types.end(),
+                    [&](const std::string& type) {
+                      return !mapped_standard_type(type, role_map, limits.max_object_count);
+                    });
   }
   return summary;
 }
 
-PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const std::vector<PageEntry>& pages,
+PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document,
+                                          const std::vector<PageEntry>& pages,
                                           const SafetyLimits& limits, FeatureDemand demand,
                                           EmbeddedFileValidator& embedded_files) {
   DocumentFeatureSummary summary;
@@ -475,7 +507,8 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
     summary.viewer_preferences_object_id = (*preferences)->object_id;
     if (const PdfDictionary* dictionary = (*preferences)->dictionary) {
       summary.viewer_preferences_is_dictionary = true;
-      auto display = object_resolution::resolved_bool(document, *dictionary, "DisplayDocTitle", depth);
+      auto display =
+          object_resolution::resolved_bool(document, *dictionary, "DisplayDocTitle", depth);
       if (!display) return std::unexpected(display.error());
       summary.display_doc_title = *display;
     }
@@ -498,28 +531,35 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document, const 
   }
 
   record_catalog_flags(root, summary);
-  CatalogLanguage catalog_language = inspect_catalog_language(document, limits, root, summary.catalog_id);
+  CatalogLanguage catalog_language =
+      inspect_catalog_language(document, limits, root, summary.catalog_id);
 
   // The EmbeddedFiles name tree and optional content.
-  if (auto found = inspect_names_and_optional_content(document, root, limits, demand, summary); !found) {
+  if (auto found = inspect_names_and_optional_content(document, root, limits, demand, summary);
+      !found) {
     return std::unexpected(found.error());
   }
 
-  if (auto paged = inspect_pages(document, pages, limits, summary); !paged) return std::unexpected(paged.error());
+  if (auto paged = inspect_pages(document, pages, limits, summary); !paged)
+    return std::unexpected(paged.error());
   if (auto forbidden = inspect_forbidden_entries(document, root, limits, summary); !forbidden) {
     return std::unexpected(forbidden.error());
   }
 
   // The /AF ids and the loop over file specifications.
-  if (auto found = inspect_file_specifications(document, root, pages, limits, demand, embedded_files, summary);
+  if (auto found = inspect_file_specifications(document, root, pages, limits, demand,
+                                               embedded_files, summary);
       !found) {
     return std::unexpected(found.error());
   }
 
   // The catalog's /Lang finding follows those of the structure elements.
-  if (catalog_language.pdfa1) summary.language_failures.push_back(std::move(*catalog_language.pdfa1));
-  if (catalog_language.pdfa23) summary.language_failures_pdfa23.push_back(std::move(*catalog_language.pdfa23));
-  if (catalog_language.pdfua1) summary.language_failures_pdfua1.push_back(std::move(*catalog_language.pdfua1));
+  if (catalog_language.pdfa1)
+    summary.language_failures.push_back(std::move(*catalog_language.pdfa1));
+  if (catalog_language.pdfa23)
+    summary.language_failures_pdfa23.push_back(std::move(*catalog_language.pdfa23));
+  if (catalog_language.pdfua1)
+    summary.language_failures_pdfua1.push_back(std::move(*catalog_language.pdfua1));
   return summary;
 }
 

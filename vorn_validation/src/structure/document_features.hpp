@@ -123,7 +123,8 @@ struct StructureTreeSummary {
 // associated-file and optional-content facts (structure/embedded_and_optional.hpp); the fields
 // still unfilled are listed at the top of the .cpp. `embedded_files` validates embedded PDF files
 // by nested runs.
-PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& document,
+                                          const std::vector<PageEntry>& pages,
                                           const SafetyLimits& limits, FeatureDemand demand,
                                           EmbeddedFileValidator& embedded_files);
 
@@ -133,23 +134,25 @@ PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& docume
 // (`TooManyObjects`) end the walk. The same element under two parents is walked twice.
 PdfResult<StructureTreeSummary> inspect_structure_tree(const platform::ReaderDocument& document,
                                                        const platform::PdfDictionary& catalog,
-                                                       const SafetyLimits& limits, FeatureDemand demand);
+                                                       const SafetyLimits& limits,
+                                                       FeatureDemand demand);
 
 // Reads a /RoleMap value: at most `max_object_count` entries in key order, each whose value
 // resolves to a name. Anything unreadable gives the empty summary; never an error.
-RoleMapSummary inspect_role_map(const platform::ReaderDocument& document, const platform::PdfObject& value,
-                                const SafetyLimits& limits);
+RoleMapSummary inspect_role_map(const platform::ReaderDocument& document,
+                                const platform::PdfObject& value, const SafetyLimits& limits);
 
 // The standard type that `source` reaches through `mappings` in at most `max_steps` lookups; a
 // standard name is its own answer even when remapped. None when the chain leaves the map or is
 // too long (`max_steps` 0 always gives none).
-std::optional<std::string> resolved_standard_type(std::string_view source,
-                                                  const std::map<std::string, std::string>& mappings,
-                                                  std::uint64_t max_steps);
+std::optional<std::string> resolved_standard_type(
+    std::string_view source, const std::map<std::string, std::string>& mappings,
+    std::uint64_t max_steps);
 
 // `resolved_standard_type` through the precomputed `standard_reach` of `role_map`: the same
 // answer in logarithmic time.
-std::optional<std::string> mapped_standard_type(std::string_view source, const RoleMapSummary& role_map,
+std::optional<std::string> mapped_standard_type(std::string_view source,
+                                                const RoleMapSummary& role_map,
                                                 std::uint64_t max_steps);
 
 // One of the 49 standard structure types (exact, case-sensitive).

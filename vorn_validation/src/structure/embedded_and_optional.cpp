@@ -15,11 +15,13 @@ namespace vorn::file_spec {
 using platform::PdfDictionary;
 using platform::PdfObject;
 
-PdfResult<std::optional<RuleFailure>> inspect(const platform::ReaderDocument& document, const PdfObject& value,
-                                              const SafetyLimits& limits, std::string_view context) {
+PdfResult<std::optional<RuleFailure>> inspect(const platform::ReaderDocument& document,
+                                              const PdfObject& value, const SafetyLimits& limits,
+                                              std::string_view context) {
   auto resolved = object_resolution::resolve_optional(document, value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  const PdfDictionary* dictionary = *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
+  const PdfDictionary* dictionary =
+      *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
   if (dictionary == nullptr || !object_resolution::contains_key(*dictionary, "EF")) {
     return std::optional<RuleFailure>();
   }
@@ -37,11 +39,13 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
 
-constexpr std::string_view kMissingOrEmptyNames = "embedded-file specification is missing or has an empty /F or /UF";
+constexpr std::string_view kMissingOrEmptyNames =
+    "embedded-file specification is missing or has an empty /F or /UF";
 
 // `value` resolved to a dictionary or a stream's dictionary; null for anything else or a
 // missing target.
-PdfResult<const PdfDictionary*> resolved_dictionary(const ReaderDocument& document, const PdfObject& value,
+PdfResult<const PdfDictionary*> resolved_dictionary(const ReaderDocument& document,
+                                                    const PdfObject& value,
                                                     const SafetyLimits& limits) {
   auto resolved = object_resolution::resolve_optional(document, value, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
@@ -49,8 +53,9 @@ PdfResult<const PdfDictionary*> resolved_dictionary(const ReaderDocument& docume
 }
 
 // The entry under `key`, resolved; null when absent or missing.
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                           std::string_view key, const SafetyLimits& limits) {
+PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
+                                           const PdfDictionary& dictionary, std::string_view key,
+                                           const SafetyLimits& limits) {
   const PdfObject* value = dictionary.find(key);
   if (value == nullptr) return nullptr;
   return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
@@ -60,7 +65,8 @@ PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document, const
 PdfResult<bool> has_file_names(const ReaderDocument& document, const PdfDictionary& specification,
                                const SafetyLimits& limits) {
   for (const std::string_view key : {std::string_view("F"), std::string_view("UF")}) {
-    auto named = object_resolution::has_non_empty_string_entry(document, specification, key, limits.max_reference_depth);
+    auto named = object_resolution::has_non_empty_string_entry(document, specification, key,
+                                                               limits.max_reference_depth);
     if (!named) return std::unexpected(named.error());
     if (!*named) return false;
   }
@@ -122,7 +128,8 @@ class NameTreeWalk {
     // Kids past the remaining visit budget are never reached (the visit just past it is already
     // the error), so they are not queued: the stack stays within the budget.
     const std::uint64_t remaining = limits_.max_object_count - steps_;
-    const std::size_t queued = remaining < array->size() ? static_cast<std::size_t>(remaining) + 1 : array->size();
+    const std::size_t queued =
+        remaining < array->size() ? static_cast<std::size_t>(remaining) + 1 : array->size();
     for (std::size_t i = queued; i-- > 0;) {
       stack_.push_back(NameTreeItem{&(*array)[i], item.depth + 1, {}});
     }
@@ -139,7 +146,8 @@ class NameTreeWalk {
     // share would otherwise be examined once per node.
     const std::uint64_t values = array->size() / 2;
     if (values > limits_.max_object_count - steps_) {
-      return std::unexpected(PdfError::too_many_objects(saturating_add(steps_, values), limits_.max_object_count));
+      return std::unexpected(
+          PdfError::too_many_objects(saturating_add(steps_, values), limits_.max_object_count));
     }
     steps_ += values;
     for (std::size_t i = 1; i < array->size(); i += 2) {
@@ -153,12 +161,14 @@ class NameTreeWalk {
           auto named = has_file_names(document_, **specification, limits_);
           if (!named) return std::unexpected(named.error());
           if (!*named) {
-            findings_.file_specs_missing_or_empty_f_or_uf.push_back(RuleFailure{std::nullopt, std::string(kMissingOrEmptyNames)});
+            findings_.file_specs_missing_or_empty_f_or_uf.push_back(
+                RuleFailure{std::nullopt, std::string(kMissingOrEmptyNames)});
           }
         }
       }
       if (checks_.file_specs) {
-        auto finding = file_spec::inspect(document_, value, limits_, "file specification in the EmbeddedFiles name tree");
+        auto finding = file_spec::inspect(document_, value, limits_,
+                                          "file specification in the EmbeddedFiles name tree");
         if (!finding) return std::unexpected(finding.error());
         if (*finding) findings_.file_specs_with_embedded_files.push_back(std::move(**finding));
       }
@@ -176,16 +186,19 @@ class NameTreeWalk {
 };
 
 bool is_mime_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-         c == '.' || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.' || c == '_';
 }
 
-std::string configuration_text(std::size_t number) { return "optional-content configuration " + std::to_string(number); }
+std::string configuration_text(std::size_t number) {
+  return "optional-content configuration " + std::to_string(number);
+}
 
 }  // namespace
 
-PdfResult<void> inspect_name_tree(const ReaderDocument& document, const PdfObject& root, const SafetyLimits& limits,
-                                  NameTreeChecks checks, NameTreeFindings findings) {
+PdfResult<void> inspect_name_tree(const ReaderDocument& document, const PdfObject& root,
+                                  const SafetyLimits& limits, NameTreeChecks checks,
+                                  NameTreeFindings findings) {
   return NameTreeWalk(document, limits, checks, findings).run(root);
 }
 
@@ -198,8 +211,9 @@ bool is_mime_type(std::string_view value) {
   return true;
 }
 
-PdfResult<void> collect_associated_file_spec_ids(const ReaderDocument& document, const PdfObject* value,
-                                                 const SafetyLimits& limits, std::set<PdfObjectId>& ids) {
+PdfResult<void> collect_associated_file_spec_ids(const ReaderDocument& document,
+                                                 const PdfObject* value, const SafetyLimits& limits,
+                                                 std::set<PdfObjectId>& ids) {
   if (value == nullptr) return {};
   if (const auto id = value->as_reference()) ids.insert(*id);
   auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
@@ -228,16 +242,20 @@ void collect_object_references(const PdfArray& values, std::set<PdfObjectId>& id
   }
 }
 
-PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& document, const PdfDictionary& catalog,
-                                                     const std::vector<PageEntry>& pages, const SafetyLimits& limits) {
+PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& document,
+                                                     const PdfDictionary& catalog,
+                                                     const std::vector<PageEntry>& pages,
+                                                     const SafetyLimits& limits) {
   std::set<PdfObjectId> ids;
-  if (auto added = collect_associated_file_spec_ids(document, catalog.find("AF"), limits, ids); !added) {
+  if (auto added = collect_associated_file_spec_ids(document, catalog.find("AF"), limits, ids);
+      !added) {
     return std::unexpected(added.error());
   }
   for (const PageEntry& entry : pages) {
     const PdfDictionary* page = entry.resolve(document);
     if (page == nullptr) continue;
-    if (auto added = collect_associated_file_spec_ids(document, page->find("AF"), limits, ids); !added) {
+    if (auto added = collect_associated_file_spec_ids(document, page->find("AF"), limits, ids);
+        !added) {
       return std::unexpected(added.error());
     }
     auto annotations = resolved_entry(document, *page, "Annots", limits);
@@ -248,7 +266,9 @@ PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& docum
       auto annotation = resolved_dictionary(document, element, limits);
       if (!annotation) return std::unexpected(annotation.error());
       if (*annotation == nullptr) continue;
-      if (auto added = collect_associated_file_spec_ids(document, (*annotation)->find("AF"), limits, ids); !added) {
+      if (auto added =
+              collect_associated_file_spec_ids(document, (*annotation)->find("AF"), limits, ids);
+          !added) {
         return std::unexpected(added.error());
       }
     }
@@ -256,7 +276,9 @@ PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& docum
   for (const auto& entry : document.objects()) {
     const PdfDictionary* dictionary = object_resolution::dictionary_based(entry.object);
     if (dictionary == nullptr) continue;
-    if (auto added = collect_associated_file_spec_ids(document, dictionary->find("AF"), limits, ids); !added) {
+    if (auto added =
+            collect_associated_file_spec_ids(document, dictionary->find("AF"), limits, ids);
+        !added) {
       return std::unexpected(added.error());
     }
   }
@@ -294,13 +316,15 @@ PdfResult<std::optional<std::string>> configuration_name(const ReaderDocument& d
 }
 
 PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument& document,
-                                                            const PdfDictionary& catalog, const SafetyLimits& limits,
+                                                            const PdfDictionary& catalog,
+                                                            const SafetyLimits& limits,
                                                             FeatureDemand demand) {
   OptionalContentFindings findings;
   auto properties_value = resolved_entry(document, catalog, "OCProperties", limits);
   if (!properties_value) return std::unexpected(properties_value.error());
-  const PdfDictionary* properties =
-      *properties_value != nullptr ? object_resolution::dictionary_based(**properties_value) : nullptr;
+  const PdfDictionary* properties = *properties_value != nullptr
+                                        ? object_resolution::dictionary_based(**properties_value)
+                                        : nullptr;
   if (properties == nullptr) return findings;
 
   std::vector<const PdfDictionary*> configurations;
@@ -338,13 +362,15 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
     auto name = configuration_name(document, configuration, limits);
     if (!name) return std::unexpected(name.error());
     if (!*name || (*name)->empty()) {
-      findings.missing_names.push_back(RuleFailure{std::nullopt, configuration_text(number) + " has no nonempty /Name"});
+      findings.missing_names.push_back(
+          RuleFailure{std::nullopt, configuration_text(number) + " has no nonempty /Name"});
     } else if (strict && !seen_names.insert(**name).second) {
       findings.duplicate_names.push_back(
           RuleFailure{std::nullopt, configuration_text(number) + " duplicates /Name " + **name});
     }
     if (object_resolution::contains_key(configuration, "AS")) {
-      findings.as_entries.push_back(RuleFailure{std::nullopt, configuration_text(number) + " contains /AS"});
+      findings.as_entries.push_back(
+          RuleFailure{std::nullopt, configuration_text(number) + " contains /AS"});
     }
     if (!strict || groups.empty()) continue;
     auto order = resolved_entry(document, configuration, "Order", limits);
@@ -360,29 +386,34 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
       known->second = !std::includes(ordered.begin(), ordered.end(), groups.begin(), groups.end());
     }
     if (known->second) {
-      findings.invalid_orders.push_back(RuleFailure{std::nullopt, configuration_text(number) + " /Order omits an OCG"});
+      findings.invalid_orders.push_back(
+          RuleFailure{std::nullopt, configuration_text(number) + " /Order omits an OCG"});
     }
   }
   return findings;
 }
 
-PdfResult<void> inspect_names_and_optional_content(const ReaderDocument& document, const PdfDictionary& catalog,
+PdfResult<void> inspect_names_and_optional_content(const ReaderDocument& document,
+                                                   const PdfDictionary& catalog,
                                                    const SafetyLimits& limits, FeatureDemand demand,
                                                    DocumentFeatureSummary& summary) {
   if (const PdfObject* value = catalog.find("Names")) {
-    auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
+    auto resolved =
+        object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
     // A stream is no name dictionary.
     const PdfDictionary* names = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
     if (names != nullptr) {
-      summary.contains_embedded_files_name = object_resolution::contains_key(*names, "EmbeddedFiles");
+      summary.contains_embedded_files_name =
+          object_resolution::contains_key(*names, "EmbeddedFiles");
       const NameTreeChecks checks{demand.contains(FeatureDemand::EMBEDDED_FILE_SPECS),
                                   demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)};
       const PdfObject* tree = names->find("EmbeddedFiles");
       if (tree != nullptr && (checks.file_specs || checks.embedded_file_names)) {
-        auto walked = inspect_name_tree(
-            document, *tree, limits, checks,
-            NameTreeFindings{summary.file_specs_with_embedded_files, summary.file_specs_missing_or_empty_f_or_uf});
+        auto walked =
+            inspect_name_tree(document, *tree, limits, checks,
+                              NameTreeFindings{summary.file_specs_with_embedded_files,
+                                               summary.file_specs_missing_or_empty_f_or_uf});
         if (!walked) return walked;
       }
     }
@@ -399,9 +430,11 @@ PdfResult<void> inspect_names_and_optional_content(const ReaderDocument& documen
   return {};
 }
 
-PdfResult<void> inspect_file_specifications(const ReaderDocument& document, const PdfDictionary& catalog,
-                                            const std::vector<PageEntry>& pages, const SafetyLimits& limits,
-                                            FeatureDemand demand, EmbeddedFileValidator& embedded_files,
+PdfResult<void> inspect_file_specifications(const ReaderDocument& document,
+                                            const PdfDictionary& catalog,
+                                            const std::vector<PageEntry>& pages,
+                                            const SafetyLimits& limits, FeatureDemand demand,
+                                            EmbeddedFileValidator& embedded_files,
                                             DocumentFeatureSummary& summary) {
   const bool associated = demand.contains(FeatureDemand::ASSOCIATED_FILES);
   const bool entries = demand.contains(FeatureDemand::EMBEDDED_FILE_ENTRIES);
@@ -418,19 +451,23 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document, cons
   std::map<PdfObjectId, bool> verdicts;
   for (const auto& [id, object] : document.objects()) {
     const PdfDictionary* specification = object_resolution::dictionary_based(object);
-    if (specification == nullptr || !object_resolution::contains_key(*specification, "EF")) continue;
+    if (specification == nullptr || !object_resolution::contains_key(*specification, "EF"))
+      continue;
     if (entries && !(object_resolution::contains_key(*specification, "F") &&
                      object_resolution::contains_key(*specification, "UF"))) {
-      summary.file_specs_missing_f_or_uf.push_back(RuleFailure{id, "embedded-file specification is missing /F or /UF"});
+      summary.file_specs_missing_f_or_uf.push_back(
+          RuleFailure{id, "embedded-file specification is missing /F or /UF"});
     }
     if (names) {
       auto named = has_file_names(document, *specification, limits);
       if (!named) return std::unexpected(named.error());
-      if (!*named) summary.file_specs_missing_or_empty_f_or_uf.push_back(RuleFailure{id, std::string(kMissingOrEmptyNames)});
+      if (!*named)
+        summary.file_specs_missing_or_empty_f_or_uf.push_back(
+            RuleFailure{id, std::string(kMissingOrEmptyNames)});
     }
     if (associated) {
-      auto relationship =
-          object_resolution::resolved_name(document, *specification, "AFRelationship", limits.max_reference_depth);
+      auto relationship = object_resolution::resolved_name(
+          document, *specification, "AFRelationship", limits.max_reference_depth);
       if (!relationship) return std::unexpected(relationship.error());
       if (!*relationship) {
         summary.file_specs_missing_af_relationship.push_back(
@@ -448,7 +485,8 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document, cons
     for (const std::string_view key : {std::string_view("F"), std::string_view("UF")}) {
       const PdfObject* written = (*streams)->find(key);
       if (written == nullptr) continue;
-      auto value = object_resolution::resolve_optional(document, *written, limits.max_reference_depth);
+      auto value =
+          object_resolution::resolve_optional(document, *written, limits.max_reference_depth);
       if (!value) return std::unexpected(value.error());
       if (*value == nullptr) continue;
       if (associated) {
@@ -456,22 +494,23 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document, cons
         const PdfObject* subtype = stream != nullptr ? stream->dictionary.find("Subtype") : nullptr;
         const std::string* mime = subtype != nullptr ? subtype->as_name() : nullptr;
         if (mime == nullptr || !is_mime_type(*mime)) {
-          summary.embedded_files_with_invalid_mime.push_back(
-              RuleFailure{id, "embedded-file stream /" + std::string(key) + " has no valid MIME /Subtype"});
+          summary.embedded_files_with_invalid_mime.push_back(RuleFailure{
+              id, "embedded-file stream /" + std::string(key) + " has no valid MIME /Subtype"});
         }
       }
       if (embedded_pdfa) {
         // Many file specifications may name one stream: it is decoded and judged once.
         const std::optional<PdfObjectId> stream_id = written->as_reference();
         const auto known = stream_id ? verdicts.find(*stream_id) : verdicts.end();
-        auto conforms = known != verdicts.end()
-                            ? PdfResult<bool>(known->second)
-                            : is_embedded_pdfa(document, **value, stream_id, limits, embedded_files);
+        auto conforms = known != verdicts.end() ? PdfResult<bool>(known->second)
+                                                : is_embedded_pdfa(document, **value, stream_id,
+                                                                   limits, embedded_files);
         if (!conforms) return std::unexpected(conforms.error());
         if (stream_id) verdicts.emplace(*stream_id, *conforms);
         if (!*conforms) {
-          summary.embedded_files_not_pdfa.push_back(RuleFailure{
-              id, "embedded-file stream /" + std::string(key) + " is not a valid PDF/A-1 or PDF/A-2 document"});
+          summary.embedded_files_not_pdfa.push_back(
+              RuleFailure{id, "embedded-file stream /" + std::string(key) +
+                                  " is not a valid PDF/A-1 or PDF/A-2 document"});
         }
       }
     }

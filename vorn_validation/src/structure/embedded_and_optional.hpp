@@ -31,8 +31,8 @@ namespace vorn::file_spec {
 // dictionary) with a non-null /EF. Then the finding "{context} contains an EF entry", whose
 // object is `value`'s id when `value` is a reference; otherwise none. Errors: `ReferenceDepth`.
 PdfResult<std::optional<RuleFailure>> inspect(const platform::ReaderDocument& document,
-                                              const platform::PdfObject& value, const SafetyLimits& limits,
-                                              std::string_view context);
+                                              const platform::PdfObject& value,
+                                              const SafetyLimits& limits, std::string_view context);
 
 }  // namespace vorn::file_spec
 
@@ -60,8 +60,9 @@ struct NameTreeFindings {
 // /Names values (counted together, each value at every visit of its node) is `TooManyObjects`;
 // reference-depth errors while resolving nodes, /Names, /Kids and values. A leaf listed under
 // two parents is visited twice.
-PdfResult<void> inspect_name_tree(const platform::ReaderDocument& document, const platform::PdfObject& root,
-                                  const SafetyLimits& limits, NameTreeChecks checks, NameTreeFindings findings);
+PdfResult<void> inspect_name_tree(const platform::ReaderDocument& document,
+                                  const platform::PdfObject& root, const SafetyLimits& limits,
+                                  NameTreeChecks checks, NameTreeFindings findings);
 
 // A MIME type as embedded-file /Subtype names hold it: exactly one "/", with at least one byte
 // before and after it, and otherwise only ASCII letters, digits, "+", "-", "." and "_".
@@ -71,7 +72,8 @@ bool is_mime_type(std::string_view value);
 // an array, the id of every element written as a reference (elements are not resolved). Nothing
 // for an absent value. Errors: `ReferenceDepth`.
 PdfResult<void> collect_associated_file_spec_ids(const platform::ReaderDocument& document,
-                                                 const platform::PdfObject* value, const SafetyLimits& limits,
+                                                 const platform::PdfObject* value,
+                                                 const SafetyLimits& limits,
                                                  std::set<PdfObjectId>& ids);
 
 // Adds the id of every reference in `values` and in the arrays nested in them, directly (nothing
@@ -83,14 +85,16 @@ void collect_object_references(const platform::PdfArray& values, std::set<PdfObj
 // order. Errors: `ReferenceDepth`.
 PdfResult<std::set<PdfObjectId>> associated_file_ids(const platform::ReaderDocument& document,
                                                      const platform::PdfDictionary& catalog,
-                                                     const std::vector<PageEntry>& pages, const SafetyLimits& limits);
+                                                     const std::vector<PageEntry>& pages,
+                                                     const SafetyLimits& limits);
 
 // Whether the embedded-file stream `value` (resolved; `stream_id` its id when it was written as
 // a reference) holds a PDF file that passes as PDF/A-1b or PDF/A-2b through `embedded_files`.
 // Anything but a stream, data that cannot be decoded or does not begin with "%PDF-" does not.
 // Errors: data decoding past `max_decoded_stream_size` is `ContentDecodeLimit`; a safety-limit
 // error of a nested validation is returned as it is.
-PdfResult<bool> is_embedded_pdfa(const platform::ReaderDocument& document, const platform::PdfObject& value,
+PdfResult<bool> is_embedded_pdfa(const platform::ReaderDocument& document,
+                                 const platform::PdfObject& value,
                                  std::optional<PdfObjectId> stream_id, const SafetyLimits& limits,
                                  EmbeddedFileValidator& embedded_files);
 
@@ -108,15 +112,15 @@ struct OptionalContentFindings {
 // numbered from 0 in that order. Each needs a non-empty /Name and must not have /AS; with
 // `FeatureDemand::OPTIONAL_CONTENT_STRICT` names must not repeat and an array /Order must name
 // every OCG that /OCGs names by reference. Findings carry no object. Errors: `ReferenceDepth`.
-PdfResult<OptionalContentFindings> inspect_optional_content(const platform::ReaderDocument& document,
-                                                            const platform::PdfDictionary& catalog,
-                                                            const SafetyLimits& limits, FeatureDemand demand);
+PdfResult<OptionalContentFindings> inspect_optional_content(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& catalog,
+    const SafetyLimits& limits, FeatureDemand demand);
 
 // A configuration's /Name, resolved: a string's bytes read as UTF-8 (ill-formed sequences
 // replaced, no text-string decoding); none for anything else. Errors: `ReferenceDepth`.
-PdfResult<std::optional<std::string>> configuration_name(const platform::ReaderDocument& document,
-                                                         const platform::PdfDictionary& configuration,
-                                                         const SafetyLimits& limits);
+PdfResult<std::optional<std::string>> configuration_name(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& configuration,
+    const SafetyLimits& limits);
 
 // The name dictionary and optional-content part of the inspection: fills
 // `contains_embedded_files_name` and `contains_optional_content`, walks the EmbeddedFiles name
@@ -135,8 +139,9 @@ PdfResult<void> inspect_names_and_optional_content(const platform::ReaderDocumen
 // safety-limit errors of nested validations.
 PdfResult<void> inspect_file_specifications(const platform::ReaderDocument& document,
                                             const platform::PdfDictionary& catalog,
-                                            const std::vector<PageEntry>& pages, const SafetyLimits& limits,
-                                            FeatureDemand demand, EmbeddedFileValidator& embedded_files,
+                                            const std::vector<PageEntry>& pages,
+                                            const SafetyLimits& limits, FeatureDemand demand,
+                                            EmbeddedFileValidator& embedded_files,
                                             DocumentFeatureSummary& summary);
 
 }  // namespace vorn::document_features

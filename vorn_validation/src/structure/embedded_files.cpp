@@ -4,12 +4,14 @@
 
 namespace vorn::document_features {
 
-PdfResult<bool> EmbeddedFileValidator::conforms(std::optional<PdfObjectId> stream, std::string_view bytes) {
+PdfResult<bool> EmbeddedFileValidator::conforms(std::optional<PdfObjectId> stream,
+                                                std::string_view bytes) {
   if (stream) {
     if (const auto known = verdicts_.find(*stream); known != verdicts_.end()) return known->second;
   }
   bool passed = false;
-  for (const ValidationProfile profile : std::array{ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
+  for (const ValidationProfile profile :
+       std::array{ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
     ++nested_runs_;
     const auto answer = run_(bytes, profile);
     if (!answer && answer.error().is_safety_limit()) return std::unexpected(answer.error());

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "document/error.hpp"
 #include "base/object_id.hpp"
 #include "base/validation_profile.hpp"
+#include "document/error.hpp"
 
 namespace vorn::document_features {
 
@@ -20,7 +20,8 @@ class EmbeddedFileValidator {
  public:
   // One nested lazy validation of `bytes` as `profile`: true when it answers compliant. An error
   // is the nested run's own.
-  using NestedRun = std::function<PdfResult<bool>(std::string_view bytes, ValidationProfile profile)>;
+  using NestedRun =
+      std::function<PdfResult<bool>(std::string_view bytes, ValidationProfile profile)>;
 
   explicit EmbeddedFileValidator(NestedRun run) : run_(std::move(run)) {}
 

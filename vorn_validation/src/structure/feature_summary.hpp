@@ -16,19 +16,19 @@ namespace vorn {
 struct FeatureDemand {
   std::uint16_t bits = 0;
 
-  static const FeatureDemand TAGGED_STRUCTURE;         // structure walk, role map, tagged-text language
-  static const FeatureDemand STRUCTURE_RULES;          // per-element rules and their language findings
-  static const FeatureDemand STRUCTURE_NAMES;          // /S names must be valid UTF-8
+  static const FeatureDemand TAGGED_STRUCTURE;  // structure walk, role map, tagged-text language
+  static const FeatureDemand STRUCTURE_RULES;   // per-element rules and their language findings
+  static const FeatureDemand STRUCTURE_NAMES;   // /S names must be valid UTF-8
   static const FeatureDemand ELEMENT_LANGUAGE_PDFA;    // element /Lang, PDF/A grammars
   static const FeatureDemand ELEMENT_LANGUAGE_PDFUA;   // element /Lang, PDF/UA grammar
   static const FeatureDemand OPTIONAL_CONTENT;         // empty /Name, /AS of configurations
   static const FeatureDemand OPTIONAL_CONTENT_STRICT;  // duplicate /Name, incomplete /Order
   static const FeatureDemand EMBEDDED_FILE_SPECS;      // name-tree values must not carry /EF
-  static const FeatureDemand EMBEDDED_FILE_NAMES;      // /EF specifications need non-empty /F and /UF
-  static const FeatureDemand FILE_SPECIFICATIONS;      // the loop over objects with /EF
-  static const FeatureDemand EMBEDDED_FILE_ENTRIES;    // /F, /UF and /EF streams in that loop
-  static const FeatureDemand EMBEDDED_PDFA;            // embedded files must pass as PDF/A
-  static const FeatureDemand ASSOCIATED_FILES;         // /AF associations and MIME subtypes
+  static const FeatureDemand EMBEDDED_FILE_NAMES;    // /EF specifications need non-empty /F and /UF
+  static const FeatureDemand FILE_SPECIFICATIONS;    // the loop over objects with /EF
+  static const FeatureDemand EMBEDDED_FILE_ENTRIES;  // /F, /UF and /EF streams in that loop
+  static const FeatureDemand EMBEDDED_PDFA;          // embedded files must pass as PDF/A
+  static const FeatureDemand ASSOCIATED_FILES;       // /AF associations and MIME subtypes
 
   // The demand of a profile: PDF/UA-1 0x333; a PDF/A profile collects 0xb for level a, 0x664
   // for parts 2 and 3, 0x80 for part 1, 0x800 for part 2 and 0x1000 for part 3.

@@ -27,8 +27,9 @@ constexpr double kZeroTolerance = 2.220446049250313e-16;
 constexpr std::int64_t kHiddenFlag = 2;
 
 // The value under `key` resolved, or null.
-PdfResult<const PdfObject*> resolved_value(const ReaderDocument& document, const PdfDictionary& dictionary,
-                                           std::string_view key, const SafetyLimits& limits) {
+PdfResult<const PdfObject*> resolved_value(const ReaderDocument& document,
+                                           const PdfDictionary& dictionary, std::string_view key,
+                                           const SafetyLimits& limits) {
   const auto* value = dictionary.find(key);
   if (value == nullptr) return nullptr;
   return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
@@ -51,12 +52,14 @@ PdfResult<bool> zero_widget_rect(const ReaderDocument& document, const PdfDictio
 PdfResult<bool> element_has_language(const ReaderDocument& document, const PdfDictionary* element,
                                      const SafetyLimits& limits) {
   if (element == nullptr) return false;
-  return object_resolution::has_non_null_entry(document, *element, "Lang", limits.max_reference_depth);
+  return object_resolution::has_non_null_entry(document, *element, "Lang",
+                                               limits.max_reference_depth);
 }
 
 // The catalog AcroForm part: /NeedAppearances, dynamic XFA and the /TU language of every field.
 PdfResult<void> inspect_acro_form(const ReaderDocument& document, const SafetyLimits& limits,
-                                  annotations::StructureElementFinder& elements, FormSummary& summary) {
+                                  annotations::StructureElementFinder& elements,
+                                  FormSummary& summary) {
   const auto catalog = catalog::resolve_catalog(document, limits);
   if (!catalog) return std::unexpected(catalog.error());
   if (!*catalog) return {};
@@ -64,22 +67,26 @@ PdfResult<void> inspect_acro_form(const ReaderDocument& document, const SafetyLi
   const auto* entry = catalog_dictionary.find("AcroForm");
   if (entry == nullptr) return {};
   const auto form_id = entry->as_reference();
-  const auto resolved = object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  const PdfDictionary* acro_form = *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
+  const PdfDictionary* acro_form =
+      *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
   if (acro_form == nullptr) return {};
 
   if (object_resolution::contains_key(*acro_form, "NeedAppearances")) {
     const auto need = resolved_value(document, *acro_form, "NeedAppearances", limits);
     if (!need) return std::unexpected(need.error());
     if (*need != nullptr && !(*need)->is_null() && (*need)->as_bool() != false) {
-      summary.invalid_need_appearances.push_back(
-          RuleFailure{form_id, "the catalog AcroForm has /NeedAppearances true or a non-boolean value"});
+      summary.invalid_need_appearances.push_back(RuleFailure{
+          form_id, "the catalog AcroForm has /NeedAppearances true or a non-boolean value"});
     }
   }
   const auto dynamic = xfa_is_dynamic(document, acro_form->find("XFA"), limits);
   if (!dynamic) return std::unexpected(dynamic.error());
-  if (*dynamic) summary.dynamic_xfa_forms.push_back(RuleFailure{form_id, "the catalog AcroForm contains dynamic XFA"});
+  if (*dynamic)
+    summary.dynamic_xfa_forms.push_back(
+        RuleFailure{form_id, "the catalog AcroForm contains dynamic XFA"});
 
   const bool catalog_contains_lang = object_resolution::contains_key(catalog_dictionary, "Lang");
   return for_each_form_field(
@@ -90,45 +97,52 @@ PdfResult<void> inspect_acro_form(const ReaderDocument& document, const SafetyLi
         if (!element) return std::unexpected(element.error());
         const auto lang = element_has_language(document, *element, limits);
         if (!lang) return std::unexpected(lang.error());
-        const auto tu = object_resolution::has_non_null_entry(document, field, "TU", limits.max_reference_depth);
+        const auto tu = object_resolution::has_non_null_entry(document, field, "TU",
+                                                              limits.max_reference_depth);
         if (!tu) return std::unexpected(tu.error());
         if (*tu && !*lang && !catalog_contains_lang) {
-          summary.tu_language_failures.push_back(
-              RuleFailure{id, fmt::format("{} has /TU without an associated structure or catalog /Lang", context)});
+          summary.tu_language_failures.push_back(RuleFailure{
+              id,
+              fmt::format("{} has /TU without an associated structure or catalog /Lang", context)});
         }
         return {};
       });
 }
 
 // Every Widget annotation of every page: nesting, description and appearance dictionary.
-PdfResult<void> inspect_page_widgets(const ReaderDocument& document, const std::vector<PageEntry>& pages,
-                                     const SafetyLimits& limits, annotations::StructureElementFinder& elements,
+PdfResult<void> inspect_page_widgets(const ReaderDocument& document,
+                                     const std::vector<PageEntry>& pages,
+                                     const SafetyLimits& limits,
+                                     annotations::StructureElementFinder& elements,
                                      FormSummary& summary) {
   const auto depth = limits.max_reference_depth;
   return content_support::for_each_page_annotation(
       document, pages, limits,
-      [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index, const PdfDictionary& widget,
-          std::optional<PdfObjectId> id) -> PdfResult<void> {
+      [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index,
+          const PdfDictionary& widget, std::optional<PdfObjectId> id) -> PdfResult<void> {
         const auto subtype = object_resolution::resolved_name(document, widget, "Subtype", depth);
         if (!subtype) return std::unexpected(subtype.error());
         if (*subtype != "Widget") return {};
         const auto flags = object_resolution::resolved_integer(document, widget, "F", depth);
         if (!flags) return std::unexpected(flags.error());
         const bool hidden = *flags && (**flags & kHiddenFlag) != 0;
-        const auto outside = annotations::annotation_is_outside_crop_box(document, page, widget, limits);
+        const auto outside =
+            annotations::annotation_is_outside_crop_box(document, page, widget, limits);
         if (!outside) return std::unexpected(outside.error());
         const auto element = elements.find(widget);
         if (!element) return std::unexpected(element.error());
         const bool visible_in_box = !hidden && !*outside;
         const auto name = fmt::format("Widget annotation {} on page {}", index, page_number);
 
-        if (visible_in_box && annotations::annotation_struct_parent_standard_type(document, *element, limits) != "Form") {
+        if (visible_in_box && annotations::annotation_struct_parent_standard_type(
+                                  document, *element, limits) != "Form") {
           summary.widgets_not_nested_in_form.push_back(
               RuleFailure{id, name + " is not nested within a Form structure element"});
         }
         bool alt = false;
         if (*element != nullptr) {
-          const auto element_alt = object_resolution::has_non_empty_string_entry(document, **element, "Alt", depth);
+          const auto element_alt =
+              object_resolution::has_non_empty_string_entry(document, **element, "Alt", depth);
           if (!element_alt) return std::unexpected(element_alt.error());
           alt = *element_alt;
         }
@@ -136,9 +150,10 @@ PdfResult<void> inspect_page_widgets(const ReaderDocument& document, const std::
           const auto tu = widget_has_non_empty_tu(document, widget, limits);
           if (!tu) return std::unexpected(tu.error());
           if (!*tu && !alt) {
-            summary.widgets_missing_tu_or_alt.push_back(RuleFailure{
-                id, name + " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry in its enclosing "
-                           "structure element"});
+            summary.widgets_missing_tu_or_alt.push_back(
+                RuleFailure{id, name + " has neither a non-empty inherited /TU entry nor a "
+                                       "non-empty /Alt entry in its enclosing "
+                                       "structure element"});
           }
         }
         const auto zero = zero_widget_rect(document, widget, limits);
@@ -147,7 +162,8 @@ PdfResult<void> inspect_page_widgets(const ReaderDocument& document, const std::
         if (!appearance) return std::unexpected(appearance.error());
         const bool has_ap = *appearance != nullptr && (*appearance)->as_dictionary() != nullptr;
         if (!*zero && !has_ap) {
-          summary.widgets_without_appearances.push_back(RuleFailure{id, name + " has no appearance dictionary"});
+          summary.widgets_without_appearances.push_back(
+              RuleFailure{id, name + " has no appearance dictionary"});
         }
         return {};
       });
@@ -201,9 +217,11 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
       return std::unexpected(PdfError::reference_depth(limits.max_reference_depth));
     }
     const auto id = value.as_reference();
-    const auto resolved = object_resolution::resolve_optional(document, value, limits.max_reference_depth);
+    const auto resolved =
+        object_resolution::resolve_optional(document, value, limits.max_reference_depth);
     if (!resolved) return std::unexpected(resolved.error());
-    const PdfDictionary* field = *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
+    const PdfDictionary* field =
+        *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
     if (field == nullptr) continue;
     // A kid without /T is a Widget rather than a field.
     if (!top_level && !object_resolution::contains_key(*field, "T")) continue;
@@ -220,19 +238,23 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
   return {};
 }
 
-PdfResult<bool> xfa_is_dynamic(const ReaderDocument& document, const PdfObject* xfa, const SafetyLimits& limits) {
+PdfResult<bool> xfa_is_dynamic(const ReaderDocument& document, const PdfObject* xfa,
+                               const SafetyLimits& limits) {
   if (xfa == nullptr) return false;
-  const auto resolved = object_resolution::resolve_optional(document, *xfa, limits.max_reference_depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document, *xfa, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return false;
-  if (const auto* stream = (*resolved)->as_stream()) return xfa_stream_is_dynamic(document, *stream, limits);
+  if (const auto* stream = (*resolved)->as_stream())
+    return xfa_stream_is_dynamic(document, *stream, limits);
   const auto* packets = (*resolved)->as_array();
   if (packets == nullptr) return false;
 
   std::vector<const PdfStream*> streams;
   std::optional<const PdfObject*> config;  // the raw element after the last "config"; null: none
   for (std::size_t position = 0; position < packets->size(); ++position) {
-    const auto element = object_resolution::resolve_optional(document, (*packets)[position], limits.max_reference_depth);
+    const auto element = object_resolution::resolve_optional(document, (*packets)[position],
+                                                             limits.max_reference_depth);
     if (!element) return std::unexpected(element.error());
     if (*element == nullptr) continue;
     if (position % 2 == 1) {
@@ -242,7 +264,8 @@ PdfResult<bool> xfa_is_dynamic(const ReaderDocument& document, const PdfObject* 
     }
   }
   if (config && *config != nullptr) {
-    const auto packet = object_resolution::resolve_optional(document, **config, limits.max_reference_depth);
+    const auto packet =
+        object_resolution::resolve_optional(document, **config, limits.max_reference_depth);
     if (!packet) return std::unexpected(packet.error());
     if (*packet != nullptr && (*packet)->as_stream() != nullptr) {
       return xfa_stream_is_dynamic(document, *(*packet)->as_stream(), limits);

@@ -27,8 +27,9 @@
 namespace vorn::forms {
 
 // With `NotApplicable` the empty summary comes back at once, without reading the document.
-PdfResult<FormSummary> inspect(const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-                               const SafetyLimits& limits, InspectionNeed need);
+PdfResult<FormSummary> inspect(const platform::ReaderDocument& document,
+                               const std::vector<PageEntry>& pages, const SafetyLimits& limits,
+                               InspectionNeed need);
 
 // Receives each field's dictionary, its object id (none for a direct dictionary), its context
 // ("AcroForm field 2 child 0") and its depth below /Fields (0 for the entries of /Fields).
@@ -42,25 +43,27 @@ using FieldVisitor = std::function<PdfResult<void>(const platform::PdfDictionary
 // occurrence. Errors: `ReferenceDepth` for a field nested deeper than `max_reference_depth` below
 // /Fields and from every resolution; the visitor's error. The walk keeps its own stack.
 PdfResult<void> for_each_form_field(const platform::ReaderDocument& document,
-                                    const platform::PdfDictionary& acro_form, const SafetyLimits& limits,
-                                    const FieldVisitor& visitor);
+                                    const platform::PdfDictionary& acro_form,
+                                    const SafetyLimits& limits, const FieldVisitor& visitor);
 
 // The /XFA value declares a dynamic form: a stream is examined alone; in a packet list, the
 // stream after a "config" entry settles it when there is one, otherwise every stream packet is
 // examined in order. Errors: `ReferenceDepth` from a resolution, `XfaDecodeLimit` from decoding.
-PdfResult<bool> xfa_is_dynamic(const platform::ReaderDocument& document, const platform::PdfObject* xfa,
-                               const SafetyLimits& limits);
+PdfResult<bool> xfa_is_dynamic(const platform::ReaderDocument& document,
+                               const platform::PdfObject* xfa, const SafetyLimits& limits);
 
 // One XFA stream declares a dynamic form: some element named dynamicRender (in any namespace)
 // whose first child is the text "required". Data that does not decode, is not UTF-8 or is not
 // well-formed, bounded XML is not dynamic. Error: `XfaDecodeLimit` (max_decoded_stream_size) when
 // the stream decodes beyond the limit.
-PdfResult<bool> xfa_stream_is_dynamic(const platform::ReaderDocument& document, const platform::PdfStream& stream,
+PdfResult<bool> xfa_stream_is_dynamic(const platform::ReaderDocument& document,
+                                      const platform::PdfStream& stream,
                                       const SafetyLimits& limits);
 
 // The Widget's description: the /TU of its field (the /Parent that has /FT) or, without such a
 // parent, of the Widget, inherited through /Parent, is a string of at least one byte.
 PdfResult<bool> widget_has_non_empty_tu(const platform::ReaderDocument& document,
-                                        const platform::PdfDictionary& widget, const SafetyLimits& limits);
+                                        const platform::PdfDictionary& widget,
+                                        const SafetyLimits& limits);
 
 }  // namespace vorn::forms

@@ -41,7 +41,8 @@ const std::string* direct_type_name(const PdfDictionary& dictionary) {
 // most `max_object_count`) or the resolved /K itself.
 template <typename Visit>
 PdfResult<bool> scan_structure_kids(const ReaderDocument& document, const PdfDictionary& element,
-                                    const RoleMapSummary& role_map, const SafetyLimits& limits, Visit&& visit) {
+                                    const RoleMapSummary& role_map, const SafetyLimits& limits,
+                                    Visit&& visit) {
   const std::uint64_t depth = limits.max_reference_depth;
   const PdfObject* kids_value = element.find("K");
   if (kids_value == nullptr) return false;
@@ -58,7 +59,8 @@ PdfResult<bool> scan_structure_kids(const ReaderDocument& document, const PdfDic
     const PdfDictionary* dictionary = *kid != nullptr ? (*kid)->as_dictionary() : nullptr;
     const std::string* name = dictionary != nullptr ? direct_type_name(*dictionary) : nullptr;
     if (name == nullptr) continue;
-    auto verdict = visit(*dictionary, mapped_standard_type(*name, role_map, limits.max_object_count));
+    auto verdict =
+        visit(*dictionary, mapped_standard_type(*name, role_map, limits.max_object_count));
     if (!verdict) return std::unexpected(verdict.error());
     if (*verdict) return true;
   }
@@ -80,7 +82,9 @@ KidTest other_than(std::initializer_list<std::string_view> allowed, bool untyped
 
 // A kid test that is true at the second kid of `child_type`.
 KidTest more_than_one(std::string_view child_type) {
-  return [child_type, count = 0](const Type& type) mutable { return type == child_type && ++count > 1; };
+  return [child_type, count = 0](const Type& type) mutable {
+    return type == child_type && ++count > 1;
+  };
 }
 
 // A kid test that is true once a Caption is met after the first kid (kids of no type count).
@@ -91,22 +95,25 @@ KidTest caption_after_first() {
   };
 }
 
-PdfResult<bool> table_has_child_without_other(const ReaderDocument& document, const PdfDictionary& element,
-                                              const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                              std::string_view child_type, std::string_view required_type) {
+PdfResult<bool> table_has_child_without_other(
+    const ReaderDocument& document, const PdfDictionary& element, const RoleMapSummary& role_map,
+    const SafetyLimits& limits, std::string_view child_type, std::string_view required_type) {
   bool child = false;
   bool required = false;
-  auto scanned = any_direct_structure_kid(document, element, role_map, limits, [&](const Type& type) {
-    child = child || type == child_type;
-    required = required || type == required_type;
-    return child && required;
-  });
+  auto scanned =
+      any_direct_structure_kid(document, element, role_map, limits, [&](const Type& type) {
+        child = child || type == child_type;
+        required = required || type == required_type;
+        return child && required;
+      });
   if (!scanned) return std::unexpected(scanned.error());
   return child && !required;
 }
 
-PdfResult<bool> table_has_caption_not_first_or_last(const ReaderDocument& document, const PdfDictionary& element,
-                                                    const RoleMapSummary& role_map, const SafetyLimits& limits) {
+PdfResult<bool> table_has_caption_not_first_or_last(const ReaderDocument& document,
+                                                    const PdfDictionary& element,
+                                                    const RoleMapSummary& role_map,
+                                                    const SafetyLimits& limits) {
   auto kids = direct_structure_kids(document, element, role_map, limits);
   if (!kids) return std::unexpected(kids.error());
   for (std::size_t i = 1; i + 1 < kids->size(); ++i) {
@@ -125,7 +132,8 @@ PdfResult<const PdfObject*> attribute(const ReaderDocument& document, const PdfD
 
 // The bytes of a string attribute (maybe empty); none for an absent key or another kind.
 PdfResult<std::optional<std::string_view>> string_attribute(const ReaderDocument& document,
-                                                            const PdfDictionary& element, std::string_view key,
+                                                            const PdfDictionary& element,
+                                                            std::string_view key,
                                                             const SafetyLimits& limits) {
   auto value = attribute(document, element, key, limits);
   if (!value) return std::unexpected(value.error());
@@ -158,7 +166,8 @@ PdfResult<bool> attributes_contain_role(const ReaderDocument& document, const Pd
 }
 
 // The class map of the structure tree root, or null.
-PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document, const SafetyLimits& limits) {
+PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document,
+                                          const SafetyLimits& limits) {
   auto catalog = catalog::resolve_catalog(document, limits);
   if (!catalog) return std::unexpected(catalog.error());
   if (!*catalog) return nullptr;
@@ -173,14 +182,15 @@ PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document, const 
 }
 
 // The note identifier rule: a missing identifier, or one that another Note already has.
-void record_note_identifier(std::optional<std::string_view> identifier, std::optional<PdfObjectId> object_id,
-                            StructureTreeSummary& summary) {
+void record_note_identifier(std::optional<std::string_view> identifier,
+                            std::optional<PdfObjectId> object_id, StructureTreeSummary& summary) {
   if (!identifier || identifier->empty()) {
     summary.note_elements_missing_id.push_back(
         RuleFailure{object_id, "a Note structure element does not contain a non-empty /ID string"});
     return;
   }
-  constexpr std::string_view kShared = "a Note structure element has an ID shared with another Note";
+  constexpr std::string_view kShared =
+      "a Note structure element has an ID shared with another Note";
   const std::string key(*identifier);
   const auto owner = summary.note_id_owners.find(key);
   if (owner == summary.note_id_owners.end()) {
@@ -188,7 +198,8 @@ void record_note_identifier(std::optional<std::string_view> identifier, std::opt
     return;
   }
   if (summary.duplicate_note_ids.insert(key).second) {
-    summary.note_elements_with_duplicate_id.push_back(RuleFailure{owner->second, std::string(kShared)});
+    summary.note_elements_with_duplicate_id.push_back(
+        RuleFailure{owner->second, std::string(kShared)});
   }
   summary.note_elements_with_duplicate_id.push_back(RuleFailure{object_id, std::string(kShared)});
 }
@@ -216,28 +227,31 @@ std::optional<std::uint8_t> heading_level(std::string_view type) {
   return static_cast<std::uint8_t>(type[1] - '0');
 }
 
-PdfResult<bool> any_direct_structure_kid(const ReaderDocument& document, const PdfDictionary& element,
+PdfResult<bool> any_direct_structure_kid(const ReaderDocument& document,
+                                         const PdfDictionary& element,
                                          const RoleMapSummary& role_map, const SafetyLimits& limits,
                                          const KidTest& test) {
-  return scan_structure_kids(document, element, role_map, limits,
-                             [&](const PdfDictionary&, const Type& type) -> PdfResult<bool> { return test(type); });
+  return scan_structure_kids(
+      document, element, role_map, limits,
+      [&](const PdfDictionary&, const Type& type) -> PdfResult<bool> { return test(type); });
 }
 
 PdfResult<std::vector<std::pair<const PdfDictionary*, std::string>>> direct_structure_kids(
     const ReaderDocument& document, const PdfDictionary& element, const RoleMapSummary& role_map,
     const SafetyLimits& limits) {
   std::vector<std::pair<const PdfDictionary*, std::string>> kids;
-  auto scanned = scan_structure_kids(
-      document, element, role_map, limits, [&](const PdfDictionary& kid, const Type& type) -> PdfResult<bool> {
-        if (!type) return false;
-        if (kids.size() >= limits.max_table_grid_rows) {
-          return std::unexpected(PdfError::table_grid_limit(kids.size() + 1, 1, limits.max_table_grid_rows,
-                                                            limits.max_table_grid_columns,
-                                                            limits.max_table_grid_cells));
-        }
-        kids.emplace_back(&kid, *type);
-        return false;
-      });
+  auto scanned =
+      scan_structure_kids(document, element, role_map, limits,
+                          [&](const PdfDictionary& kid, const Type& type) -> PdfResult<bool> {
+                            if (!type) return false;
+                            if (kids.size() >= limits.max_table_grid_rows) {
+                              return std::unexpected(PdfError::table_grid_limit(
+                                  kids.size() + 1, 1, limits.max_table_grid_rows,
+                                  limits.max_table_grid_columns, limits.max_table_grid_cells));
+                            }
+                            kids.emplace_back(&kid, *type);
+                            return false;
+                          });
   if (!scanned) return std::unexpected(scanned.error());
   return kids;
 }
@@ -263,7 +277,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
   const auto* array = (*classes)->as_array();
   const std::size_t count = array == nullptr ? 1 : array->size();
   for (std::size_t i = 0; i < count && i < limits.max_object_count; ++i) {
-    auto name = object_resolution::resolve_optional(document, array == nullptr ? **classes : (*array)[i], depth);
+    auto name = object_resolution::resolve_optional(
+        document, array == nullptr ? **classes : (*array)[i], depth);
     if (!name) return std::unexpected(name.error());
     const std::string* class_name = *name != nullptr ? (*name)->as_name() : nullptr;
     if (class_name == nullptr) continue;
@@ -276,7 +291,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
   return false;
 }
 
-PdfResult<bool> has_one_interactive_child(const ReaderDocument& document, const PdfDictionary& element,
+PdfResult<bool> has_one_interactive_child(const ReaderDocument& document,
+                                          const PdfDictionary& element,
                                           const SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
   auto kids = attribute(document, element, "K", limits);
@@ -307,9 +323,10 @@ PdfResult<bool> has_one_interactive_child(const ReaderDocument& document, const 
 }
 
 PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfDictionary& element,
-                                      std::optional<PdfObjectId> object_id, std::string_view structure_type,
-                                      const Type& parent_type, const RoleMapSummary& role_map,
-                                      const SafetyLimits& limits, StructureTreeSummary& summary) {
+                                      std::optional<PdfObjectId> object_id,
+                                      std::string_view structure_type, const Type& parent_type,
+                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
+                                      StructureTreeSummary& summary) {
   using S = StructureTreeSummary;
   const Type type = mapped_standard_type(structure_type, role_map, limits.max_object_count);
   const auto add = [&](std::vector<RuleFailure> S::*list, std::string text) {
@@ -321,10 +338,12 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
   };
 
   if (!object_resolution::contains_key(element, "P")) {
-    add(&S::structure_elements_missing_parent, "a structure element dictionary does not contain the /P parent entry");
+    add(&S::structure_elements_missing_parent,
+        "a structure element dictionary does not contain the /P parent entry");
   }
   if (structure_type == "TOCI" && parent_type != "TOC") {
-    add(&S::toci_elements_not_contained_in_toc, "a TOCI structure element is not contained in a TOC structure element");
+    add(&S::toci_elements_not_contained_in_toc,
+        "a TOCI structure element is not contained in a TOC structure element");
   }
   if (type == "Form") {
     auto role = has_role_attribute(document, element, limits);
@@ -334,39 +353,61 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
       if (!interactive) return std::unexpected(interactive.error());
       if (!*interactive) {
         add(&S::form_elements_without_role_with_invalid_children,
-            "a Form structure element without a /Role attribute does not have exactly one OBJR child identifying a "
+            "a Form structure element without a /Role attribute does not have exactly one OBJR "
+            "child identifying a "
             "Widget annotation");
       }
     }
   }
   static const std::array<ContainerRule, 8> kContainers{{
-      {"TR", {"Table", "THead", "TBody", "TFoot"}, &S::tr_elements_not_contained_in_table_section,
-       "a TR structure element is not contained in a Table, THead, TBody, or TFoot structure element"},
-      {"LI", {"L"}, &S::li_elements_not_contained_in_list,
+      {"TR",
+       {"Table", "THead", "TBody", "TFoot"},
+       &S::tr_elements_not_contained_in_table_section,
+       "a TR structure element is not contained in a Table, THead, TBody, or TFoot structure "
+       "element"},
+      {"LI",
+       {"L"},
+       &S::li_elements_not_contained_in_list,
        "an LI structure element is not contained in an L structure element"},
-      {"LBody", {"LI"}, &S::lbody_elements_not_contained_in_li,
+      {"LBody",
+       {"LI"},
+       &S::lbody_elements_not_contained_in_li,
        "an LBody structure element is not contained in an LI structure element"},
-      {"THead", {"Table"}, &S::thead_elements_not_contained_in_table,
+      {"THead",
+       {"Table"},
+       &S::thead_elements_not_contained_in_table,
        "a THead structure element is not contained in a Table structure element"},
-      {"TBody", {"Table"}, &S::tbody_elements_not_contained_in_table,
+      {"TBody",
+       {"Table"},
+       &S::tbody_elements_not_contained_in_table,
        "a TBody structure element is not contained in a Table structure element"},
-      {"TFoot", {"Table"}, &S::tfoot_elements_not_contained_in_table,
+      {"TFoot",
+       {"Table"},
+       &S::tfoot_elements_not_contained_in_table,
        "a TFoot structure element is not contained in a Table structure element"},
-      {"TH", {"TR"}, &S::th_elements_not_contained_in_tr,
+      {"TH",
+       {"TR"},
+       &S::th_elements_not_contained_in_tr,
        "a TH structure element is not contained in a TR structure element"},
-      {"TD", {"TR"}, &S::td_elements_not_contained_in_tr,
+      {"TD",
+       {"TR"},
+       &S::td_elements_not_contained_in_tr,
        "a TD structure element is not contained in a TR structure element"},
   }};
   for (const ContainerRule& rule : kContainers) {
-    if (type == rule.type && !is_one_of(parent_type, rule.parents)) add(rule.list, std::string(rule.text));
+    if (type == rule.type && !is_one_of(parent_type, rule.parents))
+      add(rule.list, std::string(rule.text));
   }
   if (type == "TR") {
     auto invalid = kids_match(other_than({"TH", "TD"}, true));
     if (!invalid) return std::unexpected(invalid.error());
-    if (*invalid) add(&S::tr_elements_with_invalid_children, "a TR structure element contains a child other than TH or TD");
+    if (*invalid)
+      add(&S::tr_elements_with_invalid_children,
+          "a TR structure element contains a child other than TH or TD");
   }
   if (const auto level = type ? heading_level(*type) : std::nullopt) {
-    const bool in_order = summary.last_heading_level ? *level <= *summary.last_heading_level + 1 : *level == 1;
+    const bool in_order =
+        summary.last_heading_level ? *level <= *summary.last_heading_level + 1 : *level == 1;
     if (!in_order) {
       add(&S::heading_elements_with_invalid_nesting,
           fmt::format("heading level H{} skips an intervening heading level", *level));
@@ -375,12 +416,14 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
     summary.uses_hn = true;
   }
   if (type == "H") {
-    add(&S::h_heading_elements, "an H structure element is present together with H1-H6 structure elements");
+    add(&S::h_heading_elements,
+        "an H structure element is present together with H1-H6 structure elements");
   }
   auto multiple_h = kids_match(more_than_one("H"));
   if (!multiple_h) return std::unexpected(multiple_h.error());
   if (*multiple_h) {
-    add(&S::structure_elements_with_multiple_h_children, "a structure element contains more than one H child");
+    add(&S::structure_elements_with_multiple_h_children,
+        "a structure element contains more than one H child");
   }
   for (std::string_view alternative : {"Figure", "Formula"}) {
     if (type != alternative) continue;
@@ -391,12 +434,15 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
     if ((!*alt || (*alt)->empty()) && !*actual) {
       add(alternative == "Figure" ? &S::figure_elements_missing_alternative_text
                                   : &S::formula_elements_missing_alternative_text,
-          fmt::format("a {} structure element has neither a non-empty /Alt nor an /ActualText string", alternative));
+          fmt::format(
+              "a {} structure element has neither a non-empty /Alt nor an /ActualText string",
+              alternative));
     }
   }
   // Entered for the child, with its own id.
   if (parent_type == "TOC" && !is_one_of(type, {"TOC", "TOCI", "Caption"})) {
-    add(&S::toc_elements_with_invalid_children, "a TOC structure element contains a child other than TOC, TOCI, or Caption");
+    add(&S::toc_elements_with_invalid_children,
+        "a TOC structure element contains a child other than TOC, TOCI, or Caption");
   }
   if (type == "Note") {
     auto identifier = string_attribute(document, element, "ID", limits);
@@ -406,31 +452,47 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
 
   static const std::array<KidRule, 6> kListAndTableKids{{
       {"TOC", &S::toc_elements_with_caption_not_first,
-       "a TOC structure element contains a Caption child after its first child", caption_after_first},
+       "a TOC structure element contains a Caption child after its first child",
+       caption_after_first},
       {"L", &S::list_elements_with_caption_not_first,
-       "an L structure element contains a Caption child after its first child", caption_after_first},
-      {"L", &S::list_elements_with_invalid_children, "an L structure element contains a child other than L, LI, or Caption",
-       [] { return other_than({"L", "LI", "Caption"}); }},
-      {"LI", &S::list_items_with_invalid_children, "an LI structure element contains a child other than Lbl or LBody",
-       [] { return other_than({"Lbl", "LBody"}); }},
+       "an L structure element contains a Caption child after its first child",
+       caption_after_first},
+      {"L", &S::list_elements_with_invalid_children,
+       "an L structure element contains a child other than L, LI, or Caption",
+       [] {
+         return other_than({"L", "LI", "Caption"});
+       }},
+      {"LI", &S::list_items_with_invalid_children,
+       "an LI structure element contains a child other than Lbl or LBody",
+       [] {
+         return other_than({"Lbl", "LBody"});
+       }},
       {"Table", &S::table_elements_with_invalid_children,
        "a Table structure element contains a child other than TR, THead, TBody, TFoot, or Caption",
-       [] { return other_than({"TR", "THead", "TBody", "TFoot", "Caption"}); }},
-      {"Table", &S::table_elements_with_multiple_captions, "a Table structure element contains more than one Caption child",
+       [] {
+         return other_than({"TR", "THead", "TBody", "TFoot", "Caption"});
+       }},
+      {"Table", &S::table_elements_with_multiple_captions,
+       "a Table structure element contains more than one Caption child",
        [] { return more_than_one("Caption"); }},
   }};
   static const std::array<KidRule, 2> kTableHeadAndFoot{{
-      {"Table", &S::table_elements_with_multiple_theads, "a Table structure element contains more than one THead child",
+      {"Table", &S::table_elements_with_multiple_theads,
+       "a Table structure element contains more than one THead child",
        [] { return more_than_one("THead"); }},
-      {"Table", &S::table_elements_with_multiple_tfoots, "a Table structure element contains more than one TFoot child",
+      {"Table", &S::table_elements_with_multiple_tfoots,
+       "a Table structure element contains more than one TFoot child",
        [] { return more_than_one("TFoot"); }},
   }};
   static const std::array<KidRule, 3> kTableSections{{
-      {"THead", &S::thead_elements_with_invalid_children, "a THead structure element contains a child other than TR",
+      {"THead", &S::thead_elements_with_invalid_children,
+       "a THead structure element contains a child other than TR",
        [] { return other_than({"TR"}); }},
-      {"TBody", &S::tbody_elements_with_invalid_children, "a TBody structure element contains a child other than TR",
+      {"TBody", &S::tbody_elements_with_invalid_children,
+       "a TBody structure element contains a child other than TR",
        [] { return other_than({"TR"}); }},
-      {"TFoot", &S::tfoot_elements_with_invalid_children, "a TFoot structure element contains a child other than TR",
+      {"TFoot", &S::tfoot_elements_with_invalid_children,
+       "a TFoot structure element contains a child other than TR",
        [] { return other_than({"TR"}); }},
   }};
   const auto apply = [&](std::span<const KidRule> rules) -> PdfResult<void> {
@@ -454,11 +516,15 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
   }
   if (auto applied = apply(kTableHeadAndFoot); !applied) return applied;
   if (type == "Table") {
-    for (const auto& [child, list] : {std::pair{"TFoot", &S::table_elements_with_tfoot_without_tbody},
-                                      std::pair{"THead", &S::table_elements_with_thead_without_tbody}}) {
-      auto missing = table_has_child_without_other(document, element, role_map, limits, child, "TBody");
+    for (const auto& [child, list] :
+         {std::pair{"TFoot", &S::table_elements_with_tfoot_without_tbody},
+          std::pair{"THead", &S::table_elements_with_thead_without_tbody}}) {
+      auto missing =
+          table_has_child_without_other(document, element, role_map, limits, child, "TBody");
       if (!missing) return std::unexpected(missing.error());
-      if (*missing) add(list, fmt::format("a Table structure element contains a {} child but no TBody child", child));
+      if (*missing)
+        add(list,
+            fmt::format("a Table structure element contains a {} child but no TBody child", child));
     }
   }
   // The span and header analysis of tables is not built yet.

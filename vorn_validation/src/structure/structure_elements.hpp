@@ -30,10 +30,13 @@ namespace vorn::document_features {
 // Applies the element rules to `element` (raw /S `structure_type`, parent's standard type
 // `parent_type`) and appends its findings to `summary`, updating the heading and note state that
 // spans the walk. Rules run in a fixed order; the first error ends the element.
-PdfResult<void> inspect_element_rules(const platform::ReaderDocument& document, const platform::PdfDictionary& element,
-                                      std::optional<PdfObjectId> object_id, std::string_view structure_type,
-                                      const std::optional<std::string>& parent_type, const RoleMapSummary& role_map,
-                                      const SafetyLimits& limits, StructureTreeSummary& summary);
+PdfResult<void> inspect_element_rules(const platform::ReaderDocument& document,
+                                      const platform::PdfDictionary& element,
+                                      std::optional<PdfObjectId> object_id,
+                                      std::string_view structure_type,
+                                      const std::optional<std::string>& parent_type,
+                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
+                                      StructureTreeSummary& summary);
 
 // The level of a numbered heading type: "H1" to "H6" give 1 to 6.
 std::optional<std::uint8_t> heading_level(std::string_view type);
@@ -46,22 +49,26 @@ using KidTest = std::function<bool(const std::optional<std::string>& type)>;
 // elements of the resolved /K array (at most `max_object_count`) or the resolved /K itself; only
 // dictionaries with a direct name /S reach the test.
 PdfResult<bool> any_direct_structure_kid(const platform::ReaderDocument& document,
-                                         const platform::PdfDictionary& element, const RoleMapSummary& role_map,
-                                         const SafetyLimits& limits, const KidTest& test);
+                                         const platform::PdfDictionary& element,
+                                         const RoleMapSummary& role_map, const SafetyLimits& limits,
+                                         const KidTest& test);
 
 // The typed kids of `element` (kids of no type left out) with their standard types, in order.
 // More than `max_table_grid_rows` of them is `TableGridLimit`.
-PdfResult<std::vector<std::pair<const platform::PdfDictionary*, std::string>>> direct_structure_kids(
-    const platform::ReaderDocument& document, const platform::PdfDictionary& element, const RoleMapSummary& role_map,
-    const SafetyLimits& limits);
+PdfResult<std::vector<std::pair<const platform::PdfDictionary*, std::string>>>
+direct_structure_kids(const platform::ReaderDocument& document,
+                      const platform::PdfDictionary& element, const RoleMapSummary& role_map,
+                      const SafetyLimits& limits);
 
 // Whether a Form element states its role: a PrintField attribute object with a name /Role, given
 // by /A or through /C and the structure tree root's /ClassMap.
-PdfResult<bool> has_role_attribute(const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+PdfResult<bool> has_role_attribute(const platform::ReaderDocument& document,
+                                   const platform::PdfDictionary& element,
                                    const SafetyLimits& limits);
 
 // Whether the only kid of an element is an OBJR whose indirect /Obj is a Widget annotation.
 PdfResult<bool> has_one_interactive_child(const platform::ReaderDocument& document,
-                                          const platform::PdfDictionary& element, const SafetyLimits& limits);
+                                          const platform::PdfDictionary& element,
+                                          const SafetyLimits& limits);
 
 }  // namespace vorn::document_features

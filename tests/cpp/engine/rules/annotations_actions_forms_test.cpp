@@ -81,15 +81,19 @@ TEST(AnnotationRules, PerProfileAndOutputColorSpace) {
     const std::vector<ExpectedFailure>& expected;
   };
   const Case cases[] = {
-      {P::PdfA1b, std::nullopt, pdfa1_colored}, {P::PdfA1b, "RGB ", pdfa1},    {P::PdfA1a, "CMYK", pdfa1_colored},
-      {P::PdfA2b, std::nullopt, pdfa23},        {P::PdfA3u, "CMYK", pdfa23},
+      {P::PdfA1b, std::nullopt, pdfa1_colored},
+      {P::PdfA1b, "RGB ", pdfa1},
+      {P::PdfA1a, "CMYK", pdfa1_colored},
+      {P::PdfA2b, std::nullopt, pdfa23},
+      {P::PdfA3u, "CMYK", pdfa23},
   };
   for (const Case& c : cases) {
     ValidationFailures failures;
     validate_annotations(c.output_color_space, c.profile,
                          testing::every_list_filled<Annotations>(kAnnotationLists, 100), failures);
-    testing::expect_failures(failures, c.expected, c.expected.size(),
-                             std::string(as_str(c.profile)) + " " + std::string(c.output_color_space.value_or("none")));
+    testing::expect_failures(
+        failures, c.expected, c.expected.size(),
+        std::string(as_str(c.profile)) + " " + std::string(c.output_color_space.value_or("none")));
   }
 }
 
@@ -116,7 +120,8 @@ TEST(ActionRules, PerProfile) {
     const std::vector<ExpectedFailure>& expected;
     std::uint64_t checks;
   };
-  const Case cases[] = {{P::PdfA1b, pdfa1, 6}, {P::PdfA1a, pdfa1, 6}, {P::PdfA2b, pdfa23, 7}, {P::PdfA3a, pdfa23, 7}};
+  const Case cases[] = {
+      {P::PdfA1b, pdfa1, 6}, {P::PdfA1a, pdfa1, 6}, {P::PdfA2b, pdfa23, 7}, {P::PdfA3a, pdfa23, 7}};
   for (const Case& c : cases) {
     ValidationFailures failures;
     validate_actions(c.profile, testing::every_list_filled<Actions>(kActionLists, 200), failures);
@@ -129,22 +134,24 @@ TEST(ActionRules, WidgetAdditionalActionsAloneUnderPdfa2) {
   actions.widgets_with_additional_actions = {finding("widget 9 0 has /AA", 9)};
   ValidationFailures failures;
   validate_actions(P::PdfA2u, actions, failures);
-  testing::expect_failures(failures, {{"PDFA1B-WIDGET-ACTION-001", "widget 9 0 has /AA", PdfObjectId{9, 0}}}, 1,
-                           "additional actions only");
+  testing::expect_failures(failures,
+                           {{"PDFA1B-WIDGET-ACTION-001", "widget 9 0 has /AA", PdfObjectId{9, 0}}},
+                           1, "additional actions only");
 }
 
 TEST(FormRules, NeedAppearancesThenWidgets) {
   FormSummary forms;
   forms.invalid_need_appearances = {finding("AcroForm 4 0 has /NeedAppearances true", 4)};
-  forms.widgets_without_appearances = {finding("widget 9 0 has no /AP", 9), finding("widget 10 0 has no /AP", 10)};
+  forms.widgets_without_appearances = {finding("widget 9 0 has no /AP", 9),
+                                       finding("widget 10 0 has no /AP", 10)};
   forms.widgets_missing_tu_or_alt = {finding("widget 9 0 has no /TU", 9)};
   ValidationFailures failures;
   validate_forms(forms, failures);
-  testing::expect_failures(
-      failures,
-      {{"PDFA1B-ACROFORM-NEED-APPEARANCES-001", "AcroForm 4 0 has /NeedAppearances true", PdfObjectId{4, 0}},
-       {"PDFA1B-WIDGET-APPEARANCE-001", "widget 9 0 has no /AP"}},
-      3, "forms");
+  testing::expect_failures(failures,
+                           {{"PDFA1B-ACROFORM-NEED-APPEARANCES-001",
+                             "AcroForm 4 0 has /NeedAppearances true", PdfObjectId{4, 0}},
+                            {"PDFA1B-WIDGET-APPEARANCE-001", "widget 9 0 has no /AP"}},
+                           3, "forms");
 }
 
 }  // namespace

@@ -70,17 +70,21 @@ TEST(DocumentFeatureRules, PerPart) {
       from("PDFA1B-OPTIONAL-CONTENT-AS-001", "optional_content_as_entries"),
       from("PDFA1B-SIGNATURE-REFERENCE-001", "signature_refs_with_digest_keys"),
       from("PDFA1B-FILE-SPEC-F-AND-UF-001", "file_specs_missing_f_or_uf"),
-      {"PDFA1B-FILE-SPEC-F-AND-UF-001", "GoToR action filespec 50 0 lacks /F and /UF", PdfObjectId{50, 0}},
+      {"PDFA1B-FILE-SPEC-F-AND-UF-001", "GoToR action filespec 50 0 lacks /F and /UF",
+       PdfObjectId{50, 0}},
   };
   std::vector<ExpectedFailure> part_2 = common_2_3;
   part_2.push_back(from("PDFA1B-EMBEDDED-FILE-PDFA-001", "embedded_files_not_pdfa"));
   std::vector<ExpectedFailure> part_3 = common_2_3;
   part_3.push_back(from("PDFA1B-EMBEDDED-FILE-MIME-001", "embedded_files_with_invalid_mime"));
-  part_3.push_back(from("PDFA1B-FILE-SPEC-AF-RELATIONSHIP-001", "file_specs_missing_af_relationship"));
+  part_3.push_back(
+      from("PDFA1B-FILE-SPEC-AF-RELATIONSHIP-001", "file_specs_missing_af_relationship"));
   part_3.push_back(from("PDFA1B-FILE-SPEC-ASSOCIATION-001", "file_specs_not_associated"));
   const std::vector<ExpectedFailure> part_1 = {
-      {"PDFA1B-NAMES-EMBEDDED-FILES-001", "the catalog Names dictionary contains an EmbeddedFiles entry", kCatalog},
-      {"PDFA1B-OPTIONAL-CONTENT-001", "the document catalog contains an OCProperties entry", kCatalog},
+      {"PDFA1B-NAMES-EMBEDDED-FILES-001",
+       "the catalog Names dictionary contains an EmbeddedFiles entry", kCatalog},
+      {"PDFA1B-OPTIONAL-CONTENT-001", "the document catalog contains an OCProperties entry",
+       kCatalog},
   };
   struct Case {
     ValidationProfile profile;
@@ -102,9 +106,10 @@ TEST(DocumentFeatureRules, CatalogRulesWithoutCatalogObject) {
   features.contains_optional_content = true;
   ValidationFailures failures;
   validate_document_features(P::PdfA1b, features, {}, failures);
-  testing::expect_failures(failures,
-                           {{"PDFA1B-OPTIONAL-CONTENT-001", "the document catalog contains an OCProperties entry"}}, 1,
-                           "no catalog id");
+  testing::expect_failures(
+      failures,
+      {{"PDFA1B-OPTIONAL-CONTENT-001", "the document catalog contains an OCProperties entry"}}, 1,
+      "no catalog id");
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ inline RuleFailure finding(std::string description, std::uint32_t object_number)
 }
 
 // One finding about a direct object.
-inline RuleFailure direct_finding(std::string description) { return RuleFailure{std::nullopt, std::move(description)}; }
+inline RuleFailure direct_finding(std::string description) {
+  return RuleFailure{std::nullopt, std::move(description)};
+}
 
 // One finding about `object`, or about a direct object when it is absent.
 inline RuleFailure finding(std::optional<PdfObjectId> object, std::string description) {
@@ -60,14 +62,15 @@ template <typename Summary>
 Summary every_list_filled(std::span<const NamedList<Summary>> lists, std::uint32_t first_object) {
   Summary summary;
   std::uint32_t number = first_object;
-  for (const NamedList<Summary>& entry : lists) summary.*entry.list = {finding(std::string(entry.name), number++)};
+  for (const NamedList<Summary>& entry : lists)
+    summary.*entry.list = {finding(std::string(entry.name), number++)};
   return summary;
 }
 
 // The failure that the finding of the named list gives in a summary of every_list_filled.
 template <typename Summary>
-ExpectedFailure from_list(std::span<const NamedList<Summary>> lists, std::uint32_t first_object, std::string rule_id,
-                          std::string_view name) {
+ExpectedFailure from_list(std::span<const NamedList<Summary>> lists, std::uint32_t first_object,
+                          std::string rule_id, std::string_view name) {
   std::uint32_t number = first_object;
   for (const NamedList<Summary>& entry : lists) {
     if (entry.name == name) break;
@@ -77,8 +80,9 @@ ExpectedFailure from_list(std::span<const NamedList<Summary>> lists, std::uint32
 }
 
 // Compares identifiers, messages, objects, categories and order, and the failed-check count.
-inline void expect_failures(const ValidationFailures& failures, const std::vector<ExpectedFailure>& expected,
-                            std::uint64_t checks, std::string_view name) {
+inline void expect_failures(const ValidationFailures& failures,
+                            const std::vector<ExpectedFailure>& expected, std::uint64_t checks,
+                            std::string_view name) {
   ASSERT_EQ(failures.entries.size(), expected.size()) << name;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(failures.entries[i].rule_id, expected[i].rule_id) << name << " #" << i;

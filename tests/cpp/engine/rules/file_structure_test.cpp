@@ -79,13 +79,18 @@ const PdfObjectId kB{9, 2};
 const PdfObjectId kC{12, 0};
 
 const char* const kHeader = "the file must start with a PDF header in the form %PDF-n.m";
-const char* const kBinary = "the PDF header must be immediately followed by a comment with four bytes above 127";
+const char* const kBinary =
+    "the PDF header must be immediately followed by a comment with four bytes above 127";
 const char* const kPostEof = "data follows the last %%EOF marker";
 
 TEST(FileStructureRules, Header) {
   const std::vector<Case> cases = {
       {"valid header", P::PdfA1b, nullptr, {}, 0},
-      {"PDF/A-1 form only, PDF/A-1", P::PdfA1b, [](Inputs& in) { in.header.has_valid_pdfa23_header = false; }, {}, 0},
+      {"PDF/A-1 form only, PDF/A-1",
+       P::PdfA1b,
+       [](Inputs& in) { in.header.has_valid_pdfa23_header = false; },
+       {},
+       0},
       {"PDF/A-1 form only, PDF/A-2",
        P::PdfA2b,
        [](Inputs& in) { in.header.has_valid_pdfa23_header = false; },
@@ -96,10 +101,17 @@ TEST(FileStructureRules, Header) {
        [](Inputs& in) { in.header.has_valid_header = false; },
        {{"PDFA1B-HEADER-001", kHeader, std::nullopt}},
        1},
-      {"PDF/A-2/3 form only, PDF/A-3", P::PdfA3u, [](Inputs& in) { in.header.has_valid_header = false; }, {}, 0},
+      {"PDF/A-2/3 form only, PDF/A-3",
+       P::PdfA3u,
+       [](Inputs& in) { in.header.has_valid_header = false; },
+       {},
+       0},
       {"everything wrong",
        P::PdfA3a,
-       [](Inputs& in) { in.header = HeaderSummary{}; in.header.has_post_eof_data = true; },
+       [](Inputs& in) {
+         in.header = HeaderSummary{};
+         in.header.has_post_eof_data = true;
+       },
        {{"PDFA1B-HEADER-001", kHeader, std::nullopt},
         {"PDFA1B-HEADER-BINARY-COMMENT-001", kBinary, std::nullopt},
         {"PDFA1B-POST-EOF-DATA-001", kPostEof, std::nullopt}},
@@ -110,24 +122,30 @@ TEST(FileStructureRules, Header) {
        {{"PDFA1B-POST-EOF-DATA-001", kPostEof, std::nullopt}},
        1},
   };
-  run_cases(cases, [](P profile, const Inputs& in, ValidationFailures& f) { validate_header(profile, in.header, f); });
+  run_cases(cases, [](P profile, const Inputs& in, ValidationFailures& f) {
+    validate_header(profile, in.header, f);
+  });
 }
 
 TEST(FileStructureRules, EmbeddedFileSpecifications) {
   const auto two_findings = [](Inputs& in) {
-    in.document_features.file_specs_with_embedded_files = {finding("name tree value contains an EF entry", kA)};
-    in.actions.file_specs_with_embedded_files = {finding("catalog /OpenAction /F contains an EF entry", kB)};
+    in.document_features.file_specs_with_embedded_files = {
+        finding("name tree value contains an EF entry", kA)};
+    in.actions.file_specs_with_embedded_files = {
+        finding("catalog /OpenAction /F contains an EF entry", kB)};
   };
   const std::vector<Case> cases = {
       {"PDF/A-1, both lists",
        P::PdfA1b,
        two_findings,
-       {{"PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", "name tree value contains an EF entry", std::nullopt}},
+       {{"PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", "name tree value contains an EF entry",
+         std::nullopt}},
        2},
       {"PDF/A-1, actions only",
        P::PdfA1a,
        [](Inputs& in) {
-         in.actions.file_specs_with_embedded_files = {finding("outline /F contains an EF entry", kC)};
+         in.actions.file_specs_with_embedded_files = {
+             finding("outline /F contains an EF entry", kC)};
        },
        {{"PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", "outline /F contains an EF entry", kC}},
        1},
@@ -145,7 +163,8 @@ const char* const kString = "a string exceeds the PDF/A string-length limit";
 const char* const kName = "a name exceeds the 127-byte PDF/A-1 limit";
 const char* const kArray = "an array exceeds the 8,191-entry PDF/A-1 limit";
 const char* const kDictionary = "a dictionary exceeds the 4,095-entry PDF/A-1 limit";
-const char* const kMinimum = "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum";
+const char* const kMinimum =
+    "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum";
 const char* const kObjectCount = "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit";
 
 // Every object and content list filled with distinct values, to show which list each profile reads.
@@ -160,12 +179,18 @@ void fill_all_limits(Inputs& in) {
   in.limits.oversized_arrays = {{8, 0}};
   in.limits.oversized_dictionaries = {{9, 0}};
   in.limits.too_many_indirect_objects = true;
-  in.content.out_of_range_integers = {finding("page 1 contains integer value 2147483648 outside the PDF/A range")};
-  in.content.out_of_range_reals = {finding("page 1 contains real value 40000 outside the PDF/A-1 range")};
-  in.content.underflow_reals_pdfa_2 = {finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum")};
-  in.content.overlong_names = {finding("page 1 contains a name of 200 bytes, exceeding the 127-byte limit")};
-  in.content.overlong_strings = {finding("page 1 contains a literal string longer than 65535 bytes")};
-  in.content.overlong_strings_pdfa_2 = {finding("page 1 contains a literal string longer than 32767 bytes")};
+  in.content.out_of_range_integers = {
+      finding("page 1 contains integer value 2147483648 outside the PDF/A range")};
+  in.content.out_of_range_reals = {
+      finding("page 1 contains real value 40000 outside the PDF/A-1 range")};
+  in.content.underflow_reals_pdfa_2 = {
+      finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum")};
+  in.content.overlong_names = {
+      finding("page 1 contains a name of 200 bytes, exceeding the 127-byte limit")};
+  in.content.overlong_strings = {
+      finding("page 1 contains a literal string longer than 65535 bytes")};
+  in.content.overlong_strings_pdfa_2 = {
+      finding("page 1 contains a literal string longer than 32767 bytes")};
 }
 
 TEST(FileStructureRules, ObjectLimits) {
@@ -180,10 +205,14 @@ TEST(FileStructureRules, ObjectLimits) {
         {"PDFA1B-NAME-LENGTH-001", kName, PdfObjectId{7, 0}},
         {"PDFA1B-ARRAY-LENGTH-001", kArray, PdfObjectId{8, 0}},
         {"PDFA1B-DICTIONARY-LENGTH-001", kDictionary, PdfObjectId{9, 0}},
-        {"PDFA1B-INTEGER-RANGE-001", "page 1 contains integer value 2147483648 outside the PDF/A range", std::nullopt},
-        {"PDFA1B-REAL-RANGE-001", "page 1 contains real value 40000 outside the PDF/A-1 range", std::nullopt},
-        {"PDFA1B-STRING-LENGTH-001", "page 1 contains a literal string longer than 65535 bytes", std::nullopt},
-        {"PDFA1B-NAME-LENGTH-001", "page 1 contains a name of 200 bytes, exceeding the 127-byte limit", std::nullopt},
+        {"PDFA1B-INTEGER-RANGE-001",
+         "page 1 contains integer value 2147483648 outside the PDF/A range", std::nullopt},
+        {"PDFA1B-REAL-RANGE-001", "page 1 contains real value 40000 outside the PDF/A-1 range",
+         std::nullopt},
+        {"PDFA1B-STRING-LENGTH-001", "page 1 contains a literal string longer than 65535 bytes",
+         std::nullopt},
+        {"PDFA1B-NAME-LENGTH-001",
+         "page 1 contains a name of 200 bytes, exceeding the 127-byte limit", std::nullopt},
         {"PDFA1B-INDIRECT-OBJECT-COUNT-001", kObjectCount, std::nullopt}},
        11},
       {"every list, PDF/A-2",
@@ -193,16 +222,21 @@ TEST(FileStructureRules, ObjectLimits) {
         {"PDFA1B-REAL-RANGE-001", kReal, PdfObjectId{3, 0}},
         {"PDFA1B-STRING-LENGTH-001", kString, PdfObjectId{6, 0}},
         {"PDFA1B-NAME-LENGTH-001", kName, PdfObjectId{7, 0}},
-        {"PDFA1B-INTEGER-RANGE-001", "page 1 contains integer value 2147483648 outside the PDF/A range", std::nullopt},
-        {"PDFA1B-STRING-LENGTH-001", "page 1 contains a literal string longer than 32767 bytes", std::nullopt},
-        {"PDFA1B-NAME-LENGTH-001", "page 1 contains a name of 200 bytes, exceeding the 127-byte limit", std::nullopt},
+        {"PDFA1B-INTEGER-RANGE-001",
+         "page 1 contains integer value 2147483648 outside the PDF/A range", std::nullopt},
+        {"PDFA1B-STRING-LENGTH-001", "page 1 contains a literal string longer than 32767 bytes",
+         std::nullopt},
+        {"PDFA1B-NAME-LENGTH-001",
+         "page 1 contains a name of 200 bytes, exceeding the 127-byte limit", std::nullopt},
         {"PDFA1B-REAL-MINIMUM-001", kMinimum, PdfObjectId{4, 0}},
         {"PDFA1B-INDIRECT-OBJECT-COUNT-001", kObjectCount, std::nullopt}},
        // Four object ids, three content findings, 2 + 1 underflows, one count.
        11},
       {"three overlong names",
        P::PdfA1b,
-       [](Inputs& in) { in.limits.overlong_names = {kA, kB, kA}; },
+       [](Inputs& in) {
+         in.limits.overlong_names = {kA, kB, kA};
+       },
        {{"PDFA1B-NAME-LENGTH-001", kName, std::nullopt}},
        3},
       {"one overlong name",
@@ -214,10 +248,12 @@ TEST(FileStructureRules, ObjectLimits) {
        P::PdfA3b,
        [](Inputs& in) {
          in.limits.overlong_names = {kA};
-         in.content.overlong_names = {finding("page 2 contains a name of 128 bytes, exceeding the 127-byte limit", kC)};
+         in.content.overlong_names = {
+             finding("page 2 contains a name of 128 bytes, exceeding the 127-byte limit", kC)};
        },
        {{"PDFA1B-NAME-LENGTH-001", kName, kA},
-        {"PDFA1B-NAME-LENGTH-001", "page 2 contains a name of 128 bytes, exceeding the 127-byte limit", kC}},
+        {"PDFA1B-NAME-LENGTH-001",
+         "page 2 contains a name of 128 bytes, exceeding the 127-byte limit", kC}},
        2},
       {"oversized array, PDF/A-1",
        P::PdfA1a,
@@ -234,14 +270,18 @@ TEST(FileStructureRules, ObjectLimits) {
        0},
       {"content reals, PDF/A-3",
        P::PdfA3a,
-       [](Inputs& in) { in.content.out_of_range_reals = {finding("page 1 contains real value 40000 outside the PDF/A-1 range")}; },
+       [](Inputs& in) {
+         in.content.out_of_range_reals = {
+             finding("page 1 contains real value 40000 outside the PDF/A-1 range")};
+       },
        {},
        0},
       {"underflows in two objects and content, PDF/A-3u",
        P::PdfA3u,
        [](Inputs& in) {
          in.limits.underflow_reals_pdfa_2 = {kB, kA};
-         in.content.underflow_reals_pdfa_2 = {finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum", kC)};
+         in.content.underflow_reals_pdfa_2 = {
+             finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum", kC)};
        },
        {{"PDFA1B-REAL-MINIMUM-001", kMinimum, kB}},
        3},
@@ -249,22 +289,25 @@ TEST(FileStructureRules, ObjectLimits) {
        P::PdfA1b,
        [](Inputs& in) {
          in.limits.underflow_reals_pdfa_2 = {kB, kA};
-         in.content.underflow_reals_pdfa_2 = {finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum", kC)};
+         in.content.underflow_reals_pdfa_2 = {
+             finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum", kC)};
        },
        {},
        0},
       {"underflows in content only take the first finding's object",
        P::PdfA2u,
        [](Inputs& in) {
-         in.content.underflow_reals_pdfa_2 = {finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum", kC),
-                                             finding("page 2 contains nonzero real value 1e-39 below the PDF/A-2/3 minimum")};
+         in.content.underflow_reals_pdfa_2 = {
+             finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum", kC),
+             finding("page 2 contains nonzero real value 1e-39 below the PDF/A-2/3 minimum")};
        },
        {{"PDFA1B-REAL-MINIMUM-001", kMinimum, kC}},
        2},
       {"underflow in content without object",
        P::PdfA2b,
        [](Inputs& in) {
-         in.content.underflow_reals_pdfa_2 = {finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum")};
+         in.content.underflow_reals_pdfa_2 = {
+             finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum")};
        },
        {{"PDFA1B-REAL-MINIMUM-001", kMinimum, std::nullopt}},
        1},
@@ -279,20 +322,26 @@ TEST(FileStructureRules, ObjectLimits) {
   });
 }
 
-const char* const kFilter = "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, including LZWDecode";
-const char* const kByteRange = "a signature /ByteRange does not cover the complete PDF except for its signature contents";
+const char* const kFilter =
+    "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, including LZWDecode";
+const char* const kByteRange =
+    "a signature /ByteRange does not cover the complete PDF except for its signature contents";
 const char* const kCertificate = "a parsed PKCS#7 signature does not contain a signing certificate";
 const char* const kSignerCount = "a parsed PKCS#7 signature does not contain exactly one signer";
 const char* const kLzw = "a parsed stream declares the forbidden LZWDecode filter";
 const char* const kXref = "the document contains an xref stream";
-const char* const kHexLength = "a hexadecimal string contains an odd number of non-whitespace characters";
+const char* const kHexLength =
+    "a hexadecimal string contains an odd number of non-whitespace characters";
 const char* const kHexCharacters = "a hexadecimal string contains a non-hexadecimal character";
-const char* const kSpacing = "an xref subsection header does not separate its numbers with one SPACE character";
+const char* const kSpacing =
+    "an xref subsection header does not separate its numbers with one SPACE character";
 const char* const kXrefEol = "the xref keyword is not followed by exactly one EOL marker";
-const char* const kObjectSyntax = "an indirect object header or endobj keyword has invalid PDF/A-1 spacing";
+const char* const kObjectSyntax =
+    "an indirect object header or endobj keyword has invalid PDF/A-1 spacing";
 const char* const kLength = "a stream /Length does not match its raw content length";
 const char* const kStreamEol = "a stream has invalid EOL markers around stream data";
-const char* const kInlineImage = "page 3/inline image declares a filter that PDF/A-2 and PDF/A-3 do not permit";
+const char* const kInlineImage =
+    "page 3/inline image declares a filter that PDF/A-2 and PDF/A-3 do not permit";
 
 void fill_all_streams(Inputs& in) {
   in.streams.external_stream_entries = {StreamFailure{{1, 0}, {"F"}}};
@@ -353,7 +402,9 @@ TEST(FileStructureRules, StreamSafety) {
                                                StreamFailure{kB, {"F", "FFilter", "FDecodeParms"}}};
        },
        {{"PDFA1B-STREAM-EXTERNAL-DATA-001",
-         "stream object 4 0 contains F, FFilter; stream object 9 2 contains F, FFilter, FDecodeParms", std::nullopt}},
+         "stream object 4 0 contains F, FFilter; stream object 9 2 contains F, FFilter, "
+         "FDecodeParms",
+         std::nullopt}},
        2},
       {"LZW under PDF/A-2 is read only through the PDF/A-2 filter list",
        P::PdfA2b,
@@ -386,7 +437,9 @@ TEST(FileStructureRules, StreamSafety) {
        1},
       {"two xref streams, PDF/A-1b",
        P::PdfA1b,
-       [](Inputs& in) { in.streams.xref_streams = {kA, kB}; },
+       [](Inputs& in) {
+         in.streams.xref_streams = {kA, kB};
+       },
        {{"PDFA1B-XREF-STREAM-001", kXref, std::nullopt}},
        2},
       {"xref streams, PDF/A-2",
@@ -421,7 +474,9 @@ TEST(FileStructureRules, StreamSafety) {
        0},
       {"three stream lengths",
        P::PdfA2b,
-       [](Inputs& in) { in.streams.invalid_lengths = {kA, kB, kC}; },
+       [](Inputs& in) {
+         in.streams.invalid_lengths = {kA, kB, kC};
+       },
        {{"PDFA1B-STREAM-LENGTH-001", kLength, std::nullopt}},
        3},
   };
@@ -432,7 +487,8 @@ TEST(FileStructureRules, StreamSafety) {
 
 TEST(FileStructureRules, FailuresAreAppendedToEarlierOnes) {
   ValidationFailures failures;
-  failures.push(failure("PDFA1B-EARLIER-001", "an earlier failure", std::nullopt, FailureCategory::Metadata));
+  failures.push(
+      failure("PDFA1B-EARLIER-001", "an earlier failure", std::nullopt, FailureCategory::Metadata));
   HeaderSummary header = good_header();
   header.has_binary_comment = false;
   validate_header(P::PdfA1b, header, failures);

@@ -46,8 +46,10 @@ const testing::NamedList<F> kLists[] = {
     {&F::invalid_cid_subset_cidsets_pdfua1, "invalid_cid_subset_cidsets_pdfua1"},
     {&F::missing_cid_subset_cidsets, "missing_cid_subset_cidsets"},
     {&F::invalid_nonsymbolic_truetype_encodings, "invalid_nonsymbolic_truetype_encodings"},
-    {&F::invalid_nonsymbolic_truetype_encodings_pdfa2, "invalid_nonsymbolic_truetype_encodings_pdfa2"},
-    {&F::invalid_nonsymbolic_truetype_encodings_pdfua1, "invalid_nonsymbolic_truetype_encodings_pdfua1"},
+    {&F::invalid_nonsymbolic_truetype_encodings_pdfa2,
+     "invalid_nonsymbolic_truetype_encodings_pdfa2"},
+    {&F::invalid_nonsymbolic_truetype_encodings_pdfua1,
+     "invalid_nonsymbolic_truetype_encodings_pdfua1"},
     {&F::invalid_nonsymbolic_truetype_cmaps, "invalid_nonsymbolic_truetype_cmaps"},
     {&F::invalid_symbolic_truetype_encodings, "invalid_symbolic_truetype_encodings"},
     {&F::invalid_symbolic_truetype_cmaps, "invalid_symbolic_truetype_cmaps"},
@@ -106,7 +108,8 @@ TEST(FontRules, DictionaryTablePerPart) {
       from("PDFA1B-CMAP-MAX-CID-001", "oversized_cmap_cids"),
       from("PDFA1B-TYPE1-SUBSET-CHARSET-001", "invalid_type1_subset_charsets"),
       from("PDFA1B-CID-SUBSET-CIDSET-001", "invalid_cid_subset_cidsets"),
-      from("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", "invalid_nonsymbolic_truetype_encodings_pdfa2"),
+      from("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001",
+           "invalid_nonsymbolic_truetype_encodings_pdfa2"),
       from("PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", "invalid_symbolic_truetype_encodings"),
       from("PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001", "invalid_symbolic_truetype_cmaps_pdfa2"),
       from("PDFA1B-TRUETYPE-GLYPH-PRESENCE-001", "missing_truetype_glyphs"),
@@ -119,7 +122,8 @@ TEST(FontRules, DictionaryTablePerPart) {
     ValidationProfile profile;
     const std::vector<ExpectedFailure>& expected;
   };
-  const Case cases[] = {{P::PdfA1b, pdfa1}, {P::PdfA1a, pdfa1}, {P::PdfA2b, pdfa23}, {P::PdfA3u, pdfa23}};
+  const Case cases[] = {
+      {P::PdfA1b, pdfa1}, {P::PdfA1a, pdfa1}, {P::PdfA2b, pdfa23}, {P::PdfA3u, pdfa23}};
   for (const Case& c : cases) {
     ValidationFailures failures;
     validate_font_dictionaries(c.profile, testing::every_list_filled<F>(kLists, 100), failures);
@@ -138,9 +142,13 @@ TEST(FontRules, ListChoicesAlone) {
       {"general CMaps are not a PDF/A-1 rule", P::PdfA1b, &F::unembedded_cmaps, {}},
       {"predefined CMaps are a PDF/A-1 rule only", P::PdfA2b, &F::unembedded_predefined_cmaps, {}},
       {"CMap references are not a PDF/A-1 rule", P::PdfA1a, &F::invalid_cmap_references, {}},
-      {"non-symbolic cmap under PDF/A-1b", P::PdfA1b, &F::invalid_nonsymbolic_truetype_cmaps,
+      {"non-symbolic cmap under PDF/A-1b",
+       P::PdfA1b,
+       &F::invalid_nonsymbolic_truetype_cmaps,
        {{"PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", "font 5 0 cmap", PdfObjectId{5, 0}}}},
-      {"non-symbolic cmap under PDF/A-2b", P::PdfA2b, &F::invalid_nonsymbolic_truetype_cmaps,
+      {"non-symbolic cmap under PDF/A-2b",
+       P::PdfA2b,
+       &F::invalid_nonsymbolic_truetype_cmaps,
        {{"PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001", "font 5 0 cmap", PdfObjectId{5, 0}}}},
       {"missing CIDSet is a PDF/A-1 rule only", P::PdfA3a, &F::missing_cid_subset_cidsets, {}},
   };
@@ -162,10 +170,15 @@ TEST(FontRules, Embedding) {
   };
   const std::vector<Case> cases = {
       {"every font embedded", {}, {}, 0},
-      {"three fonts", {finding("font /Helvetica", 4), finding("font /Courier", 5), finding("font /Symbol", 6)},
-       {{"PDFA1B-FONT-EMBEDDING-001", "font program is not embedded for font /Helvetica"}}, 3},
-      {"one font shown twice", {finding("font /Helvetica", 4), finding("font /Helvetica", 4)},
-       {{"PDFA1B-FONT-EMBEDDING-001", "font program is not embedded for font /Helvetica", PdfObjectId{4, 0}}}, 2},
+      {"three fonts",
+       {finding("font /Helvetica", 4), finding("font /Courier", 5), finding("font /Symbol", 6)},
+       {{"PDFA1B-FONT-EMBEDDING-001", "font program is not embedded for font /Helvetica"}},
+       3},
+      {"one font shown twice",
+       {finding("font /Helvetica", 4), finding("font /Helvetica", 4)},
+       {{"PDFA1B-FONT-EMBEDDING-001", "font program is not embedded for font /Helvetica",
+         PdfObjectId{4, 0}}},
+       2},
   };
   for (const Case& c : cases) {
     F fonts;

@@ -29,7 +29,8 @@ std::vector<Expected> evaluate(const PdfDocument& document, P profile) {
   validate_xmp_parse(context, failures);
   if (document.xmp) validate_xmp_packet(context, failures);
   validate_identification_schema(context, failures);
-  if (document.xmp && document.xmp->pdfa_identification_present) validate_identification_values(context, failures);
+  if (document.xmp && document.xmp->pdfa_identification_present)
+    validate_identification_values(context, failures);
   std::vector<Expected> found;
   for (const auto& entry : failures.entries) {
     EXPECT_EQ(entry.category, FailureCategory::Metadata) << entry.rule_id;
@@ -40,12 +41,16 @@ std::vector<Expected> evaluate(const PdfDocument& document, P profile) {
   return found;
 }
 
-bool operator==(const Expected& a, const Expected& b) { return a.rule_id == b.rule_id && a.message == b.message; }
+bool operator==(const Expected& a, const Expected& b) {
+  return a.rule_id == b.rule_id && a.message == b.message;
+}
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.rule_id << ": " << e.message; }
 
-const Expected kNoSchema{"PDFA1B-ID-SCHEMA-001", "XMP does not contain the PDF/A Identification schema"};
-const Expected kUndefinedProperty{"PDFA1B-XMP-PROPERTY-DEFINITION-001",
-                                  "XMP contains a property not defined by a predefined or declared extension schema"};
+const Expected kNoSchema{"PDFA1B-ID-SCHEMA-001",
+                         "XMP does not contain the PDF/A Identification schema"};
+const Expected kUndefinedProperty{
+    "PDFA1B-XMP-PROPERTY-DEFINITION-001",
+    "XMP contains a property not defined by a predefined or declared extension schema"};
 
 TEST(IdentificationXmpRules, SummaryTable) {
   struct Case {
@@ -56,54 +61,99 @@ TEST(IdentificationXmpRules, SummaryTable) {
   };
   const std::vector<Case> cases = {
       {"passing", P::PdfA2b, [](PdfDocument&) {}, {}},
-      {"parse error: only the parse rule and the schema rule", P::PdfA1b,
+      {"parse error: only the parse rule and the schema rule",
+       P::PdfA1b,
        [](PdfDocument& d) {
          d.xmp.reset();
          d.xmp_parse_error = "bad packet";
        },
        {{"PDFA1B-XMP-001", "XMP metadata cannot be parsed: bad packet"}, kNoSchema}},
-      {"no identification schema: no part or conformance failure", P::PdfA1b,
+      {"no identification schema: no part or conformance failure",
+       P::PdfA1b,
        [](PdfDocument& d) {
          d.xmp->pdfa_identification_present = false;
          d.xmp->pdfa_parts.clear();
        },
        {kNoSchema}},
-      {"part missing", P::PdfA1b, [](PdfDocument& d) { d.xmp->pdfa_parts.clear(); },
+      {"part missing",
+       P::PdfA1b,
+       [](PdfDocument& d) { d.xmp->pdfa_parts.clear(); },
        {{"PDFA1B-ID-PART-001", "XMP declares PDF/A part values [], expected exactly one value 1"}}},
-      {"part twice", P::PdfA2b, [](PdfDocument& d) { d.xmp->pdfa_parts = {"2", "2"}; },
-       {{"PDFA1B-ID-PART-001", "XMP declares PDF/A part values [\"2\", \"2\"], expected exactly one value 2"}}},
+      {"part twice",
+       P::PdfA2b,
+       [](PdfDocument& d) {
+         d.xmp->pdfa_parts = {"2", "2"};
+       },
+       {{"PDFA1B-ID-PART-001",
+         "XMP declares PDF/A part values [\"2\", \"2\"], expected exactly one value 2"}}},
       {"part with a plus sign", P::PdfA2b, [](PdfDocument& d) { d.xmp->pdfa_parts = {"+2"}; }, {}},
-      {"part with a leading zero", P::PdfA2u, [](PdfDocument& d) { d.xmp->pdfa_parts = {"02"}; }, {}},
-      {"part as a fraction", P::PdfA2b, [](PdfDocument& d) { d.xmp->pdfa_parts = {"2.0"}; },
-       {{"PDFA1B-ID-PART-001", "XMP declares PDF/A part values [\"2.0\"], expected exactly one value 2"}}},
-      {"part 3 for a PDF/A-3 profile", P::PdfA3a, [](PdfDocument& d) { d.xmp->pdfa_parts = {"3"}; }, {}},
-      {"lower-case conformance", P::PdfA1a, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"a"}; },
-       {{"PDFA1A-ID-CONFORMANCE-001", "XMP declares PDF/A conformance values [\"a\"], expected exactly one A"}}},
+      {"part with a leading zero",
+       P::PdfA2u,
+       [](PdfDocument& d) { d.xmp->pdfa_parts = {"02"}; },
+       {}},
+      {"part as a fraction",
+       P::PdfA2b,
+       [](PdfDocument& d) { d.xmp->pdfa_parts = {"2.0"}; },
+       {{"PDFA1B-ID-PART-001",
+         "XMP declares PDF/A part values [\"2.0\"], expected exactly one value 2"}}},
+      {"part 3 for a PDF/A-3 profile",
+       P::PdfA3a,
+       [](PdfDocument& d) { d.xmp->pdfa_parts = {"3"}; },
+       {}},
+      {"lower-case conformance",
+       P::PdfA1a,
+       [](PdfDocument& d) { d.xmp->pdfa_conformances = {"a"}; },
+       {{"PDFA1A-ID-CONFORMANCE-001",
+         "XMP declares PDF/A conformance values [\"a\"], expected exactly one A"}}},
       {"A under PDF/A-1b", P::PdfA1b, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; }, {}},
-      {"A under PDF/A-2b", P::PdfA2b, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; },
-       {{"PDFA1B-ID-CONFORMANCE-001", "XMP declares PDF/A conformance values [\"A\"], expected exactly one B"}}},
-      {"B under PDF/A-2u", P::PdfA2u, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"B"}; },
-       {{"PDFA1B-ID-CONFORMANCE-001", "XMP declares PDF/A conformance values [\"B\"], expected exactly one U"}}},
-      {"two letters", P::PdfA3b, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"BB"}; },
-       {{"PDFA1B-ID-CONFORMANCE-001", "XMP declares PDF/A conformance values [\"BB\"], expected exactly one B"}}},
-      {"bytes and encoding attributes, bytes first", P::PdfA1b,
+      {"A under PDF/A-2b",
+       P::PdfA2b,
+       [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; },
+       {{"PDFA1B-ID-CONFORMANCE-001",
+         "XMP declares PDF/A conformance values [\"A\"], expected exactly one B"}}},
+      {"B under PDF/A-2u",
+       P::PdfA2u,
+       [](PdfDocument& d) { d.xmp->pdfa_conformances = {"B"}; },
+       {{"PDFA1B-ID-CONFORMANCE-001",
+         "XMP declares PDF/A conformance values [\"B\"], expected exactly one U"}}},
+      {"two letters",
+       P::PdfA3b,
+       [](PdfDocument& d) { d.xmp->pdfa_conformances = {"BB"}; },
+       {{"PDFA1B-ID-CONFORMANCE-001",
+         "XMP declares PDF/A conformance values [\"BB\"], expected exactly one B"}}},
+      {"bytes and encoding attributes, bytes first",
+       P::PdfA1b,
        [](PdfDocument& d) {
          d.xmp->packet_header_has_bytes = true;
          d.xmp->packet_header_has_encoding = true;
        },
-       {{"PDFA1B-XMP-PACKET-BYTES-001", "the XMP packet header contains the forbidden bytes attribute"},
-        {"PDFA1B-XMP-PACKET-ENCODING-001", "the XMP packet header contains the forbidden encoding attribute"}}},
-      {"UTF-16 packet under PDF/A-1b", P::PdfA1b, [](PdfDocument& d) { d.xmp->actual_encoding_is_utf8 = false; }, {}},
-      {"UTF-16 packet under PDF/A-3b", P::PdfA3b, [](PdfDocument& d) { d.xmp->actual_encoding_is_utf8 = false; },
+       {{"PDFA1B-XMP-PACKET-BYTES-001",
+         "the XMP packet header contains the forbidden bytes attribute"},
+        {"PDFA1B-XMP-PACKET-ENCODING-001",
+         "the XMP packet header contains the forbidden encoding attribute"}}},
+      {"UTF-16 packet under PDF/A-1b",
+       P::PdfA1b,
+       [](PdfDocument& d) { d.xmp->actual_encoding_is_utf8 = false; },
+       {}},
+      {"UTF-16 packet under PDF/A-3b",
+       P::PdfA3b,
+       [](PdfDocument& d) { d.xmp->actual_encoding_is_utf8 = false; },
        {{"PDFA1B-XMP-ENCODING-001", "the XMP package must be encoded as UTF-8"}}},
-      {"undefined predefined property under PDF/A-1", P::PdfA1b,
-       [](PdfDocument& d) { d.xmp->invalid_predefined_xmp_properties = {"{u}b", "{u}a"}; },
-       {{"PDFA1B-XMP-PREDEFINED-PROPERTY-001", "XMP uses undefined predefined-schema properties: {u}a, {u}b"}}},
-      {"undefined predefined property under PDF/A-2", P::PdfA2b,
+      {"undefined predefined property under PDF/A-1",
+       P::PdfA1b,
+       [](PdfDocument& d) {
+         d.xmp->invalid_predefined_xmp_properties = {"{u}b", "{u}a"};
+       },
+       {{"PDFA1B-XMP-PREDEFINED-PROPERTY-001",
+         "XMP uses undefined predefined-schema properties: {u}a, {u}b"}}},
+      {"undefined predefined property under PDF/A-2",
+       P::PdfA2b,
        [](PdfDocument& d) { d.xmp->invalid_predefined_xmp_properties = {"{u}a"}; },
-       {{"PDFA1B-XMP-PREDEFINED-PROPERTY-001", "XMP uses undefined predefined-schema properties: {u}a"},
+       {{"PDFA1B-XMP-PREDEFINED-PROPERTY-001",
+         "XMP uses undefined predefined-schema properties: {u}a"},
         kUndefinedProperty}},
-      {"every text set under PDF/A-3", P::PdfA3u,
+      {"every text set under PDF/A-3",
+       P::PdfA3u,
        [](PdfDocument& d) {
          d.xmp->invalid_predefined_xmp_value_types = {"{u}a (date)"};
          d.xmp->undefined_extension_xmp_properties = {"{e}x"};
@@ -115,17 +165,26 @@ TEST(IdentificationXmpRules, SummaryTable) {
          "XMP extension properties are absent from the current extension schemas: {e}x"},
         kUndefinedProperty,
         {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001",
-         "XMP extension properties use incompatible declared value shapes: {e}x (undefined), {e}y (Integer)"}}},
-      {"extension tests 9 and 3 (and out-of-range 0 and 20), in test order", P::PdfA1b,
-       [](PdfDocument& d) { d.xmp->extension_schema_failed_tests = {0, 9, 3, 20}; },
-       {{"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", "an extension schema definition has an invalid pdfaSchema:schema field"},
+         "XMP extension properties use incompatible declared value shapes: {e}x (undefined), {e}y "
+         "(Integer)"}}},
+      {"extension tests 9 and 3 (and out-of-range 0 and 20), in test order",
+       P::PdfA1b,
+       [](PdfDocument& d) {
+         d.xmp->extension_schema_failed_tests = {0, 9, 3, 20};
+       },
+       {{"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001",
+         "an extension schema definition has an invalid pdfaSchema:schema field"},
         {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
          "an extension-schema property has an invalid or undefined value type"}}},
-      {"prefix test 7 skipped for PDF/A-1, other numbers skipped", P::PdfA1b,
-       [](PdfDocument& d) { d.xmp->identification_prefix_failed_tests = {1, 5, 7, 8}; },
+      {"prefix test 7 skipped for PDF/A-1, other numbers skipped",
+       P::PdfA1b,
+       [](PdfDocument& d) {
+         d.xmp->identification_prefix_failed_tests = {1, 5, 7, 8};
+       },
        {{"PDFA1B-ID-CONFORMANCE-PREFIX-001",
          "the PDF/A identification conformance property uses a lexical prefix other than pdfaid"}}},
-      {"prefix test 7 reported for PDF/A-2", P::PdfA2b,
+      {"prefix test 7 reported for PDF/A-2",
+       P::PdfA2b,
        [](PdfDocument& d) { d.xmp->identification_prefix_failed_tests = {7}; },
        {{"PDFA1B-ID-CORR-PREFIX-001",
          "the PDF/A identification corr property uses a lexical prefix other than pdfaid"}}},
@@ -147,8 +206,9 @@ TEST(IdentificationXmpRules, NumberTables) {
 }
 
 TEST(IdentificationXmpRules, SingleDeclaredValueWithoutList) {
-  const auto missing = require_single_declared_value(nullptr, [](std::string_view) { return true; }, "X-001", "noun",
-                                                     "pdfuaid:part", "one value 1", PdfObjectId{4, 0});
+  const auto missing = require_single_declared_value(
+      nullptr, [](std::string_view) { return true; }, "X-001", "noun", "pdfuaid:part",
+      "one value 1", PdfObjectId{4, 0});
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->message, "XMP has no pdfuaid:part declaration");
   EXPECT_EQ(missing->category, FailureCategory::Metadata);
@@ -158,23 +218,29 @@ TEST(IdentificationXmpRules, SingleDeclaredValueWithoutList) {
 
 constexpr std::string_view kExtensionNamespaces =
     " xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\""
-    " xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\""
-    " xmlns:pdfaType=\"http://www.aiim.org/pdfa/ns/type#\" xmlns:pdfaField=\"http://www.aiim.org/pdfa/ns/field#\"";
+    " xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" "
+    "xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\""
+    " xmlns:pdfaType=\"http://www.aiim.org/pdfa/ns/type#\" "
+    "xmlns:pdfaField=\"http://www.aiim.org/pdfa/ns/field#\"";
 
 std::string describe(std::string_view content, std::string_view namespaces = "") {
-  return "<rdf:Description rdf:about=\"\"" + std::string(kExtensionNamespaces) + std::string(namespaces) + ">" +
-         std::string(content) + "</rdf:Description>";
+  return "<rdf:Description rdf:about=\"\"" + std::string(kExtensionNamespaces) +
+         std::string(namespaces) + ">" + std::string(content) + "</rdf:Description>";
 }
 
 // One container whose one schema definition fails every test but 2: a foreign field, no schema,
 // namespaceURI or prefix, a property Bag with an item lacking every field but a bad category,
 // a value-type Bag with an item lacking every field and holding a field Bag with an empty item.
 const std::string kBrokenSchema = describe(
-    "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><pdfaProperty:name>n</pdfaProperty:name>"
-    "<pdfaSchema:property><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><pdfaProperty:category>x</pdfaProperty:category>"
+    "<pdfaExtension:schemas><rdf:Bag><rdf:li "
+    "rdf:parseType=\"Resource\"><pdfaProperty:name>n</pdfaProperty:name>"
+    "<pdfaSchema:property><rdf:Bag><rdf:li "
+    "rdf:parseType=\"Resource\"><pdfaProperty:category>x</pdfaProperty:category>"
     "</rdf:li></rdf:Bag></pdfaSchema:property>"
     "<pdfaSchema:valueType><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><pdfaType:field><rdf:Bag>"
-    "<rdf:li rdf:parseType=\"Resource\"><pdfaType:type>t</pdfaType:type></rdf:li></rdf:Bag></pdfaType:field>"
+    "<rdf:li "
+    "rdf:parseType=\"Resource\"><pdfaType:type>t</pdfaType:type></rdf:li></rdf:Bag></"
+    "pdfaType:field>"
     "</rdf:li></rdf:Bag></pdfaSchema:valueType></rdf:li></rdf:Bag></pdfaExtension:schemas>");
 
 struct EndToEndCase {
@@ -189,9 +255,10 @@ struct EndToEndCase {
 
 // The packet of `descriptions` in UTF-16BE, with a byte order mark.
 std::string utf16_packet(std::string_view descriptions) {
-  const std::string text = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-                           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
-                           std::string(descriptions) + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  const std::string text =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+      std::string(descriptions) + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
   std::string bytes = "\xFE\xFF";
   for (const char c : text) {
     bytes += '\0';
@@ -208,7 +275,8 @@ std::string pdf_with(const EndToEndCase& c) {
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
     pdf.stream(4, "/Type /Metadata /Subtype /XML", utf16_packet(c.descriptions));
-    pdf.finish_with_table("/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]");
+    pdf.finish_with_table(
+        "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]");
     return pdf.bytes();
   }
   std::string bytes = testing::identified_pdf({c.descriptions});
@@ -226,63 +294,101 @@ std::string pdf_with(const EndToEndCase& c) {
 TEST(IdentificationXmpRules, EveryRuleEndToEnd) {
   const std::string id1b = testing::pdfa_identification("1", "B");
   const std::vector<EndToEndCase> cases = {
-      {"unparsable packet", P::PdfA1b, "<rdf:Description rdf:about=\"\"><a></b></rdf:Description>",
+      {"unparsable packet",
+       P::PdfA1b,
+       "<rdf:Description rdf:about=\"\"><a></b></rdf:Description>",
        {{"PDFA1B-XMP-001", ""}}},
-      {"no identification", P::PdfA1b, testing::dc_title("T"), {{"PDFA1B-ID-SCHEMA-001", kNoSchema.message}}},
-      {"part and conformance", P::PdfA1a, testing::pdfa_identification("2", "b"),
-       {{"PDFA1B-ID-PART-001", "XMP declares PDF/A part values [\"2\"], expected exactly one value 1"},
-        {"PDFA1A-ID-CONFORMANCE-001", "XMP declares PDF/A conformance values [\"b\"], expected exactly one A"}}},
-      {"conformance under PDF/A-1b", P::PdfA1b, testing::pdfa_identification("1", "U"),
-       {{"PDFA1B-ID-CONFORMANCE-001", "XMP declares PDF/A conformance values [\"U\"], expected exactly one B"}}},
-      {"header attributes", P::PdfA1b, id1b,
-       {{"PDFA1B-XMP-PACKET-BYTES-001", "the XMP packet header contains the forbidden bytes attribute"},
-        {"PDFA1B-XMP-PACKET-ENCODING-001", "the XMP packet header contains the forbidden encoding attribute"}},
+      {"no identification",
+       P::PdfA1b,
+       testing::dc_title("T"),
+       {{"PDFA1B-ID-SCHEMA-001", kNoSchema.message}}},
+      {"part and conformance",
+       P::PdfA1a,
+       testing::pdfa_identification("2", "b"),
+       {{"PDFA1B-ID-PART-001",
+         "XMP declares PDF/A part values [\"2\"], expected exactly one value 1"},
+        {"PDFA1A-ID-CONFORMANCE-001",
+         "XMP declares PDF/A conformance values [\"b\"], expected exactly one A"}}},
+      {"conformance under PDF/A-1b",
+       P::PdfA1b,
+       testing::pdfa_identification("1", "U"),
+       {{"PDFA1B-ID-CONFORMANCE-001",
+         "XMP declares PDF/A conformance values [\"U\"], expected exactly one B"}}},
+      {"header attributes",
+       P::PdfA1b,
+       id1b,
+       {{"PDFA1B-XMP-PACKET-BYTES-001",
+         "the XMP packet header contains the forbidden bytes attribute"},
+        {"PDFA1B-XMP-PACKET-ENCODING-001",
+         "the XMP packet header contains the forbidden encoding attribute"}},
        "<?xpacket begin=\"\" bytes=\"1\" encoding=\"UTF-8\""},
-      {"predefined and extension properties under PDF/A-1", P::PdfA1b,
-       id1b + describe("<dc:nothing>x</dc:nothing><xmp:CreateDate>never</xmp:CreateDate><e:x>1</e:x>",
-                       " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\""
-                       " xmlns:e=\"http://example.com/e/\""),
+      {"predefined and extension properties under PDF/A-1",
+       P::PdfA1b,
+       id1b +
+           describe("<dc:nothing>x</dc:nothing><xmp:CreateDate>never</xmp:CreateDate><e:x>1</e:x>",
+                    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                    "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\""
+                    " xmlns:e=\"http://example.com/e/\""),
        {{"PDFA1B-XMP-PREDEFINED-PROPERTY-001",
-         "XMP uses undefined predefined-schema properties: {http://purl.org/dc/elements/1.1/}nothing"},
+         "XMP uses undefined predefined-schema properties: "
+         "{http://purl.org/dc/elements/1.1/}nothing"},
         {"PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001",
-         "XMP predefined-schema properties use incompatible value shapes: {http://ns.adobe.com/xap/1.0/}CreateDate "
+         "XMP predefined-schema properties use incompatible value shapes: "
+         "{http://ns.adobe.com/xap/1.0/}CreateDate "
          "(date), {http://purl.org/dc/elements/1.1/}nothing (undefined)"},
         {"PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001",
-         "XMP extension properties are absent from the current extension schemas: {http://example.com/e/}x"},
+         "XMP extension properties are absent from the current extension schemas: "
+         "{http://example.com/e/}x"},
         {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001",
-         "XMP extension properties use incompatible declared value shapes: {http://example.com/e/}x (undefined)"}}},
-      {"undefined property under PDF/A-2", P::PdfA2b,
-       testing::pdfa_identification("2", "B") + describe("<e:x>1</e:x>", " xmlns:e=\"http://example.com/e/\""),
+         "XMP extension properties use incompatible declared value shapes: "
+         "{http://example.com/e/}x (undefined)"}}},
+      {"undefined property under PDF/A-2",
+       P::PdfA2b,
+       testing::pdfa_identification("2", "B") +
+           describe("<e:x>1</e:x>", " xmlns:e=\"http://example.com/e/\""),
        {{"PDFA2B-XMP-PROPERTY-DEFINITION-001", kUndefinedProperty.message}}},
-      {"identification prefixes", P::PdfA2b,
-       "<rdf:Description rdf:about=\"\" xmlns:id=\"http://www.aiim.org/pdfa/ns/id/\"><id:part>2</id:part>"
+      {"identification prefixes",
+       P::PdfA2b,
+       "<rdf:Description rdf:about=\"\" "
+       "xmlns:id=\"http://www.aiim.org/pdfa/ns/id/\"><id:part>2</id:part>"
        "<id:conformance>B</id:conformance><id:amd>1</id:amd><id:corr>1</id:corr></rdf:Description>",
-       {{"PDFA2B-ID-PART-PREFIX-001", "the PDF/A identification part property uses a lexical prefix other than pdfaid"},
+       {{"PDFA2B-ID-PART-PREFIX-001",
+         "the PDF/A identification part property uses a lexical prefix other than pdfaid"},
         {"PDFA2B-ID-CONFORMANCE-PREFIX-001",
          "the PDF/A identification conformance property uses a lexical prefix other than pdfaid"},
-        {"PDFA2B-ID-AMD-PREFIX-001", "the PDF/A identification amd property uses a lexical prefix other than pdfaid"},
+        {"PDFA2B-ID-AMD-PREFIX-001",
+         "the PDF/A identification amd property uses a lexical prefix other than pdfaid"},
         {"PDFA2B-ID-CORR-PREFIX-001",
          "the PDF/A identification corr property uses a lexical prefix other than pdfaid"}}},
-      {"broken extension schema", P::PdfA1b, id1b + kBrokenSchema,
-       {{"PDFA1B-XMP-EXTENSION-FIELDS-001", "an XMP extension-schema object contains a field not defined by PDF/A-1"},
-        {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", "an extension schema definition has an invalid pdfaSchema:schema field"},
+      {"broken extension schema",
+       P::PdfA1b,
+       id1b + kBrokenSchema,
+       {{"PDFA1B-XMP-EXTENSION-FIELDS-001",
+         "an XMP extension-schema object contains a field not defined by PDF/A-1"},
+        {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001",
+         "an extension schema definition has an invalid pdfaSchema:schema field"},
         {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
          "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
-        {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", "an extension schema definition has an invalid pdfaSchema:prefix field"},
-        {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", "an extension schema definition has an invalid property sequence"},
+        {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001",
+         "an extension schema definition has an invalid pdfaSchema:prefix field"},
+        {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001",
+         "an extension schema definition has an invalid property sequence"},
         {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001",
          "an extension schema definition has an invalid value-type sequence"},
         {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001",
          "an extension-schema property has an invalid pdfaProperty:name field"},
         {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
          "an extension-schema property has an invalid or undefined value type"},
-        {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", "an extension-schema property has an invalid category"},
-        {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", "an extension-schema property has an invalid description"},
+        {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001",
+         "an extension-schema property has an invalid category"},
+        {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001",
+         "an extension-schema property has an invalid description"},
         {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001",
          "an extension-schema value type has an invalid pdfaType:type field"},
         {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001",
          "an extension-schema value type has an invalid namespace URI"},
-        {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", "an extension-schema value type has an invalid prefix field"},
+        {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001",
+         "an extension-schema value type has an invalid prefix field"},
         {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001",
          "an extension-schema value type has an invalid description"},
         {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001",
@@ -290,22 +396,32 @@ TEST(IdentificationXmpRules, EveryRuleEndToEnd) {
         {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
         {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001",
          "an extension-schema field has an invalid or undefined value type"},
-        {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", "an extension-schema field has an invalid description"}}},
-      {"UTF-16 packet under PDF/A-3", P::PdfA3b, testing::pdfa_identification("3", "B"),
-       {{"PDFA3B-XMP-ENCODING-001", "the XMP package must be encoded as UTF-8"}}, {}, true},
-      {"container as a Seq", P::PdfA1b, id1b + describe("<pdfaExtension:schemas><rdf:Seq/></pdfaExtension:schemas>"),
+        {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001",
+         "an extension-schema field has an invalid description"}}},
+      {"UTF-16 packet under PDF/A-3",
+       P::PdfA3b,
+       testing::pdfa_identification("3", "B"),
+       {{"PDFA3B-XMP-ENCODING-001", "the XMP package must be encoded as UTF-8"}},
+       {},
+       true},
+      {"container as a Seq",
+       P::PdfA1b,
+       id1b + describe("<pdfaExtension:schemas><rdf:Seq/></pdfaExtension:schemas>"),
        {{"PDFA1B-XMP-EXTENSION-CONTAINER-001",
          "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"}}},
   };
   for (const EndToEndCase& c : cases) {
-    const auto report = validate_pdf_bytes(pdf_with(c), ValidationOptions{.profile = c.profile, .limits = {}});
+    const auto report =
+        validate_pdf_bytes(pdf_with(c), ValidationOptions{.profile = c.profile, .limits = {}});
     ASSERT_TRUE(report) << c.name;
     for (const Expected& expected : c.expected) {
-      const auto found = std::ranges::find(report->failures, expected.rule_id, &ValidationFailure::rule_id);
+      const auto found =
+          std::ranges::find(report->failures, expected.rule_id, &ValidationFailure::rule_id);
       ASSERT_NE(found, report->failures.end()) << c.name << ": " << expected.rule_id;
       // The parser's own error text follows the fixed lead.
       if (expected.message.empty())
-        EXPECT_TRUE(found->message.starts_with("XMP metadata cannot be parsed: ")) << found->message;
+        EXPECT_TRUE(found->message.starts_with("XMP metadata cannot be parsed: "))
+            << found->message;
       else
         EXPECT_EQ(found->message, expected.message) << c.name;
       EXPECT_EQ(found->object_id, (PdfObjectId{4, 0})) << c.name;

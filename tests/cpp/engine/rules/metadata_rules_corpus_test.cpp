@@ -37,12 +37,13 @@ struct FolderScore {
 const std::set<std::string, std::less<>> kKnownDisagreements = {};
 
 TEST(MetadataRulesCorpus, MetadataFoldersAgreeWithTheirNames) {
-  const std::filesystem::path root =
-      std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus" / "verapdf" / "PDF_A-1b" / "6.7 Metadata";
+  const std::filesystem::path root = std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" /
+                                     "corpus" / "verapdf" / "PDF_A-1b" / "6.7 Metadata";
   if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus";
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") paths.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+      paths.push_back(entry.path());
   std::ranges::sort(paths);
   std::map<std::string, FolderScore> folders;
   for (const auto& path : paths) {
@@ -51,10 +52,12 @@ TEST(MetadataRulesCorpus, MetadataFoldersAgreeWithTheirNames) {
     FolderScore& score = folders[path.parent_path().filename().string()];
     ++score.files;
     const auto report =
-        validate_pdf_bytes(test_pdf::read_file(path), ValidationOptions{.profile = ValidationProfile::PdfA1b, .limits = {}});
+        validate_pdf_bytes(test_pdf::read_file(path),
+                           ValidationOptions{.profile = ValidationProfile::PdfA1b, .limits = {}});
     bool agrees = false;
     if (report) {
-      const bool own = std::ranges::any_of(report->failures, [](const ValidationFailure& f) { return is_metadata_rule(f.rule_id); });
+      const bool own = std::ranges::any_of(
+          report->failures, [](const ValidationFailure& f) { return is_metadata_rule(f.rule_id); });
       if (expect_pass) {
         agrees = !own;
       } else if (own) {
@@ -72,8 +75,8 @@ TEST(MetadataRulesCorpus, MetadataFoldersAgreeWithTheirNames) {
   }
   std::cout << "folder | files | agreeing (of which failed by other rules) | disagreeing\n";
   for (const auto& [folder, score] : folders) {
-    std::cout << folder << " | " << score.files << " | " << score.agreeing << " (" << score.other_rules << ") | "
-              << score.disagreeing.size() << "\n";
+    std::cout << folder << " | " << score.files << " | " << score.agreeing << " ("
+              << score.other_rules << ") | " << score.disagreeing.size() << "\n";
     for (const auto& name : score.disagreeing) {
       std::cout << "  disagrees: " << name << "\n";
       EXPECT_TRUE(kKnownDisagreements.contains(name)) << name;

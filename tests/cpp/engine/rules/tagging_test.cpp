@@ -18,10 +18,13 @@ constexpr PdfObjectId kCatalog{1, 0};
 constexpr PdfObjectId kMarkInfo{5, 0};
 constexpr PdfObjectId kStructTreeRoot{3, 0};
 
-const char* const kMarked = "the document catalog MarkInfo dictionary must contain boolean /Marked true";
-const char* const kSuspects = "the document catalog MarkInfo dictionary must not contain boolean /Suspects true";
+const char* const kMarked =
+    "the document catalog MarkInfo dictionary must contain boolean /Marked true";
+const char* const kSuspects =
+    "the document catalog MarkInfo dictionary must not contain boolean /Suspects true";
 const char* const kRoot =
-    "the document catalog must contain a StructTreeRoot entry describing the logical structure hierarchy";
+    "the document catalog must contain a StructTreeRoot entry describing the logical structure "
+    "hierarchy";
 const char* const kCycle = "the StructTreeRoot RoleMap must not contain a circular mapping";
 const char* const kUnmapped =
     "every non-standard structure type must resolve through RoleMap to a standard structure type";
@@ -63,7 +66,8 @@ TEST(TaggingRules, MarkInfoAndStructureTree) {
   const std::vector<Case> cases = {
       {"tagged, PDF/UA-1", ua_rows, [](Features&) {}, {}},
       {"tagged, level A", level_a_rows, [](Features&) {}, {}},
-      {"no MarkInfo: the catalog is named", ua_rows,
+      {"no MarkInfo: the catalog is named",
+       ua_rows,
        [](Features& f) {
          f.mark_info_object_id.reset();
          f.mark_info_is_dictionary = false;
@@ -71,48 +75,59 @@ TEST(TaggingRules, MarkInfoAndStructureTree) {
          f.suspects.reset();
        },
        {{"PDFUA1-TAGGED-DOCUMENT-001", kMarked, kCatalog}}},
-      {"MarkInfo 5 0 with /Marked false and /Suspects true", ua_rows,
+      {"MarkInfo 5 0 with /Marked false and /Suspects true",
+       ua_rows,
        [](Features& f) {
          f.marked = false;
          f.suspects = true;
        },
-       {{"PDFUA1-TAGGED-DOCUMENT-001", kMarked, kMarkInfo}, {"PDFUA1-SUSPECTS-001", kSuspects, kMarkInfo}}},
-      {"MarkInfo that is not a dictionary, level A", level_a_rows,
+       {{"PDFUA1-TAGGED-DOCUMENT-001", kMarked, kMarkInfo},
+        {"PDFUA1-SUSPECTS-001", kSuspects, kMarkInfo}}},
+      {"MarkInfo that is not a dictionary, level A",
+       level_a_rows,
        [](Features& f) { f.mark_info_is_dictionary = false; },
        {{"PDFA1A-TAGGED-DOCUMENT-001", kMarked, kMarkInfo}}},
-      {"no catalog object and no MarkInfo", level_a_rows,
+      {"no catalog object and no MarkInfo",
+       level_a_rows,
        [](Features& f) {
          f.catalog_id.reset();
          f.mark_info_object_id.reset();
          f.marked.reset();
        },
        {{"PDFA1A-TAGGED-DOCUMENT-001", kMarked}}},
-      {"StructTreeRoot present but not valid, PDF/UA-1", ua_rows,
-       [](Features& f) { f.struct_tree_root_valid = false; }, {}},
-      {"StructTreeRoot present but not valid, level A", level_a_rows,
+      {"StructTreeRoot present but not valid, PDF/UA-1",
+       ua_rows,
+       [](Features& f) { f.struct_tree_root_valid = false; },
+       {}},
+      {"StructTreeRoot present but not valid, level A",
+       level_a_rows,
        [](Features& f) { f.struct_tree_root_valid = false; },
        {{"PDFA1A-STRUCT-TREE-ROOT-001", kRoot, kStructTreeRoot}}},
-      {"no StructTreeRoot, PDF/UA-1", ua_rows,
+      {"no StructTreeRoot, PDF/UA-1",
+       ua_rows,
        [](Features& f) {
          f.struct_tree_root_object_id.reset();
          f.struct_tree_root_present = false;
          f.struct_tree_root_valid = false;
        },
        {{"PDFUA1-STRUCT-TREE-ROOT-001", kRoot, kCatalog}}},
-      {"role map with a cycle and an unmapped type", level_a_rows,
+      {"role map with a cycle and an unmapped type",
+       level_a_rows,
        [](Features& f) {
          f.struct_tree_role_map_has_cycle = true;
          f.struct_tree_has_unmapped_type = true;
        },
        {{"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", kCycle, kStructTreeRoot},
         {"PDFA1A-STRUCT-TREE-ROLE-MAP-001", kUnmapped, kStructTreeRoot}}},
-      {"direct StructTreeRoot remapping a standard type", level_a_rows,
+      {"direct StructTreeRoot remapping a standard type",
+       level_a_rows,
        [](Features& f) {
          f.struct_tree_root_object_id.reset();
          f.struct_tree_role_map_has_standard_remap = true;
        },
        {{"PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001", kStandard}}},
-      {"direct StructTreeRoot, every level-A rule", level_a_rows,
+      {"direct StructTreeRoot, every level-A rule",
+       level_a_rows,
        [](Features& f) {
          f.struct_tree_root_object_id.reset();
          f.struct_tree_root_valid = false;

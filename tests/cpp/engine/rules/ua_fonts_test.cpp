@@ -30,8 +30,10 @@ TEST(UaFontRules, EveryRow) {
       {"a finding without object sorts first; the same font twice keeps its object",
        [](FontEmbeddingSummary& f) {
          f.missing_truetype_glyphs = {finding(PdfObjectId{3, 0}, "b")};
-         f.missing_type1_glyphs = {finding(std::nullopt, "direct"), finding(PdfObjectId{3, 0}, "b")};
-         f.notdef_glyphs_pdfua1 = {finding(PdfObjectId{4, 0}, ".notdef"), finding(PdfObjectId{4, 0}, ".notdef")};
+         f.missing_type1_glyphs = {finding(std::nullopt, "direct"),
+                                   finding(PdfObjectId{3, 0}, "b")};
+         f.notdef_glyphs_pdfua1 = {finding(PdfObjectId{4, 0}, ".notdef"),
+                                   finding(PdfObjectId{4, 0}, ".notdef")};
        },
        {{"PDFUA1-FONT-GLYPH-PRESENCE-001", "direct", std::nullopt},
         {"PDFUA1-NOTDEF-GLYPH-001", ".notdef", PdfObjectId{4, 0}}},
@@ -56,10 +58,13 @@ TEST(UaFontRules, EveryRow) {
          f.invalid_unicode_values = {finding(PdfObjectId{12, 0}, "value, PDF/A")};
          f.invalid_unicode_mappings = {finding(PdfObjectId{11, 0}, "mapping")};
          f.invalid_symbolic_truetype_cmaps_pdfa2 = {finding(PdfObjectId{10, 0}, "symbolic cmap")};
-         f.invalid_symbolic_truetype_cmaps = {finding(PdfObjectId{10, 0}, "symbolic cmap, PDF/A-1")};
+         f.invalid_symbolic_truetype_cmaps = {
+             finding(PdfObjectId{10, 0}, "symbolic cmap, PDF/A-1")};
          f.invalid_symbolic_truetype_encodings = {finding(PdfObjectId{9, 0}, "symbolic encoding")};
-         f.invalid_nonsymbolic_truetype_encodings_pdfua1 = {finding(PdfObjectId{8, 0}, "nonsymbolic encoding")};
-         f.invalid_nonsymbolic_truetype_encodings_pdfa2 = {finding(PdfObjectId{8, 0}, "nonsymbolic, PDF/A-2")};
+         f.invalid_nonsymbolic_truetype_encodings_pdfua1 = {
+             finding(PdfObjectId{8, 0}, "nonsymbolic encoding")};
+         f.invalid_nonsymbolic_truetype_encodings_pdfa2 = {
+             finding(PdfObjectId{8, 0}, "nonsymbolic, PDF/A-2")};
          f.invalid_nonsymbolic_truetype_cmaps = {finding(PdfObjectId{7, 0}, "nonsymbolic cmap")};
          f.inconsistent_truetype_widths = {finding(PdfObjectId{6, 0}, "width")};
          f.missing_type1_glyphs = {finding(PdfObjectId{5, 0}, "glyph")};
@@ -95,7 +100,8 @@ TEST(UaFontRules, EveryRow) {
     InspectionSummary inspections = testing::passing_inspections();
     c.change(inspections.font_embedding);
     ValidationFailures failures;
-    validate_ua_fonts(RuleContext{document, inspections, ValidationProfile::PdfUa1, std::nullopt}, failures);
+    validate_ua_fonts(RuleContext{document, inspections, ValidationProfile::PdfUa1, std::nullopt},
+                      failures);
     testing::expect_failures(failures, c.expected, c.checks, c.name);
   }
 }

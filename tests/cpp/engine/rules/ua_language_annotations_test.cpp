@@ -30,7 +30,9 @@ TEST(UaLanguageAnnotationRules, EveryRow) {
   const std::vector<Case> cases = {
       {"no findings", [](InspectionSummary&) {}, {}, 0},
       {"catalog /Lang: a span without language is not judged",
-       [](InspectionSummary& i) { i.content.span_actual_text_language_failures = {finding(PdfObjectId{3, 0}, "span")}; },
+       [](InspectionSummary& i) {
+         i.content.span_actual_text_language_failures = {finding(PdfObjectId{3, 0}, "span")};
+       },
        {},
        0},
       {"no catalog /Lang: the span fails",
@@ -40,10 +42,13 @@ TEST(UaLanguageAnnotationRules, EveryRow) {
        },
        {{"PDFUA1-SPAN-ACTUAL-TEXT-LANGUAGE-001", "span", PdfObjectId{3, 0}}},
        1},
-      {"an invalid tag in the structure tree and in marked content: one failure, the tree's text, two checks",
+      {"an invalid tag in the structure tree and in marked content: one failure, the tree's text, "
+       "two checks",
        [](InspectionSummary& i) {
-         i.document_features.language_failures_pdfua1 = {finding(PdfObjectId{1, 0}, "catalog /Lang xx-")};
-         i.content.language_failures_pdfua1 = {finding(PdfObjectId{3, 0}, "marked content /Lang -")};
+         i.document_features.language_failures_pdfua1 = {
+             finding(PdfObjectId{1, 0}, "catalog /Lang xx-")};
+         i.content.language_failures_pdfua1 = {
+             finding(PdfObjectId{3, 0}, "marked content /Lang -")};
          i.document_features.language_failures = {finding(PdfObjectId{1, 0}, "read by PDF/A only")};
        },
        {{"PDFUA1-LANGUAGE-TAG-001", "catalog /Lang xx-", std::nullopt}},
@@ -60,7 +65,8 @@ TEST(UaLanguageAnnotationRules, EveryRow) {
          i.document_features.expansion_text_language_failures = {finding(PdfObjectId{4, 0}, "e")};
          i.document_features.alt_text_language_failures = {finding(PdfObjectId{3, 0}, "alt")};
          i.document_features.actual_text_language_failures = {finding(PdfObjectId{2, 0}, "actual")};
-         i.actions.outline_entries = {finding(PdfObjectId{1, 0}, "outline"), finding(PdfObjectId{11, 0}, "outline")};
+         i.actions.outline_entries = {finding(PdfObjectId{1, 0}, "outline"),
+                                      finding(PdfObjectId{11, 0}, "outline")};
        },
        {{"PDFUA1-OUTLINE-LANGUAGE-001", "outline", std::nullopt},
         {"PDFUA1-ACTUAL-TEXT-LANGUAGE-001", "actual", PdfObjectId{2, 0}},
@@ -83,7 +89,8 @@ TEST(UaLanguageAnnotationRules, EveryRow) {
          i.annotations.pages_missing_tabs = {finding(PdfObjectId{8, 0}, "tabs")};
          i.annotations.printer_mark_annotations = {finding(PdfObjectId{7, 0}, "printer mark")};
          i.annotations.trapnet_annotations = {finding(PdfObjectId{6, 0}, "trapnet")};
-         i.annotations.annotations_missing_contents_or_alt = {finding(PdfObjectId{5, 0}, "contents or alt")};
+         i.annotations.annotations_missing_contents_or_alt = {
+             finding(PdfObjectId{5, 0}, "contents or alt")};
          i.annotations.links_missing_contents = {finding(PdfObjectId{4, 0}, "link contents")};
          i.annotations.links_not_nested_in_link = {finding(PdfObjectId{3, 0}, "link tag")};
          i.annotations.annotations_not_nested_in_annot = {finding(PdfObjectId{2, 0}, "annot tag")};

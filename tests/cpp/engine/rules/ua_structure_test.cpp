@@ -22,14 +22,16 @@ TEST(UaStructureRules, EveryRow) {
       {"no findings", [](InspectionSummary&) {}, {}, 0},
       {"three TR findings on one object with one text",
        [](InspectionSummary& i) {
-         i.document_features.tr_elements_not_contained_in_table_section.assign(3, finding(PdfObjectId{7, 0}, "TR"));
+         i.document_features.tr_elements_not_contained_in_table_section.assign(
+             3, finding(PdfObjectId{7, 0}, "TR"));
        },
        {{"PDFUA1-TR-PARENT-001", "TR", PdfObjectId{7, 0}}},
        3},
       {"three TR findings on different objects",
        [](InspectionSummary& i) {
          i.document_features.tr_elements_not_contained_in_table_section = {
-             finding(PdfObjectId{7, 0}, "TR 7"), finding(PdfObjectId{8, 0}, "TR 8"), finding(PdfObjectId{7, 0}, "TR 7")};
+             finding(PdfObjectId{7, 0}, "TR 7"), finding(PdfObjectId{8, 0}, "TR 8"),
+             finding(PdfObjectId{7, 0}, "TR 7")};
        },
        {{"PDFUA1-TR-PARENT-001", "TR 7", std::nullopt}},
        3},
@@ -49,9 +51,12 @@ TEST(UaStructureRules, EveryRow) {
        5},
       {"a filespec found by both walks fails twice, before the heading rules",
        [](InspectionSummary& i) {
-         i.document_features.file_specs_missing_or_empty_f_or_uf = {finding(PdfObjectId{9, 0}, "name tree entry")};
-         i.actions.file_specs_missing_or_empty_f_or_uf = {finding(PdfObjectId{9, 0}, "launch action")};
-         i.document_features.heading_elements_with_invalid_nesting = {finding(PdfObjectId{4, 0}, "H3 after H1")};
+         i.document_features.file_specs_missing_or_empty_f_or_uf = {
+             finding(PdfObjectId{9, 0}, "name tree entry")};
+         i.actions.file_specs_missing_or_empty_f_or_uf = {
+             finding(PdfObjectId{9, 0}, "launch action")};
+         i.document_features.heading_elements_with_invalid_nesting = {
+             finding(PdfObjectId{4, 0}, "H3 after H1")};
          i.document_features.optional_content_as_entries = {finding(PdfObjectId{5, 0}, "AS entry")};
        },
        {{"PDFUA1-OPTIONAL-CONTENT-AS-001", "AS entry", PdfObjectId{5, 0}},
@@ -65,15 +70,16 @@ TEST(UaStructureRules, EveryRow) {
     InspectionSummary inspections = testing::passing_inspections();
     c.change(inspections);
     ValidationFailures failures;
-    validate_ua_structure_elements(RuleContext{document, inspections, ValidationProfile::PdfUa1, std::nullopt},
-                                   failures);
+    validate_ua_structure_elements(
+        RuleContext{document, inspections, ValidationProfile::PdfUa1, std::nullopt}, failures);
     testing::expect_failures(failures, c.expected, c.checks, c.name);
   }
 }
 
 std::string form_message(const char* key, int count) {
-  return std::string("Form XObject ") + key + " contains marked content with MCIDs and is referenced " +
-         std::to_string(count) + " times; its semantic parent is not unique";
+  return std::string("Form XObject ") + key +
+         " contains marked content with MCIDs and is referenced " + std::to_string(count) +
+         " times; its semantic parent is not unique";
 }
 
 TEST(UaStructureRules, ContentTaggingAndFormStructure) {
@@ -99,7 +105,9 @@ TEST(UaStructureRules, ContentTaggingAndFormStructure) {
         {"PDFUA1-FORM-STRUCTURE-001", form_message("(40, 1)", 3), PdfObjectId{40, 1}}},
        5},
       {"tagged content inside an artifact",
-       [](InspectionSummary& i) { i.content.tagged_content_inside_artifacts = {finding(PdfObjectId{3, 0}, "MCID 4")}; },
+       [](InspectionSummary& i) {
+         i.content.tagged_content_inside_artifacts = {finding(PdfObjectId{3, 0}, "MCID 4")};
+       },
        {{"PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", "MCID 4", PdfObjectId{3, 0}}},
        1},
   };
@@ -108,7 +116,8 @@ TEST(UaStructureRules, ContentTaggingAndFormStructure) {
     InspectionSummary inspections = testing::passing_inspections();
     c.change(inspections);
     ValidationFailures failures;
-    validate_ua_content_tagging(RuleContext{document, inspections, ValidationProfile::PdfUa1, std::nullopt}, failures);
+    validate_ua_content_tagging(
+        RuleContext{document, inspections, ValidationProfile::PdfUa1, std::nullopt}, failures);
     testing::expect_failures(failures, c.expected, c.checks, c.name);
   }
 }

@@ -10,11 +10,13 @@
 namespace vorn::validation {
 
 // Annotation subtypes, flags, appearances and colours.
-void validate_annotations(std::optional<std::string_view> output_color_space, ValidationProfile profile,
-                          const AnnotationSummary& annotations, ValidationFailures& failures);
+void validate_annotations(std::optional<std::string_view> output_color_space,
+                          ValidationProfile profile, const AnnotationSummary& annotations,
+                          ValidationFailures& failures);
 
 // Action types and additional actions.
-void validate_actions(ValidationProfile profile, const ActionSummary& actions, ValidationFailures& failures);
+void validate_actions(ValidationProfile profile, const ActionSummary& actions,
+                      ValidationFailures& failures);
 
 // Interactive forms.
 void validate_forms(const FormSummary& forms, ValidationFailures& failures);

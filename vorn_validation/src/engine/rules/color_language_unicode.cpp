@@ -36,7 +36,8 @@ const RuleRow<Colors> kColorSpaceRows[] = {
     {.id = "PDFA1B-DEVICEN-COMPONENTS-001",
      .kind = RuleKind::Located,
      .label = "direct DeviceN space",
-     .findings = by_pdfa_part(&Colors::invalid_devicen_components, &Colors::invalid_devicen_components_pdfa2)},
+     .findings = by_pdfa_part(&Colors::invalid_devicen_components,
+                              &Colors::invalid_devicen_components_pdfa2)},
     {.id = "PDFA1B-DEVICEN-COLORANTS-001",
      .kind = RuleKind::Located,
      .label = "direct DeviceN space",
@@ -56,13 +57,16 @@ const RuleRow<Fonts> kPrivateUseAndNotdefRows[] = {
     {.id = "PDFA1A-UNICODE-PUA-ACTUALTEXT-001",
      .profiles = kPdfa23LevelA,
      .findings = every_pdfa(&Fonts::unicode_pua_without_actual_text)},
-    {.id = "PDFA1B-NOTDEF-GLYPH-001", .profiles = kPdfa23, .findings = every_pdfa(&Fonts::notdef_glyphs)},
+    {.id = "PDFA1B-NOTDEF-GLYPH-001",
+     .profiles = kPdfa23,
+     .findings = every_pdfa(&Fonts::notdef_glyphs)},
 };
 
 }  // namespace
 
 void validate_level_a_language(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kStructureLanguageRow, context.inspections.document_features, context.profile, failures);
+  evaluate_row(kStructureLanguageRow, context.inspections.document_features, context.profile,
+               failures);
   evaluate_row(kContentLanguageRow, context.inspections.content, context.profile, failures);
 }
 
@@ -74,9 +78,10 @@ void validate_color_spaces(const RuleContext& context, ValidationFailures& failu
 // not UTF-8, in that order.
 void validate_unicode_names(const RuleContext& context, ValidationFailures& failures) {
   if (!kPdfa23.contains(context.profile)) return;
-  aggregate_failures(joined_findings(context.inspections.unicode_names.failures,
-                                     context.inspections.document_features.invalid_unicode_structure_types),
-                     "PDFA1B-UNICODE-NAME-001", failures);
+  aggregate_failures(
+      joined_findings(context.inspections.unicode_names.failures,
+                      context.inspections.document_features.invalid_unicode_structure_types),
+      "PDFA1B-UNICODE-NAME-001", failures);
 }
 
 // PDF/A-2/3 exempt some Type 3 glyphs from the mapping requirement; PDF/A-1a takes every finding.
@@ -86,7 +91,8 @@ void validate_unicode_mapping_and_values(const RuleContext& context, ValidationF
     if (kPdfa1.contains(context.profile)) {
       aggregate_failures(fonts.invalid_unicode_mappings, kUnicodeMappingId, failures);
     } else {
-      aggregate_failures(without_exemptions(fonts.invalid_unicode_mappings, fonts.unicode_mapping_type3_exemptions),
+      aggregate_failures(without_exemptions(fonts.invalid_unicode_mappings,
+                                            fonts.unicode_mapping_type3_exemptions),
                          kUnicodeMappingId, failures);
     }
   }
@@ -94,7 +100,8 @@ void validate_unicode_mapping_and_values(const RuleContext& context, ValidationF
 }
 
 void validate_private_use_and_notdef(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_rows<Fonts>(kPrivateUseAndNotdefRows, context.inspections.font_embedding, context.profile, failures);
+  evaluate_rows<Fonts>(kPrivateUseAndNotdefRows, context.inspections.font_embedding,
+                       context.profile, failures);
 }
 
 }  // namespace vorn::validation

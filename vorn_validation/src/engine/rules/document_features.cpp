@@ -9,7 +9,9 @@ using Features = DocumentFeatureSummary;
 constexpr ProfileSet kPdfaPart2{0x01c};
 constexpr ProfileSet kPdfaPart3{0x0e0};
 
-std::optional<PdfObjectId> catalog(const Features& features, ValidationProfile) { return features.catalog_id; }
+std::optional<PdfObjectId> catalog(const Features& features, ValidationProfile) {
+  return features.catalog_id;
+}
 
 const RuleRow<Features> kFeatureRows[] = {
     {.id = "PDFA1B-NAMES-EMBEDDED-FILES-001",
@@ -24,26 +26,36 @@ const RuleRow<Features> kFeatureRows[] = {
      .profiles = kPdfa1,
      .fails = [](const Features& f, ValidationProfile) { return f.contains_optional_content; },
      .object = catalog},
-    {.id = "PDFA1B-PAGE-BOUNDARY-001", .findings = pdfa_2_3_only(&Features::invalid_page_boundaries)},
+    {.id = "PDFA1B-PAGE-BOUNDARY-001",
+     .findings = pdfa_2_3_only(&Features::invalid_page_boundaries)},
     {.id = "PDFA1B-PRES-STEPS-001", .findings = pdfa_2_3_only(&Features::pages_with_pres_steps)},
-    {.id = "PDFA1B-CATALOG-REQUIREMENTS-001", .findings = pdfa_2_3_only(&Features::catalog_with_requirements)},
+    {.id = "PDFA1B-CATALOG-REQUIREMENTS-001",
+     .findings = pdfa_2_3_only(&Features::catalog_with_requirements)},
     {.id = "PDFA1B-ALTERNATE-PRESENTATIONS-001",
      .findings = pdfa_2_3_only(&Features::catalog_with_alternate_presentations)},
-    {.id = "PDFA1B-CATALOG-NEEDS-RENDERING-001", .findings = pdfa_2_3_only(&Features::catalog_with_needs_rendering)},
-    {.id = "PDFA1B-PERMS-ENTRIES-001", .findings = pdfa_2_3_only(&Features::permissions_with_invalid_keys)},
+    {.id = "PDFA1B-CATALOG-NEEDS-RENDERING-001",
+     .findings = pdfa_2_3_only(&Features::catalog_with_needs_rendering)},
+    {.id = "PDFA1B-PERMS-ENTRIES-001",
+     .findings = pdfa_2_3_only(&Features::permissions_with_invalid_keys)},
     {.id = "PDFA1B-ACROFORM-XFA-001", .findings = pdfa_2_3_only(&Features::acro_forms_with_xfa)},
-    {.id = "PDFA1B-OPTIONAL-CONTENT-NAME-001", .findings = pdfa_2_3_only(&Features::optional_content_missing_names)},
+    {.id = "PDFA1B-OPTIONAL-CONTENT-NAME-001",
+     .findings = pdfa_2_3_only(&Features::optional_content_missing_names)},
     {.id = "PDFA1B-OPTIONAL-CONTENT-DUPLICATE-NAME-001",
      .findings = pdfa_2_3_only(&Features::optional_content_duplicate_names)},
-    {.id = "PDFA1B-OPTIONAL-CONTENT-ORDER-001", .findings = pdfa_2_3_only(&Features::optional_content_invalid_orders)},
-    {.id = "PDFA1B-OPTIONAL-CONTENT-AS-001", .findings = pdfa_2_3_only(&Features::optional_content_as_entries)},
-    {.id = "PDFA1B-SIGNATURE-REFERENCE-001", .findings = pdfa_2_3_only(&Features::signature_refs_with_digest_keys)},
-    {.id = "PDFA1B-FILE-SPEC-F-AND-UF-001", .findings = pdfa_2_3_only(&Features::file_specs_missing_f_or_uf)},
+    {.id = "PDFA1B-OPTIONAL-CONTENT-ORDER-001",
+     .findings = pdfa_2_3_only(&Features::optional_content_invalid_orders)},
+    {.id = "PDFA1B-OPTIONAL-CONTENT-AS-001",
+     .findings = pdfa_2_3_only(&Features::optional_content_as_entries)},
+    {.id = "PDFA1B-SIGNATURE-REFERENCE-001",
+     .findings = pdfa_2_3_only(&Features::signature_refs_with_digest_keys)},
+    {.id = "PDFA1B-FILE-SPEC-F-AND-UF-001",
+     .findings = pdfa_2_3_only(&Features::file_specs_missing_f_or_uf)},
 };
 
 // File specifications met in actions: a second aggregate under the same identifier.
-const RuleRow<ActionSummary> kActionFileSpecRow = {.id = "PDFA1B-FILE-SPEC-F-AND-UF-001",
-                                                   .findings = pdfa_2_3_only(&ActionSummary::file_specs_missing_f_or_uf)};
+const RuleRow<ActionSummary> kActionFileSpecRow = {
+    .id = "PDFA1B-FILE-SPEC-F-AND-UF-001",
+    .findings = pdfa_2_3_only(&ActionSummary::file_specs_missing_f_or_uf)};
 
 const RuleRow<Features> kEmbeddedFileRows[] = {
     {.id = "PDFA1B-EMBEDDED-FILE-MIME-001",

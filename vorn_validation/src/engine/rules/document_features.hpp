@@ -10,7 +10,7 @@
 namespace vorn::validation {
 
 // Page boundaries, catalog entries, permissions, embedded files and optional content.
-void validate_document_features(ValidationProfile profile, const DocumentFeatureSummary& features, const ActionSummary& actions,
-                                ValidationFailures& failures);
+void validate_document_features(ValidationProfile profile, const DocumentFeatureSummary& features,
+                                const ActionSummary& actions, ValidationFailures& failures);
 
 }  // namespace vorn::validation

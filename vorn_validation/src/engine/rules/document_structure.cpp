@@ -16,7 +16,8 @@ bool trailer_id_missing(const C& c, ValidationProfile profile) {
     if (header.is_linearized) return !header.has_first_linearized_trailer_id;
     return !header.last_trailer_id && !c.document.trailer_id;
   }
-  return absent_or_empty(header.is_linearized ? header.first_linearized_trailer_id : header.last_trailer_id);
+  return absent_or_empty(header.is_linearized ? header.first_linearized_trailer_id
+                                              : header.last_trailer_id);
 }
 
 // A linearized file whose last trailer ID is not repeated, byte for byte, in the first-page
@@ -27,7 +28,9 @@ bool linearized_trailer_ids_differ(const C& c, ValidationProfile) {
   return header.first_linearized_trailer_id != header.last_trailer_id;
 }
 
-std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) { return c.document.xmp_object; }
+std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) {
+  return c.document.xmp_object;
+}
 
 const RuleRow<C> kEncryptionRow = {
     .id = "PDFA1B-ENCRYPTION-001",
@@ -36,11 +39,12 @@ const RuleRow<C> kEncryptionRow = {
     .profiles = kPdfa,
     .fails = [](const C& c, ValidationProfile) { return c.document.encrypted; }};
 
-const RuleRow<C> kTrailerIdRow = {.id = "PDFA1B-TRAILER-ID-001",
-                                  .kind = RuleKind::Single,
-                                  .message = "the applicable document trailer does not contain an ID entry",
-                                  .profiles = kPdfa,
-                                  .fails = trailer_id_missing};
+const RuleRow<C> kTrailerIdRow = {
+    .id = "PDFA1B-TRAILER-ID-001",
+    .kind = RuleKind::Single,
+    .message = "the applicable document trailer does not contain an ID entry",
+    .profiles = kPdfa,
+    .fails = trailer_id_missing};
 
 const RuleRow<C> kLinearizedTrailerIdRow = {
     .id = "PDFA1B-LINEARIZED-TRAILER-ID-001",
@@ -49,12 +53,13 @@ const RuleRow<C> kLinearizedTrailerIdRow = {
     .profiles = kPdfa1,
     .fails = linearized_trailer_ids_differ};
 
-const RuleRow<C> kCatalogRow = {.id = "PDFA1B-CATALOG-001",
-                                .kind = RuleKind::Single,
-                                .message = "document trailer does not resolve to a Catalog dictionary",
-                                .profiles = kPdfa,
-                                .fails = [](const C& c, ValidationProfile) { return !c.document.catalog_present; },
-                                .object = [](const C& c, ValidationProfile) { return c.document.catalog_reference; }};
+const RuleRow<C> kCatalogRow = {
+    .id = "PDFA1B-CATALOG-001",
+    .kind = RuleKind::Single,
+    .message = "document trailer does not resolve to a Catalog dictionary",
+    .profiles = kPdfa,
+    .fails = [](const C& c, ValidationProfile) { return !c.document.catalog_present; },
+    .object = [](const C& c, ValidationProfile) { return c.document.catalog_reference; }};
 
 const RuleRow<C> kMetadataStructureRow = {
     .id = "PDFA1B-METADATA-STRUCTURE-001",
@@ -71,18 +76,25 @@ const RuleRow<C> kMetadataFilterRow = {
     .message = "the catalog metadata stream dictionary contains a Filter key",
     .category = FailureCategory::Metadata,
     .profiles = kPdfa,
-    .fails = [](const C& c, ValidationProfile) {
-      return c.document.catalog_metadata.is_stream && c.document.catalog_metadata.has_filter;
-    },
+    .fails =
+        [](const C& c, ValidationProfile) {
+          return c.document.catalog_metadata.is_stream && c.document.catalog_metadata.has_filter;
+        },
     .object = metadata_object};
 
 }  // namespace
 
 void validate_encryption(const C& c, ValidationFailures& f) { evaluate_row(kEncryptionRow, c, f); }
 void validate_trailer_id(const C& c, ValidationFailures& f) { evaluate_row(kTrailerIdRow, c, f); }
-void validate_linearized_trailer_id(const C& c, ValidationFailures& f) { evaluate_row(kLinearizedTrailerIdRow, c, f); }
+void validate_linearized_trailer_id(const C& c, ValidationFailures& f) {
+  evaluate_row(kLinearizedTrailerIdRow, c, f);
+}
 void validate_catalog(const C& c, ValidationFailures& f) { evaluate_row(kCatalogRow, c, f); }
-void validate_metadata_stream_structure(const C& c, ValidationFailures& f) { evaluate_row(kMetadataStructureRow, c, f); }
-void validate_metadata_stream_filter(const C& c, ValidationFailures& f) { evaluate_row(kMetadataFilterRow, c, f); }
+void validate_metadata_stream_structure(const C& c, ValidationFailures& f) {
+  evaluate_row(kMetadataStructureRow, c, f);
+}
+void validate_metadata_stream_filter(const C& c, ValidationFailures& f) {
+  evaluate_row(kMetadataFilterRow, c, f);
+}
 
 }  // namespace vorn::validation

@@ -27,12 +27,14 @@ const RuleRow<Header> kHeaderRows[] = {
     {.id = "PDFA1B-HEADER-001",
      .kind = RuleKind::Single,
      .message = "the file must start with a PDF header in the form %PDF-n.m",
-     .fails = [](const Header& h, ValidationProfile p) {
-       return !(is_pdfa_2_or_3(p) ? h.has_valid_pdfa23_header : h.has_valid_header);
-     }},
+     .fails =
+         [](const Header& h, ValidationProfile p) {
+           return !(is_pdfa_2_or_3(p) ? h.has_valid_pdfa23_header : h.has_valid_header);
+         }},
     {.id = "PDFA1B-HEADER-BINARY-COMMENT-001",
      .kind = RuleKind::Single,
-     .message = "the PDF header must be immediately followed by a comment with four bytes above 127",
+     .message =
+         "the PDF header must be immediately followed by a comment with four bytes above 127",
      .fails = [](const Header& h, ValidationProfile) { return !h.has_binary_comment; }},
     {.id = "PDFA1B-POST-EOF-DATA-001",
      .kind = RuleKind::Single,
@@ -69,12 +71,18 @@ const RuleRow<Limits> kObjectLimitRows[] = {
 
 // The same limits met in content streams; content reals out of range count for PDF/A-1 only.
 const RuleRow<Content> kContentLimitRows[] = {
-    {.id = "PDFA1B-INTEGER-RANGE-001", .kind = RuleKind::Located, .findings = every_pdfa(&Content::out_of_range_integers)},
-    {.id = "PDFA1B-REAL-RANGE-001", .kind = RuleKind::Located, .findings = pdfa_1_only(&Content::out_of_range_reals)},
+    {.id = "PDFA1B-INTEGER-RANGE-001",
+     .kind = RuleKind::Located,
+     .findings = every_pdfa(&Content::out_of_range_integers)},
+    {.id = "PDFA1B-REAL-RANGE-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_1_only(&Content::out_of_range_reals)},
     {.id = "PDFA1B-STRING-LENGTH-001",
      .kind = RuleKind::Located,
      .findings = by_pdfa_part(&Content::overlong_strings, &Content::overlong_strings_pdfa_2)},
-    {.id = "PDFA1B-NAME-LENGTH-001", .kind = RuleKind::Located, .findings = every_pdfa(&Content::overlong_names)},
+    {.id = "PDFA1B-NAME-LENGTH-001",
+     .kind = RuleKind::Located,
+     .findings = every_pdfa(&Content::overlong_names)},
 };
 
 const RuleRow<Limits> kObjectCountRow = {
@@ -86,11 +94,13 @@ const RuleRow<Limits> kObjectCountRow = {
 const RuleRow<Streams> kFilterAndSignatureRows[] = {
     {.id = "PDFA1B-STREAM-FILTER-001",
      .kind = RuleKind::IdList,
-     .message = "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, including LZWDecode",
+     .message = "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, "
+                "including LZWDecode",
      .ids = pdfa_2_3_only(&Streams::invalid_filters_pdfa2)},
     {.id = "PDFA1B-SIGNATURE-BYTERANGE-001",
      .kind = RuleKind::IdList,
-     .message = "a signature /ByteRange does not cover the complete PDF except for its signature contents",
+     .message =
+         "a signature /ByteRange does not cover the complete PDF except for its signature contents",
      .ids = pdfa_2_3_only(&Streams::invalid_signature_byte_ranges)},
     {.id = "PDFA1B-SIGNATURE-CERTIFICATE-001",
      .kind = RuleKind::IdList,
@@ -106,42 +116,51 @@ const RuleRow<Content> kInlineImageFilterRow = {
     .id = "PDFA1B-INLINE-IMAGE-FILTER-001",
     .kind = RuleKind::Single,
     .profiles = kPdfa23,
-    .fails = [](const Content& c, ValidationProfile) { return c.inline_image_invalid_filter_context.has_value(); },
-    .compose = [](const Content& c, ValidationProfile) {
-      return *c.inline_image_invalid_filter_context + " declares a filter that PDF/A-2 and PDF/A-3 do not permit";
-    }};
+    .fails = [](const Content& c,
+                ValidationProfile) { return c.inline_image_invalid_filter_context.has_value(); },
+    .compose =
+        [](const Content& c, ValidationProfile) {
+          return *c.inline_image_invalid_filter_context +
+                 " declares a filter that PDF/A-2 and PDF/A-3 do not permit";
+        }};
 
-const RuleRow<Streams> kLzwRow = {.id = "PDFA1B-STREAM-LZW-001",
-                                  .kind = RuleKind::IdList,
-                                  .message = "a parsed stream declares the forbidden LZWDecode filter",
-                                  .ids = pdfa_1_only(&Streams::lzw_filters)};
+const RuleRow<Streams> kLzwRow = {
+    .id = "PDFA1B-STREAM-LZW-001",
+    .kind = RuleKind::IdList,
+    .message = "a parsed stream declares the forbidden LZWDecode filter",
+    .ids = pdfa_1_only(&Streams::lzw_filters)};
 
 const RuleRow<StreamFacts> kSyntaxRows[] = {
     {.id = "PDFA1B-HEX-STRING-LENGTH-001",
      .kind = RuleKind::Single,
      .message = "a hexadecimal string contains an odd number of non-whitespace characters",
-     .fails = [](const StreamFacts& s, ValidationProfile) {
-       return s.streams.has_odd_hex_string || s.content.has_odd_hex_string;
-     }},
+     .fails =
+         [](const StreamFacts& s, ValidationProfile) {
+           return s.streams.has_odd_hex_string || s.content.has_odd_hex_string;
+         }},
     {.id = "PDFA1B-HEX-STRING-CHARACTERS-001",
      .kind = RuleKind::Single,
      .message = "a hexadecimal string contains a non-hexadecimal character",
-     .fails = [](const StreamFacts& s, ValidationProfile) {
-       return s.streams.has_non_hex_character || s.content.has_non_hex_character;
-     }},
+     .fails =
+         [](const StreamFacts& s, ValidationProfile) {
+           return s.streams.has_non_hex_character || s.content.has_non_hex_character;
+         }},
     {.id = "PDFA1B-XREF-SUBSECTION-SPACING-001",
      .kind = RuleKind::Single,
      .message = "an xref subsection header does not separate its numbers with one SPACE character",
      .profiles = kPdfa1,
-     .fails = [](const StreamFacts& s, ValidationProfile) { return s.streams.has_invalid_xref_subsection_spacing; }},
+     .fails = [](const StreamFacts& s,
+                 ValidationProfile) { return s.streams.has_invalid_xref_subsection_spacing; }},
     {.id = "PDFA1B-XREF-EOL-001",
      .kind = RuleKind::Single,
      .message = "the xref keyword is not followed by exactly one EOL marker",
-     .fails = [](const StreamFacts& s, ValidationProfile) { return s.streams.has_invalid_xref_eol; }},
+     .fails = [](const StreamFacts& s,
+                 ValidationProfile) { return s.streams.has_invalid_xref_eol; }},
     {.id = "PDFA1B-INDIRECT-OBJECT-SYNTAX-001",
      .kind = RuleKind::Single,
      .message = "an indirect object header or endobj keyword has invalid PDF/A-1 spacing",
-     .fails = [](const StreamFacts& s, ValidationProfile) { return s.streams.has_invalid_indirect_object_syntax; }},
+     .fails = [](const StreamFacts& s,
+                 ValidationProfile) { return s.streams.has_invalid_indirect_object_syntax; }},
 };
 
 const RuleRow<Streams> kStreamLayoutRows[] = {
@@ -161,8 +180,8 @@ std::string external_entry_text(const StreamFailure& entry) {
     if (!keys.empty()) keys += ", ";
     keys += key;
   }
-  return fmt::format("stream object {} {} contains {}", entry.object_id.object_number, entry.object_id.generation,
-                     keys);
+  return fmt::format("stream object {} {} contains {}", entry.object_id.object_number,
+                     entry.object_id.generation, keys);
 }
 
 // "PDFA1B-STREAM-EXTERNAL-DATA-001": one failure whose message joins every entry by "; ",
@@ -177,18 +196,21 @@ void validate_external_stream_data(const Streams& streams, ValidationFailures& f
   }
   const std::optional<PdfObjectId> object =
       external.size() == 1 ? std::optional(external.front().object_id) : std::nullopt;
-  failures.entries.push_back(failure("PDFA1B-STREAM-EXTERNAL-DATA-001", message, object, FailureCategory::Conformance));
+  failures.entries.push_back(
+      failure("PDFA1B-STREAM-EXTERNAL-DATA-001", message, object, FailureCategory::Conformance));
   failures.failed_checks = saturating_add(failures.failed_checks, external.size());
 }
 
 // "PDFA1B-XREF-STREAM-001": an id list that also fails on the flag alone, then counting one.
-void validate_xref_streams(ValidationProfile profile, const Streams& streams, ValidationFailures& failures) {
+void validate_xref_streams(ValidationProfile profile, const Streams& streams,
+                           ValidationFailures& failures) {
   if (permits_xref_streams(profile)) return;
   constexpr std::string_view kMessage = "the document contains an xref stream";
   if (!streams.xref_streams.empty()) {
     report_id_list(streams.xref_streams, "PDFA1B-XREF-STREAM-001", kMessage, failures);
   } else if (streams.has_xref_stream) {
-    failures.push(failure("PDFA1B-XREF-STREAM-001", kMessage, std::nullopt, FailureCategory::Conformance));
+    failures.push(
+        failure("PDFA1B-XREF-STREAM-001", kMessage, std::nullopt, FailureCategory::Conformance));
   }
 }
 
@@ -199,22 +221,26 @@ void validate_real_minimum(ValidationProfile profile, const Limits& limits, cons
   const auto& object_underflows = limits.underflow_reals_pdfa_2;
   const auto& content_underflows = content.underflow_reals_pdfa_2;
   if (!is_pdfa_2_or_3(profile) || (object_underflows.empty() && content_underflows.empty())) return;
-  const std::optional<PdfObjectId> object =
-      !object_underflows.empty() ? std::optional(object_underflows.front()) : content_underflows.front().object_id;
-  failures.entries.push_back(failure("PDFA1B-REAL-MINIMUM-001",
-                                     "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", object,
-                                     FailureCategory::Conformance));
-  failures.failed_checks =
-      saturating_add(failures.failed_checks, saturating_add(object_underflows.size(), content_underflows.size()));
+  const std::optional<PdfObjectId> object = !object_underflows.empty()
+                                                ? std::optional(object_underflows.front())
+                                                : content_underflows.front().object_id;
+  failures.entries.push_back(
+      failure("PDFA1B-REAL-MINIMUM-001",
+              "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", object,
+              FailureCategory::Conformance));
+  failures.failed_checks = saturating_add(
+      failures.failed_checks, saturating_add(object_underflows.size(), content_underflows.size()));
 }
 
 }  // namespace
 
-void validate_header(ValidationProfile profile, const HeaderSummary& header, ValidationFailures& failures) {
+void validate_header(ValidationProfile profile, const HeaderSummary& header,
+                     ValidationFailures& failures) {
   evaluate_rows<Header>(kHeaderRows, header, profile, failures);
 }
 
-void validate_pdf_specifications(ValidationProfile profile, const DocumentFeatureSummary& document_features,
+void validate_pdf_specifications(ValidationProfile profile,
+                                 const DocumentFeatureSummary& document_features,
                                  const ActionSummary& actions, ValidationFailures& failures) {
   if (!kPdfa1.contains(profile)) return;
   aggregate_failures(joined_findings(document_features.file_specs_with_embedded_files,

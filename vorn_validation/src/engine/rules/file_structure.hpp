@@ -13,11 +13,13 @@
 namespace vorn::validation {
 
 // Header form, binary comment and data after the last %%EOF.
-void validate_header(ValidationProfile profile, const HeaderSummary& header, ValidationFailures& failures);
+void validate_header(ValidationProfile profile, const HeaderSummary& header,
+                     ValidationFailures& failures);
 
 // Embedded files in file specifications (PDF/A-1 only): the document-feature findings, then
 // the action findings, as one list.
-void validate_pdf_specifications(ValidationProfile profile, const DocumentFeatureSummary& document_features,
+void validate_pdf_specifications(ValidationProfile profile,
+                                 const DocumentFeatureSummary& document_features,
                                  const ActionSummary& actions, ValidationFailures& failures);
 
 // Limits of numbers, strings, names, arrays, dictionaries and the object count, in objects and

@@ -19,9 +19,11 @@ const RuleRow<F> kFontDictionaryRows[] = {
     {.id = "PDFA1B-FONT-LASTCHAR-001", .findings = every_pdfa(&F::invalid_last_chars)},
     {.id = "PDFA1B-FONT-WIDTHS-001", .findings = every_pdfa(&F::invalid_widths)},
     {.id = "PDFA1B-FONT-FILE-SUBTYPE-001",
-     .findings = by_pdfa_part(&F::invalid_font_file_subtypes, &F::invalid_font_file_subtypes_pdfa2)},
+     .findings =
+         by_pdfa_part(&F::invalid_font_file_subtypes, &F::invalid_font_file_subtypes_pdfa2)},
     {.id = "PDFA1B-TYPE0-CID-SYSTEM-INFO-001",
-     .findings = by_pdfa_part(&F::incompatible_type0_system_info, &F::incompatible_type0_system_info_pdfa2)},
+     .findings = by_pdfa_part(&F::incompatible_type0_system_info,
+                              &F::incompatible_type0_system_info_pdfa2)},
     {.id = "PDFA1B-CIDTOGIDMAP-001",
      .findings = by_pdfa_part(&F::invalid_cid_to_gid_maps, &F::invalid_cid_to_gid_maps_pdfa2)},
     {.id = "PDFA1B-CMAP-EMBEDDING-001", .findings = pdfa_2_3_only(&F::unembedded_cmaps)},
@@ -29,25 +31,32 @@ const RuleRow<F> kFontDictionaryRows[] = {
     {.id = "PDFA1B-CMAP-CID-RANGE-001", .findings = every_pdfa(&F::invalid_cmap_cids)},
     {.id = "PDFA1B-CMAP-REFERENCE-001", .findings = pdfa_2_3_only(&F::invalid_cmap_references)},
     {.id = "PDFA1B-CMAP-MAX-CID-001", .findings = every_pdfa(&F::oversized_cmap_cids)},
-    {.id = "PDFA1B-TYPE1-SUBSET-CHARSET-001", .findings = every_pdfa(&F::invalid_type1_subset_charsets)},
+    {.id = "PDFA1B-TYPE1-SUBSET-CHARSET-001",
+     .findings = every_pdfa(&F::invalid_type1_subset_charsets)},
     {.id = "PDFA1B-CID-SUBSET-CIDSET-001", .findings = every_pdfa(&F::invalid_cid_subset_cidsets)},
     {.id = "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001",
      .findings = by_pdfa_part(&F::invalid_nonsymbolic_truetype_encodings,
                               &F::invalid_nonsymbolic_truetype_encodings_pdfa2)},
-    {.id = "PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", .findings = every_pdfa(&F::invalid_symbolic_truetype_encodings)},
+    {.id = "PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001",
+     .findings = every_pdfa(&F::invalid_symbolic_truetype_encodings)},
     {.id = "PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001",
-     .findings = by_pdfa_part(&F::invalid_symbolic_truetype_cmaps, &F::invalid_symbolic_truetype_cmaps_pdfa2)},
-    {.id = "PDFA1B-TRUETYPE-GLYPH-PRESENCE-001", .findings = every_pdfa(&F::missing_truetype_glyphs)},
+     .findings = by_pdfa_part(&F::invalid_symbolic_truetype_cmaps,
+                              &F::invalid_symbolic_truetype_cmaps_pdfa2)},
+    {.id = "PDFA1B-TRUETYPE-GLYPH-PRESENCE-001",
+     .findings = every_pdfa(&F::missing_truetype_glyphs)},
     {.id = "PDFA1B-TYPE1-GLYPH-PRESENCE-001", .findings = every_pdfa(&F::missing_type1_glyphs)},
-    {.id = "PDFA1B-TRUETYPE-GLYPH-WIDTH-001", .findings = every_pdfa(&F::inconsistent_truetype_widths)},
-    {.id = "PDFA1B-GRAPHICS-STATE-NESTING-001", .findings = every_pdfa(&F::excessive_graphics_state_nesting)},
+    {.id = "PDFA1B-TRUETYPE-GLYPH-WIDTH-001",
+     .findings = every_pdfa(&F::inconsistent_truetype_widths)},
+    {.id = "PDFA1B-GRAPHICS-STATE-NESTING-001",
+     .findings = every_pdfa(&F::excessive_graphics_state_nesting)},
 };
 
 // After the table: the non-symbolic cmap findings have their own identifier under PDF/A-2/3;
 // under PDF/A-1 they carry the encoding identifier, missing CIDSets the CIDSet identifier, and
 // the CMap embedding rule reads the predefined CMaps.
 const RuleRow<F> kFontDictionaryAdditions[] = {
-    {.id = "PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001", .findings = pdfa_2_3_only(&F::invalid_nonsymbolic_truetype_cmaps)},
+    {.id = "PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001",
+     .findings = pdfa_2_3_only(&F::invalid_nonsymbolic_truetype_cmaps)},
     {.id = "PDFA1B-CID-SUBSET-CIDSET-001", .findings = pdfa_1_only(&F::missing_cid_subset_cidsets)},
     {.id = "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001",
      .findings = pdfa_1_only(&F::invalid_nonsymbolic_truetype_cmaps)},
@@ -63,12 +72,14 @@ void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSu
 }
 
 // An aggregate whose message puts a fixed phrase before the first finding's description.
-void validate_font_embedding(const FontEmbeddingSummary& font_embedding, ValidationFailures& failures) {
+void validate_font_embedding(const FontEmbeddingSummary& font_embedding,
+                             ValidationFailures& failures) {
   const auto& findings = font_embedding.failures;
   if (findings.empty()) return;
   auto [description, object] = joined_failure(findings);
-  failures.entries.push_back(failure("PDFA1B-FONT-EMBEDDING-001", "font program is not embedded for " + description,
-                                     object, FailureCategory::Conformance));
+  failures.entries.push_back(failure("PDFA1B-FONT-EMBEDDING-001",
+                                     "font program is not embedded for " + description, object,
+                                     FailureCategory::Conformance));
   failures.failed_checks = saturating_add(failures.failed_checks, findings.size());
 }
 

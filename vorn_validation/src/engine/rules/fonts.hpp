@@ -10,9 +10,11 @@
 namespace vorn::validation {
 
 // Font dictionaries, programs, CMaps, encodings, glyphs and widths.
-void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSummary& fonts, ValidationFailures& failures);
+void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSummary& fonts,
+                                ValidationFailures& failures);
 
 // Fonts shown as visible text without an embedded program.
-void validate_font_embedding(const FontEmbeddingSummary& font_embedding, ValidationFailures& failures);
+void validate_font_embedding(const FontEmbeddingSummary& font_embedding,
+                             ValidationFailures& failures);
 
 }  // namespace vorn::validation

@@ -11,7 +11,9 @@ namespace {
 
 using C = RuleContext;
 
-std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) { return c.document.xmp_object; }
+std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) {
+  return c.document.xmp_object;
+}
 
 // Only called when the document has XMP.
 const XmpMetadata& xmp(const C& c) { return *c.document.xmp; }
@@ -49,8 +51,10 @@ constexpr RuleRow<C> set_row(std::string_view id) {
           .compose = set_message<Set, Lead>};
 }
 
-constexpr std::string_view kPredefinedPropertyLead = "XMP uses undefined predefined-schema properties: ";
-constexpr std::string_view kPredefinedValueTypeLead = "XMP predefined-schema properties use incompatible value shapes: ";
+constexpr std::string_view kPredefinedPropertyLead =
+    "XMP uses undefined predefined-schema properties: ";
+constexpr std::string_view kPredefinedValueTypeLead =
+    "XMP predefined-schema properties use incompatible value shapes: ";
 constexpr std::string_view kExtensionPropertyLead =
     "XMP extension properties are absent from the current extension schemas: ";
 constexpr std::string_view kExtensionValueTypeLead =
@@ -63,9 +67,10 @@ const RuleRow<C> kParseRow = {
     .profiles = kPdfa,
     .fails = [](const C& c, ValidationProfile) { return c.document.xmp_parse_error.has_value(); },
     .object = metadata_object,
-    .compose = [](const C& c, ValidationProfile) {
-      return "XMP metadata cannot be parsed: " + *c.document.xmp_parse_error;
-    }};
+    .compose =
+        [](const C& c, ValidationProfile) {
+          return "XMP metadata cannot be parsed: " + *c.document.xmp_parse_error;
+        }};
 
 // Rules 1 to 8 of the packet, in order; the extension schema and prefix rules follow in code.
 const RuleRow<C> kPacketRows[] = {
@@ -101,9 +106,11 @@ const RuleRow<C> kPacketRows[] = {
      .message = "XMP contains a property not defined by a predefined or declared extension schema",
      .category = FailureCategory::Metadata,
      .profiles = kPdfa23,
-     .fails = [](const C& c, ValidationProfile) {
-       return !xmp(c).invalid_predefined_xmp_properties.empty() || !xmp(c).undefined_extension_xmp_properties.empty();
-     },
+     .fails =
+         [](const C& c, ValidationProfile) {
+           return !xmp(c).invalid_predefined_xmp_properties.empty() ||
+                  !xmp(c).undefined_extension_xmp_properties.empty();
+         },
      .object = metadata_object},
     set_row<&XmpMetadata::invalid_extension_xmp_value_types, kExtensionValueTypeLead>(
         "PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001"),
@@ -111,26 +118,43 @@ const RuleRow<C> kPacketRows[] = {
 
 // Indexed by test number minus one.
 constexpr std::array<NumberedRule, 19> kExtensionSchemaRules{{
-    {"PDFA1B-XMP-EXTENSION-FIELDS-001", "an XMP extension-schema object contains a field not defined by PDF/A-1"},
-    {"PDFA1B-XMP-EXTENSION-CONTAINER-001", "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", "an extension schema definition has an invalid pdfaSchema:schema field"},
+    {"PDFA1B-XMP-EXTENSION-FIELDS-001",
+     "an XMP extension-schema object contains a field not defined by PDF/A-1"},
+    {"PDFA1B-XMP-EXTENSION-CONTAINER-001",
+     "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001",
+     "an extension schema definition has an invalid pdfaSchema:schema field"},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
      "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", "an extension schema definition has an invalid pdfaSchema:prefix field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", "an extension schema definition has an invalid property sequence"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", "an extension schema definition has an invalid value-type sequence"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", "an extension-schema property has an invalid pdfaProperty:name field"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", "an extension-schema property has an invalid or undefined value type"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", "an extension-schema property has an invalid category"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", "an extension-schema property has an invalid description"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", "an extension-schema value type has an invalid pdfaType:type field"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", "an extension-schema value type has an invalid namespace URI"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", "an extension-schema value type has an invalid prefix field"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", "an extension-schema value type has an invalid description"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", "an extension-schema value type has an invalid field sequence"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001",
+     "an extension schema definition has an invalid pdfaSchema:prefix field"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001",
+     "an extension schema definition has an invalid property sequence"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001",
+     "an extension schema definition has an invalid value-type sequence"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001",
+     "an extension-schema property has an invalid pdfaProperty:name field"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
+     "an extension-schema property has an invalid or undefined value type"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001",
+     "an extension-schema property has an invalid category"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001",
+     "an extension-schema property has an invalid description"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001",
+     "an extension-schema value type has an invalid pdfaType:type field"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001",
+     "an extension-schema value type has an invalid namespace URI"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001",
+     "an extension-schema value type has an invalid prefix field"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001",
+     "an extension-schema value type has an invalid description"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001",
+     "an extension-schema value type has an invalid field sequence"},
     {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", "an extension-schema field has an invalid or undefined value type"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", "an extension-schema field has an invalid description"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001",
+     "an extension-schema field has an invalid or undefined value type"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001",
+     "an extension-schema field has an invalid description"},
 }};
 
 // Indexed by test number minus four.
@@ -147,7 +171,10 @@ const RuleRow<C> kIdentificationSchemaRow = {
     .message = "XMP does not contain the PDF/A Identification schema",
     .category = FailureCategory::Metadata,
     .profiles = kPdfa,
-    .fails = [](const C& c, ValidationProfile) { return !c.document.xmp || !c.document.xmp->pdfa_identification_present; },
+    .fails =
+        [](const C& c, ValidationProfile) {
+          return !c.document.xmp || !c.document.xmp->pdfa_identification_present;
+        },
     .object = metadata_object};
 
 // The conformance rule per profile: the one accepted letter (PDF/A-1b also takes "A"), the
@@ -176,13 +203,13 @@ void push_if(std::optional<ValidationFailure> failure, ValidationFailures& failu
 
 }  // namespace
 
-std::optional<ValidationFailure> require_single_declared_value(const std::vector<std::string>* values,
-                                                               const std::function<bool(std::string_view)>& accepts,
-                                                               std::string_view rule_id, std::string_view noun,
-                                                               std::string_view xmp_name, std::string_view expected,
-                                                               std::optional<PdfObjectId> object) {
+std::optional<ValidationFailure> require_single_declared_value(
+    const std::vector<std::string>* values, const std::function<bool(std::string_view)>& accepts,
+    std::string_view rule_id, std::string_view noun, std::string_view xmp_name,
+    std::string_view expected, std::optional<PdfObjectId> object) {
   if (values == nullptr)
-    return failure(rule_id, "XMP has no " + std::string(xmp_name) + " declaration", object, FailureCategory::Metadata);
+    return failure(rule_id, "XMP has no " + std::string(xmp_name) + " declaration", object,
+                   FailureCategory::Metadata);
   if (values->size() == 1 && accepts(values->front())) return std::nullopt;
   std::string message = "XMP declares ";
   message += noun;
@@ -236,14 +263,18 @@ void validate_identification_values(const RuleContext& context, ValidationFailur
   const auto object = context.document.xmp_object;
   push_if(require_single_declared_value(
               &metadata.pdfa_parts,
-              [&](std::string_view value) { return metadata::xmp_integer_value(value) == std::int32_t{*part}; },
-              "PDFA1B-ID-PART-001", "PDF/A part", "pdfaid:part", "one value " + std::to_string(*part), object),
+              [&](std::string_view value) {
+                return metadata::xmp_integer_value(value) == std::int32_t{*part};
+              },
+              "PDFA1B-ID-PART-001", "PDF/A part", "pdfaid:part",
+              "one value " + std::to_string(*part), object),
           failures);
   const ConformanceRule rule = conformance_rule(context.profile);
   push_if(require_single_declared_value(
               &metadata.pdfa_conformances,
               [&](std::string_view value) {
-                return value.size() == 1 && rule.accepted.find(value.front()) != std::string_view::npos;
+                return value.size() == 1 &&
+                       rule.accepted.find(value.front()) != std::string_view::npos;
               },
               rule.id, "PDF/A conformance", "pdfaid:conformance", rule.expected, object),
           failures);

@@ -31,11 +31,10 @@ void validate_identification_values(const RuleContext& context, ValidationFailur
 // Nothing when `values` holds exactly one value that `accepts` takes; else a Metadata failure
 // "XMP declares <noun> values <values as a list>, expected exactly <expected>", or, when the
 // caller has no list at all (`values` null), "XMP has no <xmp_name> declaration".
-std::optional<ValidationFailure> require_single_declared_value(const std::vector<std::string>* values,
-                                                               const std::function<bool(std::string_view)>& accepts,
-                                                               std::string_view rule_id, std::string_view noun,
-                                                               std::string_view xmp_name, std::string_view expected,
-                                                               std::optional<PdfObjectId> object);
+std::optional<ValidationFailure> require_single_declared_value(
+    const std::vector<std::string>* values, const std::function<bool(std::string_view)>& accepts,
+    std::string_view rule_id, std::string_view noun, std::string_view xmp_name,
+    std::string_view expected, std::optional<PdfObjectId> object);
 
 struct NumberedRule {
   std::string_view id;

@@ -15,7 +15,8 @@ using TextList = std::vector<std::string> XmpMetadata::*;
 enum class Equivalence : std::uint8_t { SameBytes, SameInstant };
 
 // One Info entry and its XMP counterpart. A date pair is only judged when XMP holds the
-// property and its value is not already reported as an invalid date (`invalid_date_name`, the XMP basic property).
+// property and its value is not already reported as an invalid date (`invalid_date_name`, the XMP
+// basic property).
 struct FieldPair {
   std::string_view info_key;
   std::string_view xmp_name;
@@ -27,16 +28,20 @@ struct FieldPair {
 
 // In evaluation order; the Author rule runs between Title and Subject.
 constexpr std::array<FieldPair, 7> kFieldPairs{{
-    {"Title", "dc:title['x-default']", &XmpMetadata::title_x_default, Equivalence::SameBytes, "PDFA1B-INFO-TITLE-001"},
-    {"Subject", "dc:description['x-default']", &XmpMetadata::description_x_default, Equivalence::SameBytes,
-     "PDFA1B-INFO-SUBJECT-001"},
-    {"Keywords", "pdf:Keywords", &XmpMetadata::keywords, Equivalence::SameBytes, "PDFA1B-INFO-KEYWORDS-001"},
-    {"Creator", "xmp:CreatorTool", &XmpMetadata::creator_tools, Equivalence::SameBytes, "PDFA1B-INFO-CREATOR-001"},
-    {"Producer", "pdf:Producer", &XmpMetadata::producers, Equivalence::SameBytes, "PDFA1B-INFO-PRODUCER-001"},
+    {"Title", "dc:title['x-default']", &XmpMetadata::title_x_default, Equivalence::SameBytes,
+     "PDFA1B-INFO-TITLE-001"},
+    {"Subject", "dc:description['x-default']", &XmpMetadata::description_x_default,
+     Equivalence::SameBytes, "PDFA1B-INFO-SUBJECT-001"},
+    {"Keywords", "pdf:Keywords", &XmpMetadata::keywords, Equivalence::SameBytes,
+     "PDFA1B-INFO-KEYWORDS-001"},
+    {"Creator", "xmp:CreatorTool", &XmpMetadata::creator_tools, Equivalence::SameBytes,
+     "PDFA1B-INFO-CREATOR-001"},
+    {"Producer", "pdf:Producer", &XmpMetadata::producers, Equivalence::SameBytes,
+     "PDFA1B-INFO-PRODUCER-001"},
     {"CreationDate", "xmp:CreateDate", &XmpMetadata::create_dates, Equivalence::SameInstant,
      "PDFA1B-INFO-CREATIONDATE-001", "CreateDate"},
-    {"ModDate", "xmp:ModifyDate", &XmpMetadata::modify_dates, Equivalence::SameInstant, "PDFA1B-INFO-MODDATE-001",
-     "ModifyDate"},
+    {"ModDate", "xmp:ModifyDate", &XmpMetadata::modify_dates, Equivalence::SameInstant,
+     "PDFA1B-INFO-MODDATE-001", "ModifyDate"},
 }};
 
 bool equivalent(Equivalence equivalence, std::string_view info, std::string_view xmp) {
@@ -62,7 +67,8 @@ bool evaluated(const FieldPair& pair, const PdfDocument& document) {
   return !document.xmp->invalid_predefined_xmp_value_types.contains(invalid_entry);
 }
 
-void compare_field(const PdfDocument& document, const FieldPair& pair, ValidationFailures& failures) {
+void compare_field(const PdfDocument& document, const FieldPair& pair,
+                   ValidationFailures& failures) {
   const auto info = info_value(document, pair.info_key);
   if (!info || !evaluated(pair, document)) return;
   static const std::vector<std::string> kNone;
@@ -87,9 +93,11 @@ void compare_author(const PdfDocument& document, ValidationFailures& failures) {
   if (xmp != nullptr && xmp->creator_container_count == 1 && xmp->creators.size() == 1 &&
       xmp->creators.front() == *author)
     return;
-  const auto creators = xmp != nullptr ? std::optional(text_form::list_form(xmp->creators)) : std::nullopt;
+  const auto creators =
+      xmp != nullptr ? std::optional(text_form::list_form(xmp->creators)) : std::nullopt;
   failures.push(failure("PDFA1B-INFO-AUTHOR-001",
-                        "Info Author " + text_form::quoted_form(*author) + " does not equal the sole dc:creator entry " +
+                        "Info Author " + text_form::quoted_form(*author) +
+                            " does not equal the sole dc:creator entry " +
                             text_form::option_form(creators),
                         document.info_object, FailureCategory::Metadata));
 }
@@ -99,7 +107,8 @@ void compare_author(const PdfDocument& document, ValidationFailures& failures) {
 void validate_info_consistency(const PdfDocument& document, ValidationFailures& failures) {
   compare_field(document, kFieldPairs.front(), failures);
   compare_author(document, failures);
-  for (const FieldPair& pair : std::span(kFieldPairs).subspan(1)) compare_field(document, pair, failures);
+  for (const FieldPair& pair : std::span(kFieldPairs).subspan(1))
+    compare_field(document, pair, failures);
 }
 
 }  // namespace vorn::validation

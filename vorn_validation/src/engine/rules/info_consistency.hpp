@@ -5,8 +5,8 @@
 
 #include "engine/rule_frame.hpp"
 
-// Agreement of the document information dictionary with its XMP counterparts (PDF/A-1). Each operation appends its failures
-// in a fixed order and never fails.
+// Agreement of the document information dictionary with its XMP counterparts (PDF/A-1). Each
+// operation appends its failures in a fixed order and never fails.
 namespace vorn::validation {
 
 // The eight Info entries against XMP, one failure per disagreeing entry.

@@ -18,7 +18,8 @@ bool is_usable(const OutputIntentSummary& intent) {
 }
 
 // What is wrong with one usable intent's destination profile, if anything.
-std::optional<std::string> destination_profile_problem(ValidationProfile profile, const OutputIntentSummary& intent) {
+std::optional<std::string> destination_profile_problem(ValidationProfile profile,
+                                                       const OutputIntentSummary& intent) {
   const auto& header = intent.dest_output_profile_header;
   if (!header) {
     if (intent.dest_output_profile_decode_error) return *intent.dest_output_profile_decode_error;
@@ -28,8 +29,8 @@ std::optional<std::string> destination_profile_problem(ValidationProfile profile
                                                 : header->conforms_to_pdfa_1_output_intent();
   if (conforms) return std::nullopt;
   return fmt::format("ICC output profile has class {}, colour space {}, and version {}.{}",
-                     quoted_form(header->device_class), quoted_form(header->color_space), header->version_major,
-                     header->version_minor);
+                     quoted_form(header->device_class), quoted_form(header->color_space),
+                     header->version_major, header->version_minor);
 }
 
 // "PDFA1B-OUTPUTINTENT-001": one failure naming every unusable destination profile, one check.
@@ -47,13 +48,14 @@ void validate_output_intent_profiles(ValidationProfile profile, const PdfDocumen
   for (const RuleFailure& finding : findings) {
     if (!message.empty()) message += "; ";
     if (finding.object_id) {
-      message += fmt::format("{} {}: {}", finding.object_id->object_number, finding.object_id->generation,
-                             finding.description);
+      message += fmt::format("{} {}: {}", finding.object_id->object_number,
+                             finding.object_id->generation, finding.description);
     } else {
       message += "direct profile: " + finding.description;
     }
   }
-  const std::optional<PdfObjectId> object = findings.size() == 1 ? findings.front().object_id : std::nullopt;
+  const std::optional<PdfObjectId> object =
+      findings.size() == 1 ? findings.front().object_id : std::nullopt;
   failures.push(failure("PDFA1B-OUTPUTINTENT-001", message, object, FailureCategory::Conformance));
 }
 
@@ -67,12 +69,13 @@ void validate_output_intent_identity(const PdfDocument& document, ValidationFail
     if (!reference) {
       reference = id;
     } else if (id != *reference) {
-      failures.push(failure("PDFA1B-OUTPUTINTENT-IDENTITY-001",
-                            fmt::format("output intents reference different indirect destination profiles: {} {} "
-                                        "and {} {}",
-                                        reference->object_number, reference->generation, id.object_number,
-                                        id.generation),
-                            document.catalog_reference, FailureCategory::Conformance));
+      failures.push(failure(
+          "PDFA1B-OUTPUTINTENT-IDENTITY-001",
+          fmt::format("output intents reference different indirect destination profiles: {} {} "
+                      "and {} {}",
+                      reference->object_number, reference->generation, id.object_number,
+                      id.generation),
+          document.catalog_reference, FailureCategory::Conformance));
       return;
     }
   }
@@ -83,13 +86,15 @@ const RuleRow<PdfDocument> kProfileReferenceRow = {
     .kind = RuleKind::Single,
     .message = "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry",
     .profiles = kPdfa23,
-    .fails = [](const PdfDocument& document, ValidationProfile) {
-      for (const OutputIntentSummary& intent : document.output_intents_summary.entries) {
-        if (intent.subtype == "GTS_PDFX" && intent.dest_output_profile_ref_present) return true;
-      }
-      return false;
-    },
-    .object = [](const PdfDocument& document, ValidationProfile) { return document.catalog_reference; }};
+    .fails =
+        [](const PdfDocument& document, ValidationProfile) {
+          for (const OutputIntentSummary& intent : document.output_intents_summary.entries) {
+            if (intent.subtype == "GTS_PDFX" && intent.dest_output_profile_ref_present) return true;
+          }
+          return false;
+        },
+    .object = [](const PdfDocument& document,
+                 ValidationProfile) { return document.catalog_reference; }};
 
 // The device colour rules read the first selecting context and the output colour space.
 struct DeviceColorFacts {
@@ -99,42 +104,47 @@ struct DeviceColorFacts {
 
 // The output colour space as messages show it: None, or Some("...").
 std::string output_form(const DeviceColorFacts& facts) {
-  return text_form::option_form(facts.output ? std::optional(quoted_form(*facts.output)) : std::nullopt);
+  return text_form::option_form(facts.output ? std::optional(quoted_form(*facts.output))
+                                             : std::nullopt);
 }
 
 const RuleRow<DeviceColorFacts> kDeviceColorRows[] = {
     {.id = "PDFA1B-DEVICE-RGB-001",
      .kind = RuleKind::Single,
-     .fails = [](const DeviceColorFacts& f, ValidationProfile) {
-       return f.spaces.device_rgb_context && f.output != "RGB ";
-     },
-     .compose = [](const DeviceColorFacts& f, ValidationProfile) {
-       return fmt::format("DeviceRGB is selected in {}, but the PDF/A-1 output colour space is {}",
-                          *f.spaces.device_rgb_context, output_form(f));
-     }},
+     .fails = [](const DeviceColorFacts& f,
+                 ValidationProfile) { return f.spaces.device_rgb_context && f.output != "RGB "; },
+     .compose =
+         [](const DeviceColorFacts& f, ValidationProfile) {
+           return fmt::format(
+               "DeviceRGB is selected in {}, but the PDF/A-1 output colour space is {}",
+               *f.spaces.device_rgb_context, output_form(f));
+         }},
     {.id = "PDFA1B-DEVICE-CMYK-001",
      .kind = RuleKind::Single,
-     .fails = [](const DeviceColorFacts& f, ValidationProfile) {
-       return f.spaces.device_cmyk_context && f.output != "CMYK";
-     },
-     .compose = [](const DeviceColorFacts& f, ValidationProfile) {
-       return fmt::format("DeviceCMYK is selected in {}, but the PDF/A-1 output colour space is {}",
-                          *f.spaces.device_cmyk_context, output_form(f));
-     }},
+     .fails = [](const DeviceColorFacts& f,
+                 ValidationProfile) { return f.spaces.device_cmyk_context && f.output != "CMYK"; },
+     .compose =
+         [](const DeviceColorFacts& f, ValidationProfile) {
+           return fmt::format(
+               "DeviceCMYK is selected in {}, but the PDF/A-1 output colour space is {}",
+               *f.spaces.device_cmyk_context, output_form(f));
+         }},
     {.id = "PDFA1B-DEVICE-GRAY-001",
      .kind = RuleKind::Single,
-     .fails = [](const DeviceColorFacts& f, ValidationProfile) {
-       return f.spaces.device_gray_context && !f.output;
-     },
-     .compose = [](const DeviceColorFacts& f, ValidationProfile) {
-       return fmt::format("DeviceGray is selected in {}, but no PDF/A-1 output colour space is defined",
-                          *f.spaces.device_gray_context);
-     }},
+     .fails = [](const DeviceColorFacts& f,
+                 ValidationProfile) { return f.spaces.device_gray_context && !f.output; },
+     .compose =
+         [](const DeviceColorFacts& f, ValidationProfile) {
+           return fmt::format(
+               "DeviceGray is selected in {}, but no PDF/A-1 output colour space is defined",
+               *f.spaces.device_gray_context);
+         }},
 };
 
 }  // namespace
 
-void validate_output_intents(ValidationProfile profile, const PdfDocument& document, ValidationFailures& failures) {
+void validate_output_intents(ValidationProfile profile, const PdfDocument& document,
+                             ValidationFailures& failures) {
   validate_output_intent_profiles(profile, document, failures);
   validate_output_intent_identity(document, failures);
   evaluate_row(kProfileReferenceRow, document, profile, failures);
@@ -144,7 +154,9 @@ std::optional<std::string_view> pdfa_output_color_space(const PdfDocument& docum
   std::optional<std::string_view> result;
   for (const OutputIntentSummary& intent : document.output_intents_summary.entries) {
     if (!is_usable(intent)) continue;
-    if (intent.subtype != "GTS_PDFA1" && intent.subtype != "GTS_PDFA2" && intent.subtype != "GTS_PDFA3") continue;
+    if (intent.subtype != "GTS_PDFA1" && intent.subtype != "GTS_PDFA2" &&
+        intent.subtype != "GTS_PDFA3")
+      continue;
     result = intent.dest_output_profile_header
                  ? std::optional<std::string_view>(intent.dest_output_profile_header->color_space)
                  : std::nullopt;
@@ -153,9 +165,11 @@ std::optional<std::string_view> pdfa_output_color_space(const PdfDocument& docum
 }
 
 void validate_device_color_spaces(std::optional<std::string_view> output_color_space,
-                                  const IccBasedSummary& color_spaces, ValidationFailures& failures) {
+                                  const IccBasedSummary& color_spaces,
+                                  ValidationFailures& failures) {
   // The device rules hold for every PDF/A profile; the profile does not take part.
-  evaluate_rows<DeviceColorFacts>(kDeviceColorRows, DeviceColorFacts{color_spaces, output_color_space},
+  evaluate_rows<DeviceColorFacts>(kDeviceColorRows,
+                                  DeviceColorFacts{color_spaces, output_color_space},
                                   ValidationProfile::PdfA1b, failures);
 }
 

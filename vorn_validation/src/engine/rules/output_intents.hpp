@@ -12,7 +12,8 @@ namespace vorn::validation {
 
 // Destination profiles ("PDFA1B-OUTPUTINTENT-001", one check for all findings), identity of
 // the destination profiles, and PDF/X profile references (PDF/A-2/3).
-void validate_output_intents(ValidationProfile profile, const PdfDocument& document, ValidationFailures& failures);
+void validate_output_intents(ValidationProfile profile, const PdfDocument& document,
+                             ValidationFailures& failures);
 
 // The ICC colour space ("RGB ", "CMYK", "GRAY", ...) of the last usable GTS_PDFA1/2/3 output
 // intent, absent when that intent has no readable profile header or there is none. Borrowed
@@ -21,6 +22,7 @@ std::optional<std::string_view> pdfa_output_color_space(const PdfDocument& docum
 
 // DeviceRGB, DeviceCMYK and DeviceGray selections against the output colour space.
 void validate_device_color_spaces(std::optional<std::string_view> output_color_space,
-                                  const IccBasedSummary& color_spaces, ValidationFailures& failures);
+                                  const IccBasedSummary& color_spaces,
+                                  ValidationFailures& failures);
 
 }  // namespace vorn::validation

@@ -10,7 +10,8 @@ using Features = DocumentFeatureSummary;
 constexpr ValidationProfile kAnyProfile = ValidationProfile::PdfA1a;
 
 constexpr std::string_view kStructTreeRootMessage =
-    "the document catalog must contain a StructTreeRoot entry describing the logical structure hierarchy";
+    "the document catalog must contain a StructTreeRoot entry describing the logical structure "
+    "hierarchy";
 
 std::optional<PdfObjectId> mark_info_or_catalog(const Features& f, ValidationProfile) {
   return f.mark_info_object_id ? f.mark_info_object_id : f.catalog_id;
@@ -25,7 +26,8 @@ const RuleRow<Features> kMarkInfoRow = {
     .id = {},
     .kind = RuleKind::Single,
     .message = "the document catalog MarkInfo dictionary must contain boolean /Marked true",
-    .fails = [](const Features& f, ValidationProfile) { return !(f.mark_info_is_dictionary && f.marked == true); },
+    .fails = [](const Features& f,
+                ValidationProfile) { return !(f.mark_info_is_dictionary && f.marked == true); },
     .object = mark_info_or_catalog};
 
 const RuleRow<Features> kSuspectsRow = {
@@ -46,9 +48,10 @@ const RuleRow<Features> kStructureTreeRows[] = {
     {.id = "PDFA1A-STRUCT-TREE-ROOT-001",
      .kind = RuleKind::Single,
      .message = kStructTreeRootMessage,
-     .fails = [](const Features& f, ValidationProfile) {
-       return !(f.struct_tree_root_present && f.struct_tree_root_valid);
-     },
+     .fails =
+         [](const Features& f, ValidationProfile) {
+           return !(f.struct_tree_root_present && f.struct_tree_root_valid);
+         },
      .object = struct_tree_root_or_catalog},
     {.id = "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
      .kind = RuleKind::Single,
@@ -57,19 +60,22 @@ const RuleRow<Features> kStructureTreeRows[] = {
      .object = struct_tree_root_or_catalog},
     {.id = "PDFA1A-STRUCT-TREE-ROLE-MAP-001",
      .kind = RuleKind::Single,
-     .message = "every non-standard structure type must resolve through RoleMap to a standard structure type",
+     .message = "every non-standard structure type must resolve through RoleMap to a standard "
+                "structure type",
      .fails = [](const Features& f, ValidationProfile) { return f.struct_tree_has_unmapped_type; },
      .object = struct_tree_root_or_catalog},
     {.id = "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001",
      .kind = RuleKind::Single,
      .message = "a standard structure type must not be remapped",
-     .fails = [](const Features& f, ValidationProfile) { return f.struct_tree_role_map_has_standard_remap; },
+     .fails = [](const Features& f,
+                 ValidationProfile) { return f.struct_tree_role_map_has_standard_remap; },
      .object = [](const Features& f, ValidationProfile) { return f.struct_tree_root_object_id; }},
 };
 
 }  // namespace
 
-void validate_mark_info(const DocumentFeatureSummary& features, ValidationFailures& failures, std::string_view rule_id) {
+void validate_mark_info(const DocumentFeatureSummary& features, ValidationFailures& failures,
+                        std::string_view rule_id) {
   RuleRow<Features> row = kMarkInfoRow;
   row.id = rule_id;
   evaluate_row(row, features, kAnyProfile, failures);
@@ -79,7 +85,8 @@ void validate_suspects(const DocumentFeatureSummary& features, ValidationFailure
   evaluate_row(kSuspectsRow, features, kAnyProfile, failures);
 }
 
-void validate_struct_tree_root_presence(const DocumentFeatureSummary& features, ValidationFailures& failures) {
+void validate_struct_tree_root_presence(const DocumentFeatureSummary& features,
+                                        ValidationFailures& failures) {
   evaluate_row(kStructTreeRootPresenceRow, features, kAnyProfile, failures);
 }
 

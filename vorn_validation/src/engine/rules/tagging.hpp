@@ -5,18 +5,20 @@
 
 #include "engine/rule_frame.hpp"
 
-// Tagged document and structure tree rules, shared by the level-A and PDF/UA-1 sequences. Each operation appends its failures
-// in a fixed order and never fails.
+// Tagged document and structure tree rules, shared by the level-A and PDF/UA-1 sequences. Each
+// operation appends its failures in a fixed order and never fails.
 namespace vorn::validation {
 
 // Mark information; the caller passes the rule identifier of its sequence.
-void validate_mark_info(const DocumentFeatureSummary& features, ValidationFailures& failures, std::string_view rule_id);
+void validate_mark_info(const DocumentFeatureSummary& features, ValidationFailures& failures,
+                        std::string_view rule_id);
 
 // Suspects entry of the mark information.
 void validate_suspects(const DocumentFeatureSummary& features, ValidationFailures& failures);
 
 // Presence of the structure tree root.
-void validate_struct_tree_root_presence(const DocumentFeatureSummary& features, ValidationFailures& failures);
+void validate_struct_tree_root_presence(const DocumentFeatureSummary& features,
+                                        ValidationFailures& failures);
 
 // Structure tree checks, each independently.
 void validate_structure_tree(const DocumentFeatureSummary& features, ValidationFailures& failures);

@@ -14,7 +14,9 @@ using C = RuleContext;
 
 constexpr std::uint64_t kExtractForAccessibility = 0x200;
 
-std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) { return c.document.xmp_object; }
+std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) {
+  return c.document.xmp_object;
+}
 
 bool prefix_failed(const C& c, std::uint8_t test) {
   return c.document.xmp && c.document.xmp->pdfua_identification_prefix_failed_tests.contains(test);
@@ -23,16 +25,20 @@ bool prefix_failed(const C& c, std::uint8_t test) {
 // The structure tree root names the role map failures; a document without one, its catalog.
 std::optional<PdfObjectId> role_map_object(const C& c, ValidationProfile) {
   const DocumentFeatureSummary& features = c.inspections.document_features;
-  return features.struct_tree_root_object_id ? features.struct_tree_root_object_id : features.catalog_id;
+  return features.struct_tree_root_object_id ? features.struct_tree_root_object_id
+                                             : features.catalog_id;
 }
 
-const RuleRow<C> kSchemaRow = {
-    .id = "PDFUA1-ID-SCHEMA-001",
-    .kind = RuleKind::Single,
-    .message = "XMP does not contain the PDF/UA Identification schema",
-    .category = FailureCategory::Metadata,
-    .fails = [](const C& c, ValidationProfile) { return !c.document.xmp || !c.document.xmp->pdfua_identification_present; },
-    .object = metadata_object};
+const RuleRow<C> kSchemaRow = {.id = "PDFUA1-ID-SCHEMA-001",
+                               .kind = RuleKind::Single,
+                               .message = "XMP does not contain the PDF/UA Identification schema",
+                               .category = FailureCategory::Metadata,
+                               .fails =
+                                   [](const C& c, ValidationProfile) {
+                                     return !c.document.xmp ||
+                                            !c.document.xmp->pdfua_identification_present;
+                                   },
+                               .object = metadata_object};
 
 const RuleRow<C> kPartPrefixRow = {
     .id = "PDFUA1-ID-PART-PREFIX-001",
@@ -62,22 +68,30 @@ const RuleRow<C> kHeaderRow = {
     .id = "PDFUA1-HEADER-001",
     .kind = RuleKind::Single,
     .message = "the file header must match %PDF-1.n with n between 0 and 7",
-    .fails = [](const C& c, ValidationProfile) { return !c.inspections.header.has_valid_pdfa23_header; }};
+    .fails = [](const C& c, ValidationProfile) {
+      return !c.inspections.header.has_valid_pdfa23_header;
+    }};
 
 const RuleRow<C> kEncryptionRow = {
     .id = "PDFUA1-ENCRYPTION-P-001",
     .kind = RuleKind::Single,
-    .message = "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set",
-    .fails = [](const C& c, ValidationProfile) {
-      const auto& permissions = c.document.encryption_permissions;
-      return c.document.encrypted && (!permissions || (*permissions & kExtractForAccessibility) == 0);
-    },
-    .object = [](const C& c, ValidationProfile) { return c.document.encryption_dictionary_object; }};
+    .message =
+        "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set",
+    .fails =
+        [](const C& c, ValidationProfile) {
+          const auto& permissions = c.document.encryption_permissions;
+          return c.document.encrypted &&
+                 (!permissions || (*permissions & kExtractForAccessibility) == 0);
+        },
+    .object = [](const C& c,
+                 ValidationProfile) { return c.document.encryption_dictionary_object; }};
 
 const RuleRow<C> kMetadataStreamRow = {
     .id = "PDFUA1-METADATA-STRUCTURE-001",
     .kind = RuleKind::Single,
-    .message = "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and /Subtype /XML",
+    .message =
+        "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and "
+        "/Subtype /XML",
     .category = FailureCategory::Metadata,
     .fails = [](const C& c, ValidationProfile) { return !c.document.catalog_metadata.is_valid(); },
     .object = metadata_object};
@@ -87,50 +101,68 @@ const RuleRow<C> kTitleRow = {
     .kind = RuleKind::Single,
     .message = "the catalog Metadata stream must contain a dc:title entry",
     .category = FailureCategory::Metadata,
-    .fails = [](const C& c, ValidationProfile) { return !c.document.xmp || !c.document.xmp->dc_title_present; },
+    .fails = [](const C& c,
+                ValidationProfile) { return !c.document.xmp || !c.document.xmp->dc_title_present; },
     .object = metadata_object};
 
 const RuleRow<C> kLanguageRow = {
     .id = "PDFUA1-METADATA-LANGUAGE-001",
     .kind = RuleKind::Single,
-    .message = "natural language for document metadata must be determinable from an x-default language alternative "
-               "or the catalog /Lang",
+    .message =
+        "natural language for document metadata must be determinable from an x-default language "
+        "alternative "
+        "or the catalog /Lang",
     .category = FailureCategory::Metadata,
-    .fails = [](const C& c, ValidationProfile) {
-      return c.document.xmp && c.document.xmp->lang_alt_without_x_default &&
-             !c.inspections.document_features.catalog_contains_lang;
-    },
+    .fails =
+        [](const C& c, ValidationProfile) {
+          return c.document.xmp && c.document.xmp->lang_alt_without_x_default &&
+                 !c.inspections.document_features.catalog_contains_lang;
+        },
     .object = metadata_object};
 
 const RuleRow<C> kViewerPreferencesRow = {
     .id = "PDFUA1-VIEWER-PREFERENCES-001",
     .kind = RuleKind::Single,
-    .message = "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle true",
-    .fails = [](const C& c, ValidationProfile) {
-      const DocumentFeatureSummary& features = c.inspections.document_features;
-      return !features.viewer_preferences_is_dictionary || features.display_doc_title != true;
-    },
-    .object = [](const C& c, ValidationProfile) {
-      const DocumentFeatureSummary& features = c.inspections.document_features;
-      return features.viewer_preferences_object_id ? features.viewer_preferences_object_id : features.catalog_id;
-    }};
+    .message =
+        "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle "
+        "true",
+    .fails =
+        [](const C& c, ValidationProfile) {
+          const DocumentFeatureSummary& features = c.inspections.document_features;
+          return !features.viewer_preferences_is_dictionary || features.display_doc_title != true;
+        },
+    .object =
+        [](const C& c, ValidationProfile) {
+          const DocumentFeatureSummary& features = c.inspections.document_features;
+          return features.viewer_preferences_object_id ? features.viewer_preferences_object_id
+                                                       : features.catalog_id;
+        }};
 
 const RuleRow<C> kRoleMapRows[] = {
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-CYCLE-001",
      .kind = RuleKind::Single,
      .message = "the StructTreeRoot RoleMap must not contain a circular mapping",
-     .fails = [](const C& c, ValidationProfile) { return c.inspections.document_features.struct_tree_role_map_has_cycle; },
+     .fails =
+         [](const C& c, ValidationProfile) {
+           return c.inspections.document_features.struct_tree_role_map_has_cycle;
+         },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-001",
      .kind = RuleKind::Single,
-     .message = "every non-standard structure type must resolve through RoleMap to a standard structure type",
-     .fails = [](const C& c, ValidationProfile) { return c.inspections.document_features.struct_tree_has_unmapped_type; },
+     .message = "every non-standard structure type must resolve through RoleMap to a standard "
+                "structure type",
+     .fails =
+         [](const C& c, ValidationProfile) {
+           return c.inspections.document_features.struct_tree_has_unmapped_type;
+         },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-STANDARD-001",
      .kind = RuleKind::Single,
      .message = "a standard structure type must not be remapped",
-     .fails = [](const C& c,
-                 ValidationProfile) { return c.inspections.document_features.struct_tree_role_map_has_standard_remap; },
+     .fails =
+         [](const C& c, ValidationProfile) {
+           return c.inspections.document_features.struct_tree_role_map_has_standard_remap;
+         },
      .object = role_map_object},
 };
 
@@ -147,7 +179,8 @@ void validate_ua_identification_part(const RuleContext& context, ValidationFailu
   auto failed = require_single_declared_value(
       xmp != nullptr ? &xmp->pdfua_parts : nullptr,
       [](std::string_view value) { return metadata::xmp_integer_value(value) == std::int32_t{1}; },
-      "PDFUA1-ID-PART-001", "PDF/UA part", "pdfuaid:part", "one value 1", metadata_object(context, context.profile));
+      "PDFUA1-ID-PART-001", "PDF/UA part", "pdfuaid:part", "one value 1",
+      metadata_object(context, context.profile));
   if (failed) failures.push(std::move(*failed));
 }
 

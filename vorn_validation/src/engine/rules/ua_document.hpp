@@ -6,8 +6,8 @@
 #include "engine/rule_frame.hpp"
 
 // PDF/UA-1 rules on the document as a whole: identification, header, encryption permissions,
-// metadata stream, title, language, viewer preferences and role map. Each operation appends its failures
-// in a fixed order and never fails.
+// metadata stream, title, language, viewer preferences and role map. Each operation appends its
+// failures in a fixed order and never fails.
 namespace vorn::validation {
 
 // Identification schema rule.

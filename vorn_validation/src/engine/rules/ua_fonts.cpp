@@ -20,8 +20,10 @@ const RuleRow<Fonts> kFontRows[] = {
 const RuleRow<Fonts> kGlyphAndMappingRows[] = {
     ua_located("PDFUA1-FONT-GLYPH-WIDTH-001", &Fonts::inconsistent_truetype_widths),
     ua_located("PDFUA1-TRUETYPE-NONSYMBOLIC-CMAP-001", &Fonts::invalid_nonsymbolic_truetype_cmaps),
-    ua_located("PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001", &Fonts::invalid_nonsymbolic_truetype_encodings_pdfua1),
-    ua_located("PDFUA1-TRUETYPE-SYMBOLIC-ENCODING-001", &Fonts::invalid_symbolic_truetype_encodings),
+    ua_located("PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001",
+               &Fonts::invalid_nonsymbolic_truetype_encodings_pdfua1),
+    ua_located("PDFUA1-TRUETYPE-SYMBOLIC-ENCODING-001",
+               &Fonts::invalid_symbolic_truetype_encodings),
     ua_located("PDFUA1-TRUETYPE-SYMBOLIC-CMAP-001", &Fonts::invalid_symbolic_truetype_cmaps_pdfa2),
     ua_located("PDFUA1-FONT-UNICODE-MAPPING-001", &Fonts::invalid_unicode_mappings),
     ua_located("PDFUA1-FONT-UNICODE-VALUE-001", &Fonts::invalid_unicode_values_pdfua1),
@@ -38,8 +40,9 @@ void validate_ua_fonts(const RuleContext& context, ValidationFailures& failures)
   const Fonts& fonts = context.inspections.font_embedding;
   evaluate_rows<Fonts>(kFontRows, fonts, context.profile, failures);
   // Glyphs missing from TrueType and from Type 1 programs make one list in finding order.
-  aggregate_failures_with_location(sorted_findings(fonts.missing_truetype_glyphs, fonts.missing_type1_glyphs),
-                                   "PDFUA1-FONT-GLYPH-PRESENCE-001", failures, std::nullopt);
+  aggregate_failures_with_location(
+      sorted_findings(fonts.missing_truetype_glyphs, fonts.missing_type1_glyphs),
+      "PDFUA1-FONT-GLYPH-PRESENCE-001", failures, std::nullopt);
   evaluate_rows<Fonts>(kGlyphAndMappingRows, fonts, context.profile, failures);
 }
 

@@ -11,33 +11,41 @@ const RuleRow<ActionSummary> kOutlineLanguageRow =
     ua_located("PDFUA1-OUTLINE-LANGUAGE-001", &ActionSummary::outline_entries);
 
 const RuleRow<DocumentFeatureSummary> kStructureTextLanguageRows[] = {
-    ua_located("PDFUA1-ACTUAL-TEXT-LANGUAGE-001", &DocumentFeatureSummary::actual_text_language_failures),
+    ua_located("PDFUA1-ACTUAL-TEXT-LANGUAGE-001",
+               &DocumentFeatureSummary::actual_text_language_failures),
     ua_located("PDFUA1-ALT-TEXT-LANGUAGE-001", &DocumentFeatureSummary::alt_text_language_failures),
-    ua_located("PDFUA1-E-TEXT-LANGUAGE-001", &DocumentFeatureSummary::expansion_text_language_failures),
+    ua_located("PDFUA1-E-TEXT-LANGUAGE-001",
+               &DocumentFeatureSummary::expansion_text_language_failures),
 };
 
 const RuleRow<ContentExecutionSummary> kContentTextLanguageRows[] = {
-    ua_located("PDFUA1-SPAN-ACTUAL-TEXT-LANGUAGE-001", &ContentExecutionSummary::span_actual_text_language_failures),
-    ua_located("PDFUA1-SPAN-ALT-TEXT-LANGUAGE-001", &ContentExecutionSummary::span_alt_text_language_failures),
-    ua_located("PDFUA1-SPAN-E-TEXT-LANGUAGE-001", &ContentExecutionSummary::span_expansion_text_language_failures),
+    ua_located("PDFUA1-SPAN-ACTUAL-TEXT-LANGUAGE-001",
+               &ContentExecutionSummary::span_actual_text_language_failures),
+    ua_located("PDFUA1-SPAN-ALT-TEXT-LANGUAGE-001",
+               &ContentExecutionSummary::span_alt_text_language_failures),
+    ua_located("PDFUA1-SPAN-E-TEXT-LANGUAGE-001",
+               &ContentExecutionSummary::span_expansion_text_language_failures),
     ua_located("PDFUA1-TEXT-LANGUAGE-001", &ContentExecutionSummary::text_language_failures),
 };
 
-const RuleRow<AnnotationSummary> kAnnotationLanguageRow =
-    ua_located("PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001", &AnnotationSummary::contents_language_failures);
+const RuleRow<AnnotationSummary> kAnnotationLanguageRow = ua_located(
+    "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001", &AnnotationSummary::contents_language_failures);
 
 const RuleRow<FormSummary> kFieldLanguageRow =
     ua_located("PDFUA1-FORM-FIELD-TU-LANGUAGE-001", &FormSummary::tu_language_failures);
 
 // The interactive rules, in order: dynamic XFA, the annotation rules, the form rules, the form
 // XObject reference rule, the media clip rules.
-const RuleRow<FormSummary> kDynamicXfaRow = ua_aggregate("PDFUA1-DYNAMIC-XFA-001", &FormSummary::dynamic_xfa_forms);
+const RuleRow<FormSummary> kDynamicXfaRow =
+    ua_aggregate("PDFUA1-DYNAMIC-XFA-001", &FormSummary::dynamic_xfa_forms);
 
 const RuleRow<AnnotationSummary> kAnnotationRows[] = {
-    ua_located("PDFUA1-ANNOTATION-ANNOT-TAG-001", &AnnotationSummary::annotations_not_nested_in_annot),
+    ua_located("PDFUA1-ANNOTATION-ANNOT-TAG-001",
+               &AnnotationSummary::annotations_not_nested_in_annot),
     ua_located("PDFUA1-LINK-LINK-TAG-001", &AnnotationSummary::links_not_nested_in_link),
     ua_located("PDFUA1-LINK-CONTENTS-001", &AnnotationSummary::links_missing_contents),
-    ua_located("PDFUA1-ANNOTATION-CONTENTS-ALT-001", &AnnotationSummary::annotations_missing_contents_or_alt),
+    ua_located("PDFUA1-ANNOTATION-CONTENTS-ALT-001",
+               &AnnotationSummary::annotations_missing_contents_or_alt),
     ua_located("PDFUA1-TRAPNET-ANNOTATION-001", &AnnotationSummary::trapnet_annotations),
     ua_located("PDFUA1-PRINTER-MARK-ARTIFACT-001", &AnnotationSummary::printer_mark_annotations),
     ua_located("PDFUA1-PAGE-TABS-001", &AnnotationSummary::pages_missing_tabs),
@@ -60,8 +68,9 @@ const RuleRow<ActionSummary> kMediaClipRows[] = {
 
 void validate_ua_language_tags(const RuleContext& context, ValidationFailures& failures) {
   // Invalid tags of the structure tree first, then those of marked content; not sorted.
-  const std::vector<RuleFailure> tags = joined_findings(context.inspections.document_features.language_failures_pdfua1,
-                                                        context.inspections.content.language_failures_pdfua1);
+  const std::vector<RuleFailure> tags =
+      joined_findings(context.inspections.document_features.language_failures_pdfua1,
+                      context.inspections.content.language_failures_pdfua1);
   aggregate_failures_with_location(tags, "PDFUA1-LANGUAGE-TAG-001", failures, std::nullopt);
 }
 
@@ -69,7 +78,8 @@ void validate_ua_text_languages(const RuleContext& context, ValidationFailures& 
   const InspectionSummary& in = context.inspections;
   const ValidationProfile profile = context.profile;
   evaluate_row(kOutlineLanguageRow, in.actions, profile, failures);
-  evaluate_rows<DocumentFeatureSummary>(kStructureTextLanguageRows, in.document_features, profile, failures);
+  evaluate_rows<DocumentFeatureSummary>(kStructureTextLanguageRows, in.document_features, profile,
+                                        failures);
   evaluate_rows<ContentExecutionSummary>(kContentTextLanguageRows, in.content, profile, failures);
   evaluate_row(kAnnotationLanguageRow, in.annotations, profile, failures);
   evaluate_row(kFieldLanguageRow, in.forms, profile, failures);

@@ -5,8 +5,8 @@
 
 #include "engine/rule_frame.hpp"
 
-// PDF/UA-1 rules on natural-language tags and on interactive content. Each operation appends its failures
-// in a fixed order and never fails.
+// PDF/UA-1 rules on natural-language tags and on interactive content. Each operation appends its
+// failures in a fixed order and never fails.
 namespace vorn::validation {
 
 // Language tag rule.

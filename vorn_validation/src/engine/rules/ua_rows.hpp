@@ -17,7 +17,8 @@ constexpr RuleRow<Input> ua_located(std::string_view id, std::vector<RuleFailure
 // The same, built as a plain aggregate.
 template <typename Input>
 constexpr RuleRow<Input> ua_aggregate(std::string_view id, std::vector<RuleFailure> Input::*list) {
-  return {.id = id, .kind = RuleKind::Aggregate, .profiles = kPdfua1, .findings = pdfua_1_only(list)};
+  return {
+      .id = id, .kind = RuleKind::Aggregate, .profiles = kPdfua1, .findings = pdfua_1_only(list)};
 }
 
 }  // namespace vorn::validation

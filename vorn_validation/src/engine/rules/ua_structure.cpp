@@ -13,7 +13,8 @@ using Features = DocumentFeatureSummary;
 // second list, met by the action walk, evaluated right after under the same identifier.
 const RuleRow<Features> kStructureRows[] = {
     ua_located("PDFUA1-STRUCT-ELEMENT-PARENT-001", &Features::structure_elements_missing_parent),
-    ua_located("PDFUA1-FORM-CHILDREN-001", &Features::form_elements_without_role_with_invalid_children),
+    ua_located("PDFUA1-FORM-CHILDREN-001",
+               &Features::form_elements_without_role_with_invalid_children),
     ua_located("PDFUA1-TOCI-PARENT-001", &Features::toci_elements_not_contained_in_toc),
     ua_located("PDFUA1-TR-PARENT-001", &Features::tr_elements_not_contained_in_table_section),
     ua_located("PDFUA1-LI-PARENT-001", &Features::li_elements_not_contained_in_list),
@@ -34,18 +35,23 @@ const RuleRow<Features> kStructureRows[] = {
     ua_located("PDFUA1-TBODY-KIDS-001", &Features::tbody_elements_with_invalid_children),
     ua_located("PDFUA1-TFOOT-KIDS-001", &Features::tfoot_elements_with_invalid_children),
     ua_located("PDFUA1-TABLE-CAPTION-COUNT-001", &Features::table_elements_with_multiple_captions),
-    ua_located("PDFUA1-TABLE-CAPTION-POSITION-001", &Features::table_elements_with_caption_not_first_or_last),
+    ua_located("PDFUA1-TABLE-CAPTION-POSITION-001",
+               &Features::table_elements_with_caption_not_first_or_last),
     ua_located("PDFUA1-TABLE-THEAD-COUNT-001", &Features::table_elements_with_multiple_theads),
     ua_located("PDFUA1-TABLE-TFOOT-COUNT-001", &Features::table_elements_with_multiple_tfoots),
     ua_located("PDFUA1-TABLE-TFOOT-TBODY-001", &Features::table_elements_with_tfoot_without_tbody),
     ua_located("PDFUA1-TABLE-THEAD-TBODY-001", &Features::table_elements_with_thead_without_tbody),
-    ua_located("PDFUA1-TABLE-COLUMN-ROWSPAN-001", &Features::table_elements_with_unequal_column_row_spans),
-    ua_located("PDFUA1-TABLE-ROW-COLUMNSPAN-001", &Features::table_elements_with_unequal_row_column_spans),
+    ua_located("PDFUA1-TABLE-COLUMN-ROWSPAN-001",
+               &Features::table_elements_with_unequal_column_row_spans),
+    ua_located("PDFUA1-TABLE-ROW-COLUMNSPAN-001",
+               &Features::table_elements_with_unequal_row_column_spans),
     ua_located("PDFUA1-TABLE-CELL-INTERSECTION-001", &Features::table_cells_with_intersections),
     ua_located("PDFUA1-TABLE-HEADERS-SCOPE-001", &Features::table_cells_with_undetermined_headers),
     ua_located("PDFUA1-TABLE-HEADERS-UNDEFINED-001", &Features::table_cells_with_undefined_headers),
-    ua_located("PDFUA1-FIGURE-ALTERNATIVE-TEXT-001", &Features::figure_elements_missing_alternative_text),
-    ua_located("PDFUA1-FORMULA-ALTERNATIVE-TEXT-001", &Features::formula_elements_missing_alternative_text),
+    ua_located("PDFUA1-FIGURE-ALTERNATIVE-TEXT-001",
+               &Features::figure_elements_missing_alternative_text),
+    ua_located("PDFUA1-FORMULA-ALTERNATIVE-TEXT-001",
+               &Features::formula_elements_missing_alternative_text),
     ua_located("PDFUA1-NOTE-ID-001", &Features::note_elements_missing_id),
     ua_located("PDFUA1-NOTE-ID-UNIQUE-001", &Features::note_elements_with_duplicate_id),
     ua_located("PDFUA1-OPTIONAL-CONTENT-NAME-001", &Features::optional_content_missing_names),
@@ -54,18 +60,22 @@ const RuleRow<Features> kStructureRows[] = {
 };
 
 // The same filespec rule over the action walk's findings.
-const RuleRow<ActionSummary> kActionFileSpecRow =
-    ua_located("PDFUA1-FILE-SPEC-F-AND-UF-001", &ActionSummary::file_specs_missing_or_empty_f_or_uf);
+const RuleRow<ActionSummary> kActionFileSpecRow = ua_located(
+    "PDFUA1-FILE-SPEC-F-AND-UF-001", &ActionSummary::file_specs_missing_or_empty_f_or_uf);
 
 const RuleRow<Features> kHeadingRows[] = {
     ua_located("PDFUA1-HEADING-NESTING-001", &Features::heading_elements_with_invalid_nesting),
-    ua_located("PDFUA1-HEADING-CHILD-COUNT-001", &Features::structure_elements_with_multiple_h_children),
-    ua_located("PDFUA1-HEADING-STRUCTURE-001", &Features::heading_elements_with_h_in_presence_of_hn),
+    ua_located("PDFUA1-HEADING-CHILD-COUNT-001",
+               &Features::structure_elements_with_multiple_h_children),
+    ua_located("PDFUA1-HEADING-STRUCTURE-001",
+               &Features::heading_elements_with_h_in_presence_of_hn),
 };
 
 const RuleRow<ContentExecutionSummary> kTaggingRows[] = {
-    ua_located("PDFUA1-ARTIFACT-NESTED-001", &ContentExecutionSummary::artifacts_inside_tagged_content),
-    ua_located("PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", &ContentExecutionSummary::tagged_content_inside_artifacts),
+    ua_located("PDFUA1-ARTIFACT-NESTED-001",
+               &ContentExecutionSummary::artifacts_inside_tagged_content),
+    ua_located("PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001",
+               &ContentExecutionSummary::tagged_content_inside_artifacts),
     ua_located("PDFUA1-CONTENT-TAGGING-001", &ContentExecutionSummary::untagged_content),
 };
 
@@ -74,11 +84,12 @@ const RuleRow<ContentExecutionSummary> kTaggingRows[] = {
 void validate_form_structure(const ContentExecutionSummary& content, ValidationFailures& failures) {
   for (const auto& [id, use] : content.form_xobjects) {
     if (!use.contains_mcid || use.references < 2) continue;
-    failures.push(failure("PDFUA1-FORM-STRUCTURE-001",
-                          fmt::format("Form XObject ({}, {}) contains marked content with MCIDs and is referenced {} "
-                                      "times; its semantic parent is not unique",
-                                      id.object_number, id.generation, use.references),
-                          id, FailureCategory::Conformance));
+    failures.push(failure(
+        "PDFUA1-FORM-STRUCTURE-001",
+        fmt::format("Form XObject ({}, {}) contains marked content with MCIDs and is referenced {} "
+                    "times; its semantic parent is not unique",
+                    id.object_number, id.generation, use.references),
+        id, FailureCategory::Conformance));
   }
 }
 
@@ -92,7 +103,8 @@ void validate_ua_structure_elements(const RuleContext& context, ValidationFailur
 }
 
 void validate_ua_content_tagging(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_rows<ContentExecutionSummary>(kTaggingRows, context.inspections.content, context.profile, failures);
+  evaluate_rows<ContentExecutionSummary>(kTaggingRows, context.inspections.content, context.profile,
+                                         failures);
   validate_form_structure(context.inspections.content, failures);
 }
 

@@ -5,8 +5,8 @@
 
 #include "engine/rule_frame.hpp"
 
-// PDF/UA-1 rules on the logical structure and on the tagging of page content. Each operation appends its failures
-// in a fixed order and never fails.
+// PDF/UA-1 rules on the logical structure and on the tagging of page content. Each operation
+// appends its failures in a fixed order and never fails.
 namespace vorn::validation {
 
 // Structure element, table, list, heading, note, figure, formula, optional content and filespec

@@ -17,18 +17,25 @@ const RuleRow<XObjects> kPdfa1FormRows[] = {
 };
 
 const RuleRow<XObjects> kXObjectRows[] = {
-    {.id = "PDFA1B-IMAGE-ALTERNATES-001", .kind = RuleKind::Located, .findings = every_pdfa(&XObjects::image_alternates)},
-    {.id = "PDFA1B-XOBJECT-OPI-001", .kind = RuleKind::Located, .findings = every_pdfa(&XObjects::image_opi)},
+    {.id = "PDFA1B-IMAGE-ALTERNATES-001",
+     .kind = RuleKind::Located,
+     .findings = every_pdfa(&XObjects::image_alternates)},
+    {.id = "PDFA1B-XOBJECT-OPI-001",
+     .kind = RuleKind::Located,
+     .findings = every_pdfa(&XObjects::image_opi)},
     {.id = "PDFA1B-IMAGE-INTERPOLATE-001",
      .kind = RuleKind::Located,
      .findings = every_pdfa(&XObjects::image_interpolate)},
     {.id = "PDFA1B-IMAGE-BPC-001",
      .kind = RuleKind::Located,
-     .findings = by_pdfa_part(&XObjects::image_bits_per_component, &XObjects::image_bits_per_component_pdfa2)},
+     .findings = by_pdfa_part(&XObjects::image_bits_per_component,
+                              &XObjects::image_bits_per_component_pdfa2)},
     {.id = "PDFA1B-IMAGE-MASK-BPC-001",
      .kind = RuleKind::Located,
      .findings = every_pdfa(&XObjects::mask_bits_per_component)},
-    {.id = "PDFA1B-FORM-REFERENCE-001", .kind = RuleKind::Located, .findings = every_pdfa(&XObjects::form_reference)},
+    {.id = "PDFA1B-FORM-REFERENCE-001",
+     .kind = RuleKind::Located,
+     .findings = every_pdfa(&XObjects::form_reference)},
     {.id = "PDFA1B-XOBJECT-POSTSCRIPT-001",
      .kind = RuleKind::Located,
      .findings = every_pdfa(&XObjects::postscript_xobject)},
@@ -49,7 +56,9 @@ constexpr Jpeg2000Rule kJpeg2000Rules[] = {
 };
 
 const RuleRow<Graphics> kGraphicsStateRows[] = {
-    {.id = "PDFA1B-EXTGSTATE-TR-001", .kind = RuleKind::Located, .findings = every_pdfa(&Graphics::transfer_functions)},
+    {.id = "PDFA1B-EXTGSTATE-TR-001",
+     .kind = RuleKind::Located,
+     .findings = every_pdfa(&Graphics::transfer_functions)},
     {.id = "PDFA1B-EXTGSTATE-TR2-001",
      .kind = RuleKind::Located,
      .findings = every_pdfa(&Graphics::transfer_functions_2)},
@@ -59,15 +68,21 @@ const RuleRow<Graphics> kGraphicsStateRows[] = {
     {.id = "PDFA1B-EXTGSTATE-SMASK-001",
      .kind = RuleKind::Located,
      .findings = pdfa_1_only(&Graphics::extgstate_soft_masks)},
-    {.id = "PDFA1B-XOBJECT-SMASK-001", .kind = RuleKind::Located, .findings = pdfa_1_only(&Graphics::xobject_soft_masks)},
+    {.id = "PDFA1B-XOBJECT-SMASK-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_1_only(&Graphics::xobject_soft_masks)},
     {.id = "PDFA1B-TRANSPARENCY-GROUP-001",
      .kind = RuleKind::Located,
      .findings = pdfa_1_only(&Graphics::transparency_groups)},
     {.id = "PDFA1B-EXTGSTATE-BLEND-MODE-001",
      .kind = RuleKind::Located,
      .findings = by_pdfa_part(&Graphics::blend_modes, &Graphics::blend_modes_pdfa2)},
-    {.id = "PDFA1B-EXTGSTATE-STROKE-ALPHA-001", .kind = RuleKind::Located, .findings = pdfa_1_only(&Graphics::stroke_alpha)},
-    {.id = "PDFA1B-EXTGSTATE-FILL-ALPHA-001", .kind = RuleKind::Located, .findings = pdfa_1_only(&Graphics::fill_alpha)},
+    {.id = "PDFA1B-EXTGSTATE-STROKE-ALPHA-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_1_only(&Graphics::stroke_alpha)},
+    {.id = "PDFA1B-EXTGSTATE-FILL-ALPHA-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_1_only(&Graphics::fill_alpha)},
 };
 
 // Evaluated only when the document has no PDF/A output colour space: two separate failures
@@ -84,9 +99,15 @@ const RuleRow<Graphics> kTransparencyGroupColorSpaceRows[] = {
 // The PDF/A-2/3 halftone and content rules, in their order of evaluation: three halftone rows,
 // two content rows, one more halftone row.
 const RuleRow<Graphics> kHalftoneRows[] = {
-    {.id = "PDFA1B-EXTGSTATE-HTP-001", .kind = RuleKind::Located, .findings = pdfa_2_3_only(&Graphics::extgstate_htp)},
-    {.id = "PDFA1B-HALFTONE-TYPE-001", .kind = RuleKind::Located, .findings = pdfa_2_3_only(&Graphics::halftone_types)},
-    {.id = "PDFA1B-HALFTONE-NAME-001", .kind = RuleKind::Located, .findings = pdfa_2_3_only(&Graphics::halftone_names)},
+    {.id = "PDFA1B-EXTGSTATE-HTP-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_2_3_only(&Graphics::extgstate_htp)},
+    {.id = "PDFA1B-HALFTONE-TYPE-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_2_3_only(&Graphics::halftone_types)},
+    {.id = "PDFA1B-HALFTONE-NAME-001",
+     .kind = RuleKind::Located,
+     .findings = pdfa_2_3_only(&Graphics::halftone_names)},
 };
 
 const RuleRow<Content> kContentResourceRows[] = {
@@ -126,26 +147,32 @@ const RuleRow<Content> kContentOperatorRows[] = {
     {.id = "PDFA1B-INLINE-IMAGE-LZW-001",
      .kind = RuleKind::Single,
      .profiles = kPdfa,
-     .fails = [](const Content& c, ValidationProfile) { return c.inline_image_lzw_context.has_value(); },
-     .compose = [](const Content& c, ValidationProfile) {
-       return *c.inline_image_lzw_context + " declares the forbidden LZW inline-image filter";
-     }},
+     .fails = [](const Content& c,
+                 ValidationProfile) { return c.inline_image_lzw_context.has_value(); },
+     .compose =
+         [](const Content& c, ValidationProfile) {
+           return *c.inline_image_lzw_context + " declares the forbidden LZW inline-image filter";
+         }},
     {.id = "PDFA1B-IMAGE-INTERPOLATE-001",
      .kind = RuleKind::Single,
      .profiles = kPdfa,
-     .fails = [](const Content& c, ValidationProfile) { return c.inline_image_interpolate_context.has_value(); },
-     .compose = [](const Content& c, ValidationProfile) {
-       return *c.inline_image_interpolate_context + " sets the forbidden true inline-image interpolation flag";
-     }},
+     .fails = [](const Content& c,
+                 ValidationProfile) { return c.inline_image_interpolate_context.has_value(); },
+     .compose =
+         [](const Content& c, ValidationProfile) {
+           return *c.inline_image_interpolate_context +
+                  " sets the forbidden true inline-image interpolation flag";
+         }},
 };
 
 }  // namespace
 
-void validate_xobjects(ValidationProfile profile, const XObjectSummary& xobjects, ValidationFailures& failures) {
+void validate_xobjects(ValidationProfile profile, const XObjectSummary& xobjects,
+                       ValidationFailures& failures) {
   evaluate_rows<XObjects>(kPdfa1FormRows, xobjects, profile, failures);
   if (kPdfa23.contains(profile)) {
-    aggregate_failures(joined_findings(xobjects.form_opi, xobjects.form_postscript), "PDFA1B-FORM-POSTSCRIPT-001",
-                       failures);
+    aggregate_failures(joined_findings(xobjects.form_opi, xobjects.form_postscript),
+                       "PDFA1B-FORM-POSTSCRIPT-001", failures);
   }
   evaluate_rows<XObjects>(kXObjectRows, xobjects, profile, failures);
   if (kPdfa23.contains(profile)) {
@@ -155,10 +182,13 @@ void validate_xobjects(ValidationProfile profile, const XObjectSummary& xobjects
   }
 }
 
-void validate_graphics(ValidationProfile profile, const GraphicsSummary& graphics, const ContentExecutionSummary& content,
-                       std::optional<std::string_view> output_color_space, ValidationFailures& failures) {
+void validate_graphics(ValidationProfile profile, const GraphicsSummary& graphics,
+                       const ContentExecutionSummary& content,
+                       std::optional<std::string_view> output_color_space,
+                       ValidationFailures& failures) {
   evaluate_rows<Graphics>(kGraphicsStateRows, graphics, profile, failures);
-  if (!output_color_space) evaluate_rows<Graphics>(kTransparencyGroupColorSpaceRows, graphics, profile, failures);
+  if (!output_color_space)
+    evaluate_rows<Graphics>(kTransparencyGroupColorSpaceRows, graphics, profile, failures);
   evaluate_rows<Graphics>(kHalftoneRows, graphics, profile, failures);
   evaluate_rows<Content>(kContentResourceRows, content, profile, failures);
   evaluate_row(kHalftoneTransferRow, graphics, profile, failures);
