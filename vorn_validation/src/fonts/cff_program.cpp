@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/big_endian.hpp"
 #include "fonts/font_streams.hpp"
 
 #include "base/utf8.hpp"
@@ -48,13 +49,6 @@ const std::optional<ParsedCffProgram>& CachedCffProgram::parsed() const {
 namespace vorn::font_embedding {
 namespace {
 
-std::optional<std::uint64_t> big_endian(std::string_view bytes, std::size_t at, std::size_t size) {
-  if (at > bytes.size() || size > bytes.size() - at) return std::nullopt;
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-  return value;
-}
 
 // A real operand (byte 30 and its nibbles): the value and the bytes taken.
 std::optional<std::pair<double, std::size_t>> cff_real(std::string_view bytes) {
@@ -81,20 +75,20 @@ std::optional<std::pair<double, std::size_t>> cff_real(std::string_view bytes) {
 }  // namespace
 
 std::optional<CffIndex> cff_index(std::string_view program, std::size_t offset) {
-  const auto count = big_endian(program, offset, 2);
+  const auto count = big_endian::checked_at(program, offset, 2);
   if (!count) return std::nullopt;
   CffIndex index;
   if (*count == 0) {
     index.end = offset + 2;
     return index;
   }
-  const auto off_size = big_endian(program, offset + 2, 1);
+  const auto off_size = big_endian::checked_at(program, offset + 2, 1);
   if (!off_size || *off_size < 1 || *off_size > 4) return std::nullopt;
   const std::size_t offsets = offset + 3;
   const std::size_t base = offset + 2 + (*count + 1) * *off_size;
   std::uint64_t previous = 0;
   for (std::uint64_t i = 0; i <= *count; ++i) {
-    const auto value = big_endian(program, offsets + i * *off_size, *off_size);
+    const auto value = big_endian::checked_at(program, offsets + i * *off_size, *off_size);
     if (!value || *value == 0 || *value < previous || base + *value > program.size())
       return std::nullopt;
     if (i > 0) index.objects.emplace_back(base + previous, base + *value);
@@ -147,21 +141,21 @@ std::optional<std::size_t> cff_dict_offset(const std::map<std::uint16_t, std::ve
 
 std::optional<std::uint8_t> cff_fd_select(std::string_view program, std::size_t offset,
                                           std::uint16_t glyph) {
-  const auto format = big_endian(program, offset, 1);
+  const auto format = big_endian::checked_at(program, offset, 1);
   if (!format) return std::nullopt;
   if (*format == 0) {
-    const auto fd = big_endian(program, offset + 1 + glyph, 1);
+    const auto fd = big_endian::checked_at(program, offset + 1 + glyph, 1);
     return fd ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*fd)) : std::nullopt;
   }
   if (*format != 3) return std::nullopt;
-  const auto ranges = big_endian(program, offset + 1, 2);
+  const auto ranges = big_endian::checked_at(program, offset + 1, 2);
   if (!ranges || *ranges == 0) return std::nullopt;
   for (std::uint64_t j = 0; j < *ranges; ++j) {
     const std::size_t record = offset + 3 + 3 * j;
-    const auto first = big_endian(program, record, 2);
-    const auto fd = big_endian(program, record + 2, 1);
+    const auto first = big_endian::checked_at(program, record, 2);
+    const auto fd = big_endian::checked_at(program, record + 2, 1);
     const auto next =
-        big_endian(program, record + 3, 2);  // the next range's first glyph, or the sentinel
+        big_endian::checked_at(program, record + 3, 2);  // the next range's first glyph, or the sentinel
     if (!first || !fd || !next) return std::nullopt;
     if (*first <= glyph && glyph < *next) return static_cast<std::uint8_t>(*fd);
   }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/big_endian.hpp"
 #include "base/utf8.hpp"
 #include "document/font_encodings.hpp"
 #include "document/object_resolution.hpp"
@@ -21,15 +22,12 @@ using platform::ReaderDocument;
 
 // Big-endian readers that answer none past the end of `bytes`.
 std::optional<std::uint16_t> u16(std::string_view bytes, std::uint64_t at) {
-  if (at + 2 > bytes.size()) return std::nullopt;
-  return static_cast<std::uint16_t>((static_cast<std::uint8_t>(bytes[at]) << 8) |
-                                    static_cast<std::uint8_t>(bytes[at + 1]));
+  const auto value = big_endian::checked_at(bytes, at, 2);
+  return value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*value)) : std::nullopt;
 }
 std::optional<std::uint32_t> u32(std::string_view bytes, std::uint64_t at) {
-  const auto high = u16(bytes, at);
-  const auto low = u16(bytes, at + 2);
-  if (!high || !low) return std::nullopt;
-  return (std::uint32_t{*high} << 16) | *low;
+  const auto value = big_endian::checked_at(bytes, at, 4);
+  return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
 }
 
 std::optional<std::uint16_t> glyph(std::uint32_t id) {
