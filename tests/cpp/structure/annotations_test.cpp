@@ -11,8 +11,8 @@
 
 #include "document/catalog.hpp"
 #include "document/page_tree.hpp"
-#include "pdf_builder.hpp"
 #include "platform/reader.hpp"
+#include "structure/paged_fixture.hpp"
 
 namespace vorn::annotations {
 namespace {
@@ -24,39 +24,14 @@ struct Object {
   std::string body;
 };
 
-// A loaded file with its page list. Catalog 1, page tree 2, pages 3, 4, ... each given by its
-// entries beside /Type /Page /Parent 2 0 R; further objects after them.
-struct Fixture {
-  ReaderDocument document;
-  std::vector<PageEntry> pages;
-};
+using Fixture = testing::PagedDocument;
 
+// Pages 3, 4, ... with the given entries, then `objects`.
 Fixture load(const std::vector<std::string>& pages, const std::vector<Object>& objects = {},
              const std::string& catalog_entries = "") {
-  fixtures::PdfBuilder pdf;
-  pdf.header("1.7");
-  std::string kids;
-  for (std::size_t index = 0; index < pages.size(); ++index)
-    kids += std::to_string(3 + index) + " 0 R ";
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
-  pdf.object(2,
-             "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-  for (std::size_t index = 0; index < pages.size(); ++index) {
-    pdf.object(static_cast<int>(3 + index),
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pages[index] + " >>");
-  }
-  for (const auto& object : objects) pdf.object(object.number, object.body);
-  pdf.finish_with_table("/Root 1 0 R");
-  auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
-  EXPECT_TRUE(document.has_value());
-  Fixture fixture{std::move(*document), {}};
-  const auto catalog = catalog::resolve_catalog(fixture.document, SafetyLimits{});
-  EXPECT_TRUE(catalog && *catalog);
-  auto collected =
-      page_tree::collect_pages(fixture.document, *(*catalog)->dictionary, SafetyLimits{});
-  EXPECT_TRUE(collected.has_value());
-  fixture.pages = std::move(*collected);
-  return fixture;
+  std::vector<testing::FixtureObject> bodies;
+  for (const auto& object : objects) bodies.push_back({object.number, object.body});
+  return testing::load_paged(catalog_entries, pages, bodies);
 }
 
 PdfResult<AnnotationSummary> run(const Fixture& fixture, bool catalog_contains_lang = true,

@@ -12,8 +12,8 @@
 
 #include "document/catalog.hpp"
 #include "document/page_tree.hpp"
-#include "pdf_builder.hpp"
 #include "platform/reader.hpp"
+#include "structure/paged_fixture.hpp"
 
 namespace vorn::forms {
 namespace {
@@ -25,36 +25,21 @@ struct Object {
   std::string body;
 };
 
-struct Fixture {
-  ReaderDocument document;
-  std::vector<PageEntry> pages;
-};
+using Fixture = testing::PagedDocument;
 
-// Catalog 1 with `catalog_entries`, page tree 2, one page 3 (media box 0 0 100 100) with `page`
-// entries, then `objects`.
+// Catalog 1 with `catalog_entries`, one page 3 with `page` entries, then `objects` (a body
+// "stream:..." gives the data of a stream).
 Fixture load(const std::string& catalog_entries, const std::string& page,
              const std::vector<Object>& objects = {}) {
-  fixtures::PdfBuilder pdf;
-  pdf.header("1.7");
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
-  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + page + " >>");
+  std::vector<testing::FixtureObject> bodies;
   for (const auto& object : objects) {
     if (object.body.starts_with("stream:")) {
-      pdf.stream(object.number, "", object.body.substr(7));
+      bodies.push_back({object.number, "", object.body.substr(7), true});
     } else {
-      pdf.object(object.number, object.body);
+      bodies.push_back({object.number, object.body});
     }
   }
-  pdf.finish_with_table("/Root 1 0 R");
-  auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
-  EXPECT_TRUE(document.has_value());
-  Fixture fixture{std::move(*document), {}};
-  const auto catalog = catalog::resolve_catalog(fixture.document, SafetyLimits{});
-  auto pages = page_tree::collect_pages(fixture.document, *(*catalog)->dictionary, SafetyLimits{});
-  EXPECT_TRUE(pages.has_value());
-  fixture.pages = std::move(*pages);
-  return fixture;
+  return testing::load_paged(catalog_entries, {page}, bodies);
 }
 
 PdfResult<FormSummary> run(const Fixture& fixture, const SafetyLimits& limits = {}) {

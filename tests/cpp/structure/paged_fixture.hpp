@@ -1,0 +1,69 @@
+#pragma once
+
+// Small documents with pages for the interactive-feature tests: catalog 1 (with extra entries),
+// page tree 2, pages 3, 4, ... (each with a 100 x 100 media box and its own entries), then the
+// given objects; loaded, with the page list collected.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/catalog.hpp"
+#include "document/page_tree.hpp"
+#include "pdf_builder.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::testing {
+
+// An object: its body, or with `stream` a stream whose dictionary holds `body` and whose data is
+// `data`.
+struct FixtureObject {
+  int number;
+  std::string body;
+  std::string data = {};
+  bool stream = false;
+};
+
+struct PagedDocument {
+  platform::ReaderDocument document;
+  std::vector<PageEntry> pages;
+};
+
+inline PagedDocument load_paged(const std::string& catalog_entries,
+                                const std::vector<std::string>& pages,
+                                const std::vector<FixtureObject>& objects) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  std::string kids;
+  for (std::size_t index = 0; index < pages.size(); ++index)
+    kids += std::to_string(3 + index) + " 0 R ";
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
+  pdf.object(2,
+             "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    pdf.object(static_cast<int>(3 + index),
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pages[index] + " >>");
+  }
+  for (const auto& object : objects) {
+    if (object.stream) {
+      pdf.stream(object.number, object.body, object.data);
+    } else {
+      pdf.object(object.number, object.body);
+    }
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  auto document = platform::ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
+  EXPECT_TRUE(document.has_value());
+  PagedDocument loaded{std::move(*document), {}};
+  const auto catalog = catalog::resolve_catalog(loaded.document, SafetyLimits{});
+  EXPECT_TRUE(catalog && *catalog);
+  auto collected =
+      page_tree::collect_pages(loaded.document, *(*catalog)->dictionary, SafetyLimits{});
+  EXPECT_TRUE(collected.has_value());
+  loaded.pages = std::move(*collected);
+  return loaded;
+}
+
+}  // namespace vorn::testing
