@@ -372,7 +372,7 @@ TEST(FileSpecifications, NameTreeFindingsComeBeforeTheLoop) {
                                       finding(id(7), kMissingOrEmpty)}));
 }
 
-// A file specification (7) whose /EF names the stream 8 for /F and /UF.
+// A filespec (7) whose /EF names the stream 8 for /F and /UF.
 std::vector<Object> embedding(const std::string& stream_entries, const std::string& data) {
   return {{7, "<< /F (a) /UF (a) /EF << /F 8 0 R /UF 8 0 R >> >>"}, {8, stream_entries, data}};
 }

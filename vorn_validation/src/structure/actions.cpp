@@ -199,18 +199,18 @@ class Inspector {
     const PdfObject& value = *action.find("F");
     const auto resolved = resolve(value);
     if (!resolved) return std::unexpected(resolved.error());
-    const PdfDictionary* spec =
+    const PdfDictionary* filespec =
         *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
-    if (spec != nullptr && object_resolution::contains_key(*spec, "EF")) {
-      if (!object_resolution::contains_key(*spec, "F") ||
-          !object_resolution::contains_key(*spec, "UF")) {
+    if (filespec != nullptr && object_resolution::contains_key(*filespec, "EF")) {
+      if (!object_resolution::contains_key(*filespec, "F") ||
+          !object_resolution::contains_key(*filespec, "UF")) {
         summary_.file_specs_missing_f_or_uf.push_back(RuleFailure{
             id, fmt::format("{} /F embedded-file specification is missing /F or /UF", context)});
       }
-      auto names = object_resolution::has_non_empty_string_entry(document_, *spec, "F", depth);
+      auto names = object_resolution::has_non_empty_string_entry(document_, *filespec, "F", depth);
       if (!names) return std::unexpected(names.error());
       if (*names) {
-        names = object_resolution::has_non_empty_string_entry(document_, *spec, "UF", depth);
+        names = object_resolution::has_non_empty_string_entry(document_, *filespec, "UF", depth);
         if (!names) return std::unexpected(names.error());
       }
       if (!*names) {

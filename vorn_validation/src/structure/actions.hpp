@@ -2,7 +2,7 @@
 
 // The action inspection: every action a document can trigger (the catalog's /OpenAction and /AA,
 // outline items, page /AA, annotation /A and /AA, form-field /AA, and the /Next chains that
-// continue them) judged for its type, named action, file specification and media clip, and the
+// continue them) judged for its type, named action, filespec and media clip, and the
 // owners that may not carry actions at all. Lists keep the order in which the walk met them.
 //
 // An action, annotation, outline item or media clip reached through a reference is judged once
@@ -11,7 +11,7 @@
 // Limits: `max_reference_depth` bounds every resolution and the depth of the walk: each step
 // along an outline's /First or /Next, a /Next of an action and a level of the field tree adds one,
 // and a depth beyond the limit is `ReferenceDepth`. The walk keeps its own stack. Other errors:
-// those of the file-specification check. An error ends the run without a partial summary.
+// those of the filespec check. An error ends the run without a partial summary.
 
 #include <vector>
 

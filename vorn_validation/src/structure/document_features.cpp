@@ -546,7 +546,7 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document,
     return std::unexpected(forbidden.error());
   }
 
-  // The /AF ids and the loop over file specifications.
+  // The /AF ids and the loop over filespecs.
   if (auto found = inspect_file_specifications(document, root, pages, limits, demand,
                                                embedded_files, summary);
       !found) {

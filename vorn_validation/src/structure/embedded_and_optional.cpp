@@ -62,10 +62,10 @@ PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
 }
 
 // /F and /UF both resolve to strings of at least one byte.
-PdfResult<bool> has_file_names(const ReaderDocument& document, const PdfDictionary& specification,
+PdfResult<bool> has_file_names(const ReaderDocument& document, const PdfDictionary& filespec,
                                const SafetyLimits& limits) {
   for (const std::string_view key : {std::string_view("F"), std::string_view("UF")}) {
-    auto named = object_resolution::has_non_empty_string_entry(document, specification, key,
+    auto named = object_resolution::has_non_empty_string_entry(document, filespec, key,
                                                                limits.max_reference_depth);
     if (!named) return std::unexpected(named.error());
     if (!*named) return false;
@@ -152,13 +152,13 @@ class NameTreeWalk {
     steps_ += values;
     for (std::size_t i = 1; i < array->size(); i += 2) {
       const PdfObject& value = (*array)[i];
-      // A value stored as a reference is an object of the document: the file-specification
+      // A value stored as a reference is an object of the document: the filespec
       // loop examines its names.
       if (checks_.embedded_file_names && !value.is_reference()) {
-        auto specification = resolved_dictionary(document_, value, limits_);
-        if (!specification) return std::unexpected(specification.error());
-        if (*specification != nullptr && object_resolution::contains_key(**specification, "EF")) {
-          auto named = has_file_names(document_, **specification, limits_);
+        auto filespec = resolved_dictionary(document_, value, limits_);
+        if (!filespec) return std::unexpected(filespec.error());
+        if (*filespec != nullptr && object_resolution::contains_key(**filespec, "EF")) {
+          auto named = has_file_names(document_, **filespec, limits_);
           if (!named) return std::unexpected(named.error());
           if (!*named) {
             findings_.file_specs_missing_or_empty_f_or_uf.push_back(
@@ -499,7 +499,7 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document,
         }
       }
       if (embedded_pdfa) {
-        // Many file specifications may name one stream: it is decoded and judged once.
+        // Many filespecs may name one stream: it is decoded and judged once.
         const std::optional<PdfObjectId> stream_id = written->as_reference();
         const auto known = stream_id ? verdicts.find(*stream_id) : verdicts.end();
         auto conforms = known != verdicts.end() ? PdfResult<bool>(known->second)

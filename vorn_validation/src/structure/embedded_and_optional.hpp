@@ -27,7 +27,7 @@
 
 namespace vorn::file_spec {
 
-// A file specification that embeds a file: `value` resolves to a dictionary (or a stream's
+// A filespec that embeds a file: `value` resolves to a dictionary (or a stream's
 // dictionary) with a non-null /EF. Then the finding "{context} contains an EF entry", whose
 // object is `value`'s id when `value` is a reference; otherwise none. Errors: `ReferenceDepth`.
 PdfResult<std::optional<RuleFailure>> inspect(const platform::ReaderDocument& document,
@@ -40,7 +40,7 @@ namespace vorn::document_features {
 
 // Which tests the EmbeddedFiles name-tree walk makes of each value of a /Names array.
 struct NameTreeChecks {
-  // Values that are file specifications with /EF (`file_spec::inspect`).
+  // Values that are filespecs with /EF (`file_spec::inspect`).
   bool file_specs = false;
   // Values stored directly (not as references) that have /EF need /F and /UF strings of at least
   // one byte.
@@ -131,7 +131,7 @@ PdfResult<void> inspect_names_and_optional_content(const platform::ReaderDocumen
                                                    const SafetyLimits& limits, FeatureDemand demand,
                                                    DocumentFeatureSummary& summary);
 
-// The file-specification part of the inspection, run after the name tree: collects the /AF ids
+// The filespec part of the inspection, run after the name tree: collects the /AF ids
 // (with `ASSOCIATED_FILES`), then, with `FILE_SPECIFICATIONS`, visits every dictionary or stream
 // object with a non-null /EF in id order and records its /F, /UF, /AFRelationship, association,
 // MIME /Subtype and embedded-PDF/A findings as the demand asks. Errors: `ReferenceDepth`,

@@ -28,7 +28,7 @@ class EmbeddedFileValidator {
   // Whether an embedded file conforms: it passes as PDF/A-1b or, failing that, as PDF/A-2b. A
   // nested error that is an exceeded safety limit is returned (it ends the whole validation);
   // any other nested error counts as not passing that profile. The verdict for an embedded
-  // stream with an object id is remembered, so a stream that several file specifications name
+  // stream with an object id is remembered, so a stream that several filespecs name
   // is validated once per run.
   PdfResult<bool> conforms(std::optional<PdfObjectId> stream, std::string_view bytes);
 

@@ -16,7 +16,7 @@ namespace vorn::validation {
 void validate_header(ValidationProfile profile, const HeaderSummary& header,
                      ValidationFailures& failures);
 
-// Embedded files in file specifications (PDF/A-1 only): the document-feature findings, then
+// Embedded files in filespecs (PDF/A-1 only): the document-feature findings, then
 // the action findings, as one list.
 void validate_pdf_specifications(ValidationProfile profile,
                                  const DocumentFeatureSummary& document_features,
