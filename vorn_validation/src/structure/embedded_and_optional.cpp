@@ -450,24 +450,23 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document,
 
   std::map<PdfObjectId, bool> verdicts;
   for (const auto& [id, object] : document.objects()) {
-    const PdfDictionary* specification = object_resolution::dictionary_based(object);
-    if (specification == nullptr || !object_resolution::contains_key(*specification, "EF"))
-      continue;
-    if (entries && !(object_resolution::contains_key(*specification, "F") &&
-                     object_resolution::contains_key(*specification, "UF"))) {
+    const PdfDictionary* filespec = object_resolution::dictionary_based(object);
+    if (filespec == nullptr || !object_resolution::contains_key(*filespec, "EF")) continue;
+    if (entries && !(object_resolution::contains_key(*filespec, "F") &&
+                     object_resolution::contains_key(*filespec, "UF"))) {
       summary.file_specs_missing_f_or_uf.push_back(
           RuleFailure{id, "embedded-file specification is missing /F or /UF"});
     }
     if (names) {
-      auto named = has_file_names(document, *specification, limits);
+      auto named = has_file_names(document, *filespec, limits);
       if (!named) return std::unexpected(named.error());
       if (!*named)
         summary.file_specs_missing_or_empty_f_or_uf.push_back(
             RuleFailure{id, std::string(kMissingOrEmptyNames)});
     }
     if (associated) {
-      auto relationship = object_resolution::resolved_name(
-          document, *specification, "AFRelationship", limits.max_reference_depth);
+      auto relationship = object_resolution::resolved_name(document, *filespec, "AFRelationship",
+                                                           limits.max_reference_depth);
       if (!relationship) return std::unexpected(relationship.error());
       if (!*relationship) {
         summary.file_specs_missing_af_relationship.push_back(
@@ -479,7 +478,7 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document,
       }
     }
     if (!entries) continue;
-    auto streams = resolved_dictionary(document, *specification->find("EF"), limits);
+    auto streams = resolved_dictionary(document, *filespec->find("EF"), limits);
     if (!streams) return std::unexpected(streams.error());
     if (*streams == nullptr) continue;
     for (const std::string_view key : {std::string_view("F"), std::string_view("UF")}) {
