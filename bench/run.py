@@ -520,14 +520,14 @@ def section_hostile(context: Context) -> None:
     unlimited = ["--max-object-count", str(2**64 - 1)]
     print("\n## Hostile shapes: peak memory of preparation (default limits unless marked) and of qpdf --check")
     print(f"{'file':<36} {'MB':>7} {'limits':>9} {'s':>7} {'RSS MiB':>8} {'RSS/input':>9} {'bound MiB':>9}"
-          f" {'qpdf s':>7} {'qpdf MiB':>9}  result")
+          f" {'qpdf s':>7} {'qpdf MiB':>9} {'B/value':>7}  result")
     runs = []
     for name, description, bodies, within in HOSTILE_SHAPES:
         path = Path("/tmp") / name
         if not path.exists():
             print(f"generating {path} ({description}) ...", flush=True)
             write_hostile_pdf(path, bodies())
-        runs.append((path, [str(prepare), str(path)], "default", within))
+        runs.append((path, [str(prepare), str(path), "--held"], "default", within))
         if name.startswith("vorn-hostile-one-array"):
             runs.append((path, [str(prepare), str(path), *unlimited], "unlimited", None))
             runs.append((path, [str(validate), str(path), "--profile", "2b", *unlimited], "validate", None))
@@ -539,7 +539,7 @@ def section_hostile(context: Context) -> None:
             run_child([qpdf, str(Path("/tmp") / source), *arguments, str(temporary)], wrapped=False)
             temporary.rename(path)
         if path.exists():
-            runs.append((path, [str(prepare), str(path)], "default", True))
+            runs.append((path, [str(prepare), str(path), "--held"], "default", True))
     for path in context.files:
         if path.name.startswith("vorn-bench-250mb"):
             runs.append((path, [str(prepare), str(path), *unlimited], "unlimited", None))
@@ -554,6 +554,9 @@ def section_hostile(context: Context) -> None:
             checked[path] = run_child([qpdf, "--check", str(path)])
         if qpdf:
             line += f" {checked[path].wall_seconds:>7.2f} {checked[path].max_rss_bytes / MIB:>9.1f}"
+        # The loaded document's heap bytes per value it holds (prepare --held), where measured.
+        per_value = run.stdout.split("bytes_per_value=", 1)[1].split()[0] if "bytes_per_value=" in run.stdout else "-"
+        line += f" {per_value:>7}"
         result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "ok"
         print(f"{line}  {result[:70]}", flush=True)
         if limits == "default" and run.max_rss_bytes > bound:
