@@ -217,7 +217,7 @@ TEST(StagedRun, AStopAtContentRunsNoLaterInspector) {
 
 TEST(StagedRun, ErrorsOfInspectorsAndCallbacksEndTheRun) {
   Spy failing_inspector;
-  failing_inspector.failing = "graphics";
+  failing_inspector.failing.emplace("graphics");
   const auto by_inspector = failing_inspector.run(kEmptyDocument);
   ASSERT_FALSE(by_inspector);
   EXPECT_EQ(by_inspector.error(), PdfError::form_invocation_limit(1));

@@ -194,11 +194,11 @@ TEST(ReaderLoad, ObjectsTheParserGivesUpOnAreNeverReadAsNull) {
   }
 }
 
-// A loaded array or dictionary holds one value per element: a stream's record lives behind a
-// pointer so that the many small values of a large array stay at the size of a string plus
-// the kind. The copies of a stream value share it.
+// A loaded array or dictionary holds one value per element: everything larger than a number
+// lives behind a pointer so that the many small values of a large array stay at 16 bytes. The
+// copies of a stream value share its record.
 TEST(ReaderValues, ValuesStaySmallAndStreamCopiesShareTheirRecord) {
-  EXPECT_LE(sizeof(PdfObject), sizeof(std::string) + 8);
+  EXPECT_EQ(sizeof(PdfObject), 16u);
   PdfStream stream;
   stream.stored_data = std::make_shared<const std::string>("data");
   const PdfObject original = PdfObject::stream(stream);

@@ -226,7 +226,7 @@ std::string name_bytes(QPDFObjectHandle& h) {
 
 // Copies qpdf's objects into the reader's values. Indirect objects inside a value stay
 // references; `header_offset` turns qpdf's positions (counted from the header) into input
-// positions.
+// positions; names come from the load's pool, so that each distinct name is held once.
 //
 // The stored data of all streams together cannot be longer than the input unless streams
 // overlap (a crafted /Length can make every stream run to one shared "endstream"); such data
@@ -239,8 +239,8 @@ struct StoredDataBudget {
 
 class Copier {
  public:
-  Copier(std::uint64_t header_offset, StoredDataBudget& budget)
-      : header_offset_(header_offset), budget_(budget) {}
+  Copier(std::uint64_t header_offset, StoredDataBudget& budget, PdfNamePool& names)
+      : header_offset_(header_offset), budget_(budget), names_(names) {}
 
   // Copies a top-level object (an indirect object or the trailer). A stream whose data cannot be
   // read sets `stream_failed`.
@@ -278,7 +278,7 @@ class Copier {
       case ot_boolean: return PdfObject::boolean(h.getBoolValue());
       case ot_integer: return PdfObject::integer(h.getIntValue());
       case ot_real: return PdfObject::real(h.getNumericValue());
-      case ot_name: return PdfObject::name(name_bytes(h));
+      case ot_name: return names_.name(name_bytes(h));
       case ot_string: return PdfObject::string(h.getStringValue());
       case ot_array: {
         PdfArray items;
@@ -319,6 +319,7 @@ class Copier {
 
   std::uint64_t header_offset_;
   StoredDataBudget& budget_;
+  PdfNamePool& names_;
 };
 
 // Whether a copied value could be what qpdf reads again, while it decrypts the data of a later
@@ -557,7 +558,7 @@ class ReaderLoader {
   }
 
   PdfDictionary read_trailer(QPDF& qpdf, ReaderDocument& document) {
-    Copier copier(header_offset(), budget_);
+    Copier copier(header_offset(), budget_, names_);
     QPDFObjectHandle trailer = qpdf.getTrailer();
     PdfDictionary dictionary;
     if (trailer.isDictionary()) {
@@ -682,7 +683,7 @@ class ReaderLoader {
       if (!id) {
         continue;
       }
-      Copier copier(header_offset(), budget_);
+      Copier copier(header_offset(), budget_, names_);
       PdfObject object = copier.copy_top(qpdf.getObject(og));
       if (current_load->size_limit_hit) {
         return std::nullopt;
@@ -757,7 +758,7 @@ class ReaderLoader {
     QPDFObjectHandle encrypt = qpdf.getTrailer().getKey("/Encrypt");
     if (encrypt.isIndirect()) {
       if (const auto id = id_of(encrypt.getObjGen())) {
-        Copier copier(header_offset(), budget_);
+        Copier copier(header_offset(), budget_, names_);
         document.objects_.push_back({*id, copier.copy_top(encrypt)});
       }
     }
@@ -770,6 +771,8 @@ class ReaderLoader {
   const ReaderLoadOptions& options_;
   std::optional<std::size_t> header_;
   StoredDataBudget budget_;
+  // Names shared by every value of this load.
+  PdfNamePool names_;
 };
 
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,

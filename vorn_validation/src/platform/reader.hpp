@@ -7,6 +7,7 @@
 // `ReaderDocument::load` returns. Everything after the load (lookups, stream decoding) works on
 // these values only, so a loaded document is an ordinary immutable value that one thread owns.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/object_id.hpp"
@@ -79,6 +79,14 @@ struct PdfStream {
 
 // A PDF value as the reader parsed it. References are kept as references; following them is the
 // caller's business (see document/object_resolution.hpp).
+//
+// A value is 16 bytes: its kind and an 8-byte payload. Null, booleans, integers, reals and
+// references are held in place; names, strings, arrays, dictionaries and streams live in an
+// immutable heap node that copies share through an atomic reference count, so a copy costs no
+// allocation and sharing is never visible (nothing can change a node once it is built). A moved-
+// from value is null. Destroying the last value of a node destroys the values inside it, one
+// level of recursion per level of nesting: the reader's copy cuts values off at 1024 levels and
+// the content parser at 500, so that recursion stays within a few hundred kilobytes of stack.
 class PdfObject {
  public:
   enum class Kind : std::uint8_t {
@@ -93,65 +101,201 @@ class PdfObject {
     Stream,
     Reference,
   };
-  struct RealValue {
-    double value = 0;
-  };
-  struct NameValue {
-    std::string bytes;
-  };
-  struct StringValue {
-    std::string bytes;
-  };
 
-  PdfObject() = default;
+  PdfObject() noexcept = default;
+  PdfObject(const PdfObject& other) noexcept : kind_(other.kind_), payload_(other.payload_) {
+    if (holds_node()) retain();
+  }
+  PdfObject(PdfObject&& other) noexcept : kind_(other.kind_), payload_(other.payload_) {
+    other.kind_ = Kind::Null;
+    other.payload_ = Payload{};
+  }
+  PdfObject& operator=(const PdfObject& other) noexcept {
+    if (this != &other) {
+      if (other.holds_node()) other.retain();
+      release();
+      kind_ = other.kind_;
+      payload_ = other.payload_;
+    }
+    return *this;
+  }
+  PdfObject& operator=(PdfObject&& other) noexcept {
+    if (this != &other) {
+      release();
+      kind_ = other.kind_;
+      payload_ = other.payload_;
+      other.kind_ = Kind::Null;
+      other.payload_ = Payload{};
+    }
+    return *this;
+  }
+  ~PdfObject() { release(); }
+
   static PdfObject null() { return PdfObject(); }
-  static PdfObject boolean(bool value) { return PdfObject(Value(value)); }
-  static PdfObject integer(std::int64_t value) { return PdfObject(Value(value)); }
-  static PdfObject real(double value) { return PdfObject(Value(RealValue{value})); }
-  static PdfObject name(std::string bytes) { return PdfObject(Value(NameValue{std::move(bytes)})); }
-  static PdfObject string(std::string bytes) {
-    return PdfObject(Value(StringValue{std::move(bytes)}));
+  static PdfObject boolean(bool value) {
+    PdfObject object(Kind::Boolean);
+    object.payload_.boolean = value;
+    return object;
   }
-  static PdfObject array(PdfArray items) { return PdfObject(Value(std::move(items))); }
-  static PdfObject dictionary(PdfDictionary dictionary) {
-    return PdfObject(Value(std::move(dictionary)));
+  static PdfObject integer(std::int64_t value) {
+    PdfObject object(Kind::Integer);
+    object.payload_.integer = value;
+    return object;
   }
-  static PdfObject stream(PdfStream stream) {
-    return PdfObject(Value(std::make_shared<const PdfStream>(std::move(stream))));
+  static PdfObject real(double value) {
+    PdfObject object(Kind::Real);
+    object.payload_.real = value;
+    return object;
   }
-  static PdfObject reference(PdfObjectId id) { return PdfObject(Value(id)); }
+  static PdfObject name(std::string bytes);
+  static PdfObject string(std::string bytes);
+  static PdfObject array(PdfArray items);
+  static PdfObject dictionary(PdfDictionary dictionary);
+  static PdfObject stream(PdfStream stream);
+  static PdfObject reference(PdfObjectId id) {
+    PdfObject object(Kind::Reference);
+    object.payload_.reference = id;
+    return object;
+  }
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
-  bool is_null() const { return kind() == Kind::Null; }
-  bool is_reference() const { return kind() == Kind::Reference; }
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  bool is_reference() const { return kind_ == Kind::Reference; }
 
   // Typed views: the value when the object has that kind, nothing otherwise. None of them
-  // follows a reference.
-  std::optional<bool> as_bool() const;
-  std::optional<std::int64_t> as_integer() const;
-  std::optional<double> as_real() const;
+  // follows a reference. The pointers stay valid while this value or a copy of it lives.
+  std::optional<bool> as_bool() const {
+    if (kind_ == Kind::Boolean) return payload_.boolean;
+    return std::nullopt;
+  }
+  std::optional<std::int64_t> as_integer() const {
+    if (kind_ == Kind::Integer) return payload_.integer;
+    return std::nullopt;
+  }
+  std::optional<double> as_real() const {
+    if (kind_ == Kind::Real) return payload_.real;
+    return std::nullopt;
+  }
   const std::string* as_name() const;
   const std::string* as_string() const;
   const PdfArray* as_array() const;
   const PdfDictionary* as_dictionary() const;
   const PdfStream* as_stream() const;
-  std::optional<PdfObjectId> as_reference() const;
+  std::optional<PdfObjectId> as_reference() const {
+    if (kind_ == Kind::Reference) return payload_.reference;
+    return std::nullopt;
+  }
 
  private:
-  // A stream is held through a pointer (copies share it, as they share its data): every
-  // other kind fits in a string's size, so one value takes 40 bytes, not 64, in arrays and
-  // dictionaries of many small values.
-  using Value =
-      std::variant<std::monostate, bool, std::int64_t, RealValue, NameValue, StringValue, PdfArray,
-                   PdfDictionary, std::shared_ptr<const PdfStream>, PdfObjectId>;
-  explicit PdfObject(Value value) : value_(std::move(value)) {}
+  // The shared part of every heap node: the number of values that hold it.
+  struct Node {
+    std::atomic<std::uint64_t> holders{1};
+  };
+  template <typename T>
+  struct Holder;
 
-  Value value_;
+  union Payload {
+    constexpr Payload() noexcept : integer(0) {}
+    std::int64_t integer;
+    bool boolean;
+    double real;
+    PdfObjectId reference;
+    Node* node;
+  };
+
+  explicit PdfObject(Kind kind) : kind_(kind) {}
+  template <typename T>
+  static PdfObject with_node(Kind kind, T value);
+  template <typename T>
+  const T* node_value(Kind kind) const;
+
+  bool holds_node() const { return kind_ >= Kind::Name && kind_ <= Kind::Stream; }
+  void retain() const { payload_.node->holders.fetch_add(1, std::memory_order_relaxed); }
+  void release() noexcept {
+    if (holds_node() && payload_.node->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      destroy(kind_, payload_.node);
+    }
+  }
+  static void destroy(Kind kind, Node* node) noexcept;
+
+  Kind kind_ = Kind::Null;
+  Payload payload_;
 };
 
 struct PdfDictionary::Entry {
   std::string key;
   PdfObject value;
+};
+
+// A heap node: the shared count and the value it holds.
+template <typename T>
+struct PdfObject::Holder : PdfObject::Node {
+  explicit Holder(T held) : value(std::move(held)) {}
+  const T value;
+};
+
+template <typename T>
+PdfObject PdfObject::with_node(Kind kind, T value) {
+  PdfObject object(kind);
+  object.payload_.node = new Holder<T>(std::move(value));
+  return object;
+}
+
+template <typename T>
+const T* PdfObject::node_value(Kind kind) const {
+  return kind_ == kind ? &static_cast<const Holder<T>*>(payload_.node)->value : nullptr;
+}
+
+inline PdfObject PdfObject::name(std::string bytes) { return with_node(Kind::Name, std::move(bytes)); }
+inline PdfObject PdfObject::string(std::string bytes) {
+  return with_node(Kind::String, std::move(bytes));
+}
+inline PdfObject PdfObject::array(PdfArray items) { return with_node(Kind::Array, std::move(items)); }
+inline PdfObject PdfObject::dictionary(PdfDictionary dictionary) {
+  return with_node(Kind::Dictionary, std::move(dictionary));
+}
+inline PdfObject PdfObject::stream(PdfStream stream) {
+  return with_node(Kind::Stream, std::move(stream));
+}
+
+inline const std::string* PdfObject::as_name() const { return node_value<std::string>(Kind::Name); }
+inline const std::string* PdfObject::as_string() const {
+  return node_value<std::string>(Kind::String);
+}
+inline const PdfArray* PdfObject::as_array() const { return node_value<PdfArray>(Kind::Array); }
+inline const PdfDictionary* PdfObject::as_dictionary() const {
+  return node_value<PdfDictionary>(Kind::Dictionary);
+}
+inline const PdfStream* PdfObject::as_stream() const {
+  return node_value<PdfStream>(Kind::Stream);
+}
+
+static_assert(sizeof(PdfObject) == 16, "a value is its kind and an 8-byte payload");
+
+// Name values shared within one parse: `name` hands out the same node for equal bytes, so a
+// file that repeats a few names millions of times holds each of them once. A name longer than
+// `kMaxNameLength` bytes is not pooled (long names are rare and seldom repeated), nor is any
+// name once the pool holds `kMaxNames` of them, nor one whose probe sequence is crowded: every
+// lookup looks at no more than a fixed number of slots, whatever names a file chooses to
+// collide. Such a name is still a name value, only a node of its own. The pool's nodes live on
+// in the values handed out after the pool is gone. One pool serves one thread.
+class PdfNamePool {
+ public:
+  static constexpr std::size_t kMaxNameLength = 64;
+  static constexpr std::size_t kMaxNames = 1000000;
+
+  PdfObject name(std::string_view bytes);
+  // The number of names pooled.
+  std::size_t size() const { return size_; }
+
+ private:
+  // Puts `value` into a free slot of its probe sequence; false when there is none.
+  bool place(PdfObject value, std::size_t hash);
+  void grow();
+
+  // Open addressing with linear probing; a null slot is free. The table is at most half full.
+  std::vector<PdfObject> slots_;
+  std::size_t size_ = 0;
 };
 
 // Options of one load. There is never a password: the reader tries the empty user password

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "platform/reader.hpp"
 
@@ -66,37 +69,72 @@ void PdfDictionary::erase(std::string_view key) {
   }
 }
 
-std::optional<bool> PdfObject::as_bool() const {
-  if (const auto* v = std::get_if<bool>(&value_)) return *v;
-  return std::nullopt;
+void PdfObject::destroy(Kind kind, Node* node) noexcept {
+  switch (kind) {
+    case Kind::Name:
+    case Kind::String: delete static_cast<Holder<std::string>*>(node); break;
+    case Kind::Array: delete static_cast<Holder<PdfArray>*>(node); break;
+    case Kind::Dictionary: delete static_cast<Holder<PdfDictionary>*>(node); break;
+    case Kind::Stream: delete static_cast<Holder<PdfStream>*>(node); break;
+    default: break;
+  }
 }
-std::optional<std::int64_t> PdfObject::as_integer() const {
-  if (const auto* v = std::get_if<std::int64_t>(&value_)) return *v;
-  return std::nullopt;
+
+namespace {
+
+// The pool's first table, and the most slots one lookup examines.
+constexpr std::size_t kFirstPoolSlots = 256;
+constexpr std::size_t kMaxPoolProbes = 64;
+
+}  // namespace
+
+PdfObject PdfNamePool::name(std::string_view bytes) {
+  if (bytes.size() > kMaxNameLength) {
+    return PdfObject::name(std::string(bytes));
+  }
+  if (slots_.empty()) {
+    slots_.resize(kFirstPoolSlots);
+  }
+  const std::size_t hash = std::hash<std::string_view>{}(bytes);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t probe = 0; probe < kMaxPoolProbes; ++probe) {
+    const PdfObject& slot = slots_[(hash + probe) & mask];
+    if (slot.is_null()) {
+      break;
+    }
+    if (*slot.as_name() == bytes) {
+      return slot;
+    }
+  }
+  PdfObject value = PdfObject::name(std::string(bytes));
+  if (size_ < kMaxNames && place(value, hash) && 2 * size_ > slots_.size()) {
+    grow();
+  }
+  return value;
 }
-std::optional<double> PdfObject::as_real() const {
-  if (const auto* v = std::get_if<RealValue>(&value_)) return v->value;
-  return std::nullopt;
+
+bool PdfNamePool::place(PdfObject value, std::size_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t probe = 0; probe < kMaxPoolProbes; ++probe) {
+    PdfObject& slot = slots_[(hash + probe) & mask];
+    if (slot.is_null()) {
+      slot = std::move(value);
+      ++size_;
+      return true;
+    }
+  }
+  return false;
 }
-const std::string* PdfObject::as_name() const {
-  const auto* v = std::get_if<NameValue>(&value_);
-  return v != nullptr ? &v->bytes : nullptr;
-}
-const std::string* PdfObject::as_string() const {
-  const auto* v = std::get_if<StringValue>(&value_);
-  return v != nullptr ? &v->bytes : nullptr;
-}
-const PdfArray* PdfObject::as_array() const { return std::get_if<PdfArray>(&value_); }
-const PdfDictionary* PdfObject::as_dictionary() const {
-  return std::get_if<PdfDictionary>(&value_);
-}
-const PdfStream* PdfObject::as_stream() const {
-  const auto* v = std::get_if<std::shared_ptr<const PdfStream>>(&value_);
-  return v != nullptr ? v->get() : nullptr;
-}
-std::optional<PdfObjectId> PdfObject::as_reference() const {
-  if (const auto* v = std::get_if<PdfObjectId>(&value_)) return *v;
-  return std::nullopt;
+
+void PdfNamePool::grow() {
+  std::vector<PdfObject> old = std::exchange(slots_, std::vector<PdfObject>(slots_.size() * 2));
+  size_ = 0;
+  for (PdfObject& value : old) {
+    if (!value.is_null()) {
+      const std::size_t hash = std::hash<std::string_view>{}(*value.as_name());
+      place(std::move(value), hash);
+    }
+  }
 }
 
 ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects, PdfDictionary trailer,

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pdf_bytes.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::platform {
+namespace {
+
+using test_pdf::load_or_die;
+using test_pdf::PdfBytes;
+
+using Kind = PdfObject::Kind;
+
+// The address behind whichever typed view the value's kind has: equal addresses mean one shared
+// node. Null for the kinds held in place.
+const void* node_of(const PdfObject& object) {
+  switch (object.kind()) {
+    case Kind::Name: return object.as_name();
+    case Kind::String: return object.as_string();
+    case Kind::Array: return object.as_array();
+    case Kind::Dictionary: return object.as_dictionary();
+    case Kind::Stream: return object.as_stream();
+    default: return nullptr;
+  }
+}
+
+// How many of the typed views answer: exactly one for every kind but null.
+int views_answering(const PdfObject& object) {
+  return int{object.as_bool().has_value()} + int{object.as_integer().has_value()} +
+         int{object.as_real().has_value()} + int{object.as_name() != nullptr} +
+         int{object.as_string() != nullptr} + int{object.as_array() != nullptr} +
+         int{object.as_dictionary() != nullptr} + int{object.as_stream() != nullptr} +
+         int{object.as_reference().has_value()};
+}
+
+PdfStream stream_with(std::string data) {
+  PdfStream stream;
+  stream.dictionary.set("Length", PdfObject::integer(static_cast<std::int64_t>(data.size())));
+  stream.stored_data = std::make_shared<const std::string>(std::move(data));
+  stream.data_offset = 17;
+  return stream;
+}
+
+struct ValueCase {
+  const char* label;
+  std::function<PdfObject()> make;
+  Kind kind;
+  // Checks that the value reads back as it was built.
+  std::function<bool(const PdfObject&)> reads_back;
+};
+
+const std::vector<ValueCase>& value_cases() {
+  static const std::vector<ValueCase> cases = {
+      {"null", [] { return PdfObject::null(); }, Kind::Null,
+       [](const PdfObject& o) { return o.is_null(); }},
+      {"default", [] { return PdfObject(); }, Kind::Null,
+       [](const PdfObject& o) { return o.is_null(); }},
+      {"false", [] { return PdfObject::boolean(false); }, Kind::Boolean,
+       [](const PdfObject& o) { return o.as_bool() == false; }},
+      {"true", [] { return PdfObject::boolean(true); }, Kind::Boolean,
+       [](const PdfObject& o) { return o.as_bool() == true; }},
+      {"integer min", [] { return PdfObject::integer(INT64_MIN); }, Kind::Integer,
+       [](const PdfObject& o) { return o.as_integer() == INT64_MIN; }},
+      {"integer max", [] { return PdfObject::integer(INT64_MAX); }, Kind::Integer,
+       [](const PdfObject& o) { return o.as_integer() == INT64_MAX; }},
+      {"real", [] { return PdfObject::real(-2.5e300); }, Kind::Real,
+       [](const PdfObject& o) { return o.as_real() == -2.5e300; }},
+      {"empty name", [] { return PdfObject::name(""); }, Kind::Name,
+       [](const PdfObject& o) { return *o.as_name() == ""; }},
+      {"name with NUL", [] { return PdfObject::name(std::string("a\0b", 3)); }, Kind::Name,
+       [](const PdfObject& o) { return *o.as_name() == std::string("a\0b", 3); }},
+      {"long string", [] { return PdfObject::string(std::string(100000, 's')); }, Kind::String,
+       [](const PdfObject& o) { return *o.as_string() == std::string(100000, 's'); }},
+      {"empty array", [] { return PdfObject::array({}); }, Kind::Array,
+       [](const PdfObject& o) { return o.as_array()->empty(); }},
+      {"nested array",
+       [] {
+         return PdfObject::array(
+             {PdfObject::integer(1), PdfObject::array({PdfObject::name("Inner")})});
+       },
+       Kind::Array,
+       [](const PdfObject& o) {
+         const PdfArray& a = *o.as_array();
+         return a.size() == 2 && a[0].as_integer() == 1 &&
+                *(*a[1].as_array())[0].as_name() == "Inner";
+       }},
+      {"dictionary",
+       [] {
+         PdfDictionary d;
+         d.set("Kids", PdfObject::array({PdfObject::reference({4, 0})}));
+         d.set("Null", PdfObject::null());
+         return PdfObject::dictionary(std::move(d));
+       },
+       Kind::Dictionary,
+       [](const PdfObject& o) {
+         const PdfDictionary& d = *o.as_dictionary();
+         return d.size() == 2 && d.find("Null")->is_null() &&
+                (*d.find("Kids")->as_array())[0].as_reference() == PdfObjectId{4, 0};
+       }},
+      {"stream", [] { return PdfObject::stream(stream_with("data")); }, Kind::Stream,
+       [](const PdfObject& o) {
+         const PdfStream& s = *o.as_stream();
+         return s.data() == "data" && s.data_offset == 17u &&
+                s.dictionary.find("Length")->as_integer() == 4;
+       }},
+      {"reference", [] { return PdfObject::reference({4294967295u, 65535}); }, Kind::Reference,
+       [](const PdfObject& o) { return o.as_reference() == PdfObjectId{4294967295u, 65535}; }},
+  };
+  return cases;
+}
+
+static_assert(sizeof(PdfObject) == 16);
+static_assert(sizeof(ReaderDocument::ObjectEntry) == 24);
+
+TEST(PdfObjectValues, EveryKindReadsBackThroughItsViewOnly) {
+  for (const ValueCase& c : value_cases()) {
+    const PdfObject object = c.make();
+    EXPECT_EQ(object.kind(), c.kind) << c.label;
+    EXPECT_TRUE(c.reads_back(object)) << c.label;
+    EXPECT_EQ(views_answering(object), c.kind == Kind::Null ? 0 : 1) << c.label;
+    EXPECT_EQ(object.is_null(), c.kind == Kind::Null) << c.label;
+    EXPECT_EQ(object.is_reference(), c.kind == Kind::Reference) << c.label;
+  }
+}
+
+// Copies share the node and read back alike, and outlive the value they were taken from; a
+// move hands the node over and leaves null behind; assignments release what they replace
+// (the sanitizer build finds a leak or a double release).
+TEST(PdfObjectValues, CopiesShareTheirNodeAndMovesLeaveNull) {
+  for (const ValueCase& c : value_cases()) {
+    auto original = std::make_unique<PdfObject>(c.make());
+    const void* node = node_of(*original);
+    PdfObject copy = *original;
+    EXPECT_EQ(node_of(copy), node) << c.label;
+    original.reset();
+    EXPECT_TRUE(c.reads_back(copy)) << c.label;
+
+    PdfObject moved = std::move(copy);
+    EXPECT_TRUE(copy.is_null()) << c.label;  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(node_of(moved), node) << c.label;
+    EXPECT_TRUE(c.reads_back(moved)) << c.label;
+
+    PdfObject assigned = PdfObject::name("replaced");
+    assigned = moved;
+    EXPECT_EQ(node_of(assigned), node) << c.label;
+    PdfObject move_assigned = PdfObject::array({PdfObject::string("replaced")});
+    move_assigned = std::move(assigned);
+    EXPECT_TRUE(assigned.is_null()) << c.label;  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(c.reads_back(move_assigned)) << c.label;
+
+    const PdfObject& self = move_assigned;
+    move_assigned = self;
+    EXPECT_TRUE(c.reads_back(move_assigned)) << c.label;
+  }
+}
+
+// The copies of a stream share its record and its data; the copies of a dictionary entry or
+// array element share the element's node with the container.
+TEST(PdfObjectValues, ContainersHandOutTheirElementsByTheSharedNode) {
+  const PdfObject array = PdfObject::array({PdfObject::stream(stream_with("bytes"))});
+  const PdfObject element = (*array.as_array())[0];
+  EXPECT_EQ(element.as_stream(), (*array.as_array())[0].as_stream());
+  const PdfStream record_copy = *element.as_stream();
+  EXPECT_EQ(record_copy.stored_data.get(), element.as_stream()->stored_data.get());
+}
+
+// Values nested as deep as the reader's copy lets them (1024 levels) are built, copied and
+// destroyed; arrays and dictionaries alternate.
+TEST(PdfObjectValues, DeeplyNestedValuesAreDestroyedWhole) {
+  PdfObject value = PdfObject::integer(7);
+  for (int level = 0; level < 1025; ++level) {
+    if (level % 2 == 0) {
+      value = PdfObject::array({PdfObject::name("x"), std::move(value)});
+    } else {
+      PdfDictionary d;
+      d.set("A", std::move(value));
+      value = PdfObject::dictionary(std::move(d));
+    }
+  }
+  const PdfObject copy = value;
+  value = PdfObject::null();
+  const PdfObject* current = &copy;
+  int levels = 0;
+  while (current->kind() != Kind::Integer) {
+    current = current->as_array() != nullptr ? &(*current->as_array())[1]
+                                             : current->as_dictionary()->find("A");
+    ++levels;
+  }
+  EXPECT_EQ(levels, 1025);
+  EXPECT_EQ(current->as_integer(), 7);
+}
+
+// Copies taken and dropped on several threads at once leave the shared node intact.
+TEST(PdfObjectValues, ThreadsCopyAndDropOneNodeAtOnce) {
+  const PdfObject shared = PdfObject::array({PdfObject::string("shared"), PdfObject::name("n")});
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < 20000; ++i) {
+        PdfObject copy = shared;
+        PdfObject element = (*copy.as_array())[i % 2];
+        copy = PdfObject::null();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(*(*shared.as_array())[0].as_string(), "shared");
+}
+
+TEST(PdfNamePoolTest, EqualShortNamesShareOneNode) {
+  const std::string longest(PdfNamePool::kMaxNameLength, 'L');
+  const std::string too_long(PdfNamePool::kMaxNameLength + 1, 'L');
+  const struct {
+    const char* label;
+    std::string first;
+    std::string second;
+    bool shared;
+  } cases[] = {
+      {"same name", "Type", "Type", true},
+      {"empty name", "", "", true},
+      {"name with NUL", std::string("a\0b", 3), std::string("a\0b", 3), true},
+      {"names differing in the last byte", "Font1", "Font2", false},
+      {"a name and its prefix", "Font", "Fon", false},
+      {"longest pooled name", longest, longest, true},
+      {"name one byte too long", too_long, too_long, false},
+  };
+  for (const auto& c : cases) {
+    PdfNamePool pool;
+    const PdfObject first = pool.name(c.first);
+    const PdfObject second = pool.name(c.second);
+    ASSERT_EQ(first.kind(), Kind::Name) << c.label;
+    EXPECT_EQ(*first.as_name(), c.first) << c.label;
+    EXPECT_EQ(*second.as_name(), c.second) << c.label;
+    EXPECT_EQ(first.as_name() == second.as_name(), c.shared) << c.label;
+  }
+}
+
+// The pool keeps finding its names while it grows, holds at most `kMaxNames` of them, and a
+// name that finds it full is still a name, only not shared.
+TEST(PdfNamePoolTest, PoolGrowsUpToItsBoundThenStopsPooling) {
+  PdfNamePool pool;
+  const PdfObject first = pool.name("n0");
+  for (std::size_t i = 1; i < PdfNamePool::kMaxNames; ++i) pool.name("n" + std::to_string(i));
+  EXPECT_EQ(pool.size(), PdfNamePool::kMaxNames);
+  EXPECT_EQ(pool.name("n0").as_name(), first.as_name());
+  const PdfObject late = pool.name("late");
+  EXPECT_EQ(*late.as_name(), "late");
+  EXPECT_NE(pool.name("late").as_name(), late.as_name());
+  EXPECT_EQ(pool.size(), PdfNamePool::kMaxNames);
+}
+
+// A loaded document holds one node per distinct short name, across objects, arrays,
+// dictionary values and the trailer alike.
+TEST(PdfNamePoolTest, LoadedDocumentSharesRepeatedNames) {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add("[/a /a /b /a]");
+  pdf.add("<< /K /a /L [/b] >>");
+  pdf.trailer = "/Root 1 0 R /Mark /Catalog";
+  const ReaderDocument document = load_or_die(pdf.build());
+
+  const PdfArray& array = *document.find({3, 0})->as_array();
+  const PdfDictionary& dictionary = *document.find({4, 0})->as_dictionary();
+  const std::string* a = array[0].as_name();
+  const std::string* b = array[2].as_name();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(array[1].as_name(), a);
+  EXPECT_EQ(array[3].as_name(), a);
+  EXPECT_EQ(dictionary.find("K")->as_name(), a);
+  EXPECT_EQ((*dictionary.find("L")->as_array())[0].as_name(), b);
+  const PdfObject* catalog_type = document.find({1, 0})->as_dictionary()->find("Type");
+  EXPECT_EQ(document.trailer().find("Mark")->as_name(), catalog_type->as_name());
+}
+
+}  // namespace
+}  // namespace vorn::platform
