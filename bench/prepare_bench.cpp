@@ -5,7 +5,10 @@
 // the prepared result holds (`held`: bytes in use after preparation less those in use before it),
 // the part of it that goes when the loaded document is destroyed (`document`), the number of
 // values in that document (`values`: every object, array element, dictionary value and stream
-// dictionary value, the trailer's included) and `bytes_per_value`, document / values.
+// dictionary value, the trailer's included) and `bytes_per_value`, document / values. The
+// allocator's per-thread cache keeps a few freed blocks counted as in use, which blurs the
+// figures of small files by some kilobytes; GLIBC_TUNABLES=glibc.malloc.tcache_count=0 removes
+// that.
 //
 //   vorn_bench_prepare FILE [--max-object-count N] [--phases] [--held]
 

@@ -159,6 +159,16 @@ TEST(PdfObjectValues, CopiesShareTheirNodeAndMovesLeaveNull) {
   }
 }
 
+// A value takes the place of the container that holds it, by copy and by move.
+TEST(PdfObjectValues, AValueReplacesTheContainerThatHoldsIt) {
+  PdfObject value = PdfObject::array({PdfObject::array({PdfObject::string("inner")})});
+  value = (*value.as_array())[0];
+  ASSERT_NE(value.as_array(), nullptr);
+  PdfObject element = (*value.as_array())[0];
+  value = std::move(element);
+  EXPECT_EQ(*value.as_string(), "inner");
+}
+
 // The copies of a stream share its record and its data; the copies of a dictionary entry or
 // array element share the element's node with the container.
 TEST(PdfObjectValues, ContainersHandOutTheirElementsByTheSharedNode) {

@@ -110,22 +110,26 @@ class PdfObject {
     other.kind_ = Kind::Null;
     other.payload_ = Payload{};
   }
+  // Both assignments take the new value before they release the old one: the new value may
+  // live inside the node that the old one holds (`v = (*v.as_array())[0]`).
   PdfObject& operator=(const PdfObject& other) noexcept {
-    if (this != &other) {
-      if (other.holds_node()) other.retain();
-      release();
-      kind_ = other.kind_;
-      payload_ = other.payload_;
-    }
+    if (other.holds_node()) other.retain();
+    const Kind kind = other.kind_;
+    const Payload payload = other.payload_;
+    release();
+    kind_ = kind;
+    payload_ = payload;
     return *this;
   }
   PdfObject& operator=(PdfObject&& other) noexcept {
     if (this != &other) {
-      release();
-      kind_ = other.kind_;
-      payload_ = other.payload_;
+      const Kind kind = other.kind_;
+      const Payload payload = other.payload_;
       other.kind_ = Kind::Null;
       other.payload_ = Payload{};
+      release();
+      kind_ = kind;
+      payload_ = payload;
     }
     return *this;
   }
