@@ -213,6 +213,7 @@ class PdfObject {
   template <typename T>
   const T* node_value(Kind kind) const;
 
+  // The kinds from Name to Stream are the ones kept in a node.
   bool holds_node() const { return kind_ >= Kind::Name && kind_ <= Kind::Stream; }
   void retain() const { payload_.node->holders.fetch_add(1, std::memory_order_relaxed); }
   void release() noexcept {
