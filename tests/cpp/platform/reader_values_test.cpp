@@ -58,14 +58,14 @@ std::string dump(const std::expected<ReaderDocument, ReaderError>& document) {
   }
   std::string out;
   for (const auto& entry : document->objects())
-    out += fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation,
-                       dump(entry.object));
+    out +=
+        fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation, dump(entry.object));
   out += "trailer " + dump(PdfObject::dictionary(document->trailer()));
   return out;
 }
 
 std::expected<ReaderDocument, ReaderError> load(const std::string& bytes, bool plain,
-                                               bool strict = true) {
+                                                bool strict = true) {
   ReaderLoadOptions options;
   options.strict = strict;
   options.parse_plain_objects = plain;
