@@ -259,6 +259,63 @@ TEST(PlainObjects, LargeContainersHoldExactlyTheirValues) {
   EXPECT_EQ(dump(load(written.bytes, true)), dump(load(written.bytes, false)));
 }
 
+// Objects the parser declines, streams with indirect lengths and objects inside an object
+// stream are read by qpdf after the plain ones, each in its place.
+TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
+  test_pdf::PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add("<< /Length 4 0 R >>\nstream\nabcde\nendstream");
+  pdf.add("5");
+  pdf.add("[1 0 R foo]");  // qpdf reads the keyword as a string, with a warning
+  pdf.add("<< /A (plain) >>");
+  const std::string bytes = pdf.build();
+  for (const bool strict : {true, false}) {
+    const auto plain = load(bytes, true, strict);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(dump(plain), dump(load(bytes, false, strict)));
+    EXPECT_EQ(plain->objects().size(), 6u);
+    EXPECT_EQ(plain->find({3, 0})->as_stream()->data(), "abcde");
+    EXPECT_EQ(*(*plain->find({5, 0})->as_array())[1].as_string(), "foo");
+  }
+}
+
+TEST(PlainObjects, ObjectStreamsAreReadByQpdf) {
+  const test_pdf::TempDir dir;
+  const auto source = (dir.path() / "source.pdf").string();
+  const auto target = (dir.path() / "target.pdf").string();
+  test_pdf::PdfBytes pdf;
+  // qpdf only moves objects something refers to into object streams.
+  std::string extra;
+  for (int i = 0; i < 20; ++i) extra += fmt::format("{} 0 R ", i + 3);
+  pdf.add("<< /Type /Catalog /Pages 2 0 R /Extra [" + extra + "] >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  for (int i = 0; i < 20; ++i) pdf.add(fmt::format("<< /N {} /S (s{}) >>", i, i));
+  pdf.add("<< /Length 5 >>\nstream\nabcde\nendstream");
+  test_pdf::write_file(source, pdf.build());
+  if (!test_pdf::run_qpdf("--object-streams=generate --preserve-unreferenced " + source + " " +
+                          target))
+    GTEST_SKIP() << "the qpdf command line is not available";
+  const std::string bytes = test_pdf::read_file(target);
+  const auto plain = load(bytes, true);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(dump(plain), dump(load(bytes, false)));
+  // qpdf renumbers the objects it writes: the twenty dictionaries are found by their content.
+  int compressed = 0;
+  for (const XrefEntry& entry : plain->xref_entries()) {
+    if (entry.kind != XrefEntry::Kind::Compressed) continue;
+    const PdfObject* object = plain->find(entry.id);
+    ASSERT_NE(object, nullptr);
+    const PdfDictionary* dictionary = object->as_dictionary();
+    if (dictionary == nullptr || dictionary->find("N") == nullptr) continue;
+    const auto n = dictionary->find("N")->as_integer();
+    ASSERT_TRUE(n.has_value());
+    EXPECT_EQ(*dictionary->find("S")->as_string(), fmt::format("s{}", *n));
+    ++compressed;
+  }
+  EXPECT_EQ(compressed, 20);
+}
+
 // The whole corpus reads the same with and without the reader's own parser, strictly and
 // leniently.
 TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
