@@ -316,6 +316,45 @@ TEST(PlainObjects, ObjectStreamsAreReadByQpdf) {
   EXPECT_EQ(compressed, 20);
 }
 
+TEST(PlainObjects, SameValueComparesWholeValues) {
+  const auto dictionary = [](std::string key, PdfObject value) {
+    PdfDictionary d;
+    d.set(std::move(key), std::move(value));
+    return PdfObject::dictionary(std::move(d));
+  };
+  const auto stream = [](std::string data, std::uint64_t offset) {
+    PdfStream s;
+    s.stored_data = std::make_shared<const std::string>(std::move(data));
+    s.data_offset = offset;
+    return PdfObject::stream(std::move(s));
+  };
+  struct Case {
+    const char* name;
+    PdfObject a;
+    PdfObject b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"integers", PdfObject::integer(1), PdfObject::integer(1), true},
+      {"integer and real", PdfObject::integer(1), PdfObject::real(1), false},
+      {"signed zeros", PdfObject::real(0.0), PdfObject::real(-0.0), false},
+      {"name and string", PdfObject::name("a"), PdfObject::string("a"), false},
+      {"references", PdfObject::reference({1, 0}), PdfObject::reference({1, 1}), false},
+      {"nested arrays", PdfObject::array({PdfObject::array({PdfObject::null()})}),
+       PdfObject::array({PdfObject::array({PdfObject::null()})}), true},
+      {"array lengths", PdfObject::array({PdfObject::null()}), PdfObject::array({}), false},
+      {"deep difference", PdfObject::array({dictionary("K", PdfObject::integer(1))}),
+       PdfObject::array({dictionary("K", PdfObject::integer(2))}), false},
+      {"keys", dictionary("K", PdfObject::null()), dictionary("L", PdfObject::null()), false},
+      {"stream data", stream("ab", 5), stream("ab", 5), true},
+      {"stream offsets", stream("ab", 5), stream("ab", 6), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_value(c.a, c.b), c.same) << c.name;
+    EXPECT_EQ(same_value(c.b, c.a), c.same) << c.name;
+  }
+}
+
 // The whole corpus reads the same with and without the reader's own parser, strictly and
 // leniently.
 TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
