@@ -11,7 +11,6 @@
 namespace vorn::platform {
 namespace {
 
-using test_pdf::load_or_die;
 using test_pdf::PdfBytes;
 
 using Kind = PdfObject::Kind;
@@ -265,7 +264,7 @@ TEST(PdfNamePoolTest, PoolGrowsUpToItsBoundThenStopsPooling) {
 }
 
 // A loaded document holds one node per distinct short name, across objects, arrays,
-// dictionary values and the trailer alike.
+// dictionary values and the trailer alike, whether the reader's own parser or qpdf read them.
 TEST(PdfNamePoolTest, LoadedDocumentSharesRepeatedNames) {
   PdfBytes pdf;
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -273,21 +272,28 @@ TEST(PdfNamePoolTest, LoadedDocumentSharesRepeatedNames) {
   pdf.add("[/a /a /b /a]");
   pdf.add("<< /K /a /L [/b] >>");
   pdf.trailer = "/Root 1 0 R /Mark /Catalog";
-  const ReaderDocument document = load_or_die(pdf.build());
+  const std::string bytes = pdf.build();
+  for (const bool plain : {true, false}) {
+    SCOPED_TRACE(plain ? "plain parser" : "qpdf");
+    ReaderLoadOptions options;
+    options.parse_plain_objects = plain;
+    const auto document = ReaderDocument::load(bytes, options);
+    ASSERT_TRUE(document.has_value()) << document.error().message;
 
-  const PdfArray& array = *document.find({3, 0})->as_array();
-  const PdfDictionary& dictionary = *document.find({4, 0})->as_dictionary();
-  const std::string* a = array[0].as_name();
-  const std::string* b = array[2].as_name();
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
-  EXPECT_NE(a, b);
-  EXPECT_EQ(array[1].as_name(), a);
-  EXPECT_EQ(array[3].as_name(), a);
-  EXPECT_EQ(dictionary.find("K")->as_name(), a);
-  EXPECT_EQ((*dictionary.find("L")->as_array())[0].as_name(), b);
-  const PdfObject* catalog_type = document.find({1, 0})->as_dictionary()->find("Type");
-  EXPECT_EQ(document.trailer().find("Mark")->as_name(), catalog_type->as_name());
+    const PdfArray& array = *document->find({3, 0})->as_array();
+    const PdfDictionary& dictionary = *document->find({4, 0})->as_dictionary();
+    const std::string* a = array[0].as_name();
+    const std::string* b = array[2].as_name();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(array[1].as_name(), a);
+    EXPECT_EQ(array[3].as_name(), a);
+    EXPECT_EQ(dictionary.find("K")->as_name(), a);
+    EXPECT_EQ((*dictionary.find("L")->as_array())[0].as_name(), b);
+    const PdfObject* catalog_type = document->find({1, 0})->as_dictionary()->find("Type");
+    EXPECT_EQ(document->trailer().find("Mark")->as_name(), catalog_type->as_name());
+  }
 }
 
 }  // namespace

@@ -303,6 +303,11 @@ class PdfNamePool {
   std::size_t size_ = 0;
 };
 
+// Whether two values are the same value: same kinds all the way down, equal scalars (reals
+// compared bit for bit), equal keys, and streams with equal dictionaries, data and data offsets.
+// Walks both with one explicit stack, so nesting never deepens the call stack.
+bool same_value(const PdfObject& a, const PdfObject& b);
+
 // Options of one load. There is never a password: the reader tries the empty user password
 // only (what qpdf does on its own).
 struct ReaderLoadOptions {
@@ -319,6 +324,11 @@ struct ReaderLoadOptions {
   // not passed: reading its objects reports the failure.
   std::function<bool(std::string_view data, std::uint64_t first, std::uint64_t count)>
       check_object_stream = nullptr;
+  // Strict loads of documents that are not encrypted read the objects written at a file
+  // position that are not streams with the reader's own parser, which gives exactly what qpdf
+  // gives for them in a fraction of its memory, and leave to qpdf whatever that parser declines
+  // (see platform/reader_values.hpp). False leaves every object to qpdf.
+  bool parse_plain_objects = true;
 };
 
 // One entry of the cross-reference information.
