@@ -85,8 +85,9 @@ struct PdfStream {
 // immutable heap node that copies share through an atomic reference count, so a copy costs no
 // allocation and sharing is never visible (nothing can change a node once it is built). A moved-
 // from value is null. Destroying the last value of a node destroys the values inside it, one
-// level of recursion per level of nesting: the reader's copy cuts values off at 1024 levels and
-// the content parser at 500, so that recursion stays within a few hundred kilobytes of stack.
+// level of recursion per level of nesting: values come from parsers that stop at 1024 levels
+// (the copy of qpdf's values; the reader's own parser stops at 400, the content parser at 500),
+// so that recursion stays within a few hundred kilobytes of stack.
 class PdfObject {
  public:
   enum class Kind : std::uint8_t {
