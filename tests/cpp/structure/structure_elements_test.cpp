@@ -226,14 +226,16 @@ TEST(StructureElementRules, OneListPerCase) {
        on({5}, kTbodyChildren)},
       {"a table with rows of different widths",
        "/K 5 0 R",
-       {{5, "<< /S /Table /K [<< /S /TR /K [<< /S /TD >>] >> << /S /TR /K [<< /S /TD >> "
-            "<< /S /TD >>] >>] >>"}},
+       {{5,
+         "<< /S /Table /K [<< /S /TR /K [<< /S /TD >>] >> << /S /TR /K [<< /S /TD >> "
+         "<< /S /TD >>] >>] >>"}},
        &S::table_elements_with_unequal_row_column_spans,
        on({5}, "a Table structure element has rows spanning different numbers of columns")},
       {"a table whose row span reaches past the last row, under a role-mapped name",
        "/RoleMap << /Grid /Table /Cell /TD >> /K 5 0 R",
-       {{5, "<< /S /Grid /K << /S /TR /K [<< /S /Cell /A << /O /Table /RowSpan 2 >> >> "
-            "<< /S /Cell >>] >> >>"}},
+       {{5,
+         "<< /S /Grid /K << /S /TR /K [<< /S /Cell /A << /O /Table /RowSpan 2 >> >> "
+         "<< /S /Cell >>] >> >>"}},
        &S::table_elements_with_unequal_column_row_spans,
        on({5}, "a Table structure element has columns spanning different numbers of rows")},
       {"overlapping table cells",
@@ -245,22 +247,26 @@ TEST(StructureElementRules, OneListPerCase) {
        on({6, 7}, "a table cell has an intersection with another table cell")},
       {"a data cell below an unscoped header",
        "/K 5 0 R",
-       {{5, "<< /S /Table /K [<< /S /TR /K [<< /S /TH >> << /S /TH >>] >> "
-            "<< /S /TR /K [6 0 R 7 0 R] >>] >>"},
+       {{5,
+         "<< /S /Table /K [<< /S /TR /K [<< /S /TH >> << /S /TH >>] >> "
+         "<< /S /TR /K [6 0 R 7 0 R] >>] >>"},
         {6, "<< /S /TD >>"},
         {7, "<< /S /TD /A << /O /Table /Headers [(x)] >> >>"}},
        &S::table_cells_with_undetermined_headers,
-       on({6}, "a TD has no /Headers attribute and its headers cannot be determined "
-               "algorithmically")},
+       on({6},
+          "a TD has no /Headers attribute and its headers cannot be determined "
+          "algorithmically")},
       {"a data cell naming an undefined header",
        "/K 5 0 R",
-       {{5, "<< /S /Table /K [<< /S /TR /K [<< /S /TH >> << /S /TH >>] >> "
-            "<< /S /TR /K [6 0 R 7 0 R] >>] >>"},
+       {{5,
+         "<< /S /Table /K [<< /S /TR /K [<< /S /TH >> << /S /TH >>] >> "
+         "<< /S /TR /K [6 0 R 7 0 R] >>] >>"},
         {6, "<< /S /TD >>"},
         {7, "<< /S /TD /A << /O /Table /Headers [(x)] >> >>"}},
        &S::table_cells_with_undefined_headers,
-       on({7}, "a TD references undefined header(s) x and its headers cannot be determined "
-               "algorithmically")},
+       on({7},
+          "a TD references undefined header(s) x and its headers cannot be determined "
+          "algorithmically")},
       {"Span under a TOC, entered for the Span",
        "/K 5 0 R",
        {{5, "<< /S /TOC /K [6 0 R << /S /TOCI >>] >>"}, {6, "<< /S /Span >>"}},
@@ -314,8 +320,9 @@ TEST(StructureElementRules, TableSpansBeyondTheLimitEndTheWalk) {
   ASSERT_FALSE(beyond.has_value());
   EXPECT_EQ(beyond.error().kind(), PdfError::Kind::TableSpanLimit);
   // Only the element rules read spans.
-  EXPECT_TRUE(walk("/K 5 0 R", {{5, table(1025)}}, FeatureDemand::for_profile(ValidationProfile::PdfA2b))
-                  .has_value());
+  EXPECT_TRUE(
+      walk("/K 5 0 R", {{5, table(1025)}}, FeatureDemand::for_profile(ValidationProfile::PdfA2b))
+          .has_value());
 }
 
 TEST(StructureElementRules, HeadingLevel) {

@@ -161,8 +161,12 @@ TEST(TableAnalysis, SpanProfile) {
        {2, 3},
        false,
        true},
-      {"an irregular row", table({tr({td(), td()}), tr({td(), td(), td()})}), {2, 3}, {2, 2, 2},
-       true, false},
+      {"an irregular row",
+       table({tr({td(), td()}), tr({td(), td(), td()})}),
+       {2, 3},
+       {2, 2, 2},
+       true,
+       false},
       {"a narrow cell fills a gap that a wide one skipped",
        table({tr({td(), td(spans(2, 0)), td()}), tr({td(spans(0, 2)), td()})}),
        {3, 4},
@@ -186,11 +190,9 @@ TEST(TableAnalysis, SpanProfile) {
     ASSERT_TRUE(profile.has_value()) << profile.error().message();
     EXPECT_EQ(profile->row_columns, c.row_columns);
     EXPECT_EQ(profile->column_ends, c.column_ends);
-    EXPECT_EQ(table_has_unequal_row_column_spans(file, element(file), kNoRoleMap, {},
-                                                 budget),
+    EXPECT_EQ(table_has_unequal_row_column_spans(file, element(file), kNoRoleMap, {}, budget),
               c.unequal_rows);
-    EXPECT_EQ(table_has_unequal_column_row_spans(file, element(file), kNoRoleMap, {},
-                                                 budget),
+    EXPECT_EQ(table_has_unequal_column_row_spans(file, element(file), kNoRoleMap, {}, budget),
               c.unequal_columns);
   }
 }
@@ -220,9 +222,7 @@ TEST(TableAnalysis, CellIntersections) {
       {"a direct cell runs into an indirect one",
        table({tr({td(), "11 0 R"}), tr({td(spans(0, 2))})}),
        {{std::nullopt, kText}, {id(11), kText}}},
-      {"one cell object met twice",
-       table({tr({"13 0 R"}), tr({"13 0 R"})}),
-       {}},
+      {"one cell object met twice", table({tr({"13 0 R"}), tr({"13 0 R"})}), {}},
       {"a cell met again overlapping itself",
        table({tr({"10 0 R", "13 0 R"}), tr({"13 0 R"})}),
        {{id(13), kText}}},
@@ -267,8 +267,10 @@ TEST(TableAnalysis, HeaderFailures) {
     std::vector<RuleFailure> undetermined;
     std::vector<RuleFailure> undefined;
   } cases[] = {
-      {"a TD below a column header", table({tr({"13 0 R", "12 0 R"}), tr({"10 0 R", "10 0 R"})}),
-       {{id(10), kUndetermined}}, {}},
+      {"a TD below a column header",
+       table({tr({"13 0 R", "12 0 R"}), tr({"10 0 R", "10 0 R"})}),
+       {{id(10), kUndetermined}},
+       {}},
       {"a TD whose only header above has no scope",
        table({tr({"12 0 R", "13 0 R"}), tr({"10 0 R", "10 0 R"})}),
        {{id(10), kUndetermined}},
@@ -278,10 +280,7 @@ TEST(TableAnalysis, HeaderFailures) {
        {},
        {}},
       {"no TH at all", table({tr({"10 0 R", "11 0 R"}), tr({"11 0 R", "10 0 R"})}), {}, {}},
-      {"the top left TD is never reported",
-       table({tr({"11 0 R", "12 0 R"})}),
-       {},
-       {}},
+      {"the top left TD is never reported", table({tr({"11 0 R", "12 0 R"})}), {}, {}},
       {"undefined ids, repeats kept",
        table({tr({"12 0 R", "12 0 R"}), tr({"11 0 R", "11 0 R"})}),
        {},
@@ -319,8 +318,7 @@ TEST(TableAnalysis, HeaderFailures) {
     SCOPED_TRACE(c.name);
     const ReaderDocument file = load(c.table, cells);
     TableAnalysisBudget budget{SafetyLimits{}};
-    const auto failures =
-        table_header_failures(file, element(file), kNoRoleMap, {}, budget);
+    const auto failures = table_header_failures(file, element(file), kNoRoleMap, {}, budget);
     ASSERT_TRUE(failures.has_value()) << failures.error().message();
     EXPECT_EQ(failures->undetermined, c.undetermined);
     EXPECT_EQ(failures->undefined, c.undefined);
@@ -328,8 +326,8 @@ TEST(TableAnalysis, HeaderFailures) {
 }
 
 TEST(TableAnalysis, HeaderGridHoldsSpanningCellsInEverySlot) {
-  const ReaderDocument file = load(table({tr({th("/ID (a) " + spans(2, 0)), th()}),
-                              tr({td(spans(0, 1))})}));
+  const ReaderDocument file =
+      load(table({tr({th("/ID (a) " + spans(2, 0)), th()}), tr({td(spans(0, 1))})}));
   TableAnalysisBudget budget{SafetyLimits{}};
   const auto grid = table_grid(file, element(file), kNoRoleMap, {}, budget);
   ASSERT_TRUE(grid.has_value()) << grid.error().message();
@@ -346,8 +344,8 @@ TEST(TableAnalysis, HeaderGridHoldsSpanningCellsInEverySlot) {
 
 // Sizes from the file past the limits end the analysis; none of them is materialised first.
 TEST(TableAnalysis, GridLimits) {
-  using Dimensions = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                                std::uint64_t>;
+  using Dimensions =
+      std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>;
   std::string many_rows = "<< /S /Table /K [";
   for (int i = 0; i < 1025; ++i) many_rows += "6 0 R ";
   many_rows += "] >>";
@@ -367,27 +365,59 @@ TEST(TableAnalysis, GridLimits) {
     Analysis analysis;
     Dimensions expected;
   } cases[] = {
-      {"1025 rows", many_rows, {{6, tr({td()})}}, {}, Intersections,
+      {"1025 rows",
+       many_rows,
+       {{6, tr({td()})}},
+       {},
+       Intersections,
        {1025, 1, 1024, 1024, 1000000}},
-      {"1025 rows in the span profile", many_rows, {{6, tr({td()})}}, {}, Profile,
+      {"1025 rows in the span profile",
+       many_rows,
+       {{6, tr({td()})}},
+       {},
+       Profile,
        {1025, 1, 1024, 1024, 1000000}},
-      {"1025 cells in a row of the span profile", "<< /S /Table /K 6 0 R >>", {{6, wide_row}}, {},
-       Profile, {1025, 1, 1024, 1024, 1000000}},
-      {"a row span past the row maximum", table({tr({td()}), tr({td(spans(1024, 0))})}), {}, {},
-       Profile, {1025, 1, 1024, 1024, 1000000}},
+      {"1025 cells in a row of the span profile",
+       "<< /S /Table /K 6 0 R >>",
+       {{6, wide_row}},
+       {},
+       Profile,
+       {1025, 1, 1024, 1024, 1000000}},
+      {"a row span past the row maximum",
+       table({tr({td()}), tr({td(spans(1024, 0))})}),
+       {},
+       {},
+       Profile,
+       {1025, 1, 1024, 1024, 1000000}},
       {"the same row span grows the intersection grid past it",
-       table({tr({td()}), tr({td(spans(1024, 0))})}), {}, {}, Intersections,
+       table({tr({td()}), tr({td(spans(1024, 0))})}),
+       {},
+       {},
+       Intersections,
        {1025, 1, 1024, 1024, 1000000}},
       {"the first row sets more cells than the grid holds",
-       table({tr({td(spans(0, 3)), td(spans(0, 2))}), tr({td()})}), {}, small_grid, Headers,
+       table({tr({td(spans(0, 3)), td(spans(0, 2))}), tr({td()})}),
+       {},
+       small_grid,
+       Headers,
        {2, 5, 1024, 1024, 8}},
       {"a wide cell in a later row of the span profile",
-       table({tr({td()}), tr({td(), td(spans(0, 5))})}), {}, small_grid, Profile,
+       table({tr({td()}), tr({td(), td(spans(0, 5))})}),
+       {},
+       small_grid,
+       Profile,
        {2, 5, 1024, 1024, 8}},
-      {"lifted limits: a huge row span meets the internal ceilings", table({tr({td(huge)})}), {},
-       lifted, Intersections,
+      {"lifted limits: a huge row span meets the internal ceilings",
+       table({tr({td(huge)})}),
+       {},
+       lifted,
+       Intersections,
        {1099511627776, 1, kGridRowsCeiling, kGridColumnsCeiling, kGridCellsCeiling}},
-      {"lifted limits in the span profile", table({tr({td(), td(huge)})}), {}, lifted, Profile,
+      {"lifted limits in the span profile",
+       table({tr({td(), td(huge)})}),
+       {},
+       lifted,
+       Profile,
        {1099511627776, 1, kGridRowsCeiling, kGridColumnsCeiling, kGridCellsCeiling}},
   };
   for (const auto& c : cases) {
@@ -397,21 +427,17 @@ TEST(TableAnalysis, GridLimits) {
     PdfResult<void> result;
     switch (c.analysis) {
       case Profile:
-        if (auto r = table_grid_spans(file, element(file), kNoRoleMap, c.limits,
-                                      budget);
-            !r)
+        if (auto r = table_grid_spans(file, element(file), kNoRoleMap, c.limits, budget); !r)
           result = std::unexpected(r.error());
         break;
       case Intersections:
-        if (auto r = table_cell_intersection_failures(file, element(file),
-                                                      kNoRoleMap, c.limits, budget);
+        if (auto r =
+                table_cell_intersection_failures(file, element(file), kNoRoleMap, c.limits, budget);
             !r)
           result = std::unexpected(r.error());
         break;
       case Headers:
-        if (auto r = table_header_failures(file, element(file), kNoRoleMap,
-                                           c.limits, budget);
-            !r)
+        if (auto r = table_header_failures(file, element(file), kNoRoleMap, c.limits, budget); !r)
           result = std::unexpected(r.error());
         break;
     }
@@ -426,9 +452,10 @@ TEST(TableAnalysis, SharedRowsExhaustTheReadBudget) {
   const std::string ten = "[6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R]";
   std::string sections = ten;
   for (char& c : sections) c = c == '6' ? '7' : c;
-  const ReaderDocument file = load("<< /S /Table /K " + sections + " >>",
-                       {{7, "<< /S /TBody /K " + ten + " >>"},
-                        {6, tr({td(), td(), td(), td(), td(), td(), td(), td(), td(), td()})}});
+  const ReaderDocument file =
+      load("<< /S /Table /K " + sections + " >>",
+           {{7, "<< /S /TBody /K " + ten + " >>"},
+            {6, tr({td(), td(), td(), td(), td(), td(), td(), td(), td(), td()})}});
   SafetyLimits limits;
   limits.max_object_count = 10;  // 160 reads for the whole walk
   TableAnalysisBudget budget(limits);
@@ -446,8 +473,7 @@ TEST(TableAnalysis, SharedRowsExhaustTheReadBudget) {
   EXPECT_FALSE(table_grid_spans(small, element(small), kNoRoleMap, limits, walk));
 
   TableAnalysisBudget fresh{SafetyLimits{}};
-  EXPECT_TRUE(
-      table_cell_intersection_failures(file, element(file), kNoRoleMap, {}, fresh));
+  EXPECT_TRUE(table_cell_intersection_failures(file, element(file), kNoRoleMap, {}, fresh));
 }
 
 TEST(TableAnalysis, ListedHeaderIdsStopAtTheAllowance) {

@@ -179,10 +179,9 @@ class StructureWalk {
           RuleFailure{id, "a structure element /S name is not valid UTF-8"});
     }
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
-      auto rules =
-          inspect_element_rules(document_, element, id, structure_type,
-                                item.context.parent_standard_type, role_map_, limits_, summary_,
-                                table_budget_);
+      auto rules = inspect_element_rules(document_, element, id, structure_type,
+                                         item.context.parent_standard_type, role_map_, limits_,
+                                         summary_, table_budget_);
       if (!rules) return rules;
     }
 

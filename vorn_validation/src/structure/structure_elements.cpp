@@ -4,8 +4,8 @@
 #include <array>
 #include <initializer_list>
 #include <iterator>
-#include <tuple>
 #include <span>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -83,7 +83,7 @@ PdfResult<bool> table_has_caption_not_first_or_last(const ReaderDocument& docume
   auto kids = direct_structure_kids(document, element, role_map, limits);
   if (!kids) return std::unexpected(kids.error());
   for (std::size_t i = 1; i + 1 < kids->size(); ++i) {
-    if ((*kids)[i].second == "Caption") return true;
+    if ((*kids)[i].standard_type == "Caption") return true;
   }
   return false;
 }

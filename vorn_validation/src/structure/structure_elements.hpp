@@ -3,9 +3,10 @@
 // The per-element tagging rules that the structure-tree walk applies to every element with a
 // name /S: parent entry, the containers each type requires, the children each type allows,
 // heading order, alternative text, note identifiers, form elements, the kinds of a table's
-// children and the layout of its cells (structure/table_analysis.hpp). Types are the standard types that names reach through the role map (bounded by
-// `max_object_count`); an element or kid whose name reaches none has no type. Only a name
-// written directly in the dictionary counts as /S.
+// children and the layout of its cells (structure/table_analysis.hpp). Types are the standard
+// types that names reach through the role map (bounded by `max_object_count`); an element or kid
+// whose name reaches none has no type. Only a name written directly in the dictionary counts as
+// /S.
 //
 // Errors: `ReferenceDepth` from resolving entries and kids; `TableSpanLimit`, `TableGridLimit`
 // and `TooManyObjects` from the table analysis (among them a table listing more than
@@ -33,14 +34,11 @@ namespace vorn::document_features {
 // `parent_type`) and appends its findings to `summary`, updating the heading and note state that
 // spans the walk. The table analyses of one walk share `table_budget`. Rules run in a fixed
 // order; the first error ends the element.
-PdfResult<void> inspect_element_rules(const platform::ReaderDocument& document,
-                                      const platform::PdfDictionary& element,
-                                      std::optional<PdfObjectId> object_id,
-                                      std::string_view structure_type,
-                                      const std::optional<std::string>& parent_type,
-                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                      StructureTreeSummary& summary,
-                                      TableAnalysisBudget& table_budget);
+PdfResult<void> inspect_element_rules(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+    std::optional<PdfObjectId> object_id, std::string_view structure_type,
+    const std::optional<std::string>& parent_type, const RoleMapSummary& role_map,
+    const SafetyLimits& limits, StructureTreeSummary& summary, TableAnalysisBudget& table_budget);
 
 // The level of a numbered heading type: "H1" to "H6" give 1 to 6.
 std::optional<std::uint8_t> heading_level(std::string_view type);

@@ -18,8 +18,7 @@ using platform::ReaderDocument;
 
 constexpr std::size_t kMaxWord = std::numeric_limits<std::size_t>::max();
 
-PdfError table_grid_limit(std::uint64_t rows, std::uint64_t columns,
-                          const SafetyLimits& limits) {
+PdfError table_grid_limit(std::uint64_t rows, std::uint64_t columns, const SafetyLimits& limits) {
   const TableGridLimits grid = TableGridLimits::of(limits);
   return PdfError::table_grid_limit(rows, columns, grid.rows, grid.columns, grid.cells);
 }
@@ -101,8 +100,8 @@ PdfResult<void> table_attribute_dictionaries(const ReaderDocument& document,
                         [&](const PdfObject& entry) -> PdfResult<void> {
                           const PdfDictionary* dictionary = entry.as_dictionary();
                           if (dictionary == nullptr) return {};
-                          auto owner = object_resolution::resolved_name(document, *dictionary,
-                                                                        "O", depth);
+                          auto owner =
+                              object_resolution::resolved_name(document, *dictionary, "O", depth);
                           if (!owner) return std::unexpected(owner.error());
                           if (*owner != "Table") return {};
                           return visit(*dictionary);
@@ -209,8 +208,7 @@ struct RowCell {
 // `occupied (row, column)` and `place (cell, row, column)` keep the grid; `conflict (cell, row,
 // column)` is told of the first occupied slot in a cell's area, and the walk stops there.
 // False when a cell reaches beyond the grid (the walk stops there too).
-template <typename CellsOf, typename SpansOf, typename Occupied, typename Place,
-          typename Conflict>
+template <typename CellsOf, typename SpansOf, typename Occupied, typename Place, typename Conflict>
 PdfResult<bool> lay_out_cells(const TableColumns& table, std::size_t height,
                               const SafetyLimits& limits, CellsOf&& cells_of, SpansOf&& spans_of,
                               Occupied&& occupied, Place&& place, Conflict&& conflict) {
@@ -300,25 +298,49 @@ class FreeRuns {
   std::vector<std::size_t> tree_;
 };
 
-// The rows of the span profile: as `table_rows`, through `direct_structure_kids`.
-PdfResult<std::vector<const PdfDictionary*>> profile_rows(const ReaderDocument& document,
-                                                          const PdfDictionary& table,
-                                                          const RoleMapSummary& role_map,
-                                                          const SafetyLimits& limits,
-                                                          TableAnalysisBudget& budget) {
-  std::vector<const PdfDictionary*> rows;
-  auto kids = direct_structure_kids(document, table, role_map, limits, &budget);
+// The typed kids of `element` with their ids, in order; `bounded`: more than the row maximum
+// of them is `TableGridLimit`.
+PdfResult<std::vector<TableStructureKid>> typed_kids(const ReaderDocument& document,
+                                                     const PdfDictionary& element,
+                                                     const RoleMapSummary& role_map,
+                                                     const SafetyLimits& limits,
+                                                     TableAnalysisBudget* budget, bool bounded) {
+  std::vector<TableStructureKid> kids;
+  auto scanned = visit_structure_kids(
+      document, element, role_map, limits, budget, [&](const StructureKid& kid) -> PdfResult<bool> {
+        if (!kid.type) return false;
+        TableStructureKid typed{&kid.dictionary, *kid.type, kid.object_id};
+        if (!bounded) {
+          kids.push_back(std::move(typed));
+        } else if (auto pushed = push_table_grid_item(kids, std::move(typed), limits); !pushed) {
+          return std::unexpected(pushed.error());
+        }
+        return false;
+      });
+  if (!scanned) return std::unexpected(scanned.error());
+  return kids;
+}
+
+// The rows of a table in /K order, each through the row maximum; the kids of the table and of
+// its sections are listed by `typed_kids` (`bounded` as given).
+PdfResult<std::vector<TableStructureKid>> rows_of(const ReaderDocument& document,
+                                                  const PdfDictionary& table,
+                                                  const RoleMapSummary& role_map,
+                                                  const SafetyLimits& limits,
+                                                  TableAnalysisBudget& budget, bool bounded) {
+  std::vector<TableStructureKid> rows;
+  auto kids = typed_kids(document, table, role_map, limits, &budget, bounded);
   if (!kids) return std::unexpected(kids.error());
-  for (const auto& [kid, type] : *kids) {
-    if (type == "TR") {
-      if (auto pushed = push_table_grid_item(rows, kid, limits); !pushed)
+  for (TableStructureKid& kid : *kids) {
+    if (kid.standard_type == "TR") {
+      if (auto pushed = push_table_grid_item(rows, std::move(kid), limits); !pushed)
         return std::unexpected(pushed.error());
-    } else if (is_section(type)) {
-      auto section = direct_structure_kids(document, *kid, role_map, limits, &budget);
+    } else if (is_section(kid.standard_type)) {
+      auto section = typed_kids(document, *kid.dictionary, role_map, limits, &budget, bounded);
       if (!section) return std::unexpected(section.error());
-      for (const auto& [row, row_type] : *section) {
-        if (row_type != "TR") continue;
-        if (auto pushed = push_table_grid_item(rows, row, limits); !pushed)
+      for (TableStructureKid& row : *section) {
+        if (row.standard_type != "TR") continue;
+        if (auto pushed = push_table_grid_item(rows, std::move(row), limits); !pushed)
           return std::unexpected(pushed.error());
       }
     }
@@ -411,20 +433,12 @@ PdfResult<bool> visit_structure_kids(const ReaderDocument& document, const PdfDi
   return false;
 }
 
-PdfResult<std::vector<std::pair<const PdfDictionary*, std::string>>> direct_structure_kids(
-    const ReaderDocument& document, const PdfDictionary& element, const RoleMapSummary& role_map,
-    const SafetyLimits& limits, TableAnalysisBudget* budget) {
-  std::vector<std::pair<const PdfDictionary*, std::string>> kids;
-  auto scanned = visit_structure_kids(document, element, role_map, limits, budget,
-                                      [&](const StructureKid& kid) -> PdfResult<bool> {
-                                        if (!kid.type) return false;
-                                        auto pushed = push_table_grid_item(
-                                            kids, std::pair{&kid.dictionary, *kid.type}, limits);
-                                        if (!pushed) return std::unexpected(pushed.error());
-                                        return false;
-                                      });
-  if (!scanned) return std::unexpected(scanned.error());
-  return kids;
+PdfResult<std::vector<TableStructureKid>> direct_structure_kids(const ReaderDocument& document,
+                                                                const PdfDictionary& element,
+                                                                const RoleMapSummary& role_map,
+                                                                const SafetyLimits& limits,
+                                                                TableAnalysisBudget* budget) {
+  return typed_kids(document, element, role_map, limits, budget, true);
 }
 
 PdfResult<std::vector<TableStructureKid>> table_structure_kids(const ReaderDocument& document,
@@ -432,17 +446,7 @@ PdfResult<std::vector<TableStructureKid>> table_structure_kids(const ReaderDocum
                                                                const RoleMapSummary& role_map,
                                                                const SafetyLimits& limits,
                                                                TableAnalysisBudget& budget) {
-  std::vector<TableStructureKid> kids;
-  auto scanned = visit_structure_kids(document, element, role_map, limits, &budget,
-                                      [&](const StructureKid& kid) -> PdfResult<bool> {
-                                        if (kid.type) {
-                                          kids.push_back(TableStructureKid{
-                                              &kid.dictionary, *kid.type, kid.object_id});
-                                        }
-                                        return false;
-                                      });
-  if (!scanned) return std::unexpected(scanned.error());
-  return kids;
+  return typed_kids(document, element, role_map, limits, &budget, false);
 }
 
 PdfResult<std::vector<TableStructureKid>> table_rows(const ReaderDocument& document,
@@ -450,24 +454,7 @@ PdfResult<std::vector<TableStructureKid>> table_rows(const ReaderDocument& docum
                                                      const RoleMapSummary& role_map,
                                                      const SafetyLimits& limits,
                                                      TableAnalysisBudget& budget) {
-  std::vector<TableStructureKid> rows;
-  auto kids = table_structure_kids(document, table, role_map, limits, budget);
-  if (!kids) return std::unexpected(kids.error());
-  for (TableStructureKid& kid : *kids) {
-    if (kid.standard_type == "TR") {
-      if (auto pushed = push_table_grid_item(rows, std::move(kid), limits); !pushed)
-        return std::unexpected(pushed.error());
-    } else if (is_section(kid.standard_type)) {
-      auto section = table_structure_kids(document, *kid.dictionary, role_map, limits, budget);
-      if (!section) return std::unexpected(section.error());
-      for (TableStructureKid& row : *section) {
-        if (row.standard_type != "TR") continue;
-        if (auto pushed = push_table_grid_item(rows, std::move(row), limits); !pushed)
-          return std::unexpected(pushed.error());
-      }
-    }
-  }
-  return rows;
+  return rows_of(document, table, role_map, limits, budget, false);
 }
 
 PdfResult<std::pair<std::size_t, std::size_t>> table_cell_spans(const ReaderDocument& document,
@@ -478,8 +465,8 @@ PdfResult<std::pair<std::size_t, std::size_t>> table_cell_spans(const ReaderDocu
   std::pair<std::size_t, std::size_t> spans{1, 1};
   auto read = table_attribute_dictionaries(
       document, cell, limits, budget, [&](const PdfDictionary& attributes) -> PdfResult<void> {
-        for (auto [key, span] : {std::pair{"RowSpan", &spans.first},
-                                 std::pair{"ColSpan", &spans.second}}) {
+        for (auto [key, span] :
+             {std::pair{"RowSpan", &spans.first}, std::pair{"ColSpan", &spans.second}}) {
           auto value = object_resolution::resolved_integer(document, attributes, key, depth);
           if (!value) return std::unexpected(value.error());
           if (!*value || **value <= 0) continue;
@@ -500,7 +487,7 @@ PdfResult<TableSpanProfile> table_grid_spans(const ReaderDocument& document,
                                              const RoleMapSummary& role_map,
                                              const SafetyLimits& limits,
                                              TableAnalysisBudget& budget) {
-  auto rows = profile_rows(document, table, role_map, limits, budget);
+  auto rows = rows_of(document, table, role_map, limits, budget, true);
   if (!rows) return std::unexpected(rows.error());
   if (auto fits = ensure_table_grid_dimensions(rows->size(), 1, limits); !fits)
     return std::unexpected(fits.error());
@@ -516,12 +503,12 @@ PdfResult<TableSpanProfile> table_grid_spans(const ReaderDocument& document,
         break;
       }
     }
-    auto kids = direct_structure_kids(document, *(*rows)[r], role_map, limits, &budget);
+    auto kids = direct_structure_kids(document, *(*rows)[r].dictionary, role_map, limits, &budget);
     if (!kids) return std::unexpected(kids.error());
     FreeRuns runs(ends, r);
-    for (const auto& [cell, type] : *kids) {
-      if (!is_cell(type)) continue;
-      auto spans = table_cell_spans(document, *cell, limits, budget);
+    for (const TableStructureKid& cell : *kids) {
+      if (!is_cell(cell.standard_type)) continue;
+      auto spans = table_cell_spans(document, *cell.dictionary, limits, budget);
       if (!spans) return std::unexpected(spans.error());
       const auto [row_span, column_span] = *spans;
       if (row_span > kMaxWord - r) return std::unexpected(table_grid_limit(r, 0, limits));
@@ -581,9 +568,11 @@ PdfResult<bool> table_has_unequal_row_column_spans(const ReaderDocument& documen
   return !all_equal(profile->row_columns);
 }
 
-PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(
-    const ReaderDocument& document, const PdfDictionary& table, const RoleMapSummary& role_map,
-    const SafetyLimits& limits, TableAnalysisBudget& budget) {
+PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(const ReaderDocument& document,
+                                                                     const PdfDictionary& table,
+                                                                     const RoleMapSummary& role_map,
+                                                                     const SafetyLimits& limits,
+                                                                     TableAnalysisBudget& budget) {
   auto read = table_columns(document, table, role_map, limits, budget);
   if (!read) return std::unexpected(read.error());
   if (!*read) return std::vector<RuleFailure>();
@@ -623,7 +612,8 @@ PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(
   std::vector<RuleFailure> findings;
   auto laid = lay_out_cells(
       layout, height, limits,
-      [&](std::size_t r) -> PdfResult<std::reference_wrapper<const std::vector<TableStructureKid>>> {
+      [&](std::size_t r)
+          -> PdfResult<std::reference_wrapper<const std::vector<TableStructureKid>>> {
         return std::cref(cells[r]);
       },
       [&](std::size_t r, std::size_t i) -> PdfResult<std::pair<std::size_t, std::size_t>> {
@@ -725,7 +715,8 @@ PdfResult<std::optional<TableGrid>> table_grid(const ReaderDocument& document,
   bool overlap = false;
   auto laid = lay_out_cells(
       layout, grid.rows(), limits,
-      [&](std::size_t r) -> PdfResult<std::reference_wrapper<const std::vector<TableStructureKid>>> {
+      [&](std::size_t r)
+          -> PdfResult<std::reference_wrapper<const std::vector<TableStructureKid>>> {
         auto row = row_cells(document, layout.rows[r], role_map, limits, budget);
         if (!row) return std::unexpected(row.error());
         cells = std::move(*row);
@@ -790,10 +781,10 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
     if (cell.standard_type != "TD" || (cell.row == 0 && cell.column == 0)) continue;
     if (cell.headers.empty()) {
       if (!table_has_connected_header(**grid, cell)) {
-        failures.undetermined.push_back(RuleFailure{
-            cell.object_id,
-            "a TD has no /Headers attribute and its headers cannot be determined "
-            "algorithmically"});
+        failures.undetermined.push_back(
+            RuleFailure{cell.object_id,
+                        "a TD has no /Headers attribute and its headers cannot be determined "
+                        "algorithmically"});
       }
       continue;
     }

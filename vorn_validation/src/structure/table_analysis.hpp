@@ -114,12 +114,12 @@ PdfResult<bool> visit_structure_kids(const platform::ReaderDocument& document,
                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
                                      TableAnalysisBudget* budget, const StructureKidVisit& visit);
 
-// The typed kids of `element` (kids of no type left out) with their standard types, in order.
-// More than `max_table_grid_rows` of them is `TableGridLimit` (rows = that maximum + 1).
-PdfResult<std::vector<std::pair<const platform::PdfDictionary*, std::string>>>
-direct_structure_kids(const platform::ReaderDocument& document,
-                      const platform::PdfDictionary& element, const RoleMapSummary& role_map,
-                      const SafetyLimits& limits, TableAnalysisBudget* budget = nullptr);
+// The typed kids of `element` (kids of no type left out) with their standard types and ids, in
+// order. More than `max_table_grid_rows` of them is `TableGridLimit` (rows = that maximum + 1).
+PdfResult<std::vector<TableStructureKid>> direct_structure_kids(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+    const RoleMapSummary& role_map, const SafetyLimits& limits,
+    TableAnalysisBudget* budget = nullptr);
 
 // The typed kids of a table element, sections or row with their ids; no count limit of its own.
 PdfResult<std::vector<TableStructureKid>> table_structure_kids(
