@@ -181,9 +181,12 @@ TEST(RawScan, PrevOffsetMustPointAtTheStreamObject) {
     bool trailer;
   };
   const std::vector<Case> cases = {
-      {"", 0, true},        {"", -1, false}, {"  ", -2, false},
-      {"% c\n", -4, false}, {"", 1, true},  // "7 0 obj" read from its second byte is still a
-                                            // number, a generation and "obj"
+      {"", 0, true},
+      {"", -1, false},
+      {"  ", -2, false},
+      {"% c\n", -4, false},
+      {"", 1, true},  // "7 0 obj" read from its second byte is still a
+                      // number, a generation and "obj"
       {"", 2, false},
   };
   for (const auto& c : cases) {

@@ -21,10 +21,12 @@ inline std::uint32_t u32_at(std::string_view data, std::size_t position) {
 }
 
 // The `size`-byte number (at most 8 bytes) at `position`; none when it does not lie inside `data`.
-inline std::optional<std::uint64_t> checked_at(std::string_view data, std::uint64_t position, std::size_t size) {
+inline std::optional<std::uint64_t> checked_at(std::string_view data, std::uint64_t position,
+                                               std::size_t size) {
   if (position > data.size() || size > data.size() - position) return std::nullopt;
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value = (value << 8) | u8_at(data, static_cast<std::size_t>(position) + i);
+  for (std::size_t i = 0; i < size; ++i)
+    value = (value << 8) | u8_at(data, static_cast<std::size_t>(position) + i);
   return value;
 }
 

@@ -49,7 +49,6 @@ const std::optional<ParsedCffProgram>& CachedCffProgram::parsed() const {
 namespace vorn::font_embedding {
 namespace {
 
-
 // A real operand (byte 30 and its nibbles): the value and the bytes taken.
 std::optional<std::pair<double, std::size_t>> cff_real(std::string_view bytes) {
   std::string text;
@@ -154,8 +153,8 @@ std::optional<std::uint8_t> cff_fd_select(std::string_view program, std::size_t 
     const std::size_t record = offset + 3 + 3 * j;
     const auto first = big_endian::checked_at(program, record, 2);
     const auto fd = big_endian::checked_at(program, record + 2, 1);
-    const auto next =
-        big_endian::checked_at(program, record + 3, 2);  // the next range's first glyph, or the sentinel
+    const auto next = big_endian::checked_at(program, record + 3,
+                                             2);  // the next range's first glyph, or the sentinel
     if (!first || !fd || !next) return std::nullopt;
     if (*first <= glyph && glyph < *next) return static_cast<std::uint8_t>(*fd);
   }

@@ -21,6 +21,7 @@
 #include "base/utf8.hpp"
 #include "platform/reader_filters.hpp"
 #include "platform/reader_references.hpp"
+#include "platform/reader_values.hpp"
 
 namespace vorn::platform {
 namespace {
@@ -509,6 +510,11 @@ class ReaderLoader {
 
   std::uint64_t header_offset() const { return header_.value_or(0); }
 
+  static ReaderError overlapping_streams() {
+    return error_of(ReaderError::Kind::Damaged,
+                    "the data of the streams overlaps: together it is longer than the input");
+  }
+
   void process(QPDF& qpdf, const char* password) {
     qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
   }
@@ -677,20 +683,33 @@ class ReaderLoader {
       }
     }
     document.objects_.reserve(table.size());
+    // Plain objects are read from the input without asking qpdf, which then never holds them.
+    const bool plain_objects = options_.strict && options_.parse_plain_objects && !encrypted;
+    values::PlainObjectParser plain(bytes_);
     for (const auto& [og, entry] : table) {
       const auto id = id_of(og);
       if (!id) {
         continue;
+      }
+      if (plain_objects && entry.getType() == 1) {
+        const std::uint64_t offset =
+            static_cast<std::uint64_t>(std::max<qpdf_offset_t>(entry.getOffset(), 0)) +
+            header_offset();
+        if (auto object = plain.parse(offset, *id)) {
+          if (const PdfStream* stream = object->as_stream()) {
+            budget_.used += stream->data().size();
+            if (budget_.used > budget_.limit) return overlapping_streams();
+          }
+          document.objects_.push_back({*id, std::move(*object)});
+          continue;
+        }
       }
       Copier copier(header_offset(), budget_);
       PdfObject object = copier.copy_top(qpdf.getObject(og));
       if (current_load->size_limit_hit) {
         return std::nullopt;
       }
-      if (budget_.exceeded) {
-        return error_of(ReaderError::Kind::Damaged,
-                        "the data of the streams overlaps: together it is longer than the input");
-      }
+      if (budget_.exceeded) return overlapping_streams();
       // qpdf reads an object it cannot parse where its entry points as null, with a warning.
       // Warnings of a readable object (junk before "endobj", a lone CR after "stream") do not
       // make it unreadable.

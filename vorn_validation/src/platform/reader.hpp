@@ -170,6 +170,11 @@ struct ReaderLoadOptions {
   // not passed: reading its objects reports the failure.
   std::function<bool(std::string_view data, std::uint64_t first, std::uint64_t count)>
       check_object_stream = nullptr;
+  // Strict loads of documents that are not encrypted read the objects written at a file
+  // position that are not streams with the reader's own parser, which gives exactly what qpdf
+  // gives for them in a fraction of its memory, and leave to qpdf whatever that parser declines
+  // (see platform/reader_values.hpp). False leaves every object to qpdf.
+  bool parse_plain_objects = true;
 };
 
 // One entry of the cross-reference information.

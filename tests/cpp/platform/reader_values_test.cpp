@@ -1,0 +1,274 @@
+#include "platform/reader_values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corpus_files.hpp"
+#include "platform/pdf_bytes.hpp"
+
+namespace vorn::platform {
+namespace {
+
+using namespace std::string_literals;
+
+// An exact text of a value: reals in hexadecimal, bytes of names and strings escaped.
+std::string dump(const PdfObject& object) {
+  const auto bytes = [](const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) out += fmt::format("{:02x}", c);
+    return out;
+  };
+  switch (object.kind()) {
+    case PdfObject::Kind::Null: return "null";
+    case PdfObject::Kind::Boolean: return *object.as_bool() ? "true" : "false";
+    case PdfObject::Kind::Integer: return fmt::format("i{}", *object.as_integer());
+    case PdfObject::Kind::Real: return fmt::format("r{:a}", *object.as_real());
+    case PdfObject::Kind::Name: return "/" + bytes(*object.as_name());
+    case PdfObject::Kind::String: return "(" + bytes(*object.as_string()) + ")";
+    case PdfObject::Kind::Reference:
+      return fmt::format("{}R{}", object.as_reference()->object_number,
+                         object.as_reference()->generation);
+    case PdfObject::Kind::Stream: {
+      const PdfStream& stream = *object.as_stream();
+      return fmt::format("stream@{}{}:{}", stream.data_offset ? *stream.data_offset : 0,
+                         dump(PdfObject::dictionary(stream.dictionary)),
+                         bytes(std::string(stream.data())));
+    }
+    case PdfObject::Kind::Array: {
+      std::string out = "[";
+      for (const PdfObject& item : *object.as_array()) out += dump(item) + " ";
+      return out + "]";
+    }
+    case PdfObject::Kind::Dictionary: {
+      std::string out = "<<";
+      for (const auto& entry : object.as_dictionary()->entries())
+        out += "/" + bytes(entry.key) + " " + dump(entry.value) + " ";
+      return out + ">>";
+    }
+  }
+  return "?";
+}
+
+// Every object and the trailer of a load, or its error.
+std::string dump(const std::expected<ReaderDocument, ReaderError>& document) {
+  if (!document) {
+    return fmt::format("error {} {}", static_cast<int>(document.error().kind),
+                       document.error().message);
+  }
+  std::string out;
+  for (const auto& entry : document->objects())
+    out += fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation,
+                       dump(entry.object));
+  out += "trailer " + dump(PdfObject::dictionary(document->trailer()));
+  return out;
+}
+
+std::expected<ReaderDocument, ReaderError> load(const std::string& bytes, bool plain,
+                                               bool strict = true) {
+  ReaderLoadOptions options;
+  options.strict = strict;
+  options.parse_plain_objects = plain;
+  return ReaderDocument::load(bytes, options);
+}
+
+struct Written {
+  std::string bytes;
+  std::uint64_t offset = 0;  // of object 3
+};
+
+// Catalog 1, pages 2, and `body` as object 3.
+Written with_object(const std::string& body) {
+  test_pdf::PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add(body);
+  Written written{pdf.build()};
+  written.offset = written.bytes.find("3 0 obj");
+  return written;
+}
+
+struct ValueCase {
+  const char* name;
+  std::string body;
+  bool parsed;  // whether the reader's own parser reads it (else qpdf does)
+};
+
+// What qpdf makes of each text is the reference: the reader's parser reads a text only if it
+// gives the same value, and leaves the others to qpdf.
+const ValueCase kValueCases[] = {
+    {"integer", "5", true},
+    {"signed integer", "+5", true},
+    {"negative zero integer", "-0", true},
+    {"leading zeros", "007", true},
+    {"largest integer", "9223372036854775807", true},
+    {"smallest integer", "-9223372036854775808", true},
+    {"integer beyond 64 bits", "9223372036854775808", false},
+    {"integer of 20 digits", "99999999999999999999", false},
+    {"real with trailing point", "1.", true},
+    {"real with leading point", "-.5", true},
+    {"real with plus sign", "+.5", true},
+    {"real rounding", "0.1", true},
+    {"long real", "0.30000000000000004441", true},
+    {"negative zero real", "-0.0", true},
+    {"real with padding", "00.5000", true},
+    {"real beyond 64-bit integers", "123456789012345678901234567890.5", true},
+    {"lone point", ".", false},
+    {"lone sign", "-", false},
+    {"exponent", "1.5e3", false},
+    {"two points", "1.2.3", false},
+    {"two signs", "--5", false},
+    {"number glued to a keyword", "5a", false},
+    {"name escapes", "/A#20B#2f", true},
+    {"empty name", "/", true},
+    {"name with high byte", "/A\x80", true},
+    {"name of escapes only", "/#41#42", true},
+    {"name with short escape", "/A#2", false},
+    {"name with bad escape", "/A#zz", false},
+    {"name with NUL escape", "/A#00", false},
+    {"name with control byte", "/A\x01", false},
+    {"string escapes", R"((\n\r\t\b\f\(\)\\\q\8))", true},
+    {"string octal escapes", R"((\101\0\777\1234\12a\1a))", true},
+    {"string line ends", "(a\r\nb\rc\nd\r\r\ne\n\rf)", true},
+    {"string continued lines", "(a\\\r\nb\\\rc\\\nd\\\n\re)", true},
+    {"string nested parentheses", "(a(b)c)", true},
+    {"string with NUL", "(bin\0ary)"s, true},
+    {"empty strings", "[() <>]", true},
+    {"unbalanced string", "(unbalanced", false},
+    {"string ending in a backslash", "(\\", false},
+    {"hexadecimal string", "<48 65\n6c>", true},
+    {"odd hexadecimal string", "<486>", true},
+    {"bad hexadecimal digit", "<4X>", false},
+    {"keywords", "[true false null]", true},
+    {"unknown keyword", "foo", false},
+    {"keyword glued to a name", "[truex]", false},
+    {"comments", "[1 %c\n 2 %d\r]", true},
+    {"references", "[1 0 R 9 0 R 01 00 R 2147483647 65535 R]", true},
+    {"reference across a comment", "[1 0 %x\n R]", true},
+    {"integer before a reference", "[1 2 3 R]", true},
+    {"reference before a comment", "[1 0 R%c\n]", true},
+    {"indirect object that is a reference", "7 0 R", true},
+    {"bare R", "[1 R]", false},
+    {"reference to object 0", "[0 0 R]", false},
+    {"object 0 as the whole value", "0 0 R", false},
+    {"generation beyond 65535", "[1 70000 R]", false},
+    {"negative generation", "[1 -1 R]", false},
+    {"object number beyond 31 bits", "[2147483648 0 R]", false},
+    {"signed object number", "[+1 0 R]", false},
+    {"signed generation", "[1 +0 R]", false},
+    {"real object number", "[1.5 0 R]", false},
+    {"reference followed by R", "[1 2 R R]", false},
+    {"obj inside a value", "[1 0 obj]", false},
+    {"dictionary", "<</Type/Foo/A[1 2]/B<</C(x)>>>>", true},
+    {"dictionary null value", "<< /A null >>", true},
+    {"repeated key", "<< /A 1 /A 2 >>", true},
+    {"empty containers", "[<<>> [] [[]]]", true},
+    {"key without value", "<< /A >>", false},
+    {"key that is not a name", "<< 1 2 >>", false},
+    {"junk before endobj", "(a)b", false},
+    {"two values", "1 2", false},
+    {"unclosed array", "[1 2", false},
+    {"unclosed dictionary", "<</A 1", false},
+    {"stray closer", "]", false},
+    {"braces", "{1}", false},
+    {"NUL between tokens", "[1\0 2]"s, false},
+    {"vertical tab between tokens", "[1\v2]", false},
+    {"stream", "<< /Length 2 >>\nstream\nxx\nendstream", true},
+    {"stream after CR LF", "<</Length 2>>stream\r\nxx\nendstream", true},
+    {"stream data ending in LF", "<</Length 3>>stream\nxx\nendstream", true},
+    {"stream data glued to endstream", "<</Length 2>>stream\nxxendstream", true},
+    {"stream with space before endstream", "<</Length 2>>stream\nxx\n\n  endstream", true},
+    {"empty stream", "<</Length 0>>stream\n\nendstream", true},
+    {"stream after a comment", "<</Length 2>> %c\nstream\nxx\nendstream", true},
+    {"stream keyword ending in CR", "<</Length 2>>stream\rxx\nendstream", false},
+    {"stream keyword followed by a space", "<</Length 2>>stream xx\nendstream", false},
+    {"stream keyword followed by blank line", "<</Length 2>>stream\n\nxx\nendstream", false},
+    {"stream length too short", "<</Length 1>>stream\nxx\nendstream", false},
+    {"stream length past the data", "<</Length 9>>stream\nxx\nendstream", false},
+    {"stream length past the input", "<</Length 99999>>stream\nxx\nendstream", false},
+    {"negative stream length", "<</Length -1>>stream\nxx\nendstream", false},
+    {"real stream length", "<</Length 2.0>>stream\nxx\nendstream", false},
+    {"indirect stream length", "<</Length 9 0 R>>stream\nxx\nendstream", false},
+    {"stream without length", "<<>>stream\nxx\nendstream", false},
+    {"endstream glued to a keyword", "<</Length 2>>stream\nxx\nendstreamx", false},
+    {"stream of an array", "[1]stream\nxx\nendstream", false},
+};
+
+TEST(PlainObjects, ReadEveryValueAsQpdfDoesOrLeaveItToQpdf) {
+  for (const ValueCase& c : kValueCases) {
+    SCOPED_TRACE(c.name);
+    const Written written = with_object(c.body);
+    values::PlainObjectParser parser(written.bytes);
+    const auto parsed = parser.parse(written.offset, {3, 0});
+    EXPECT_EQ(parsed.has_value(), c.parsed);
+    const auto by_qpdf = load(written.bytes, false);
+    EXPECT_EQ(dump(load(written.bytes, true)), dump(by_qpdf));
+    if (parsed && by_qpdf) {
+      ASSERT_NE(by_qpdf->find({3, 0}), nullptr);
+      EXPECT_EQ(dump(*parsed), dump(*by_qpdf->find({3, 0})));
+    }
+  }
+}
+
+TEST(PlainObjects, NestingBeyondTheCeilingIsLeftToQpdf) {
+  for (const std::size_t depth : {values::kMaxPlainDepth, values::kMaxPlainDepth + 1}) {
+    SCOPED_TRACE(depth);
+    const Written written = with_object(std::string(depth, '[') + std::string(depth, ']'));
+    values::PlainObjectParser parser(written.bytes);
+    EXPECT_EQ(parser.parse(written.offset, {3, 0}).has_value(), depth <= values::kMaxPlainDepth);
+    EXPECT_EQ(dump(load(written.bytes, true)), dump(load(written.bytes, false)));
+  }
+}
+
+TEST(PlainObjects, HeaderMustNameTheObjectAtTheOffset) {
+  const Written written = with_object("<< /A [1 2] >>");
+  values::PlainObjectParser parser(written.bytes);
+  EXPECT_TRUE(parser.parse(written.offset, {3, 0}).has_value());
+  EXPECT_FALSE(parser.parse(written.offset, {4, 0}).has_value());
+  EXPECT_FALSE(parser.parse(written.offset, {3, 1}).has_value());
+  EXPECT_FALSE(parser.parse(written.offset + 1, {3, 0}).has_value());
+  EXPECT_FALSE(parser.parse(written.offset - 1, {3, 0}).has_value());
+  EXPECT_FALSE(parser.parse(written.bytes.size(), {3, 0}).has_value());
+}
+
+TEST(PlainObjects, ParserStaysUsableAfterDecliningInsideContainers) {
+  test_pdf::PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("[1 [2 <</A 3 foo >>] 4]");
+  pdf.add("[5 [6]]");
+  const std::string bytes = pdf.build();
+  values::PlainObjectParser parser(bytes);
+  EXPECT_FALSE(parser.parse(bytes.find("2 0 obj"), {2, 0}).has_value());
+  const auto parsed = parser.parse(bytes.find("3 0 obj"), {3, 0});
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(dump(*parsed), "[i5 [i6 ] ]");
+}
+
+TEST(PlainObjects, LargeContainersHoldExactlyTheirValues) {
+  std::string body = "[";
+  for (int i = 0; i < 100000; ++i) body += fmt::format("{} ", i);
+  body += "<< /Last [/a /b] >>]";
+  const Written written = with_object(body);
+  values::PlainObjectParser parser(written.bytes);
+  const auto parsed = parser.parse(written.offset, {3, 0});
+  ASSERT_TRUE(parsed.has_value());
+  const PdfArray& items = *parsed->as_array();
+  ASSERT_EQ(items.size(), 100001u);
+  EXPECT_EQ(items.capacity(), items.size());
+  EXPECT_EQ(items[99999].as_integer(), 99999);
+  EXPECT_EQ(dump(load(written.bytes, true)), dump(load(written.bytes, false)));
+}
+
+// The whole corpus reads the same with and without the reader's own parser, strictly and
+// leniently.
+TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
+  const auto files = test::corpus_pdf_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  for (const auto& path : files) {
+    const std::string bytes = test_pdf::read_file(path);
+    ASSERT_EQ(dump(load(bytes, true)), dump(load(bytes, false))) << path;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::platform

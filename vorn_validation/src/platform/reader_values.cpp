@@ -1,0 +1,415 @@
+#include "platform/reader_values.hpp"
+
+#include <charconv>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "base/pdf_bytes.hpp"
+
+namespace vorn::platform::values {
+namespace {
+
+using syntax::hex_digit_value;
+using syntax::is_digit;
+using syntax::is_pdf_boundary;
+using syntax::is_pdf_regular;
+
+// The open-container stack and value stack outgrow this many entries only for an object of
+// millions of values; the parser then gives their memory back once the object is done.
+constexpr std::size_t kRetainedValues = std::size_t{1} << 16;
+
+constexpr std::uint64_t kMaxReferencedNumber = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint64_t kMaxGeneration = 65535;
+
+class Cursor {
+ public:
+  Cursor(std::string_view input, std::size_t position) : input_(input), pos_(position) {}
+
+  bool at_end() const { return pos_ >= input_.size(); }
+  unsigned char peek(std::size_t ahead = 0) const {
+    return pos_ + ahead < input_.size() ? static_cast<unsigned char>(input_[pos_ + ahead]) : 0;
+  }
+  std::size_t position() const { return pos_; }
+  void seek(std::size_t position) { pos_ = position; }
+  void advance(std::size_t count = 1) { pos_ += count; }
+
+  // Skips white space and comments. False at a NUL or vertical tab between tokens, where qpdf's
+  // notion of white space may differ from the PDF one.
+  bool skip_space() {
+    while (pos_ < input_.size()) {
+      const auto byte = static_cast<unsigned char>(input_[pos_]);
+      if (byte == 0 || byte == 0x0b) return false;
+      if (byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32) {
+        ++pos_;
+      } else if (byte == '%') {
+        while (pos_ < input_.size() && input_[pos_] != '\n' && input_[pos_] != '\r') ++pos_;
+      } else {
+        break;
+      }
+    }
+    return true;
+  }
+
+  // A run of decimal digits (no sign) that ends at a token boundary, as its text.
+  std::optional<std::string_view> unsigned_digits() {
+    const std::size_t start = pos_;
+    while (pos_ < input_.size() && is_digit(static_cast<unsigned char>(input_[pos_]))) ++pos_;
+    if (pos_ == start || !is_pdf_boundary(input_, pos_)) {
+      pos_ = start;
+      return std::nullopt;
+    }
+    return input_.substr(start, pos_ - start);
+  }
+
+  // Whether `word` stands here as a whole token; consumes it when it does.
+  bool keyword(std::string_view word) {
+    if (!syntax::bytes_at(input_, pos_, word) || !is_pdf_boundary(input_, pos_ + word.size()))
+      return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  std::string_view rest() const { return input_.substr(std::min(pos_, input_.size())); }
+
+ private:
+  std::string_view input_;
+  std::size_t pos_;
+};
+
+std::optional<std::int64_t> signed_value(bool negative, std::string_view digits) {
+  const auto magnitude = syntax::decimal_value(digits);
+  if (!magnitude) return std::nullopt;
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (!negative) {
+    if (*magnitude > kMax) return std::nullopt;
+    return static_cast<std::int64_t>(*magnitude);
+  }
+  if (*magnitude > kMax + 1) return std::nullopt;
+  if (*magnitude == kMax + 1) return std::numeric_limits<std::int64_t>::min();
+  return -static_cast<std::int64_t>(*magnitude);
+}
+
+// A number token: an optional sign, digits and at most one point, at least one digit, ending at
+// a token boundary. An unsigned integer followed by another unsigned integer and "R" is a
+// reference.
+std::optional<PdfObject> read_number(Cursor& cursor) {
+  const std::string_view text = cursor.rest();
+  std::size_t length = 0;
+  const bool negative = text[0] == '-';
+  const bool sign = text[0] == '-' || text[0] == '+';
+  if (sign) ++length;
+  const std::size_t digits_start = length;
+  bool point = false;
+  std::size_t digit_count = 0;
+  while (length < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[length]);
+    if (is_digit(byte)) {
+      ++digit_count;
+    } else if (byte == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    ++length;
+  }
+  if (digit_count == 0 || !is_pdf_boundary(text, length)) return std::nullopt;
+  const std::string_view body = text.substr(digits_start, length - digits_start);
+  cursor.advance(length);
+  if (point) {
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != body.data() + body.size()) return std::nullopt;
+    return PdfObject::real(negative ? -value : value);
+  }
+  const auto value = signed_value(negative, body);
+  if (!value) return std::nullopt;
+  if (sign) return PdfObject::integer(*value);
+
+  // An unsigned integer: look for "g R" after it.
+  const std::size_t after = cursor.position();
+  if (!cursor.skip_space()) {
+    cursor.seek(after);
+    return PdfObject::integer(*value);
+  }
+  const auto generation = cursor.unsigned_digits();
+  if (!generation || !cursor.skip_space() || !cursor.keyword("R")) {
+    cursor.seek(after);
+    return PdfObject::integer(*value);
+  }
+  const auto number = syntax::decimal_value(body);
+  const auto gen = syntax::decimal_value(*generation);
+  // qpdf reads object number 0, or a generation beyond 65535, as null, and clamps object numbers
+  // beyond its integer range: such references are left to it.
+  if (!number || !gen || *number == 0 || *number > kMaxReferencedNumber || *gen > kMaxGeneration)
+    return std::nullopt;
+  return PdfObject::reference(
+      PdfObjectId{static_cast<std::uint32_t>(*number), static_cast<std::uint16_t>(*gen)});
+}
+
+// A name token after its slash, with its #xx escapes decoded.
+std::optional<std::string> read_name(Cursor& cursor) {
+  cursor.advance();  // the slash
+  std::string bytes;
+  while (!cursor.at_end() && is_pdf_regular(cursor.peek())) {
+    const unsigned char byte = cursor.peek();
+    if (byte < 0x21 || byte == 0x7f) return std::nullopt;
+    if (byte == '#') {
+      // Past the end `peek` gives NUL, which is no hexadecimal digit.
+      const int high = hex_digit_value(cursor.peek(1));
+      const int low = hex_digit_value(cursor.peek(2));
+      if (high < 0 || low < 0) return std::nullopt;
+      const auto decoded = static_cast<char>(high * 16 + low);
+      if (decoded == 0) return std::nullopt;
+      bytes.push_back(decoded);
+      cursor.advance(3);
+      continue;
+    }
+    bytes.push_back(static_cast<char>(byte));
+    cursor.advance();
+  }
+  return bytes;
+}
+
+// A literal string after its opening parenthesis: escapes decoded, each end of line (CR, LF or
+// CR LF) read as LF, a backslash before an end of line dropped with it.
+std::optional<std::string> read_literal_string(Cursor& cursor) {
+  cursor.advance();  // the parenthesis
+  std::string bytes;
+  int depth = 1;
+  while (!cursor.at_end()) {
+    const unsigned char byte = cursor.peek();
+    cursor.advance();
+    if (byte == '\\') {
+      if (cursor.at_end()) return std::nullopt;
+      const unsigned char escaped = cursor.peek();
+      cursor.advance();
+      switch (escaped) {
+        case 'n': bytes.push_back('\n'); break;
+        case 'r': bytes.push_back('\r'); break;
+        case 't': bytes.push_back('\t'); break;
+        case 'b': bytes.push_back('\b'); break;
+        case 'f': bytes.push_back('\f'); break;
+        case '\r':
+          if (cursor.peek() == '\n' && !cursor.at_end()) cursor.advance();
+          break;
+        case '\n': break;
+        default:
+          if (escaped >= '0' && escaped <= '7') {
+            unsigned value = escaped - '0';
+            for (int more = 0; more < 2 && !cursor.at_end() && cursor.peek() >= '0' &&
+                               cursor.peek() <= '7';
+                 ++more) {
+              value = value * 8 + (cursor.peek() - '0');
+              cursor.advance();
+            }
+            bytes.push_back(static_cast<char>(value & 0xff));
+          } else {
+            bytes.push_back(static_cast<char>(escaped));
+          }
+      }
+    } else if (byte == '(') {
+      ++depth;
+      bytes.push_back('(');
+    } else if (byte == ')') {
+      if (--depth == 0) return bytes;
+      bytes.push_back(')');
+    } else if (byte == '\r') {
+      bytes.push_back('\n');
+      if (!cursor.at_end() && cursor.peek() == '\n') cursor.advance();
+    } else {
+      bytes.push_back(static_cast<char>(byte));
+    }
+  }
+  return std::nullopt;  // unbalanced
+}
+
+// A hexadecimal string after its "<": white space ignored, an odd last digit read as followed
+// by 0.
+std::optional<std::string> read_hex_string(Cursor& cursor) {
+  cursor.advance();  // the angle bracket
+  std::string bytes;
+  int high = -1;
+  while (!cursor.at_end()) {
+    const unsigned char byte = cursor.peek();
+    cursor.advance();
+    if (byte == '>') {
+      if (high >= 0) bytes.push_back(static_cast<char>(high * 16));
+      return bytes;
+    }
+    if (byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32) continue;
+    const int digit = hex_digit_value(byte);
+    if (digit < 0) return std::nullopt;
+    if (high < 0) {
+      high = digit;
+    } else {
+      bytes.push_back(static_cast<char>(high * 16 + digit));
+      high = -1;
+    }
+  }
+  return std::nullopt;
+}
+
+// The data of a stream whose dictionary is `dictionary`, after its "stream" keyword: the
+// keyword's end of line (LF or CR LF) and exactly /Length bytes, a direct integer, followed by
+// "endstream". Any other layout (an indirect or missing length, data that does not end where the
+// length says) is left to qpdf, which repairs or refuses it.
+std::optional<PdfObject> read_stream_data(Cursor& cursor, const PdfDictionary& dictionary) {
+  if (cursor.peek() == '\r' && cursor.peek(1) == '\n') {
+    cursor.advance(2);
+  } else if (cursor.peek() == '\n' && !cursor.at_end()) {
+    cursor.advance(1);
+  } else {
+    return std::nullopt;
+  }
+  const PdfObject* length_entry = dictionary.find("Length");
+  const auto length = length_entry != nullptr ? length_entry->as_integer() : std::nullopt;
+  const std::string_view rest = cursor.rest();
+  if (!length || *length < 0 || static_cast<std::uint64_t>(*length) > rest.size()) {
+    return std::nullopt;
+  }
+  const std::size_t start = cursor.position();
+  const std::string_view data = rest.substr(0, static_cast<std::size_t>(*length));
+  cursor.advance(data.size());
+  if (!cursor.skip_space() || !cursor.keyword("endstream")) return std::nullopt;
+  PdfStream stream;
+  stream.dictionary = dictionary;
+  stream.stored_data = std::make_shared<const std::string>(data);
+  stream.data_offset = start;
+  return PdfObject::stream(std::move(stream));
+}
+
+struct OpenContainer {
+  bool dictionary = false;
+  // Index in the value stack of the container's first item.
+  std::size_t first = 0;
+};
+
+}  // namespace
+
+std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjectId id) {
+  if (offset >= input_.size()) return std::nullopt;
+  Cursor cursor(input_, static_cast<std::size_t>(offset));
+
+  // The header: "n g obj" naming `id`.
+  const auto number = cursor.unsigned_digits();
+  if (!number || syntax::decimal_value(*number) != id.object_number) return std::nullopt;
+  if (!cursor.skip_space()) return std::nullopt;
+  const auto generation = cursor.unsigned_digits();
+  if (!generation || syntax::decimal_value(*generation) != id.generation) return std::nullopt;
+  if (!cursor.skip_space() || !cursor.keyword("obj")) return std::nullopt;
+
+  struct Reset {
+    std::vector<PdfObject>& values;
+    ~Reset() {
+      if (values.capacity() > kRetainedValues) {
+        std::vector<PdfObject>().swap(values);
+      } else {
+        values.clear();
+      }
+    }
+  } reset{values_};
+  values_.clear();
+  std::vector<OpenContainer> open;
+  std::optional<PdfObject> top;
+
+  while (!top) {
+    if (!cursor.skip_space() || cursor.at_end()) return std::nullopt;
+    const unsigned char byte = cursor.peek();
+    const bool in_dictionary = !open.empty() && open.back().dictionary;
+    const bool at_key = in_dictionary && (values_.size() - open.back().first) % 2 == 0;
+    std::optional<PdfObject> value;
+
+    if (at_key && !(byte == '>' && cursor.peek(1) == '>')) {
+      if (byte != '/') return std::nullopt;  // a key that is not a name
+      auto key = read_name(cursor);
+      if (!key) return std::nullopt;
+      values_.push_back(PdfObject::name(std::move(*key)));
+      continue;
+    }
+    switch (byte) {
+      case '[':
+      case '<':
+        if (byte == '<' && cursor.peek(1) != '<') {
+          auto bytes = read_hex_string(cursor);
+          if (!bytes) return std::nullopt;
+          value = PdfObject::string(std::move(*bytes));
+          break;
+        }
+        if (open.size() == kMaxPlainDepth) return std::nullopt;
+        open.push_back({byte == '<', values_.size()});
+        cursor.advance(byte == '<' ? 2 : 1);
+        continue;
+      case ']': {
+        if (open.empty() || open.back().dictionary) return std::nullopt;
+        const std::size_t first = open.back().first;
+        open.pop_back();
+        PdfArray items(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(first)),
+                       std::make_move_iterator(values_.end()));
+        values_.resize(first);
+        cursor.advance();
+        value = PdfObject::array(std::move(items));
+        break;
+      }
+      case '>': {
+        // Only a key position reaches here with ">>": a value position would leave a key alone.
+        if (!at_key || cursor.peek(1) != '>') return std::nullopt;
+        const std::size_t first = open.back().first;
+        open.pop_back();
+        std::vector<PdfDictionary::Entry> entries;
+        entries.reserve((values_.size() - first) / 2);
+        for (std::size_t i = first; i + 1 < values_.size(); i += 2) {
+          entries.push_back({*values_[i].as_name(), std::move(values_[i + 1])});
+        }
+        values_.resize(first);
+        cursor.advance(2);
+        value = PdfObject::dictionary(PdfDictionary::from_entries(std::move(entries)));
+        break;
+      }
+      case '(': {
+        auto bytes = read_literal_string(cursor);
+        if (!bytes) return std::nullopt;
+        value = PdfObject::string(std::move(*bytes));
+        break;
+      }
+      case '/': {
+        auto name = read_name(cursor);
+        if (!name) return std::nullopt;
+        value = PdfObject::name(std::move(*name));
+        break;
+      }
+      default:
+        if (is_digit(byte) || byte == '+' || byte == '-' || byte == '.') {
+          value = read_number(cursor);
+          if (!value) return std::nullopt;
+        } else if (cursor.keyword("true")) {
+          value = PdfObject::boolean(true);
+        } else if (cursor.keyword("false")) {
+          value = PdfObject::boolean(false);
+        } else if (cursor.keyword("null")) {
+          value = PdfObject::null();
+        } else {
+          return std::nullopt;  // ) { } or a keyword qpdf would read as a string
+        }
+    }
+    if (open.empty()) {
+      top = std::move(value);
+    } else {
+      values_.push_back(std::move(*value));
+    }
+  }
+
+  if (!cursor.skip_space()) return std::nullopt;
+  if (top->as_dictionary() != nullptr && cursor.keyword("stream")) {
+    auto stream = read_stream_data(cursor, *top->as_dictionary());
+    if (!stream) return std::nullopt;
+    top = std::move(stream);
+    if (!cursor.skip_space()) return std::nullopt;
+  }
+  if (!cursor.keyword("endobj")) return std::nullopt;
+  return top;
+}
+
+}  // namespace vorn::platform::values

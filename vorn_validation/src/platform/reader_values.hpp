@@ -1,0 +1,56 @@
+#pragma once
+
+// Plain indirect objects read straight from the input.
+//
+// qpdf keeps a few hundred bytes of bookkeeping for every value it parses and every object it
+// has read, so a file of millions of small values would make a load many times the size of its
+// input. The reader parses the objects that need nothing of qpdf itself with this parser: the
+// objects written at a file position in a document that is not encrypted, streams among them
+// when their /Length is a direct integer. Everything else (objects inside object streams,
+// decryption, lengths held elsewhere, damaged syntax) is qpdf's.
+//
+// The parser is exact or declines: it accepts only text whose reading by qpdf it reproduces value
+// for value, and gives nothing for everything else: an unknown keyword or bare "R", a name with a
+// bad or NUL "#" escape or a control byte, an integer beyond 64 bits, a number glued to the next
+// token, a reference qpdf would turn into null or clamp, a dictionary key that is not a name or a
+// key without a value, an unbalanced string, a byte outside the hexadecimal digits in a
+// hexadecimal string, NUL or vertical tab outside strings, anything but "endobj" after the value
+// (or after a stream's "endstream"), a stream whose data does not end where a direct /Length says
+// or whose "stream" keyword is not followed by LF or CR LF, nesting deeper than `kMaxPlainDepth`. The caller hands exactly those
+// objects to qpdf, whose reading reports what is wrong with them.
+//
+// Work and memory are linear in the object's text: one pass, an explicit stack of open
+// containers, and every finished array or dictionary allocated once at its exact size.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/object_id.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn::platform::values {
+
+// The deepest nesting of arrays and dictionaries the parser reads itself; qpdf refuses values
+// nested beyond 500 levels, and the deeper ones are left to it so that its refusal stands.
+inline constexpr std::size_t kMaxPlainDepth = 400;
+
+class PlainObjectParser {
+ public:
+  // `input`: the whole loaded input, which must outlive the parser.
+  explicit PlainObjectParser(std::string_view input) : input_(input) {}
+
+  // The value of the indirect object `id` whose header "n g obj" starts exactly at `offset`,
+  // or nothing when the parser declines (see above) or the header is not `id`'s.
+  std::optional<PdfObject> parse(std::uint64_t offset, PdfObjectId id);
+
+ private:
+  std::string_view input_;
+  // Finished values of the open containers, in written order; dictionary keys are kept here as
+  // names before their values. Reused from object to object.
+  std::vector<PdfObject> values_;
+};
+
+}  // namespace vorn::platform::values
