@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "document/limits.hpp"
+#include "document/object_limits.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
 #include "fuzz_support.hpp"
@@ -44,17 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every value in sequence, as the parser reads them, and its skimmed twin must agree.
   vorn::RawParser parser(bytes, 0, limits.max_reference_depth, limits.max_object_count);
   vorn::RawParser skimmer(bytes, 0, limits.max_reference_depth, limits.max_object_count);
+  vorn::RawParser judge(bytes, 0, limits.max_reference_depth, limits.max_object_count);
   for (int i = 0; i < 64 && parser.position < bytes.size(); ++i) {
     const auto value = parser.parse_value(0);
     const auto sketch = skimmer.skim_value(0, {"Length"});
+    const auto findings = vorn::syntax::judge_raw_value(judge);
     if (value.has_value() != sketch.has_value() || parser.position != skimmer.position ||
         parser.nodes != skimmer.nodes)
+      __builtin_trap();
+    if (value.has_value() != findings.has_value() || parser.position != judge.position ||
+        parser.nodes != judge.nodes)
       __builtin_trap();
     if (value) {
       const vorn::RawValue copy = *value;
       if (!(copy == *value) || copy.kind() != sketch->kind) __builtin_trap();
     }
-    if (parser.position == skimmer.position && !value) ++parser.position, ++skimmer.position;
+    if (parser.position == skimmer.position && !value)
+      ++parser.position, ++skimmer.position, ++judge.position;
   }
 
   const auto index = vorn::syntax::scan_raw_index(bytes, limits);

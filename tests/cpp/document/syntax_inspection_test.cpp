@@ -420,11 +420,32 @@ TEST(ObjectLimits, RawDictionaryIsJudgedByItsEffectiveEntries) {
   std::string text = dictionary_of(4096, false);
   text.insert(text.size() - 2, "/K0 null ");
   RawParser parser(text, 0, 256, 1000000);
-  const auto value = parser.parse_value(0);
-  ASSERT_TRUE(value);
+  const auto findings = judge_raw_value(parser);
+  ASSERT_TRUE(findings);
   SyntaxSummary summary;
-  collect_value_findings(*value, kFive, summary);
+  collect_value_findings(*findings, kFive, summary);
   EXPECT_TRUE(summary.object_limits.oversized_dictionaries.empty());
+}
+
+TEST(ObjectLimits, ValuesOfARepeatedKeyCountOnlyWhenTheyAreTheLast) {
+  struct Case {
+    const char* text;
+    std::size_t out_of_range;  // integers outside the 32-bit range found
+  };
+  for (const auto& c : {
+           Case{"<< /A 4294967296 /A 1 >>", 0},
+           Case{"<< /A 1 /A 4294967296 >>", 1},
+           Case{"<< /A << /B 4294967296 /C [4294967296] >> /Z 4294967296 /A 1 >>", 1},
+           Case{"[<< /A 4294967296 /A 2 >> 3000000000 << /B << /C 5000000000 >> >>]", 2},
+           Case{"<< /A#41 4294967296 /AA 1 >>", 0},
+       }) {
+    RawParser parser(std::string_view(c.text), 0, 256, 1000);
+    const auto findings = judge_raw_value(parser);
+    ASSERT_TRUE(findings) << c.text;
+    SyntaxSummary summary;
+    collect_value_findings(*findings, kFive, summary);
+    EXPECT_EQ(summary.object_limits.out_of_range_integers.size(), c.out_of_range) << c.text;
+  }
 }
 
 TEST(ObjectLimits, HexadecimalStringFlags) {
@@ -436,10 +457,10 @@ TEST(ObjectLimits, HexadecimalStringFlags) {
   for (const auto& c : {Case{"<ABCD>", false, false}, Case{"<AB C>", true, false},
                         Case{"<AZ>", false, true}, Case{"[<A> (x) <0G1>]", true, true}}) {
     RawParser parser(c.text, 0, 256, 1000);
-    const auto value = parser.parse_value(0);
-    ASSERT_TRUE(value) << c.text;
+    const auto findings = judge_raw_value(parser);
+    ASSERT_TRUE(findings) << c.text;
     SyntaxSummary summary;
-    collect_value_findings(*value, kFive, summary);
+    collect_value_findings(*findings, kFive, summary);
     EXPECT_EQ(summary.has_odd_hex_string, c.odd) << c.text;
     EXPECT_EQ(summary.has_non_hex_character, c.non_hex) << c.text;
   }
@@ -449,10 +470,10 @@ TEST(ObjectLimits, DeepNestingWithUnlimitedLimitsDoesNotExhaustTheStack) {
   constexpr int kDepth = 300000;
   const std::string text = std::string(kDepth, '[') + "2147483648" + std::string(kDepth, ']');
   RawParser parser(text, 0, kUnlimited, kUnlimited);
-  const auto value = parser.parse_value(0);
-  ASSERT_TRUE(value);
+  const auto findings = judge_raw_value(parser);
+  ASSERT_TRUE(findings);
   SyntaxSummary summary;
-  collect_value_findings(*value, kFive, summary);
+  collect_value_findings(*findings, kFive, summary);
   EXPECT_EQ(summary.object_limits.out_of_range_integers, std::vector<PdfObjectId>{kFive});
 }
 

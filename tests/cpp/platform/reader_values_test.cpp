@@ -58,14 +58,14 @@ std::string dump(const std::expected<ReaderDocument, ReaderError>& document) {
   }
   std::string out;
   for (const auto& entry : document->objects())
-    out += fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation,
-                       dump(entry.object));
+    out +=
+        fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation, dump(entry.object));
   out += "trailer " + dump(PdfObject::dictionary(document->trailer()));
   return out;
 }
 
 std::expected<ReaderDocument, ReaderError> load(const std::string& bytes, bool plain,
-                                               bool strict = true) {
+                                                bool strict = true) {
   ReaderLoadOptions options;
   options.strict = strict;
   options.parse_plain_objects = plain;
@@ -257,6 +257,102 @@ TEST(PlainObjects, LargeContainersHoldExactlyTheirValues) {
   EXPECT_EQ(items.capacity(), items.size());
   EXPECT_EQ(items[99999].as_integer(), 99999);
   EXPECT_EQ(dump(load(written.bytes, true)), dump(load(written.bytes, false)));
+}
+
+// Objects the parser declines, streams with indirect lengths and objects inside an object
+// stream are read by qpdf after the plain ones, each in its place.
+TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
+  test_pdf::PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add("<< /Length 4 0 R >>\nstream\nabcde\nendstream");
+  pdf.add("5");
+  pdf.add("[1 0 R foo]");  // qpdf reads the keyword as a string, with a warning
+  pdf.add("<< /A (plain) >>");
+  const std::string bytes = pdf.build();
+  for (const bool strict : {true, false}) {
+    const auto plain = load(bytes, true, strict);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(dump(plain), dump(load(bytes, false, strict)));
+    EXPECT_EQ(plain->objects().size(), 6u);
+    EXPECT_EQ(plain->find({3, 0})->as_stream()->data(), "abcde");
+    EXPECT_EQ(*(*plain->find({5, 0})->as_array())[1].as_string(), "foo");
+  }
+}
+
+TEST(PlainObjects, ObjectStreamsAreReadByQpdf) {
+  const test_pdf::TempDir dir;
+  const auto source = (dir.path() / "source.pdf").string();
+  const auto target = (dir.path() / "target.pdf").string();
+  test_pdf::PdfBytes pdf;
+  // qpdf only moves objects something refers to into object streams.
+  std::string extra;
+  for (int i = 0; i < 20; ++i) extra += fmt::format("{} 0 R ", i + 3);
+  pdf.add("<< /Type /Catalog /Pages 2 0 R /Extra [" + extra + "] >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  for (int i = 0; i < 20; ++i) pdf.add(fmt::format("<< /N {} /S (s{}) >>", i, i));
+  pdf.add("<< /Length 5 >>\nstream\nabcde\nendstream");
+  test_pdf::write_file(source, pdf.build());
+  if (!test_pdf::run_qpdf("--object-streams=generate --preserve-unreferenced " + source + " " +
+                          target))
+    GTEST_SKIP() << "the qpdf command line is not available";
+  const std::string bytes = test_pdf::read_file(target);
+  const auto plain = load(bytes, true);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(dump(plain), dump(load(bytes, false)));
+  // qpdf renumbers the objects it writes: the twenty dictionaries are found by their content.
+  int compressed = 0;
+  for (const XrefEntry& entry : plain->xref_entries()) {
+    if (entry.kind != XrefEntry::Kind::Compressed) continue;
+    const PdfObject* object = plain->find(entry.id);
+    ASSERT_NE(object, nullptr);
+    const PdfDictionary* dictionary = object->as_dictionary();
+    if (dictionary == nullptr || dictionary->find("N") == nullptr) continue;
+    const auto n = dictionary->find("N")->as_integer();
+    ASSERT_TRUE(n.has_value());
+    EXPECT_EQ(*dictionary->find("S")->as_string(), fmt::format("s{}", *n));
+    ++compressed;
+  }
+  EXPECT_EQ(compressed, 20);
+}
+
+TEST(PlainObjects, SameValueComparesWholeValues) {
+  const auto dictionary = [](std::string key, PdfObject value) {
+    PdfDictionary d;
+    d.set(std::move(key), std::move(value));
+    return PdfObject::dictionary(std::move(d));
+  };
+  const auto stream = [](std::string data, std::uint64_t offset) {
+    PdfStream s;
+    s.stored_data = std::make_shared<const std::string>(std::move(data));
+    s.data_offset = offset;
+    return PdfObject::stream(std::move(s));
+  };
+  struct Case {
+    const char* name;
+    PdfObject a;
+    PdfObject b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"integers", PdfObject::integer(1), PdfObject::integer(1), true},
+      {"integer and real", PdfObject::integer(1), PdfObject::real(1), false},
+      {"signed zeros", PdfObject::real(0.0), PdfObject::real(-0.0), false},
+      {"name and string", PdfObject::name("a"), PdfObject::string("a"), false},
+      {"references", PdfObject::reference({1, 0}), PdfObject::reference({1, 1}), false},
+      {"nested arrays", PdfObject::array({PdfObject::array({PdfObject::null()})}),
+       PdfObject::array({PdfObject::array({PdfObject::null()})}), true},
+      {"array lengths", PdfObject::array({PdfObject::null()}), PdfObject::array({}), false},
+      {"deep difference", PdfObject::array({dictionary("K", PdfObject::integer(1))}),
+       PdfObject::array({dictionary("K", PdfObject::integer(2))}), false},
+      {"keys", dictionary("K", PdfObject::null()), dictionary("L", PdfObject::null()), false},
+      {"stream data", stream("ab", 5), stream("ab", 5), true},
+      {"stream offsets", stream("ab", 5), stream("ab", 6), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_value(c.a, c.b), c.same) << c.name;
+    EXPECT_EQ(same_value(c.b, c.a), c.same) << c.name;
+  }
 }
 
 // The whole corpus reads the same with and without the reader's own parser, strictly and

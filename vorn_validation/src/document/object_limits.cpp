@@ -21,77 +21,94 @@ void record_name_length(ObjectLimitsSummary& summary, PdfObjectId id, std::uint6
   if (length > object_limits::kMaxNameLength) summary.overlong_names.push_back(id);
 }
 
-// The effective entries of a raw dictionary: the last value of each key, in ascending key
-// byte order.
-std::vector<const RawValue*> effective_values(const RawValue::Dictionary& dictionary) {
-  std::vector<std::pair<std::string_view, std::size_t>> keys;
-  keys.reserve(dictionary.size());
-  for (std::size_t i = 0; i < dictionary.size(); ++i) keys.emplace_back(dictionary[i].first, i);
-  // Ascending key, and for equal keys ascending written position, so the last of a run wins.
-  std::sort(keys.begin(), keys.end());
-  std::vector<const RawValue*> values;
-  values.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i + 1 < keys.size() && keys[i + 1].first == keys[i].first) continue;
-    values.push_back(&dictionary[keys[i].second].second);
+// The slots of the raw findings: one per list of the summary, and the two hexadecimal flags.
+enum Slot : std::size_t {
+  kOutOfRangeIntegers,
+  kOutOfRangeReals,
+  kOutOfRangeRealsPdfa2,
+  kUnderflowRealsPdfa2,
+  kOverlongStrings,
+  kOverlongStringsPdfa2,
+  kOverlongNames,
+  kOversizedArrays,
+  kOversizedDictionaries,
+  kOddHexStrings,
+  kNonHexCharacters,
+};
+static_assert(kNonHexCharacters < RawFindings::kSlots);
+
+void judge_scalar(const RawValue& value, RawFindings& findings) {
+  auto& counts = findings.counts;
+  switch (value.kind()) {
+    case RawValue::Kind::Integer:
+      if (integer_out_of_range(*value.get<RawInteger>())) ++counts[kOutOfRangeIntegers];
+      break;
+    case RawValue::Kind::Real: {
+      const auto verdict = object_limits::judge_real(*value.get<double>());
+      counts[kOutOfRangeReals] += verdict.out_of_range ? 1 : 0;
+      counts[kOutOfRangeRealsPdfa2] += verdict.out_of_range_pdfa_2 ? 1 : 0;
+      counts[kUnderflowRealsPdfa2] += verdict.underflow_pdfa_2 ? 1 : 0;
+      break;
+    }
+    case RawValue::Kind::Name:
+      if (value.get<RawValue::Name>()->bytes.size() > object_limits::kMaxNameLength)
+        ++counts[kOverlongNames];
+      break;
+    case RawValue::Kind::String: {
+      const auto& string = *value.get<RawValue::String>();
+      const auto verdict = object_limits::judge_string_length(string.decoded_length);
+      counts[kOverlongStrings] += verdict.overlong ? 1 : 0;
+      counts[kOverlongStringsPdfa2] += verdict.overlong_pdfa_2 ? 1 : 0;
+      if (string.is_hex) {
+        if (string.hex_count % 2 != 0) ++counts[kOddHexStrings];
+        if (!string.contains_only_hex) ++counts[kNonHexCharacters];
+      }
+      break;
+    }
+    case RawValue::Kind::Other:
+      // An integer too large to hold is out of range all the more.
+      if (value.get<RawValue::Other>()->integer_too_large) ++counts[kOutOfRangeIntegers];
+      break;
+    case RawValue::Kind::Array:
+    case RawValue::Kind::Dictionary:
+    case RawValue::Kind::Null:
+    case RawValue::Kind::Boolean:
+    case RawValue::Kind::Reference: break;
   }
-  return values;
 }
+
+void judge_container(RawValue::Kind kind, std::uint64_t size, RawFindings& findings) {
+  if (kind == RawValue::Kind::Array && size > object_limits::kMaxArrayLength)
+    ++findings.counts[kOversizedArrays];
+  if (kind == RawValue::Kind::Dictionary && size > object_limits::kMaxDictionaryEntries)
+    ++findings.counts[kOversizedDictionaries];
+}
+
+constexpr RawJudge kLimitsJudge{judge_scalar, judge_container};
 
 }  // namespace
 
-void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary) {
+std::optional<RawFindings> judge_raw_value(RawParser& parser) {
+  return parser.judge_value(0, kLimitsJudge);
+}
+
+void collect_value_findings(const RawFindings& findings, PdfObjectId id, SyntaxSummary& summary) {
   auto& limits = summary.object_limits;
-  std::vector<const RawValue*> stack{&value};
-  while (!stack.empty()) {
-    const RawValue* current = stack.back();
-    stack.pop_back();
-    switch (current->kind()) {
-      case RawValue::Kind::Integer:
-        if (integer_out_of_range(*current->get<RawInteger>()))
-          limits.out_of_range_integers.push_back(id);
-        break;
-      case RawValue::Kind::Real:
-        object_limits::record_real(limits, id, *current->get<double>());
-        break;
-      case RawValue::Kind::Name:
-        record_name_length(limits, id, current->get<RawValue::Name>()->bytes.size());
-        break;
-      case RawValue::Kind::String: {
-        const auto& string = *current->get<RawValue::String>();
-        object_limits::record_string_length(limits, id, string.decoded_length);
-        if (string.is_hex) {
-          if (string.hex_count % 2 != 0) summary.has_odd_hex_string = true;
-          if (!string.contains_only_hex) summary.has_non_hex_character = true;
-        }
-        break;
-      }
-      case RawValue::Kind::Array: {
-        const auto& array = *current->get<RawValue::Array>();
-        if (array.size() > object_limits::kMaxArrayLength) limits.oversized_arrays.push_back(id);
-        for (auto it = array.rbegin(); it != array.rend(); ++it) stack.push_back(&*it);
-        break;
-      }
-      case RawValue::Kind::Dictionary: {
-        const auto values = effective_values(*current->get<RawValue::Dictionary>());
-        const auto non_null = std::count_if(values.begin(), values.end(), [](const RawValue* v) {
-          return v->kind() != RawValue::Kind::Null;
-        });
-        if (static_cast<std::uint64_t>(non_null) > object_limits::kMaxDictionaryEntries)
-          limits.oversized_dictionaries.push_back(id);
-        for (auto it = values.rbegin(); it != values.rend(); ++it) stack.push_back(*it);
-        break;
-      }
-      case RawValue::Kind::Other:
-        // An integer too large to hold is out of range all the more.
-        if (current->get<RawValue::Other>()->integer_too_large)
-          limits.out_of_range_integers.push_back(id);
-        break;
-      case RawValue::Kind::Null:
-      case RawValue::Kind::Boolean:
-      case RawValue::Kind::Reference: break;
-    }
-  }
+  const std::pair<Slot, std::vector<PdfObjectId>*> lists[] = {
+      {kOutOfRangeIntegers, &limits.out_of_range_integers},
+      {kOutOfRangeReals, &limits.out_of_range_reals},
+      {kOutOfRangeRealsPdfa2, &limits.out_of_range_reals_pdfa_2},
+      {kUnderflowRealsPdfa2, &limits.underflow_reals_pdfa_2},
+      {kOverlongStrings, &limits.overlong_strings},
+      {kOverlongStringsPdfa2, &limits.overlong_strings_pdfa_2},
+      {kOverlongNames, &limits.overlong_names},
+      {kOversizedArrays, &limits.oversized_arrays},
+      {kOversizedDictionaries, &limits.oversized_dictionaries},
+  };
+  // One entry per finding: the lists say how often each limit is broken, all under `id`.
+  for (const auto& [slot, list] : lists) list->insert(list->end(), findings.counts[slot], id);
+  if (findings.counts[kOddHexStrings] != 0) summary.has_odd_hex_string = true;
+  if (findings.counts[kNonHexCharacters] != 0) summary.has_non_hex_character = true;
 }
 
 namespace {

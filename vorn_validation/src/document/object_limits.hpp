@@ -1,9 +1,11 @@
 #pragma once
 
-// The implementation-limit walks over one value: the raw walk over a value parsed from the
-// input bytes, and the reader walk over a value of the loaded document (used for objects the
-// raw walk did not reach, such as those stored inside object streams). Both walks keep their
-// own stack, so the nesting of a value never deepens the call stack.
+// The implementation-limit checks of one value: the raw judgement of a value read from the input
+// bytes (judged while it is read, never built), and the reader walk over a value of the loaded
+// document (used for objects the raw judgement did not reach, such as those stored inside object
+// streams). Both keep their own stack, so the nesting of a value never deepens the call stack.
+
+#include <optional>
 
 #include "base/object_id.hpp"
 #include "document/syntax_parser.hpp"
@@ -12,11 +14,16 @@
 
 namespace vorn::syntax {
 
-// Adds the findings of `value` and of everything nested in it, reported under `id`: integers
-// outside the signed 32-bit range, reals outside the PDF/A ranges, overlong strings and names,
-// oversized arrays and dictionaries (a dictionary is judged by its effective entries: the last
-// value of a repeated key, keys in ascending byte order), and the two hexadecimal-string flags.
-void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary);
+// Reads the value at the parser's position exactly as `RawParser::parse_value(0)` would, without
+// building it, and gives the findings of it and of everything nested in it: integers outside the
+// signed 32-bit range, reals outside the PDF/A ranges, overlong strings and names, oversized
+// arrays and dictionaries (a dictionary is judged by its effective entries: the last value of a
+// repeated key), and the two hexadecimal-string flags. Nothing when `parse_value` would give
+// nothing.
+std::optional<RawFindings> judge_raw_value(RawParser& parser);
+
+// Adds `findings` to the summary, each finding once under `id`.
+void collect_value_findings(const RawFindings& findings, PdfObjectId id, SyntaxSummary& summary);
 
 // The same limits over a reader object. References are not followed; the hexadecimal flags are
 // not touched. A dictionary (or a stream's dictionary) reports its own size finding after the

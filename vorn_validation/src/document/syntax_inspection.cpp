@@ -42,11 +42,11 @@ void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjec
   if (!read_indirect_object_header(parser, parser.position))
     summary.has_invalid_indirect_object_syntax = true;
 
-  std::optional<RawValue> value;
+  std::optional<RawFindings> findings;
   if (parse_budget > 0) {
     parser.skip_space_and_comments();
     const auto start = parser.position;
-    value = parser.parse_value(0);
+    findings = judge_raw_value(parser);
     const auto spent = parser.position > start ? parser.position - start : 0;
     parse_budget = parse_budget > spent ? parse_budget - spent : 0;
   }
@@ -59,7 +59,7 @@ void inspect_unindexed_object(const platform::ReaderDocument& document, PdfObjec
   const auto endobj = raw_scan.keyword_positions.next_endobj(search_from);
   if (!endobj || !endobj_well_spaced(bytes, *endobj))
     summary.has_invalid_indirect_object_syntax = true;
-  if (value) collect_value_findings(*value, id, summary);
+  if (findings) collect_value_findings(*findings, id, summary);
 }
 
 }  // namespace
@@ -181,8 +181,10 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
       if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))
         summary.has_invalid_indirect_object_syntax = true;
       if (record->value_kind) {
-        if (const auto value = raw_scan.object_value(bytes, position, limits))
-          collect_value_findings(*value, entry.id, summary);
+        if (auto parser = raw_scan.object_parser(bytes, position, limits)) {
+          if (const auto findings = judge_raw_value(*parser))
+            collect_value_findings(*findings, entry.id, summary);
+        }
       }
     } else {
       inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, positions,
@@ -203,8 +205,10 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     if (!revision.spacing_compliant) summary.has_invalid_xref_subsection_spacing = true;
     if (!revision.eol_compliant) summary.has_invalid_xref_eol = true;
     if (revision.trailer_kind) {
-      if (const auto trailer = revision.trailer(bytes, limits))
-        collect_value_findings(*trailer, PdfObjectId{}, summary);
+      if (auto parser = revision.trailer_parser(bytes, limits)) {
+        if (const auto findings = judge_raw_value(*parser))
+          collect_value_findings(*findings, PdfObjectId{}, summary);
+      }
     }
   }
   return summary;

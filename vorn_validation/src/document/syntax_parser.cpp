@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/saturating.hpp"
+
 namespace vorn {
 
 namespace {
@@ -370,6 +372,43 @@ struct BuildFrame : SkimFrame {
   std::string key;
 };
 
+constexpr std::size_t kNoFindings = static_cast<std::size_t>(-1);
+
+// An entry of a dictionary being judged: its key, whether its value is null, and where the
+// findings of its value are kept (`kNoFindings` when there are none).
+struct JudgedEntry {
+  std::string key;
+  bool null = false;
+  std::size_t findings = kNoFindings;
+};
+
+struct JudgeFrame : SkimFrame {
+  RawFindings items;  // of an array
+  std::uint64_t count = 0;
+  std::vector<JudgedEntry> entries;
+  std::string key;
+};
+
+// The findings of a dictionary from its entries in written order: the effective entries are the
+// last of each key.
+RawFindings dictionary_findings(std::vector<JudgedEntry>& entries,
+                                const std::vector<RawFindings>& kept, const RawJudge& judge) {
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].key < entries[b].key; });
+  RawFindings findings;
+  std::uint64_t non_null = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() && entries[order[i + 1]].key == entries[order[i]].key) continue;
+    const JudgedEntry& entry = entries[order[i]];
+    if (!entry.null) ++non_null;
+    if (entry.findings != kNoFindings) findings.add(kept[entry.findings]);
+  }
+  judge.container(RawValue::Kind::Dictionary, non_null, findings);
+  return findings;
+}
+
 }  // namespace
 
 namespace {
@@ -380,14 +419,34 @@ enum class ValueStep : std::uint8_t { Failed, Completed, Opened };
 
 }  // namespace
 
-template <bool Build>
+bool RawFindings::any() const {
+  for (const auto count : counts)
+    if (count != 0) return true;
+  return false;
+}
+
+void RawFindings::add(const RawFindings& other) {
+  for (std::size_t i = 0; i < kSlots; ++i) counts[i] = saturating_add(counts[i], other.counts[i]);
+}
+
+template <RawParser::TreeMode Mode>
 std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening opening,
                                               const std::vector<std::string_view>* keys,
-                                              RawValueSketch* sketch) {
-  using Frame = std::conditional_t<Build, BuildFrame, SkimFrame>;
+                                              RawValueSketch* sketch, const RawJudge* judge,
+                                              RawFindings* findings) {
+  constexpr bool Build = Mode == TreeMode::Build;
+  constexpr bool Judge = Mode == TreeMode::Judge;
+  // Scalars are read whole to be built or judged; a skim only steps over them.
+  constexpr bool ReadScalars = Build || Judge;
+  using Frame =
+      std::conditional_t<Build, BuildFrame, std::conditional_t<Judge, JudgeFrame, SkimFrame>>;
   std::vector<Frame> stack;
   std::optional<RawValue> value;  // the value just completed
   RawValue::Kind kind = RawValue::Kind::Null;
+  // Judging: the findings of the value just completed, and those of dictionary entries whose
+  // dictionary is still open.
+  RawFindings judged;
+  std::vector<RawFindings> kept;
 
   const auto open = [&](bool dictionary, std::uint64_t child_depth) {
     if (stack.empty() && sketch != nullptr)
@@ -412,7 +471,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
     std::optional<RawValue> scalar;
     switch (byte) {
       case '/':
-        if constexpr (!Build) {
+        if constexpr (!ReadScalars) {
           // A name always succeeds and ends at the next boundary, whatever its # escapes.
           ++position;
           while (!syntax::is_pdf_boundary(bytes, position)) ++position;
@@ -453,6 +512,10 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
     if (stack.empty() && sketch != nullptr) sketch->kind = scalar->kind();
     kind = scalar->kind();
     if constexpr (Build) value = std::move(*scalar);
+    if constexpr (Judge) {
+      judged = RawFindings{};
+      judge->scalar(*scalar, judged);
+    }
     return ValueStep::Completed;
   };
 
@@ -475,14 +538,27 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
       // Hand the completed value to its container.
       if (stack.empty()) {
         if constexpr (Build) return value;
+        if constexpr (Judge) *findings = judged;
         return RawValue{};
       }
       Frame& top = stack.back();
       if (top.dictionary) {
         if constexpr (Build) top.entries.emplace_back(std::move(top.key), std::move(*value));
+        if constexpr (Judge) {
+          std::size_t slot = kNoFindings;
+          if (judged.any()) {
+            slot = kept.size();
+            kept.push_back(judged);
+          }
+          top.entries.push_back({std::move(top.key), kind == RawValue::Kind::Null, slot});
+        }
       } else {
         if (kind == RawValue::Kind::Other && last_other_empty_) return std::nullopt;
         if constexpr (Build) top.array.push_back(std::move(*value));
+        if constexpr (Judge) {
+          top.items.add(judged);
+          ++top.count;
+        }
       }
       value.reset();
     }
@@ -495,7 +571,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
         position += 2;
         closed = true;
       } else {
-        if constexpr (Build) {
+        if constexpr (ReadScalars) {
           auto key = parse_name();
           if (!key) return std::nullopt;
           top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
@@ -539,6 +615,19 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
           value = RawValue(std::move(top.array));
         }
       }
+      if constexpr (Judge) {
+        if (top.dictionary) {
+          judged = dictionary_findings(top.entries, kept, *judge);
+          // The entries' findings were the last ones kept: they are summed now.
+          std::size_t first = kept.size();
+          for (const auto& entry : top.entries)
+            if (entry.findings != kNoFindings) first = std::min(first, entry.findings);
+          kept.resize(first);
+        } else {
+          judged = top.items;
+          judge->container(RawValue::Kind::Array, top.count, judged);
+        }
+      }
       stack.pop_back();
       state = ValueStep::Completed;
     }
@@ -546,25 +635,32 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
 }
 
 std::optional<RawValue> RawParser::parse_value(std::uint64_t depth) {
-  return parse_tree<true>(depth, Opening::AnyValue, nullptr, nullptr);
+  return parse_tree<TreeMode::Build>(depth, Opening::AnyValue, nullptr, nullptr);
 }
 
 std::optional<RawValue> RawParser::parse_array(std::uint64_t depth) {
-  return parse_tree<true>(depth, Opening::Array, nullptr, nullptr);
+  return parse_tree<TreeMode::Build>(depth, Opening::Array, nullptr, nullptr);
 }
 
 std::optional<RawValue> RawParser::parse_dictionary(std::uint64_t depth) {
-  return parse_tree<true>(depth, Opening::Dictionary, nullptr, nullptr);
+  return parse_tree<TreeMode::Build>(depth, Opening::Dictionary, nullptr, nullptr);
 }
 
 std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth,
                                                     const std::vector<std::string_view>& keys) {
   RawValueSketch sketch;
   sketch.entry_starts.assign(keys.size(), std::nullopt);
-  if (!parse_tree<false>(depth, Opening::AnyValue, &keys, &sketch)) return std::nullopt;
+  if (!parse_tree<TreeMode::Skim>(depth, Opening::AnyValue, &keys, &sketch)) return std::nullopt;
   if (sketch.kind != RawValue::Kind::Dictionary)
     sketch.entry_starts.assign(keys.size(), std::nullopt);
   return sketch;
+}
+
+std::optional<RawFindings> RawParser::judge_value(std::uint64_t depth, const RawJudge& judge) {
+  RawFindings findings;
+  if (!parse_tree<TreeMode::Judge>(depth, Opening::AnyValue, nullptr, nullptr, &judge, &findings))
+    return std::nullopt;
+  return findings;
 }
 
 RawObjectHeader RawParser::read_object_header(bool skip_leading) {

@@ -5,6 +5,7 @@
 // Parsing, copying and destroying values use explicit stacks, so no input can exhaust the
 // call stack whatever the limits.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -150,6 +151,26 @@ struct RawValueSketch {
   std::vector<std::optional<std::uint64_t>> entry_starts;
 };
 
+// Counts of what a judge found in one value and everything nested in it, by slot; what a slot
+// means is the judge's (see `RawParser::judge_value`).
+struct RawFindings {
+  static constexpr std::size_t kSlots = 12;
+  std::array<std::uint64_t, kSlots> counts{};
+
+  bool any() const;
+  void add(const RawFindings& other);
+};
+
+// How `RawParser::judge_value` judges a value: what each scalar contributes, and what a finished
+// container adds to the findings of its items, which are already summed into `findings`. `size`
+// is an array's length, or for a dictionary the number of its effective entries (the last value
+// of each key) whose value is not null. Only the effective entries of a dictionary count: the
+// findings of a value given under a key that is given again later are dropped.
+struct RawJudge {
+  void (*scalar)(const RawValue& value, RawFindings& findings) = nullptr;
+  void (*container)(RawValue::Kind kind, std::uint64_t size, RawFindings& findings) = nullptr;
+};
+
 class RawParser {
  public:
   RawParser(std::string_view bytes, std::uint64_t position, std::uint64_t maximum_depth,
@@ -169,6 +190,10 @@ class RawParser {
   // For a top-level dictionary it records where the last entry of each of `keys` begins.
   std::optional<RawValueSketch> skim_value(std::uint64_t depth,
                                            const std::vector<std::string_view>& keys = {});
+  // Exactly what `parse_value` accepts, counts and consumes, judged by `judge` while it is
+  // read: only scalars and the keys of the open dictionaries are held, never the value, so the
+  // memory is that of the nesting and of the dictionaries' keys, not of the value.
+  std::optional<RawFindings> judge_value(std::uint64_t depth, const RawJudge& judge);
 
   std::optional<RawValue> parse_name();
   std::optional<RawValue> parse_literal_string();
@@ -204,10 +229,13 @@ class RawParser {
   // What `parse_tree` reads first: any value, or the named container whose opening bracket
   // stands at the position.
   enum class Opening : std::uint8_t { AnyValue, Array, Dictionary };
-  template <bool Build>
+  // What `parse_tree` makes of the value: builds it, only reads it, or judges it.
+  enum class TreeMode : std::uint8_t { Build, Skim, Judge };
+  template <TreeMode Mode>
   std::optional<RawValue> parse_tree(std::uint64_t depth, Opening opening,
                                      const std::vector<std::string_view>* keys,
-                                     RawValueSketch* sketch);
+                                     RawValueSketch* sketch, const RawJudge* judge = nullptr,
+                                     RawFindings* findings = nullptr);
   RawValue take_other();
   // Whether the last `take_other` read no byte at all (a stray delimiter).
   bool last_other_empty_ = false;

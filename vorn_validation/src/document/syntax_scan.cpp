@@ -48,9 +48,15 @@ std::uint64_t revision_nodes(const SafetyLimits& limits) {
 
 std::optional<RawValue> Revision::trailer(std::string_view bytes,
                                           const SafetyLimits& limits) const {
+  auto parser = trailer_parser(bytes, limits);
+  if (!parser) return std::nullopt;
+  return parser->parse_value(0);
+}
+
+std::optional<RawParser> Revision::trailer_parser(std::string_view bytes,
+                                                  const SafetyLimits& limits) const {
   if (!trailer_kind || trailer_start > bytes.size()) return std::nullopt;
-  RawParser parser(bytes, trailer_start, limits.max_reference_depth, revision_nodes(limits));
-  return parser.parse_value(0);
+  return RawParser(bytes, trailer_start, limits.max_reference_depth, revision_nodes(limits));
 }
 
 void RawOffsetList::push_back(std::uint64_t offset) {
@@ -346,11 +352,18 @@ PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) c
 
 std::optional<RawValue> RawScanIndex::object_value(std::string_view bytes, std::uint64_t offset,
                                                    const SafetyLimits& limits) const {
+  auto parser = object_parser(bytes, offset, limits);
+  if (!parser) return std::nullopt;
+  return parser->parse_value(0);
+}
+
+std::optional<RawParser> RawScanIndex::object_parser(std::string_view bytes, std::uint64_t offset,
+                                                     const SafetyLimits& limits) const {
   const auto object = object_at(offset);
   if (!object || !object->value_kind || offset > bytes.size()) return std::nullopt;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
   parser.read_object_header();
-  return parser.parse_value(0);
+  return parser;
 }
 
 namespace syntax {

@@ -39,6 +39,9 @@ struct Revision {
 
   // Parses the trailer value again from the same input and limits the scan used.
   std::optional<RawValue> trailer(std::string_view bytes, const SafetyLimits& limits) const;
+  // A parser at the trailer value with the caps the scan used, for reading it in another way
+  // than `trailer` (judging it); nothing when there is no trailer value.
+  std::optional<RawParser> trailer_parser(std::string_view bytes, const SafetyLimits& limits) const;
 
   friend bool operator==(const Revision&, const Revision&) = default;
 };
@@ -252,6 +255,11 @@ struct RawScanIndex {
   // object starts at `offset`.
   std::optional<RawValue> object_value(std::string_view bytes, std::uint64_t offset,
                                        const SafetyLimits& limits) const;
+  // A parser at the value of that object, with the same caps, for reading it in another way
+  // than `object_value` (judging it); nothing where `object_value` gives nothing for want of an
+  // object or a value.
+  std::optional<RawParser> object_parser(std::string_view bytes, std::uint64_t offset,
+                                         const SafetyLimits& limits) const;
 };
 
 namespace syntax {

@@ -77,20 +77,38 @@ inline constexpr std::uint64_t kMaxIndirectObjects = 8388607;
 // (the raw one and the reader's, which also sees objects inside object streams) judge every
 // real through this function with the value parsed as a double, so a real such as 1e39
 // counts as out of range for PDF/A-2/3 wherever it is stored.
-inline void record_real(ObjectLimitsSummary& summary, PdfObjectId id, double value) {
+// Which real tests `value` fails, judged in double precision.
+struct RealVerdict {
+  bool out_of_range = false;
+  bool out_of_range_pdfa_2 = false;
+  bool underflow_pdfa_2 = false;
+};
+inline RealVerdict judge_real(double value) {
   const double magnitude = std::fabs(value);
   const bool finite = std::isfinite(value);
-  if (!finite || magnitude > kMaxRealPdfa1) summary.out_of_range_reals.push_back(id);
-  if (!finite || magnitude > kMaxRealPdfa2) summary.out_of_range_reals_pdfa_2.push_back(id);
-  if (finite && value != 0.0 && magnitude < kMinRealPdfa2)
-    summary.underflow_reals_pdfa_2.push_back(id);
+  return {!finite || magnitude > kMaxRealPdfa1, !finite || magnitude > kMaxRealPdfa2,
+          finite && value != 0.0 && magnitude < kMinRealPdfa2};
+}
+inline void record_real(ObjectLimitsSummary& summary, PdfObjectId id, double value) {
+  const auto verdict = judge_real(value);
+  if (verdict.out_of_range) summary.out_of_range_reals.push_back(id);
+  if (verdict.out_of_range_pdfa_2) summary.out_of_range_reals_pdfa_2.push_back(id);
+  if (verdict.underflow_pdfa_2) summary.underflow_reals_pdfa_2.push_back(id);
 }
 
 // The two string-length tests, over the string's byte length.
+struct StringLengthVerdict {
+  bool overlong = false;
+  bool overlong_pdfa_2 = false;
+};
+inline StringLengthVerdict judge_string_length(std::uint64_t length) {
+  return {length > kMaxStringLengthPdfa1, length > kMaxStringLengthPdfa2};
+}
 inline void record_string_length(ObjectLimitsSummary& summary, PdfObjectId id,
                                  std::uint64_t length) {
-  if (length > kMaxStringLengthPdfa1) summary.overlong_strings.push_back(id);
-  if (length > kMaxStringLengthPdfa2) summary.overlong_strings_pdfa_2.push_back(id);
+  const auto verdict = judge_string_length(length);
+  if (verdict.overlong) summary.overlong_strings.push_back(id);
+  if (verdict.overlong_pdfa_2) summary.overlong_strings_pdfa_2.push_back(id);
 }
 
 }  // namespace object_limits

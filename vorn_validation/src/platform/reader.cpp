@@ -180,7 +180,8 @@ std::mutex& destruction_mutex() {
 
 struct QpdfOwner {
   std::shared_ptr<QPDF> qpdf;
-  ~QpdfOwner() {
+  ~QpdfOwner() { release(); }
+  void release() {
     std::lock_guard lock(destruction_mutex());
     qpdf.reset();
   }
@@ -468,7 +469,7 @@ class ReaderLoader {
     bool password = false;
     {
       QpdfOwner owner{make_qpdf(options_.strict)};
-      error = guarded([&] { return load_full(*owner.qpdf, document); }, password);
+      error = guarded([&] { return load_full(owner, document); }, password);
     }
     if (password) {
       document = ReaderDocument();
@@ -538,7 +539,7 @@ class ReaderLoader {
     return table;
   }
 
-  void read_xref(QPDF& qpdf, const Table& table, ReaderDocument& document) {
+  void read_xref(const Table& table, ReaderDocument& document) {
     document.xref_.clear();
     document.xref_.reserve(table.size());
     for (const auto& [og, entry] : table) {
@@ -559,7 +560,6 @@ class ReaderLoader {
       }
       document.xref_.push_back(e);
     }
-    (void)qpdf;
   }
 
   PdfDictionary read_trailer(QPDF& qpdf, ReaderDocument& document) {
@@ -575,27 +575,39 @@ class ReaderLoader {
     return dictionary;
   }
 
-  // Goes through the object streams that `table` names and that are not in `checked` yet: each
-  // is handed to the caller's check (decoded, before qpdf parses any object in it), and it and
-  // the objects its dictionary names go into `needed_later`, since qpdf reads them again when
-  // it parses the objects inside. An object stream whose own reading raised a warning goes
-  // into `warned`. The result is the `Refused` error when the check refused a stream.
-  std::optional<ReaderError> check_object_streams(QPDF& qpdf, const Table& table,
-                                                  std::set<int>& checked,
-                                                  std::set<QPDFObjGen>& warned,
-                                                  std::set<QPDFObjGen>& needed_later) {
-    for (const auto& [og, entry] : table) {
-      if (entry.getType() != 2) continue;
-      const int number = entry.getObjStreamNumber();
-      if (!checked.insert(number).second) continue;
-      const QPDFObjGen stream_og(number, 0);
-      needed_later.insert(stream_og);
+  // What the copy of objects through qpdf needs to know of the document.
+  struct QpdfCopy {
+    // Objects whose reading raised a warning (qpdf reads an object it cannot parse as null).
+    std::set<QPDFObjGen> warned;
+    // Objects that qpdf reads again while it reads later objects; they are never released.
+    std::set<QPDFObjGen> needed_later;
+    std::set<int> checked_streams;
+    QPDFObjGen catalog;
+    bool encrypted = false;
+  };
+
+  // Goes through the object streams that the compressed entries of `entries` name and that
+  // `copy` has not checked yet: each is handed to the caller's check when `run_check` is set
+  // (decoded, before qpdf parses any object in it), and it and the objects its dictionary names
+  // go into `needed_later`, since qpdf reads them again when it parses the objects inside. An
+  // object stream whose own reading raised a warning goes into `warned`. The result is the
+  // `Refused` error when the check refused a stream.
+  template <typename Entries, typename StreamOf>
+  std::optional<ReaderError> check_object_streams(QPDF& qpdf, const Entries& entries,
+                                                  StreamOf stream_of, bool run_check,
+                                                  QpdfCopy& copy) {
+    for (const auto& entry : entries) {
+      const std::optional<int> number = stream_of(entry);
+      if (!number || !copy.checked_streams.insert(*number).second) continue;
+      const QPDFObjGen stream_og(*number, 0);
+      copy.needed_later.insert(stream_og);
       QPDFObjectHandle stream = qpdf.getObject(stream_og);
-      if (!qpdf.getWarnings().empty()) warned.insert(stream_og);
+      if (!qpdf.getWarnings().empty()) copy.warned.insert(stream_og);
       if (!stream.isStream()) continue;
       QPDFObjectHandle dictionary = stream.getDict();
-      for (auto& [key, value] : dictionary.getDictAsMap()) add_named_objects(value, needed_later);
-      if (!options_.check_object_stream) continue;
+      for (auto& [key, value] : dictionary.getDictAsMap())
+        add_named_objects(value, copy.needed_later);
+      if (!run_check || !options_.check_object_stream) continue;
       std::shared_ptr<Buffer> data;
       try {
         data = stream.getStreamData(qpdf_dl_generalized);
@@ -613,140 +625,187 @@ class ReaderLoader {
                                   data->getSize());
       if (!options_.check_object_stream(text, count("/First"), count("/N"))) {
         return error_of(ReaderError::Kind::Refused,
-                        fmt::format("object stream {} 0 was refused", number));
+                        fmt::format("object stream {} 0 was refused", *number));
       }
     }
     return std::nullopt;
   }
 
-  std::optional<ReaderError> load_full(QPDF& qpdf, ReaderDocument& document) {
-    process(qpdf, nullptr);
+  std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Table& table, QpdfCopy& copy) {
+    return check_object_streams(
+        qpdf, table,
+        [](const TableEntry& e) -> std::optional<int> {
+          if (e.entry.getType() != 2) return std::nullopt;
+          return e.entry.getObjStreamNumber();
+        },
+        true, copy);
+  }
+
+  // Opens the input with qpdf and keeps the references to missing objects (see
+  // reader_references.hpp).
+  void open(QPDF& qpdf, const char* password) {
+    process(qpdf, password);
     if constexpr (references::kQpdfDropsMissingReferences) {
       references::keep_missing_references(qpdf, bytes_, header_offset(), qpdf.getXRefTable());
     }
-    Table table = xref_table(qpdf);
-    // Objects whose reading raised a warning (qpdf reads an object it cannot parse as null).
-    std::set<QPDFObjGen> warned;
-    // Objects that qpdf reads again while it reads later objects; they are never released.
-    std::set<QPDFObjGen> needed_later;
-    std::set<int> checked_streams;
-    if (auto refused = check_object_streams(qpdf, table, checked_streams, warned, needed_later))
-      return refused;
+  }
+
+  // What the copy through qpdf keeps of the catalog and the encryption dictionary. Once copied,
+  // an object's value in qpdf is only needed again if qpdf itself reads it while reading a later
+  // object, and each copied value is released at once, so that qpdf's values and the copy are
+  // not both held in full. Kept are: the object streams and the values their dictionaries name
+  // (the objects inside are parsed from them), integers (a stream's length may be an indirect
+  // integer), the encryption dictionary and the values it names (the encryption state is read
+  // from it at the end) and, in an encrypted document, the values small enough to be a later
+  // stream's filter description, which decrypting its data reads. The catalog is never
+  // released: newer qpdf versions look up the catalog's /Metadata entry whenever they read a
+  // stream's data, and fail if the catalog is gone by then.
+  static void note_kept_objects(QPDF& qpdf, QpdfCopy& copy) {
+    copy.encrypted = qpdf.isEncrypted();
+    if (QPDFObjectHandle trailer = qpdf.getTrailer(); trailer.isDictionary()) {
+      copy.catalog = trailer.getKey("/Root").getObjGen();
+      if (copy.encrypted) {
+        QPDFObjectHandle encrypt = trailer.getKey("/Encrypt");
+        add_named_objects(encrypt, copy.needed_later);
+        if (encrypt.isDictionary()) {
+          for (auto& [key, value] : encrypt.getDictAsMap())
+            add_named_objects(value, copy.needed_later);
+        }
+      }
+    }
+  }
+
+  // Copies the object of `entry` through qpdf into `object`; leaves it empty when the object is
+  // unreadable in a lenient load (the object is then missing). The errors are those of the
+  // load: an unreadable object or stream in a strict load, overlapping stream data; a stream
+  // over the cap gives an error that `run` replaces by the size-limit error.
+  std::optional<ReaderError> copy_through_qpdf(QPDF& qpdf, const XrefEntry& entry,
+                                               const QpdfCopy& copy,
+                                               std::optional<PdfObject>& object) {
+    const QPDFObjGen og(static_cast<int>(entry.id.object_number), entry.id.generation);
+    Copier copier(header_offset(), budget_);
+    PdfObject value = copier.copy_top(qpdf.getObject(og));
+    if (current_load->size_limit_hit) return error_of(ReaderError::Kind::Other, "size limit");
+    if (budget_.exceeded) return overlapping_streams();
+    // qpdf reads an object it cannot parse where its entry points as null, with a warning.
+    // Warnings of a readable object (junk before "endobj", a lone CR after "stream") do not
+    // make it unreadable.
+    std::string message;
+    const bool warned = has_warning(qpdf.getWarnings(), message) || copy.warned.contains(og);
+    const bool unreadable = (warned && value.is_null()) || copier.too_deep;
+    if (unreadable && message.empty()) {
+      message = fmt::format("object {} {} could not be read", og.getObj(), og.getGen());
+    }
+    if (options_.strict && (unreadable || copier.stream_failed)) {
+      if (!unreadable) {
+        message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(), copier.stream_failure);
+      }
+      return error_of(ReaderError::Kind::InvalidIndirectObject, message);
+    }
+    if (unreadable) return std::nullopt;  // unreadable even with recovery: the object is missing
+    if (warned && value.as_integer() && entry.kind == XrefEntry::Kind::InUse) {
+      if (const auto reference = written_reference(bytes_, entry.offset)) {
+        value = PdfObject::reference(*reference);
+      }
+    }
+    if (!value.as_integer() && og != copy.catalog && !copy.needed_later.contains(og) &&
+        !(copy.encrypted && filter_sized(value))) {
+      qpdf.replaceObject(og, QPDFObjectHandle::newNull());
+    }
+    object = std::move(value);
+    return std::nullopt;
+  }
+
+  std::optional<ReaderError> load_full(QpdfOwner& owner, ReaderDocument& document) {
+    open(*owner.qpdf, nullptr);
+    QpdfCopy copy;
+    Table table = xref_table(*owner.qpdf);
+    if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
     if (current_load->size_limit_hit) return std::nullopt;
     if (!options_.strict) {
       // Reading an object may make qpdf rebuild the cross-reference table: read everything
       // until the table no longer changes, then take the copy.
       for (int round = 0; round < 3; ++round) {
         for (const auto& [og, entry] : table) {
-          qpdf.getObject(og).getTypeCode();
-          if (current_load->size_limit_hit) {
-            return std::nullopt;
-          }
-          if (!qpdf.getWarnings().empty()) {
-            warned.insert(og);
-          }
+          owner.qpdf->getObject(og).getTypeCode();
+          if (current_load->size_limit_hit) return std::nullopt;
+          if (!owner.qpdf->getWarnings().empty()) copy.warned.insert(og);
         }
-        Table again = xref_table(qpdf);
-        if (again.size() == table.size()) {
-          break;
-        }
+        Table again = xref_table(*owner.qpdf);
+        if (again.size() == table.size()) break;
         table = std::move(again);
-        if (auto refused =
-                check_object_streams(qpdf, table, checked_streams, warned, needed_later)) {
-          return refused;
-        }
-        if (current_load->size_limit_hit) {
-          return std::nullopt;
-        }
+        if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
+        if (current_load->size_limit_hit) return std::nullopt;
       }
     }
-    qpdf.getWarnings();
-    // Once copied, an object's value in qpdf is only needed again if qpdf itself reads it while
-    // reading a later object, and each copied value is released at once, so that qpdf's values
-    // and the copy are not both held in full. Kept are: the object streams and the values their
-    // dictionaries name (the objects inside are parsed from them), integers (a stream's length
-    // may be an indirect integer), the encryption dictionary and the values it names (the
-    // encryption state is read from it at the end) and, in an encrypted document, the values
-    // small enough to be a later stream's filter description, which decrypting its data reads.
-    const bool encrypted = qpdf.isEncrypted();
-    // The catalog is never released: newer qpdf versions look up the catalog's /Metadata entry
-    // whenever they read a stream's data, and fail if the catalog is gone by then.
-    QPDFObjGen catalog;
-    if (QPDFObjectHandle trailer = qpdf.getTrailer(); trailer.isDictionary()) {
-      catalog = trailer.getKey("/Root").getObjGen();
-      if (encrypted) {
-        QPDFObjectHandle encrypt = trailer.getKey("/Encrypt");
-        add_named_objects(encrypt, needed_later);
-        if (encrypt.isDictionary()) {
-          for (auto& [key, value] : encrypt.getDictAsMap()) add_named_objects(value, needed_later);
-        }
+    owner.qpdf->getWarnings();
+    note_kept_objects(*owner.qpdf, copy);
+    read_xref(table, document);
+    Table().swap(table);
+    document.trailer_ = read_trailer(*owner.qpdf, document);
+    read_decryption(*owner.qpdf, document);
+    document.objects_.reserve(document.xref_.size());
+
+    if (!options_.strict || !options_.parse_plain_objects || copy.encrypted) {
+      for (const XrefEntry& entry : document.xref_) {
+        std::optional<PdfObject> object;
+        if (auto error = copy_through_qpdf(*owner.qpdf, entry, copy, object)) return error;
+        if (object) document.objects_.push_back({entry.id, std::move(*object)});
       }
+      document.object_count_ = document.objects_.size();
+      return std::nullopt;
     }
-    document.objects_.reserve(table.size());
-    // Plain objects are read from the input without asking qpdf, which then never holds them.
-    const bool plain_objects = options_.strict && options_.parse_plain_objects && !encrypted;
+
+    // The reader's own parser reads the objects written at a file position, and qpdf is closed
+    // meanwhile: its bookkeeping of every object in the table is not held beside the values.
+    // The objects the parser declines and those inside object streams hold their place in the
+    // ascending order, and are copied through a fresh qpdf afterwards.
+    owner.release();
     values::PlainObjectParser plain(bytes_);
-    for (const auto& [og, entry] : table) {
-      const auto id = id_of(og);
-      if (!id) {
-        continue;
-      }
-      if (plain_objects && entry.getType() == 1) {
-        const std::uint64_t offset =
-            static_cast<std::uint64_t>(std::max<qpdf_offset_t>(entry.getOffset(), 0)) +
-            header_offset();
-        if (auto object = plain.parse(offset, *id)) {
+    std::vector<std::size_t> left_to_qpdf;
+    for (std::size_t i = 0; i < document.xref_.size(); ++i) {
+      const XrefEntry& entry = document.xref_[i];
+      if (entry.kind == XrefEntry::Kind::InUse) {
+        if (auto object = plain.parse(entry.offset, entry.id)) {
           if (const PdfStream* stream = object->as_stream()) {
             budget_.used += stream->data().size();
             if (budget_.used > budget_.limit) return overlapping_streams();
           }
-          document.objects_.push_back({*id, std::move(*object)});
+          document.objects_.push_back({entry.id, std::move(*object)});
           continue;
         }
       }
-      Copier copier(header_offset(), budget_);
-      PdfObject object = copier.copy_top(qpdf.getObject(og));
-      if (current_load->size_limit_hit) {
-        return std::nullopt;
+      left_to_qpdf.push_back(i);
+      document.objects_.push_back({entry.id, PdfObject::null()});
+    }
+    if (!left_to_qpdf.empty()) {
+      owner.qpdf = make_qpdf(options_.strict);
+      open(*owner.qpdf, nullptr);
+      QpdfCopy again;
+      // The object streams were checked already: here they are only noted as kept.
+      const auto stream_of = [&](std::size_t i) -> std::optional<int> {
+        const XrefEntry& entry = document.xref_[i];
+        if (entry.kind != XrefEntry::Kind::Compressed) return std::nullopt;
+        return static_cast<int>(entry.object_stream);
+      };
+      check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
+      if (current_load->size_limit_hit) return std::nullopt;
+      owner.qpdf->getWarnings();
+      note_kept_objects(*owner.qpdf, again);
+      // `objects_` and `xref_` list the same ids in the same order. The load is strict: an
+      // object qpdf cannot read ends it, so every place is filled.
+      for (const std::size_t i : left_to_qpdf) {
+        std::optional<PdfObject> object;
+        if (auto error = copy_through_qpdf(*owner.qpdf, document.xref_[i], again, object))
+          return error;
+        if (object) document.objects_[i].object = std::move(*object);
       }
-      if (budget_.exceeded) return overlapping_streams();
-      // qpdf reads an object it cannot parse where its entry points as null, with a warning.
-      // Warnings of a readable object (junk before "endobj", a lone CR after "stream") do not
-      // make it unreadable.
-      std::string message;
-      const bool warned_now = has_warning(qpdf.getWarnings(), message);
-      const bool unreadable =
-          ((warned_now || warned.contains(og)) && object.is_null()) || copier.too_deep;
-      if (unreadable && message.empty()) {
-        message = fmt::format("object {} {} could not be read", og.getObj(), og.getGen());
-      }
-      if (options_.strict && (unreadable || copier.stream_failed)) {
-        if (!unreadable) {
-          message =
-              fmt::format("object {} {}: {}", og.getObj(), og.getGen(), copier.stream_failure);
-        }
-        return error_of(ReaderError::Kind::InvalidIndirectObject, message);
-      }
-      if (unreadable) {
-        continue;  // unreadable even with recovery: the object is missing
-      }
-      if ((warned_now || warned.contains(og)) && object.as_integer() && entry.getType() == 1) {
-        const auto offset =
-            static_cast<std::uint64_t>(std::max<qpdf_offset_t>(entry.getOffset(), 0)) +
-            header_offset();
-        if (const auto reference = written_reference(bytes_, offset)) {
-          object = PdfObject::reference(*reference);
-        }
-      }
-      if (!object.as_integer() && og != catalog && !needed_later.contains(og) &&
-          !(encrypted && filter_sized(object))) {
-        qpdf.replaceObject(og, QPDFObjectHandle::newNull());
-      }
-      document.objects_.push_back({*id, std::move(object)});
     }
     document.object_count_ = document.objects_.size();
-    read_xref(qpdf, table, document);
-    document.trailer_ = read_trailer(qpdf, document);
+    return std::nullopt;
+  }
+
+  void read_decryption(QPDF& qpdf, ReaderDocument& document) {
     int revision = 0;
     int permissions = 0;
     if (qpdf.isEncrypted(revision, permissions)) {
@@ -760,7 +819,6 @@ class ReaderLoader {
       document.decryption_ = state;
       document.trailer_.erase("Encrypt");
     }
-    return std::nullopt;
   }
 
   // A document the empty password does not open: qpdf is given a dummy key, which it takes
@@ -770,7 +828,7 @@ class ReaderLoader {
     const std::string dummy_key(64, '0');
     process(qpdf, dummy_key.c_str());
     Table table = xref_table(qpdf);
-    read_xref(qpdf, table, document);
+    read_xref(table, document);
     document.object_count_ = table.size();
     document.trailer_ = read_trailer(qpdf, document);
     QPDFObjectHandle encrypt = qpdf.getTrailer().getKey("/Encrypt");

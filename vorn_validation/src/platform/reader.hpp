@@ -154,6 +154,11 @@ struct PdfDictionary::Entry {
   PdfObject value;
 };
 
+// Whether two values are the same value: same kinds all the way down, equal scalars (reals
+// compared bit for bit), equal keys, and streams with equal dictionaries, data and data offsets.
+// Walks both with one explicit stack, so nesting never deepens the call stack.
+bool same_value(const PdfObject& a, const PdfObject& b);
+
 // Options of one load. There is never a password: the reader tries the empty user password
 // only (what qpdf does on its own).
 struct ReaderLoadOptions {

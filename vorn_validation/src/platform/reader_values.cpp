@@ -199,8 +199,8 @@ std::optional<std::string> read_literal_string(Cursor& cursor) {
         default:
           if (escaped >= '0' && escaped <= '7') {
             unsigned value = escaped - '0';
-            for (int more = 0; more < 2 && !cursor.at_end() && cursor.peek() >= '0' &&
-                               cursor.peek() <= '7';
+            for (int more = 0;
+                 more < 2 && !cursor.at_end() && cursor.peek() >= '0' && cursor.peek() <= '7';
                  ++more) {
               value = value * 8 + (cursor.peek() - '0');
               cursor.advance();
@@ -346,8 +346,9 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
         if (open.empty() || open.back().dictionary) return std::nullopt;
         const std::size_t first = open.back().first;
         open.pop_back();
-        PdfArray items(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(first)),
-                       std::make_move_iterator(values_.end()));
+        PdfArray items(
+            std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(first)),
+            std::make_move_iterator(values_.end()));
         values_.resize(first);
         cursor.advance();
         value = PdfObject::array(std::move(items));

@@ -16,8 +16,8 @@
 // key without a value, an unbalanced string, a byte outside the hexadecimal digits in a
 // hexadecimal string, NUL or vertical tab outside strings, anything but "endobj" after the value
 // (or after a stream's "endstream"), a stream whose data does not end where a direct /Length says
-// or whose "stream" keyword is not followed by LF or CR LF, nesting deeper than `kMaxPlainDepth`. The caller hands exactly those
-// objects to qpdf, whose reading reports what is wrong with them.
+// or whose "stream" keyword is not followed by LF or CR LF, nesting deeper than `kMaxPlainDepth`.
+// The caller hands exactly those objects to qpdf, whose reading reports what is wrong with them.
 //
 // Work and memory are linear in the object's text: one pass, an explicit stack of open
 // containers, and every finished array or dictionary allocated once at its exact size.

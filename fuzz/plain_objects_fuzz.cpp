@@ -1,0 +1,71 @@
+// Differential target of the reader's own parser of plain objects: the input is the text of one
+// indirect object in an otherwise fixed file, loaded once with that parser and once with every
+// object left to qpdf, strictly and leniently. The two loads must agree: both fail alike or give
+// the same objects and trailer.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/reader.hpp"
+
+namespace {
+
+using vorn::platform::ReaderDocument;
+using vorn::platform::ReaderLoadOptions;
+
+std::string file_with(std::string_view body) {
+  std::string file = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const auto add = [&](std::string_view text) {
+    offsets.push_back(file.size());
+    file += std::to_string(offsets.size()) + " 0 obj\n";
+    file += text;
+    file += "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [] /Count 0 >>");
+  add(body);
+  add("<< /Length 5 >>\nstream\nabcde\nendstream");
+  const std::size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const auto offset : offsets) {
+    std::string number = std::to_string(offset);
+    file += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+          " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 4096) return 0;
+  const std::string file =
+      file_with(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (const bool strict : {true, false}) {
+    ReaderLoadOptions options;
+    options.strict = strict;
+    options.parse_plain_objects = true;
+    const auto plain = ReaderDocument::load(file, options);
+    options.parse_plain_objects = false;
+    const auto qpdf = ReaderDocument::load(file, options);
+    if (plain.has_value() != qpdf.has_value()) __builtin_trap();
+    if (!plain) {
+      if (plain.error().kind != qpdf.error().kind) __builtin_trap();
+      continue;
+    }
+    if (plain->objects().size() != qpdf->objects().size()) __builtin_trap();
+    for (std::size_t i = 0; i < plain->objects().size(); ++i) {
+      const auto& a = plain->objects()[i];
+      const auto& b = qpdf->objects()[i];
+      if (a.id != b.id || !vorn::platform::same_value(a.object, b.object)) __builtin_trap();
+    }
+    if (!vorn::platform::same_value(vorn::platform::PdfObject::dictionary(plain->trailer()),
+                                    vorn::platform::PdfObject::dictionary(qpdf->trailer())))
+      __builtin_trap();
+  }
+  return 0;
+}
