@@ -224,6 +224,49 @@ TEST(StructureElementRules, OneListPerCase) {
        {{5, "<< /S /TBody /K << /S /Odd >> >>"}},
        &S::tbody_elements_with_invalid_children,
        on({5}, kTbodyChildren)},
+      {"a table with rows of different widths",
+       "/K 5 0 R",
+       {{5,
+         "<< /S /Table /K [<< /S /TR /K [<< /S /TD >>] >> << /S /TR /K [<< /S /TD >> "
+         "<< /S /TD >>] >>] >>"}},
+       &S::table_elements_with_unequal_row_column_spans,
+       on({5}, "a Table structure element has rows spanning different numbers of columns")},
+      {"a table whose row span reaches past the last row, under a role-mapped name",
+       "/RoleMap << /Grid /Table /Cell /TD >> /K 5 0 R",
+       {{5,
+         "<< /S /Grid /K << /S /TR /K [<< /S /Cell /A << /O /Table /RowSpan 2 >> >> "
+         "<< /S /Cell >>] >> >>"}},
+       &S::table_elements_with_unequal_column_row_spans,
+       on({5}, "a Table structure element has columns spanning different numbers of rows")},
+      {"overlapping table cells",
+       "/K 5 0 R",
+       {{5, "<< /S /Table /K [<< /S /TR /K [<< /S /TD >> 6 0 R] >> << /S /TR /K 7 0 R >>] >>"},
+        {6, "<< /S /TD /A << /O /Table /RowSpan 2 >> >>"},
+        {7, "<< /S /TD /A << /O /Table /ColSpan 2 >> >>"}},
+       &S::table_cells_with_intersections,
+       on({6, 7}, "a table cell has an intersection with another table cell")},
+      {"a data cell below an unscoped header",
+       "/K 5 0 R",
+       {{5,
+         "<< /S /Table /K [<< /S /TR /K [<< /S /TH >> << /S /TH >>] >> "
+         "<< /S /TR /K [6 0 R 7 0 R] >>] >>"},
+        {6, "<< /S /TD >>"},
+        {7, "<< /S /TD /A << /O /Table /Headers [(x)] >> >>"}},
+       &S::table_cells_with_undetermined_headers,
+       on({6},
+          "a TD has no /Headers attribute and its headers cannot be determined "
+          "algorithmically")},
+      {"a data cell naming an undefined header",
+       "/K 5 0 R",
+       {{5,
+         "<< /S /Table /K [<< /S /TR /K [<< /S /TH >> << /S /TH >>] >> "
+         "<< /S /TR /K [6 0 R 7 0 R] >>] >>"},
+        {6, "<< /S /TD >>"},
+        {7, "<< /S /TD /A << /O /Table /Headers [(x)] >> >>"}},
+       &S::table_cells_with_undefined_headers,
+       on({7},
+          "a TD references undefined header(s) x and its headers cannot be determined "
+          "algorithmically")},
       {"Span under a TOC, entered for the Span",
        "/K 5 0 R",
        {{5, "<< /S /TOC /K [6 0 R << /S /TOCI >>] >>"}, {6, "<< /S /Span >>"}},
@@ -265,6 +308,21 @@ TEST(StructureElementRules, TableKidsBeyondTheGridLimitEndTheWalk) {
            kPdfUa1, limits);
   ASSERT_FALSE(beyond.has_value());
   EXPECT_EQ(beyond.error().kind(), PdfError::Kind::TableGridLimit);
+}
+
+TEST(StructureElementRules, TableSpansBeyondTheLimitEndTheWalk) {
+  const auto table = [](int span) {
+    return "<< /S /Table /K << /S /TR /K << /S /TD /A << /O /Table /ColSpan " +
+           std::to_string(span) + " >> >> >> >>";
+  };
+  EXPECT_TRUE(walk("/K 5 0 R", {{5, table(1024)}}).has_value());
+  const auto beyond = walk("/K 5 0 R", {{5, table(1025)}});
+  ASSERT_FALSE(beyond.has_value());
+  EXPECT_EQ(beyond.error().kind(), PdfError::Kind::TableSpanLimit);
+  // Only the element rules read spans.
+  EXPECT_TRUE(
+      walk("/K 5 0 R", {{5, table(1025)}}, FeatureDemand::for_profile(ValidationProfile::PdfA2b))
+          .has_value());
 }
 
 TEST(StructureElementRules, HeadingLevel) {

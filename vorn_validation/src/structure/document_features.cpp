@@ -1,8 +1,5 @@
 #include "structure/document_features.hpp"
 
-// Not filled yet (they stay empty): the four lists of the table span and header analysis
-// (`table_elements_with_unequal_*_spans`, `table_cells_with_*`).
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -67,7 +64,8 @@ class StructureWalk {
         limits_(limits),
         demand_(demand),
         role_map_(role_map),
-        summary_(summary) {}
+        summary_(summary),
+        table_budget_(limits) {}
 
   PdfResult<void> run(const PdfObject& root_kids, std::optional<PdfObjectId> root_id) {
     if (root_id) ancestors_.insert(*root_id);
@@ -181,9 +179,9 @@ class StructureWalk {
           RuleFailure{id, "a structure element /S name is not valid UTF-8"});
     }
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
-      auto rules =
-          inspect_element_rules(document_, element, id, structure_type,
-                                item.context.parent_standard_type, role_map_, limits_, summary_);
+      auto rules = inspect_element_rules(document_, element, id, structure_type,
+                                         item.context.parent_standard_type, role_map_, limits_,
+                                         summary_, table_budget_);
       if (!rules) return rules;
     }
 
@@ -245,6 +243,7 @@ class StructureWalk {
   FeatureDemand demand_;
   const RoleMapSummary& role_map_;
   StructureTreeSummary& summary_;
+  TableAnalysisBudget table_budget_;
   std::set<PdfObjectId> ancestors_;
   std::uint64_t steps_ = 0;
   std::vector<WalkItem> stack_;

@@ -1,8 +1,11 @@
 #include "structure/structure_elements.hpp"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <span>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -28,43 +31,6 @@ bool is_one_of(const Type& type, std::span<const std::string_view> names) {
 
 bool is_one_of(const Type& type, std::initializer_list<std::string_view> names) {
   return is_one_of(type, std::span(names.begin(), names.size()));
-}
-
-// The name written directly as /S of a dictionary.
-const std::string* direct_type_name(const PdfDictionary& dictionary) {
-  const PdfObject* type = dictionary.find("S");
-  return type != nullptr ? type->as_name() : nullptr;
-}
-
-// Calls `visit` with each structure kid of `element` (a dictionary with a direct name /S) and
-// its type, in order, until it answers true. The kids are the resolved /K array's elements (at
-// most `max_object_count`) or the resolved /K itself.
-template <typename Visit>
-PdfResult<bool> scan_structure_kids(const ReaderDocument& document, const PdfDictionary& element,
-                                    const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                    Visit&& visit) {
-  const std::uint64_t depth = limits.max_reference_depth;
-  const PdfObject* kids_value = element.find("K");
-  if (kids_value == nullptr) return false;
-  auto kids = object_resolution::resolve_optional(document, *kids_value, depth);
-  if (!kids) return std::unexpected(kids.error());
-  if (*kids == nullptr) return false;
-  const auto* array = (*kids)->as_array();
-  const std::size_t count = array == nullptr ? 1 : array->size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (array != nullptr && i >= limits.max_object_count) break;
-    const PdfObject& entry = array == nullptr ? **kids : (*array)[i];
-    auto kid = object_resolution::resolve_optional(document, entry, depth);
-    if (!kid) return std::unexpected(kid.error());
-    const PdfDictionary* dictionary = *kid != nullptr ? (*kid)->as_dictionary() : nullptr;
-    const std::string* name = dictionary != nullptr ? direct_type_name(*dictionary) : nullptr;
-    if (name == nullptr) continue;
-    auto verdict =
-        visit(*dictionary, mapped_standard_type(*name, role_map, limits.max_object_count));
-    if (!verdict) return std::unexpected(verdict.error());
-    if (*verdict) return true;
-  }
-  return false;
 }
 
 // A kid test that is true once some kid fails `allowed`; kids of no type fail it as well unless
@@ -117,7 +83,7 @@ PdfResult<bool> table_has_caption_not_first_or_last(const ReaderDocument& docume
   auto kids = direct_structure_kids(document, element, role_map, limits);
   if (!kids) return std::unexpected(kids.error());
   for (std::size_t i = 1; i + 1 < kids->size(); ++i) {
-    if ((*kids)[i].second == "Caption") return true;
+    if ((*kids)[i].standard_type == "Caption") return true;
   }
   return false;
 }
@@ -231,29 +197,9 @@ PdfResult<bool> any_direct_structure_kid(const ReaderDocument& document,
                                          const PdfDictionary& element,
                                          const RoleMapSummary& role_map, const SafetyLimits& limits,
                                          const KidTest& test) {
-  return scan_structure_kids(
-      document, element, role_map, limits,
-      [&](const PdfDictionary&, const Type& type) -> PdfResult<bool> { return test(type); });
-}
-
-PdfResult<std::vector<std::pair<const PdfDictionary*, std::string>>> direct_structure_kids(
-    const ReaderDocument& document, const PdfDictionary& element, const RoleMapSummary& role_map,
-    const SafetyLimits& limits) {
-  std::vector<std::pair<const PdfDictionary*, std::string>> kids;
-  auto scanned =
-      scan_structure_kids(document, element, role_map, limits,
-                          [&](const PdfDictionary& kid, const Type& type) -> PdfResult<bool> {
-                            if (!type) return false;
-                            if (kids.size() >= limits.max_table_grid_rows) {
-                              return std::unexpected(PdfError::table_grid_limit(
-                                  kids.size() + 1, 1, limits.max_table_grid_rows,
-                                  limits.max_table_grid_columns, limits.max_table_grid_cells));
-                            }
-                            kids.emplace_back(&kid, *type);
-                            return false;
-                          });
-  if (!scanned) return std::unexpected(scanned.error());
-  return kids;
+  return visit_structure_kids(
+      document, element, role_map, limits, nullptr,
+      [&](const StructureKid& kid) -> PdfResult<bool> { return test(kid.type); });
 }
 
 PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDictionary& element,
@@ -326,7 +272,8 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
                                       std::optional<PdfObjectId> object_id,
                                       std::string_view structure_type, const Type& parent_type,
                                       const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                      StructureTreeSummary& summary) {
+                                      StructureTreeSummary& summary,
+                                      TableAnalysisBudget& table_budget) {
   using S = StructureTreeSummary;
   const Type type = mapped_standard_type(structure_type, role_map, limits.max_object_count);
   const auto add = [&](std::vector<RuleFailure> S::*list, std::string text) {
@@ -527,7 +474,30 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
             fmt::format("a Table structure element contains a {} child but no TBody child", child));
     }
   }
-  // The span and header analysis of tables is not built yet.
+  if (type == "Table") {
+    for (const auto& [unequal, list, text] : {
+             std::tuple{&table_has_unequal_column_row_spans,
+                        &S::table_elements_with_unequal_column_row_spans,
+                        "a Table structure element has columns spanning different numbers of rows"},
+             std::tuple{&table_has_unequal_row_column_spans,
+                        &S::table_elements_with_unequal_row_column_spans,
+                        "a Table structure element has rows spanning different numbers of columns"},
+         }) {
+      auto differs = unequal(document, element, role_map, limits, table_budget);
+      if (!differs) return std::unexpected(differs.error());
+      if (*differs) add(list, text);
+    }
+    auto intersections =
+        table_cell_intersection_failures(document, element, role_map, limits, table_budget);
+    if (!intersections) return std::unexpected(intersections.error());
+    std::ranges::move(*intersections, std::back_inserter(summary.table_cells_with_intersections));
+    auto headers = table_header_failures(document, element, role_map, limits, table_budget);
+    if (!headers) return std::unexpected(headers.error());
+    std::ranges::move(headers->undetermined,
+                      std::back_inserter(summary.table_cells_with_undetermined_headers));
+    std::ranges::move(headers->undefined,
+                      std::back_inserter(summary.table_cells_with_undefined_headers));
+  }
   if (auto applied = apply(kTableSections); !applied) return applied;
   return {};
 }

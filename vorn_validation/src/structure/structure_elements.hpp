@@ -2,14 +2,16 @@
 
 // The per-element tagging rules that the structure-tree walk applies to every element with a
 // name /S: parent entry, the containers each type requires, the children each type allows,
-// heading order, alternative text, note identifiers, form elements and the kinds of a table's
-// children. Types are the standard types that names reach through the role map (bounded by
-// `max_object_count`); an element or kid whose name reaches none has no type. Only a name
-// written directly in the dictionary counts as /S.
+// heading order, alternative text, note identifiers, form elements, the kinds of a table's
+// children and the layout of its cells (structure/table_analysis.hpp). Types are the standard
+// types that names reach through the role map (bounded by `max_object_count`); an element or kid
+// whose name reaches none has no type. Only a name written directly in the dictionary counts as
+// /S.
 //
-// Errors: `ReferenceDepth` from resolving entries and kids, `TableGridLimit` when a table lists
-// more than `max_table_grid_rows` typed kids. Everything else (missing keys or objects, values of
-// the wrong kind) reads as absent.
+// Errors: `ReferenceDepth` from resolving entries and kids; `TableSpanLimit`, `TableGridLimit`
+// and `TooManyObjects` from the table analysis (among them a table listing more than
+// `max_table_grid_rows` typed kids). Everything else (missing keys or objects, values of the
+// wrong kind) reads as absent.
 
 #include <cstdint>
 #include <functional>
@@ -24,19 +26,19 @@
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
 #include "structure/document_features.hpp"
+#include "structure/table_analysis.hpp"
 
 namespace vorn::document_features {
 
 // Applies the element rules to `element` (raw /S `structure_type`, parent's standard type
 // `parent_type`) and appends its findings to `summary`, updating the heading and note state that
-// spans the walk. Rules run in a fixed order; the first error ends the element.
-PdfResult<void> inspect_element_rules(const platform::ReaderDocument& document,
-                                      const platform::PdfDictionary& element,
-                                      std::optional<PdfObjectId> object_id,
-                                      std::string_view structure_type,
-                                      const std::optional<std::string>& parent_type,
-                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                      StructureTreeSummary& summary);
+// spans the walk. The table analyses of one walk share `table_budget`. Rules run in a fixed
+// order; the first error ends the element.
+PdfResult<void> inspect_element_rules(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+    std::optional<PdfObjectId> object_id, std::string_view structure_type,
+    const std::optional<std::string>& parent_type, const RoleMapSummary& role_map,
+    const SafetyLimits& limits, StructureTreeSummary& summary, TableAnalysisBudget& table_budget);
 
 // The level of a numbered heading type: "H1" to "H6" give 1 to 6.
 std::optional<std::uint8_t> heading_level(std::string_view type);
@@ -52,13 +54,6 @@ PdfResult<bool> any_direct_structure_kid(const platform::ReaderDocument& documen
                                          const platform::PdfDictionary& element,
                                          const RoleMapSummary& role_map, const SafetyLimits& limits,
                                          const KidTest& test);
-
-// The typed kids of `element` (kids of no type left out) with their standard types, in order.
-// More than `max_table_grid_rows` of them is `TableGridLimit`.
-PdfResult<std::vector<std::pair<const platform::PdfDictionary*, std::string>>>
-direct_structure_kids(const platform::ReaderDocument& document,
-                      const platform::PdfDictionary& element, const RoleMapSummary& role_map,
-                      const SafetyLimits& limits);
 
 // Whether a Form element states its role: a PrintField attribute object with a name /Role, given
 // by /A or through /C and the structure tree root's /ClassMap.

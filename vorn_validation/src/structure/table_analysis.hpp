@@ -1,0 +1,261 @@
+#pragma once
+
+// The layout of a tagged table: its rows, the row and column spans of its cells, a grid of the
+// cells and the header information of each cell. It answers whether all rows cover the same
+// number of columns, whether all columns reach down the same number of rows, whether two cells
+// overlap, and whether the headers of every TD can be determined (from its /Headers or from a
+// scoped TH above it or to its left). It also lists an element's typed kids for the caption rule.
+//
+// Types are the standard types that /S names reach through the role map (bounded by
+// `max_object_count`); only a name written directly in a kid's dictionary counts as its /S.
+//
+// Limits (every one ends the analysis with an error, never a finding):
+// - `TableSpanLimit` (actual, `max_table_span`): a /RowSpan or /ColSpan above the span limit.
+// - `TableGridLimit` (rows, columns and the three grid maxima): more rows than
+//   `max_table_grid_rows` (also more typed kids of one element in `direct_structure_kids`), or a
+//   grid wider than `max_table_grid_columns` or larger than `max_table_grid_cells`. No grid is
+//   built before its dimensions have passed. The three grid maxima are held to internal ceilings
+//   (`kGridRowsCeiling`, `kGridColumnsCeiling`, `kGridCellsCeiling`) even when the caller lifts
+//   the limits, so a grid never outgrows memory; the ceilings are reported as the maxima then.
+// - `TooManyObjects` (reads, `max_object_count`): the table analyses of one structure walk read
+//   more than `kTableReadFactor` x `max_object_count` values (kid entries, attribute entries and
+//   /Headers entries, at most `kTableReadsCeiling`). The walk itself visits every row and cell
+//   that an analysis lists, so a table this large would end the walk with the same error; the
+//   budget keeps shared rows, cells and attribute arrays (one object referenced many times) from
+//   multiplying the work before the walk gets there.
+// - `ReferenceDepth` from any resolution.
+// Missing keys, missing objects and values of the wrong kind read as absent.
+//
+// Everything borrowed (dictionaries, ids, /Headers entries, scopes) points into the loaded
+// document, which must outlive the results.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/object_id.hpp"
+#include "base/rule_failure.hpp"
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "platform/reader.hpp"
+#include "structure/document_features.hpp"
+
+namespace vorn::document_features {
+
+// Internal ceilings on the grid maxima (see above); the defaults of the limits lie far below.
+inline constexpr std::uint64_t kGridRowsCeiling = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kGridColumnsCeiling = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kGridCellsCeiling = std::uint64_t{1} << 24;
+// The reads of the table analyses of one walk: this many times `max_object_count`, at most the
+// ceiling.
+inline constexpr std::uint64_t kTableReadFactor = 16;
+inline constexpr std::uint64_t kTableReadsCeiling = std::uint64_t{1} << 26;
+// The bytes of undefined header ids that the findings of one walk list; ids past it are written
+// as "...".
+inline constexpr std::size_t kListedHeaderIdBytes = std::size_t{1} << 24;
+
+// What the table analyses of one structure walk may still read, shared by all of them. Keep one
+// per walk (or per direct call); it holds no reference to the document.
+class TableAnalysisBudget {
+ public:
+  explicit TableAnalysisBudget(const SafetyLimits& limits);
+
+  // Counts `count` more reads; past the budget, `TooManyObjects`.
+  PdfResult<void> spend(std::uint64_t count = 1);
+  // Takes up to `bytes` of the listed-id allowance; false when they do not fit (nothing taken).
+  bool list_header_bytes(std::size_t bytes);
+
+ private:
+  std::uint64_t object_limit_;
+  std::uint64_t remaining_reads_;
+  std::uint64_t reads_ = 0;
+  std::size_t remaining_listed_bytes_ = kListedHeaderIdBytes;
+};
+
+// The grid maxima in force: the limits held to the internal ceilings.
+struct TableGridLimits {
+  std::uint64_t rows;
+  std::uint64_t columns;
+  std::uint64_t cells;
+
+  static TableGridLimits of(const SafetyLimits& limits);
+};
+
+// A kid of a table element: its dictionary, its standard type, and its id when /K named it by
+// an indirect reference.
+struct TableStructureKid {
+  const platform::PdfDictionary* dictionary = nullptr;
+  std::string standard_type;
+  std::optional<PdfObjectId> object_id;
+
+  friend bool operator==(const TableStructureKid&, const TableStructureKid&) = default;
+};
+
+// One direct kid met by `visit_structure_kids`: only dictionaries with a direct name /S are
+// met; `type` is none when the name reaches no standard type.
+struct StructureKid {
+  const platform::PdfDictionary& dictionary;
+  std::optional<PdfObjectId> object_id;
+  const std::optional<std::string>& type;
+};
+
+// Calls `visit` for the direct structure kids of `element` in order until it answers true (the
+// result is then true). The kids are the elements of the resolved /K array (at most
+// `max_object_count`) or the resolved /K itself; missing kids and kids other than dictionaries
+// with a direct name /S are skipped. With a budget, every entry read is counted against it.
+using StructureKidVisit = std::function<PdfResult<bool>(const StructureKid&)>;
+PdfResult<bool> visit_structure_kids(const platform::ReaderDocument& document,
+                                     const platform::PdfDictionary& element,
+                                     const RoleMapSummary& role_map, const SafetyLimits& limits,
+                                     TableAnalysisBudget* budget, const StructureKidVisit& visit);
+
+// The typed kids of `element` (kids of no type left out) with their standard types and ids, in
+// order. More than `max_table_grid_rows` of them is `TableGridLimit` (rows = that maximum + 1).
+PdfResult<std::vector<TableStructureKid>> direct_structure_kids(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+    const RoleMapSummary& role_map, const SafetyLimits& limits,
+    TableAnalysisBudget* budget = nullptr);
+
+// The typed kids of a table element, sections or row with their ids; no count limit of its own.
+PdfResult<std::vector<TableStructureKid>> table_structure_kids(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& element,
+    const RoleMapSummary& role_map, const SafetyLimits& limits, TableAnalysisBudget& budget);
+
+// The rows of a table in /K order: its TR kids, and in place of a THead, TBody or TFoot kid
+// that section's TR kids (one level deep). More than `max_table_grid_rows` is `TableGridLimit`.
+PdfResult<std::vector<TableStructureKid>> table_rows(const platform::ReaderDocument& document,
+                                                     const platform::PdfDictionary& table,
+                                                     const RoleMapSummary& role_map,
+                                                     const SafetyLimits& limits,
+                                                     TableAnalysisBudget& budget);
+
+// A cell's (row span, column span): 1 and 1, replaced by each positive /RowSpan and /ColSpan of
+// the Table-owned attribute dictionaries of its /A (later ones win); /C is not consulted.
+PdfResult<std::pair<std::size_t, std::size_t>> table_cell_spans(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& cell,
+    const SafetyLimits& limits, TableAnalysisBudget& budget);
+
+// Per table row, the number of columns it covers; per grid column, the row (exclusive) down to
+// which cells reach. Cells take the left-most free position of their row.
+struct TableSpanProfile {
+  std::vector<std::size_t> row_columns;
+  std::vector<std::size_t> column_ends;
+
+  friend bool operator==(const TableSpanProfile&, const TableSpanProfile&) = default;
+};
+
+PdfResult<TableSpanProfile> table_grid_spans(const platform::ReaderDocument& document,
+                                             const platform::PdfDictionary& table,
+                                             const RoleMapSummary& role_map,
+                                             const SafetyLimits& limits,
+                                             TableAnalysisBudget& budget);
+
+// Whether the column ends, or the rows' column counts, of the span profile differ.
+PdfResult<bool> table_has_unequal_column_row_spans(const platform::ReaderDocument& document,
+                                                   const platform::PdfDictionary& table,
+                                                   const RoleMapSummary& role_map,
+                                                   const SafetyLimits& limits,
+                                                   TableAnalysisBudget& budget);
+PdfResult<bool> table_has_unequal_row_column_spans(const platform::ReaderDocument& document,
+                                                   const platform::PdfDictionary& table,
+                                                   const RoleMapSummary& role_map,
+                                                   const SafetyLimits& limits,
+                                                   TableAnalysisBudget& budget);
+
+// The first overlap of two cells on the grid that the first row's width sets: one finding per
+// distinct id of the two cells (an absent id first, then by number and generation). None when
+// there is no overlap, or when a cell reaches beyond the grid before one is met.
+PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& table,
+    const RoleMapSummary& role_map, const SafetyLimits& limits, TableAnalysisBudget& budget);
+
+// One TH or TD placed on the header grid: its position (top left slot, from 0), its spans and
+// what its Table attributes say of headers.
+struct TableGridCell {
+  std::string standard_type;
+  std::optional<PdfObjectId> object_id;
+  std::size_t row = 0;
+  std::size_t column = 0;
+  std::size_t row_span = 1;
+  std::size_t column_span = 1;
+  // The cell's own /ID string (possibly empty).
+  std::optional<std::string_view> id;
+  // The /Headers strings of its Table attribute dictionaries, in order.
+  std::vector<std::string_view> headers;
+  // The /Scope name of its first Table attribute dictionary that has one.
+  std::optional<std::string_view> scope;
+
+  friend bool operator==(const TableGridCell&, const TableGridCell&) = default;
+};
+
+// The header grid: `rows` x `columns` slots, each empty or holding a placed cell; a cell that
+// spans several slots is held by each of them. Also keeps, per slot, whether a connected header
+// lies above it or to its left (see `table_has_connected_header`).
+class TableGrid {
+ public:
+  TableGrid(std::size_t rows, std::size_t columns);
+
+  std::size_t rows() const { return rows_; }
+  std::size_t columns() const { return columns_; }
+  // The placed cells in placement order: rows top to bottom, then left to right.
+  const std::vector<TableGridCell>& cells() const { return cells_; }
+  // The cell at a slot, or null for an empty one.
+  const TableGridCell* at(std::size_t row, std::size_t column) const;
+  bool is_free(std::size_t row, std::size_t column) const { return slot(row, column) == 0; }
+
+  // Places `cell` on its area, which must be free and within the grid.
+  void place(TableGridCell cell);
+  // Computes the connected-header facts once every cell is placed.
+  void finish();
+
+  // Whether walking up from the slot (row, column), the first run of TH cells met holds one
+  // scoped Column or Both (`above`), or walking left, one scoped Row or Both.
+  bool header_above(std::size_t row, std::size_t column) const;
+  bool header_left(std::size_t row, std::size_t column) const;
+
+ private:
+  std::uint32_t slot(std::size_t row, std::size_t column) const {
+    return slots_[row * columns_ + column];
+  }
+
+  std::size_t rows_;
+  std::size_t columns_;
+  std::vector<TableGridCell> cells_;
+  // Per slot: 0 when empty, else 1 + the cell's index.
+  std::vector<std::uint32_t> slots_;
+  std::vector<bool> header_above_;
+  std::vector<bool> header_left_;
+};
+
+// The header grid of a table, or none when a cell reaches beyond it (the first row's width, the
+// table's row count) or overlaps another cell. No rows: an empty grid.
+PdfResult<std::optional<TableGrid>> table_grid(const platform::ReaderDocument& document,
+                                               const platform::PdfDictionary& table,
+                                               const RoleMapSummary& role_map,
+                                               const SafetyLimits& limits,
+                                               TableAnalysisBudget& budget);
+
+// Whether a TH whose scope is Column or Both stands in the first run of TH cells above `cell`
+// (in any of its columns), or one scoped Row or Both in the first run to its left (in any of its
+// rows). A TH without /Scope never connects.
+bool table_has_connected_header(const TableGrid& grid, const TableGridCell& cell);
+
+// The header findings of a table: first the TDs whose headers cannot be determined, then those
+// whose /Headers name ids no TH defines. Empty when every TH has a /Scope, when there is no grid,
+// and never for the TD in the top left slot.
+struct TableHeaderFailures {
+  std::vector<RuleFailure> undetermined;
+  std::vector<RuleFailure> undefined;
+};
+PdfResult<TableHeaderFailures> table_header_failures(const platform::ReaderDocument& document,
+                                                     const platform::PdfDictionary& table,
+                                                     const RoleMapSummary& role_map,
+                                                     const SafetyLimits& limits,
+                                                     TableAnalysisBudget& budget);
+
+}  // namespace vorn::document_features
