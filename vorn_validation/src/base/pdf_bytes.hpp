@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vorn::syntax {
@@ -63,6 +64,39 @@ constexpr std::optional<std::uint64_t> decimal_value(std::string_view digits) {
     value = value * 10 + digit;
   }
   return value;
+}
+
+// Reads the escape of a literal string whose backslash stands just before `position`, appends
+// the byte it stands for to `out` (a backslash before an end of line is dropped with it; an
+// unknown escape stands for the byte after the backslash; up to three octal digits give their
+// value modulo 256), and returns the position after it; nothing when the input ends there.
+inline std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
+                                                     std::string& out) {
+  if (position >= bytes.size()) return std::nullopt;
+  const auto next = static_cast<unsigned char>(bytes[position++]);
+  switch (next) {
+    case 'n': out.push_back('\n'); break;
+    case 'r': out.push_back('\r'); break;
+    case 't': out.push_back('\t'); break;
+    case 'b': out.push_back('\b'); break;
+    case 'f': out.push_back('\f'); break;
+    case '\n': break;
+    case '\r':
+      if (position < bytes.size() && bytes[position] == '\n') ++position;
+      break;
+    default:
+      if (next >= '0' && next <= '7') {
+        unsigned value = next - '0';
+        for (int extra = 0; extra < 2 && position < bytes.size() && bytes[position] >= '0' &&
+                            bytes[position] <= '7';
+             ++extra)
+          value = value * 8 + static_cast<unsigned>(bytes[position++] - '0');
+        out.push_back(static_cast<char>(value & 0xFF));
+      } else {
+        out.push_back(static_cast<char>(next));
+      }
+  }
+  return position;
 }
 
 }  // namespace vorn::syntax

@@ -271,30 +271,9 @@ std::optional<RawValue> RawParser::parse_literal_string() {
         text.push_back(')');
         break;
       case '\\': {
-        if (at_end()) return std::nullopt;
-        const auto next = static_cast<unsigned char>(bytes[position++]);
-        switch (next) {
-          case 'n': text.push_back('\n'); break;
-          case 'r': text.push_back('\r'); break;
-          case 't': text.push_back('\t'); break;
-          case 'b': text.push_back('\b'); break;
-          case 'f': text.push_back('\f'); break;
-          case '\n': break;
-          case '\r':
-            if (!at_end() && bytes[position] == '\n') ++position;
-            break;
-          default:
-            if (next >= '0' && next <= '7') {
-              unsigned value = next - '0';
-              for (int extra = 0;
-                   extra < 2 && !at_end() && bytes[position] >= '0' && bytes[position] <= '7';
-                   ++extra)
-                value = value * 8 + static_cast<unsigned>(bytes[position++] - '0');
-              text.push_back(static_cast<char>(value & 0xFF));
-            } else {
-              text.push_back(static_cast<char>(next));
-            }
-        }
+        const auto after = syntax::read_string_escape(bytes, position, text);
+        if (!after) return std::nullopt;
+        position = *after;
         break;
       }
       case '\r':

@@ -252,11 +252,15 @@ const T* PdfObject::node_value(Kind kind) const {
   return kind_ == kind ? &static_cast<const Holder<T>*>(payload_.node)->value : nullptr;
 }
 
-inline PdfObject PdfObject::name(std::string bytes) { return with_node(Kind::Name, std::move(bytes)); }
+inline PdfObject PdfObject::name(std::string bytes) {
+  return with_node(Kind::Name, std::move(bytes));
+}
 inline PdfObject PdfObject::string(std::string bytes) {
   return with_node(Kind::String, std::move(bytes));
 }
-inline PdfObject PdfObject::array(PdfArray items) { return with_node(Kind::Array, std::move(items)); }
+inline PdfObject PdfObject::array(PdfArray items) {
+  return with_node(Kind::Array, std::move(items));
+}
 inline PdfObject PdfObject::dictionary(PdfDictionary dictionary) {
   return with_node(Kind::Dictionary, std::move(dictionary));
 }
@@ -272,9 +276,7 @@ inline const PdfArray* PdfObject::as_array() const { return node_value<PdfArray>
 inline const PdfDictionary* PdfObject::as_dictionary() const {
   return node_value<PdfDictionary>(Kind::Dictionary);
 }
-inline const PdfStream* PdfObject::as_stream() const {
-  return node_value<PdfStream>(Kind::Stream);
-}
+inline const PdfStream* PdfObject::as_stream() const { return node_value<PdfStream>(Kind::Stream); }
 
 static_assert(sizeof(PdfObject) == 16, "a value is its kind and an 8-byte payload");
 

@@ -32,6 +32,7 @@ class Cursor {
     return pos_ + ahead < input_.size() ? static_cast<unsigned char>(input_[pos_ + ahead]) : 0;
   }
   std::size_t position() const { return pos_; }
+  std::string_view input() const { return input_; }
   void seek(std::size_t position) { pos_ = position; }
   void advance(std::size_t count = 1) { pos_ += count; }
 
@@ -178,38 +179,14 @@ std::optional<std::string> read_name(Cursor& cursor) {
 std::optional<std::string> read_literal_string(Cursor& cursor) {
   cursor.advance();  // the parenthesis
   std::string bytes;
-  int depth = 1;
+  std::size_t depth = 1;
   while (!cursor.at_end()) {
     const unsigned char byte = cursor.peek();
     cursor.advance();
     if (byte == '\\') {
-      if (cursor.at_end()) return std::nullopt;
-      const unsigned char escaped = cursor.peek();
-      cursor.advance();
-      switch (escaped) {
-        case 'n': bytes.push_back('\n'); break;
-        case 'r': bytes.push_back('\r'); break;
-        case 't': bytes.push_back('\t'); break;
-        case 'b': bytes.push_back('\b'); break;
-        case 'f': bytes.push_back('\f'); break;
-        case '\r':
-          if (cursor.peek() == '\n' && !cursor.at_end()) cursor.advance();
-          break;
-        case '\n': break;
-        default:
-          if (escaped >= '0' && escaped <= '7') {
-            unsigned value = escaped - '0';
-            for (int more = 0;
-                 more < 2 && !cursor.at_end() && cursor.peek() >= '0' && cursor.peek() <= '7';
-                 ++more) {
-              value = value * 8 + (cursor.peek() - '0');
-              cursor.advance();
-            }
-            bytes.push_back(static_cast<char>(value & 0xff));
-          } else {
-            bytes.push_back(static_cast<char>(escaped));
-          }
-      }
+      const auto after = syntax::read_string_escape(cursor.input(), cursor.position(), bytes);
+      if (!after) return std::nullopt;
+      cursor.seek(*after);
     } else if (byte == '(') {
       ++depth;
       bytes.push_back('(');
