@@ -109,8 +109,14 @@ const std::vector<ValueCase>& value_cases() {
          return s.data() == "data" && s.data_offset == 17u &&
                 s.dictionary.find("Length")->as_integer() == 4;
        }},
-      {"reference", [] { return PdfObject::reference({4294967295u, 65535}); }, Kind::Reference,
-       [](const PdfObject& o) { return o.as_reference() == PdfObjectId{4294967295u, 65535}; }},
+      {"reference",
+       [] {
+         return PdfObject::reference({4294967295u, 65535});
+       },
+       Kind::Reference,
+       [](const PdfObject& o) {
+         return o.as_reference() == PdfObjectId{4294967295u, 65535};
+       }},
   };
   return cases;
 }

@@ -21,7 +21,10 @@ using syntax::is_pdf_regular;
 constexpr std::size_t kRetainedValues = std::size_t{1} << 16;
 
 constexpr std::uint64_t kMaxReferencedNumber = std::numeric_limits<std::int32_t>::max();
-constexpr std::uint64_t kMaxGeneration = 65535;
+// The references the reader keeps through every qpdf version (see reader_references.hpp) have a
+// generation below 65535 and numbers of at most ten digits; the others are left to qpdf.
+constexpr std::uint64_t kMaxGeneration = 65534;
+constexpr std::size_t kMaxReferenceDigits = 10;
 
 class Cursor {
  public:
@@ -144,7 +147,8 @@ std::optional<PdfObject> read_number(Cursor& cursor) {
   const auto gen = syntax::decimal_value(*generation);
   // qpdf reads object number 0, or a generation beyond 65535, as null, and clamps object numbers
   // beyond its integer range: such references are left to it.
-  if (!number || !gen || *number == 0 || *number > kMaxReferencedNumber || *gen > kMaxGeneration)
+  if (!number || !gen || *number == 0 || *number > kMaxReferencedNumber || *gen > kMaxGeneration ||
+      body.size() > kMaxReferenceDigits || generation->size() > kMaxReferenceDigits)
     return std::nullopt;
   return PdfObject::reference(
       PdfObjectId{static_cast<std::uint32_t>(*number), static_cast<std::uint16_t>(*gen)});

@@ -18,6 +18,10 @@
 // (or after a stream's "endstream"), a stream whose data does not end where a direct /Length says
 // or whose "stream" keyword is not followed by LF or CR LF, nesting deeper than `kMaxPlainDepth`.
 // The caller hands exactly those objects to qpdf, whose reading reports what is wrong with them.
+// A reference is kept as written, one to an object the file lacks too, as the reader keeps it
+// whatever the qpdf version (reader_references.hpp): with qpdf 12 that keeping is bounded (a file
+// of more than a million objects, or of a million missing ones, gets nulls there), this parser
+// is not.
 //
 // Work and memory are linear in the object's text: one pass, an explicit stack of open
 // containers, and every finished array or dictionary allocated once at its exact size.
