@@ -141,16 +141,14 @@ int main(int argc, char** argv) {
     const std::size_t in_use = heap_in_use();
     const std::size_t held_bytes = in_use > heap_before ? in_use - heap_before : 0;
     const std::uint64_t values = count_values(prepared->document);
-    {
-      const auto document = std::move(prepared->document);
-    }
+    { const auto document = std::move(prepared->document); }
     malloc_trim(0);
     const std::size_t without = heap_in_use();
     const std::size_t document_bytes = in_use > without ? in_use - without : 0;
-    std::printf(" held=%zu document=%zu values=%llu bytes_per_value=%.1f", held_bytes,
-                document_bytes, static_cast<unsigned long long>(values),
-                values > 0 ? static_cast<double>(document_bytes) / static_cast<double>(values)
-                           : 0.0);
+    std::printf(
+        " held=%zu document=%zu values=%llu bytes_per_value=%.1f", held_bytes, document_bytes,
+        static_cast<unsigned long long>(values),
+        values > 0 ? static_cast<double>(document_bytes) / static_cast<double>(values) : 0.0);
   }
   std::printf("\n");
   return 0;

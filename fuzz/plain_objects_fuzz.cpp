@@ -43,8 +43,7 @@ std::string file_with(std::string_view body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
-  const std::string file =
-      file_with(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string file = file_with(std::string_view(reinterpret_cast<const char*>(data), size));
   for (const bool strict : {true, false}) {
     ReaderLoadOptions options;
     options.strict = strict;
