@@ -14,6 +14,7 @@ which reports the child's own peak resident memory.
 from __future__ import annotations
 
 import argparse
+import itertools
 import os
 import shutil
 import sys
@@ -491,6 +492,9 @@ HOSTILE_SHAPES = [
      lambda: (nested_dictionary(200) for _ in range(16_000)), True),
     ("vorn-hostile-tiny-objects-42mb.pdf", "999,000 objects of one integer each",
      lambda: (b"%d" % (i % 10) for i in range(999_000)), True),
+    ("vorn-hostile-1m-arrays-damaged-32mb.pdf",
+     "the 1M-value arrays behind one unreadable object (a lenient load)",
+     lambda: itertools.chain([b"]]]"], (b"[" + b"0 " * 999_999 + b"]" for _ in range(16))), True),
     ("vorn-hostile-names-16mb.pdf", "16 arrays of 333,333 names /a",
      lambda: (b"[" + b"/a " * 333_333 + b"]" for _ in range(16)), True),
 ]

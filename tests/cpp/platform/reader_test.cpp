@@ -122,6 +122,28 @@ TEST(ReaderLoad, WrongObjectOffsetIsAnInvalidObjectStrictlyAndRepairedLeniently)
   EXPECT_EQ(*page->as_dictionary()->find("Type")->as_name(), "Page");
 }
 
+// A lenient load copies each object at its first read: a table rebuilt later (here because
+// object 5 is not where its entry says) finds a second "4 0 obj" further on, but object 4 keeps
+// the value it was first read with, as qpdf keeps it; object 5 is found where it really is.
+TEST(ReaderLoad, LenientLoadKeepsTheValueOfTheFirstRead) {
+  PdfBytes pdf = minimal();
+  pdf.add("(first)");
+  pdf.add("(five)");
+  pdf.add("(six)");
+  pdf.bodies[5] = "(six)\nendobj\n4 0 obj\n(second)";
+  std::string bytes = pdf.build();
+  const auto five = bytes.find("5 0 obj");
+  pdf.offset_override[5] = five + 3;
+  bytes = pdf.build();
+  auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+  ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
+  ASSERT_NE(lenient->find({4, 0}), nullptr);
+  EXPECT_EQ(*lenient->find({4, 0})->as_string(), "first");
+  ASSERT_NE(lenient->find({5, 0}), nullptr);
+  EXPECT_EQ(*lenient->find({5, 0})->as_string(), "five");
+  EXPECT_EQ(*lenient->find({6, 0})->as_string(), "six");
+}
+
 TEST(ReaderLoad, UnreadableStreamsAreInvalidObjectsStrictlyAndRepairedLeniently) {
   for (const std::string dictionary : {"<< /Length 3 >>", "<< >>", "<< /Length 99 0 R >>"}) {
     PdfBytes pdf = minimal();

@@ -676,45 +676,75 @@ class ReaderLoader {
     }
   }
 
-  // Copies the object of `entry` through qpdf into `object`; leaves it empty when the object is
-  // unreadable in a lenient load (the object is then missing). The errors are those of the
-  // load: an unreadable object or stream in a strict load, overlapping stream data; a stream
-  // over the cap gives an error that `run` replaces by the size-limit error.
-  std::optional<ReaderError> copy_through_qpdf(QPDF& qpdf, const XrefEntry& entry,
-                                               const QpdfCopy& copy,
-                                               std::optional<PdfObject>& object) {
-    const QPDFObjGen og(static_cast<int>(entry.id.object_number), entry.id.generation);
+  // An object as qpdf first read it, and what that read told.
+  struct QpdfRead {
+    PdfObject value;
+    bool warned = false;
+    bool too_deep = false;
+    bool stream_failed = false;
+    // The text of the warning that named the object (or of the first), and of a stream failure.
+    std::string warning;
+    std::string stream_failure;
+  };
+
+  // Reads the object `og` through qpdf and copies it, then releases qpdf's value unless qpdf may
+  // read it again (see `note_kept_objects`). Errors: overlapping stream data; a stream over the
+  // cap gives an error that `run` replaces by the size-limit error.
+  std::optional<ReaderError> read_through_qpdf(QPDF& qpdf, QPDFObjGen og, const QpdfCopy& copy,
+                                               QpdfRead& read) {
     Copier copier(header_offset(), budget_, names_);
-    PdfObject value = copier.copy_top(qpdf.getObject(og));
+    read.value = copier.copy_top(qpdf.getObject(og));
     if (current_load->size_limit_hit) return error_of(ReaderError::Kind::Other, "size limit");
     if (budget_.exceeded) return overlapping_streams();
+    read.warned = has_warning(qpdf.getWarnings(), read.warning) || copy.warned.contains(og);
+    read.too_deep = copier.too_deep;
+    read.stream_failed = copier.stream_failed;
+    read.stream_failure = std::move(copier.stream_failure);
+    if (!read.value.as_integer() && og != copy.catalog && !copy.needed_later.contains(og) &&
+        !(copy.encrypted && filter_sized(read.value))) {
+      qpdf.replaceObject(og, QPDFObjectHandle::newNull());
+    }
+    return std::nullopt;
+  }
+
+  // What a read gives the document for `entry`: the value in `object`, or nothing when the
+  // object is unreadable in a lenient load (the object is then missing). In a strict load an
+  // unreadable object or stream is the `InvalidIndirectObject` error.
+  std::optional<ReaderError> finish_read(QpdfRead& read, const XrefEntry& entry,
+                                         std::optional<PdfObject>& object) {
     // qpdf reads an object it cannot parse where its entry points as null, with a warning.
     // Warnings of a readable object (junk before "endobj", a lone CR after "stream") do not
     // make it unreadable.
-    std::string message;
-    const bool warned = has_warning(qpdf.getWarnings(), message) || copy.warned.contains(og);
-    const bool unreadable = (warned && value.is_null()) || copier.too_deep;
-    if (unreadable && message.empty()) {
-      message = fmt::format("object {} {} could not be read", og.getObj(), og.getGen());
-    }
-    if (options_.strict && (unreadable || copier.stream_failed)) {
+    const bool unreadable = (read.warned && read.value.is_null()) || read.too_deep;
+    if (options_.strict && (unreadable || read.stream_failed)) {
+      std::string message = read.warning;
       if (!unreadable) {
-        message = fmt::format("object {} {}: {}", og.getObj(), og.getGen(), copier.stream_failure);
+        message = fmt::format("object {} {}: {}", entry.id.object_number, entry.id.generation,
+                              read.stream_failure);
+      } else if (message.empty()) {
+        message = fmt::format("object {} {} could not be read", entry.id.object_number,
+                              entry.id.generation);
       }
       return error_of(ReaderError::Kind::InvalidIndirectObject, message);
     }
     if (unreadable) return std::nullopt;  // unreadable even with recovery: the object is missing
-    if (warned && value.as_integer() && entry.kind == XrefEntry::Kind::InUse) {
+    if (read.warned && read.value.as_integer() && entry.kind == XrefEntry::Kind::InUse) {
       if (const auto reference = written_reference(bytes_, entry.offset)) {
-        value = PdfObject::reference(*reference);
+        read.value = PdfObject::reference(*reference);
       }
     }
-    if (!value.as_integer() && og != copy.catalog && !copy.needed_later.contains(og) &&
-        !(copy.encrypted && filter_sized(value))) {
-      qpdf.replaceObject(og, QPDFObjectHandle::newNull());
-    }
-    object = std::move(value);
+    object = std::move(read.value);
     return std::nullopt;
+  }
+
+  // Reads the object of `entry` through qpdf and gives it to the document (`finish_read`).
+  std::optional<ReaderError> copy_through_qpdf(QPDF& qpdf, const XrefEntry& entry,
+                                               const QpdfCopy& copy,
+                                               std::optional<PdfObject>& object) {
+    const QPDFObjGen og(static_cast<int>(entry.id.object_number), entry.id.generation);
+    QpdfRead read;
+    if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
+    return finish_read(read, entry, object);
   }
 
   std::optional<ReaderError> load_full(QpdfOwner& owner, ReaderDocument& document) {
@@ -723,22 +753,7 @@ class ReaderLoader {
     Table table = xref_table(*owner.qpdf);
     if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
     if (current_load->size_limit_hit) return std::nullopt;
-    if (!options_.strict) {
-      // Reading an object may make qpdf rebuild the cross-reference table: read everything
-      // until the table no longer changes, then take the copy.
-      for (int round = 0; round < 3; ++round) {
-        for (const auto& [og, entry] : table) {
-          owner.qpdf->getObject(og).getTypeCode();
-          if (current_load->size_limit_hit) return std::nullopt;
-          if (!owner.qpdf->getWarnings().empty()) copy.warned.insert(og);
-        }
-        Table again = xref_table(*owner.qpdf);
-        if (again.size() == table.size()) break;
-        table = std::move(again);
-        if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
-        if (current_load->size_limit_hit) return std::nullopt;
-      }
-    }
+    if (!options_.strict) return load_lenient(owner, std::move(table), copy, document);
     owner.qpdf->getWarnings();
     note_kept_objects(*owner.qpdf, copy);
     read_xref(table, document);
@@ -747,7 +762,7 @@ class ReaderLoader {
     read_decryption(*owner.qpdf, document);
     document.objects_.reserve(document.xref_.size());
 
-    if (!options_.strict || !options_.parse_plain_objects || copy.encrypted) {
+    if (!options_.parse_plain_objects || copy.encrypted) {
       for (const XrefEntry& entry : document.xref_) {
         std::optional<PdfObject> object;
         if (auto error = copy_through_qpdf(*owner.qpdf, entry, copy, object)) return error;
@@ -801,6 +816,64 @@ class ReaderLoader {
           return error;
         if (object) document.objects_[i].object = std::move(*object);
       }
+    }
+    document.object_count_ = document.objects_.size();
+    return std::nullopt;
+  }
+
+  // A lenient load. Reading an object may make qpdf rebuild the cross-reference table, so every
+  // object the table lists is read, and the table read again, until it no longer changes (at most
+  // three rounds); an object keeps the value of its first read, as qpdf keeps it. Each object is
+  // copied when it is first read and released in qpdf at once, so that qpdf never holds all the
+  // values of the document beside their copies.
+  std::optional<ReaderError> load_lenient(QpdfOwner& owner, Table table, QpdfCopy& copy,
+                                          ReaderDocument& document) {
+    QPDF& qpdf = *owner.qpdf;
+    note_kept_objects(qpdf, copy);
+    // Every read so far, in ascending object order.
+    std::vector<std::pair<QPDFObjGen, QpdfRead>> reads;
+    const auto read_before = [&reads](std::size_t end, QPDFObjGen og) -> QpdfRead* {
+      const auto last = reads.begin() + static_cast<std::ptrdiff_t>(end);
+      const auto it = std::lower_bound(reads.begin(), last, og,
+                                       [](const auto& r, QPDFObjGen key) { return r.first < key; });
+      return it != last && it->first == og ? &it->second : nullptr;
+    };
+    for (int round = 0; round < 3; ++round) {
+      const std::size_t earlier = reads.size();
+      for (const auto& [og, entry] : table) {
+        if (read_before(earlier, og) != nullptr) continue;
+        QpdfRead read;
+        if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
+        reads.emplace_back(og, std::move(read));
+      }
+      std::inplace_merge(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(earlier),
+                         reads.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+      Table again = xref_table(qpdf);
+      if (again.size() == table.size()) break;
+      table = std::move(again);
+      if (auto refused = check_table_streams(qpdf, table, copy)) return refused;
+      if (current_load->size_limit_hit) return std::nullopt;
+    }
+    qpdf.getWarnings();
+    note_kept_objects(qpdf, copy);
+    read_xref(table, document);
+    Table().swap(table);
+    document.trailer_ = read_trailer(qpdf, document);
+    read_decryption(qpdf, document);
+    document.objects_.reserve(document.xref_.size());
+    for (const XrefEntry& entry : document.xref_) {
+      const QPDFObjGen og(static_cast<int>(entry.id.object_number), entry.id.generation);
+      QpdfRead fresh;
+      QpdfRead* read = read_before(reads.size(), og);
+      if (read == nullptr) {
+        // Listed only by the table of the last round: read now, as the copy always did.
+        if (auto error = read_through_qpdf(qpdf, og, copy, fresh)) return error;
+        read = &fresh;
+      }
+      std::optional<PdfObject> object;
+      if (auto error = finish_read(*read, entry, object)) return error;
+      if (object) document.objects_.push_back({entry.id, std::move(*object)});
     }
     document.object_count_ = document.objects_.size();
     return std::nullopt;
