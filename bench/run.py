@@ -495,6 +495,8 @@ HOSTILE_SHAPES = [
     ("vorn-hostile-1m-arrays-damaged-32mb.pdf",
      "the 1M-value arrays behind one unreadable object (a lenient load)",
      lambda: itertools.chain([b"]]]"], (b"[" + b"0 " * 999_999 + b"]" for _ in range(16))), True),
+    ("vorn-hostile-empty-arrays-32mb.pdf", "16 arrays of 999,990 empty arrays",
+     lambda: (b"[" + b"[]" * 999_990 + b"]" for _ in range(16)), True),
     ("vorn-hostile-names-16mb.pdf", "16 arrays of 333,333 names /a",
      lambda: (b"[" + b"/a " * 333_333 + b"]" for _ in range(16)), True),
 ]
