@@ -35,7 +35,7 @@ std::string show(const PdfObject& value) {
     case PdfObject::Kind::Dictionary: {
       std::string out = "<<";
       for (const auto& entry : value.as_dictionary()->entries())
-        out += "/" + entry.key + " " + show(entry.value) + ";";
+        out += "/" + entry.key.str() + " " + show(entry.value) + ";";
       return out + ">>";
     }
     default: return "?";

@@ -100,10 +100,9 @@ void ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
   }
   std::vector<platform::PdfDictionary::Entry> entries;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto* key = items[i].as_name();
-    if (key == nullptr) continue;
+    if (items[i].as_name() == nullptr) continue;
     auto value = i + 1 < items.size() ? std::move(items[i + 1]) : PdfObject::null();
-    entries.push_back({*key, std::move(value)});
+    entries.push_back({platform::PdfName(items[i]), std::move(value)});
     ++i;
   }
   add_value(PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries))),

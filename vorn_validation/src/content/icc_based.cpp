@@ -488,13 +488,13 @@ class SeparationCheck {
     const auto counted = [&](const PdfDictionary& dictionary) {
       std::size_t count = 0;
       for (const auto& entry : dictionary.entries()) {
-        if (std::ranges::find(skipped, entry.key) == skipped.end()) ++count;
+        if (std::ranges::find(skipped, std::string_view(entry.key)) == skipped.end()) ++count;
       }
       return count;
     };
     if (counted(left) != counted(right)) return false;
     for (const auto& entry : left.entries()) {
-      if (std::ranges::find(skipped, entry.key) != skipped.end()) continue;
+      if (std::ranges::find(skipped, std::string_view(entry.key)) != skipped.end()) continue;
       const PdfObject* other = right.find(entry.key);
       if (other == nullptr) return false;
       const auto same = equivalent(entry.value, *other, depth + 1);

@@ -58,9 +58,22 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
 
   // Values inside object streams are counted once the reader has decoded such a stream, before
   // it parses them; a refusal ends the load at once, whichever attempt met it.
+  //
+  // The values of all objects together are held to memory in proportion to the input: a
+  // document that holds more values than `max_object_count` must keep their estimated cost
+  // within six times the input plus 128 MiB (a file of tiny containers costs the reader about
+  // 30 bytes per input byte, object streams can decompress to far more than the input). Beyond
+  // that the load ends with the same error as too many objects; under the unlimited limits,
+  // never.
   std::optional<std::uint64_t> refused_values;
   ReaderLoadOptions strict = strict_load_options(limits);
   if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
+    constexpr std::uint64_t kHeldBase = std::uint64_t{128} << 20;
+    const std::uint64_t input = bytes.size();
+    strict.max_held_values = limits.max_object_count;
+    strict.max_held_bytes = input > (std::numeric_limits<std::uint64_t>::max() - kHeldBase) / 6
+                                ? std::numeric_limits<std::uint64_t>::max()
+                                : 6 * input + kHeldBase;
     strict.check_object_stream = [&limits, &refused_values](std::string_view data,
                                                             std::uint64_t first,
                                                             std::uint64_t count) {
@@ -73,7 +86,10 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
           const ReaderLoadOptions& options) -> std::expected<ReaderDocument, ReaderError> {
     if (refused_values)
       return std::unexpected(ReaderError{ReaderError::Kind::Refused, {}, "refused"});
-    return load(attempt_bytes, options);
+    auto document = load(attempt_bytes, options);
+    if (!document && document.error().kind == ReaderError::Kind::TooManyValues)
+      refused_values = document.error().held_values;
+    return document;
   };
   auto loaded = load_with_attempts(bytes, strict, checked_load);
   if (refused_values)

@@ -254,7 +254,8 @@ class Copier {
     entries.reserve(map.size());
     for (auto& [key, value] : map) {
       const std::size_t skip = !key.empty() && key.front() == '/' ? 1 : 0;
-      entries.push_back({key.substr(skip), copy(value, depth + 1)});
+      entries.push_back(
+          {names_.key(std::string_view(key).substr(skip)), copy(value, depth + 1)});
     }
     return PdfDictionary::from_entries(std::move(entries));
   }
@@ -512,6 +513,24 @@ class ReaderLoader {
 
   std::uint64_t header_offset() const { return header_.value_or(0); }
 
+  // Counts `value` as held by the document; the `TooManyValues` error once the values held pass
+  // both ceilings of the options.
+  std::optional<ReaderError> hold(const PdfObject& value) {
+    if (options_.max_held_values == UINT64_MAX) return std::nullopt;
+    const HeldCost cost = held_cost(value);
+    held_.values += cost.values;
+    held_.bytes += cost.bytes;
+    if (held_.values <= options_.max_held_values || held_.bytes <= options_.max_held_bytes) {
+      return std::nullopt;
+    }
+    ReaderError error = error_of(
+        ReaderError::Kind::TooManyValues,
+        fmt::format("the document holds {} values, estimated at {} bytes", held_.values,
+                    held_.bytes));
+    error.held_values = held_.values;
+    return error;
+  }
+
   static ReaderError overlapping_streams() {
     return error_of(ReaderError::Kind::Damaged,
                     "the data of the streams overlaps: together it is longer than the input");
@@ -696,6 +715,7 @@ class ReaderLoader {
     read.value = copier.copy_top(qpdf.getObject(og));
     if (current_load->size_limit_hit) return error_of(ReaderError::Kind::Other, "size limit");
     if (budget_.exceeded) return overlapping_streams();
+    if (auto error = hold(read.value)) return error;
     read.warned = has_warning(qpdf.getWarnings(), read.warning) || copy.warned.contains(og);
     read.too_deep = copier.too_deep;
     read.stream_failed = copier.stream_failed;
@@ -787,6 +807,7 @@ class ReaderLoader {
             budget_.used += stream->data().size();
             if (budget_.used > budget_.limit) return overlapping_streams();
           }
+          if (auto error = hold(*object)) return error;
           document.objects_.push_back({entry.id, std::move(*object)});
           continue;
         }
@@ -921,6 +942,7 @@ class ReaderLoader {
   const ReaderLoadOptions& options_;
   std::optional<std::size_t> header_;
   StoredDataBudget budget_;
+  HeldCost held_;
   // Names shared by every value of this load, whichever parser reads it.
   PdfNamePool names_;
 };

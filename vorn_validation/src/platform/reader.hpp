@@ -8,6 +8,7 @@
 // these values only, so a loaded document is an ordinary immutable value that one thread owns.
 
 #include <atomic>
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -24,6 +25,85 @@
 namespace vorn::platform {
 
 class PdfObject;
+
+namespace detail {
+
+// The shared part of every heap node of a value: the number of values that hold it.
+struct Node {
+  std::atomic<std::uint64_t> holders{1};
+};
+
+// A heap node: the shared count and the immutable value it holds.
+template <typename T>
+struct Holder : Node {
+  explicit Holder(T held) : value(std::move(held)) {}
+  const T value;
+};
+
+}  // namespace detail
+
+// A dictionary key: the name bytes without the leading slash, #xx escapes decoded. It is one
+// pointer to an immutable shared node of bytes (the node of a name value; a load hands equal
+// keys the same node from its name pool), so a key costs 8 bytes where a string would cost 32.
+// The empty name holds no node. Reads as a `const std::string&` and compares with strings.
+class PdfName {
+ public:
+  PdfName() noexcept = default;
+  PdfName(std::string bytes);  // NOLINT: implicit, keys are written as strings
+  PdfName(std::string_view bytes) : PdfName(std::string(bytes)) {}  // NOLINT
+  PdfName(const char* bytes) : PdfName(std::string(bytes)) {}       // NOLINT
+  // The bytes of a name value, sharing its node; the empty name for a value of any other kind.
+  explicit PdfName(const PdfObject& name);
+  PdfName(const PdfName& other) noexcept : node_(other.node_) { retain(); }
+  PdfName(PdfName&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  PdfName& operator=(const PdfName& other) noexcept {
+    other.retain();
+    release();
+    node_ = other.node_;
+    return *this;
+  }
+  PdfName& operator=(PdfName&& other) noexcept {
+    if (this != &other) {
+      release();
+      node_ = std::exchange(other.node_, nullptr);
+    }
+    return *this;
+  }
+  ~PdfName() { release(); }
+
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }  // NOLINT
+  operator std::string_view() const { return str(); }    // NOLINT
+  std::size_t size() const { return str().size(); }
+  bool empty() const { return str().empty(); }
+
+  friend bool operator==(const PdfName& a, std::string_view b) { return a.str() == b; }
+  friend std::strong_ordering operator<=>(const PdfName& a, std::string_view b) {
+    return std::string_view(a.str()) <=> b;
+  }
+  friend bool operator==(const PdfName& a, const char* b) { return a.str() == b; }
+  friend std::strong_ordering operator<=>(const PdfName& a, const char* b) {
+    return std::string_view(a.str()) <=> std::string_view(b);
+  }
+  friend bool operator==(const PdfName& a, const std::string& b) { return a.str() == b; }
+  friend std::strong_ordering operator<=>(const PdfName& a, const std::string& b) {
+    return std::string_view(a.str()) <=> std::string_view(b);
+  }
+  friend bool operator==(const PdfName& a, const PdfName& b) {
+    return a.node_ == b.node_ || a.str() == b.str();
+  }
+  friend std::strong_ordering operator<=>(const PdfName& a, const PdfName& b) {
+    return std::string_view(a.str()) <=> std::string_view(b.str());
+  }
+
+ private:
+  void retain() const {
+    if (node_ != nullptr) node_->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept;
+
+  detail::Holder<std::string>* node_ = nullptr;
+};
 
 // An array's elements in written order.
 using PdfArray = std::vector<PdfObject>;
@@ -56,7 +136,7 @@ class PdfDictionary {
   const std::vector<Entry>& entries() const { return entries_; }
 
   // Stores `value` under `key`, replacing the value of a present key.
-  void set(std::string key, PdfObject value);
+  void set(PdfName key, PdfObject value);
   // Removes `key` if present.
   void erase(std::string_view key);
 
@@ -81,8 +161,10 @@ struct PdfStream {
 // caller's business (see document/object_resolution.hpp).
 //
 // A value is 16 bytes: its kind and an 8-byte payload. Null, booleans, integers, reals and
-// references are held in place; names, strings, arrays, dictionaries and streams live in an
-// immutable heap node that copies share through an atomic reference count, so a copy costs no
+// references are held in place, and so is an empty name, string, array or dictionary (it
+// holds no node: all empty values of a kind read as one shared empty value, so the address
+// of an empty value says nothing about where it came from); other names, strings, arrays,
+// dictionaries and streams live in an immutable heap node that copies share through an atomic reference count, so a copy costs no
 // allocation and sharing is never visible (nothing can change a node once it is built). A moved-
 // from value is null. Destroying the last value of a node destroys the values inside it, one
 // level of recursion per level of nesting: values come from parsers that stop at 1024 levels
@@ -192,12 +274,10 @@ class PdfObject {
   }
 
  private:
-  // The shared part of every heap node: the number of values that hold it.
-  struct Node {
-    std::atomic<std::uint64_t> holders{1};
-  };
+  friend class PdfName;
+  using Node = detail::Node;
   template <typename T>
-  struct Holder;
+  using Holder = detail::Holder<T>;
 
   union Payload {
     constexpr Payload() noexcept : integer(0) {}
@@ -213,9 +293,15 @@ class PdfObject {
   static PdfObject with_node(Kind kind, T value);
   template <typename T>
   const T* node_value(Kind kind) const;
+  // The one empty value of each kind that an empty value without a node reads as.
+  template <typename T>
+  static const T& empty_value();
 
-  // The kinds from Name to Stream are the ones kept in a node.
-  bool holds_node() const { return kind_ >= Kind::Name && kind_ <= Kind::Stream; }
+  // The kinds from Name to Stream are the ones kept in a node, except an empty name, string,
+  // array or dictionary, which holds none (its node pointer is null).
+  bool holds_node() const {
+    return kind_ >= Kind::Name && kind_ <= Kind::Stream && payload_.node != nullptr;
+  }
   void retain() const { payload_.node->holders.fetch_add(1, std::memory_order_relaxed); }
   void release() noexcept {
     if (holds_node() && payload_.node->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -229,27 +315,29 @@ class PdfObject {
 };
 
 struct PdfDictionary::Entry {
-  std::string key;
+  PdfName key;
   PdfObject value;
 };
 
-// A heap node: the shared count and the value it holds.
-template <typename T>
-struct PdfObject::Holder : PdfObject::Node {
-  explicit Holder(T held) : value(std::move(held)) {}
-  const T value;
-};
+template <>
+const std::string& PdfObject::empty_value<std::string>();
+template <>
+const PdfArray& PdfObject::empty_value<PdfArray>();
+template <>
+const PdfDictionary& PdfObject::empty_value<PdfDictionary>();
 
 template <typename T>
 PdfObject PdfObject::with_node(Kind kind, T value) {
   PdfObject object(kind);
-  object.payload_.node = new Holder<T>(std::move(value));
+  object.payload_.node = value.empty() ? nullptr : new Holder<T>(std::move(value));
   return object;
 }
 
 template <typename T>
 const T* PdfObject::node_value(Kind kind) const {
-  return kind_ == kind ? &static_cast<const Holder<T>*>(payload_.node)->value : nullptr;
+  if (kind_ != kind) return nullptr;
+  if (payload_.node == nullptr) return &empty_value<T>();
+  return &static_cast<const Holder<T>*>(payload_.node)->value;
 }
 
 inline PdfObject PdfObject::name(std::string bytes) {
@@ -265,7 +353,9 @@ inline PdfObject PdfObject::dictionary(PdfDictionary dictionary) {
   return with_node(Kind::Dictionary, std::move(dictionary));
 }
 inline PdfObject PdfObject::stream(PdfStream stream) {
-  return with_node(Kind::Stream, std::move(stream));
+  PdfObject object(Kind::Stream);
+  object.payload_.node = new Holder<PdfStream>(std::move(stream));
+  return object;
 }
 
 inline const std::string* PdfObject::as_name() const { return node_value<std::string>(Kind::Name); }
@@ -276,7 +366,11 @@ inline const PdfArray* PdfObject::as_array() const { return node_value<PdfArray>
 inline const PdfDictionary* PdfObject::as_dictionary() const {
   return node_value<PdfDictionary>(Kind::Dictionary);
 }
-inline const PdfStream* PdfObject::as_stream() const { return node_value<PdfStream>(Kind::Stream); }
+inline const PdfStream* PdfObject::as_stream() const {
+  // A stream always holds its node.
+  return kind_ == Kind::Stream ? &static_cast<const Holder<PdfStream>*>(payload_.node)->value
+                               : nullptr;
+}
 
 static_assert(sizeof(PdfObject) == 16, "a value is its kind and an 8-byte payload");
 
@@ -293,6 +387,8 @@ class PdfNamePool {
   static constexpr std::size_t kMaxNames = 1000000;
 
   PdfObject name(std::string_view bytes);
+  // The same bytes as a dictionary key, sharing the name's node.
+  PdfName key(std::string_view bytes) { return PdfName(name(bytes)); }
   // The number of names pooled.
   std::size_t size() const { return size_; }
 
@@ -332,7 +428,23 @@ struct ReaderLoadOptions {
   // gives for them in a fraction of its memory, and leave to qpdf whatever that parser declines
   // (see platform/reader_values.hpp). False leaves every object to qpdf.
   bool parse_plain_objects = true;
+  // A ceiling on what the loaded values may cost. Input can be small for its values (a file of
+  // "[0]" arrays, or object streams that decompress to far more than their size): once the load
+  // holds more than `max_held_values` values in total and their estimated heap bytes (the
+  // 16 bytes of each value, its node and what the node holds; shared names once) pass
+  // `max_held_bytes`, the load ends with the `TooManyValues` error. The defaults never end one.
+  std::uint64_t max_held_values = UINT64_MAX;
+  std::uint64_t max_held_bytes = UINT64_MAX;
 };
+
+// What a value costs the memory of whoever holds it: the values it is made of (itself
+// included) and an estimate of their heap bytes. Pooled names (at most
+// `PdfNamePool::kMaxNameLength` bytes) count only their 16-byte slot: their node is shared.
+struct HeldCost {
+  std::uint64_t values = 0;
+  std::uint64_t bytes = 0;
+};
+HeldCost held_cost(const PdfObject& value);
 
 // One entry of the cross-reference information.
 struct XrefEntry {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vorn::platform {
@@ -18,6 +19,9 @@ struct ReaderError {
     Password,
     // The caller's check of an object stream refused it (`ReaderLoadOptions::check_object_stream`).
     Refused,
+    // The values of the document outgrew the load's ceiling (`ReaderLoadOptions::max_held_values`
+    // and `max_held_bytes`); `held_values` tells how many values the load held then.
+    TooManyValues,
     // Anything else the reader reported.
     Other,
   };
@@ -31,6 +35,7 @@ struct ReaderError {
   Kind kind = Kind::Other;
   Decompression decompression = Decompression::Failed;
   std::string message;
+  std::uint64_t held_values = 0;
 
   bool is_size_limit() const {
     return kind == Kind::Decompression && decompression == Decompression::SizeLimit;

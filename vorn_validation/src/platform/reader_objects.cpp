@@ -51,7 +51,7 @@ const PdfObject* PdfDictionary::find(std::string_view key) const {
 
 std::size_t PdfDictionary::size() const { return entries_.size(); }
 
-void PdfDictionary::set(std::string key, PdfObject value) {
+void PdfDictionary::set(PdfName key, PdfObject value) {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                    [](const Entry& e, std::string_view k) { return e.key < k; });
   if (it != entries_.end() && it->key == key) {
@@ -67,6 +67,43 @@ void PdfDictionary::erase(std::string_view key) {
   if (it != entries_.end() && it->key == key) {
     entries_.erase(it);
   }
+}
+
+template <>
+const std::string& PdfObject::empty_value<std::string>() {
+  static const std::string empty;
+  return empty;
+}
+template <>
+const PdfArray& PdfObject::empty_value<PdfArray>() {
+  static const PdfArray empty;
+  return empty;
+}
+template <>
+const PdfDictionary& PdfObject::empty_value<PdfDictionary>() {
+  static const PdfDictionary empty;
+  return empty;
+}
+
+PdfName::PdfName(std::string bytes)
+    : node_(bytes.empty() ? nullptr : new detail::Holder<std::string>(std::move(bytes))) {}
+
+PdfName::PdfName(const PdfObject& name) {
+  if (name.kind() == PdfObject::Kind::Name && name.holds_node()) {
+    node_ = static_cast<detail::Holder<std::string>*>(name.payload_.node);
+    retain();
+  }
+}
+
+const std::string& PdfName::str() const {
+  return node_ != nullptr ? node_->value : PdfObject::empty_value<std::string>();
+}
+
+void PdfName::release() noexcept {
+  if (node_ != nullptr && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    delete node_;
+  }
+  node_ = nullptr;
 }
 
 void PdfObject::destroy(Kind kind, Node* node) noexcept {
@@ -135,6 +172,55 @@ void PdfNamePool::grow() {
       place(std::move(value), hash);
     }
   }
+}
+
+HeldCost held_cost(const PdfObject& value) {
+  // A heap node costs its allocation's header beside what it holds.
+  constexpr std::uint64_t kNode = 48;
+  HeldCost cost;
+  std::vector<const PdfObject*> stack{&value};
+  const auto add_bytes = [&cost](std::size_t size) {
+    // A string longer than the in-place buffer of std::string has a block of its own.
+    if (size > 15) cost.bytes += kNode / 2 + size;
+  };
+  while (!stack.empty()) {
+    const PdfObject& current = *stack.back();
+    stack.pop_back();
+    ++cost.values;
+    cost.bytes += sizeof(PdfObject);
+    switch (current.kind()) {
+      case PdfObject::Kind::Name:
+        if (current.as_name()->size() > PdfNamePool::kMaxNameLength) {
+          cost.bytes += kNode;
+          add_bytes(current.as_name()->size());
+        }
+        break;
+      case PdfObject::Kind::String:
+        if (!current.as_string()->empty()) cost.bytes += kNode;
+        add_bytes(current.as_string()->size());
+        break;
+      case PdfObject::Kind::Array:
+        if (!current.as_array()->empty()) cost.bytes += kNode;
+        for (const PdfObject& item : *current.as_array()) stack.push_back(&item);
+        break;
+      case PdfObject::Kind::Dictionary:
+      case PdfObject::Kind::Stream: {
+        const PdfStream* stream = current.as_stream();
+        const PdfDictionary& dictionary =
+            stream != nullptr ? stream->dictionary : *current.as_dictionary();
+        if (stream != nullptr || !dictionary.empty()) cost.bytes += kNode;
+        // A stream's data is held to the input's length by the load; its bookkeeping is not.
+        if (stream != nullptr) cost.bytes += sizeof(PdfStream) + kNode;
+        for (const auto& entry : dictionary.entries()) {
+          cost.bytes += sizeof(PdfName);
+          stack.push_back(&entry.value);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  return cost;
 }
 
 ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects, PdfDictionary trailer,

@@ -343,7 +343,7 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
         std::vector<PdfDictionary::Entry> entries;
         entries.reserve((values_.size() - first) / 2);
         for (std::size_t i = first; i + 1 < values_.size(); i += 2) {
-          entries.push_back({*values_[i].as_name(), std::move(values_[i + 1])});
+          entries.push_back({PdfName(values_[i]), std::move(values_[i + 1])});
         }
         values_.resize(first);
         cursor.advance(2);
