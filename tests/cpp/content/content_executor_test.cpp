@@ -124,7 +124,7 @@ TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
   for (const auto& selection : summary.selected_color_spaces) {
     std::string value = selection.value.as_name() != nullptr ? *selection.value.as_name() : "array";
     if (const auto* items = selection.value.as_array(); items != nullptr && items->size() > 1) {
-      value += items->at(1).as_array() != nullptr ? "+resolved base" : "";
+      value += (*items)[1].as_array() != nullptr ? "+resolved base" : "";
     }
     seen.push_back(fmt::format("{} @ {} x{}", value, selection.context, selection.occurrences));
   }

@@ -260,6 +260,41 @@ TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
   }
 }
 
+// The reader is given the ceiling on the values it holds: more values than the object limit
+// must cost no more than six times the input plus 128 MiB. A load that meets it ends at its
+// first attempt with TooManyObjects carrying the values held; the unlimited limits set none.
+TEST(LoadDocument, HeldValuesBeyondTheCeilingEndTheLoad) {
+  const std::string input = small_document();
+  SafetyLimits limits;
+  limits.max_object_count = 100;
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  std::vector<ReaderLoadOptions> seen;
+  const auto loaded = model::load_document(
+      input, limits, *scan, [&](std::string_view, const ReaderLoadOptions& options) {
+        seen.push_back(options);
+        ReaderError error{ReaderError::Kind::TooManyValues, {}, "held"};
+        error.held_values = 4321;
+        return std::expected<ReaderDocument, ReaderError>(std::unexpected(error));
+      });
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
+  EXPECT_EQ(loaded.error().message(), "PDF contains 4321 objects, exceeding the 100-object limit");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].max_held_values, 100u);
+  EXPECT_EQ(seen[0].max_held_bytes, 6 * input.size() + (std::uint64_t{128} << 20));
+
+  const auto unlimited = unlimited_limits();
+  seen.clear();
+  ASSERT_TRUE(model::load_document(input, unlimited, *scan,
+                                   [&](std::string_view bytes, const ReaderLoadOptions& options) {
+                                     seen.push_back(options);
+                                     return ReaderDocument::load(bytes, options);
+                                   }));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].max_held_values, std::numeric_limits<std::uint64_t>::max());
+}
+
 TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {
   // Offsets counted from the start of the junk.
   const std::string input = small_document("", "", "0123456789");

@@ -278,7 +278,7 @@ TEST(PdfNamePoolTest, LoadedDocumentSharesRepeatedNames) {
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.add("[/a /a /b /a]");
-  pdf.add("<< /K /a /L [/b] >>");
+  pdf.add("<< /K /a /L [/b] /a 1 >>");
   pdf.trailer = "/Root 1 0 R /Mark /Catalog";
   const std::string bytes = pdf.build();
   for (const bool plain : {true, false}) {
@@ -301,6 +301,136 @@ TEST(PdfNamePoolTest, LoadedDocumentSharesRepeatedNames) {
     EXPECT_EQ((*dictionary.find("L")->as_array())[0].as_name(), b);
     const PdfObject* catalog_type = document->find({1, 0})->as_dictionary()->find("Type");
     EXPECT_EQ(document->trailer().find("Mark")->as_name(), catalog_type->as_name());
+    // Keys come from the same pool: the key /a is the name /a, and /Type is one node in every
+    // dictionary that has it.
+    const auto key_of = [](const PdfDictionary& d, std::string_view key) {
+      for (const auto& entry : d.entries())
+        if (entry.key == key) return &entry.key.str();
+      return static_cast<const std::string*>(nullptr);
+    };
+    EXPECT_EQ(key_of(dictionary, "a"), a);
+    EXPECT_EQ(key_of(*document->find({1, 0})->as_dictionary(), "Type"),
+              key_of(*document->find({2, 0})->as_dictionary(), "Type"));
+  }
+}
+
+TEST(PdfNameKeys, CompareAsTheirBytes) {
+  const PdfName type("Type");
+  const PdfName empty;
+  EXPECT_EQ(type, "Type");
+  EXPECT_EQ(type, std::string("Type"));
+  EXPECT_EQ(type, std::string_view("Type"));
+  EXPECT_EQ(type, PdfName(std::string("Type")));
+  EXPECT_NE(type, "Typ");
+  EXPECT_LT(type, "Typf");
+  EXPECT_LT(PdfName("A"), PdfName("B"));
+  EXPECT_LT(empty, type);
+  EXPECT_EQ(empty, "");
+  EXPECT_TRUE(empty.empty());
+  const std::string& bytes = type;
+  EXPECT_EQ(bytes, "Type");
+  // A key made from a value that is not a name is the empty name.
+  EXPECT_EQ(PdfName(PdfObject::string("Type")), "");
+}
+
+// A dictionary keeps its entries sorted and unique whatever order they are built, set and
+// erased in; copies are independent.
+TEST(PdfDictionaryEntries, StaySortedAndUniqueThroughChanges) {
+  const auto keys = [](const PdfDictionary& d) {
+    std::string out;
+    for (const auto& entry : d.entries())
+      out += entry.key.str() + "=" + std::to_string(entry.value.as_integer().value_or(-1)) + " ";
+    return out;
+  };
+  std::vector<PdfDictionary::Entry> entries;
+  for (const auto& [key, value] : {std::pair{"C", 1}, {"A", 2}, {"C", 3}, {"B", 4}, {"A", 5}})
+    entries.push_back({key, PdfObject::integer(value)});
+  PdfDictionary d = PdfDictionary::from_entries(std::move(entries));
+  EXPECT_EQ(keys(d), "A=5 B=4 C=3 ");
+  const PdfDictionary copy = d;
+  d.set("AB", PdfObject::integer(6));
+  d.set("C", PdfObject::integer(7));
+  d.erase("A");
+  d.erase("missing");
+  EXPECT_EQ(keys(d), "AB=6 B=4 C=7 ");
+  EXPECT_EQ(keys(copy), "A=5 B=4 C=3 ");
+  d.erase("AB");
+  d.erase("B");
+  d.erase("C");
+  EXPECT_TRUE(d.empty());
+  EXPECT_EQ(d.find("C"), nullptr);
+  d.set("Z", PdfObject::integer(8));
+  EXPECT_EQ(keys(d), "Z=8 ");
+}
+
+// Empty names, strings, arrays and dictionaries hold no node: they read as empty values of
+// their kind, and a document holds any number of them for 16 bytes each.
+TEST(PdfObjectValues, EmptyValuesHoldNoNode) {
+  const PdfObject values[] = {PdfObject::name(""), PdfObject::string(""), PdfObject::array({}),
+                              PdfObject::dictionary(PdfDictionary())};
+  for (const PdfObject& value : values) {
+    EXPECT_EQ(views_answering(value), 1);
+    EXPECT_EQ(held_cost(value).bytes, sizeof(PdfObject));
+  }
+  EXPECT_TRUE(values[2].as_array()->empty());
+  EXPECT_EQ(values[2].as_array()->begin(), values[2].as_array()->end());
+  EXPECT_TRUE(values[3].as_dictionary()->entries().empty());
+  EXPECT_TRUE(same_value(values[2], PdfObject::array({})));
+  EXPECT_FALSE(same_value(values[2], values[3]));
+}
+
+TEST(HeldCostTest, CountsEveryValueOnce) {
+  PdfDictionary d;
+  d.set("K", PdfObject::array({PdfObject::integer(1), PdfObject::string("s"), PdfObject::null()}));
+  const struct {
+    const char* label;
+    PdfObject value;
+    std::uint64_t values;
+  } cases[] = {
+      {"integer", PdfObject::integer(1), 1},
+      {"empty array", PdfObject::array({}), 1},
+      {"dictionary of an array of three", PdfObject::dictionary(d), 5},
+      {"stream", PdfObject::stream(stream_with("data")), 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(held_cost(c.value).values, c.values) << c.label;
+  // Deep nesting is walked without recursion.
+  PdfObject deep = PdfObject::integer(0);
+  for (int i = 0; i < 100000; ++i) deep = PdfObject::array({std::move(deep)});
+  EXPECT_EQ(held_cost(deep).values, 100001u);
+  // Destroying it recurses once per level: unwind it from the top instead.
+  while (const PdfArray* array = deep.as_array()) deep = (*array)[0];
+}
+
+// Once the load holds more values than `max_held_values` and they cost more than
+// `max_held_bytes`, it ends with `TooManyValues`, whichever parser read them; one ceiling
+// alone ends nothing.
+TEST(HeldCostTest, LoadEndsBeyondBothCeilings) {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  for (int i = 0; i < 10; ++i) pdf.add("[[0] [0] [0] [0] [0]]");
+  const std::string bytes = pdf.build();
+  const struct {
+    std::uint64_t max_values;
+    std::uint64_t max_bytes;
+    bool ends;
+  } cases[] = {{50, 1000, true}, {50, 1000000, false}, {1000, 1000, false}};
+  for (const bool plain : {true, false}) {
+    for (const bool strict : {true, false}) {
+      for (const auto& c : cases) {
+        ReaderLoadOptions options;
+        options.parse_plain_objects = plain;
+        options.strict = strict;
+        options.max_held_values = c.max_values;
+        options.max_held_bytes = c.max_bytes;
+        const auto document = ReaderDocument::load(bytes, options);
+        EXPECT_EQ(!document.has_value(), c.ends) << plain << strict << c.max_values;
+        if (!document) {
+          EXPECT_EQ(document.error().kind, ReaderError::Kind::TooManyValues);
+          EXPECT_GT(document.error().held_values, 50u);
+        }
+      }
+    }
   }
 }
 

@@ -261,7 +261,6 @@ TEST(PlainObjects, LargeContainersHoldExactlyTheirValues) {
   ASSERT_TRUE(parsed.has_value());
   const PdfArray& items = *parsed->as_array();
   ASSERT_EQ(items.size(), 100001u);
-  EXPECT_EQ(items.capacity(), items.size());
   EXPECT_EQ(items[99999].as_integer(), 99999);
   EXPECT_EQ(dump(load(written.bytes, true)), dump(load(written.bytes, false)));
 }
@@ -370,6 +369,7 @@ TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
   for (const auto& path : files) {
     const std::string bytes = test_pdf::read_file(path);
     ASSERT_EQ(dump(load(bytes, true)), dump(load(bytes, false))) << path;
+    ASSERT_EQ(dump(load(bytes, true, false)), dump(load(bytes, false, false))) << path;
   }
 }
 

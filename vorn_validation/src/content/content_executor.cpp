@@ -1330,7 +1330,7 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
       return current;
     }
     if (position >= items->size()) return current;
-    PdfArray copy = *items;
+    std::vector<PdfObject> copy(items->begin(), items->end());
     auto inner = resolve_color_space(copy[position], resources, inherited_names, depth + 1);
     if (!inner) return std::unexpected(inner.error());
     copy[position] = std::move(*inner);

@@ -284,7 +284,7 @@ class Copier {
       case ot_name: return names_.name(name_bytes(h));
       case ot_string: return PdfObject::string(h.getStringValue());
       case ot_array: {
-        PdfArray items;
+        std::vector<PdfObject> items;
         const int n = h.getArrayNItems();
         items.reserve(static_cast<std::size_t>(std::max(n, 0)));
         for (int i = 0; i < n; ++i) {
@@ -727,6 +727,32 @@ class ReaderLoader {
     return std::nullopt;
   }
 
+  // Counts an object the reader's own parser read against the stored-data budget and the held
+  // values (the copy through qpdf counts its objects itself).
+  std::optional<ReaderError> take_plain(const PdfObject& object) {
+    if (const PdfStream* stream = object.as_stream()) {
+      budget_.used += stream->data().size();
+      if (budget_.used > budget_.limit) return overlapping_streams();
+    }
+    return hold(object);
+  }
+
+  // Reads the object `og` that the cross-reference table puts at `entry` with the reader's own
+  // parser; `parsed` tells whether the parser took it.
+  std::optional<ReaderError> read_plain(values::PlainObjectParser& plain, QPDFObjGen og,
+                                        const QPDFXRefEntry& entry, QpdfRead& read,
+                                        bool& parsed) {
+    const auto id = id_of(og);
+    if (!id || entry.getOffset() < 0) return std::nullopt;
+    auto object =
+        plain.parse(static_cast<std::uint64_t>(entry.getOffset()) + header_offset(), *id);
+    if (!object) return std::nullopt;
+    if (auto error = take_plain(*object)) return error;
+    read.value = std::move(*object);
+    parsed = true;
+    return std::nullopt;
+  }
+
   // What a read gives the document for `entry`: the value in `object`, or nothing when the
   // object is unreadable in a lenient load (the object is then missing). In a strict load an
   // unreadable object or stream is the `InvalidIndirectObject` error.
@@ -803,11 +829,7 @@ class ReaderLoader {
       const XrefEntry& entry = document.xref_[i];
       if (entry.kind == XrefEntry::Kind::InUse) {
         if (auto object = plain.parse(entry.offset, entry.id)) {
-          if (const PdfStream* stream = object->as_stream()) {
-            budget_.used += stream->data().size();
-            if (budget_.used > budget_.limit) return overlapping_streams();
-          }
-          if (auto error = hold(*object)) return error;
+          if (auto error = take_plain(*object)) return error;
           document.objects_.push_back({entry.id, std::move(*object)});
           continue;
         }
@@ -859,12 +881,23 @@ class ReaderLoader {
                                        [](const auto& r, QPDFObjGen key) { return r.first < key; });
       return it != last && it->first == og ? &it->second : nullptr;
     };
+    // An object that the reader's own parser reads where the table puts it is read so by qpdf
+    // too, without a warning and without a rebuild of the table: the parser takes it, and qpdf
+    // never holds its values.
+    values::PlainObjectParser plain(bytes_, names_);
+    const bool parse_plain = options_.parse_plain_objects && !copy.encrypted;
     for (int round = 0; round < 3; ++round) {
       const std::size_t earlier = reads.size();
       for (const auto& [og, entry] : table) {
         if (read_before(earlier, og) != nullptr) continue;
         QpdfRead read;
-        if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
+        bool parsed = false;
+        if (parse_plain && entry.getType() == 1) {
+          if (auto error = read_plain(plain, og, entry, read, parsed)) return error;
+        }
+        if (!parsed) {
+          if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
+        }
         reads.emplace_back(og, std::move(read));
       }
       std::inplace_merge(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(earlier),

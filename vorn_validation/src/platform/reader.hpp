@@ -9,11 +9,14 @@
 
 #include <atomic>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,8 +108,37 @@ class PdfName {
   detail::Holder<std::string>* node_ = nullptr;
 };
 
-// An array's elements in written order.
-using PdfArray = std::vector<PdfObject>;
+// An array's elements in written order: a read-only run of values. A non-empty array is one
+// heap block, the shared count and the length followed by the elements themselves, so an array
+// costs one allocation and no separate buffer. It is reached only through `PdfObject::as_array`
+// and made only by `PdfObject::array`; to change an array, copy its elements into a vector.
+class PdfArray {
+ public:
+  using value_type = PdfObject;
+  using const_iterator = const PdfObject*;
+  using iterator = const_iterator;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  PdfArray(const PdfArray&) = delete;
+  PdfArray& operator=(const PdfArray&) = delete;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const PdfObject* data() const;
+  const_iterator begin() const { return data(); }
+  const_iterator end() const;
+  const_reverse_iterator rbegin() const;
+  const_reverse_iterator rend() const;
+  const PdfObject& operator[](std::size_t index) const;
+  const PdfObject& front() const { return *data(); }
+  const PdfObject& back() const;
+
+ private:
+  friend class PdfObject;
+  explicit PdfArray(std::size_t size) : size_(size) {}
+
+  std::size_t size_ = 0;
+};
 
 // A dictionary: keys are the name bytes without the leading slash, with #xx escapes decoded.
 // Entries are kept sorted by key bytes (the reader does not keep the written order); every key
@@ -133,7 +165,7 @@ class PdfDictionary {
   std::size_t size() const;
   bool empty() const { return size() == 0; }
   // Entries in ascending key order.
-  const std::vector<Entry>& entries() const { return entries_; }
+  std::span<const Entry> entries() const;
 
   // Stores `value` under `key`, replacing the value of a present key.
   void set(PdfName key, PdfObject value);
@@ -141,7 +173,14 @@ class PdfDictionary {
   void erase(std::string_view key);
 
  private:
-  std::vector<Entry> entries_;
+  // A block of `size` entries, made with the default entry, and its release.
+  static Entry* allocate(std::size_t size);
+  static void release(Entry* block, std::size_t size) noexcept;
+
+  // The entries in one block of exactly their number: 16 bytes here where a vector would take
+  // 24, which every dictionary and stream of a document pays.
+  Entry* entries_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // A stream: its dictionary, its data as stored in the file (decrypted when the document was
@@ -236,7 +275,7 @@ class PdfObject {
   }
   static PdfObject name(std::string bytes);
   static PdfObject string(std::string bytes);
-  static PdfObject array(PdfArray items);
+  static PdfObject array(std::vector<PdfObject> items);
   static PdfObject dictionary(PdfDictionary dictionary);
   static PdfObject stream(PdfStream stream);
   static PdfObject reference(PdfObjectId id) {
@@ -276,6 +315,12 @@ class PdfObject {
  private:
   friend class PdfName;
   using Node = detail::Node;
+  // An array's node: the count, the array's header, then its elements (see `PdfArray`).
+  struct ArrayNode : Node {
+    explicit ArrayNode(std::size_t size) : array(size) {}
+    PdfArray array;
+  };
+  static void destroy_array(ArrayNode* node) noexcept;
   template <typename T>
   using Holder = detail::Holder<T>;
 
@@ -346,9 +391,6 @@ inline PdfObject PdfObject::name(std::string bytes) {
 inline PdfObject PdfObject::string(std::string bytes) {
   return with_node(Kind::String, std::move(bytes));
 }
-inline PdfObject PdfObject::array(PdfArray items) {
-  return with_node(Kind::Array, std::move(items));
-}
 inline PdfObject PdfObject::dictionary(PdfDictionary dictionary) {
   return with_node(Kind::Dictionary, std::move(dictionary));
 }
@@ -362,7 +404,26 @@ inline const std::string* PdfObject::as_name() const { return node_value<std::st
 inline const std::string* PdfObject::as_string() const {
   return node_value<std::string>(Kind::String);
 }
-inline const PdfArray* PdfObject::as_array() const { return node_value<PdfArray>(Kind::Array); }
+inline const PdfArray* PdfObject::as_array() const {
+  if (kind_ != Kind::Array) return nullptr;
+  if (payload_.node == nullptr) return &empty_value<PdfArray>();
+  return &static_cast<const ArrayNode*>(payload_.node)->array;
+}
+
+// The elements follow the array's header in its node.
+inline const PdfObject* PdfArray::data() const {
+  return reinterpret_cast<const PdfObject*>(reinterpret_cast<const std::byte*>(this) +
+                                            sizeof(PdfArray));
+}
+inline PdfArray::const_iterator PdfArray::end() const { return data() + size_; }
+inline const PdfObject& PdfArray::operator[](std::size_t index) const { return data()[index]; }
+inline const PdfObject& PdfArray::back() const { return data()[size_ - 1]; }
+inline PdfArray::const_reverse_iterator PdfArray::rbegin() const {
+  return const_reverse_iterator(end());
+}
+inline PdfArray::const_reverse_iterator PdfArray::rend() const {
+  return const_reverse_iterator(begin());
+}
 inline const PdfDictionary* PdfObject::as_dictionary() const {
   return node_value<PdfDictionary>(Kind::Dictionary);
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -7,66 +9,118 @@
 
 namespace vorn::platform {
 
+PdfDictionary::Entry* PdfDictionary::allocate(std::size_t size) {
+  // Raw memory and one construction per entry: `new Entry[n]` would add a count to the block.
+  auto* block = static_cast<Entry*>(::operator new(size * sizeof(Entry)));
+  std::uninitialized_value_construct_n(block, size);
+  return block;
+}
+
+void PdfDictionary::release(Entry* block, std::size_t size) noexcept {
+  if (block == nullptr) return;
+  std::destroy_n(block, size);
+  ::operator delete(block);
+}
+
 PdfDictionary::PdfDictionary() = default;
-PdfDictionary::PdfDictionary(const PdfDictionary&) = default;
-PdfDictionary::PdfDictionary(PdfDictionary&&) noexcept = default;
-PdfDictionary& PdfDictionary::operator=(const PdfDictionary&) = default;
-PdfDictionary& PdfDictionary::operator=(PdfDictionary&&) noexcept = default;
-PdfDictionary::~PdfDictionary() = default;
+PdfDictionary::PdfDictionary(const PdfDictionary& other) : size_(other.size_) {
+  if (size_ == 0) return;
+  entries_ = static_cast<Entry*>(::operator new(size_ * sizeof(Entry)));
+  std::uninitialized_copy_n(other.entries_, size_, entries_);
+}
+PdfDictionary::PdfDictionary(PdfDictionary&& other) noexcept
+    : entries_(std::exchange(other.entries_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+PdfDictionary& PdfDictionary::operator=(const PdfDictionary& other) {
+  if (this != &other) *this = PdfDictionary(other);
+  return *this;
+}
+PdfDictionary& PdfDictionary::operator=(PdfDictionary&& other) noexcept {
+  if (this != &other) {
+    release(entries_, size_);
+    entries_ = std::exchange(other.entries_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+PdfDictionary::~PdfDictionary() { release(entries_, size_); }
 
 PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
   // Entries usually arrive sorted with unique keys (the reader's copy yields them so): they are
-  // then taken over as they are, without a sort or a second vector.
+  // then taken over as they are, without a sort.
+  const auto before = [](const Entry& a, const Entry& b) { return a.key < b.key; };
   const bool strictly_sorted =
-      std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return !(a.key < b.key);
+      std::adjacent_find(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return !before(a, b);
       }) == entries.end();
-  if (strictly_sorted) {
-    PdfDictionary dictionary;
-    dictionary.entries_ = std::move(entries);
-    return dictionary;
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  PdfDictionary dictionary;
-  dictionary.entries_.reserve(entries.size());
-  for (auto& entry : entries) {
-    if (!dictionary.entries_.empty() && dictionary.entries_.back().key == entry.key) {
-      dictionary.entries_.back().value = std::move(entry.value);
-    } else {
-      dictionary.entries_.push_back(std::move(entry));
+  std::size_t count = entries.size();
+  if (!strictly_sorted) {
+    std::stable_sort(entries.begin(), entries.end(), before);
+    // A repeated key keeps its last value: runs of one key collapse onto their first place.
+    count = 0;
+    for (auto& entry : entries) {
+      if (count > 0 && entries[count - 1].key == entry.key) {
+        entries[count - 1].value = std::move(entry.value);
+      } else if (&entries[count] != &entry) {
+        entries[count++] = std::move(entry);
+      } else {
+        ++count;
+      }
     }
   }
+  PdfDictionary dictionary;
+  if (count == 0) return dictionary;
+  dictionary.entries_ = static_cast<Entry*>(::operator new(count * sizeof(Entry)));
+  std::uninitialized_move_n(entries.begin(), count, dictionary.entries_);
+  dictionary.size_ = count;
   return dictionary;
 }
 
+std::span<const PdfDictionary::Entry> PdfDictionary::entries() const {
+  return {entries_, size_};
+}
+
 const PdfObject* PdfDictionary::find(std::string_view key) const {
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+  const auto all = entries();
+  const auto it = std::lower_bound(all.begin(), all.end(), key,
                                    [](const Entry& e, std::string_view k) { return e.key < k; });
-  if (it == entries_.end() || it->key != key) {
+  if (it == all.end() || it->key != key) {
     return nullptr;
   }
   return &it->value;
 }
 
-std::size_t PdfDictionary::size() const { return entries_.size(); }
+std::size_t PdfDictionary::size() const { return size_; }
 
 void PdfDictionary::set(PdfName key, PdfObject value) {
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+  const auto all = entries();
+  const auto it = std::lower_bound(all.begin(), all.end(), std::string_view(key),
                                    [](const Entry& e, std::string_view k) { return e.key < k; });
-  if (it != entries_.end() && it->key == key) {
-    it->value = std::move(value);
-  } else {
-    entries_.insert(it, Entry{std::move(key), std::move(value)});
+  const auto place = static_cast<std::size_t>(it - all.begin());
+  if (it != all.end() && it->key == key) {
+    entries_[place].value = std::move(value);
+    return;
   }
+  Entry* grown = allocate(size_ + 1);
+  std::move(entries_, entries_ + place, grown);
+  grown[place] = Entry{std::move(key), std::move(value)};
+  std::move(entries_ + place, entries_ + size_, grown + place + 1);
+  release(entries_, size_);
+  entries_ = grown;
+  ++size_;
 }
 
 void PdfDictionary::erase(std::string_view key) {
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+  const auto all = entries();
+  const auto it = std::lower_bound(all.begin(), all.end(), key,
                                    [](const Entry& e, std::string_view k) { return e.key < k; });
-  if (it != entries_.end() && it->key == key) {
-    entries_.erase(it);
-  }
+  if (it == all.end() || it->key != key) return;
+  const auto place = static_cast<std::size_t>(it - all.begin());
+  Entry* shrunk = size_ > 1 ? allocate(size_ - 1) : nullptr;
+  std::move(entries_, entries_ + place, shrunk);
+  std::move(entries_ + place + 1, entries_ + size_, shrunk + place);
+  release(entries_, size_);
+  entries_ = shrunk;
+  --size_;
 }
 
 template <>
@@ -76,8 +130,30 @@ const std::string& PdfObject::empty_value<std::string>() {
 }
 template <>
 const PdfArray& PdfObject::empty_value<PdfArray>() {
-  static const PdfArray empty;
+  static const PdfArray empty(0);
   return empty;
+}
+
+PdfObject PdfObject::array(std::vector<PdfObject> items) {
+  static_assert(sizeof(ArrayNode) == sizeof(Node) + sizeof(PdfArray) &&
+                    alignof(ArrayNode) >= alignof(PdfObject),
+                "the elements follow the array's header without a gap");
+  PdfObject object(Kind::Array);
+  object.payload_.node = nullptr;
+  if (items.empty()) return object;
+  void* memory = ::operator new(sizeof(ArrayNode) + items.size() * sizeof(PdfObject));
+  auto* node = new (memory) ArrayNode(items.size());
+  auto* elements = const_cast<PdfObject*>(node->array.data());
+  for (std::size_t i = 0; i < items.size(); ++i) new (elements + i) PdfObject(std::move(items[i]));
+  object.payload_.node = node;
+  return object;
+}
+
+void PdfObject::destroy_array(ArrayNode* node) noexcept {
+  auto* elements = const_cast<PdfObject*>(node->array.data());
+  for (std::size_t i = 0; i < node->array.size(); ++i) elements[i].~PdfObject();
+  node->~ArrayNode();
+  ::operator delete(node);
 }
 template <>
 const PdfDictionary& PdfObject::empty_value<PdfDictionary>() {
@@ -110,7 +186,7 @@ void PdfObject::destroy(Kind kind, Node* node) noexcept {
   switch (kind) {
     case Kind::Name:
     case Kind::String: delete static_cast<Holder<std::string>*>(node); break;
-    case Kind::Array: delete static_cast<Holder<PdfArray>*>(node); break;
+    case Kind::Array: destroy_array(static_cast<ArrayNode*>(node)); break;
     case Kind::Dictionary: delete static_cast<Holder<PdfDictionary>*>(node); break;
     case Kind::Stream: delete static_cast<Holder<PdfStream>*>(node); break;
     default: break;

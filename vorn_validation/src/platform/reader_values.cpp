@@ -327,7 +327,7 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
         if (open.empty() || open.back().dictionary) return std::nullopt;
         const std::size_t first = open.back().first;
         open.pop_back();
-        PdfArray items(
+        std::vector<PdfObject> items(
             std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(first)),
             std::make_move_iterator(values_.end()));
         values_.resize(first);
