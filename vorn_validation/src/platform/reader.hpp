@@ -276,6 +276,9 @@ class PdfObject {
   static PdfObject name(std::string bytes);
   static PdfObject string(std::string bytes);
   static PdfObject array(std::vector<PdfObject> items);
+  // An array of the values in `items`, moved out of them (they are left null): a parser builds
+  // an array from its stack of finished values without a vector in between.
+  static PdfObject array_moved_from(std::span<PdfObject> items);
   static PdfObject dictionary(PdfDictionary dictionary);
   static PdfObject stream(PdfStream stream);
   static PdfObject reference(PdfObjectId id) {
@@ -484,10 +487,10 @@ struct ReaderLoadOptions {
   // not passed: reading its objects reports the failure.
   std::function<bool(std::string_view data, std::uint64_t first, std::uint64_t count)>
       check_object_stream = nullptr;
-  // Strict loads of documents that are not encrypted read the objects written at a file
-  // position that are not streams with the reader's own parser, which gives exactly what qpdf
-  // gives for them in a fraction of its memory, and leave to qpdf whatever that parser declines
-  // (see platform/reader_values.hpp). False leaves every object to qpdf.
+  // Loads of documents that are not encrypted read the objects written at a file position with
+  // the reader's own parser, which gives exactly what qpdf gives for them in a fraction of its
+  // memory, and leave to qpdf whatever that parser declines (see platform/reader_values.hpp).
+  // False leaves every object to qpdf.
   bool parse_plain_objects = true;
   // A ceiling on what the loaded values may cost. Input can be small for its values (a file of
   // "[0]" arrays, or object streams that decompress to far more than their size): once the load

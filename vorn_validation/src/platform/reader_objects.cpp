@@ -134,7 +134,9 @@ const PdfArray& PdfObject::empty_value<PdfArray>() {
   return empty;
 }
 
-PdfObject PdfObject::array(std::vector<PdfObject> items) {
+PdfObject PdfObject::array(std::vector<PdfObject> items) { return array_moved_from(items); }
+
+PdfObject PdfObject::array_moved_from(std::span<PdfObject> items) {
   static_assert(sizeof(ArrayNode) == sizeof(Node) + sizeof(PdfArray) &&
                     alignof(ArrayNode) >= alignof(PdfObject),
                 "the elements follow the array's header without a gap");

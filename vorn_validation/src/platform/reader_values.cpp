@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -327,12 +328,9 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
         if (open.empty() || open.back().dictionary) return std::nullopt;
         const std::size_t first = open.back().first;
         open.pop_back();
-        std::vector<PdfObject> items(
-            std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(first)),
-            std::make_move_iterator(values_.end()));
+        value = PdfObject::array_moved_from(std::span(values_).subspan(first));
         values_.resize(first);
         cursor.advance();
-        value = PdfObject::array(std::move(items));
         break;
       }
       case '>': {

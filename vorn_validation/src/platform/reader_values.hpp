@@ -5,8 +5,9 @@
 // qpdf keeps a few hundred bytes of bookkeeping for every value it parses and every object it
 // has read, so a file of millions of small values would make a load many times the size of its
 // input. The reader parses the objects that need nothing of qpdf itself with this parser: the
-// objects written at a file position in a document that is not encrypted, streams among them
-// when their /Length is a direct integer. Everything else (objects inside object streams,
+// objects written at a file position in a document that is not encrypted (where the
+// cross-reference table puts them, strict and lenient loads alike), streams among them when
+// their /Length is a direct integer. Everything else (objects inside object streams,
 // decryption, lengths held elsewhere, damaged syntax) is qpdf's.
 //
 // The parser is exact or declines: it accepts only text whose reading by qpdf it reproduces value
