@@ -499,7 +499,7 @@ HOSTILE_SHAPES = [
      lambda: (b"[" + b"[]" * 999_990 + b"]" for _ in range(16)), True),
     ("vorn-hostile-small-arrays-24mb.pdf", "16 arrays of 499,999 arrays [0] (over the value ceiling)",
      lambda: (b"[" + b"[0]" * 499_999 + b"]" for _ in range(16)), False),
-    ("vorn-hostile-small-strings-24mb.pdf", "16 arrays of 999,999 strings (a) (over the value ceiling)",
+    ("vorn-hostile-small-strings-48mb.pdf", "16 arrays of 999,999 strings (a) (over the value ceiling)",
      lambda: (b"[" + b"(a)" * 999_999 + b"]" for _ in range(16)), False),
     ("vorn-hostile-names-16mb.pdf", "16 arrays of 333,333 names /a",
      lambda: (b"[" + b"/a " * 333_333 + b"]" for _ in range(16)), True),
