@@ -66,7 +66,8 @@ std::string object_fingerprint(const PdfObject& root) {
         // The keys first (length-prefixed), then the values in key order.
         const auto& entries = value->as_dictionary()->entries();
         out += fmt::format("<{}:", entries.size());
-        for (const auto& entry : entries) out += fmt::format("{}:{},", entry.key.size(), entry.key);
+        for (const auto& entry : entries)
+          out += fmt::format("{}:{},", entry.key.size(), entry.key.str());
         pending.push_back({nullptr, ">"});
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
           pending.push_back({&it->value, ""});

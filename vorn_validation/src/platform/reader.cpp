@@ -254,8 +254,7 @@ class Copier {
     entries.reserve(map.size());
     for (auto& [key, value] : map) {
       const std::size_t skip = !key.empty() && key.front() == '/' ? 1 : 0;
-      entries.push_back(
-          {names_.key(std::string_view(key).substr(skip)), copy(value, depth + 1)});
+      entries.push_back({names_.key(std::string_view(key).substr(skip)), copy(value, depth + 1)});
     }
     return PdfDictionary::from_entries(std::move(entries));
   }
@@ -523,10 +522,9 @@ class ReaderLoader {
     if (held_.values <= options_.max_held_values || held_.bytes <= options_.max_held_bytes) {
       return std::nullopt;
     }
-    ReaderError error = error_of(
-        ReaderError::Kind::TooManyValues,
-        fmt::format("the document holds {} values, estimated at {} bytes", held_.values,
-                    held_.bytes));
+    ReaderError error = error_of(ReaderError::Kind::TooManyValues,
+                                 fmt::format("the document holds {} values, estimated at {} bytes",
+                                             held_.values, held_.bytes));
     error.held_values = held_.values;
     return error;
   }
@@ -740,12 +738,10 @@ class ReaderLoader {
   // Reads the object `og` that the cross-reference table puts at `entry` with the reader's own
   // parser; `parsed` tells whether the parser took it.
   std::optional<ReaderError> read_plain(values::PlainObjectParser& plain, QPDFObjGen og,
-                                        const QPDFXRefEntry& entry, QpdfRead& read,
-                                        bool& parsed) {
+                                        const QPDFXRefEntry& entry, QpdfRead& read, bool& parsed) {
     const auto id = id_of(og);
     if (!id || entry.getOffset() < 0) return std::nullopt;
-    auto object =
-        plain.parse(static_cast<std::uint64_t>(entry.getOffset()) + header_offset(), *id);
+    auto object = plain.parse(static_cast<std::uint64_t>(entry.getOffset()) + header_offset(), *id);
     if (!object) return std::nullopt;
     if (auto error = take_plain(*object)) return error;
     read.value = std::move(*object);

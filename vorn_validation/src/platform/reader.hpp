@@ -11,9 +11,9 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <expected>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -203,12 +203,12 @@ struct PdfStream {
 // references are held in place, and so is an empty name, string, array or dictionary (it
 // holds no node: all empty values of a kind read as one shared empty value, so the address
 // of an empty value says nothing about where it came from); other names, strings, arrays,
-// dictionaries and streams live in an immutable heap node that copies share through an atomic reference count, so a copy costs no
-// allocation and sharing is never visible (nothing can change a node once it is built). A moved-
-// from value is null. Destroying the last value of a node destroys the values inside it, one
-// level of recursion per level of nesting: values come from parsers that stop at 1024 levels
-// (the copy of qpdf's values; the reader's own parser stops at 400, the content parser at 500),
-// so that recursion stays within a few hundred kilobytes of stack.
+// dictionaries and streams live in an immutable heap node that copies share through an atomic
+// reference count, so a copy costs no allocation and sharing is never visible (nothing can change
+// a node once it is built). A moved-from value is null. Destroying the last value of a node
+// destroys the values inside it, one level of recursion per level of nesting: values come from
+// parsers that stop at 1024 levels (the copy of qpdf's values; the reader's own parser stops at
+// 400, the content parser at 500), so that recursion stays within a few hundred kilobytes of stack.
 class PdfObject {
  public:
   enum class Kind : std::uint8_t {

@@ -1,7 +1,7 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
-#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -75,9 +75,7 @@ PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
   return dictionary;
 }
 
-std::span<const PdfDictionary::Entry> PdfDictionary::entries() const {
-  return {entries_, size_};
-}
+std::span<const PdfDictionary::Entry> PdfDictionary::entries() const { return {entries_, size_}; }
 
 const PdfObject* PdfDictionary::find(std::string_view key) const {
   const auto all = entries();
