@@ -736,17 +736,16 @@ class ReaderLoader {
   }
 
   // Reads the object `og` that the cross-reference table puts at `entry` with the reader's own
-  // parser; `parsed` tells whether the parser took it.
-  std::optional<ReaderError> read_plain(values::PlainObjectParser& plain, QPDFObjGen og,
-                                        const QPDFXRefEntry& entry, QpdfRead& read, bool& parsed) {
+  // parser into `read`: whether the parser took it.
+  std::expected<bool, ReaderError> read_plain(values::PlainObjectParser& plain, QPDFObjGen og,
+                                              const QPDFXRefEntry& entry, QpdfRead& read) {
     const auto id = id_of(og);
-    if (!id || entry.getOffset() < 0) return std::nullopt;
+    if (!id || entry.getOffset() < 0) return false;
     auto object = plain.parse(static_cast<std::uint64_t>(entry.getOffset()) + header_offset(), *id);
-    if (!object) return std::nullopt;
-    if (auto error = take_plain(*object)) return error;
+    if (!object) return false;
+    if (auto error = take_plain(*object)) return std::unexpected(std::move(*error));
     read.value = std::move(*object);
-    parsed = true;
-    return std::nullopt;
+    return true;
   }
 
   // What a read gives the document for `entry`: the value in `object`, or nothing when the
@@ -887,11 +886,10 @@ class ReaderLoader {
       for (const auto& [og, entry] : table) {
         if (read_before(earlier, og) != nullptr) continue;
         QpdfRead read;
-        bool parsed = false;
-        if (parse_plain && entry.getType() == 1) {
-          if (auto error = read_plain(plain, og, entry, read, parsed)) return error;
-        }
-        if (!parsed) {
+        std::expected<bool, ReaderError> parsed = false;
+        if (parse_plain && entry.getType() == 1) parsed = read_plain(plain, og, entry, read);
+        if (!parsed) return std::move(parsed.error());
+        if (!*parsed) {
           if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
         }
         reads.emplace_back(og, std::move(read));
