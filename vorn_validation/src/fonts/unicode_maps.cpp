@@ -446,8 +446,9 @@ PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(
   if (!bytes) return std::unexpected(bytes.error());
   auto parsed = UnicodeCmap::parse(**bytes, limits);
   if (!parsed) return std::unexpected(parsed.error());
-  if (!*parsed) return std::shared_ptr<const UnicodeCmap>();
-  auto shared = std::make_shared<const UnicodeCmap>(std::move(**parsed));
+  // A malformed CMap is remembered as such too: every font that names it would parse it again.
+  std::shared_ptr<const UnicodeCmap> shared;
+  if (*parsed) shared = std::make_shared<const UnicodeCmap>(std::move(**parsed));
   if (id) unicode_cmaps.emplace(*id, shared);
   return shared;
 }

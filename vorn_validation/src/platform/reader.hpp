@@ -374,6 +374,11 @@ const PdfArray& PdfObject::empty_value<PdfArray>();
 template <>
 const PdfDictionary& PdfObject::empty_value<PdfDictionary>();
 
+// Inline: every dictionary lookup compares keys through it.
+inline const std::string& PdfName::str() const {
+  return node_ != nullptr ? node_->value : PdfObject::empty_value<std::string>();
+}
+
 template <typename T>
 PdfObject PdfObject::with_node(Kind kind, T value) {
   PdfObject object(kind);

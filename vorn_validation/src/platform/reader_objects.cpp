@@ -171,10 +171,6 @@ PdfName::PdfName(const PdfObject& name) {
   }
 }
 
-const std::string& PdfName::str() const {
-  return node_ != nullptr ? node_->value : PdfObject::empty_value<std::string>();
-}
-
 void PdfName::release() noexcept {
   if (node_ != nullptr && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     delete node_;
