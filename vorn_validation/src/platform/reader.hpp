@@ -173,9 +173,11 @@ class PdfDictionary {
   void erase(std::string_view key);
 
  private:
-  // A block of `size` entries, made with the default entry, and its release.
-  static Entry* allocate(std::size_t size);
+  // Uninitialised room for `size` entries, and the release of a block of `size` entries.
+  static Entry* raw_block(std::size_t size);
   static void release(Entry* block, std::size_t size) noexcept;
+  // Where `key` is or would be among the sorted entries.
+  std::size_t place_of(std::string_view key) const;
 
   // The entries in one block of exactly their number: 16 bytes here where a vector would take
   // 24, which every dictionary and stream of a document pays.

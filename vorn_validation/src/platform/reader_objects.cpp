@@ -9,11 +9,10 @@
 
 namespace vorn::platform {
 
-PdfDictionary::Entry* PdfDictionary::allocate(std::size_t size) {
-  // Raw memory and one construction per entry: `new Entry[n]` would add a count to the block.
-  auto* block = static_cast<Entry*>(::operator new(size * sizeof(Entry)));
-  std::uninitialized_value_construct_n(block, size);
-  return block;
+PdfDictionary::Entry* PdfDictionary::raw_block(std::size_t size) {
+  // Raw memory that the callers construct entries into: `new Entry[n]` would add a count to the
+  // block.
+  return static_cast<Entry*>(::operator new(size * sizeof(Entry)));
 }
 
 void PdfDictionary::release(Entry* block, std::size_t size) noexcept {
@@ -25,7 +24,7 @@ void PdfDictionary::release(Entry* block, std::size_t size) noexcept {
 PdfDictionary::PdfDictionary() = default;
 PdfDictionary::PdfDictionary(const PdfDictionary& other) : size_(other.size_) {
   if (size_ == 0) return;
-  entries_ = static_cast<Entry*>(::operator new(size_ * sizeof(Entry)));
+  entries_ = raw_block(size_);
   std::uninitialized_copy_n(other.entries_, size_, entries_);
 }
 PdfDictionary::PdfDictionary(PdfDictionary&& other) noexcept
@@ -69,7 +68,7 @@ PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
   }
   PdfDictionary dictionary;
   if (count == 0) return dictionary;
-  dictionary.entries_ = static_cast<Entry*>(::operator new(count * sizeof(Entry)));
+  dictionary.entries_ = raw_block(count);
   std::uninitialized_move_n(entries.begin(), count, dictionary.entries_);
   dictionary.size_ = count;
   return dictionary;
@@ -77,45 +76,43 @@ PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
 
 std::span<const PdfDictionary::Entry> PdfDictionary::entries() const { return {entries_, size_}; }
 
-const PdfObject* PdfDictionary::find(std::string_view key) const {
+std::size_t PdfDictionary::place_of(std::string_view key) const {
   const auto all = entries();
-  const auto it = std::lower_bound(all.begin(), all.end(), key,
-                                   [](const Entry& e, std::string_view k) { return e.key < k; });
-  if (it == all.end() || it->key != key) {
-    return nullptr;
-  }
-  return &it->value;
+  return static_cast<std::size_t>(
+      std::lower_bound(all.begin(), all.end(), key,
+                       [](const Entry& e, std::string_view k) { return e.key < k; }) -
+      all.begin());
+}
+
+const PdfObject* PdfDictionary::find(std::string_view key) const {
+  const std::size_t place = place_of(key);
+  return place < size_ && entries_[place].key == key ? &entries_[place].value : nullptr;
 }
 
 std::size_t PdfDictionary::size() const { return size_; }
 
 void PdfDictionary::set(PdfName key, PdfObject value) {
-  const auto all = entries();
-  const auto it = std::lower_bound(all.begin(), all.end(), std::string_view(key),
-                                   [](const Entry& e, std::string_view k) { return e.key < k; });
-  const auto place = static_cast<std::size_t>(it - all.begin());
-  if (it != all.end() && it->key == key) {
+  const std::size_t place = place_of(key);
+  if (place < size_ && entries_[place].key == key) {
     entries_[place].value = std::move(value);
     return;
   }
-  Entry* grown = allocate(size_ + 1);
-  std::move(entries_, entries_ + place, grown);
-  grown[place] = Entry{std::move(key), std::move(value)};
-  std::move(entries_ + place, entries_ + size_, grown + place + 1);
+  // Moves of keys and values cannot fail: once the block is there, nothing throws.
+  Entry* grown = raw_block(size_ + 1);
+  std::uninitialized_move_n(entries_, place, grown);
+  new (grown + place) Entry{std::move(key), std::move(value)};
+  std::uninitialized_move(entries_ + place, entries_ + size_, grown + place + 1);
   release(entries_, size_);
   entries_ = grown;
   ++size_;
 }
 
 void PdfDictionary::erase(std::string_view key) {
-  const auto all = entries();
-  const auto it = std::lower_bound(all.begin(), all.end(), key,
-                                   [](const Entry& e, std::string_view k) { return e.key < k; });
-  if (it == all.end() || it->key != key) return;
-  const auto place = static_cast<std::size_t>(it - all.begin());
-  Entry* shrunk = size_ > 1 ? allocate(size_ - 1) : nullptr;
-  std::move(entries_, entries_ + place, shrunk);
-  std::move(entries_ + place + 1, entries_ + size_, shrunk + place);
+  const std::size_t place = place_of(key);
+  if (place == size_ || entries_[place].key != key) return;
+  Entry* shrunk = size_ > 1 ? raw_block(size_ - 1) : nullptr;
+  std::uninitialized_move_n(entries_, place, shrunk);
+  std::uninitialized_move(entries_ + place + 1, entries_ + size_, shrunk + place);
   release(entries_, size_);
   entries_ = shrunk;
   --size_;
