@@ -34,6 +34,7 @@ class Run:
     max_rss_bytes: int
     returncode: int
     stdout: str
+    cpu_seconds: float = 0.0  # user and system time of the child and what it waited for
 
 
 @dataclass
@@ -41,6 +42,8 @@ class Context:
     build: Path
     files: list[Path] = field(default_factory=list)
     failures: list[str] = field(default_factory=list)
+    scale: float = 1.0
+    rounds: int = 3
 
 
 # The small program that starts each measured command and reports its peak memory
@@ -89,7 +92,8 @@ def run_child(command: list[str], wrapped: bool = True) -> Run:
     for item in report.split():
         if item.startswith("max_rss_kib="):
             max_rss = int(item.split("=", 1)[1]) * 1024
-    return Run(seconds, wall, max_rss, os.waitstatus_to_exitcode(status), stdout.strip())
+    return Run(seconds, wall, max_rss, os.waitstatus_to_exitcode(status), stdout.strip(),
+               usage.ru_utime + usage.ru_stime)
 
 
 def time_peak_kib(command: list[str]) -> int | None:
@@ -578,19 +582,78 @@ def section_hostile(context: Context) -> None:
             context.failures.append(f"{path.name}: preparation failed within the default limits: {result}")
 
 
+def best_run(command: list[str], rounds: int) -> Run:
+    """The run of least CPU time of `rounds` runs, with the largest peak memory of them all."""
+    runs = [run_child(command) for _ in range(max(1, rounds))]
+    best = min(runs, key=lambda run: run.cpu_seconds)
+    best.max_rss_bytes = max(run.max_rss_bytes for run in runs)
+    return best
+
+
+def section_real(context: Context) -> None:
+    """Files of real producers (bench/realistic.py, generated once; --scale grows them): CPU time
+    and peak memory of exhaustive and lazy validation beside `qpdf --check`, best of --rounds
+    runs. Memory is held to 1.3 x input + 64 MiB + the decoded content of the pages (what the
+    content execution decodes), CPU time to 0.8 x qpdf --check, and the lazy run to 0.9 x the
+    exhaustive one when the document fails."""
+    import realistic
+
+    validate = context.build / "bench" / "vorn_bench_validate"
+    content = context.build / "bench" / "vorn_bench_content"
+    qpdf = shutil.which("qpdf")
+    if not validate.exists() or not content.exists() or qpdf is None:
+        context.failures.append("vorn_bench_validate, vorn_bench_content or qpdf is missing")
+        return
+    print(f"\n## Realistic files (scale {context.scale}, best of {context.rounds}, CPU seconds; "
+          f"load average {os.getloadavg()[0]:.1f})")
+    print(f"{'file':<34} {'MB':>7} {'exh cpu':>8} {'lazy cpu':>8} {'qpdf cpu':>8} {'exh/qpdf':>8}"
+          f" {'lazy/exh':>8} {'RSS MiB':>8} {'content MiB':>11} {'bound MiB':>9} {'qpdf MiB':>8}  outcome")
+    for name, path, profile in realistic.realistic_set(context.scale):
+        size = path.stat().st_size
+        command = [str(validate), str(path), "--profile", profile]
+        exhaustive = best_run(command, context.rounds)
+        lazy = best_run([*command, "--lazy"], context.rounds)
+        check = best_run([qpdf, "--check", str(path)], context.rounds)
+        decoded = 0
+        for item in run_child([str(content), str(path)]).stdout.split():
+            if item.startswith("decoded="):
+                decoded = int(item.split("=", 1)[1])
+        bound = 1.3 * size + 64 * MIB + decoded
+        ratio = exhaustive.cpu_seconds / max(check.cpu_seconds, 1e-6)
+        lazy_ratio = lazy.cpu_seconds / max(exhaustive.cpu_seconds, 1e-6)
+        outcome = exhaustive.stdout.split(" ", 1)[1] if " " in exhaustive.stdout else exhaustive.stdout
+        print(f"{name[:34]:<34} {size / 1e6:>7.1f} {exhaustive.cpu_seconds:>8.3f} {lazy.cpu_seconds:>8.3f}"
+              f" {check.cpu_seconds:>8.3f} {ratio:>8.2f} {lazy_ratio:>8.2f} {exhaustive.max_rss_bytes / MIB:>8.1f}"
+              f" {decoded / MIB:>11.1f} {bound / MIB:>9.1f} {check.max_rss_bytes / MIB:>8.1f}  {outcome[:40]}",
+              flush=True)
+        if exhaustive.returncode != 0 or lazy.returncode != 0:
+            context.failures.append(f"{path.name}: a validation exited with an error")
+        if exhaustive.max_rss_bytes > bound:
+            context.failures.append(f"{path.name}: peak memory {exhaustive.max_rss_bytes / MIB:.0f} MiB is over "
+                                    f"1.3 x input + 64 MiB + decoded content ({bound / MIB:.0f} MiB)")
+        if ratio > 0.8:
+            context.failures.append(f"{path.name}: exhaustive CPU is {ratio:.2f} x qpdf --check (at most 0.8)")
+        if "compliant=no" in lazy.stdout and lazy_ratio > 0.9:
+            context.failures.append(f"{path.name}: the lazy run costs {lazy_ratio:.2f} x the exhaustive one")
+
+
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
-            section_content, section_hostile]
+            section_content, section_hostile, section_real]
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="CMake build directory")
     parser.add_argument("--only", action="append", help="run only the named sections (e.g. raw_scan)")
+    parser.add_argument("--scale", type=float, default=1.0, help="size of the realistic files (1: seconds each)")
+    parser.add_argument("--rounds", type=int, default=3, help="runs per measurement of the realistic files")
     args = parser.parse_args()
-    context = Context(build=(ROOT / args.build).resolve() if not os.path.isabs(args.build) else Path(args.build))
+    context = Context(build=(ROOT / args.build).resolve() if not os.path.isabs(args.build) else Path(args.build),
+                      scale=args.scale, rounds=args.rounds)
     global EXEC_WRAPPER
     EXEC_WRAPPER = context.build / "bench" / "vorn_bench_exec"
-    context.files = bench_inputs()
+    if not args.only or set(args.only) - {"real"}:
+        context.files = bench_inputs()
     for section in SECTIONS:
         name = section.__name__.removeprefix("section_")
         if args.only and name not in args.only:

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""Speed-up of validating corpus files on eight Python threads instead of one.
+"""Speed-up of validating on several Python threads instead of one, per thread count.
 
 The module releases the interpreter lock for the whole of reading and validating, so threads
-should validate side by side. Runs the installed `vorn` (`pip install .` first) over the files
-of ../shared/corpus/verapdf, each with the profile named by its folder, once on one thread and
-once on eight, checks that both runs give the same outcomes, and prints the times. For scale it
-also times a reference that is known to run in parallel (hashlib hashing large buffers, which
-releases the lock too) on the same thread counts: on a loaded machine that is the ceiling.
+should validate side by side. Runs the installed `vorn` (`pip install .` first) over a set of
+files, once per thread count, checks that every run gives the outcomes of the one-thread run, and
+prints the time and speed-up per thread count. Beside it, in the same run, a pure-CPU reference
+that is known to run in parallel (hashlib hashing large buffers, which releases the lock too) is
+timed on the same thread counts: on a shared, loaded machine that reference is the ceiling.
 
-    .venv/bin/python bench/threads.py [--files N] [--threads T] [--rounds R]
+Sets: `corpus` (the files of ../shared/corpus/verapdf, each with the profile named by its
+folder) or `real` (the realistic files of bench/realistic.py, generated when missing, each
+validated --repeat times so that the threads have work of even size).
+
+    .venv/bin/python bench/threads.py [--set corpus|real] [--files N] [--threads 1,2,4,8]
+                                      [--rounds R] [--scale S] [--repeat K]
 """
 
 from __future__ import annotations
@@ -26,21 +31,22 @@ import vorn
 CORPUS = Path(__file__).resolve().parent.parent.parent / "shared" / "corpus" / "verapdf"
 
 
-def outcome(path: Path) -> tuple[str, ...]:
+def outcome(job: tuple[Path, str]) -> tuple[str, ...]:
+    path, profile = job
     try:
-        report = vorn.validate_pdf(path, profile=path.relative_to(CORPUS).parts[0])
+        report = vorn.validate_pdf(path, profile=profile)
         return ("report", report.to_json())
     except vorn.ValidationError as error:
         return (type(error).__name__, str(error))
 
 
-def timed(files: list[Path], threads: int, rounds: int) -> tuple[float, list[tuple[str, ...]]]:
+def timed(jobs: list[tuple[Path, str]], threads: int, rounds: int) -> tuple[float, list[tuple[str, ...]]]:
     best = float("inf")
     results: list[tuple[str, ...]] = []
     for _ in range(rounds):
         start = time.perf_counter()
         with ThreadPoolExecutor(max_workers=threads) as pool:
-            results = list(pool.map(outcome, files))
+            results = list(pool.map(outcome, jobs))
         best = min(best, time.perf_counter() - start)
     return best, results
 
@@ -56,31 +62,59 @@ def reference(threads: int, rounds: int) -> float:
     return best
 
 
+def corpus_jobs(count: int) -> list[tuple[Path, str]]:
+    files = sorted(CORPUS.rglob("*.pdf"))
+    if count:
+        files = files[:: max(1, len(files) // count)][:count]
+    return [(path, path.relative_to(CORPUS).parts[0]) for path in files]
+
+
+def real_jobs(scale: float, repeat: int) -> list[tuple[Path, str]]:
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    import realistic
+
+    files = [(path, profile) for _, path, profile in realistic.realistic_set(scale)]
+    return files * repeat
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--files", type=int, default=0, help="at most this many files (0: all)")
-    parser.add_argument("--threads", type=int, default=8)
+    parser.add_argument("--set", choices=["corpus", "real"], default="corpus")
+    parser.add_argument("--files", type=int, default=0, help="at most this many corpus files (0: all)")
+    parser.add_argument("--threads", default="1,2,4,8", help="thread counts, comma-separated")
     parser.add_argument("--rounds", type=int, default=3, help="best of this many runs")
+    parser.add_argument("--scale", type=float, default=1.0, help="size of the realistic files")
+    parser.add_argument("--repeat", type=int, default=8, help="validations of each realistic file per run")
     args = parser.parse_args()
-    if not CORPUS.is_dir():
-        print(f"no corpus at {CORPUS}")
+    counts = sorted({int(n) for n in args.threads.split(",")} | {1})
+    if args.set == "corpus":
+        if not CORPUS.is_dir():
+            print(f"no corpus at {CORPUS}")
+            return 1
+        jobs = corpus_jobs(args.files)
+    else:
+        jobs = real_jobs(args.scale, args.repeat)
+    if not jobs:
+        print("no files to validate")
         return 1
-    files = sorted(CORPUS.rglob("*.pdf"))
-    if args.files:
-        files = files[:: max(1, len(files) // args.files)][: args.files]
-    size = sum(f.stat().st_size for f in files)
-    outcome(files[0])  # warm up the import and the reader
-    one, serial = timed(files, 1, args.rounds)
-    many, parallel = timed(files, args.threads, args.rounds)
-    print(f"{len(files)} files, {size / 1e6:.1f} MB, {os.cpu_count()} CPUs, best of {args.rounds}")
-    print(f"1 thread:   {one:7.3f} s")
-    print(f"{args.threads} threads: {many:7.3f} s")
-    print(f"speed-up:   {one / many:7.2f}x")
-    ref_one, ref_many = reference(1, args.rounds), reference(args.threads, args.rounds)
-    print(f"reference speed-up (sha256, {args.threads} threads): {ref_one / ref_many:.2f}x; "
-          f"load average {os.getloadavg()[0]:.1f}")
-    print("same outcomes on both runs:", parallel == serial)
-    return 0 if parallel == serial else 1
+    size = sum(path.stat().st_size for path, _ in jobs)
+    outcome(jobs[0])  # warm up the import and the reader
+    print(f"{args.set}: {len(jobs)} validations, {size / 1e6:.1f} MB, {os.cpu_count()} CPUs, best of {args.rounds}, "
+          f"load average {os.getloadavg()[0]:.1f} at the start")
+    print(f"{'threads':>7} {'vorn s':>8} {'speed-up':>9} {'reference s':>12} {'ref speed-up':>13}")
+    serial: list[tuple[str, ...]] = []
+    same = True
+    base = ref_base = 0.0
+    for threads in counts:
+        seconds, results = timed(jobs, threads, args.rounds)
+        ref_seconds = reference(threads, args.rounds)
+        if threads == 1:
+            serial, base, ref_base = results, seconds, ref_seconds
+        same = same and results == serial
+        print(f"{threads:>7} {seconds:>8.3f} {base / seconds:>8.2f}x {ref_seconds:>12.3f} {ref_base / ref_seconds:>12.2f}x",
+              flush=True)
+    print(f"load average {os.getloadavg()[0]:.1f} at the end; same outcomes on every run: {same}")
+    return 0 if same else 1
 
 
 if __name__ == "__main__":

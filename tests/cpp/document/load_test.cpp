@@ -361,6 +361,30 @@ TEST(PrepareForValidation, WellFormedDocument) {
   EXPECT_EQ(prepared->raw_scan.object_header_count, 3u);
 }
 
+// A document loaded from the input views its stream data there; one loaded from the repaired
+// copy (dropped once the load is over) holds its own.
+TEST(PrepareForValidation, StreamsViewTheInputUnlessTheCopyWasLoaded) {
+  for (const std::string junk : {"", "junk before the header\n"}) {
+    fixtures::PdfBuilder pdf;
+    pdf.raw(junk);
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>");
+    pdf.stream(4, "", "0 0 m 5 5 l S");
+    pdf.finish_with_table("/Root 1 0 R");
+    const std::string input = pdf.bytes();
+    const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+    ASSERT_TRUE(prepared) << prepared.error().message();
+    const platform::PdfStream* stream = prepared->document.find({4, 0})->as_stream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->data(), "0 0 m 5 5 l S");
+    const bool viewed = stream->data().data() == input.data() + input.find("0 0 m");
+    EXPECT_EQ(viewed, junk.empty()) << junk;
+    EXPECT_EQ(stream->stored_data == nullptr, junk.empty()) << junk;
+  }
+}
+
 TEST(PrepareForValidation, EncryptionAndCatalogCases) {
   struct Case {
     std::string name;

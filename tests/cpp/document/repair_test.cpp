@@ -270,6 +270,30 @@ TEST(RepairXrefOffsets, LaterHeaderOfTheSameObjectWins) {
             objects + "xref\n1 1\n0000000026 00000 n \ntrailer\n");
 }
 
+// Entries are rewritten only inside tables: from a line that is exactly "xref" (wherever it
+// stands, stream data included) up to a line that is exactly "trailer".
+TEST(RepairXrefOffsets, OnlyLinesOfTablesAreRewritten) {
+  const std::string objects = "%PDF-1.4\n1 0 obj\n1\nendobj\n";
+  const std::string entry = "1 1\n0000000099 00000 n \n";
+  const std::string fixed = "1 1\n0000000009 00000 n \n";
+  expect_golden(
+      {
+          {"xref ending another word", objects + "startxref\n" + entry,
+           objects + "startxref\n" + entry},
+          {"xref with a trailing space", objects + "xref \n" + entry, objects + "xref \n" + entry},
+          {"entries after the trailer", objects + "xref\n" + entry + "trailer\n" + entry,
+           objects + "xref\n" + fixed + "trailer\n" + entry},
+          {"two tables, CR LF in the second",
+           objects + "xref\n" + entry + "trailer\n<< >>\nxref\r\n1 1\r\n0000000098 00000 n\r\n",
+           objects + "xref\n" + fixed + "trailer\n<< >>\nxref\r\n1 1\r\n0000000009 00000 n\r\n"},
+          {"a table inside stream data",
+           objects + "2 0 obj\n<< /Length 29 >>\nstream\nxref\n" + entry + "\nendstream\nendobj\n",
+           objects + "2 0 obj\n<< /Length 29 >>\nstream\nxref\n" + fixed + "\nendstream\nendobj\n"},
+          {"xref as the last line, without an end of line", objects + "xref", objects + "xref"},
+      },
+      [](RepairBuffer& b) { repair_xref_offsets(b); });
+}
+
 TEST(RepairXrefOffsets, ParsingWorkIsBounded) {
   // Every header opens a dictionary with a string that never closes, so each parse reads the
   // rest of the file. Once the reading passes a few times the input size the collection of

@@ -56,8 +56,9 @@ TEST(XmpCorpus, EveryPacketParsesOrIsRefused) {
   std::vector<std::string> passing_with_entries;
   std::map<std::string, std::size_t> entries;  // value-type entry -> files
   for (const auto& path : files) {
-    const auto prepared =
-        PdfDocument::prepare_for_validation(test_pdf::read_file(path), SafetyLimits{});
+    // The document views its streams in the bytes: they are kept while it is read.
+    const std::string bytes = test_pdf::read_file(path);
+    const auto prepared = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
     if (!prepared) continue;
     for (const auto& entry : prepared->document.objects()) {
       const auto* stream = entry.object.as_stream();

@@ -315,6 +315,39 @@ TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
   }
 }
 
+// A load asked to view its input holds no copy of stored stream data: streams read by the
+// reader's own parser and streams copied through qpdf (an indirect /Length, a lenient load) view
+// their data where it stands in the input. Without the option every stream holds its own copy.
+TEST(ReaderStreams, ViewedLoadsPointIntoTheInput) {
+  PdfBytes pdf = minimal();
+  pdf.add("<< /Length 7 >>\nstream\nDIRECT!\nendstream");
+  pdf.add("<< /Length 6 0 R >>\nstream\nINDIRECT\nendstream");
+  pdf.add("8");
+  const std::string bytes = pdf.build();
+  const struct {
+    const char* name;
+    bool strict;
+    bool view;
+  } cases[] = {
+      {"strict, viewed", true, true},
+      {"lenient, viewed", false, true},
+      {"strict, copied", true, false},
+  };
+  for (const auto& c : cases) {
+    ReaderLoadOptions options{c.strict, 1 << 20};
+    options.view_input = c.view;
+    auto document = ReaderDocument::load(bytes, options);
+    ASSERT_TRUE(document.has_value()) << c.name << ": " << document.error().message;
+    for (const auto& [number, text] : {std::pair{4u, "DIRECT!"}, std::pair{5u, "INDIRECT"}}) {
+      const PdfStream stream = stream_of(*document, number);
+      EXPECT_EQ(stream.data(), text) << c.name;
+      const bool viewed = stream.data().data() == bytes.data() + bytes.find(text);
+      EXPECT_EQ(viewed, c.view) << c.name << " " << number;
+      EXPECT_EQ(stream.stored_data == nullptr, c.view) << c.name << " " << number;
+    }
+  }
+}
+
 // The copy releases qpdf's values as it goes: values a later object names (its filter, its
 // parameters, its length, an earlier stream) must still be copied whole, in either mode.
 TEST(ReaderLoad, ValuesNamedByLaterObjectsAreCopiedWhole) {
@@ -807,6 +840,16 @@ TEST_F(QpdfFixtures, DecryptsEveryCipherWithTheEmptyPassword) {
     }
     EXPECT_TRUE(title) << c.name;
     EXPECT_TRUE(content) << c.name;
+    // Decrypted data stands nowhere in the input: a load that views its input still holds it.
+    ReaderLoadOptions viewing{true, 1 << 20};
+    viewing.view_input = true;
+    auto viewed = ReaderDocument::load(bytes, viewing);
+    ASSERT_TRUE(viewed.has_value()) << c.name;
+    for (const auto& entry : viewed->objects()) {
+      if (const auto* s = entry.object.as_stream()) {
+        EXPECT_NE(s->stored_data, nullptr) << c.name;
+      }
+    }
   }
 }
 
@@ -922,6 +965,8 @@ TEST(ReaderLoad, HybridFileReadsTheTableAndItsStream) {
   EXPECT_EQ(hidden->as_dictionary()->find("Hidden")->as_integer(), 1);
 }
 
+// Loads on eight threads at once, strict and lenient, successful and failing: each creates,
+// uses and destroys its own qpdf side by side with the others (nothing serialises them).
 TEST(ReaderThreads, EightThreadsLoadAndDecodeAtOnce) {
   std::vector<std::string> inputs;
   for (int t = 0; t < 8; ++t) {

@@ -67,6 +67,7 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
   // never.
   std::optional<std::uint64_t> refused_values;
   ReaderLoadOptions strict = strict_load_options(limits);
+  strict.view_input = true;
   if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
     constexpr std::uint64_t kHeldBase = std::uint64_t{128} << 20;
     const std::uint64_t input = bytes.size();
@@ -105,6 +106,11 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
                                              const ReaderLoadFunction& load) {
   ReaderLoadOptions lenient = strict;
   lenient.strict = false;
+  // Loads of the input view its stream data there (the input outlives the preparation); the
+  // repaired copy is dropped after the load, so loads of it copy what they keep.
+  ReaderLoadOptions strict_copy = strict;
+  ReaderLoadOptions lenient_copy = lenient;
+  strict_copy.view_input = lenient_copy.view_input = false;
   const auto is_invalid_object = [](const ReaderError& error) {
     return error.kind == ReaderError::Kind::InvalidIndirectObject;
   };
@@ -113,11 +119,11 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
   const auto repaired = syntax::repair_for_reader(bytes);
   if (repaired) {
     const std::string_view copy = repaired->view();
-    if (auto document = load(copy, strict))
+    if (auto document = load(copy, strict_copy))
       return LoadedDocument{std::move(*document), repaired->positions()};
     if (syntax::header_is_offset(bytes)) {
       if (auto document = load(bytes, lenient)) return LoadedDocument{std::move(*document), {}};
-      if (auto document = load(copy, lenient))
+      if (auto document = load(copy, lenient_copy))
         return LoadedDocument{std::move(*document), repaired->positions()};
       auto document = load(bytes, strict);
       if (document) return LoadedDocument{std::move(*document), {}};
@@ -129,7 +135,7 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
       return std::unexpected(PdfError::parse(std::move(document.error())));
     if (auto lenient_document = load(bytes, lenient))
       return LoadedDocument{std::move(*lenient_document), {}};
-    if (auto lenient_document = load(copy, lenient))
+    if (auto lenient_document = load(copy, lenient_copy))
       return LoadedDocument{std::move(*lenient_document), repaired->positions()};
     return std::unexpected(PdfError::parse(std::move(document.error())));
   }

@@ -21,7 +21,8 @@
 
 namespace vorn {
 
-// The prepared state of one validation. The input bytes stay with the caller.
+// The prepared state of one validation. The input bytes stay with the caller, who keeps them
+// while the preparation lives: the document views the data of its streams in them.
 struct ValidationPreparation {
   // The document as the reader loaded it.
   platform::ReaderDocument document;
@@ -60,7 +61,8 @@ platform::ReaderLoadOptions strict_load_options(const SafetyLimits& limits);
 // Loads the input through the PDF reader. The raw object estimate is checked first; then the
 // reader is tried on the input and on a repaired copy, strictly and leniently, in a fixed
 // order, and the first success wins. When all attempts fail, the error is `Parse` carrying the
-// reader's error of the strict load of the input.
+// reader's error of the strict load of the input. A document loaded from the input views its
+// stream data there (`ReaderLoadOptions::view_input`): `bytes` must outlive it.
 PdfResult<platform::ReaderDocument> load_document(std::string_view bytes,
                                                   const SafetyLimits& limits,
                                                   const RawScanIndex& raw_scan);

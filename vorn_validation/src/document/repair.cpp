@@ -308,6 +308,60 @@ class HeaderOffsets {
   std::size_t compact_at_ = kMinimumCompaction;
 };
 
+// Where every object header line stands, walking line starts from the beginning and passing
+// over stream data (the later header of the same object wins).
+HeaderOffsets collect_header_offsets(std::string_view bytes) {
+  HeaderOffsets offsets;
+  ParseBudget budget(bytes.size());
+  EndstreamFinder endstreams(bytes);
+  std::uint64_t position = 0;
+  while (position < bytes.size()) {
+    if (const auto header = indirect_object_header(bytes, position)) {
+      offsets.record(object_key(header->object_number, header->generation), position);
+      const auto resume = stream_end_after_object(bytes, header->next_line, endstreams, budget);
+      if (!resume) break;
+      position = *resume;
+      continue;
+    }
+    const auto end = next_eol(bytes, position);
+    if (end == std::string_view::npos) break;
+    position = end + eol_length_at(bytes, end);
+  }
+  offsets.finish();
+  return offsets;
+}
+
+// Walks the lines of `bytes` as `for_each_simple_line` does, but only from each line that is
+// exactly "xref" on, for as long as `visit` (given the line's start and text) returns true:
+// after a false, the walk goes on at the next "xref" line, found by a search instead of line by
+// line. A walk that acts only inside cross-reference tables thus never reads the rest line by
+// line.
+template <typename Visit>
+void for_each_table_line(std::string_view bytes, Visit&& visit) {
+  const auto is_line_end = [&](std::size_t position) {
+    return position == bytes.size() || bytes[position] == '\r' || bytes[position] == '\n';
+  };
+  std::size_t search = 0;
+  for (;;) {
+    std::size_t position = bytes.find("xref", search);
+    while (position != std::string_view::npos &&
+           !((position == 0 || bytes[position - 1] == '\r' || bytes[position - 1] == '\n') &&
+             is_line_end(position + 4))) {
+      position = bytes.find("xref", position + 1);
+    }
+    if (position == std::string_view::npos) return;
+    for (;;) {
+      const std::size_t end = next_eol(bytes, position);
+      const std::size_t line_end = end == std::string_view::npos ? bytes.size() : end;
+      const bool go_on = visit(position, bytes.substr(position, line_end - position));
+      if (end == std::string_view::npos) return;
+      position = end + 1;
+      if (!go_on) break;
+    }
+    search = position;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -479,36 +533,18 @@ void repair_xref_syntax(RepairBuffer& buffer) {
 }
 
 void repair_xref_offsets(RepairBuffer& buffer) {
+  // The bytes as the step found them: the header offsets are collected from them, before the
+  // step's first write.
   const auto bytes = buffer.view();
-  HeaderOffsets offsets;
-  {
-    ParseBudget budget(bytes.size());
-    EndstreamFinder endstreams(bytes);
-    std::uint64_t position = 0;
-    while (position < bytes.size()) {
-      if (const auto header = indirect_object_header(bytes, position)) {
-        offsets.record(object_key(header->object_number, header->generation), position);
-        const auto resume = stream_end_after_object(bytes, header->next_line, endstreams, budget);
-        if (!resume) break;
-        position = *resume;
-        continue;
-      }
-      const auto end = next_eol(bytes, position);
-      if (end == std::string_view::npos) break;
-      position = end + eol_length_at(bytes, end);
-    }
-    offsets.finish();
-  }
-
+  std::optional<HeaderOffsets> offsets;
   bool table = false;
   std::optional<std::uint32_t> current;
-  for_each_simple_line(bytes, [&](std::size_t start, std::string_view line) {
+  for_each_table_line(bytes, [&](std::size_t start, std::string_view line) {
     if (line == "xref" || line == "trailer") {
       table = line == "xref";
       current.reset();
-      return;
+      return table;
     }
-    if (!table) return;
     std::string_view tokens[3];
     const auto count = line_tokens(line, tokens, 3);
     if (count == 2) {
@@ -517,15 +553,16 @@ void repair_xref_offsets(RepairBuffer& buffer) {
       if (first && second && *first <= 0xFFFFFFFFu && *second <= 0xFFFFFFFFu) {
         current = static_cast<std::uint32_t>(*first);
       }
-      return;
+      return true;
     }
-    if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return;
-    if (tokens[2] == "n" && line.size() > 9 && !offsets.empty()) {
+    if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return true;
+    if (tokens[2] == "n" && line.size() > 9) {
+      if (!offsets) offsets = collect_header_offsets(bytes);
       const auto generation = decimal_value(tokens[1]);
       const auto key = object_key(*current, generation && *generation <= 0xFFFFu
                                                 ? static_cast<std::uint16_t>(*generation)
                                                 : 0);
-      if (const auto found = offsets.find(key)) {
+      if (const auto found = offsets->find(key)) {
         if (const auto digits = ten_digits(*found); digits && line.substr(0, 10) != *digits) {
           for (std::size_t i = 0; i < 10; ++i) buffer.set(start + i, (*digits)[i]);
         }
@@ -536,6 +573,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     } else {
       ++*current;
     }
+    return true;
   });
 }
 

@@ -160,15 +160,15 @@ std::optional<std::uint64_t> RawStreamIndex::content_hash(std::size_t index,
   return syntax::raw_content_hash(range_content(bytes, *range));
 }
 
-std::pair<std::deque<RawStreamIndex::HashEntry>::const_iterator,
-          std::deque<RawStreamIndex::HashEntry>::const_iterator>
-RawStreamIndex::hash_entries(std::uint64_t hash) const {
-  const auto key = low_bits(hash);
-  const auto first =
-      std::lower_bound(by_content_hash_.begin(), by_content_hash_.end(), HashEntry{key, 0});
-  auto last = first;
-  while (last != by_content_hash_.end() && last->hash == key) ++last;
-  return {first, last};
+std::vector<RawStreamIndex::HashEntry> RawStreamIndex::hash_table(std::string_view bytes) const {
+  std::vector<HashEntry> table;
+  table.reserve(size());
+  for (std::size_t index = 0; index < size(); ++index) {
+    if (const auto hash = content_hash(index, bytes))
+      table.push_back({low_bits(*hash), static_cast<std::uint32_t>(index)});
+  }
+  std::sort(table.begin(), table.end());
+  return table;
 }
 
 std::optional<RawStreamLocation> RawStreamIndex::location_at(std::uint64_t data_start) const {
@@ -187,9 +187,8 @@ std::optional<RawStreamLocation> RawStreamIndex::location_at(std::uint64_t data_
 std::vector<std::uint32_t> RawStreamIndex::content_hash_indices(std::uint64_t hash,
                                                                 std::string_view bytes) const {
   std::vector<std::uint32_t> out;
-  const auto [first, last] = hash_entries(hash);
-  for (auto it = first; it != last; ++it)
-    if (content_hash(it->index, bytes) == hash) out.push_back(it->index);
+  for (std::size_t index = 0; index < size(); ++index)
+    if (content_hash(index, bytes) == hash) out.push_back(static_cast<std::uint32_t>(index));
   return out;
 }
 
@@ -206,7 +205,7 @@ std::optional<RawStreamLocation> RawStreamLocator::locate(std::string_view conte
   auto cursor = std::find_if(cursors.begin(), cursors.end(),
                              [&](const Cursor& c) { return c.content == content; });
   if (cursor == cursors.end()) {
-    cursors.push_back({content, index_.content_hash_indices(hash, bytes_), 0});
+    cursors.push_back({content, candidates(hash), 0});
     cursor = std::prev(cursors.end());
   }
   for (; cursor->next < cursor->candidates.size(); ++cursor->next) {
@@ -226,8 +225,19 @@ std::optional<RawStreamLocation> RawStreamLocator::locate(std::string_view conte
   return std::nullopt;
 }
 
+std::vector<std::uint32_t> RawStreamLocator::candidates(std::uint64_t hash) {
+  if (!hashes_) hashes_ = index_.hash_table(bytes_);
+  const RawStreamIndex::HashEntry key{low_bits(hash), 0};
+  std::vector<std::uint32_t> out;
+  for (auto it = std::lower_bound(hashes_->begin(), hashes_->end(), key);
+       it != hashes_->end() && it->hash == key.hash; ++it) {
+    if (index_.content_hash(it->index, bytes_) == hash) out.push_back(it->index);
+  }
+  return out;
+}
+
 std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation& location,
-                                                         std::string_view bytes) {
+                                                         std::string_view /*bytes*/) {
   auto& index = index_;
   const auto new_index = static_cast<std::uint32_t>(index.size());
   if (!unordered_starts_ && new_index > 0) {
@@ -259,18 +269,10 @@ std::optional<std::uint32_t> RawStreamIndexBuilder::push(const RawStreamLocation
     index.length_indices_.push_back(new_index);
     index.lengths_.push_back(*location.declared_length);
   }
-  if (const auto range = syntax::raw_stream_range(bytes, location)) {
-    const auto hash = low_bits(syntax::raw_content_hash(range_content(bytes, *range)));
-    if (!index.by_content_hash_.empty() && index.by_content_hash_.back().hash > hash)
-      hashes_sorted_ = false;
-    index.by_content_hash_.push_back({hash, new_index});
-  }
   return new_index;
 }
 
 RawStreamIndex RawStreamIndexBuilder::finish() && {
-  // Entries of equal hash keep their insertion order, since indices grow with insertion.
-  if (!hashes_sorted_) std::sort(index_.by_content_hash_.begin(), index_.by_content_hash_.end());
   if (unordered_starts_) {
     for (const auto& entry : *unordered_starts_) index_.by_start_.push_back(entry.second);
     unordered_starts_.reset();

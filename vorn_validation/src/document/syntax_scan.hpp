@@ -107,8 +107,8 @@ struct RawByteRange {
 // data starts in 32 bits while they fit, "endstream" offsets as one byte of distance from the
 // data start while it is short, declared lengths only for the streams that have one, no stored
 // ranges (each is derived from its location and the input), no order by data start while the
-// data starts ascend (the scan finds them so), and 32 bits of each content hash (the full hash
-// is computed again for the few candidates).
+// data starts ascend (the scan finds them so), and no content hashes: a stream's data is read
+// only when a lookup by content needs it (`RawStreamLocator`).
 class RawStreamIndex {
  public:
   std::size_t size() const { return data_starts_.size(); }
@@ -118,7 +118,8 @@ class RawStreamIndex {
 
   // The location recorded with exactly this data start.
   std::optional<RawStreamLocation> location_at(std::uint64_t data_start) const;
-  // Indices of the locations whose content has this hash, in insertion order.
+  // Indices of the locations whose content has this hash, in insertion order (hashing every
+  // location's content).
   std::vector<std::uint32_t> content_hash_indices(std::uint64_t hash, std::string_view bytes) const;
   // The raw location whose data are `content`, skipping claimed data starts: one search of a
   // fresh `RawStreamLocator`.
@@ -127,18 +128,18 @@ class RawStreamIndex {
 
  private:
   friend class RawStreamIndexBuilder;
+  friend class RawStreamLocator;
   struct HashEntry {
     std::uint32_t hash;  // the low 32 bits of the content hash
     std::uint32_t index;
     friend auto operator<=>(const HashEntry&, const HashEntry&) = default;
   };
-  // The hash of the content of the location at `index`, as `push` computed it.
+  // The hash of the content of the location at `index`: SipHash-1-3 over its range's bytes.
   std::optional<std::uint64_t> content_hash(std::size_t index, std::string_view bytes) const;
   std::optional<std::uint64_t> declared_length(std::size_t index) const;
   std::optional<std::uint64_t> endstream(std::size_t index) const;
-  // Candidates of a content hash: the entries with its low 32 bits, in index order.
-  std::pair<std::deque<HashEntry>::const_iterator, std::deque<HashEntry>::const_iterator>
-  hash_entries(std::uint64_t hash) const;
+  // The locations that have a range, ordered by (low 32 bits of the content hash, index).
+  std::vector<HashEntry> hash_table(std::string_view bytes) const;
 
   RawOffsetList data_starts_;
   // "endstream" offset less the data start when below kLongEndstream; kNoEndstream for none;
@@ -151,8 +152,6 @@ class RawStreamIndex {
   // Declared lengths, of the locations listed in `length_indices_` (ascending).
   std::deque<std::uint32_t> length_indices_;
   RawOffsetList lengths_;
-  // Locations that have a range, ordered by (hash, index).
-  std::deque<HashEntry> by_content_hash_;
   // Indices ordered by data start; empty while the data starts ascend with the index.
   std::deque<std::uint32_t> by_start_;
 };
@@ -162,8 +161,9 @@ class RawStreamIndex {
 // candidate passed over once for some data is passed over for the same data ever after: each
 // distinct content keeps the position where its last search stopped and the next search with
 // that content goes on from there. Many streams with equal data thus never rescan the
-// candidates that earlier streams claimed. The index and the bytes must outlive the locator,
-// and so must every content passed to `locate`.
+// candidates that earlier streams claimed. The raw streams' contents are hashed once, at the
+// first search. The index and the bytes must outlive the locator, and so must every content
+// passed to `locate`.
 class RawStreamLocator {
  public:
   RawStreamLocator(const RawStreamIndex& index, std::string_view bytes)
@@ -183,8 +183,12 @@ class RawStreamLocator {
     // Position in `candidates` where the next search with this content starts.
     std::size_t next = 0;
   };
+  // The raw streams whose content hash is `hash`, in file order.
+  std::vector<std::uint32_t> candidates(std::uint64_t hash);
+
   const RawStreamIndex& index_;
   std::string_view bytes_;
+  std::optional<std::vector<RawStreamIndex::HashEntry>> hashes_;
   std::unordered_map<std::uint64_t, std::vector<Cursor>> cursors_;
 };
 
@@ -197,7 +201,6 @@ class RawStreamIndexBuilder {
 
  private:
   RawStreamIndex index_;
-  bool hashes_sorted_ = true;
   // Once a data start arrives out of order: every data start with its index.
   std::optional<std::map<std::uint64_t, std::uint32_t>> unordered_starts_;
 };

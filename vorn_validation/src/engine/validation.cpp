@@ -1,10 +1,12 @@
 #include "engine/validation.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,31 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Reads up to `size` bytes into `buffer`; fewer only at the end of the file.
+ValidationResult<std::size_t> read_into(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, buffer + done, size - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ValidationError::input_io_from_errno(errno));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+// Asks for large pages where `buffer` spans whole 2 MiB regions, before anything touches it: a
+// large input then costs one page fault per 2 MiB instead of one per 4 KiB. Only a hint.
+void advise_large_pages(char* buffer, std::size_t size) {
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t last = (start + size) & ~(kLarge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 ValidationResult<ValidationProfile> settle_profile(std::optional<ValidationProfile> given,
                                                    const PdfDocument& document) {
@@ -79,27 +106,27 @@ ValidationResult<std::string> read_file(const std::string& path, const SafetyLim
   if (size > limits.max_input_size) {
     return std::unexpected(PdfError::input_too_large(size, limits.max_input_size));
   }
-  // One byte past the limit tells a file that grew since its size was asked.
+  // The file is read once into a buffer of exactly its size. A read past that end tells a
+  // file that grew since its size was asked (or one without a size): its further bytes are
+  // appended, up to one byte past the limit.
+  std::string bytes;
+  ValidationResult<std::size_t> read = 0;
+  bytes.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* buffer, std::size_t n) {
+    advise_large_pages(buffer, n);
+    read = read_into(file.get(), buffer, n);
+    return read ? *read : 0;
+  });
+  if (!read) return std::unexpected(read.error());
+  if (*read < size) return bytes;  // the file shrank
   const std::uint64_t cap =
       limits.max_input_size == kUnlimited ? kUnlimited : limits.max_input_size + 1;
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, cap)));
-  constexpr std::size_t kChunk = 1 << 16;
+  std::array<char, 4096> more{};
   while (bytes.size() < cap) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - bytes.size()));
-    const std::size_t before = bytes.size();
-    bytes.resize(before + want);
-    const ssize_t got = ::read(file.get(), bytes.data() + before, want);
-    if (got < 0) {
-      if (errno == EINTR) {
-        bytes.resize(before);
-        continue;
-      }
-      return std::unexpected(ValidationError::input_io_from_errno(errno));
-    }
-    bytes.resize(before + static_cast<std::size_t>(got));
-    if (got == 0) break;
+    const auto got = read_into(file.get(), more.data(), more.size());
+    if (!got) return std::unexpected(got.error());
+    bytes.append(more.data(),
+                 static_cast<std::size_t>(std::min<std::uint64_t>(*got, cap - bytes.size())));
+    if (*got < more.size()) break;
   }
   if (bytes.size() > limits.max_input_size) {
     return std::unexpected(PdfError::input_too_large(bytes.size(), limits.max_input_size));

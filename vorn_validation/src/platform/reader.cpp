@@ -172,19 +172,13 @@ void register_filters_once() {
   return true;
 }();
 
-// qpdf's destructor touches one process-wide object: destructions are serialised.
-std::mutex& destruction_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
+// The qpdf of one load. Each load has its own, and loads on several threads create and destroy
+// theirs side by side: qpdf's destructor disconnects and frees only the objects of its own
+// instance (the replacement value it gives them is a shared immutable object, taken through a
+// thread-safe static and atomic reference counts).
 struct QpdfOwner {
   std::shared_ptr<QPDF> qpdf;
-  ~QpdfOwner() { release(); }
-  void release() {
-    std::lock_guard lock(destruction_mutex());
-    qpdf.reset();
-  }
+  void release() { qpdf.reset(); }
 };
 
 std::shared_ptr<QPDF> make_qpdf(bool strict) {
@@ -241,8 +235,11 @@ struct StoredDataBudget {
 
 class Copier {
  public:
-  Copier(std::uint64_t header_offset, StoredDataBudget& budget, PdfNamePool& names)
-      : header_offset_(header_offset), budget_(budget), names_(names) {}
+  // `viewable`: the input, when a stream's data that stands unchanged in it at the stream's
+  // data position is to be viewed there rather than copied (see `PdfStream`); empty otherwise.
+  Copier(std::uint64_t header_offset, StoredDataBudget& budget, PdfNamePool& names,
+         std::string_view viewable = {})
+      : header_offset_(header_offset), budget_(budget), names_(names), viewable_(viewable) {}
 
   // Copies a top-level object (an indirect object or the trailer). A stream whose data cannot be
   // read sets `stream_failed`.
@@ -302,8 +299,13 @@ class Copier {
             budget_.exceeded = true;
             return PdfObject::null();
           }
-          stream.stored_data = std::make_shared<const std::string>(
-              reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+          const std::string_view data(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                      buffer->getSize());
+          if (const auto viewed = view_of(data, h.getParsedOffset())) {
+            stream.viewed_data = *viewed;
+          } else {
+            stream.stored_data = std::make_shared<const std::string>(data);
+          }
         } catch (const std::exception& e) {
           stream_failed = true;
           stream_failure = e.what();
@@ -319,9 +321,21 @@ class Copier {
     }
   }
 
+  // The same bytes as `data` where they stand in the viewable input at the data position
+  // `offset` (counted from the header), or nothing.
+  std::optional<std::string_view> view_of(std::string_view data, qpdf_offset_t offset) const {
+    if (viewable_.empty() || offset < 0) return std::nullopt;
+    const auto start = static_cast<std::uint64_t>(offset) + header_offset_;
+    if (start > viewable_.size() || viewable_.size() - start < data.size()) return std::nullopt;
+    const std::string_view place = viewable_.substr(start, data.size());
+    if (place != data) return std::nullopt;
+    return place;
+  }
+
   std::uint64_t header_offset_;
   StoredDataBudget& budget_;
   PdfNamePool& names_;
+  std::string_view viewable_;
 };
 
 // Whether a copied value could be what qpdf reads again, while it decrypts the data of a later
@@ -709,7 +723,7 @@ class ReaderLoader {
   // cap gives an error that `run` replaces by the size-limit error.
   std::optional<ReaderError> read_through_qpdf(QPDF& qpdf, QPDFObjGen og, const QpdfCopy& copy,
                                                QpdfRead& read) {
-    Copier copier(header_offset(), budget_, names_);
+    Copier copier(header_offset(), budget_, names_, viewable(copy));
     read.value = copier.copy_top(qpdf.getObject(og));
     if (current_load->size_limit_hit) return error_of(ReaderError::Kind::Other, "size limit");
     if (budget_.exceeded) return overlapping_streams();
@@ -723,6 +737,12 @@ class ReaderLoader {
       qpdf.replaceObject(og, QPDFObjectHandle::newNull());
     }
     return std::nullopt;
+  }
+
+  // The input where the copy may view stream data in it: a load asked to view its input, of a
+  // document that is not encrypted (decrypted data stands nowhere in the input).
+  std::string_view viewable(const QpdfCopy& copy) const {
+    return options_.view_input && !copy.encrypted ? bytes_ : std::string_view();
   }
 
   // Counts an object the reader's own parser read against the stored-data budget and the held
@@ -818,7 +838,7 @@ class ReaderLoader {
     // The objects the parser declines and those inside object streams hold their place in the
     // ascending order, and are copied through a fresh qpdf afterwards.
     owner.release();
-    values::PlainObjectParser plain(bytes_, names_);
+    values::PlainObjectParser plain(bytes_, names_, options_.view_input);
     std::vector<std::size_t> left_to_qpdf;
     for (std::size_t i = 0; i < document.xref_.size(); ++i) {
       const XrefEntry& entry = document.xref_[i];
@@ -879,7 +899,7 @@ class ReaderLoader {
     // An object that the reader's own parser reads where the table puts it is read so by qpdf
     // too, without a warning and without a rebuild of the table: the parser takes it, and qpdf
     // never holds its values.
-    values::PlainObjectParser plain(bytes_, names_);
+    values::PlainObjectParser plain(bytes_, names_, options_.view_input);
     const bool parse_plain = options_.parse_plain_objects && !copy.encrypted;
     for (int round = 0; round < 3; ++round) {
       const std::size_t earlier = reads.size();

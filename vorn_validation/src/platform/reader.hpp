@@ -187,14 +187,17 @@ class PdfDictionary {
 
 // A stream: its dictionary, its data as stored in the file (decrypted when the document was
 // decrypted, but not decoded through its filters) and the file position of the data's first
-// byte when the reader knows it. Copies share the data.
+// byte when the reader knows it. The data is either held (`stored_data`, which copies share) or,
+// when the load was asked to view its input, viewed where it stands in that input
+// (`viewed_data`, with `stored_data` null): such a stream is valid only while the input is.
 struct PdfStream {
   PdfDictionary dictionary;
   std::shared_ptr<const std::string> stored_data;
+  std::string_view viewed_data;
   std::optional<std::uint64_t> data_offset;
 
   std::string_view data() const {
-    return stored_data ? std::string_view(*stored_data) : std::string_view();
+    return stored_data ? std::string_view(*stored_data) : viewed_data;
   }
 };
 
@@ -499,6 +502,11 @@ struct ReaderLoadOptions {
   // memory, and leave to qpdf whatever that parser declines (see platform/reader_values.hpp).
   // False leaves every object to qpdf.
   bool parse_plain_objects = true;
+  // The data of streams stored as written in the input (a document that is not encrypted) is
+  // viewed in the loaded bytes instead of copied: the bytes must then outlive the document and
+  // every value taken from it. False copies every stream's data, so that the bytes are read only
+  // during the load.
+  bool view_input = false;
   // A ceiling on what the loaded values may cost. Input can be small for its values (a file of
   // "[0]" arrays, or object streams that decompress to far more than their size): once the load
   // holds more than `max_held_values` values in total and their estimated heap bytes (the
@@ -558,7 +566,8 @@ class ReaderDocument {
     PdfObject object;
   };
 
-  // Loads a document from bytes. The bytes are only read during the call. Errors:
+  // Loads a document from bytes. The bytes are only read during the call, unless the options
+  // ask to view them (`ReaderLoadOptions::view_input`). Errors:
   // `Damaged` (no usable file structure), `InvalidIndirectObject` (strict only: an object
   // unreadable where its cross-reference entry points), `Decompression`/`SizeLimit` (an object
   // or cross-reference stream outgrew the cap), `Other` for anything else qpdf raised.

@@ -237,8 +237,10 @@ std::optional<std::string> read_hex_string(Cursor& cursor) {
 // The data of a stream whose dictionary is `dictionary`, after its "stream" keyword: the
 // keyword's end of line (LF or CR LF) and exactly /Length bytes, a direct integer, followed by
 // "endstream". Any other layout (an indirect or missing length, data that does not end where the
-// length says) is left to qpdf, which repairs or refuses it.
-std::optional<PdfObject> read_stream_data(Cursor& cursor, const PdfDictionary& dictionary) {
+// length says) is left to qpdf, which repairs or refuses it. With `view`, the data is viewed in
+// the input instead of copied.
+std::optional<PdfObject> read_stream_data(Cursor& cursor, const PdfDictionary& dictionary,
+                                          bool view) {
   if (cursor.peek() == '\r' && cursor.peek(1) == '\n') {
     cursor.advance(2);
   } else if (cursor.peek() == '\n' && !cursor.at_end()) {
@@ -258,7 +260,11 @@ std::optional<PdfObject> read_stream_data(Cursor& cursor, const PdfDictionary& d
   if (!cursor.skip_space() || !cursor.keyword("endstream")) return std::nullopt;
   PdfStream stream;
   stream.dictionary = dictionary;
-  stream.stored_data = std::make_shared<const std::string>(data);
+  if (view) {
+    stream.viewed_data = data;
+  } else {
+    stream.stored_data = std::make_shared<const std::string>(data);
+  }
   stream.data_offset = start;
   return PdfObject::stream(std::move(stream));
 }
@@ -383,7 +389,7 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
 
   if (!cursor.skip_space()) return std::nullopt;
   if (top->as_dictionary() != nullptr && cursor.keyword("stream")) {
-    auto stream = read_stream_data(cursor, *top->as_dictionary());
+    auto stream = read_stream_data(cursor, *top->as_dictionary(), view_streams_);
     if (!stream) return std::nullopt;
     top = std::move(stream);
     if (!cursor.skip_space()) return std::nullopt;

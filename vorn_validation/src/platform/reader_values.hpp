@@ -45,8 +45,11 @@ inline constexpr std::size_t kMaxPlainDepth = 400;
 class PlainObjectParser {
  public:
   // `input`: the whole loaded input, which must outlive the parser. Names and dictionary keys
-  // are read through `names`, which must outlive the parser too.
-  PlainObjectParser(std::string_view input, PdfNamePool& names) : input_(input), names_(names) {}
+  // are read through `names`, which must outlive the parser too. With `view_streams`, a
+  // stream's data is viewed in `input` rather than copied (see `PdfStream`), and the input must
+  // outlive the values too.
+  PlainObjectParser(std::string_view input, PdfNamePool& names, bool view_streams = false)
+      : input_(input), names_(names), view_streams_(view_streams) {}
 
   // The value of the indirect object `id` whose header "n g obj" starts exactly at `offset`,
   // or nothing when the parser declines (see above) or the header is not `id`'s.
@@ -55,6 +58,7 @@ class PlainObjectParser {
  private:
   std::string_view input_;
   PdfNamePool& names_;
+  bool view_streams_;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
   // names before their values. Reused from object to object.
   std::vector<PdfObject> values_;
