@@ -43,7 +43,17 @@ TEST(CorpusPreparation, EveryFileEndsInAPreparationOrAnError) {
   std::size_t repaired = 0;
   for (const auto& path : files) {
     const std::string bytes = test_pdf::read_file(path);
-    if (syntax::repair_for_reader(bytes)) ++repaired;
+    const auto repair = syntax::repair_for_reader(bytes);
+    if (repair) ++repaired;
+    // The repairs find "endstream" keywords through the raw scan's positions as they would by
+    // searching the bytes.
+    if (const auto scan = syntax::scan_raw_index(bytes, SafetyLimits{})) {
+      const auto listed = syntax::repair_for_reader(bytes, &scan->keyword_positions);
+      EXPECT_EQ(listed.has_value(), repair.has_value()) << path;
+      if (listed && repair) {
+        EXPECT_EQ(listed->view(), repair->view()) << path;
+      }
+    }
     const auto prepared = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
     if (!prepared) {
       ++outcomes[std::string("error: ") + std::string(kind_name(prepared.error().kind()))];

@@ -19,6 +19,7 @@ namespace vorn::syntax {
 
 RepairBuffer::RepairBuffer(RepairBuffer&& other) noexcept
     : input_(other.input_),
+      input_keywords_(other.input_keywords_),
       copy_(std::exchange(other.copy_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
@@ -29,6 +30,7 @@ RepairBuffer& RepairBuffer::operator=(RepairBuffer&& other) noexcept {
   if (this != &other) {
     std::free(copy_);
     input_ = other.input_;
+    input_keywords_ = other.input_keywords_;
     copy_ = std::exchange(other.copy_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -175,18 +177,35 @@ class ParseBudget {
   std::uint64_t remaining_;
 };
 
+// The first bounded "endstream" at or after a position of the bytes a step started from: from
+// the input's keyword positions while those bytes are the input, otherwise by a search.
+class EndstreamSearch {
+ public:
+  explicit EndstreamSearch(const RepairBuffer& buffer)
+      : bytes_(buffer.view()), keywords_(buffer.keywords()) {}
+
+  std::optional<std::uint64_t> find(std::uint64_t start) const {
+    if (keywords_ != nullptr) return keywords_->next_endstream(start);
+    return find_bounded_keyword(bytes_, "endstream", start);
+  }
+
+ private:
+  std::string_view bytes_;
+  const RawKeywordPositions* keywords_;
+};
+
 // Finds bounded "endstream" keywords for a walk whose searches mostly move forward: a search
 // that failed from some position fails from every later one, and a search that succeeded is
 // answered again for starts up to its result, so the walk reads each byte a bounded number of
 // times.
 class EndstreamFinder {
  public:
-  explicit EndstreamFinder(std::string_view bytes) : bytes_(bytes) {}
+  explicit EndstreamFinder(const EndstreamSearch& search) : search_(search) {}
 
   std::optional<std::uint64_t> find(std::uint64_t start) {
     if (none_from_ && start >= *none_from_) return std::nullopt;
     if (last_ && start >= last_->first && start <= last_->second) return last_->second;
-    const auto found = find_bounded_keyword(bytes_, "endstream", start);
+    const auto found = search_.find(start);
     if (!found) {
       none_from_ = none_from_ ? std::min(*none_from_, start) : start;
       return std::nullopt;
@@ -196,7 +215,7 @@ class EndstreamFinder {
   }
 
  private:
-  std::string_view bytes_;
+  const EndstreamSearch& search_;
   std::optional<std::uint64_t> none_from_;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> last_;
 };
@@ -310,10 +329,10 @@ class HeaderOffsets {
 
 // Where every object header line stands, walking line starts from the beginning and passing
 // over stream data (the later header of the same object wins).
-HeaderOffsets collect_header_offsets(std::string_view bytes) {
+HeaderOffsets collect_header_offsets(std::string_view bytes, const EndstreamSearch& search) {
   HeaderOffsets offsets;
   ParseBudget budget(bytes.size());
-  EndstreamFinder endstreams(bytes);
+  EndstreamFinder endstreams(search);
   std::uint64_t position = 0;
   while (position < bytes.size()) {
     if (const auto header = indirect_object_header(bytes, position)) {
@@ -536,6 +555,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
   // The bytes as the step found them: the header offsets are collected from them, before the
   // step's first write.
   const auto bytes = buffer.view();
+  const EndstreamSearch endstreams(buffer);
   std::optional<HeaderOffsets> offsets;
   bool table = false;
   std::optional<std::uint32_t> current;
@@ -557,7 +577,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     }
     if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return true;
     if (tokens[2] == "n" && line.size() > 9) {
-      if (!offsets) offsets = collect_header_offsets(bytes);
+      if (!offsets) offsets = collect_header_offsets(bytes, endstreams);
       const auto generation = decimal_value(tokens[1]);
       const auto key = object_key(*current, generation && *generation <= 0xFFFFu
                                                 ? static_cast<std::uint16_t>(*generation)
@@ -578,7 +598,10 @@ void repair_xref_offsets(RepairBuffer& buffer) {
 }
 
 void repair_hex_strings(RepairBuffer& buffer) {
+  // The walk reads the bytes as the step found them; its writes land only behind it, inside
+  // hexadecimal strings, so they never change where a later "endstream" stands.
   const auto bytes = buffer.view();
+  const EndstreamSearch endstreams(buffer);
   const std::size_t size = bytes.size();
   std::uint64_t nesting = 0;
   std::size_t position = 0;
@@ -624,7 +647,7 @@ void repair_hex_strings(RepairBuffer& buffer) {
       }
       case 's': {
         if (bounded_keyword_at(bytes, position, "stream")) {
-          const auto end = find_bounded_keyword(bytes, "endstream", position + 6);
+          const auto end = endstreams.find(position + 6);
           if (!end) goto done;
           position = *end + 9;
         } else {
@@ -639,8 +662,9 @@ done:
   return;
 }
 
-std::optional<RepairBuffer> repair_for_reader(std::string_view bytes) {
-  RepairBuffer buffer(bytes);
+std::optional<RepairBuffer> repair_for_reader(std::string_view bytes,
+                                              const RawKeywordPositions* keywords) {
+  RepairBuffer buffer(bytes, keywords);
   const auto removed = repair_header_syntax(buffer);
   repair_offsets_for_header(buffer, removed);
   repair_startxref_whitespace(buffer);
