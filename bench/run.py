@@ -6,7 +6,8 @@ input files) and prints its own table. Add a section by writing such a function 
 it in SECTIONS.
 
 Inputs: two generated PDFs of many small objects (50 MB and 250 MB, written once into /tmp,
-with a valid cross-reference table) and the largest real PDF of ../shared/corpus when it exists.
+with a valid cross-reference table) and the largest real PDF of ../shared/corpus when it exists;
+the `real` section uses files of real producers instead (bench/realistic.py, sized by --scale).
 Every measurement runs in a child process started through the exec wrapper (bench/exec_peak.cpp),
 which reports the child's own peak resident memory.
 """

@@ -1,8 +1,8 @@
 // Reads and validates one file through the entry operations, exhaustively or lazily, printing
 // the elapsed seconds of the whole call (reading the file included) and the outcome as
-// key=value pairs on one line.
+// key=value pairs on one line; with --rules, the identifiers of the failed rules too.
 //
-//   vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N]
+//   vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N] [--rules]
 
 #include <chrono>
 #include <cstdio>
@@ -16,14 +16,18 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(
         stderr,
-        "usage: vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N]\n");
+        "usage: vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N] "
+        "[--rules]\n");
     return 2;
   }
   vorn::ValidationOptions options;
   bool lazy = false;
+  bool rules = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lazy") == 0) {
       lazy = true;
+    } else if (std::strcmp(argv[i], "--rules") == 0) {
+      rules = true;
     } else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) {
       const auto profile = vorn::validation_profile_from_str(argv[++i]);
       if (!profile) {
@@ -51,6 +55,10 @@ int main(int argc, char** argv) {
                            " compliant=" + (report->is_compliant ? "yes" : "no") +
                            " failures=" + std::to_string(report->failures.size())
                      : "error=\"" + report.error().message() + "\"";
+    if (report && rules) {
+      outcome += " rules=";
+      for (const auto& failure : report->failures) outcome += failure.rule_id + ",";
+    }
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
