@@ -286,7 +286,53 @@ TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
   }
 }
 
-TEST(PlainObjects, ObjectStreamsAreReadByQpdf) {
+// The objects of an object stream, read from its decoded data: a plain header and members
+// that are containers, strings, names, reals or booleans; anything else is left to qpdf. Each
+// member reads as the same text does written as an indirect object.
+TEST(PlainObjects, ObjectStreamMembersAreReadOrLeftToQpdf) {
+  using Members = std::vector<std::pair<std::uint32_t, std::string>>;
+  const struct {
+    const char* name;
+    std::string data;
+    std::uint64_t first;
+    std::uint64_t count;
+    std::optional<Members> members;  // (number, text); none: declined
+  } cases[] = {
+      {"plain", "11 0 12 19 << /A [1 2 0 R] >> (text)", 10, 2,
+       Members{{11, "<< /A [1 2 0 R] >>"}, {12, "(text)"}}},
+      {"members out of order", "12 6 11 0 /Name true", 10, 2, Members{{11, "/Name"}, {12, "true"}}},
+      {"line breaks between the numbers", "11\r\n0\n12\t6\f  2.5 [ ]", 11, 2,
+       Members{{11, "2.5"}, {12, "[ ]"}}},
+      {"a comment in the header", "11 0 %c\n12 4 1.0 2.0", 14, 2, std::nullopt},
+      {"a number twice", "11 0 11 4 [1] [2]", 10, 2, std::nullopt},
+      {"the stream's own number", "7 0 (a)", 4, 1, std::nullopt},
+      {"object number 0", "0 0 (a)", 4, 1, std::nullopt},
+      {"fewer pairs than /N", "11 0 (a)", 5, 2, std::nullopt},
+      {"a position past the data", "11 50 (a)", 6, 1, std::nullopt},
+      {"a ten-digit number", "1000000000 0 (a)", 13, 1, std::nullopt},
+      {"an integer member", "11 0 12 2 5 (a)", 10, 2, std::nullopt},
+      {"a reference member", "11 0 3 0 R", 5, 1, std::nullopt},
+      {"a null member", "11 0 null", 5, 1, std::nullopt},
+      {"an unbalanced member", "11 0 [1 2", 5, 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    PdfNamePool names;
+    const auto members = values::parse_object_stream(c.data, c.first, c.count, 7, names);
+    ASSERT_EQ(members.has_value(), c.members.has_value()) << c.name;
+    if (!members) continue;
+    ASSERT_EQ(members->size(), c.members->size()) << c.name;
+    for (std::size_t i = 0; i < members->size(); ++i) {
+      const auto& [number, text] = (*c.members)[i];
+      EXPECT_EQ((*members)[i].number, number) << c.name;
+      const std::string written = fmt::format("1 0 obj\n{}\nendobj\n", text);
+      const auto expected = values::PlainObjectParser(written, names).parse(0, {1, 0});
+      ASSERT_TRUE(expected.has_value()) << c.name;
+      EXPECT_EQ(dump((*members)[i].value), dump(*expected)) << c.name << " " << number;
+    }
+  }
+}
+
+TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
   const test_pdf::TempDir dir;
   const auto source = (dir.path() / "source.pdf").string();
   const auto target = (dir.path() / "target.pdf").string();

@@ -619,8 +619,9 @@ class ReaderLoader {
   };
 
   // Goes through the object streams that the compressed entries of `entries` name and that
-  // `copy` has not checked yet: each is handed to the caller's check when `run_check` is set
-  // (decoded, before qpdf parses any object in it), and it and the objects its dictionary names
+  // `copy` has not checked yet: when `run_check` is set, each is decoded before qpdf parses any
+  // object in it, handed to the caller's check and, where `plain_members` allows, its objects
+  // are read by the reader's own parser (`take_member`); it and the objects its dictionary names
   // go into `needed_later`, since qpdf reads them again when it parses the objects inside. An
   // object stream whose own reading raised a warning goes into `warned`. The result is the
   // `Refused` error when the check refused a stream.
@@ -639,7 +640,8 @@ class ReaderLoader {
       QPDFObjectHandle dictionary = stream.getDict();
       for (auto& [key, value] : dictionary.getDictAsMap())
         add_named_objects(value, copy.needed_later);
-      if (!run_check || !options_.check_object_stream) continue;
+      const bool plain = run_check && plain_members(qpdf, dictionary);
+      if (!run_check || (!options_.check_object_stream && !plain)) continue;
       std::shared_ptr<Buffer> data;
       try {
         data = stream.getStreamData(qpdf_dl_generalized);
@@ -655,12 +657,64 @@ class ReaderLoader {
       };
       const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()),
                                   data->getSize());
-      if (!options_.check_object_stream(text, count("/First"), count("/N"))) {
+      if (options_.check_object_stream &&
+          !options_.check_object_stream(text, count("/First"), count("/N"))) {
         return error_of(ReaderError::Kind::Refused,
                         fmt::format("object stream {} 0 was refused", *number));
       }
+      if (plain) read_members(*number, text, dictionary);
     }
     return std::nullopt;
+  }
+
+  // Whether the objects of an object stream may be read by the reader's own parser from its
+  // data as decoded here: in a strict load of a document that is not encrypted, from a stream
+  // whose dictionary says /Type /ObjStm, has direct integers /N and /First and no filter but
+  // /FlateDecode without parameters (so the check decoded exactly what qpdf parses).
+  bool plain_members(QPDF& qpdf, QPDFObjectHandle dictionary) const {
+    if (!options_.strict || !options_.parse_plain_objects || qpdf.isEncrypted()) return false;
+    if (held_members_ > options_.max_held_bytes / 2) return false;
+    const auto direct_integer = [&](const char* key) {
+      QPDFObjectHandle value = dictionary.getKey(key);
+      return !value.isIndirect() && value.isInteger();
+    };
+    QPDFObjectHandle type = dictionary.getKey("/Type");
+    if (type.isIndirect() || !type.isNameAndEquals("/ObjStm")) return false;
+    if (!direct_integer("/N") || !direct_integer("/First") || dictionary.hasKey("/DecodeParms"))
+      return false;
+    QPDFObjectHandle filter = dictionary.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+    return !dictionary.hasKey("/Filter") ||
+           (!filter.isIndirect() && filter.isNameAndEquals("/FlateDecode"));
+  }
+
+  // Reads the objects of object stream `number` from its decoded `data` with the reader's own
+  // parser, for `take_member`; nothing is kept when the parser declines any of them.
+  void read_members(int number, std::string_view data, QPDFObjectHandle dictionary) {
+    const long long first = dictionary.getKey("/First").getIntValue();
+    const long long count = dictionary.getKey("/N").getIntValue();
+    if (first < 0 || count < 0) return;
+    auto members = values::parse_object_stream(data, static_cast<std::uint64_t>(first),
+                                               static_cast<std::uint64_t>(count),
+                                               static_cast<std::uint32_t>(number), names_);
+    if (!members) return;
+    for (const auto& member : *members) held_members_ += held_cost(member.value).bytes;
+    members_.emplace(number, std::move(*members));
+  }
+
+  // The value of the object in an object stream that `entry` names, when the reader's own
+  // parser read that stream; it is handed out once.
+  std::optional<PdfObject> take_member(const XrefEntry& entry) {
+    if (entry.kind != XrefEntry::Kind::Compressed || entry.id.generation != 0) return std::nullopt;
+    const auto stream = members_.find(static_cast<int>(entry.object_stream));
+    if (stream == members_.end()) return std::nullopt;
+    auto& list = stream->second;
+    const auto it = std::lower_bound(
+        list.begin(), list.end(), entry.id.object_number,
+        [](const values::StreamMember& m, std::uint32_t key) { return m.number < key; });
+    if (it == list.end() || it->number != entry.id.object_number || it->value.is_null())
+      return std::nullopt;
+    return std::exchange(it->value, PdfObject::null());
   }
 
   std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Table& table, QpdfCopy& copy) {
@@ -842,12 +896,12 @@ class ReaderLoader {
     std::vector<std::size_t> left_to_qpdf;
     for (std::size_t i = 0; i < document.xref_.size(); ++i) {
       const XrefEntry& entry = document.xref_[i];
-      if (entry.kind == XrefEntry::Kind::InUse) {
-        if (auto object = plain.parse(entry.offset, entry.id)) {
-          if (auto error = take_plain(*object)) return error;
-          document.objects_.push_back({entry.id, std::move(*object)});
-          continue;
-        }
+      auto object = entry.kind == XrefEntry::Kind::InUse ? plain.parse(entry.offset, entry.id)
+                                                         : take_member(entry);
+      if (object) {
+        if (auto error = take_plain(*object)) return error;
+        document.objects_.push_back({entry.id, std::move(*object)});
+        continue;
       }
       left_to_qpdf.push_back(i);
       document.objects_.push_back({entry.id, PdfObject::null()});
@@ -992,6 +1046,10 @@ class ReaderLoader {
   HeldCost held_;
   // Names shared by every value of this load, whichever parser reads it.
   PdfNamePool names_;
+  // The objects of the object streams the reader's own parser read, by stream number, and
+  // their estimated heap bytes (held within half the ceiling of the values held).
+  std::map<int, std::vector<values::StreamMember>> members_;
+  std::uint64_t held_members_ = 0;
 };
 
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,

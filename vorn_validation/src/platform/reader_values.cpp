@@ -1,5 +1,6 @@
 #include "platform/reader_values.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <limits>
@@ -27,6 +28,9 @@ constexpr std::uint64_t kMaxReferencedNumber = std::numeric_limits<std::int32_t>
 constexpr std::uint64_t kMaxGeneration = 65534;
 constexpr std::size_t kMaxReferenceDigits = 10;
 
+}  // namespace
+
+// A read position in the input (declared in the header for `PlainObjectParser::read_value`).
 class Cursor {
  public:
   Cursor(std::string_view input, std::size_t position) : input_(input), pos_(position) {}
@@ -82,6 +86,8 @@ class Cursor {
   std::string_view input_;
   std::size_t pos_;
 };
+
+namespace {
 
 std::optional<std::int64_t> signed_value(bool negative, std::string_view digits) {
   const auto magnitude = syntax::decimal_value(digits);
@@ -289,6 +295,28 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
   if (!generation || syntax::decimal_value(*generation) != id.generation) return std::nullopt;
   if (!cursor.skip_space() || !cursor.keyword("obj")) return std::nullopt;
 
+  auto top = read_value(cursor);
+  if (!top) return std::nullopt;
+  if (!cursor.skip_space()) return std::nullopt;
+  if (top->as_dictionary() != nullptr && cursor.keyword("stream")) {
+    auto stream = read_stream_data(cursor, *top->as_dictionary(), view_streams_);
+    if (!stream) return std::nullopt;
+    top = std::move(stream);
+    if (!cursor.skip_space()) return std::nullopt;
+  }
+  if (!cursor.keyword("endobj")) return std::nullopt;
+  return top;
+}
+
+std::optional<PdfObject> PlainObjectParser::parse_stream_member(std::uint64_t offset) {
+  if (offset >= input_.size()) return std::nullopt;
+  Cursor cursor(input_, static_cast<std::size_t>(offset));
+  auto top = read_value(cursor);
+  if (!top || top->is_null() || top->as_integer() || top->as_reference()) return std::nullopt;
+  return top;
+}
+
+std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
   struct Reset {
     std::vector<PdfObject>& values;
     ~Reset() {
@@ -386,16 +414,58 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
       values_.push_back(std::move(*value));
     }
   }
-
-  if (!cursor.skip_space()) return std::nullopt;
-  if (top->as_dictionary() != nullptr && cursor.keyword("stream")) {
-    auto stream = read_stream_data(cursor, *top->as_dictionary(), view_streams_);
-    if (!stream) return std::nullopt;
-    top = std::move(stream);
-    if (!cursor.skip_space()) return std::nullopt;
-  }
-  if (!cursor.keyword("endobj")) return std::nullopt;
   return top;
+}
+
+namespace {
+
+// The next number of an object stream's header at `position` (separators before it skipped).
+std::optional<std::uint32_t> header_number(std::string_view data, std::size_t& position) {
+  while (position < data.size() && (data[position] == ' ' || data[position] == '\t' ||
+                                    data[position] == '\r' || data[position] == '\n' ||
+                                    data[position] == '\f'))
+    ++position;
+  const std::size_t start = position;
+  while (position < data.size() && is_digit(static_cast<unsigned char>(data[position])) &&
+         position - start < 10)
+    ++position;
+  const std::size_t digits = position - start;
+  if (digits == 0 || digits > 9 || !is_pdf_boundary(data, position)) return std::nullopt;
+  return static_cast<std::uint32_t>(*syntax::decimal_value(data.substr(start, digits)));
+}
+
+}  // namespace
+
+std::optional<std::vector<StreamMember>> parse_object_stream(std::string_view data,
+                                                             std::uint64_t first,
+                                                             std::uint64_t count,
+                                                             std::uint32_t stream_number,
+                                                             PdfNamePool& names) {
+  if (first > data.size() || count > data.size()) return std::nullopt;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> places;  // (number, position)
+  places.reserve(static_cast<std::size_t>(count));
+  std::size_t position = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto number = header_number(data, position);
+    const auto offset = number ? header_number(data, position) : std::nullopt;
+    if (!offset || *number == 0 || *number == stream_number || first + *offset >= data.size())
+      return std::nullopt;
+    places.emplace_back(*number, first + *offset);
+  }
+  std::sort(places.begin(), places.end());
+  if (std::adjacent_find(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return a.first == b.first;
+      }) != places.end())
+    return std::nullopt;
+  PlainObjectParser parser(data, names);
+  std::vector<StreamMember> members;
+  members.reserve(places.size());
+  for (const auto& [number, place] : places) {
+    auto value = parser.parse_stream_member(place);
+    if (!value) return std::nullopt;
+    members.push_back({number, std::move(*value)});
+  }
+  return members;
 }
 
 }  // namespace vorn::platform::values

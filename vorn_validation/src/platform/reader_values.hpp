@@ -42,6 +42,8 @@ namespace vorn::platform::values {
 // nested beyond 500 levels, and the deeper ones are left to it so that its refusal stands.
 inline constexpr std::size_t kMaxPlainDepth = 400;
 
+class Cursor;
+
 class PlainObjectParser {
  public:
   // `input`: the whole loaded input, which must outlive the parser. Names and dictionary keys
@@ -55,7 +57,18 @@ class PlainObjectParser {
   // or nothing when the parser declines (see above) or the header is not `id`'s.
   std::optional<PdfObject> parse(std::uint64_t offset, PdfObjectId id);
 
+  // The value of an object inside an object stream, when the input is that stream's decoded
+  // data: the value written at `offset`, without header or "endobj" (qpdf reads nothing after
+  // it either). Besides declining as above, it declines a value that is null, an integer or a
+  // reference: how qpdf reads a top-level number depends on what follows it, and a null object
+  // is unreadable whenever qpdf warned about anything else in the stream.
+  std::optional<PdfObject> parse_stream_member(std::uint64_t offset);
+
  private:
+  // One value from the cursor's position (white space and comments before it skipped); the
+  // cursor is left after it.
+  std::optional<PdfObject> read_value(Cursor& cursor);
+
   std::string_view input_;
   PdfNamePool& names_;
   bool view_streams_;
@@ -63,5 +76,23 @@ class PlainObjectParser {
   // names before their values. Reused from object to object.
   std::vector<PdfObject> values_;
 };
+
+// One object of an object stream.
+struct StreamMember {
+  std::uint32_t number = 0;
+  PdfObject value;
+};
+
+// The objects of an object stream as qpdf reads them, from the stream's decoded `data` (`first`
+// and `count`: its /First and /N; `stream_number`: its own object number), in ascending number;
+// nothing when the parser declines any of them or the header is not plain: `count` pairs of
+// unsigned decimal numbers of at most nine digits, separated by SPACE, TAB, CR, LF or FF, no object
+// number twice, none 0 or the stream's own, every member's position inside the data. Names are read
+// through `names`.
+std::optional<std::vector<StreamMember>> parse_object_stream(std::string_view data,
+                                                             std::uint64_t first,
+                                                             std::uint64_t count,
+                                                             std::uint32_t stream_number,
+                                                             PdfNamePool& names);
 
 }  // namespace vorn::platform::values
