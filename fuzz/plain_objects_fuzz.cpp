@@ -1,7 +1,8 @@
 // Differential target of the reader's own parser of plain objects: the input is the text of one
-// indirect object in an otherwise fixed file, loaded once with that parser and once with every
-// object left to qpdf, strictly and leniently. The two loads must agree: both fail alike or give
-// the same objects and trailer.
+// indirect object in an otherwise fixed file, and also the data of an object stream holding
+// objects 3 and 4 (its /First just after the input's first line), each loaded once with that
+// parser and once with every object left to qpdf, strictly and leniently. The two loads must
+// agree: both fail alike or give the same objects and trailer.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,11 +40,53 @@ std::string file_with(std::string_view body) {
   return file;
 }
 
-}  // namespace
+// A file whose objects 3 and 4 are stored in object stream 5, whose data is `data`; object 6
+// is the cross-reference stream.
+std::string file_with_object_stream(std::string_view data) {
+  const std::size_t line = data.find('\n');
+  const std::size_t first = line == std::string_view::npos ? 0 : line + 1;
+  std::string file = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const auto add = [&](std::string_view text) {
+    offsets.push_back(file.size());
+    file += std::to_string(offsets.size()) + " 0 obj\n";
+    file += text;
+    file += "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [] /Count 0 >>");
+  offsets.push_back(0);  // objects 3 and 4 are compressed
+  offsets.push_back(0);
+  offsets.push_back(file.size());
+  file += "5 0 obj\n<< /Type /ObjStm /N 2 /First " + std::to_string(first) + " /Length " +
+          std::to_string(data.size()) + " >>\nstream\n";
+  file += data;
+  file += "\nendstream\nendobj\n";
+  const std::size_t xref = file.size();
+  // Entries of /W [1 4 2]: type, offset or stream number, generation or index.
+  std::string entries;
+  const auto entry = [&](int type, std::size_t field, int last) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>(field >> shift);
+    entries += static_cast<char>(last >> 8);
+    entries += static_cast<char>(last);
+  };
+  entry(0, 0, 65535);
+  entry(1, offsets[0], 0);
+  entry(1, offsets[1], 0);
+  entry(2, 5, 0);
+  entry(2, 5, 1);
+  entry(1, offsets[4], 0);
+  entry(1, xref, 0);
+  file += "6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length " +
+          std::to_string(entries.size()) + " >>\nstream\n" + entries + "\nendstream\nendobj\n";
+  file += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 4096) return 0;
-  const std::string file = file_with(std::string_view(reinterpret_cast<const char*>(data), size));
+// Loads `file` with and without the reader's own parser, strictly and leniently; traps on any
+// difference.
+void compare_loads(const std::string& file) {
   for (const bool strict : {true, false}) {
     ReaderLoadOptions options;
     options.strict = strict;
@@ -65,6 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!vorn::platform::same_value(vorn::platform::PdfObject::dictionary(plain->trailer()),
                                     vorn::platform::PdfObject::dictionary(qpdf->trailer())))
       __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 4096) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (const std::string& file : {file_with(input), file_with_object_stream(input)}) {
+    compare_loads(file);
   }
   return 0;
 }
