@@ -222,6 +222,8 @@ def lo_book_object_streams(scale: float) -> Path | None:
 GENERATORS: list[tuple[str, Callable[[float], Path | None], str]] = [
     ("LibreOffice tagged book", lo_book, "2a"),
     ("LibreOffice book, object streams", lo_book_object_streams, "2a"),
+    # As PDF/A-2b the book fails only rules of a late stage (stream lengths and ends of line).
+    ("LibreOffice objstm as 2b (late fail)", lo_book_object_streams, "2b"),
     ("Ghostscript text", gs_text, "2b"),
     ("Ghostscript mixed", gs_mixed, "2b"),
     ("Ghostscript big images", gs_images, "2b"),
