@@ -184,7 +184,7 @@ void fill_all_limits(Inputs& in) {
   in.content.out_of_range_reals = {
       finding("page 1 contains real value 40000 outside the PDF/A-1 range")};
   in.content.out_of_range_reals_pdfa_2 = {
-      finding("page 1 contains real value 1000000000000000000000000000000000000000 outside the PDF/A-2/3 range")};
+      finding("page 1 contains real value 1e39 outside the PDF/A-2/3 range")};
   in.content.underflow_reals_pdfa_2 = {
       finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum")};
   in.content.overlong_names = {
@@ -226,7 +226,7 @@ TEST(FileStructureRules, ObjectLimits) {
         {"PDFA1B-NAME-LENGTH-001", kName, PdfObjectId{7, 0}},
         {"PDFA1B-INTEGER-RANGE-001",
          "page 1 contains integer value 2147483648 outside the PDF/A range", std::nullopt},
-        {"PDFA1B-REAL-RANGE-001", "page 1 contains real value 1000000000000000000000000000000000000000 outside the PDF/A-2/3 range",
+        {"PDFA1B-REAL-RANGE-001", "page 1 contains real value 1e39 outside the PDF/A-2/3 range",
          std::nullopt},
         {"PDFA1B-STRING-LENGTH-001", "page 1 contains a literal string longer than 32767 bytes",
          std::nullopt},
@@ -284,10 +284,10 @@ TEST(FileStructureRules, ObjectLimits) {
        P::PdfA2b,
        [](Inputs& in) {
          in.content.out_of_range_reals_pdfa_2 = {
-             finding("page 1 contains real value 340390000000000000000000000000000000000 outside the PDF/A-2/3 range", kC)};
+             finding("page 1 contains real value 3.4039e38 outside the PDF/A-2/3 range", kC)};
        },
-       {{"PDFA1B-REAL-RANGE-001", "page 1 contains real value 340390000000000000000000000000000000000 outside the PDF/A-2/3 range",
-         kC}},
+       {{"PDFA1B-REAL-RANGE-001",
+         "page 1 contains real value 3.4039e38 outside the PDF/A-2/3 range", kC}},
        1},
       {"underflows in two objects and content, PDF/A-3u",
        P::PdfA3u,
