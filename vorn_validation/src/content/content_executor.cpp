@@ -124,6 +124,8 @@ struct ContentExecutor::StreamRun {
   // The nesting level of the stream; what it invokes runs one level deeper.
   std::uint64_t depth;
   std::set<std::string> inherited_names;
+  // The DefaultGray space of the resources (null when there is none), once looked up.
+  std::optional<const PdfObject*> default_gray = std::nullopt;
 };
 
 // What one decoded stream shows before its operations run: its inline images, its balance and
@@ -822,13 +824,17 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
 }
 
 PdfResult<void> ContentExecutor::record_initial_gray(StreamRun& run) {
-  const auto found = default_color_space("DefaultGray", run.resources);
-  if (!found) return std::unexpected(found.error());
-  if (*found == nullptr) {
+  if (!run.default_gray) {
+    const auto found = default_color_space("DefaultGray", run.resources);
+    if (!found) return std::unexpected(found.error());
+    run.default_gray = *found;
+  }
+  if (*run.default_gray == nullptr) {
     summary_.uses_default_gray = true;
     return {};
   }
-  auto recorded = record_found_default(**found, "DefaultGray", run.resources, run.context);
+  auto recorded =
+      record_found_default(**run.default_gray, "DefaultGray", run.resources, run.context);
   if (!recorded) return std::unexpected(recorded.error());
   return {};
 }
