@@ -46,7 +46,8 @@ bool declared_length_is_right(std::string_view bytes, std::uint64_t data_start,
                                   endstream - data_start - length);
     if (gap == "\r\n" || gap == "\n" || gap == "\r") return true;
   }
-  const bool crlf = endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n';
+  const bool crlf =
+      endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n';
   const std::uint64_t data_end = endstream - (crlf ? 2 : 1);
   return length == (data_end > data_start ? data_end - data_start : 0);
 }

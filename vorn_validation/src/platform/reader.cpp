@@ -434,16 +434,16 @@ std::string version_text(std::string_view bytes, std::optional<std::size_t> head
   return utf8::lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
 }
 
-// Whether reading an object raised warnings; `message` is the text of the one naming the object,
-// else of the first. qpdf names the object in the warning for damaged syntax, but not when its
-// parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error
-// reading object" in its text.
 // Whether qpdf dropped a value nested deeper than it reads (it then reads the object holding it
 // as null); its warning is the only sign of it.
 bool refuses_deep_nesting(const QPDFExc& warning) {
   return warning.getMessageDetail().find("excessively deeply nested") != std::string::npos;
 }
 
+// Whether reading an object raised warnings; `message` is the text of the one naming the object,
+// else of the first. qpdf names the object in the warning for damaged syntax, but not when its
+// parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error
+// reading object" in its text.
 bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
   for (const auto& w : warnings) {
     if (!w.getObject().empty()) {
