@@ -215,10 +215,9 @@ TEST(LazyRoad, ARunWithoutStagesIsEvaluatedOnce) {
 
 TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
   // A document-features inspector that validates the document itself as an embedded file: each
-  // nested run does the same, one level deeper.
+  // nested run does the same, one level deeper, until the nesting ceiling ends the validation.
   inspection::Inspectors inspectors = inspection::Inspectors::standard();
   int calls = 0;
-  std::vector<bool> verdicts;
   inspectors.document_features =
       [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
           const SafetyLimits&, FeatureDemand,
@@ -226,24 +225,22 @@ TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
     ++calls;
     const auto verdict = embedded.conforms(PdfObjectId{9, 0}, kDeclared1b);
     if (!verdict) return std::unexpected(verdict.error());
-    verdicts.push_back(*verdict);
     return DocumentFeatureSummary{};
   };
   inspection::RunContext context;
   context.inspectors = &inspectors;
   const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, SafetyLimits{}, context);
-  ASSERT_TRUE(answer) << answer.error().message();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind(), ValidationErrorKind::SafetyLimit);
+  EXPECT_EQ(answer.error().message(),
+            "embedded-file nesting levels exceed the limit of 8 (internal ceiling)");
   EXPECT_EQ(calls, static_cast<int>(inspection::kMaxNestedValidationDepth) + 1);
-  // The deepest run's nested runs answer not compliant; every run above it passed as PDF/A-1b.
-  ASSERT_EQ(verdicts.size(), inspection::kMaxNestedValidationDepth + 1);
-  EXPECT_FALSE(verdicts.front());
-  EXPECT_TRUE(std::all_of(verdicts.begin() + 1, verdicts.end(), [](bool v) { return v; }));
-  // The same run nested one level too deep answers at once.
+  // A run started one level too deep ends at once.
   context.nesting_depth = inspection::kMaxNestedValidationDepth + 1;
   calls = 0;
   const auto too_deep = validate_bytes_lazy(kDeclared1b, std::nullopt, SafetyLimits{}, context);
-  ASSERT_TRUE(too_deep);
-  EXPECT_FALSE(too_deep->is_compliant);
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(*too_deep.error().pdf_error(), inspection::nested_validation_depth_error());
   EXPECT_EQ(calls, 0);
 }
 
@@ -270,11 +267,6 @@ TEST(NestedRuns, EmbeddedBytesAreChargedOverEveryLevel) {
   EXPECT_EQ(*answer.error().pdf_error(),
             PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
   EXPECT_EQ(calls, 3);
-  // Within the budget the same document validates.
-  limits.max_total_decoded_content_size = kDeclared1b.size() * 10;
-  calls = 0;
-  EXPECT_TRUE(validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context));
-  EXPECT_EQ(calls, static_cast<int>(inspection::kMaxNestedValidationDepth) + 1);
 }
 
 TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {

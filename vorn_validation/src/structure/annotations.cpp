@@ -454,16 +454,52 @@ std::optional<std::string_view> StructureElementFinder::standard_type(
   const auto* type_value = element != nullptr ? element->find("S") : nullptr;
   const std::string* type = type_value != nullptr ? type_value->as_name() : nullptr;
   if (type == nullptr) return std::nullopt;
+  // The answers are fixed names; the cache keeps them as literals.
+  const auto recognised = [](std::string_view name) -> std::optional<std::string_view> {
+    for (const std::string_view known : {"Link", "Form", "Annot"}) {
+      if (name == known) return known;
+    }
+    return std::nullopt;
+  };
+  if (const auto known = recognised(*type)) return known;
   if (const auto known = standard_types_.find(*type); known != standard_types_.end())
     return known->second;
-  // The answer is one of three fixed names; the map keeps them as literals.
-  std::optional<std::string_view> answer;
-  if (const auto found = annotation_struct_parent_standard_type(document_, element, limits_)) {
-    for (const std::string_view name : {"Link", "Form", "Annot"}) {
-      if (*found == name) answer = name;
+  if (!role_map_found_) {
+    role_map_found_ = true;
+    const auto root = structure_tree_root(document_, limits_);
+    if (root && *root != nullptr) {
+      const auto found = resolved_dictionary_based(document_, **root, "RoleMap", limits_);
+      if (found) role_map_ = *found;
     }
   }
-  standard_types_.emplace(*type, answer);
+  // Every name on the chain shares the answer at its end: the chain is followed once, up to a
+  // recognised name, a name already answered, a break, or as many lookups as the map has
+  // entries (more can only go round a cycle).
+  std::vector<std::string_view> chain;
+  std::optional<std::string_view> answer;
+  const std::uint64_t lookups =
+      role_map_ == nullptr ? 0
+                           : std::min<std::uint64_t>(limits_.max_object_count, role_map_->size() + 1);
+  std::string_view current = *type;
+  for (std::uint64_t lookup = 0; lookup < lookups; ++lookup) {
+    if (const auto known = recognised(current)) {
+      answer = known;
+      break;
+    }
+    if (const auto known = standard_types_.find(current); known != standard_types_.end()) {
+      answer = known->second;
+      break;
+    }
+    chain.push_back(current);
+    const auto* mapped = role_map_->find(current);
+    if (mapped == nullptr) break;
+    const auto resolved =
+        object_resolution::resolve_optional(document_, *mapped, limits_.max_reference_depth);
+    if (!resolved || *resolved == nullptr || (*resolved)->as_name() == nullptr) break;
+    current = *(*resolved)->as_name();
+  }
+  if (chain.empty()) chain.push_back(*type);
+  for (const std::string_view name : chain) standard_types_.emplace(name, answer);
   return answer;
 }
 

@@ -69,8 +69,9 @@ class StructureElementFinder {
   StructureElementFinder(const platform::ReaderDocument& document, const SafetyLimits& limits)
       : document_(document), limits_(limits) {}
   PdfResult<const platform::PdfDictionary*> find(const platform::PdfDictionary& annotation);
-  // `annotation_struct_parent_standard_type`, its answer remembered for each /S name: many
-  // annotations whose elements share a type follow its role-map chain once.
+  // `annotation_struct_parent_standard_type`, its answer remembered for every name on the
+  // role-map chain it follows: many annotations whose elements' types share a chain (or a
+  // cycle) follow it once.
   std::optional<std::string_view> standard_type(const platform::PdfDictionary* element);
 
  private:
@@ -80,6 +81,8 @@ class StructureElementFinder {
   // The parent tree's index, none when the document has no parent tree, or the error met on the
   // way to it.
   PdfResult<std::optional<ParentTreeIndex>> index_ = std::optional<ParentTreeIndex>();
+  bool role_map_found_ = false;
+  const platform::PdfDictionary* role_map_ = nullptr;
   std::map<std::string, std::optional<std::string_view>, std::less<>> standard_types_;
 };
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <utility>
 
-#include "base/saturating.hpp"
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
 
@@ -105,8 +104,6 @@ class NameTreeWalk {
     if (item.depth > limits_.max_reference_depth) {
       return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
     }
-    ++steps_;
-    if (steps_ > limits_.max_object_count) return std::unexpected(too_many_steps());
     if (const auto id = item.node->as_reference()) {
       if (!ancestors_.insert(*id).second) {
         return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
@@ -119,6 +116,8 @@ class NameTreeWalk {
       // Pushed before the kids, so it is popped after every descendant of this node.
       stack_.push_back(NameTreeItem{nullptr, 0, *id});
     }
+    ++steps_;
+    if (steps_ > limits_.max_object_count) return std::unexpected(too_many_steps());
     auto node = resolved_dictionary(document_, *item.node, limits_);
     if (!node) return std::unexpected(node.error());
     if (*node == nullptr) return {};

@@ -701,8 +701,8 @@ void TableGrid::finish() {
         flags[row * columns_ + column] = before;
         const TableGridCell* cell = at(row, column);
         if (cell == nullptr) continue;
-        if (cell->standard_type == "TH") {
-          before = in_run = table_scope_matches(cell->scope, accepted) || in_run;
+        if (cell->standard_type() == "TH") {
+          before = in_run = table_scope_matches(cell->scope(), accepted) || in_run;
         } else {
           in_run = false;
         }
@@ -751,9 +751,10 @@ PdfResult<std::optional<TableGrid>> table_grid(const ReaderDocument& document,
       [&](const RowCell& cell, std::size_t r, std::size_t c) -> PdfResult<void> {
         auto metadata = table_cell_headers(document, *cell.kid.dictionary, limits, cache);
         if (!metadata) return std::unexpected(metadata.error());
-        grid.place(TableGridCell{cell.kid.standard_type, cell.kid.object_id, r, c, cell.row_span,
-                                 cell.column_span, (*metadata)->id, (*metadata)->headers,
-                                 (*metadata)->scope});
+        grid.place(TableGridCell{&cell.kid, *metadata, static_cast<std::uint32_t>(r),
+                                 static_cast<std::uint32_t>(c),
+                                 static_cast<std::uint32_t>(cell.row_span),
+                                 static_cast<std::uint32_t>(cell.column_span)});
         return {};
       },
       [&](const RowCell&, std::size_t, std::size_t) -> PdfResult<void> {
@@ -798,10 +799,10 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
   std::set<Identity> added;
   bool every_header_scoped = true;
   for (const TableGridCell& cell : (*grid)->cells()) {
-    if (cell.standard_type != "TH") continue;
-    if (cell.id && !cell.id->empty() && added.insert(identity(*cell.id)).second)
-      defined.insert(*cell.id);
-    every_header_scoped = every_header_scoped && cell.scope.has_value();
+    if (cell.standard_type() != "TH") continue;
+    if (const auto& id = cell.id(); id && !id->empty() && added.insert(identity(*id)).second)
+      defined.insert(*id);
+    every_header_scoped = every_header_scoped && cell.scope().has_value();
   }
   if (every_header_scoped) return failures;
   std::map<Identity, bool> answers;
@@ -812,23 +813,23 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
   };
 
   for (const TableGridCell& cell : (*grid)->cells()) {
-    if (cell.standard_type != "TD" || (cell.row == 0 && cell.column == 0)) continue;
-    if (cell.headers.empty()) {
+    if (cell.standard_type() != "TD" || (cell.row == 0 && cell.column == 0)) continue;
+    if (cell.headers().empty()) {
       if (!table_has_connected_header(**grid, cell)) {
         failures.undetermined.push_back(
-            RuleFailure{cell.object_id,
+            RuleFailure{cell.object_id(),
                         "a TD has no /Headers attribute and its headers cannot be determined "
                         "algorithmically"});
       }
       continue;
     }
     std::vector<std::string_view> missing;
-    for (std::string_view header : cell.headers) {
+    for (std::string_view header : cell.headers()) {
       if (!is_defined(header)) missing.push_back(header);
     }
     if (missing.empty() || table_has_connected_header(**grid, cell)) continue;
     failures.undefined.push_back(
-        RuleFailure{cell.object_id, "a TD references undefined header(s) " +
+        RuleFailure{cell.object_id(), "a TD references undefined header(s) " +
                                         listed_header_ids(missing, cache) +
                                         " and its headers cannot be determined algorithmically"});
   }

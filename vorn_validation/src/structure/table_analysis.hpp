@@ -32,7 +32,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,7 +50,7 @@ namespace vorn::document_features {
 // Internal ceilings on the grid maxima (see above); the defaults of the limits lie far below.
 inline constexpr std::uint64_t kGridRowsCeiling = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t kGridColumnsCeiling = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t kGridCellsCeiling = std::uint64_t{1} << 24;
+inline constexpr std::uint64_t kGridCellsCeiling = std::uint64_t{1} << 22;
 // The bytes of undefined header ids that the findings of one walk list; ids past it are written
 // as "...".
 inline constexpr std::size_t kListedHeaderIdBytes = std::size_t{1} << 24;
@@ -180,19 +179,23 @@ PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(
 // One TH or TD placed on the header grid: its position (top left slot, from 0), its spans and
 // what its Table attributes say of headers.
 struct TableGridCell {
-  // Views into the walk's `TableReadCache` and the document.
-  std::string_view standard_type;
-  std::optional<PdfObjectId> object_id;
-  std::size_t row = 0;
-  std::size_t column = 0;
-  std::size_t row_span = 1;
-  std::size_t column_span = 1;
+  // Its type and id, and its /ID, /Headers and /Scope (in the walk's `TableReadCache`).
+  const TableStructureKid* kid = nullptr;
+  const TableCellHeaders* facts = nullptr;
+  // Grids stay within the internal ceilings, which fit 32 bits.
+  std::uint32_t row = 0;
+  std::uint32_t column = 0;
+  std::uint32_t row_span = 1;
+  std::uint32_t column_span = 1;
+
+  std::string_view standard_type() const { return kid->standard_type; }
+  std::optional<PdfObjectId> object_id() const { return kid->object_id; }
   // The cell's own /ID string (possibly empty).
-  std::optional<std::string_view> id;
+  const std::optional<std::string_view>& id() const { return facts->id; }
   // The /Headers strings of its Table attribute dictionaries, in order.
-  std::span<const std::string_view> headers;
+  const std::vector<std::string_view>& headers() const { return facts->headers; }
   // The /Scope name of its first Table attribute dictionary that has one.
-  std::optional<std::string_view> scope;
+  const std::optional<std::string_view>& scope() const { return facts->scope; }
 };
 
 // The header grid: `rows` x `columns` slots, each empty or holding a placed cell; a cell that
