@@ -293,6 +293,50 @@ TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {
   EXPECT_EQ(*answer.error().pdf_error(), PdfError::total_content_decode_limit(10));
 }
 
+// Nested runs spend the validation's one decoded total: each embedded file's bytes once,
+// however many profiles it is tried as, and the content each run decodes. Two files of 64 bytes
+// of content that fail as PDF/A-1b and as PDF/A-2b (four runs) fit exactly, one byte less does not.
+TEST(NestedRuns, ShareTheDecodedTotal) {
+  inspection::Inspectors inspectors = inspection::Inspectors::standard();
+  testing::IdentifiedDocument failing{testing::pdfa_identification("1", "B")};
+  failing.content = std::string(64, ' ');
+  failing.trailer_id = false;  // fails the preflight of both profiles; its content is decoded
+  const std::string embedded_bytes = testing::identified_pdf(failing);
+  int runs = 0;
+  inspectors.document_features =
+      [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+          const SafetyLimits&, FeatureDemand,
+          document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+    for (int file = 0; file < 2; ++file) {
+      const auto verdict = embedded.conforms(std::nullopt, embedded_bytes);
+      if (!verdict) return std::unexpected(verdict.error());
+      EXPECT_FALSE(*verdict);
+    }
+    runs = static_cast<int>(embedded.nested_runs());
+    return DocumentFeatureSummary{};
+  };
+  inspection::RunContext context;
+  context.inspectors = &inspectors;
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 10'000'000;
+  std::uint64_t spent = 0;
+  context.spent_bytes = &spent;
+  ASSERT_TRUE(validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context));
+  EXPECT_EQ(runs, 4);
+  // The outer content and the two files' bytes and contents: 2 x (bytes + 2 x 64) + outer.
+  const std::uint64_t outer = spent - 2 * (embedded_bytes.size() + 2 * 64);
+  EXPECT_LT(outer, 64U);
+  limits.max_total_decoded_content_size = spent;
+  spent = 0;
+  EXPECT_TRUE(validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context));
+  limits.max_total_decoded_content_size = spent - 1;
+  spent = 0;
+  const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(*answer.error().pdf_error(),
+            PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
+}
+
 TEST(EntryOperations, FilesAndBuffersAgree) {
   const auto file = fixtures::write_temp_file(kDeclared1b);
   ASSERT_FALSE(file.path().empty());
