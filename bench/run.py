@@ -766,6 +766,19 @@ def shape_shared_rows(scale: int) -> list[bytes]:
     return table_document([b"6 0 R"] * size, [b"<< /S /TR /K [" + b"<< /S /TD >> " * size + b"] >>"])
 
 
+def shape_many_headers(scale: int) -> list[bytes]:
+    """19 x scale tables of 30 x 30 cells, each TD naming 10 /Headers ids of its table's THs."""
+    tables, size = 19 * scale, 30
+    bodies, _ = one_page(b"/StructTreeRoot 4 0 R /MarkInfo << /Marked true >> ")
+    bodies.add(b"<< /Type /StructTreeRoot /K [" + refs(range(5, 5 + tables)) + b"] >>")
+    headers = b"[" + b" ".join(b"(h%d)" % i for i in range(10)) + b"]"
+    for _ in range(tables):
+        header_row = b"<< /S /TR /K [" + b"".join(b"<< /S /TH /ID (h%d) >> " % (i % 10) for i in range(size)) + b"] >>"
+        row = b"<< /S /TR /K [" + b"<< /S /TD /A << /O /Table /Headers " + headers + b" >> >> " * size + b"] >>"
+        bodies.add(b"<< /S /Table /P 4 0 R /K [" + header_row + b" " + b" ".join([row] * (size - 1)) + b"] >>")
+    return bodies.items
+
+
 def shape_shared_xfa_stream(scale: int) -> list[bytes]:
     """An /XFA array naming one stream of 32 MB (compressed) 125 x scale times."""
     entries = 125 * scale
@@ -820,6 +833,7 @@ HOSTILE_STRUCTURE_SHAPES = [
     ("field-chain", "6,250s form fields nested one in the other", shape_field_chain, "2b"),
     ("note-id", "1,000 Notes sharing one 640s KB /ID", shape_shared_note_id, "ua1"),
     ("headers-id", "900 x 900 table, every TD names one 64s KB /Headers id", shape_shared_headers_id, "ua1"),
+    ("many-headers", "19s tables of 30 x 30 cells, 10 /Headers ids per TD", shape_many_headers, "ua1"),
     ("wide-first-row", "first row /ColSpan 1048576 over 62,500s shared rows", shape_wide_first_row, "ua1"),
     ("shared-rows", "990s x 990s table of one shared row", shape_shared_rows, "ua1"),
     ("xfa-stream", "/XFA naming one 32 MB stream 125s times", shape_shared_xfa_stream, "ua1"),

@@ -228,9 +228,11 @@ TEST(Actions, DepthOfTheWalk) {
   const auto flat = run(load("/Outlines << /First 100 0 R >>", "", items));
   ASSERT_TRUE(flat.has_value()) << flat.error().message();
   ASSERT_EQ(flat->outline_entries.size(), 300U);
-  EXPECT_EQ(flat->outline_entries[2].description, "outline item sibling sibling is an outline entry");
+  EXPECT_EQ(flat->outline_entries[2].description,
+            "outline item sibling sibling is an outline entry");
   const std::string& last = flat->outline_entries.back().description;
-  EXPECT_LE(last.size(), context_text::kContextTextBytes + std::string(" is an outline entry").size());
+  EXPECT_LE(last.size(),
+            context_text::kContextTextBytes + std::string(" is an outline entry").size());
   EXPECT_TRUE(last.starts_with("outline item sibling sibling")) << last;
   EXPECT_NE(last.find(" ... sibling sibling"), std::string::npos) << last;
   // 300 items each the /First of the one before nest past the reference depth.

@@ -337,7 +337,8 @@ TEST(Annotations, SharedObjectsAreReadOnce) {
   ASSERT_TRUE(summary.has_value()) << summary.error().message();
   EXPECT_EQ(summary->links_not_nested_in_link,
             (std::vector<RuleFailure>{
-                {std::nullopt, "annotation 0 on page 1 is not nested within a Link structure element"},
+                {std::nullopt,
+                 "annotation 0 on page 1 is not nested within a Link structure element"},
                 {std::nullopt,
                  "annotation 1 on page 1 is not nested within a Link structure element"}}));
 }

@@ -229,7 +229,7 @@ TEST(Forms, DeepFieldChainsKeepShortContexts) {
   ASSERT_TRUE(walk.has_value()) << walk.error().message();
   EXPECT_LE(longest, context_text::kContextTextBytes);
   EXPECT_TRUE(deepest.starts_with("AcroForm field 0 child 0 child 0")) << deepest;
-  EXPECT_TRUE(deepest.ends_with(" ... child 0") || deepest.ends_with(" child 0 child 0")) << deepest;
+  EXPECT_TRUE(deepest.ends_with(" child 0 child 0")) << deepest;
 }
 
 TEST(Forms, Widgets) {

@@ -465,7 +465,8 @@ TEST(TableAnalysis, LiftedLimitsMeetTheInternalCeilings) {
       ASSERT_FALSE(r.has_value());
       error = r.error();
     } else {
-      const auto r = table_cell_intersection_failures(file, element(file), kNoRoleMap, lifted, cache);
+      const auto r =
+          table_cell_intersection_failures(file, element(file), kNoRoleMap, lifted, cache);
       ASSERT_FALSE(r.has_value());
       error = r.error();
     }
@@ -491,7 +492,8 @@ TEST(TableAnalysis, SharedRowsAreReadOnce) {
   SafetyLimits limits;
   limits.max_object_count = 10;
   TableReadCache cache;
-  const auto shared = table_cell_intersection_failures(file, element(file), kNoRoleMap, limits, cache);
+  const auto shared =
+      table_cell_intersection_failures(file, element(file), kNoRoleMap, limits, cache);
   ASSERT_TRUE(shared.has_value()) << shared.error().message();
   EXPECT_TRUE(shared->empty());
   ASSERT_TRUE(table_header_failures(file, element(file), kNoRoleMap, limits, cache));

@@ -72,7 +72,8 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(
 // elements that resolve to dictionaries are visited; an annotation reached through a reference is
 // visited once, at its first occurrence, and so is an /Annots array that several pages name by
 // reference: only the first of those pages walks it (the walk keeps its own sets of ids for the
-// whole document). `visit(page, page_number, index, annotation, object_id)` returns `PdfResult<void>`;
+// whole document). `visit(page, page_number, index, annotation, object_id)` returns
+// `PdfResult<void>`;
 // its error, or the reference-depth error of resolving /Annots or an element, ends the walk.
 template <typename Visit>
 PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& document,

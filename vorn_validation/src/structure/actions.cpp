@@ -185,9 +185,10 @@ class Inspector {
       } else if (*resolved_next != nullptr && (*resolved_next)->as_array() != nullptr) {
         const auto& elements = *(*resolved_next)->as_array();
         for (std::size_t index = 0; index < elements.size(); ++index) {
-          children.push_back(Work::action(elements[index],
-                                          context_text::extended(context, fmt::format(" /Next[{}]", index)),
-                                          work.depth + 1, false));
+          children.push_back(
+              Work::action(elements[index],
+                           context_text::extended(context, fmt::format(" /Next[{}]", index)),
+                           work.depth + 1, false));
         }
       }
     }
@@ -276,9 +277,9 @@ class Inspector {
     if (actions == nullptr) return {};
     for (const auto trigger : triggers) {
       if (!object_resolution::contains_key(*actions, trigger)) continue;
-      auto checked = walk(Work::action(*actions->find(trigger),
-                                       context_text::extended(context, fmt::format(" /{}", trigger)),
-                                       depth, false));
+      auto checked = walk(
+          Work::action(*actions->find(trigger),
+                       context_text::extended(context, fmt::format(" /{}", trigger)), depth, false));
       if (!checked) return checked;
     }
     return {};

@@ -228,8 +228,9 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
     if (!top_level && !object_resolution::contains_key(*field, "T")) continue;
     if (id && !seen_fields.insert(*id).second) continue;
     std::string context =
-        top_level ? fmt::format("AcroForm field {}", position)
-                  : context_text::extended(frame.parent_context, fmt::format(" child {}", position));
+        top_level
+            ? fmt::format("AcroForm field {}", position)
+            : context_text::extended(frame.parent_context, fmt::format(" child {}", position));
     if (auto visited = visitor(*field, id, context, depth); !visited) return visited;
     const auto kids = resolved_value(document, *field, "Kids", limits);
     if (!kids) return std::unexpected(kids.error());
@@ -262,8 +263,8 @@ PdfResult<bool> xfa_is_dynamic(const ReaderDocument& document, const PdfObject* 
     if (*element == nullptr) continue;
     if (position % 2 == 1) {
       // A stream that several packets name gives one answer: it is examined once.
-      if (const auto* stream = (*element)->as_stream(); stream != nullptr && listed.insert(stream).second)
-        streams.push_back(stream);
+      const auto* stream = (*element)->as_stream();
+      if (stream != nullptr && listed.insert(stream).second) streams.push_back(stream);
     } else if (const auto* name = (*element)->as_string(); name != nullptr && *name == "config") {
       config = position + 1 < packets->size() ? &(*packets)[position + 1] : nullptr;
     }

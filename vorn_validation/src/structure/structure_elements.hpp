@@ -10,8 +10,8 @@
 //
 // Errors: `ReferenceDepth` from resolving entries and kids; `TableSpanLimit`, `TableGridLimit`
 // and `BoundExceeded` (a grid past an internal ceiling) from the table analysis (among them a
-// table listing more than `max_table_grid_rows` typed kids). Everything else (missing keys or objects, values of the
-// wrong kind) reads as absent.
+// table listing more than `max_table_grid_rows` typed kids). Everything else (missing keys or
+// objects, values of the wrong kind) reads as absent.
 
 #include <cstdint>
 #include <functional>

@@ -31,7 +31,8 @@ PdfError table_grid_limit(std::uint64_t rows, std::uint64_t columns, const Safet
                                       limits.max_table_grid_columns, limits.max_table_grid_cells);
   }
   constexpr std::string_view kCeiling = "internal ceiling";
-  if (rows > kGridRowsCeiling) return PdfError::bound_exceeded("table grid rows", kGridRowsCeiling, kCeiling);
+  if (rows > kGridRowsCeiling)
+    return PdfError::bound_exceeded("table grid rows", kGridRowsCeiling, kCeiling);
   if (columns > kGridColumnsCeiling)
     return PdfError::bound_exceeded("table grid columns", kGridColumnsCeiling, kCeiling);
   return PdfError::bound_exceeded("table grid cells", kGridCellsCeiling, kCeiling);
