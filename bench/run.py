@@ -638,8 +638,341 @@ def section_real(context: Context) -> None:
             context.failures.append(f"{path.name}: the lazy run costs {lazy_ratio:.2f} x the exhaustive one")
 
 
+# ---------------------------------------------------------------------------------------
+# Hostile structure shapes: tree walks, shared objects and tables that a validation must finish
+# in time and memory linear in the input.
+
+def write_numbered_pdf(path: Path, bodies: list[bytes]) -> None:
+    """Writes a PDF whose object i + 1 is bodies[i] (object 1 the catalog), with a classic
+    cross-reference table."""
+    temporary = path.with_suffix(".tmp")
+    offsets: list[int] = []
+    position = 0
+    with open(temporary, "wb", buffering=8 * MIB) as out:
+
+        def write(data: bytes) -> None:
+            nonlocal position
+            out.write(data)
+            position += len(data)
+
+        write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        for number, body in enumerate(bodies, start=1):
+            offsets.append(position)
+            write(b"%d 0 obj\n" % number)
+            write(body)
+            write(b"\nendobj\n")
+        xref = position
+        write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
+        for first in range(0, len(offsets), 65536):
+            write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets[first:first + 65536]))
+        write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
+    temporary.rename(path)
+
+
+def flate_stream(data: bytes, entries: bytes = b"") -> bytes:
+    import zlib
+    packed = zlib.compress(data, 9)
+    return b"<< /Length %d /Filter /FlateDecode %s>>\nstream\n" % (len(packed), entries) + packed + b"\nendstream"
+
+
+def refs(numbers) -> bytes:
+    return b" ".join(b"%d 0 R" % n for n in numbers)
+
+
+class Bodies:
+    """Object bodies numbered from 1 in order of `add`."""
+
+    def __init__(self) -> None:
+        self.items: list[bytes] = []
+
+    def add(self, body: bytes = b"null") -> int:
+        self.items.append(body)
+        return len(self.items)
+
+    def set(self, number: int, body: bytes) -> None:
+        self.items[number - 1] = body
+
+
+def one_page(extra_catalog: bytes = b"", page_entries: bytes = b"") -> tuple[Bodies, int]:
+    """A catalog (object 1), a page tree (2) and one page (3); returns the bodies and the page."""
+    bodies = Bodies()
+    bodies.add(b"<< /Type /Catalog /Pages 2 0 R " + extra_catalog + b">>")
+    bodies.add(b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    bodies.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_entries + b">>")
+    return bodies, 3
+
+
+def shape_role_map_cycle(scale: int) -> list[bytes]:
+    """N Link annotations whose elements' types lie in an M-entry role-map cycle (N = M)."""
+    count = 250 * scale
+    bodies, _ = one_page(b"/StructTreeRoot 4 0 R /MarkInfo << /Marked true >> ",
+                         b"/Annots 5 0 R /Tabs /S ")
+    role_map = b" ".join(b"/T%d /T%d" % (i, (i + 1) % count) for i in range(count))
+    first_annotation = 8
+    first_element = first_annotation + count
+    bodies.add(b"<< /Type /StructTreeRoot /RoleMap << " + role_map + b" >> /ParentTree 6 0 R /K 7 0 R >>")
+    bodies.add(b"[" + refs(range(first_annotation, first_annotation + count)) + b"]")
+    bodies.add(b"<< /Nums [" + b" ".join(b"%d %d 0 R" % (i, first_element + i) for i in range(count)) + b"] >>")
+    bodies.add(b"<< /S /Document /P 4 0 R /K [" + refs(range(first_element, first_element + count)) + b"] >>")
+    for i in range(count):
+        bodies.add(b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /F 4 /StructParent %d /Contents (x) >>" % i)
+    for i in range(count):
+        bodies.add(b"<< /S /T%d /P 7 0 R >>" % i)
+    return bodies.items
+
+
+def shape_parent_tree_shared_kid(scale: int) -> list[bytes]:
+    """A parent tree listing one kid 1,250 x scale times, the kid holding 28,125 x scale pairs."""
+    kids, pairs = 1250 * scale, 28125 * scale
+    bodies, _ = one_page(b"/StructTreeRoot 4 0 R ", b"/Annots [5 0 R] /Tabs /S ")
+    bodies.add(b"<< /Type /StructTreeRoot /ParentTree 6 0 R >>")
+    bodies.add(b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /F 4 /StructParent 1 /Contents (x) >>")
+    bodies.add(b"<< /Kids [" + b"7 0 R " * kids + b"] >>")
+    bodies.add(b"<< /Nums [" + b"".join(b"%d 8 0 R " % i for i in range(pairs)) + b"] >>")
+    bodies.add(b"<< /S /Link >>")
+    return bodies.items
+
+
+def shape_shared_annotations(scale: int) -> list[bytes]:
+    """25 x scale pages sharing one /Annots array of 625 x scale direct annotations."""
+    pages, annotations = 25 * scale, 625 * scale
+    bodies = Bodies()
+    bodies.add(b"<< /Type /Catalog /Pages 2 0 R >>")
+    bodies.add(b"<< /Type /Pages /Kids [" + refs(range(4, 4 + pages)) + b"] /Count %d >>" % pages)
+    bodies.add(b"[" + b"<< /Type /Annot /Subtype /Text /Rect [10 10 20 20] /F 4 /Contents (x) >> " * annotations + b"]")
+    for _ in range(pages):
+        bodies.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots 3 0 R >>")
+    return bodies.items
+
+
+def shape_deep_outline(scale: int) -> list[bytes]:
+    """56,250 x scale outline items in chains 250 deep (/First), the chains linked by /Next."""
+    items, depth = 56250 * scale, 250
+    bodies, _ = one_page(b"/Outlines 4 0 R ")
+    first = 5
+    bodies.add(b"<< /Type /Outlines /First %d 0 R >>" % first)
+    for i in range(items):
+        entries = b"<< /Title (x) "
+        if i % depth != depth - 1 and i + 1 < items:
+            entries += b"/First %d 0 R " % (first + i + 1)
+        if i % depth == 0 and i + depth < items:
+            entries += b"/Next %d 0 R " % (first + i + depth)
+        bodies.add(entries + b">>")
+    return bodies.items
+
+
+def shape_flat_outline(scale: int) -> list[bytes]:
+    """1,000 x scale outline items at one level."""
+    items = 1000 * scale
+    bodies, _ = one_page(b"/Outlines 4 0 R ")
+    bodies.add(b"<< /Type /Outlines /First 5 0 R >>")
+    for i in range(items):
+        bodies.add(b"<< /Title (x) " + (b"/Next %d 0 R " % (6 + i) if i + 1 < items else b"") + b">>")
+    return bodies.items
+
+
+def shape_field_chain(scale: int) -> list[bytes]:
+    """A chain of 6,250 x scale fields, each the only /Kids entry of the one above, each with /AA."""
+    depth = 6250 * scale
+    bodies, _ = one_page(b"/AcroForm << /Fields [4 0 R] >> ")
+    for i in range(depth):
+        kids = b"/Kids [%d 0 R] " % (5 + i) if i + 1 < depth else b""
+        bodies.add(b"<< /T (f) /AA << >> " + kids + b">>")
+    return bodies.items
+
+
+def shape_shared_note_id(scale: int) -> list[bytes]:
+    """1,000 Notes sharing one /ID string of 640 KB x scale."""
+    notes = 1000
+    bodies, _ = one_page(b"/StructTreeRoot 4 0 R /MarkInfo << /Marked true >> ")
+    bodies.add(b"<< /Type /StructTreeRoot /K [" + refs(range(6, 6 + notes)) + b"] >>")
+    bodies.add(b"(" + b"a" * (640_000 * scale) + b")")
+    for _ in range(notes):
+        bodies.add(b"<< /S /Note /P 4 0 R /ID 5 0 R >>")
+    return bodies.items
+
+
+def table_document(rows: list[bytes], extra: list[bytes]) -> list[bytes]:
+    """A tagged page whose structure tree holds one table (object 5) of the given /K entries;
+    `extra` are objects 6, 7, ..."""
+    bodies, _ = one_page(b"/StructTreeRoot 4 0 R /MarkInfo << /Marked true >> ")
+    bodies.add(b"<< /Type /StructTreeRoot /K [5 0 R] >>")
+    bodies.add(b"<< /S /Table /P 4 0 R /K [" + b" ".join(rows) + b"] >>")
+    for body in extra:
+        bodies.add(body)
+    return bodies.items
+
+
+def shape_shared_headers_id(scale: int) -> list[bytes]:
+    """A 900 x 900 table whose TDs all name one /Headers id of 64 KB x scale (rows shared)."""
+    size = 900
+    header_row = b"<< /S /TR /K [<< /S /TH >> " + b"<< /S /TD /A 7 0 R >> " * (size - 1) + b"] >>"
+    return table_document([header_row] + [b"6 0 R"] * (size - 1), [
+        b"<< /S /TR /K [" + b"<< /S /TD /A 7 0 R >> " * size + b"] >>",
+        b"<< /O /Table /Headers [8 0 R] >>",
+        b"(" + b"h" * (64_000 * scale) + b")",
+    ])
+
+
+def shape_wide_first_row(scale: int) -> list[bytes]:
+    """A table whose first row spans 1,048,576 columns over 62,500 x scale rows sharing one TR."""
+    first = b"<< /S /TR /K [<< /S /TD /A << /O /Table /ColSpan 1048576 >> >>] >>"
+    return table_document([first] + [b"6 0 R"] * (62_500 * scale), [b"<< /S /TR /K [<< /S /TD >>] >>"])
+
+
+def shape_shared_rows(scale: int) -> list[bytes]:
+    """An N x N table of one shared row, N = 990 x scale."""
+    size = 990 * scale
+    return table_document([b"6 0 R"] * size, [b"<< /S /TR /K [" + b"<< /S /TD >> " * size + b"] >>"])
+
+
+def shape_many_headers(scale: int) -> list[bytes]:
+    """19 x scale tables of 30 x 30 cells, each TD naming 10 /Headers ids of its table's THs."""
+    tables, size = 19 * scale, 30
+    bodies, _ = one_page(b"/StructTreeRoot 4 0 R /MarkInfo << /Marked true >> ")
+    bodies.add(b"<< /Type /StructTreeRoot /K [" + refs(range(5, 5 + tables)) + b"] >>")
+    headers = b"[" + b" ".join(b"(h%d)" % i for i in range(10)) + b"]"
+    for _ in range(tables):
+        header_row = b"<< /S /TR /K [" + b"".join(b"<< /S /TH /ID (h%d) >> " % (i % 10) for i in range(size)) + b"] >>"
+        row = b"<< /S /TR /K [" + b"<< /S /TD /A << /O /Table /Headers " + headers + b" >> >> " * size + b"] >>"
+        bodies.add(b"<< /S /Table /P 4 0 R /K [" + header_row + b" " + b" ".join([row] * (size - 1)) + b"] >>")
+    return bodies.items
+
+
+def shape_shared_xfa_stream(scale: int) -> list[bytes]:
+    """An /XFA array naming one stream of 32 MB (compressed) 125 x scale times."""
+    entries = 125 * scale
+    bodies, _ = one_page(b"/AcroForm << /Fields [] /XFA 4 0 R >> ")
+    bodies.add(b"[" + b" ".join(b"(p%d) 5 0 R" % i for i in range(entries)) + b"]")
+    bodies.add(flate_stream(b" " * 32_000_000))
+    return bodies.items
+
+
+def embedded_pdf(content_bytes: int) -> bytes:
+    """A small PDF whose one page has `content_bytes` of (compressed) content."""
+    import io
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+               flate_stream(b"0 0 m\n" * (content_bytes // 6))]
+    out = io.BytesIO()
+    out.write(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(out.tell())
+        out.write(b"%d 0 obj\n" % number + body + b"\nendobj\n")
+    xref = out.tell()
+    out.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1))
+    out.write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets))
+    out.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref))
+    return out.getvalue()
+
+
+def shape_embedded_content(scale: int) -> list[bytes]:
+    """19 x scale embedded PDFs, each with 32 MB of page content."""
+    files = 19 * scale
+    inner = flate_stream(embedded_pdf(32_000_000), b"/Type /EmbeddedFile /Subtype /application#2Fpdf ")
+    bodies, _ = one_page(b"/Names << /EmbeddedFiles 4 0 R >> ")
+    first = 5
+    bodies.add(b"<< /Names [" + b" ".join(b"(f%05d) %d 0 R" % (i, first + i) for i in range(files)) + b"] >>")
+    stream = first + files
+    for i in range(files):
+        bodies.add(b"<< /Type /Filespec /F (f%d.pdf) /UF (f%d.pdf) /EF << /F %d 0 R >> /AFRelationship /Data >>"
+                   % (i, i, stream + i))
+    for _ in range(files):
+        bodies.add(inner)
+    return bodies.items
+
+
+# (name, description, generator of the bodies at a scale, profile)
+HOSTILE_STRUCTURE_SHAPES = [
+    ("role-map-cycle", "Link annotations typed inside a role-map cycle (250s x 250s)", shape_role_map_cycle, "ua1"),
+    ("parent-tree-kid", "parent tree naming one kid 1,250s times, 28,125s pairs", shape_parent_tree_shared_kid, "ua1"),
+    ("shared-annots", "25s pages sharing one /Annots of 625s direct annotations", shape_shared_annotations, "2b"),
+    ("deep-outline", "56,250s outline items in chains 250 deep", shape_deep_outline, "ua1"),
+    ("flat-outline", "1,000s outline items at one level", shape_flat_outline, "ua1"),
+    ("field-chain", "6,250s form fields nested one in the other", shape_field_chain, "2b"),
+    ("note-id", "1,000 Notes sharing one 640s KB /ID", shape_shared_note_id, "ua1"),
+    ("headers-id", "900 x 900 table, every TD names one 64s KB /Headers id", shape_shared_headers_id, "ua1"),
+    ("many-headers", "19s tables of 30 x 30 cells, 10 /Headers ids per TD", shape_many_headers, "ua1"),
+    ("wide-first-row", "first row /ColSpan 1048576 over 62,500s shared rows", shape_wide_first_row, "ua1"),
+    ("shared-rows", "990s x 990s table of one shared row", shape_shared_rows, "ua1"),
+    ("xfa-stream", "/XFA naming one 32 MB stream 125s times", shape_shared_xfa_stream, "ua1"),
+    ("embedded-content", "19s embedded PDFs with 32 MB of page content each", shape_embedded_content, "2b"),
+]
+
+
+def growth_exponent(small: float, large: float, factor: float) -> float | None:
+    import math
+    if small <= 0 or large <= 0:
+        return None
+    return math.log(large / small) / math.log(factor)
+
+
+def section_hostile_structure(context: Context) -> None:
+    """Time and peak memory of whole validations of generated hostile structure shapes at the
+    scales 1, 4 and 16 (s in the descriptions), beside `qpdf --check`. Under the default limits
+    the largest must end (report or error) in under 2 s within 8 x input + 256 MiB; under the
+    unlimited limits time and memory must grow at most linearly from 4 to 16 (exponent <= 1.1)
+    where both runs finish, or end in an error."""
+    validate = context.build / "bench" / "vorn_bench_validate"
+    if not validate.exists():
+        context.failures.append(f"{validate} is missing: build first")
+        return
+    qpdf = shutil.which("qpdf")
+    print("\n## Hostile structure shapes: whole validations (s = scale)")
+    print(f"{'shape':<17} {'s':>3} {'MB':>7} {'limits':>9} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9}"
+          f" {'qpdf s':>7} {'qpdf MiB':>9}  result")
+    for name, description, generate, profile in HOSTILE_STRUCTURE_SHAPES:
+        print(f"# {name}: {description}", flush=True)
+        unlimited_runs: dict[int, Run] = {}
+        sizes: dict[int, int] = {}
+        for scale in (1, 4, 16):
+            path = Path("/tmp") / f"vorn-structure-{name}-{scale}x.pdf"
+            if not path.exists():
+                write_numbered_pdf(path, generate(scale))
+            size = path.stat().st_size
+            sizes[scale] = size
+            modes = [("unlimited", ["--unlimited"])]
+            if scale == 16:
+                modes.insert(0, ("default", []))
+            check = run_child([qpdf, "--check", str(path)]) if qpdf and scale == 16 else None
+            for limits, extra in modes:
+                run = run_child([str(validate), str(path), "--profile", profile, *extra])
+                bound = 8 * size + 256 * MIB
+                result = run.stdout.split(" ", 1)[1] if " " in run.stdout else run.stdout
+                line = f"{name:<17} {scale:>3} {size / 1e6:>7.2f} {limits:>9} {run.wall_seconds:>7.2f}"
+                line += f" {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
+                if check:
+                    line += f" {check.wall_seconds:>7.2f} {check.max_rss_bytes / MIB:>9.1f}"
+                else:
+                    line += f" {'':>7} {'':>9}"
+                print(f"{line}  {result[:90]}", flush=True)
+                if limits == "default":
+                    if run.wall_seconds > 2.0:
+                        context.failures.append(f"{path.name}: {run.wall_seconds:.1f} s under the default limits")
+                    if run.max_rss_bytes > bound:
+                        context.failures.append(f"{path.name}: {run.max_rss_bytes / MIB:.0f} MiB under the default "
+                                                f"limits, beyond {bound / MIB:.0f} MiB")
+                else:
+                    unlimited_runs[scale] = run
+        small, large = unlimited_runs[4], unlimited_runs[16]
+        if "error=" in small.stdout or "error=" in large.stdout:
+            continue
+        factor = sizes[16] / sizes[4]
+        # Time below 50 ms and memory below the process's baseline say nothing about growth.
+        time_exponent = growth_exponent(small.wall_seconds, large.wall_seconds, factor)
+        memory_exponent = growth_exponent(max(small.max_rss_bytes - 16 * MIB, MIB),
+                                          max(large.max_rss_bytes - 16 * MIB, MIB), factor)
+        print(f"  growth 4s -> 16s (unlimited): time exponent {time_exponent:.2f}, memory exponent "
+              f"{memory_exponent:.2f}", flush=True)
+        if large.wall_seconds > 0.05 and time_exponent is not None and time_exponent > 1.1:
+            context.failures.append(f"{name}: time grows with exponent {time_exponent:.2f} under unlimited limits")
+        if large.max_rss_bytes > 64 * MIB and memory_exponent is not None and memory_exponent > 1.1:
+            context.failures.append(f"{name}: memory grows with exponent {memory_exponent:.2f} under unlimited limits")
+
+
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
-            section_content, section_hostile, section_real]
+            section_content, section_hostile, section_hostile_structure, section_real]
 
 
 def main() -> int:
@@ -653,11 +986,13 @@ def main() -> int:
                       scale=args.scale, rounds=args.rounds)
     global EXEC_WRAPPER
     EXEC_WRAPPER = context.build / "bench" / "vorn_bench_exec"
-    if not args.only or set(args.only) - {"real"}:
+    # Section names are written with hyphens or underscores alike (hostile-structure).
+    only = {name.replace("-", "_") for name in args.only} if args.only else None
+    if not only or only - {"real"}:
         context.files = bench_inputs()
     for section in SECTIONS:
         name = section.__name__.removeprefix("section_")
-        if args.only and name not in args.only:
+        if only and name not in only:
             continue
         section(context)
     if context.failures:

@@ -2,7 +2,10 @@
 // the elapsed seconds of the whole call (reading the file included) and the outcome as
 // key=value pairs on one line; with --rules, the identifiers of the failed rules too.
 //
-//   vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N] [--rules]
+//   vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N] [--unlimited]
+//                       [--rules]
+//
+// --unlimited lifts every safety limit (as `SafetyLimits.unlimited()` does).
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "document/limits.hpp"
 #include "engine/validation.hpp"
 
 int main(int argc, char** argv) {
@@ -17,7 +21,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N] "
-        "[--rules]\n");
+        "[--unlimited] [--rules]\n");
     return 2;
   }
   vorn::ValidationOptions options;
@@ -35,6 +39,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.profile = *profile;
+    } else if (std::strcmp(argv[i], "--unlimited") == 0) {
+      options.limits = vorn::unlimited_limits();
     } else if (std::strcmp(argv[i], "--max-object-count") == 0 && i + 1 < argc) {
       options.limits.max_object_count = std::strtoull(argv[++i], nullptr, 10);
     } else {

@@ -215,10 +215,9 @@ TEST(LazyRoad, ARunWithoutStagesIsEvaluatedOnce) {
 
 TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
   // A document-features inspector that validates the document itself as an embedded file: each
-  // nested run does the same, one level deeper.
+  // nested run does the same, one level deeper, until the nesting ceiling ends the validation.
   inspection::Inspectors inspectors = inspection::Inspectors::standard();
   int calls = 0;
-  std::vector<bool> verdicts;
   inspectors.document_features =
       [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
           const SafetyLimits&, FeatureDemand,
@@ -226,24 +225,22 @@ TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
     ++calls;
     const auto verdict = embedded.conforms(PdfObjectId{9, 0}, kDeclared1b);
     if (!verdict) return std::unexpected(verdict.error());
-    verdicts.push_back(*verdict);
     return DocumentFeatureSummary{};
   };
   inspection::RunContext context;
   context.inspectors = &inspectors;
   const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, SafetyLimits{}, context);
-  ASSERT_TRUE(answer) << answer.error().message();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind(), ValidationErrorKind::SafetyLimit);
+  EXPECT_EQ(answer.error().message(),
+            "embedded-file nesting levels exceed the limit of 8 (internal ceiling)");
   EXPECT_EQ(calls, static_cast<int>(inspection::kMaxNestedValidationDepth) + 1);
-  // The deepest run's nested runs answer not compliant; every run above it passed as PDF/A-1b.
-  ASSERT_EQ(verdicts.size(), inspection::kMaxNestedValidationDepth + 1);
-  EXPECT_FALSE(verdicts.front());
-  EXPECT_TRUE(std::all_of(verdicts.begin() + 1, verdicts.end(), [](bool v) { return v; }));
-  // The same run nested one level too deep answers at once.
+  // A run started one level too deep ends at once.
   context.nesting_depth = inspection::kMaxNestedValidationDepth + 1;
   calls = 0;
   const auto too_deep = validate_bytes_lazy(kDeclared1b, std::nullopt, SafetyLimits{}, context);
-  ASSERT_TRUE(too_deep);
-  EXPECT_FALSE(too_deep->is_compliant);
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(*too_deep.error().pdf_error(), inspection::nested_validation_depth_error());
   EXPECT_EQ(calls, 0);
 }
 
@@ -270,11 +267,6 @@ TEST(NestedRuns, EmbeddedBytesAreChargedOverEveryLevel) {
   EXPECT_EQ(*answer.error().pdf_error(),
             PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
   EXPECT_EQ(calls, 3);
-  // Within the budget the same document validates.
-  limits.max_total_decoded_content_size = kDeclared1b.size() * 10;
-  calls = 0;
-  EXPECT_TRUE(validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context));
-  EXPECT_EQ(calls, static_cast<int>(inspection::kMaxNestedValidationDepth) + 1);
 }
 
 TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {
@@ -299,6 +291,50 @@ TEST(NestedRuns, SafetyLimitsOfANestedRunEndTheOuterRun) {
   const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context);
   ASSERT_FALSE(answer);
   EXPECT_EQ(*answer.error().pdf_error(), PdfError::total_content_decode_limit(10));
+}
+
+// Nested runs spend the validation's one decoded total: each embedded file's bytes once,
+// however many profiles it is tried as, and the content each run decodes. Two files of 64 bytes
+// of content that fail as PDF/A-1b and as PDF/A-2b (four runs) fit exactly, one byte less does not.
+TEST(NestedRuns, ShareTheDecodedTotal) {
+  inspection::Inspectors inspectors = inspection::Inspectors::standard();
+  testing::IdentifiedDocument failing{testing::pdfa_identification("1", "B")};
+  failing.content = std::string(64, ' ');
+  failing.trailer_id = false;  // fails the preflight of both profiles; its content is decoded
+  const std::string embedded_bytes = testing::identified_pdf(failing);
+  int runs = 0;
+  inspectors.document_features =
+      [&](const platform::ReaderDocument&, const inspection::Inspectors::Pages&,
+          const SafetyLimits&, FeatureDemand,
+          document_features::EmbeddedFileValidator& embedded) -> PdfResult<DocumentFeatureSummary> {
+    for (int file = 0; file < 2; ++file) {
+      const auto verdict = embedded.conforms(std::nullopt, embedded_bytes);
+      if (!verdict) return std::unexpected(verdict.error());
+      EXPECT_FALSE(*verdict);
+    }
+    runs = static_cast<int>(embedded.nested_runs());
+    return DocumentFeatureSummary{};
+  };
+  inspection::RunContext context;
+  context.inspectors = &inspectors;
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 10'000'000;
+  std::uint64_t spent = 0;
+  context.spent_bytes = &spent;
+  ASSERT_TRUE(validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context));
+  EXPECT_EQ(runs, 4);
+  // The outer content and the two files' bytes and contents: 2 x (bytes + 2 x 64) + outer.
+  const std::uint64_t outer = spent - 2 * (embedded_bytes.size() + 2 * 64);
+  EXPECT_LT(outer, 64U);
+  limits.max_total_decoded_content_size = spent;
+  spent = 0;
+  EXPECT_TRUE(validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context));
+  limits.max_total_decoded_content_size = spent - 1;
+  spent = 0;
+  const auto answer = validate_bytes_lazy(kDeclared1b, std::nullopt, limits, context);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(*answer.error().pdf_error(),
+            PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
 }
 
 TEST(EntryOperations, FilesAndBuffersAgree) {

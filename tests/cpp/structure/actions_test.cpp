@@ -14,6 +14,7 @@
 #include "document/catalog.hpp"
 #include "document/page_tree.hpp"
 #include "platform/reader.hpp"
+#include "structure/context_text.hpp"
 #include "structure/paged_fixture.hpp"
 
 namespace vorn::actions {
@@ -217,15 +218,32 @@ TEST(Actions, MediaClipAlt) {
 }
 
 TEST(Actions, DepthOfTheWalk) {
-  // 300 outline items side by side: each /Next adds one to the depth.
+  // 300 outline items side by side pass: siblings stand at one depth, and their contexts are held
+  // to the context length, their latest steps kept.
   std::vector<Object> items;
   for (int index = 0; index < 300; ++index) {
     items.push_back(
         {100 + index, index + 1 < 300 ? fmt::format("<< /Next {} 0 R >>", 101 + index) : "<< >>"});
   }
   const auto flat = run(load("/Outlines << /First 100 0 R >>", "", items));
-  ASSERT_FALSE(flat.has_value());
-  EXPECT_EQ(flat.error(), PdfError::reference_depth(256));
+  ASSERT_TRUE(flat.has_value()) << flat.error().message();
+  ASSERT_EQ(flat->outline_entries.size(), 300U);
+  EXPECT_EQ(flat->outline_entries[2].description,
+            "outline item sibling sibling is an outline entry");
+  const std::string& last = flat->outline_entries.back().description;
+  EXPECT_LE(last.size(),
+            context_text::kContextTextBytes + std::string(" is an outline entry").size());
+  EXPECT_TRUE(last.starts_with("outline item sibling sibling")) << last;
+  EXPECT_NE(last.find(" ... sibling sibling"), std::string::npos) << last;
+  // 300 items each the /First of the one before nest past the reference depth.
+  std::vector<Object> nested;
+  for (int index = 0; index < 300; ++index) {
+    nested.push_back(
+        {100 + index, index + 1 < 300 ? fmt::format("<< /First {} 0 R >>", 101 + index) : "<< >>"});
+  }
+  const auto deep = run(load("/Outlines << /First 100 0 R >>", "", nested));
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error(), PdfError::reference_depth(256));
   // The same chain of /Next actions, and an outline cycle that the seen set cuts.
   std::vector<Object> actions;
   for (int index = 0; index < 300; ++index) {

@@ -323,6 +323,32 @@ TEST(Annotations, ParentTreeIndexAnswersAsTheSearch) {
   EXPECT_EQ(*(*index.find(6))->as_string(), "e");
 }
 
+// Shared objects are read once: a number-tree kid listed many times (its pairs met at its first
+// visit, so a small object limit is not passed), an /Annots array that several pages name (its
+// direct annotations judged for the first page only), and a role-map chain that many
+// annotations' elements share (a cycle, so no Link type is reached).
+TEST(Annotations, SharedObjectsAreReadOnce) {
+  SafetyLimits two_nodes;
+  two_nodes.max_object_count = 2;
+  const auto fixture = load(
+      {"/Tabs /S /Annots 40 0 R", "/Tabs /S /Annots 40 0 R"},
+      {{20, "<< /Kids [21 0 R 21 0 R 21 0 R 21 0 R] >>"},
+       {21, "<< /Nums [1 30 0 R 2 31 0 R] >>"},
+       {30, "<< /S /A >>"},
+       {31, "<< /S /B >>"},
+       {40, "[<< /Subtype /Link /F 4 /StructParent 1 /Rect [10 10 20 20] /Contents (x) >> "
+            "<< /Subtype /Link /F 4 /StructParent 2 /Rect [10 10 20 20] /Contents (x) >>]"}},
+      "/StructTreeRoot << /ParentTree 20 0 R /RoleMap << /A /B /B /A >> >>");
+  const auto summary = run(fixture, true, two_nodes);
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->links_not_nested_in_link,
+            (std::vector<RuleFailure>{
+                {std::nullopt,
+                 "annotation 0 on page 1 is not nested within a Link structure element"},
+                {std::nullopt,
+                 "annotation 1 on page 1 is not nested within a Link structure element"}}));
+}
+
 TEST(Annotations, Rectangles) {
   using platform::PdfObject;
   const auto number = [](double value) { return PdfObject::real(value); };

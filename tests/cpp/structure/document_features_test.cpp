@@ -406,7 +406,7 @@ TEST(DocumentFeatureStructureTree, WalkErrors) {
       {"more kid visits than the object count",
        {{3, "<< /K [ 1 2 3 ] >>"}},
        SafetyLimits{.max_object_count = 3},
-       PdfError::Kind::TooManyObjects},
+       PdfError::Kind::BoundExceeded},
       {"kid visits within the object count",
        {{3, "<< /K [ 1 2 ] >>"}},
        SafetyLimits{.max_object_count = 3},

@@ -76,5 +76,29 @@ TEST(EmbeddedFileValidator, RemembersTheVerdictOfEachStreamObject) {
   EXPECT_EQ(validator.nested_runs(), 8U);
 }
 
+// An embedded file's bytes are charged once, before its first run, however many profiles it is
+// tried as; a charge that fails ends the validation before any run.
+TEST(EmbeddedFileValidator, ChargesEachFileOnce) {
+  std::vector<P> asked;
+  std::vector<std::size_t> charged;
+  const PdfError spent = PdfError::total_content_decode_limit(10);
+  EmbeddedFileValidator validator(
+      [&](std::string_view, P profile) -> PdfResult<bool> {
+        asked.push_back(profile);
+        return false;
+      },
+      [&](std::string_view bytes) -> PdfResult<void> {
+        charged.push_back(bytes.size());
+        if (bytes.size() > 4) return std::unexpected(spent);
+        return {};
+      });
+  EXPECT_EQ(validator.conforms(PdfObjectId{5, 0}, "abc"), false);
+  EXPECT_EQ(charged, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(asked, (std::vector<P>{P::PdfA1b, P::PdfA2b}));
+  EXPECT_EQ(validator.conforms(std::nullopt, "abcdef"), PdfResult<bool>(std::unexpect, spent));
+  EXPECT_EQ(charged, (std::vector<std::size_t>{3, 6}));
+  EXPECT_EQ(asked.size(), 2U);
+}
+
 }  // namespace
 }  // namespace vorn::document_features

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "document/catalog.hpp"
 #include "document/page_tree.hpp"
 #include "platform/reader.hpp"
+#include "structure/context_text.hpp"
 #include "structure/paged_fixture.hpp"
 
 namespace vorn::forms {
@@ -200,6 +202,34 @@ TEST(Forms, FieldTreeDeeperThanTheLimitEndsTheRun) {
   EXPECT_EQ(summary.error(), PdfError::reference_depth(5));
   limits.max_reference_depth = 6;
   EXPECT_TRUE(run(fixture, limits).has_value());
+}
+
+// Under lifted limits a chain of fields nests as deep as it goes; each context keeps its head
+// and latest steps within the context length, so the walk stays linear.
+TEST(Forms, DeepFieldChainsKeepShortContexts) {
+  constexpr int kDepth = 3000;
+  std::vector<Object> objects = {{5, "<< /Fields [10 0 R] >>"}};
+  for (int level = 0; level < kDepth; ++level) {
+    objects.push_back({10 + level, level + 1 < kDepth
+                                       ? fmt::format("<< /T (f) /Kids [{} 0 R] >>", 11 + level)
+                                       : std::string("<< /T (leaf) >>")});
+  }
+  const auto fixture = load("/AcroForm 5 0 R", "", objects);
+  const auto* acro_form = fixture.document.find(PdfObjectId{5, 0})->as_dictionary();
+  std::size_t longest = 0;
+  std::string deepest;
+  const auto walk = for_each_form_field(
+      fixture.document, *acro_form, unlimited_limits(),
+      [&](const platform::PdfDictionary&, std::optional<PdfObjectId>, std::string_view context,
+          std::uint64_t) -> PdfResult<void> {
+        longest = std::max(longest, context.size());
+        deepest = context;
+        return {};
+      });
+  ASSERT_TRUE(walk.has_value()) << walk.error().message();
+  EXPECT_LE(longest, context_text::kContextTextBytes);
+  EXPECT_TRUE(deepest.starts_with("AcroForm field 0 child 0 child 0")) << deepest;
+  EXPECT_TRUE(deepest.ends_with(" child 0 child 0")) << deepest;
 }
 
 TEST(Forms, Widgets) {

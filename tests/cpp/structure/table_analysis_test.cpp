@@ -101,7 +101,7 @@ TEST(TableAnalysis, CellSpans) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ReaderDocument file = load(td(c.attributes), {{9, "<< /O /Table /RowSpan 4 >>"}});
-    TableAnalysisBudget budget{SafetyLimits{}};
+    TableReadCache budget;
     const auto result = table_cell_spans(file, element(file), {}, budget);
     ASSERT_TRUE(result.has_value()) << result.error().message();
     EXPECT_EQ(*result, c.expected);
@@ -110,7 +110,7 @@ TEST(TableAnalysis, CellSpans) {
 
 TEST(TableAnalysis, SpanAboveTheLimitEndsTheAnalysis) {
   const ReaderDocument file = load(td(spans(0, 1025)));
-  TableAnalysisBudget budget{SafetyLimits{}};
+  TableReadCache budget;
   const auto result = table_cell_spans(file, element(file), {}, budget);
   ASSERT_FALSE(result.has_value());
   ASSERT_EQ(result.error().kind(), PdfError::Kind::TableSpanLimit);
@@ -124,7 +124,7 @@ TEST(TableAnalysis, RowsFollowTheKidOrderOneSectionDeep) {
       "<< /S /Table /K [<< /S /TFoot /K 7 0 R >> 6 0 R << /S /Caption >> "
       "<< /S /THead /K [<< /S /TR /ID (h) >> << /S /TBody /K << /S /TR >> >>] >> 3] >>",
       {{6, tr({td()})}, {7, "<< /S /TR /ID (f) >>"}});
-  TableAnalysisBudget budget{SafetyLimits{}};
+  TableReadCache budget;
   const auto rows = table_rows(file, element(file), kNoRoleMap, {}, budget);
   ASSERT_TRUE(rows.has_value()) << rows.error().message();
   ASSERT_EQ(rows->size(), 3U);
@@ -185,7 +185,7 @@ TEST(TableAnalysis, SpanProfile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ReaderDocument file = load(c.table);
-    TableAnalysisBudget budget{SafetyLimits{}};
+    TableReadCache budget;
     const auto profile = table_grid_spans(file, element(file), kNoRoleMap, {}, budget);
     ASSERT_TRUE(profile.has_value()) << profile.error().message();
     EXPECT_EQ(profile->row_columns, c.row_columns);
@@ -237,7 +237,7 @@ TEST(TableAnalysis, CellIntersections) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ReaderDocument file = load(c.table, cells);
-    TableAnalysisBudget budget{SafetyLimits{}};
+    TableReadCache budget;
     const auto findings =
         table_cell_intersection_failures(file, element(file), kNoRoleMap, {}, budget);
     ASSERT_TRUE(findings.has_value()) << findings.error().message();
@@ -317,7 +317,7 @@ TEST(TableAnalysis, HeaderFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ReaderDocument file = load(c.table, cells);
-    TableAnalysisBudget budget{SafetyLimits{}};
+    TableReadCache budget;
     const auto failures = table_header_failures(file, element(file), kNoRoleMap, {}, budget);
     ASSERT_TRUE(failures.has_value()) << failures.error().message();
     EXPECT_EQ(failures->undetermined, c.undetermined);
@@ -328,7 +328,7 @@ TEST(TableAnalysis, HeaderFailures) {
 TEST(TableAnalysis, HeaderGridHoldsSpanningCellsInEverySlot) {
   const ReaderDocument file =
       load(table({tr({th("/ID (a) " + spans(2, 0)), th()}), tr({td(spans(0, 1))})}));
-  TableAnalysisBudget budget{SafetyLimits{}};
+  TableReadCache budget;
   const auto grid = table_grid(file, element(file), kNoRoleMap, {}, budget);
   ASSERT_TRUE(grid.has_value()) << grid.error().message();
   ASSERT_TRUE(grid->has_value());
@@ -337,9 +337,9 @@ TEST(TableAnalysis, HeaderGridHoldsSpanningCellsInEverySlot) {
   ASSERT_EQ(layout.columns(), 2U);
   EXPECT_EQ(layout.at(0, 0), layout.at(1, 0));
   ASSERT_NE(layout.at(1, 1), nullptr);
-  EXPECT_EQ(layout.at(1, 1)->standard_type, "TD");
+  EXPECT_EQ(layout.at(1, 1)->standard_type(), "TD");
   EXPECT_EQ(layout.at(1, 1)->column, 1U);
-  EXPECT_EQ(layout.at(0, 0)->id, std::optional<std::string_view>("a"));
+  EXPECT_EQ(layout.at(0, 0)->id(), std::optional<std::string_view>("a"));
 }
 
 // Sizes from the file past the limits end the analysis; none of them is materialised first.
@@ -354,8 +354,6 @@ TEST(TableAnalysis, GridLimits) {
   wide_row += "] >>";
   SafetyLimits small_grid;
   small_grid.max_table_grid_cells = 8;
-  const SafetyLimits lifted = unlimited_limits();
-  const std::string huge = "/A << /O /Table /RowSpan 1099511627776 >>";
   enum Analysis { Profile, Intersections, Headers };
   struct Case {
     const char* name;
@@ -407,23 +405,11 @@ TEST(TableAnalysis, GridLimits) {
        small_grid,
        Profile,
        {2, 5, 1024, 1024, 8}},
-      {"lifted limits: a huge row span meets the internal ceilings",
-       table({tr({td(huge)})}),
-       {},
-       lifted,
-       Intersections,
-       {1099511627776, 1, kGridRowsCeiling, kGridColumnsCeiling, kGridCellsCeiling}},
-      {"lifted limits in the span profile",
-       table({tr({td(), td(huge)})}),
-       {},
-       lifted,
-       Profile,
-       {1099511627776, 1, kGridRowsCeiling, kGridColumnsCeiling, kGridCellsCeiling}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ReaderDocument file = load(c.table, c.objects);
-    TableAnalysisBudget budget(c.limits);
+    TableReadCache budget;
     PdfResult<void> result;
     switch (c.analysis) {
       case Profile:
@@ -446,9 +432,56 @@ TEST(TableAnalysis, GridLimits) {
   }
 }
 
-// Rows and sections met many times multiply the reads of an analysis; the walk's budget ends
-// it, and it spans every analysis of the walk.
-TEST(TableAnalysis, SharedRowsExhaustTheReadBudget) {
+// Under lifted limits the grid meets the internal ceilings, and the error names them; the span
+// profile, whose work grows with rows times columns, meets them too (a first row 2^20 columns
+// wide over rows that share one narrow row would otherwise take rows x 2^20 steps).
+TEST(TableAnalysis, LiftedLimitsMeetTheInternalCeilings) {
+  const SafetyLimits lifted = unlimited_limits();
+  const std::string huge = "/A << /O /Table /RowSpan 1099511627776 >>";
+  std::string wide_then_shared = "<< /S /Table /K [" + tr({td(spans(0, 1048576))});
+  for (int i = 0; i < 20; ++i) wide_then_shared += " 6 0 R";
+  wide_then_shared += "] >>";
+  struct Case {
+    const char* name;
+    std::string table;
+    bool profile;
+    const char* quantity;
+    std::uint64_t ceiling;
+  } cases[] = {
+      {"a huge row span in the grid", table({tr({td(huge)})}), false, "table grid rows",
+       kGridRowsCeiling},
+      {"a huge row span in the span profile", table({tr({td(), td(huge)})}), true,
+       "table grid rows", kGridRowsCeiling},
+      {"a full-width first row over shared rows", wide_then_shared, true, "table grid cells",
+       kGridCellsCeiling},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReaderDocument file = load(c.table, {{6, tr({td()})}});
+    TableReadCache cache;
+    PdfError error = PdfError::reference_depth(0);
+    if (c.profile) {
+      const auto r = table_grid_spans(file, element(file), kNoRoleMap, lifted, cache);
+      ASSERT_FALSE(r.has_value());
+      error = r.error();
+    } else {
+      const auto r =
+          table_cell_intersection_failures(file, element(file), kNoRoleMap, lifted, cache);
+      ASSERT_FALSE(r.has_value());
+      error = r.error();
+    }
+    ASSERT_EQ(error.kind(), PdfError::Kind::BoundExceeded) << error.message();
+    const auto& fields = std::get<PdfError::BoundExceeded>(error.fields());
+    EXPECT_EQ(fields.quantity, c.quantity);
+    EXPECT_EQ(fields.limit, c.ceiling);
+    EXPECT_EQ(fields.bound, "internal ceiling");
+  }
+}
+
+// Rows, sections and cells met many times are read once per walk: a table of ten sections that
+// share one section of ten rows that share one row reads three kid lists and ten cells, however
+// small the object limit, and every analysis of the walk reads them from the cache.
+TEST(TableAnalysis, SharedRowsAreReadOnce) {
   const std::string ten = "[6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R 6 0 R]";
   std::string sections = ten;
   for (char& c : sections) c = c == '6' ? '7' : c;
@@ -457,27 +490,23 @@ TEST(TableAnalysis, SharedRowsExhaustTheReadBudget) {
            {{7, "<< /S /TBody /K " + ten + " >>"},
             {6, tr({td(), td(), td(), td(), td(), td(), td(), td(), td(), td()})}});
   SafetyLimits limits;
-  limits.max_object_count = 10;  // 160 reads for the whole walk
-  TableAnalysisBudget budget(limits);
+  limits.max_object_count = 10;
+  TableReadCache cache;
   const auto shared =
-      table_cell_intersection_failures(file, element(file), kNoRoleMap, limits, budget);
-  ASSERT_FALSE(shared.has_value());
-  EXPECT_EQ(shared.error().kind(), PdfError::Kind::TooManyObjects);
-  EXPECT_EQ(std::get<PdfError::TooManyObjects>(shared.error().fields()).limit, 10U);
-
-  const ReaderDocument small = load(table({tr({td(), td()}), tr({td(), td()})}));
-  TableAnalysisBudget walk(limits);
-  for (int analysis = 0; analysis < 26; ++analysis) {
-    ASSERT_TRUE(table_grid_spans(small, element(small), kNoRoleMap, limits, walk));
-  }
-  EXPECT_FALSE(table_grid_spans(small, element(small), kNoRoleMap, limits, walk));
-
-  TableAnalysisBudget fresh{SafetyLimits{}};
-  EXPECT_TRUE(table_cell_intersection_failures(file, element(file), kNoRoleMap, {}, fresh));
+      table_cell_intersection_failures(file, element(file), kNoRoleMap, limits, cache);
+  ASSERT_TRUE(shared.has_value()) << shared.error().message();
+  EXPECT_TRUE(shared->empty());
+  ASSERT_TRUE(table_header_failures(file, element(file), kNoRoleMap, limits, cache));
+  const auto profile = table_grid_spans(file, element(file), kNoRoleMap, limits, cache);
+  ASSERT_TRUE(profile.has_value()) << profile.error().message();
+  EXPECT_EQ(profile->row_columns, std::vector<std::size_t>(100, 10));
+  EXPECT_EQ(cache.kids.size(), 3U);
+  EXPECT_EQ(cache.spans.size(), 10U);
+  EXPECT_EQ(cache.headers.size(), 10U);
 }
 
 TEST(TableAnalysis, ListedHeaderIdsStopAtTheAllowance) {
-  TableAnalysisBudget budget{SafetyLimits{}};
+  TableReadCache budget;
   EXPECT_TRUE(budget.list_header_bytes(kListedHeaderIdBytes - 1));
   EXPECT_FALSE(budget.list_header_bytes(2));
   EXPECT_TRUE(budget.list_header_bytes(1));

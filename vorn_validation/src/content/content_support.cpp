@@ -120,10 +120,11 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
 
 PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
                                      const std::optional<std::vector<PageEntry>>& pages,
-                                     const SafetyLimits& limits) {
+                                     const SafetyLimits& limits, std::uint64_t* decoded_total) {
   if (!pages) return {};
   DecodedContentCache cache;
-  std::uint64_t total = 0;
+  std::uint64_t own_total = 0;
+  std::uint64_t& total = decoded_total != nullptr ? *decoded_total : own_total;
   for (const PageEntry& entry : *pages) {
     const platform::PdfDictionary* page = entry.resolve(document);
     if (page == nullptr)

@@ -57,9 +57,11 @@ bool is_uncolored_type3_glyph(std::string_view content);
 // total for the whole document, so that a document whose content could not be decoded within
 // the limits is refused with the limit error. No page list (content unavailable): nothing to
 // check. Errors: those of `check_content_streams`, and `UnexpectedObject` "page is not a
-// dictionary" for a page entry that does not resolve to a dictionary.
+// dictionary" for a page entry that does not resolve to a dictionary. `decoded_total`, when
+// given, receives the bytes decoded.
 PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
                                      const std::optional<std::vector<PageEntry>>& pages,
-                                     const SafetyLimits& limits);
+                                     const SafetyLimits& limits,
+                                     std::uint64_t* decoded_total = nullptr);
 
 }  // namespace vorn::content_support

@@ -70,14 +70,17 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(
 // Walks the annotations of every page, pages in page-list order numbered from 1 (an entry that
 // does not resolve still takes its number), /Annots elements with their 0-based positions. Only
 // elements that resolve to dictionaries are visited; an annotation reached through a reference is
-// visited once, at its first occurrence (the walk keeps its own set of ids for the whole
-// document). `visit(page, page_number, index, annotation, object_id)` returns `PdfResult<void>`;
+// visited once, at its first occurrence, and so is an /Annots array that several pages name by
+// reference: only the first of those pages walks it (the walk keeps its own sets of ids for the
+// whole document). `visit(page, page_number, index, annotation, object_id)` returns
+// `PdfResult<void>`;
 // its error, or the reference-depth error of resolving /Annots or an element, ends the walk.
 template <typename Visit>
 PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& document,
                                          const std::vector<PageEntry>& pages,
                                          const SafetyLimits& limits, Visit&& visit) {
   Visited visited;
+  Visited walked_arrays;
   std::uint64_t page_number = 0;
   for (const auto& entry : pages) {
     ++page_number;
@@ -85,6 +88,7 @@ PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& documen
     if (page == nullptr) continue;
     const auto* annots_entry = page->find("Annots");
     if (annots_entry == nullptr) continue;
+    if (const auto id = annots_entry->as_reference(); id && !walked_arrays.insert(*id)) continue;
     const auto annots =
         object_resolution::resolve_optional(document, *annots_entry, limits.max_reference_depth);
     if (!annots) return std::unexpected(annots.error());

@@ -39,17 +39,13 @@ namespace {
 
 // The nested validation of an embedded file: a lazy run one level deeper, with the same
 // inspectors. Only its document-level error is passed on; a profile error cannot arise since
-// the profile is given. Every run charges its bytes to `context.nested_bytes` (set); going past
-// `max_total_decoded_content_size` ends the validation with the total-content limit error.
+// the profile is given. A run one level past the nesting ceiling is `BoundExceeded`.
 document_features::EmbeddedFileValidator::NestedRun nested_run(const SafetyLimits& limits,
                                                                const RunContext& context) {
   return [limits, context](std::string_view bytes, ValidationProfile profile) -> PdfResult<bool> {
-    std::uint64_t& charged = *context.nested_bytes;
-    const std::uint64_t limit = limits.max_total_decoded_content_size;
-    if (bytes.size() > limit || charged > limit - bytes.size()) {
-      return std::unexpected(PdfError::total_content_decode_limit(limit));
+    if (context.nesting_depth >= kMaxNestedValidationDepth) {
+      return std::unexpected(nested_validation_depth_error());
     }
-    charged += bytes.size();
     RunContext inner = context;
     ++inner.nesting_depth;
     const auto answer = validation::validate_bytes_lazy(bytes, profile, limits, inner);
@@ -70,6 +66,34 @@ PdfResult<void> store(PdfResult<Summary> found, Summary& member) {
 
 }  // namespace
 
+PdfResult<void> charge_decoded(std::uint64_t& spent, std::uint64_t bytes,
+                               const SafetyLimits& limits) {
+  const std::uint64_t limit = limits.max_total_decoded_content_size;
+  if (bytes > limit || spent > limit - bytes) {
+    return std::unexpected(PdfError::total_content_decode_limit(limit));
+  }
+  spent += bytes;
+  return {};
+}
+
+SafetyLimits limits_left(const SafetyLimits& limits, std::uint64_t spent) {
+  SafetyLimits left = limits;
+  left.max_total_decoded_content_size =
+      spent < limits.max_total_decoded_content_size ? limits.max_total_decoded_content_size - spent
+                                                    : 0;
+  return left;
+}
+
+PdfError whole_total_error(PdfError error, const SafetyLimits& limits) {
+  if (error.kind() != PdfError::Kind::TotalContentDecodeLimit) return error;
+  return PdfError::total_content_decode_limit(limits.max_total_decoded_content_size);
+}
+
+PdfError nested_validation_depth_error() {
+  return PdfError::bound_exceeded("embedded-file nesting levels", kMaxNestedValidationDepth,
+                                  "internal ceiling");
+}
+
 PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
     ValidationPreparation preparation, std::string_view bytes, const SafetyLimits& limits,
     const SyntaxSummary& syntax, const InspectionPlan& plan, const StageCallback& on_stage,
@@ -83,10 +107,13 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
   summary.header = syntax.header;
   if (result.document.encrypted_content_unavailable) return result;
 
-  std::uint64_t nested_bytes = 0;
+  std::uint64_t own_spent_bytes = 0;
   RunContext nested_context = context;
-  if (nested_context.nested_bytes == nullptr) nested_context.nested_bytes = &nested_bytes;
-  document_features::EmbeddedFileValidator embedded_files(nested_run(limits, nested_context));
+  if (nested_context.spent_bytes == nullptr) nested_context.spent_bytes = &own_spent_bytes;
+  std::uint64_t& spent = *nested_context.spent_bytes;
+  document_features::EmbeddedFileValidator embedded_files(
+      nested_run(limits, nested_context),
+      [&](std::string_view embedded) { return charge_decoded(spent, embedded.size(), limits); });
   content_support::DecodedContentCache cache;
   InspectionPlan settled = plan;
 
@@ -101,9 +128,14 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
        }},
       {InspectionStage::Content,
        [&]() -> PdfResult<void> {
-         auto content = run.content(document, pages, cache,
-                                    summary.document_features.tagged_text_language, limits);
-         if (!content) return std::unexpected(content.error());
+         auto content =
+             run.content(document, pages, cache, summary.document_features.tagged_text_language,
+                         limits_left(limits, spent));
+         if (!content) return std::unexpected(whole_total_error(content.error(), limits));
+         if (auto charged = charge_decoded(spent, content->decoded_content_bytes, limits);
+             !charged) {
+           return charged;
+         }
          const DocumentFeatureSummary& features = summary.document_features;
          settled = plan.after_content_discovery({
              .font_use = !content->fonts.empty(),

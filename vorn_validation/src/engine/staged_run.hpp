@@ -74,8 +74,22 @@ struct Inspectors {
   static const Inspectors& standard();
 };
 
-// Nested validations of embedded files stop answering compliant below this many levels.
+// Nested validations of embedded files reach at most this many levels below the validation a
+// caller started; an embedded file one level deeper ends the validation with `BoundExceeded`.
 inline constexpr std::uint32_t kMaxNestedValidationDepth = 8;
+
+// The error of a nested validation one level past `kMaxNestedValidationDepth`.
+PdfError nested_validation_depth_error();
+
+// The decoded total that one validation and the runs nested in it share (`RunContext::
+// spent_bytes`): `charge_decoded` adds `bytes` to `spent`, or is `TotalContentDecodeLimit` when
+// they would pass `max_total_decoded_content_size`; `limits_left` is `limits` with the total
+// lowered to what is left, for the decoding of one run; `whole_total_error` turns the total
+// error of such a run back into the error of the validation's own limit (other errors pass).
+PdfResult<void> charge_decoded(std::uint64_t& spent, std::uint64_t bytes,
+                               const SafetyLimits& limits);
+SafetyLimits limits_left(const SafetyLimits& limits, std::uint64_t spent);
+PdfError whole_total_error(PdfError error, const SafetyLimits& limits);
 
 // Where a run stands: which inspectors it calls and how deep it is nested inside validations of
 // the files that embed its document (0 for a validation that a caller started).
@@ -85,11 +99,12 @@ struct RunContext {
                                                     std::optional<InspectionStage>)>;
   const Inspectors* inspectors = &Inspectors::standard();
   std::uint32_t nesting_depth = 0;
-  // The bytes of embedded files that nested runs have been given so far, counted over every
-  // level below the validation a caller started, and held to `max_total_decoded_content_size`:
-  // without it each level could multiply the work of the one above (a compressed embedded file
-  // may itself embed many). Null at the top level: the staged run then keeps the count.
-  std::uint64_t* nested_bytes = nullptr;
+  // The decoded bytes the whole validation has spent so far, nested runs included: each embedded
+  // file's own bytes (once, however many profiles it is tried as) and the content every run
+  // decoded. Every run's content is held to what remains of `max_total_decoded_content_size`,
+  // so a compressed embedded file that itself embeds many cannot multiply the work. Null at the
+  // top level: the staged run then keeps the count.
+  std::uint64_t* spent_bytes = nullptr;
   // The rule evaluation of the drivers; tests put a spy in its place.
   Evaluate evaluate = [](const PdfDocument& document, const InspectionSummary& inspections,
                          ValidationProfile profile, ValidationMode mode,

@@ -154,7 +154,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        const inspection::RunContext& context) {
   // A file embedded in itself, directly or not, would otherwise be validated without end.
   if (context.nesting_depth > inspection::kMaxNestedValidationDepth) {
-    return ComplianceResult{given.value_or(ValidationProfile::PdfA1b), false};
+    return std::unexpected(inspection::nested_validation_depth_error());
   }
   auto preparation = PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
   if (!preparation) return std::unexpected(preparation.error());
@@ -164,10 +164,18 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
 
   if (has_preflight_failure(preparation->normalized, syntax, *profile)) {
     // Content that cannot be decoded within the limits is still refused with the limit error.
-    if (auto within = content_support::check_content_limits(preparation->document,
-                                                            preparation->pages, limits);
+    // A nested run decodes within what the validation has left, and charges what it decoded.
+    std::uint64_t own_spent = 0;
+    std::uint64_t& spent = context.spent_bytes != nullptr ? *context.spent_bytes : own_spent;
+    std::uint64_t decoded = 0;
+    if (auto within = content_support::check_content_limits(
+            preparation->document, preparation->pages, inspection::limits_left(limits, spent),
+            &decoded);
         !within) {
-      return std::unexpected(within.error());
+      return std::unexpected(inspection::whole_total_error(within.error(), limits));
+    }
+    if (auto charged = inspection::charge_decoded(spent, decoded, limits); !charged) {
+      return std::unexpected(charged.error());
     }
     return ComplianceResult{*profile, false};
   }

@@ -55,7 +55,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        const SafetyLimits& limits);
 // The lazy road of a run in `context`: with its inspectors, nested `context.nesting_depth` levels
 // inside validations of files that embed the document. A run nested deeper than
-// `inspection::kMaxNestedValidationDepth` answers not compliant without looking at the bytes.
+// `inspection::kMaxNestedValidationDepth` is `BoundExceeded`, without looking at the bytes.
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
                                                        const SafetyLimits& limits,

@@ -14,6 +14,7 @@
 #include "base/utf8.hpp"
 #include "document/catalog.hpp"
 #include "document/object_resolution.hpp"
+#include "structure/context_text.hpp"
 #include "structure/embedded_and_optional.hpp"
 #include "structure/forms.hpp"
 
@@ -180,12 +181,14 @@ class Inspector {
       if (!resolved_next) return std::unexpected(resolved_next.error());
       if (*resolved_next != nullptr && (*resolved_next)->as_dictionary() != nullptr) {
         children.push_back(
-            Work::action(*next, fmt::format("{} /Next", context), work.depth + 1, false));
+            Work::action(*next, context_text::extended(context, " /Next"), work.depth + 1, false));
       } else if (*resolved_next != nullptr && (*resolved_next)->as_array() != nullptr) {
         const auto& elements = *(*resolved_next)->as_array();
         for (std::size_t index = 0; index < elements.size(); ++index) {
-          children.push_back(Work::action(
-              elements[index], fmt::format("{} /Next[{}]", context, index), work.depth + 1, false));
+          children.push_back(
+              Work::action(elements[index],
+                           context_text::extended(context, fmt::format(" /Next[{}]", index)),
+                           work.depth + 1, false));
         }
       }
     }
@@ -274,8 +277,9 @@ class Inspector {
     if (actions == nullptr) return {};
     for (const auto trigger : triggers) {
       if (!object_resolution::contains_key(*actions, trigger)) continue;
-      auto checked = walk(Work::action(*actions->find(trigger),
-                                       fmt::format("{} /{}", context, trigger), depth, false));
+      auto checked = walk(
+          Work::action(*actions->find(trigger),
+                       context_text::extended(context, fmt::format(" /{}", trigger)), depth, false));
       if (!checked) return checked;
     }
     return {};
@@ -300,16 +304,20 @@ class Inspector {
     summary_.outline_entries.push_back(
         RuleFailure{id, fmt::format("{} is an outline entry", work.context)});
     if (object_resolution::contains_key(*item, "A")) {
-      children.push_back(
-          Work::action(*item->find("A"), fmt::format("{} /A", work.context), work.depth, true));
+      children.push_back(Work::action(*item->find("A"), context_text::extended(work.context, " /A"),
+                                      work.depth, true));
     }
+    // Only /First nesting deepens the walk: a sibling stands at its item's depth, and a /Next
+    // cycle ends at the item met again (every item reached is remembered).
     if (object_resolution::contains_key(*item, "First")) {
-      children.push_back(Work::outline(*item->find("First"), fmt::format("{} child", work.context),
+      children.push_back(Work::outline(*item->find("First"),
+                                       context_text::extended(work.context, " child"),
                                        work.depth + 1));
     }
     if (object_resolution::contains_key(*item, "Next")) {
-      children.push_back(Work::outline(*item->find("Next"), fmt::format("{} sibling", work.context),
-                                       work.depth + 1));
+      children.push_back(Work::outline(*item->find("Next"),
+                                       context_text::extended(work.context, " sibling"),
+                                       work.depth));
     }
     return {};
   }
@@ -328,6 +336,11 @@ class Inspector {
               page->find("AA"), kPageTriggers, fmt::format("page {} /AA", page_number), 0, false);
           !checked) {
         return checked;
+      }
+      // An /Annots array that several pages name by reference is walked for the first only.
+      if (const auto* listed = page->find("Annots")) {
+        if (const auto id = listed->as_reference(); id && !walked_annotation_arrays_.insert(*id))
+          continue;
       }
       const auto annots = resolved_entry(*page, "Annots");
       if (!annots) return std::unexpected(annots.error());
@@ -402,6 +415,7 @@ class Inspector {
   std::set<PdfObjectId> seen_annotations_;
   std::set<PdfObjectId> seen_outlines_;
   std::set<PdfObjectId> seen_media_clips_;
+  Visited walked_annotation_arrays_;
 };
 
 }  // namespace

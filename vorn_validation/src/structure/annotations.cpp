@@ -100,10 +100,12 @@ PdfResult<std::optional<const PdfObject*>> inherited_value(const ReaderDocument&
 
 // Depth first through a number tree: each node's /Nums pairs (key a direct integer; a trailing odd
 // element and pairs with another key are passed over; /Limits is never consulted), then its /Kids
-// in order, following only kids that are references to dictionaries. `on_pair(key, value)`
-// returns false to stop the walk. Errors: `ReferenceDepth` for a node deeper than
-// `max_reference_depth` or a kid that is already on the current path; `TooManyObjects` (steps,
-// max_object_count) for the node past `max_object_count`. The walk keeps its own stack.
+// in order, following only kids that are references to dictionaries. A kid met again off the
+// current path is passed over: its pairs were all met at its first visit, and the first value of
+// each key wins. `on_pair(key, value)` returns false to stop the walk. Errors: `ReferenceDepth`
+// for a node deeper than `max_reference_depth` or a kid that is already on the current path;
+// `TooManyObjects` (nodes, max_object_count) for the node past `max_object_count`. The walk keeps
+// its own stack.
 template <typename OnPair>
 PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictionary& root,
                                  const SafetyLimits& limits, OnPair&& on_pair) {
@@ -117,6 +119,7 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
   };
   const auto max_depth = limits.max_reference_depth;
   std::set<PdfObjectId> path;
+  Visited walked;
   std::vector<Frame> stack;
   std::uint64_t steps = 0;
 
@@ -164,6 +167,10 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
     const auto kid_id = kid.as_reference();
     if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr || !kid_id) continue;
     if (!path.insert(*kid_id).second) return std::unexpected(PdfError::reference_depth(max_depth));
+    if (!walked.insert(*kid_id)) {
+      path.erase(*kid_id);
+      continue;
+    }
     auto go_on = visit(*(*resolved)->as_dictionary(), depth + 1, kid_id);
     if (!go_on) return std::unexpected(go_on.error());
     if (!*go_on) return {};
@@ -245,7 +252,7 @@ class AnnotationInspector {
     if (judged_as_visible && is_link) {
       const auto element = elements_.find(annotation);
       if (!element) return std::unexpected(element.error());
-      if (annotation_struct_parent_standard_type(document_, *element, limits_) != "Link") {
+      if (elements_.standard_type(*element) != "Link") {
         add(summary_.links_not_nested_in_link, "is not nested within a Link structure element");
       }
       const auto contents =
@@ -260,7 +267,7 @@ class AnnotationInspector {
         add(summary_.trapnet_annotations, "is a visible, in-crop-box TrapNet annotation");
       const auto element = elements_.find(annotation);
       if (!element) return std::unexpected(element.error());
-      if (annotation_struct_parent_standard_type(document_, *element, limits_) != "Annot") {
+      if (elements_.standard_type(*element) != "Annot") {
         add(summary_.annotations_not_nested_in_annot,
             "is not nested within an Annot structure element");
       }
@@ -443,6 +450,61 @@ PdfResult<const PdfDictionary*> StructureElementFinder::find(const PdfDictionary
       object_resolution::resolve_optional(document_, **value, limits_.max_reference_depth);
   if (!element) return std::unexpected(element.error());
   return *element != nullptr ? (*element)->as_dictionary() : nullptr;
+}
+
+std::optional<std::string_view> StructureElementFinder::standard_type(
+    const PdfDictionary* element) {
+  const auto* type_value = element != nullptr ? element->find("S") : nullptr;
+  const std::string* type = type_value != nullptr ? type_value->as_name() : nullptr;
+  if (type == nullptr) return std::nullopt;
+  // The answers are fixed names; the cache keeps them as literals.
+  const auto recognised = [](std::string_view name) -> std::optional<std::string_view> {
+    for (const std::string_view known : {"Link", "Form", "Annot"}) {
+      if (name == known) return known;
+    }
+    return std::nullopt;
+  };
+  if (const auto known = recognised(*type)) return known;
+  if (const auto known = standard_types_.find(*type); known != standard_types_.end())
+    return known->second;
+  if (!role_map_found_) {
+    role_map_found_ = true;
+    const auto root = structure_tree_root(document_, limits_);
+    if (root && *root != nullptr) {
+      const auto found = resolved_dictionary_based(document_, **root, "RoleMap", limits_);
+      if (found) role_map_ = *found;
+    }
+  }
+  // Every name on the chain shares the answer at its end: the chain is followed once, up to a
+  // recognised name, a name already answered, a break, or as many lookups as the map has
+  // entries (more can only go round a cycle).
+  std::vector<std::string_view> chain;
+  std::optional<std::string_view> answer;
+  const std::uint64_t lookups =
+      role_map_ == nullptr
+          ? 0
+          : std::min<std::uint64_t>(limits_.max_object_count, role_map_->size() + 1);
+  std::string_view current = *type;
+  for (std::uint64_t lookup = 0; lookup < lookups; ++lookup) {
+    if (const auto known = recognised(current)) {
+      answer = known;
+      break;
+    }
+    if (const auto known = standard_types_.find(current); known != standard_types_.end()) {
+      answer = known->second;
+      break;
+    }
+    chain.push_back(current);
+    const auto* mapped = role_map_->find(current);
+    if (mapped == nullptr) break;
+    const auto resolved =
+        object_resolution::resolve_optional(document_, *mapped, limits_.max_reference_depth);
+    if (!resolved || *resolved == nullptr || (*resolved)->as_name() == nullptr) break;
+    current = *(*resolved)->as_name();
+  }
+  if (chain.empty()) chain.push_back(*type);
+  for (const std::string_view name : chain) standard_types_.emplace(name, answer);
+  return answer;
 }
 
 PdfResult<const PdfObject*> find_number_tree_entry(const ReaderDocument& document,

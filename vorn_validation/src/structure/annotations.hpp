@@ -13,6 +13,7 @@
 // is not a dictionary are passed over without a finding.
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ class StructureElementFinder {
   StructureElementFinder(const platform::ReaderDocument& document, const SafetyLimits& limits)
       : document_(document), limits_(limits) {}
   PdfResult<const platform::PdfDictionary*> find(const platform::PdfDictionary& annotation);
+  // `annotation_struct_parent_standard_type`, its answer remembered for every name on the
+  // role-map chain it follows: many annotations whose elements' types share a chain (or a
+  // cycle) follow it once.
+  std::optional<std::string_view> standard_type(const platform::PdfDictionary* element);
 
  private:
   const platform::ReaderDocument& document_;
@@ -76,6 +81,9 @@ class StructureElementFinder {
   // The parent tree's index, none when the document has no parent tree, or the error met on the
   // way to it.
   PdfResult<std::optional<ParentTreeIndex>> index_ = std::optional<ParentTreeIndex>();
+  bool role_map_found_ = false;
+  const platform::PdfDictionary* role_map_ = nullptr;
+  std::map<std::string, std::optional<std::string_view>, std::less<>> standard_types_;
 };
 
 // The value (as written) under the integer `key` in the number tree below `node`, searched depth

@@ -64,8 +64,7 @@ class StructureWalk {
         limits_(limits),
         demand_(demand),
         role_map_(role_map),
-        summary_(summary),
-        table_budget_(limits) {}
+        summary_(summary) {}
 
   PdfResult<void> run(const PdfObject& root_kids, std::optional<PdfObjectId> root_id) {
     if (root_id) ancestors_.insert(*root_id);
@@ -89,7 +88,9 @@ class StructureWalk {
     }
     ++steps_;
     if (steps_ > limits_.max_object_count) {
-      return std::unexpected(PdfError::too_many_objects(steps_, limits_.max_object_count));
+      return std::unexpected(PdfError::bound_exceeded("structure tree kid visits",
+                                                      limits_.max_object_count,
+                                                      "max_object_count"));
     }
     auto resolved =
         object_resolution::resolve_optional(document_, *item.value, limits_.max_reference_depth);
@@ -181,7 +182,7 @@ class StructureWalk {
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
       auto rules = inspect_element_rules(document_, element, id, structure_type,
                                          item.context.parent_standard_type, role_map_, limits_,
-                                         summary_, table_budget_);
+                                         summary_, table_cache_);
       if (!rules) return rules;
     }
 
@@ -243,7 +244,7 @@ class StructureWalk {
   FeatureDemand demand_;
   const RoleMapSummary& role_map_;
   StructureTreeSummary& summary_;
-  TableAnalysisBudget table_budget_;
+  TableReadCache table_cache_;
   std::set<PdfObjectId> ancestors_;
   std::uint64_t steps_ = 0;
   std::vector<WalkItem> stack_;

@@ -3,7 +3,7 @@
 // The document-features inspection: the catalog facts and the logical structure tree that the
 // profile rules read. Every entry point reads the loaded document only and keeps its state per
 // call. Errors: `ReferenceDepth` (a reference chain, /K nesting or a structure element that is its
-// own ancestor), `TooManyObjects` (more structure kid visits than `max_object_count`); missing
+// own ancestor), `BoundExceeded` (more structure kid visits than `max_object_count`); missing
 // objects and values of the wrong kind never raise an error.
 
 #include <cstdint>
@@ -90,9 +90,19 @@ struct StructureTreeSummary {
   std::vector<RuleFailure> formula_elements_missing_alternative_text;
   std::vector<RuleFailure> note_elements_missing_id;
   std::vector<RuleFailure> note_elements_with_duplicate_id;
-  // The first Note element met with each /ID, and the identifiers already reported as shared.
-  std::map<std::string, std::optional<PdfObjectId>> note_id_owners;
-  std::set<std::string> duplicate_note_ids;
+  // The first Note element met with each /ID, and the identifiers already reported as shared,
+  // by the first string met with that content; `note_id_strings` gives that first string for
+  // each string object met, so an /ID that many Notes share is compared once, never copied.
+  // Views into the loaded document, read only while the walk runs.
+  struct NoteIdOwner {
+    const char* first_string = nullptr;
+    std::optional<PdfObjectId> object_id;
+
+    friend bool operator==(const NoteIdOwner&, const NoteIdOwner&) = default;
+  };
+  std::map<std::string_view, NoteIdOwner> note_id_owners;
+  std::set<const char*> duplicate_note_ids;
+  std::map<std::pair<const char*, std::size_t>, NoteIdOwner> note_id_strings;
   std::vector<RuleFailure> heading_elements_with_invalid_nesting;
   std::vector<RuleFailure> structure_elements_with_multiple_h_children;
   // The H findings, kept only when some numbered heading H1-H6 is met (`uses_hn`).
@@ -131,7 +141,7 @@ PdfResult<DocumentFeatureSummary> inspect(const platform::ReaderDocument& docume
 // Walks /StructTreeRoot of `catalog` depth-first with an explicit stack. Nesting deeper than
 // `max_reference_depth` (each array and element level counts one), an element met again while it
 // is its own ancestor (`ReferenceDepth`), or more than `max_object_count` kid visits
-// (`TooManyObjects`) end the walk. The same element under two parents is walked twice.
+// (`BoundExceeded`) end the walk. The same element under two parents is walked twice.
 PdfResult<StructureTreeSummary> inspect_structure_tree(const platform::ReaderDocument& document,
                                                        const platform::PdfDictionary& catalog,
                                                        const SafetyLimits& limits,

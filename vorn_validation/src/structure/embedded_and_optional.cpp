@@ -6,7 +6,6 @@
 #include <map>
 #include <utility>
 
-#include "base/saturating.hpp"
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
 
@@ -105,17 +104,20 @@ class NameTreeWalk {
     if (item.depth > limits_.max_reference_depth) {
       return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
     }
-    ++steps_;
-    if (steps_ > limits_.max_object_count) {
-      return std::unexpected(PdfError::too_many_objects(steps_, limits_.max_object_count));
-    }
     if (const auto id = item.node->as_reference()) {
       if (!ancestors_.insert(*id).second) {
         return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
       }
+      // A node that several parents share holds nothing new the second time.
+      if (!walked_.insert(*id)) {
+        ancestors_.erase(*id);
+        return {};
+      }
       // Pushed before the kids, so it is popped after every descendant of this node.
       stack_.push_back(NameTreeItem{nullptr, 0, *id});
     }
+    ++steps_;
+    if (steps_ > limits_.max_object_count) return std::unexpected(too_many_steps());
     auto node = resolved_dictionary(document_, *item.node, limits_);
     if (!node) return std::unexpected(node.error());
     if (*node == nullptr) return {};
@@ -136,19 +138,24 @@ class NameTreeWalk {
     return {};
   }
 
+  PdfError too_many_steps() const {
+    return PdfError::bound_exceeded("name-tree nodes and values", limits_.max_object_count,
+                                    "max_object_count");
+  }
+
   // The values of /Names: the elements at odd positions (a last key without value is ignored).
   PdfResult<void> inspect_values(const PdfDictionary& node) {
+    // A /Names array that several nodes share is examined once.
+    if (const auto* listed = node.find("Names")) {
+      if (const auto id = listed->as_reference(); id && !walked_.insert(*id)) return {};
+    }
     auto names = resolved_entry(document_, node, "Names", limits_);
     if (!names) return std::unexpected(names.error());
     const PdfArray* array = *names != nullptr ? (*names)->as_array() : nullptr;
     if (array == nullptr) return {};
-    // The values count against the same budget as the nodes: one /Names array that many nodes
-    // share would otherwise be examined once per node.
+    // The values count against the same bound as the nodes.
     const std::uint64_t values = array->size() / 2;
-    if (values > limits_.max_object_count - steps_) {
-      return std::unexpected(
-          PdfError::too_many_objects(saturating_add(steps_, values), limits_.max_object_count));
-    }
+    if (values > limits_.max_object_count - steps_) return std::unexpected(too_many_steps());
     steps_ += values;
     for (std::size_t i = 1; i < array->size(); i += 2) {
       const PdfObject& value = (*array)[i];
@@ -181,6 +188,9 @@ class NameTreeWalk {
   NameTreeChecks checks_;
   NameTreeFindings findings_;
   std::set<PdfObjectId> ancestors_;
+  // The nodes and /Names arrays already examined, by id.
+  Visited walked_;
+  // The nodes visited and values examined, held to `max_object_count`.
   std::uint64_t steps_ = 0;
   std::vector<NameTreeItem> stack_;
 };
@@ -251,12 +261,18 @@ PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& docum
       !added) {
     return std::unexpected(added.error());
   }
+  Visited walked_annotation_arrays;
   for (const PageEntry& entry : pages) {
     const PdfDictionary* page = entry.resolve(document);
     if (page == nullptr) continue;
     if (auto added = collect_associated_file_spec_ids(document, page->find("AF"), limits, ids);
         !added) {
       return std::unexpected(added.error());
+    }
+    // An /Annots array that several pages name by reference adds its ids once.
+    if (const auto* listed = page->find("Annots")) {
+      if (const auto id = listed->as_reference(); id && !walked_annotation_arrays.insert(*id))
+        continue;
     }
     auto annotations = resolved_entry(document, *page, "Annots", limits);
     if (!annotations) return std::unexpected(annotations.error());

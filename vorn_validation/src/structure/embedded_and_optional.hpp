@@ -57,9 +57,9 @@ struct NameTreeFindings {
 // each node's /Names values in order, then its /Kids in order. The root has depth 0 and each
 // /Kids level adds one. Errors: a node deeper than `max_reference_depth` or a node (by reference)
 // that is its own ancestor is `ReferenceDepth`; more than `max_object_count` node visits and
-// /Names values (counted together, each value at every visit of its node) is `TooManyObjects`;
-// reference-depth errors while resolving nodes, /Names, /Kids and values. A leaf listed under
-// two parents is visited twice.
+// /Names values (counted together) is `BoundExceeded`; reference-depth errors while resolving
+// nodes, /Names, /Kids and values. A node listed under two parents, and a /Names array that
+// several nodes name by reference, are examined once.
 PdfResult<void> inspect_name_tree(const platform::ReaderDocument& document,
                                   const platform::PdfObject& root, const SafetyLimits& limits,
                                   NameTreeChecks checks, NameTreeFindings findings);

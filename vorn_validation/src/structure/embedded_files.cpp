@@ -9,6 +9,9 @@ PdfResult<bool> EmbeddedFileValidator::conforms(std::optional<PdfObjectId> strea
   if (stream) {
     if (const auto known = verdicts_.find(*stream); known != verdicts_.end()) return known->second;
   }
+  if (charge_) {
+    if (auto charged = charge_(bytes); !charged) return std::unexpected(charged.error());
+  }
   bool passed = false;
   for (const ValidationProfile profile :
        std::array{ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {

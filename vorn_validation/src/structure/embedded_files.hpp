@@ -23,11 +23,17 @@ class EmbeddedFileValidator {
   using NestedRun =
       std::function<PdfResult<bool>(std::string_view bytes, ValidationProfile profile)>;
 
-  explicit EmbeddedFileValidator(NestedRun run) : run_(std::move(run)) {}
+  // Charges an embedded file's bytes to the validation's decoded total, once per file, before
+  // its first nested run; its error ends the validation.
+  using Charge = std::function<PdfResult<void>(std::string_view bytes)>;
+
+  explicit EmbeddedFileValidator(NestedRun run, Charge charge = nullptr)
+      : run_(std::move(run)), charge_(std::move(charge)) {}
 
   // Whether an embedded file conforms: it passes as PDF/A-1b or, failing that, as PDF/A-2b. A
   // nested error that is an exceeded safety limit is returned (it ends the whole validation);
-  // any other nested error counts as not passing that profile. The verdict for an embedded
+  // any other nested error counts as not passing that profile. The bytes are charged once,
+  // before the first run. The verdict for an embedded
   // stream with an object id is remembered, so a stream that several filespecs name
   // is validated once per run.
   PdfResult<bool> conforms(std::optional<PdfObjectId> stream, std::string_view bytes);
@@ -37,6 +43,7 @@ class EmbeddedFileValidator {
 
  private:
   NestedRun run_;
+  Charge charge_;
   std::map<PdfObjectId, bool> verdicts_;
   std::size_t nested_runs_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "metadata/xml_safety.hpp"
 #include "platform/xml.hpp"
 #include "structure/annotations.hpp"
+#include "structure/context_text.hpp"
 
 namespace vorn::forms {
 namespace {
@@ -134,8 +136,7 @@ PdfResult<void> inspect_page_widgets(const ReaderDocument& document,
         const bool visible_in_box = !hidden && !*outside;
         const auto name = fmt::format("Widget annotation {} on page {}", index, page_number);
 
-        if (visible_in_box && annotations::annotation_struct_parent_standard_type(
-                                  document, *element, limits) != "Form") {
+        if (visible_in_box && elements.standard_type(*element) != "Form") {
           summary.widgets_not_nested_in_form.push_back(
               RuleFailure{id, name + " is not nested within a Form structure element"});
         }
@@ -226,8 +227,10 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
     // A kid without /T is a Widget rather than a field.
     if (!top_level && !object_resolution::contains_key(*field, "T")) continue;
     if (id && !seen_fields.insert(*id).second) continue;
-    std::string context = top_level ? fmt::format("AcroForm field {}", position)
-                                    : fmt::format("{} child {}", frame.parent_context, position);
+    std::string context =
+        top_level
+            ? fmt::format("AcroForm field {}", position)
+            : context_text::extended(frame.parent_context, fmt::format(" child {}", position));
     if (auto visited = visitor(*field, id, context, depth); !visited) return visited;
     const auto kids = resolved_value(document, *field, "Kids", limits);
     if (!kids) return std::unexpected(kids.error());
@@ -251,6 +254,7 @@ PdfResult<bool> xfa_is_dynamic(const ReaderDocument& document, const PdfObject* 
   if (packets == nullptr) return false;
 
   std::vector<const PdfStream*> streams;
+  std::unordered_set<const PdfStream*> listed;
   std::optional<const PdfObject*> config;  // the raw element after the last "config"; null: none
   for (std::size_t position = 0; position < packets->size(); ++position) {
     const auto element = object_resolution::resolve_optional(document, (*packets)[position],
@@ -258,7 +262,9 @@ PdfResult<bool> xfa_is_dynamic(const ReaderDocument& document, const PdfObject* 
     if (!element) return std::unexpected(element.error());
     if (*element == nullptr) continue;
     if (position % 2 == 1) {
-      if (const auto* stream = (*element)->as_stream()) streams.push_back(stream);
+      // A stream that several packets name gives one answer: it is examined once.
+      const auto* stream = (*element)->as_stream();
+      if (stream != nullptr && listed.insert(stream).second) streams.push_back(stream);
     } else if (const auto* name = (*element)->as_string(); name != nullptr && *name == "config") {
       config = position + 1 < packets->size() ? &(*packets)[position + 1] : nullptr;
     }

@@ -157,15 +157,18 @@ void record_note_identifier(std::optional<std::string_view> identifier,
   }
   constexpr std::string_view kShared =
       "a Note structure element has an ID shared with another Note";
-  const std::string key(*identifier);
-  const auto owner = summary.note_id_owners.find(key);
-  if (owner == summary.note_id_owners.end()) {
-    summary.note_id_owners.emplace(key, object_id);
-    return;
+  const std::pair identity{identifier->data(), identifier->size()};
+  auto known = summary.note_id_strings.find(identity);
+  if (known == summary.note_id_strings.end()) {
+    const auto [first, added] = summary.note_id_owners.emplace(
+        *identifier, StructureTreeSummary::NoteIdOwner{identifier->data(), object_id});
+    known = summary.note_id_strings.emplace(identity, first->second).first;
+    if (added) return;
   }
-  if (summary.duplicate_note_ids.insert(key).second) {
+  const auto& owner = known->second;
+  if (summary.duplicate_note_ids.insert(owner.first_string).second) {
     summary.note_elements_with_duplicate_id.push_back(
-        RuleFailure{owner->second, std::string(kShared)});
+        RuleFailure{owner.object_id, std::string(kShared)});
   }
   summary.note_elements_with_duplicate_id.push_back(RuleFailure{object_id, std::string(kShared)});
 }
@@ -198,7 +201,7 @@ PdfResult<bool> any_direct_structure_kid(const ReaderDocument& document,
                                          const RoleMapSummary& role_map, const SafetyLimits& limits,
                                          const KidTest& test) {
   return visit_structure_kids(
-      document, element, role_map, limits, nullptr,
+      document, element, role_map, limits,
       [&](const StructureKid& kid) -> PdfResult<bool> { return test(kid.type); });
 }
 
@@ -273,7 +276,7 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
                                       std::string_view structure_type, const Type& parent_type,
                                       const RoleMapSummary& role_map, const SafetyLimits& limits,
                                       StructureTreeSummary& summary,
-                                      TableAnalysisBudget& table_budget) {
+                                      TableReadCache& table_cache) {
   using S = StructureTreeSummary;
   const Type type = mapped_standard_type(structure_type, role_map, limits.max_object_count);
   const auto add = [&](std::vector<RuleFailure> S::*list, std::string text) {
@@ -483,15 +486,15 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
                         &S::table_elements_with_unequal_row_column_spans,
                         "a Table structure element has rows spanning different numbers of columns"},
          }) {
-      auto differs = unequal(document, element, role_map, limits, table_budget);
+      auto differs = unequal(document, element, role_map, limits, table_cache);
       if (!differs) return std::unexpected(differs.error());
       if (*differs) add(list, text);
     }
     auto intersections =
-        table_cell_intersection_failures(document, element, role_map, limits, table_budget);
+        table_cell_intersection_failures(document, element, role_map, limits, table_cache);
     if (!intersections) return std::unexpected(intersections.error());
     std::ranges::move(*intersections, std::back_inserter(summary.table_cells_with_intersections));
-    auto headers = table_header_failures(document, element, role_map, limits, table_budget);
+    auto headers = table_header_failures(document, element, role_map, limits, table_cache);
     if (!headers) return std::unexpected(headers.error());
     std::ranges::move(headers->undetermined,
                       std::back_inserter(summary.table_cells_with_undetermined_headers));

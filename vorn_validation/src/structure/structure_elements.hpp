@@ -9,9 +9,9 @@
 // /S.
 //
 // Errors: `ReferenceDepth` from resolving entries and kids; `TableSpanLimit`, `TableGridLimit`
-// and `TooManyObjects` from the table analysis (among them a table listing more than
-// `max_table_grid_rows` typed kids). Everything else (missing keys or objects, values of the
-// wrong kind) reads as absent.
+// and `BoundExceeded` (a grid past an internal ceiling) from the table analysis (among them a
+// table listing more than `max_table_grid_rows` typed kids). Everything else (missing keys or
+// objects, values of the wrong kind) reads as absent.
 
 #include <cstdint>
 #include <functional>
@@ -32,13 +32,13 @@ namespace vorn::document_features {
 
 // Applies the element rules to `element` (raw /S `structure_type`, parent's standard type
 // `parent_type`) and appends its findings to `summary`, updating the heading and note state that
-// spans the walk. The table analyses of one walk share `table_budget`. Rules run in a fixed
+// spans the walk. The table analyses of one walk share `table_cache`. Rules run in a fixed
 // order; the first error ends the element.
 PdfResult<void> inspect_element_rules(
     const platform::ReaderDocument& document, const platform::PdfDictionary& element,
     std::optional<PdfObjectId> object_id, std::string_view structure_type,
     const std::optional<std::string>& parent_type, const RoleMapSummary& role_map,
-    const SafetyLimits& limits, StructureTreeSummary& summary, TableAnalysisBudget& table_budget);
+    const SafetyLimits& limits, StructureTreeSummary& summary, TableReadCache& table_cache);
 
 // The level of a numbered heading type: "H1" to "H6" give 1 to 6.
 std::optional<std::uint8_t> heading_level(std::string_view type);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <span>
 #include <unordered_set>
 
@@ -18,9 +20,22 @@ using platform::ReaderDocument;
 
 constexpr std::size_t kMaxWord = std::numeric_limits<std::size_t>::max();
 
+// The error of a grid of `rows` x `columns` that does not fit: `TableGridLimit` with the
+// configured maxima when it passes one of them, otherwise the internal ceiling it passes.
 PdfError table_grid_limit(std::uint64_t rows, std::uint64_t columns, const SafetyLimits& limits) {
-  const TableGridLimits grid = TableGridLimits::of(limits);
-  return PdfError::table_grid_limit(rows, columns, grid.rows, grid.columns, grid.cells);
+  const std::uint64_t cells =
+      rows != 0 && columns > kMaxWord / rows ? kMaxWord : rows * columns;
+  if (rows > limits.max_table_grid_rows || columns > limits.max_table_grid_columns ||
+      cells > limits.max_table_grid_cells) {
+    return PdfError::table_grid_limit(rows, columns, limits.max_table_grid_rows,
+                                      limits.max_table_grid_columns, limits.max_table_grid_cells);
+  }
+  constexpr std::string_view kCeiling = "internal ceiling";
+  if (rows > kGridRowsCeiling)
+    return PdfError::bound_exceeded("table grid rows", kGridRowsCeiling, kCeiling);
+  if (columns > kGridColumnsCeiling)
+    return PdfError::bound_exceeded("table grid columns", kGridColumnsCeiling, kCeiling);
+  return PdfError::bound_exceeded("table grid cells", kGridCellsCeiling, kCeiling);
 }
 
 // Whether a grid of `rows` x `columns` stays within the grid maxima (a value equal to its
@@ -68,14 +83,12 @@ std::span<const PdfObject> entries_of(const PdfObject& value) {
 }
 
 // Calls `visit` with each of `entries` (at most `max_object_count`) resolved, missing ones
-// skipped, every entry counted against the budget.
+// skipped.
 template <typename Visit>
 PdfResult<void> for_each_entry(const ReaderDocument& document, std::span<const PdfObject> entries,
-                               const SafetyLimits& limits, TableAnalysisBudget& budget,
-                               Visit&& visit) {
+                               const SafetyLimits& limits, Visit&& visit) {
   const std::size_t count = std::min<std::uint64_t>(entries.size(), limits.max_object_count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (auto spent = budget.spend(); !spent) return spent;
     auto entry =
         object_resolution::resolve_optional(document, entries[i], limits.max_reference_depth);
     if (!entry) return std::unexpected(entry.error());
@@ -89,14 +102,14 @@ PdfResult<void> for_each_entry(const ReaderDocument& document, std::span<const P
 template <typename Visit>
 PdfResult<void> table_attribute_dictionaries(const ReaderDocument& document,
                                              const PdfDictionary& cell, const SafetyLimits& limits,
-                                             TableAnalysisBudget& budget, Visit&& visit) {
+                                             Visit&& visit) {
   const std::uint64_t depth = limits.max_reference_depth;
   const PdfObject* attributes = cell.find("A");
   if (attributes == nullptr) return {};
   auto resolved = object_resolution::resolve_optional(document, *attributes, depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return {};
-  return for_each_entry(document, entries_of(**resolved), limits, budget,
+  return for_each_entry(document, entries_of(**resolved), limits,
                         [&](const PdfObject& entry) -> PdfResult<void> {
                           const PdfDictionary* dictionary = entry.as_dictionary();
                           if (dictionary == nullptr) return {};
@@ -108,27 +121,24 @@ PdfResult<void> table_attribute_dictionaries(const ReaderDocument& document,
                         });
 }
 
-// What a cell's own /ID and its Table attributes say of headers.
-struct CellMetadata {
-  std::optional<std::string_view> id;
-  std::vector<std::string_view> headers;
-  std::optional<std::string_view> scope;
-};
-
-PdfResult<CellMetadata> table_cell_metadata(const ReaderDocument& document,
-                                            const PdfDictionary& cell, const SafetyLimits& limits,
-                                            TableAnalysisBudget& budget) {
+// A cell's header facts, read once per walk.
+PdfResult<const TableCellHeaders*> table_cell_headers(const ReaderDocument& document,
+                                                      const PdfDictionary& cell,
+                                                      const SafetyLimits& limits,
+                                                      TableReadCache& cache) {
+  if (const auto known = cache.headers.find(&cell); known != cache.headers.end())
+    return &known->second;
   const std::uint64_t depth = limits.max_reference_depth;
-  CellMetadata metadata;
+  TableCellHeaders metadata;
   auto id = object_resolution::resolved_as(document, cell, "ID", depth, &PdfObject::as_string);
   if (!id) return std::unexpected(id.error());
   if (*id != nullptr) metadata.id = **id;
   auto read = table_attribute_dictionaries(
-      document, cell, limits, budget, [&](const PdfDictionary& attributes) -> PdfResult<void> {
+      document, cell, limits, [&](const PdfDictionary& attributes) -> PdfResult<void> {
         auto headers = object_resolution::resolved_array(document, attributes, "Headers", depth);
         if (!headers) return std::unexpected(headers.error());
         if (*headers != nullptr) {
-          auto listed = for_each_entry(document, **headers, limits, budget,
+          auto listed = for_each_entry(document, **headers, limits,
                                        [&](const PdfObject& entry) -> PdfResult<void> {
                                          if (const std::string* text = entry.as_string())
                                            metadata.headers.emplace_back(*text);
@@ -144,7 +154,7 @@ PdfResult<CellMetadata> table_cell_metadata(const ReaderDocument& document,
         return {};
       });
   if (!read) return std::unexpected(read.error());
-  return metadata;
+  return &cache.headers.emplace(&cell, std::move(metadata)).first->second;
 }
 
 bool table_scope_matches(const std::optional<std::string_view>& scope,
@@ -152,16 +162,37 @@ bool table_scope_matches(const std::optional<std::string_view>& scope,
   return scope && std::find(accepted.begin(), accepted.end(), *scope) != accepted.end();
 }
 
-// The TH and TD kids of a row, in order.
-PdfResult<std::vector<TableStructureKid>> row_cells(const ReaderDocument& document,
-                                                    const TableStructureKid& row,
-                                                    const RoleMapSummary& role_map,
-                                                    const SafetyLimits& limits,
-                                                    TableAnalysisBudget& budget) {
-  auto kids = table_structure_kids(document, *row.dictionary, role_map, limits, budget);
+// The typed kids of `element`, read once per walk.
+PdfResult<const std::vector<TableStructureKid>*> cached_typed_kids(const ReaderDocument& document,
+                                                                   const PdfDictionary& element,
+                                                                   const RoleMapSummary& role_map,
+                                                                   const SafetyLimits& limits,
+                                                                   TableReadCache& cache) {
+  if (const auto known = cache.kids.find(&element); known != cache.kids.end())
+    return &known->second;
+  std::vector<TableStructureKid> kids;
+  auto scanned = visit_structure_kids(
+      document, element, role_map, limits, [&](const StructureKid& kid) -> PdfResult<bool> {
+        if (kid.type) kids.push_back(TableStructureKid{&kid.dictionary, *kid.type, kid.object_id});
+        return false;
+      });
+  if (!scanned) return std::unexpected(scanned.error());
+  return &cache.kids.emplace(&element, std::move(kids)).first->second;
+}
+
+// The TH and TD kids of a row, in order (pointing into the cache).
+PdfResult<std::vector<const TableStructureKid*>> row_cells(const ReaderDocument& document,
+                                                           const TableStructureKid& row,
+                                                           const RoleMapSummary& role_map,
+                                                           const SafetyLimits& limits,
+                                                           TableReadCache& cache) {
+  auto kids = cached_typed_kids(document, *row.dictionary, role_map, limits, cache);
   if (!kids) return std::unexpected(kids.error());
-  std::erase_if(*kids, [](const TableStructureKid& kid) { return !is_cell(kid.standard_type); });
-  return kids;
+  std::vector<const TableStructureKid*> cells;
+  for (const TableStructureKid& kid : **kids) {
+    if (is_cell(kid.standard_type)) cells.push_back(&kid);
+  }
+  return cells;
 }
 
 // The rows of a table and the column count that its first row sets: the sum of the column
@@ -175,15 +206,15 @@ PdfResult<std::optional<TableColumns>> table_columns(const ReaderDocument& docum
                                                      const PdfDictionary& table,
                                                      const RoleMapSummary& role_map,
                                                      const SafetyLimits& limits,
-                                                     TableAnalysisBudget& budget) {
-  auto rows = table_rows(document, table, role_map, limits, budget);
+                                                     TableReadCache& cache) {
+  auto rows = table_rows(document, table, role_map, limits, cache);
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::optional<TableColumns>();
-  auto first = row_cells(document, rows->front(), role_map, limits, budget);
+  auto first = row_cells(document, rows->front(), role_map, limits, cache);
   if (!first) return std::unexpected(first.error());
   std::size_t columns = 0;
-  for (const TableStructureKid& cell : *first) {
-    auto spans = table_cell_spans(document, *cell.dictionary, limits, budget);
+  for (const TableStructureKid* cell : *first) {
+    auto spans = table_cell_spans(document, *cell->dictionary, limits, cache);
     if (!spans) return std::unexpected(spans.error());
     columns = checked_table_grid_columns(columns, spans->second);
     if (auto fits = ensure_table_grid_dimensions(rows->size(), columns, limits); !fits)
@@ -220,7 +251,7 @@ PdfResult<bool> lay_out_cells(const TableColumns& table, std::size_t height,
     for (std::size_t i = 0; i < cells->get().size(); ++i) {
       auto spans = spans_of(r, i);
       if (!spans) return std::unexpected(spans.error());
-      const RowCell cell{cells->get()[i], spans->first, spans->second};
+      const RowCell cell{*cells->get()[i], spans->first, spans->second};
       while (cursor < columns && occupied(r, cursor)) ++cursor;
       if (cell.column_span > kMaxWord - cursor || cell.row_span > kMaxWord - r) {
         return std::unexpected(table_grid_limit(height, columns, limits));
@@ -298,16 +329,24 @@ class FreeRuns {
   std::vector<std::size_t> tree_;
 };
 
-// The typed kids of `element` with their ids, in order; `bounded`: more than the row maximum
-// of them is `TableGridLimit`.
+// The typed kids of `element` with their ids, in order, read through `cache` when there is one;
+// `bounded`: more than the row maximum of them is `TableGridLimit`.
 PdfResult<std::vector<TableStructureKid>> typed_kids(const ReaderDocument& document,
                                                      const PdfDictionary& element,
                                                      const RoleMapSummary& role_map,
                                                      const SafetyLimits& limits,
-                                                     TableAnalysisBudget* budget, bool bounded) {
+                                                     TableReadCache* cache, bool bounded) {
+  if (cache != nullptr) {
+    auto kids = cached_typed_kids(document, element, role_map, limits, *cache);
+    if (!kids) return std::unexpected(kids.error());
+    if (bounded && (*kids)->size() > TableGridLimits::of(limits).rows) {
+      return std::unexpected(table_grid_limit(TableGridLimits::of(limits).rows + 1, 1, limits));
+    }
+    return **kids;
+  }
   std::vector<TableStructureKid> kids;
   auto scanned = visit_structure_kids(
-      document, element, role_map, limits, budget, [&](const StructureKid& kid) -> PdfResult<bool> {
+      document, element, role_map, limits, [&](const StructureKid& kid) -> PdfResult<bool> {
         if (!kid.type) return false;
         TableStructureKid typed{&kid.dictionary, *kid.type, kid.object_id};
         if (!bounded) {
@@ -327,16 +366,16 @@ PdfResult<std::vector<TableStructureKid>> rows_of(const ReaderDocument& document
                                                   const PdfDictionary& table,
                                                   const RoleMapSummary& role_map,
                                                   const SafetyLimits& limits,
-                                                  TableAnalysisBudget& budget, bool bounded) {
+                                                  TableReadCache& cache, bool bounded) {
   std::vector<TableStructureKid> rows;
-  auto kids = typed_kids(document, table, role_map, limits, &budget, bounded);
+  auto kids = typed_kids(document, table, role_map, limits, &cache, bounded);
   if (!kids) return std::unexpected(kids.error());
   for (TableStructureKid& kid : *kids) {
     if (kid.standard_type == "TR") {
       if (auto pushed = push_table_grid_item(rows, std::move(kid), limits); !pushed)
         return std::unexpected(pushed.error());
     } else if (is_section(kid.standard_type)) {
-      auto section = typed_kids(document, *kid.dictionary, role_map, limits, &budget, bounded);
+      auto section = typed_kids(document, *kid.dictionary, role_map, limits, &cache, bounded);
       if (!section) return std::unexpected(section.error());
       for (TableStructureKid& row : *section) {
         if (row.standard_type != "TR") continue;
@@ -356,11 +395,11 @@ bool all_equal(const std::vector<Value>& values) {
 // The header ids of `missing`, decoded, joined with ", "; ids past the walk's allowance are
 // written as "...".
 std::string listed_header_ids(const std::vector<std::string_view>& missing,
-                              TableAnalysisBudget& budget) {
+                              TableReadCache& cache) {
   std::string text;
   for (std::string_view id : missing) {
     if (!text.empty()) text += ", ";
-    if (!budget.list_header_bytes(id.size())) {
+    if (!cache.list_header_bytes(id.size())) {
       text += "...";
       break;
     }
@@ -371,23 +410,7 @@ std::string listed_header_ids(const std::vector<std::string_view>& missing,
 
 }  // namespace
 
-TableAnalysisBudget::TableAnalysisBudget(const SafetyLimits& limits)
-    : object_limit_(limits.max_object_count),
-      remaining_reads_(limits.max_object_count > kTableReadsCeiling / kTableReadFactor
-                           ? kTableReadsCeiling
-                           : limits.max_object_count * kTableReadFactor) {}
-
-PdfResult<void> TableAnalysisBudget::spend(std::uint64_t count) {
-  reads_ += count;
-  if (count > remaining_reads_) {
-    remaining_reads_ = 0;
-    return std::unexpected(PdfError::too_many_objects(reads_, object_limit_));
-  }
-  remaining_reads_ -= count;
-  return {};
-}
-
-bool TableAnalysisBudget::list_header_bytes(std::size_t bytes) {
+bool TableReadCache::list_header_bytes(std::size_t bytes) {
   if (bytes > remaining_listed_bytes_) return false;
   remaining_listed_bytes_ -= bytes;
   return true;
@@ -401,7 +424,7 @@ TableGridLimits TableGridLimits::of(const SafetyLimits& limits) {
 
 PdfResult<bool> visit_structure_kids(const ReaderDocument& document, const PdfDictionary& element,
                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                     TableAnalysisBudget* budget, const StructureKidVisit& visit) {
+                                     const StructureKidVisit& visit) {
   const std::uint64_t depth = limits.max_reference_depth;
   const PdfObject* kids_value = element.find("K");
   if (kids_value == nullptr) return false;
@@ -412,9 +435,6 @@ PdfResult<bool> visit_structure_kids(const ReaderDocument& document, const PdfDi
   const std::size_t count = array == nullptr ? 1 : array->size();
   for (std::size_t i = 0; i < count; ++i) {
     if (array != nullptr && i >= limits.max_object_count) break;
-    if (budget != nullptr) {
-      if (auto spent = budget->spend(); !spent) return std::unexpected(spent.error());
-    }
     // The entry as written names the kid's id; a lone /K names it by /K itself.
     const PdfObject& entry = array == nullptr ? *kids_value : (*array)[i];
     auto kid = object_resolution::resolve_optional(document, entry, depth);
@@ -437,34 +457,35 @@ PdfResult<std::vector<TableStructureKid>> direct_structure_kids(const ReaderDocu
                                                                 const PdfDictionary& element,
                                                                 const RoleMapSummary& role_map,
                                                                 const SafetyLimits& limits,
-                                                                TableAnalysisBudget* budget) {
-  return typed_kids(document, element, role_map, limits, budget, true);
+                                                                TableReadCache* cache) {
+  return typed_kids(document, element, role_map, limits, cache, true);
 }
 
 PdfResult<std::vector<TableStructureKid>> table_structure_kids(const ReaderDocument& document,
                                                                const PdfDictionary& element,
                                                                const RoleMapSummary& role_map,
                                                                const SafetyLimits& limits,
-                                                               TableAnalysisBudget& budget) {
-  return typed_kids(document, element, role_map, limits, &budget, false);
+                                                               TableReadCache& cache) {
+  return typed_kids(document, element, role_map, limits, &cache, false);
 }
 
 PdfResult<std::vector<TableStructureKid>> table_rows(const ReaderDocument& document,
                                                      const PdfDictionary& table,
                                                      const RoleMapSummary& role_map,
                                                      const SafetyLimits& limits,
-                                                     TableAnalysisBudget& budget) {
-  return rows_of(document, table, role_map, limits, budget, false);
+                                                     TableReadCache& cache) {
+  return rows_of(document, table, role_map, limits, cache, false);
 }
 
 PdfResult<std::pair<std::size_t, std::size_t>> table_cell_spans(const ReaderDocument& document,
                                                                 const PdfDictionary& cell,
                                                                 const SafetyLimits& limits,
-                                                                TableAnalysisBudget& budget) {
+                                                                TableReadCache& cache) {
+  if (const auto known = cache.spans.find(&cell); known != cache.spans.end()) return known->second;
   const std::uint64_t depth = limits.max_reference_depth;
   std::pair<std::size_t, std::size_t> spans{1, 1};
   auto read = table_attribute_dictionaries(
-      document, cell, limits, budget, [&](const PdfDictionary& attributes) -> PdfResult<void> {
+      document, cell, limits, [&](const PdfDictionary& attributes) -> PdfResult<void> {
         for (auto [key, span] :
              {std::pair{"RowSpan", &spans.first}, std::pair{"ColSpan", &spans.second}}) {
           auto value = object_resolution::resolved_integer(document, attributes, key, depth);
@@ -479,6 +500,7 @@ PdfResult<std::pair<std::size_t, std::size_t>> table_cell_spans(const ReaderDocu
         return {};
       });
   if (!read) return std::unexpected(read.error());
+  cache.spans.emplace(&cell, spans);
   return spans;
 }
 
@@ -486,8 +508,8 @@ PdfResult<TableSpanProfile> table_grid_spans(const ReaderDocument& document,
                                              const PdfDictionary& table,
                                              const RoleMapSummary& role_map,
                                              const SafetyLimits& limits,
-                                             TableAnalysisBudget& budget) {
-  auto rows = rows_of(document, table, role_map, limits, budget, true);
+                                             TableReadCache& cache) {
+  auto rows = rows_of(document, table, role_map, limits, cache, true);
   if (!rows) return std::unexpected(rows.error());
   if (auto fits = ensure_table_grid_dimensions(rows->size(), 1, limits); !fits)
     return std::unexpected(fits.error());
@@ -503,12 +525,16 @@ PdfResult<TableSpanProfile> table_grid_spans(const ReaderDocument& document,
         break;
       }
     }
-    auto kids = direct_structure_kids(document, *(*rows)[r].dictionary, role_map, limits, &budget);
+    // The profile's work on a row grows with the columns it has reached: the rows so far and
+    // those columns must make a grid within the maxima.
+    if (!fits_grid(r + 1, ends.size(), limits))
+      return std::unexpected(table_grid_limit(r + 1, ends.size(), limits));
+    auto kids = direct_structure_kids(document, *(*rows)[r].dictionary, role_map, limits, &cache);
     if (!kids) return std::unexpected(kids.error());
     FreeRuns runs(ends, r);
     for (const TableStructureKid& cell : *kids) {
       if (!is_cell(cell.standard_type)) continue;
-      auto spans = table_cell_spans(document, *cell.dictionary, limits, budget);
+      auto spans = table_cell_spans(document, *cell.dictionary, limits, cache);
       if (!spans) return std::unexpected(spans.error());
       const auto [row_span, column_span] = *spans;
       if (row_span > kMaxWord - r) return std::unexpected(table_grid_limit(r, 0, limits));
@@ -552,8 +578,8 @@ PdfResult<bool> table_has_unequal_column_row_spans(const ReaderDocument& documen
                                                    const PdfDictionary& table,
                                                    const RoleMapSummary& role_map,
                                                    const SafetyLimits& limits,
-                                                   TableAnalysisBudget& budget) {
-  auto profile = table_grid_spans(document, table, role_map, limits, budget);
+                                                   TableReadCache& cache) {
+  auto profile = table_grid_spans(document, table, role_map, limits, cache);
   if (!profile) return std::unexpected(profile.error());
   return !all_equal(profile->column_ends);
 }
@@ -562,8 +588,8 @@ PdfResult<bool> table_has_unequal_row_column_spans(const ReaderDocument& documen
                                                    const PdfDictionary& table,
                                                    const RoleMapSummary& role_map,
                                                    const SafetyLimits& limits,
-                                                   TableAnalysisBudget& budget) {
-  auto profile = table_grid_spans(document, table, role_map, limits, budget);
+                                                   TableReadCache& cache) {
+  auto profile = table_grid_spans(document, table, role_map, limits, cache);
   if (!profile) return std::unexpected(profile.error());
   return !all_equal(profile->row_columns);
 }
@@ -572,29 +598,22 @@ PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(const Reade
                                                                      const PdfDictionary& table,
                                                                      const RoleMapSummary& role_map,
                                                                      const SafetyLimits& limits,
-                                                                     TableAnalysisBudget& budget) {
-  auto read = table_columns(document, table, role_map, limits, budget);
+                                                                     TableReadCache& cache) {
+  auto read = table_columns(document, table, role_map, limits, cache);
   if (!read) return std::unexpected(read.error());
   if (!*read) return std::vector<RuleFailure>();
   const TableColumns& layout = **read;
   const std::size_t columns = layout.columns;
 
   // Every cell is read with its spans; row spans may carry cells below the last row, and the
-  // grid grows to hold them.
+  // grid grows to hold them. Rows are read again through the cache when the cells are laid out.
   std::size_t height = layout.rows.size();
-  std::vector<std::vector<TableStructureKid>> cells;
-  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> spans;
-  cells.reserve(layout.rows.size());
-  spans.reserve(layout.rows.size());
   for (std::size_t r = 0; r < layout.rows.size(); ++r) {
-    auto row = row_cells(document, layout.rows[r], role_map, limits, budget);
+    auto row = row_cells(document, layout.rows[r], role_map, limits, cache);
     if (!row) return std::unexpected(row.error());
-    cells.push_back(std::move(*row));
-    spans.emplace_back();
-    for (const TableStructureKid& cell : cells.back()) {
-      auto cell_spans = table_cell_spans(document, *cell.dictionary, limits, budget);
+    for (const TableStructureKid* cell : *row) {
+      auto cell_spans = table_cell_spans(document, *cell->dictionary, limits, cache);
       if (!cell_spans) return std::unexpected(cell_spans.error());
-      spans.back().push_back(*cell_spans);
       if (cell_spans->first > kMaxWord - r)
         return std::unexpected(table_grid_limit(height, columns, limits));
       const std::size_t row_end = r + cell_spans->first;
@@ -610,14 +629,18 @@ PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(const Reade
   std::vector<std::optional<PdfObjectId>> placed;
   std::vector<std::uint32_t> slots(height * columns, 0);
   std::vector<RuleFailure> findings;
+  std::vector<const TableStructureKid*> cells;
   auto laid = lay_out_cells(
       layout, height, limits,
       [&](std::size_t r)
-          -> PdfResult<std::reference_wrapper<const std::vector<TableStructureKid>>> {
-        return std::cref(cells[r]);
+          -> PdfResult<std::reference_wrapper<const std::vector<const TableStructureKid*>>> {
+        auto row = row_cells(document, layout.rows[r], role_map, limits, cache);
+        if (!row) return std::unexpected(row.error());
+        cells = std::move(*row);
+        return std::cref(cells);
       },
-      [&](std::size_t r, std::size_t i) -> PdfResult<std::pair<std::size_t, std::size_t>> {
-        return spans[r][i];
+      [&](std::size_t, std::size_t i) {
+        return table_cell_spans(document, *cells[i]->dictionary, limits, cache);
       },
       [&](std::size_t y, std::size_t x) { return slots[y * columns + x] != 0; },
       [&](const RowCell& cell, std::size_t r, std::size_t c) -> PdfResult<void> {
@@ -679,8 +702,8 @@ void TableGrid::finish() {
         flags[row * columns_ + column] = before;
         const TableGridCell* cell = at(row, column);
         if (cell == nullptr) continue;
-        if (cell->standard_type == "TH") {
-          before = in_run = table_scope_matches(cell->scope, accepted) || in_run;
+        if (cell->standard_type() == "TH") {
+          before = in_run = table_scope_matches(cell->scope(), accepted) || in_run;
         } else {
           in_run = false;
         }
@@ -703,35 +726,36 @@ PdfResult<std::optional<TableGrid>> table_grid(const ReaderDocument& document,
                                                const PdfDictionary& table,
                                                const RoleMapSummary& role_map,
                                                const SafetyLimits& limits,
-                                               TableAnalysisBudget& budget) {
-  auto read = table_columns(document, table, role_map, limits, budget);
+                                               TableReadCache& cache) {
+  auto read = table_columns(document, table, role_map, limits, cache);
   if (!read) return std::unexpected(read.error());
   if (!*read) return std::optional<TableGrid>(TableGrid(0, 0));
   const TableColumns& layout = **read;
   // Rows and spans are read as the cells are placed: nothing past the first cell that does not
   // fit is read.
   TableGrid grid(layout.rows.size(), layout.columns);
-  std::vector<TableStructureKid> cells;
+  std::vector<const TableStructureKid*> cells;
   bool overlap = false;
   auto laid = lay_out_cells(
       layout, grid.rows(), limits,
       [&](std::size_t r)
-          -> PdfResult<std::reference_wrapper<const std::vector<TableStructureKid>>> {
-        auto row = row_cells(document, layout.rows[r], role_map, limits, budget);
+          -> PdfResult<std::reference_wrapper<const std::vector<const TableStructureKid*>>> {
+        auto row = row_cells(document, layout.rows[r], role_map, limits, cache);
         if (!row) return std::unexpected(row.error());
         cells = std::move(*row);
         return std::cref(cells);
       },
       [&](std::size_t, std::size_t i) {
-        return table_cell_spans(document, *cells[i].dictionary, limits, budget);
+        return table_cell_spans(document, *cells[i]->dictionary, limits, cache);
       },
       [&](std::size_t y, std::size_t x) { return !grid.is_free(y, x); },
       [&](const RowCell& cell, std::size_t r, std::size_t c) -> PdfResult<void> {
-        auto metadata = table_cell_metadata(document, *cell.kid.dictionary, limits, budget);
+        auto metadata = table_cell_headers(document, *cell.kid.dictionary, limits, cache);
         if (!metadata) return std::unexpected(metadata.error());
-        grid.place(TableGridCell{cell.kid.standard_type, cell.kid.object_id, r, c, cell.row_span,
-                                 cell.column_span, metadata->id, std::move(metadata->headers),
-                                 metadata->scope});
+        grid.place(TableGridCell{&cell.kid, *metadata, static_cast<std::uint32_t>(r),
+                                 static_cast<std::uint32_t>(c),
+                                 static_cast<std::uint32_t>(cell.row_span),
+                                 static_cast<std::uint32_t>(cell.column_span)});
         return {};
       },
       [&](const RowCell&, std::size_t, std::size_t) -> PdfResult<void> {
@@ -762,40 +786,52 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
                                                      const PdfDictionary& table,
                                                      const RoleMapSummary& role_map,
                                                      const SafetyLimits& limits,
-                                                     TableAnalysisBudget& budget) {
-  auto grid = table_grid(document, table, role_map, limits, budget);
+                                                     TableReadCache& cache) {
+  auto grid = table_grid(document, table, role_map, limits, cache);
   if (!grid) return std::unexpected(grid.error());
   TableHeaderFailures failures;
   if (!*grid || (*grid)->rows() == 0) return failures;
 
+  // Ids are read by content once per string object: an id that many cells share (one string
+  // object named by reference) is hashed once, not once per cell.
+  using Identity = std::pair<const char*, std::size_t>;
+  const auto identity = [](std::string_view text) { return Identity{text.data(), text.size()}; };
   std::unordered_set<std::string_view> defined;
+  std::set<Identity> added;
   bool every_header_scoped = true;
   for (const TableGridCell& cell : (*grid)->cells()) {
-    if (cell.standard_type != "TH") continue;
-    if (cell.id && !cell.id->empty()) defined.insert(*cell.id);
-    every_header_scoped = every_header_scoped && cell.scope.has_value();
+    if (cell.standard_type() != "TH") continue;
+    if (const auto& id = cell.id(); id && !id->empty() && added.insert(identity(*id)).second)
+      defined.insert(*id);
+    every_header_scoped = every_header_scoped && cell.scope().has_value();
   }
   if (every_header_scoped) return failures;
+  std::map<Identity, bool> answers;
+  const auto is_defined = [&](std::string_view header) {
+    const auto [answer, asked] = answers.try_emplace(identity(header), false);
+    if (asked) answer->second = defined.contains(header);
+    return answer->second;
+  };
 
   for (const TableGridCell& cell : (*grid)->cells()) {
-    if (cell.standard_type != "TD" || (cell.row == 0 && cell.column == 0)) continue;
-    if (cell.headers.empty()) {
+    if (cell.standard_type() != "TD" || (cell.row == 0 && cell.column == 0)) continue;
+    if (cell.headers().empty()) {
       if (!table_has_connected_header(**grid, cell)) {
         failures.undetermined.push_back(
-            RuleFailure{cell.object_id,
+            RuleFailure{cell.object_id(),
                         "a TD has no /Headers attribute and its headers cannot be determined "
                         "algorithmically"});
       }
       continue;
     }
     std::vector<std::string_view> missing;
-    for (std::string_view header : cell.headers) {
-      if (!defined.contains(header)) missing.push_back(header);
+    for (std::string_view header : cell.headers()) {
+      if (!is_defined(header)) missing.push_back(header);
     }
     if (missing.empty() || table_has_connected_header(**grid, cell)) continue;
     failures.undefined.push_back(
-        RuleFailure{cell.object_id, "a TD references undefined header(s) " +
-                                        listed_header_ids(missing, budget) +
+        RuleFailure{cell.object_id(), "a TD references undefined header(s) " +
+                                        listed_header_ids(missing, cache) +
                                         " and its headers cannot be determined algorithmically"});
   }
   return failures;

@@ -13,16 +13,15 @@
 // - `TableSpanLimit` (actual, `max_table_span`): a /RowSpan or /ColSpan above the span limit.
 // - `TableGridLimit` (rows, columns and the three grid maxima): more rows than
 //   `max_table_grid_rows` (also more typed kids of one element in `direct_structure_kids`), or a
-//   grid wider than `max_table_grid_columns` or larger than `max_table_grid_cells`. No grid is
-//   built before its dimensions have passed. The three grid maxima are held to internal ceilings
-//   (`kGridRowsCeiling`, `kGridColumnsCeiling`, `kGridCellsCeiling`) even when the caller lifts
-//   the limits, so a grid never outgrows memory; the ceilings are reported as the maxima then.
-// - `TooManyObjects` (reads, `max_object_count`): the table analyses of one structure walk read
-//   more than `kTableReadFactor` x `max_object_count` values (kid entries, attribute entries and
-//   /Headers entries, at most `kTableReadsCeiling`). The walk itself visits every row and cell
-//   that an analysis lists, so a table this large would end the walk with the same error; the
-//   budget keeps shared rows, cells and attribute arrays (one object referenced many times) from
-//   multiplying the work before the walk gets there.
+//   grid wider than `max_table_grid_columns` or larger than `max_table_grid_cells`; the span
+//   profile, whose work grows with its rows times its columns, is held to the same maxima. No
+//   grid is built before its dimensions have passed.
+// - `BoundExceeded` (internal ceiling): the same tests against `kGridRowsCeiling`,
+//   `kGridColumnsCeiling` and `kGridCellsCeiling`, which hold even when the caller lifts the
+//   limits, so a grid never outgrows memory.
+// The analyses of one structure walk share a `TableReadCache`: the kids of every table, section
+// and row and the spans and header facts of every cell are read once per walk, however many
+// rows, tables or analyses share them, so no analysis reads more than the document holds.
 // - `ReferenceDepth` from any resolution.
 // Missing keys, missing objects and values of the wrong kind read as absent.
 //
@@ -35,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,32 +50,10 @@ namespace vorn::document_features {
 // Internal ceilings on the grid maxima (see above); the defaults of the limits lie far below.
 inline constexpr std::uint64_t kGridRowsCeiling = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t kGridColumnsCeiling = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t kGridCellsCeiling = std::uint64_t{1} << 24;
-// The reads of the table analyses of one walk: this many times `max_object_count`, at most the
-// ceiling.
-inline constexpr std::uint64_t kTableReadFactor = 16;
-inline constexpr std::uint64_t kTableReadsCeiling = std::uint64_t{1} << 26;
+inline constexpr std::uint64_t kGridCellsCeiling = std::uint64_t{1} << 22;
 // The bytes of undefined header ids that the findings of one walk list; ids past it are written
 // as "...".
 inline constexpr std::size_t kListedHeaderIdBytes = std::size_t{1} << 24;
-
-// What the table analyses of one structure walk may still read, shared by all of them. Keep one
-// per walk (or per direct call); it holds no reference to the document.
-class TableAnalysisBudget {
- public:
-  explicit TableAnalysisBudget(const SafetyLimits& limits);
-
-  // Counts `count` more reads; past the budget, `TooManyObjects`.
-  PdfResult<void> spend(std::uint64_t count = 1);
-  // Takes up to `bytes` of the listed-id allowance; false when they do not fit (nothing taken).
-  bool list_header_bytes(std::size_t bytes);
-
- private:
-  std::uint64_t object_limit_;
-  std::uint64_t remaining_reads_;
-  std::uint64_t reads_ = 0;
-  std::size_t remaining_listed_bytes_ = kListedHeaderIdBytes;
-};
 
 // The grid maxima in force: the limits held to the internal ceilings.
 struct TableGridLimits {
@@ -96,6 +74,31 @@ struct TableStructureKid {
   friend bool operator==(const TableStructureKid&, const TableStructureKid&) = default;
 };
 
+// What a cell's own /ID and its Table attributes say of headers.
+struct TableCellHeaders {
+  std::optional<std::string_view> id;
+  std::vector<std::string_view> headers;
+  std::optional<std::string_view> scope;
+};
+
+// What the table analyses of one structure walk have read, shared by all of them. Keep one per
+// walk (or per direct call); it points into the document, which must outlive it.
+class TableReadCache {
+ public:
+  // The typed kids of each element read so far, keyed by the element's dictionary.
+  std::unordered_map<const platform::PdfDictionary*, std::vector<TableStructureKid>> kids;
+  // The (row span, column span) of each cell read so far.
+  std::unordered_map<const platform::PdfDictionary*, std::pair<std::size_t, std::size_t>> spans;
+  // The header facts of each cell read so far.
+  std::unordered_map<const platform::PdfDictionary*, TableCellHeaders> headers;
+
+  // Takes up to `bytes` of the listed-id allowance; false when they do not fit (nothing taken).
+  bool list_header_bytes(std::size_t bytes);
+
+ private:
+  std::size_t remaining_listed_bytes_ = kListedHeaderIdBytes;
+};
+
 // One direct kid met by `visit_structure_kids`: only dictionaries with a direct name /S are
 // met; `type` is none when the name reaches no standard type.
 struct StructureKid {
@@ -107,24 +110,23 @@ struct StructureKid {
 // Calls `visit` for the direct structure kids of `element` in order until it answers true (the
 // result is then true). The kids are the elements of the resolved /K array (at most
 // `max_object_count`) or the resolved /K itself; missing kids and kids other than dictionaries
-// with a direct name /S are skipped. With a budget, every entry read is counted against it.
+// with a direct name /S are skipped.
 using StructureKidVisit = std::function<PdfResult<bool>(const StructureKid&)>;
 PdfResult<bool> visit_structure_kids(const platform::ReaderDocument& document,
                                      const platform::PdfDictionary& element,
                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                     TableAnalysisBudget* budget, const StructureKidVisit& visit);
+                                     const StructureKidVisit& visit);
 
 // The typed kids of `element` (kids of no type left out) with their standard types and ids, in
 // order. More than `max_table_grid_rows` of them is `TableGridLimit` (rows = that maximum + 1).
 PdfResult<std::vector<TableStructureKid>> direct_structure_kids(
     const platform::ReaderDocument& document, const platform::PdfDictionary& element,
-    const RoleMapSummary& role_map, const SafetyLimits& limits,
-    TableAnalysisBudget* budget = nullptr);
+    const RoleMapSummary& role_map, const SafetyLimits& limits, TableReadCache* cache = nullptr);
 
 // The typed kids of a table element, sections or row with their ids; no count limit of its own.
 PdfResult<std::vector<TableStructureKid>> table_structure_kids(
     const platform::ReaderDocument& document, const platform::PdfDictionary& element,
-    const RoleMapSummary& role_map, const SafetyLimits& limits, TableAnalysisBudget& budget);
+    const RoleMapSummary& role_map, const SafetyLimits& limits, TableReadCache& cache);
 
 // The rows of a table in /K order: its TR kids, and in place of a THead, TBody or TFoot kid
 // that section's TR kids (one level deep). More than `max_table_grid_rows` is `TableGridLimit`.
@@ -132,13 +134,13 @@ PdfResult<std::vector<TableStructureKid>> table_rows(const platform::ReaderDocum
                                                      const platform::PdfDictionary& table,
                                                      const RoleMapSummary& role_map,
                                                      const SafetyLimits& limits,
-                                                     TableAnalysisBudget& budget);
+                                                     TableReadCache& cache);
 
 // A cell's (row span, column span): 1 and 1, replaced by each positive /RowSpan and /ColSpan of
 // the Table-owned attribute dictionaries of its /A (later ones win); /C is not consulted.
 PdfResult<std::pair<std::size_t, std::size_t>> table_cell_spans(
     const platform::ReaderDocument& document, const platform::PdfDictionary& cell,
-    const SafetyLimits& limits, TableAnalysisBudget& budget);
+    const SafetyLimits& limits, TableReadCache& cache);
 
 // Per table row, the number of columns it covers; per grid column, the row (exclusive) down to
 // which cells reach. Cells take the left-most free position of their row.
@@ -153,44 +155,47 @@ PdfResult<TableSpanProfile> table_grid_spans(const platform::ReaderDocument& doc
                                              const platform::PdfDictionary& table,
                                              const RoleMapSummary& role_map,
                                              const SafetyLimits& limits,
-                                             TableAnalysisBudget& budget);
+                                             TableReadCache& cache);
 
 // Whether the column ends, or the rows' column counts, of the span profile differ.
 PdfResult<bool> table_has_unequal_column_row_spans(const platform::ReaderDocument& document,
                                                    const platform::PdfDictionary& table,
                                                    const RoleMapSummary& role_map,
                                                    const SafetyLimits& limits,
-                                                   TableAnalysisBudget& budget);
+                                                   TableReadCache& cache);
 PdfResult<bool> table_has_unequal_row_column_spans(const platform::ReaderDocument& document,
                                                    const platform::PdfDictionary& table,
                                                    const RoleMapSummary& role_map,
                                                    const SafetyLimits& limits,
-                                                   TableAnalysisBudget& budget);
+                                                   TableReadCache& cache);
 
 // The first overlap of two cells on the grid that the first row's width sets: one finding per
 // distinct id of the two cells (an absent id first, then by number and generation). None when
 // there is no overlap, or when a cell reaches beyond the grid before one is met.
 PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(
     const platform::ReaderDocument& document, const platform::PdfDictionary& table,
-    const RoleMapSummary& role_map, const SafetyLimits& limits, TableAnalysisBudget& budget);
+    const RoleMapSummary& role_map, const SafetyLimits& limits, TableReadCache& cache);
 
 // One TH or TD placed on the header grid: its position (top left slot, from 0), its spans and
 // what its Table attributes say of headers.
 struct TableGridCell {
-  std::string standard_type;
-  std::optional<PdfObjectId> object_id;
-  std::size_t row = 0;
-  std::size_t column = 0;
-  std::size_t row_span = 1;
-  std::size_t column_span = 1;
-  // The cell's own /ID string (possibly empty).
-  std::optional<std::string_view> id;
-  // The /Headers strings of its Table attribute dictionaries, in order.
-  std::vector<std::string_view> headers;
-  // The /Scope name of its first Table attribute dictionary that has one.
-  std::optional<std::string_view> scope;
+  // Its type and id, and its /ID, /Headers and /Scope (in the walk's `TableReadCache`).
+  const TableStructureKid* kid = nullptr;
+  const TableCellHeaders* facts = nullptr;
+  // Grids stay within the internal ceilings, which fit 32 bits.
+  std::uint32_t row = 0;
+  std::uint32_t column = 0;
+  std::uint32_t row_span = 1;
+  std::uint32_t column_span = 1;
 
-  friend bool operator==(const TableGridCell&, const TableGridCell&) = default;
+  std::string_view standard_type() const { return kid->standard_type; }
+  std::optional<PdfObjectId> object_id() const { return kid->object_id; }
+  // The cell's own /ID string (possibly empty).
+  const std::optional<std::string_view>& id() const { return facts->id; }
+  // The /Headers strings of its Table attribute dictionaries, in order.
+  const std::vector<std::string_view>& headers() const { return facts->headers; }
+  // The /Scope name of its first Table attribute dictionary that has one.
+  const std::optional<std::string_view>& scope() const { return facts->scope; }
 };
 
 // The header grid: `rows` x `columns` slots, each empty or holding a placed cell; a cell that
@@ -238,7 +243,7 @@ PdfResult<std::optional<TableGrid>> table_grid(const platform::ReaderDocument& d
                                                const platform::PdfDictionary& table,
                                                const RoleMapSummary& role_map,
                                                const SafetyLimits& limits,
-                                               TableAnalysisBudget& budget);
+                                               TableReadCache& cache);
 
 // Whether a TH whose scope is Column or Both stands in the first run of TH cells above `cell`
 // (in any of its columns), or one scoped Row or Both in the first run to its left (in any of its
@@ -256,6 +261,6 @@ PdfResult<TableHeaderFailures> table_header_failures(const platform::ReaderDocum
                                                      const platform::PdfDictionary& table,
                                                      const RoleMapSummary& role_map,
                                                      const SafetyLimits& limits,
-                                                     TableAnalysisBudget& budget);
+                                                     TableReadCache& cache);
 
 }  // namespace vorn::document_features
