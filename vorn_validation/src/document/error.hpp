@@ -44,6 +44,7 @@ class PdfError {
     UnicodeCmapMappingLimit,
     FontDecodeLimit,
     XfaDecodeLimit,
+    UnicodeCmapHeldLimit,
   };
   using ParseCause = std::variant<platform::ReaderError, PlainError, InternalFault>;
 
@@ -104,11 +105,17 @@ class PdfError {
   struct XfaDecodeLimit {
     std::uint64_t limit = 0;
   };
+  // The bytes that the parsed ToUnicode CMaps of one validation hold together, and their bound
+  // (a fixed number of bytes per mapping that `max_unicode_cmap_mappings` allows).
+  struct UnicodeCmapHeldLimit {
+    std::uint64_t actual = 0;
+    std::uint64_t limit = 0;
+  };
   using Fields =
       std::variant<InputTooLarge, Parse, TooManyObjects, ReferenceDepth, UnexpectedObject,
                    XmpDecodeLimit, IccDecodeLimit, ContentDecodeLimit, TotalContentDecodeLimit,
                    TotalDecodedStreamLimit, FormInvocationLimit, TableSpanLimit, TableGridLimit,
-                   UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit>;
+                   UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit, UnicodeCmapHeldLimit>;
 
   static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
   static PdfError parse(platform::ReaderError error);
@@ -131,6 +138,7 @@ class PdfError {
   static PdfError unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit);
   static PdfError font_decode_limit(std::uint64_t limit);
   static PdfError xfa_decode_limit(std::uint64_t limit);
+  static PdfError unicode_cmap_held_limit(std::uint64_t actual, std::uint64_t limit);
 
   Kind kind() const { return static_cast<Kind>(fields_.index()); }
   // The fields of the variant: `std::get<PdfError::TooManyObjects>(error.fields()).actual`.

@@ -25,13 +25,21 @@ int hex_value(char c) {
   return -1;
 }
 
-// Pieces of `text` between white space, empty pieces dropped.
+// A token ends before these characters (a hex string, an array, a string or a name begins)...
+bool starts_token(char c) { return c == '<' || c == '[' || c == '(' || c == '/' || c == ']'; }
+// ... and after these (a hex string or an array bracket ends).
+bool ends_token(char c) { return c == '>' || c == '[' || c == ']'; }
+
+// Pieces of `text` between white space and delimiters, empty pieces dropped.
 void split_at_space(std::string_view text, std::vector<std::string_view>& out) {
   std::size_t position = 0;
   while (position < text.size()) {
     while (position < text.size() && is_cmap_space(text[position])) ++position;
     const std::size_t start = position;
-    while (position < text.size() && !is_cmap_space(text[position])) ++position;
+    while (position < text.size() && !is_cmap_space(text[position])) {
+      if (position > start && starts_token(text[position])) break;
+      if (ends_token(text[position++])) break;
+    }
     if (position > start) out.push_back(text.substr(start, position - start));
   }
 }
@@ -227,6 +235,7 @@ std::optional<ParsedCmap> parse_cmap(std::string_view program) {
     return std::nullopt;
   }
   std::ranges::stable_sort(cmap.code_spaces, {}, &CmapCodeSpace::bytes);
+  cmap.index();
   return cmap;
 }
 
@@ -234,7 +243,33 @@ ParsedCmap identity_parsed_cmap() {
   ParsedCmap cmap;
   cmap.code_spaces.push_back({2, 0x0000, 0xFFFF});
   cmap.ranges.push_back({2, 0x0000, 0xFFFF, 0});
+  cmap.index();
   return cmap;
+}
+
+void ParsedCmap::index() {
+  const auto key = [](std::size_t bytes, std::uint32_t value) {
+    return (std::uint64_t{bytes} << 32) | value;
+  };
+  code_space_index_ = {};
+  for (const auto& space : code_spaces)
+    code_space_index_.paint(key(space.bytes, space.start), key(space.bytes, space.end), true);
+  code_space_index_.freeze();
+  // Painted from the last entry back, so that the first entry holding a code is the one kept.
+  range_index_ = {};
+  for (std::size_t i = ranges.size(); i-- > 0;) {
+    const auto& range = ranges[i];
+    range_index_.paint(key(range.bytes, range.start), key(range.bytes, range.end),
+                       static_cast<std::uint32_t>(i));
+  }
+  range_index_.freeze();
+  notdef_range_index_ = {};
+  for (std::size_t i = notdef_ranges.size(); i-- > 0;) {
+    const auto& range = notdef_ranges[i];
+    notdef_range_index_.paint(key(range.bytes, range.start), key(range.bytes, range.end),
+                              static_cast<std::uint32_t>(i));
+  }
+  notdef_range_index_.freeze();
 }
 
 void ParsedCmap::inherit(ParsedCmap base) {
@@ -252,13 +287,14 @@ void ParsedCmap::inherit(ParsedCmap base) {
   ranges.insert(ranges.end(), base.ranges.begin(), base.ranges.end());
   notdef_chars.merge(base.notdef_chars);
   notdef_ranges.insert(notdef_ranges.end(), base.notdef_ranges.begin(), base.notdef_ranges.end());
+  index();
 }
 
 std::optional<std::size_t> ParsedCmap::code_length_at(std::string_view bytes) const {
-  for (const auto& space : code_spaces) {
-    if (space.bytes > bytes.size()) continue;
-    const std::uint32_t value = big_endian(bytes.substr(0, space.bytes));
-    if (space.start <= value && value <= space.end) return space.bytes;
+  // The code spaces are in ascending order of length: the shortest code that fits wins.
+  for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {
+    const std::uint64_t key = (std::uint64_t{length} << 32) | big_endian(bytes.substr(0, length));
+    if (code_space_index_.find(key) != nullptr) return length;
   }
   return std::nullopt;
 }
@@ -273,12 +309,11 @@ std::optional<std::vector<std::uint16_t>> ParsedCmap::decode(std::string_view by
     const CmapCode code{*length, big_endian(bytes.substr(0, *length))};
     std::optional<std::uint16_t> cid;
     if (const auto found = chars.find(code); found != chars.end()) cid = found->second;
+    const std::uint64_t key = (std::uint64_t{code.first} << 32) | code.second;
     if (!cid) {
-      for (const auto& range : ranges) {
-        if (range.bytes == code.first && range.start <= code.second && code.second <= range.end) {
-          cid = static_cast<std::uint16_t>(range.first_cid + (code.second - range.start));
-          break;
-        }
+      if (const auto* piece = range_index_.find(key)) {
+        const auto& range = ranges[piece->payload];
+        cid = static_cast<std::uint16_t>(range.first_cid + (code.second - range.start));
       }
     }
     if (!cid) {
@@ -286,12 +321,7 @@ std::optional<std::vector<std::uint16_t>> ParsedCmap::decode(std::string_view by
         cid = found->second;
     }
     if (!cid) {
-      for (const auto& range : notdef_ranges) {
-        if (range.bytes == code.first && range.start <= code.second && code.second <= range.end) {
-          cid = range.cid;
-          break;
-        }
-      }
+      if (const auto* piece = notdef_range_index_.find(key)) cid = notdef_ranges[piece->payload].cid;
     }
     if (!cid) return std::nullopt;
     cids.push_back(*cid);
@@ -362,29 +392,37 @@ std::optional<ParsedCmap> parse_cmap_with_predefined_bases(std::string_view prog
   return parse_cmap_with_bases(program, active, 0);
 }
 
-PdfResult<CmapDecoder> resolve_cmap_decoder(const platform::ReaderDocument& document,
-                                            const platform::PdfObject& encoding,
-                                            const SafetyLimits& limits) {
-  const auto resolved =
-      object_resolution::resolve_optional(document, encoding, limits.max_reference_depth);
+PdfResult<std::shared_ptr<const CmapDecoder>> resolve_cmap_decoder(
+    FontStreams& streams, const platform::PdfObject& encoding) {
+  using Result = PdfResult<std::shared_ptr<const CmapDecoder>>;
+  const auto shared = [](CmapDecoder decoder) {
+    return std::make_shared<const CmapDecoder>(std::move(decoder));
+  };
+  static const auto kIdentity = std::make_shared<const CmapDecoder>(CmapDecoder::identity());
+  static const auto kUnavailable = std::make_shared<const CmapDecoder>(CmapDecoder::unavailable());
+  const auto resolved = object_resolution::resolve_optional(streams.document, encoding,
+                                                            streams.limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == nullptr) return CmapDecoder::unavailable();
+  if (*resolved == nullptr) return kUnavailable;
   if (const std::string* name = (*resolved)->as_name()) {
-    if (*name == "Identity-H" || *name == "Identity-V") return CmapDecoder::identity();
-    if (const auto text = predefined_cmaps::get(*name)) {
+    if (*name == "Identity-H" || *name == "Identity-V") return kIdentity;
+    const auto text = predefined_cmaps::get(*name);
+    if (!text) return kUnavailable;
+    return streams.parsed<CmapDecoder>(text->data(), ParsedKind::CmapDecoder, [&]() -> Result {
       auto cmap = parse_cmap_with_predefined_bases(*text);
-      return cmap ? CmapDecoder::parsed(std::move(*cmap)) : CmapDecoder::unavailable();
-    }
-    return CmapDecoder::unavailable();
+      return cmap ? shared(CmapDecoder::parsed(std::move(*cmap))) : kUnavailable;
+    });
   }
   const auto* stream = (*resolved)->as_stream();
-  if (stream == nullptr) return CmapDecoder::unavailable();
-  const auto program = decode_font_stream(document, *stream, limits);
-  if (!program) return std::unexpected(program.error());
-  if (cmap_uses_identity_base(*program) && !cmap_has_explicit_mappings(*program))
-    return CmapDecoder::identity();
-  auto cmap = parse_cmap_with_predefined_bases(*program);
-  return cmap ? CmapDecoder::parsed(std::move(*cmap)) : CmapDecoder::unavailable();
+  if (stream == nullptr) return kUnavailable;
+  return streams.parsed<CmapDecoder>(stream, ParsedKind::CmapDecoder, [&]() -> Result {
+    const auto program = streams.bytes(*stream);
+    if (!program) return std::unexpected(program.error());
+    if (cmap_uses_identity_base(**program) && !cmap_has_explicit_mappings(**program))
+      return kIdentity;
+    auto cmap = parse_cmap_with_predefined_bases(**program);
+    return cmap ? shared(CmapDecoder::parsed(std::move(*cmap))) : kUnavailable;
+  });
 }
 
 std::optional<std::string_view> cmap_usecmap_name(std::string_view program) {

@@ -331,11 +331,11 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
     const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
     if (!file) return std::unexpected(file.error());
     if (!*file) continue;
-    const auto bytes = cached_font_stream(*(*file)->value, *(*file)->stream);
-    if (!bytes) return std::unexpected(bytes.error());
-    const auto program = RawTrueType::parse(**bytes);
+    const auto loaded = truetype_program(streams, *(*file)->stream);
+    if (!loaded) return std::unexpected(loaded.error());
+    const auto& program = (*loaded)->view;
     if (!program) continue;
-    const auto map = resolve_cid_to_gid_map(document, *map_entry, limits);
+    const auto map = resolve_cid_to_gid_map(streams, *map_entry);
     if (!map) return std::unexpected(map.error());
     const auto declared = parse_cid_widths(document, **descendant, limits);
     if (!declared) return std::unexpected(declared.error());
