@@ -126,6 +126,23 @@ PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const ReaderDocument
   return std::optional<StreamEntry>(StreamEntry{value, (*resolved)->as_stream()});
 }
 
+PdfResult<SimpleFontEncoding> cached_simple_font_encoding(FontStreams& streams,
+                                                          const PdfDictionary& font) {
+  const auto encoding = resolved_entry(streams.document, font, "Encoding", streams.limits);
+  if (!encoding) return std::unexpected(encoding.error());
+  const PdfDictionary* dictionary = *encoding != nullptr ? (*encoding)->as_dictionary() : nullptr;
+  if (dictionary == nullptr) return simple_font_encoding(streams.document, font, streams.limits);
+  const auto cached = streams.parsed<SimpleFontEncoding>(
+      dictionary, ParsedKind::SimpleEncoding,
+      [&]() -> PdfResult<std::shared_ptr<const SimpleFontEncoding>> {
+        auto read = simple_font_encoding(streams.document, font, streams.limits);
+        if (!read) return std::unexpected(read.error());
+        return std::make_shared<const SimpleFontEncoding>(std::move(*read));
+      });
+  if (!cached) return std::unexpected(cached.error());
+  return **cached;
+}
+
 bool is_subset_font_name(std::string_view name) {
   if (name.size() < 7 || name[6] != '+') return false;
   return std::ranges::all_of(name.substr(0, 6), [](char c) { return c >= 'A' && c <= 'Z'; });

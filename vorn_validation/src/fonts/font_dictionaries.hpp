@@ -11,6 +11,7 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
+#include "document/simple_font_encoding.hpp"
 #include "fonts/font_streams.hpp"
 #include "platform/reader.hpp"
 
@@ -54,6 +55,11 @@ struct StreamEntry {
 PdfResult<std::optional<StreamEntry>> resolved_stream_entry(
     const platform::ReaderDocument& document, const platform::PdfDictionary& dictionary,
     std::string_view key, const SafetyLimits& limits);
+
+// The font's simple-font encoding (document/simple_font_encoding.hpp), read once per /Encoding
+// dictionary: fonts that share one /Differences array walk it once. Error: `ReferenceDepth`.
+PdfResult<SimpleFontEncoding> cached_simple_font_encoding(FontStreams& streams,
+                                                          const platform::PdfDictionary& font);
 
 // Six capital letters A-Z and "+" begin the name.
 bool is_subset_font_name(std::string_view name);

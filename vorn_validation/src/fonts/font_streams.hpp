@@ -31,6 +31,7 @@ enum class ParsedKind : std::uint8_t {
   Type1Program,
   CffProgram,
   DifferencesNames,
+  SimpleEncoding,
 };
 
 // The stream decoded through its filters within `max_decoded_stream_size`, uncached and uncounted

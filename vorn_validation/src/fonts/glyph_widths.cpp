@@ -205,7 +205,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
     if (names.empty()) continue;
     const auto& program_widths = (*program)->charstring_widths();
     const auto& program_encoding = (*program)->encoding();
-    const auto encoding = simple_font_encoding(document, **font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
@@ -256,7 +256,7 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
     if (!procs) return std::unexpected(procs.error());
     if (*procs == nullptr || (*procs)->as_dictionary() == nullptr) continue;
     const PdfDictionary& procedures = *(*procs)->as_dictionary();
-    const auto encoding = simple_font_encoding(document, **font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
@@ -396,7 +396,7 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     if (!parsed) continue;
     const auto opened = platform::CffFont::open((*program)->bytes());
     if (!opened) continue;
-    const auto encoding = simple_font_encoding(document, **font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());

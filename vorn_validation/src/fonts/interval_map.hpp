@@ -2,7 +2,8 @@
 
 // Disjoint intervals of 64-bit keys, each carrying a payload, built by painting: a later paint
 // replaces what it covers of earlier ones, cutting them where it begins and ends. Lookups are a
-// binary search once the map is frozen. The mappings of CMaps and the cmap subtables of font
+// binary search once the map is frozen (`freeze`; before it, `find` sees only intervals painted
+// in ascending order). The mappings of CMaps and the cmap subtables of font
 // programs are kept this way, so that a lookup never scans every range and a range is held once,
 // however many codes it covers. Painting n intervals costs O(n log n) and leaves at most 2n + 1
 // pieces.
@@ -26,6 +27,16 @@ class IntervalMap {
 
   // Covers [first, last] (first <= last) with `payload`, replacing what was there.
   void paint(std::uint64_t first, std::uint64_t last, const Payload& payload) {
+    // Intervals painted in ascending order, each after the last (the usual order of a program's
+    // entries), are appended to the sorted array directly; the first one out of order moves the
+    // array into the tree.
+    if (building_.empty() && (pieces_.empty() || first > pieces_.back().last)) {
+      pieces_.push_back({first, last, payload});
+      return;
+    }
+    for (const auto& piece : pieces_) building_.emplace(piece.first, Span{piece.last, piece.payload});
+    pieces_.clear();
+    pieces_.shrink_to_fit();
     auto it = building_.upper_bound(first);
     if (it != building_.begin() && std::prev(it)->second.last >= first) --it;
     while (it != building_.end() && it->first <= last) {
@@ -43,6 +54,10 @@ class IntervalMap {
 
   // Turns the painted intervals into the sorted array that lookups search.
   void freeze() {
+    if (building_.empty()) {
+      pieces_.shrink_to_fit();
+      return;
+    }
     pieces_.clear();
     pieces_.reserve(building_.size());
     for (const auto& [first, span] : building_) pieces_.push_back({first, span.last, span.payload});
@@ -59,8 +74,10 @@ class IntervalMap {
   }
 
   const std::vector<Piece>& pieces() const { return pieces_; }
-  std::size_t painted_size() const { return building_.size(); }
-  bool empty() const { return pieces_.empty() && building_.empty(); }
+  // The bytes the map holds (a tree node taken as 64 bytes).
+  std::uint64_t held_bytes() const {
+    return pieces_.capacity() * sizeof(Piece) + building_.size() * std::uint64_t{64};
+  }
 
  private:
   struct Span {

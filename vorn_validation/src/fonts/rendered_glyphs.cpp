@@ -84,7 +84,7 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
             use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
     } else if (is_simple_subtype(use.subtype)) {
-      const auto encoding = simple_font_encoding(document, **font, limits);
+      const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
       if (selects_notdef(*encoding, use.shown_bytes)) {
         findings.notdef_glyphs.push_back(font_failure(
@@ -113,7 +113,7 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
         return contains_cid_zero((*decoder)->decode(run.shown_bytes));
       });
     } else if (is_simple_subtype(use.subtype)) {
-      const auto encoding = simple_font_encoding(document, **font, limits);
+      const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
       found = std::ranges::any_of(use.shown_text_actual_text, [&](const FontUse::ShownText& run) {
         return selects_notdef(*encoding, run.shown_bytes);

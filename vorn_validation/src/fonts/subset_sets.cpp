@@ -118,7 +118,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
       const auto program = cached_type1_program(*(*font_file)->value, *(*font_file)->stream);
       if (!program) return std::unexpected(program.error());
       const auto& names = (*program)->char_names();
-      const auto encoding = simple_font_encoding(document, **font, limits);
+      const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
       missing =
           names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
@@ -137,7 +137,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
           if (!program) return std::unexpected(program.error());
           const auto& parsed = (*program)->parsed();
           if (parsed) {
-            const auto encoding = simple_font_encoding(document, **font, limits);
+            const auto encoding = cached_simple_font_encoding(streams, **font);
             if (!encoding) return std::unexpected(encoding.error());
             missing = std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
               const auto name = encoding->glyph_name(code);

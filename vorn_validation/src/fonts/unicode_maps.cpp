@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "base/saturating.hpp"
@@ -206,7 +207,9 @@ bool valid_unicode_bytes(std::string_view bytes) {
 }
 
 bool is_symbol_glyph_name(std::string_view name) {
-  return std::ranges::find(kSymbolGlyphNames, name) != kSymbolGlyphNames.end();
+  static const std::unordered_set<std::string_view> kNames(kSymbolGlyphNames.begin(),
+                                                           kSymbolGlyphNames.end());
+  return kNames.contains(name);
 }
 
 namespace {
@@ -394,16 +397,18 @@ PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view progra
     i = cursor.position;
   }
   cmap.codes_.freeze();
+  cmap.values_.shrink_to_fit();
+  cmap.elements_.shrink_to_fit();
+  cmap.entries_.shrink_to_fit();
   if (cmap.codes_.pieces().empty() || !cmap.judge_values()) return std::optional<UnicodeCmap>();
   return std::optional<UnicodeCmap>(std::move(cmap));
 }
 
 std::uint64_t UnicodeCmap::held_bytes() const {
-  // A piece still being painted lives in a tree node of about 64 bytes.
-  constexpr std::uint64_t kPaintedPiece = 64;
-  return values_.size() + elements_.size() * sizeof(elements_[0]) +
-         entries_.size() * sizeof(Entry) + codes_.pieces().size() * sizeof(codes_.pieces()[0]) +
-         codes_.painted_size() * kPaintedPiece + groups_.size() * kPaintedPiece;
+  // A group lives in a tree node of about 64 bytes.
+  constexpr std::uint64_t kGroup = 64;
+  return values_.capacity() + elements_.capacity() * sizeof(elements_[0]) +
+         entries_.capacity() * sizeof(Entry) + codes_.held_bytes() + groups_.size() * kGroup;
 }
 
 std::string UnicodeCmap::value(const Entry& entry, std::uint32_t tail) const {
@@ -550,14 +555,15 @@ PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document,
   return true;
 }
 
-PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const PdfDictionary& font,
+PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDictionary& font,
                                           std::string_view subtype, std::string_view shown_bytes,
-                                          const Type1ProgramEncoding* program_encoding,
-                                          const SafetyLimits& limits) {
+                                          const Type1ProgramEncoding* program_encoding) {
+  const auto& document = streams.document;
+  const auto& limits = streams.limits;
   if (subtype.empty()) return false;
   const bool type1 = subtype == "Type1" || subtype == "MMType1";
   if (type1 || subtype == "Type3" || subtype == "TrueType") {
-    const auto encoding = simple_font_encoding(document, font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, font);
     if (!encoding) return std::unexpected(encoding.error());
     using font_encodings::PredefinedEncoding;
     if (encoding->base && encoding->differences.empty() &&
@@ -656,8 +662,8 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
         }
       }
     }
-    const auto exempt = unicode_mapping_exception(document, *font, subtype, use.shown_bytes,
-                                                  program ? &program->encoding() : nullptr, limits);
+    const auto exempt = unicode_mapping_exception(streams, *font, subtype, use.shown_bytes,
+                                                  program ? &program->encoding() : nullptr);
     if (!exempt) return std::unexpected(exempt.error());
     if (*exempt) continue;
 

@@ -17,6 +17,7 @@
 #include "base/object_id.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
+#include "fonts/font_streams.hpp"
 #include "fonts/interval_map.hpp"
 #include "fonts/type1_program.hpp"
 #include "platform/reader.hpp"
@@ -94,11 +95,10 @@ bool is_symbol_glyph_name(std::string_view name);
 // The font needs no ToUnicode CMap: a simple font on an unchanged MacRoman, MacExpert or WinAnsi
 // encoding, a Type 1 font whose glyphs are all standard Latin or all Symbol glyphs, or a Type 0
 // font on one of the Adobe GB1, CNS1, Japan1 or Korea1 collections.
-PdfResult<bool> unicode_mapping_exception(const platform::ReaderDocument& document,
+PdfResult<bool> unicode_mapping_exception(FontStreams& streams,
                                           const platform::PdfDictionary& font,
                                           std::string_view subtype, std::string_view shown_bytes,
-                                          const Type1ProgramEncoding* program_encoding,
-                                          const SafetyLimits& limits);
+                                          const Type1ProgramEncoding* program_encoding);
 
 // The font's /Encoding is the dictionary form that the text encoding reader builds: a dictionary
 // whose /BaseEncoding, when present, is a name and whose /Differences, when present, is an array
