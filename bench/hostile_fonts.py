@@ -212,10 +212,10 @@ def embedded_cmap_ranges(scale: int) -> bytes:
 
 
 def cmap_text_runs(scale: int) -> bytes:
-    """An embedded /Encoding CMap of 20,000 ranges and a ToUnicode map into the Private Use Area,
-    shown in 50 text runs per scale step (the Private Use Area pass reads every run)."""
+    """An embedded /Encoding CMap of 20,000 ranges and a ToUnicode map outside the Private Use
+    Area, shown in 50 text runs per scale step (the Private Use Area pass reads every run)."""
     program = cmap_program(cidranges(20_000), b"1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n")
-    to_unicode = cmap_program(b"1 beginbfrange <00000000> <0000FFFF> <E000> endbfrange\n",
+    to_unicode = cmap_program(b"1 beginbfrange <00000000> <0000FFFF> <4E00> endbfrange\n",
                               b"1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n")
     pdf = Pdf()
     cmap = pdf.add(stream(b"/Type /CMap /CMapName /Hostile", program))
@@ -306,7 +306,7 @@ SHAPES: list[tuple[str, str, Callable[[int], bytes], int]] = [
     ("shared-fontfile2", "one 33 MB FontFile2 shared by 50 fonts", shared_font_file, 16),
     ("differences", "/Differences of 900,000 names shared by 10 fonts", differences, 16),
     ("cmap-cidranges", "embedded CMap of 200,000 cidranges, 20,000 codes shown", embedded_cmap_ranges, 16),
-    ("cmap-text-runs", "embedded CMap and PUA ToUnicode over 800 runs", cmap_text_runs, 16),
+    ("cmap-text-runs", "embedded CMap of 20,000 ranges read by 800 text runs", cmap_text_runs, 16),
     ("tounicode-long-destination", "bfrange of 65,536 codes to a 16 KB destination", tounicode_long_destination, 16),
     ("tounicode-40-maps", "40 ToUnicode maps of 983,040 mappings", tounicode_many_maps, 16),
     ("tounicode-ordinary-cjk", "40 fonts x 30,000 bfchar mappings (must pass)", ordinary_cjk_maps, 16),
