@@ -267,10 +267,10 @@ def ordinary_cjk_maps(scale: int) -> bytes:
 
 
 def unused_cmap_streams(scale: int) -> bytes:
-    """Unused streams with /CMapName, each inflating to 33 MB: 6 per scale step (96 at 16)."""
+    """Unused streams with /CMapName, each inflating to 33 MB: one per scale step."""
     pdf = Pdf()
     data = zlib.compress(b" " * 33_000_000, 9)
-    for _ in range(6 * scale):
+    for _ in range(scale):
         pdf.add(b"<< /Type /CMap /CMapName /Unused /Length %d /Filter /FlateDecode >>\nstream\n" % len(data)
                 + data + b"\nendstream")
     return pdf.write(b"")
@@ -300,6 +300,16 @@ def predefined_cmap_fonts(scale: int) -> bytes:
     return pdf.write(content)
 
 
+def cmap_tokens_stream(scale: int) -> bytes:
+    """An embedded CMap of one-byte tokens, 2 MB per scale step (32 MB at 16): a reader that held
+    the tokens of a program as a list would hold 16 bytes per two bytes of it."""
+    program = cmap_program(b"1 begincidrange <0000> <ffff> 0 endcidrange\n" + b"1 " * (1_000_000 * scale))
+    pdf = Pdf()
+    cmap = pdf.add(stream(b"/Type /CMap /CMapName /Hostile", program))
+    name = pdf.font(type0_font(pdf, b"%d 0 R" % cmap))
+    return pdf.write(show(name, b"\x00\x41"))
+
+
 # (name, description, generator, scale of the issue's full shape)
 SHAPES: list[tuple[str, str, Callable[[int], bytes], int]] = [
     ("truetype-cmap-records", "65,535 cmap records on one 32,767-segment subtable", truetype_cmap_records, 16),
@@ -310,7 +320,8 @@ SHAPES: list[tuple[str, str, Callable[[int], bytes], int]] = [
     ("tounicode-long-destination", "bfrange of 65,536 codes to a 16 KB destination", tounicode_long_destination, 16),
     ("tounicode-40-maps", "40 ToUnicode maps of 983,040 mappings", tounicode_many_maps, 16),
     ("tounicode-ordinary-cjk", "40 fonts x 30,000 bfchar mappings (must pass)", ordinary_cjk_maps, 16),
-    ("unused-cmapname-streams", "96 unused /CMapName streams of 33 MB each", unused_cmap_streams, 16),
+    ("unused-cmapname-streams", "100 unused /CMapName streams of 33 MB each", unused_cmap_streams, 100),
     ("cmap-codespaces", "embedded CMap of 200,000 codespace ranges", codespace_ranges, 16),
     ("predefined-cmap-fonts", "64 Type 0 fonts on UniJIS-UCS2-H", predefined_cmap_fonts, 16),
+    ("cmap-one-byte-tokens", "embedded CMap of 32 MB of one-byte tokens", cmap_tokens_stream, 16),
 ]

@@ -625,14 +625,15 @@ def section_hostile_fonts(context: Context) -> None:
         if run.seconds > 2.0 or run.max_rss_bytes > 8 * size + 256 * MIB or run.returncode != 0:
             context.failures.append(f"{name} ({description}): {run.seconds:.2f} s, "
                                     f"{run.max_rss_bytes / MIB:.0f} MiB under the default limits")
-    print("\n### Growth under the unlimited limits (exponents of time and peak memory over input size)")
+    print("\n### Growth under the unlimited limits (exponents of time and peak memory over the generator's size)")
     for name, description, _, _ in SHAPES:
         points = [measure(name, scale, "unlimited") for scale in (1, 4, 16)]
-        (size_1, run_1), _, (size_16, run_16) = points
+        (_, run_1), _, (_, run_16) = points
         if "error=" in run_16.stdout:
             print(f"{name:<28} ends in an error at 16x", flush=True)
             continue
-        ratio = math.log(size_16 / size_1)
+        # The generator's size, not the file's: compressed streams hardly grow the file.
+        ratio = math.log(16)
         # Time below 50 ms is mostly start-up; it is fitted from there.
         time_exponent = math.log(max(run_16.seconds, 0.05) / max(run_1.seconds, 0.05)) / ratio
         memory_exponent = math.log(run_16.max_rss_bytes / run_1.max_rss_bytes) / ratio

@@ -25,32 +25,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// A token ends before these characters (a hex string, an array, a string or a name begins)...
-bool starts_token(char c) { return c == '<' || c == '[' || c == '(' || c == '/' || c == ']'; }
-// ... and after these (a hex string or an array bracket ends).
-bool ends_token(char c) { return c == '>' || c == '[' || c == ']'; }
-
-// Pieces of `text` between white space and delimiters, empty pieces dropped.
-void split_at_space(std::string_view text, std::vector<std::string_view>& out) {
-  std::size_t position = 0;
-  while (position < text.size()) {
-    while (position < text.size() && is_cmap_space(text[position])) ++position;
-    const std::size_t start = position;
-    while (position < text.size() && !is_cmap_space(text[position])) {
-      if (position > start && starts_token(text[position])) break;
-      if (ends_token(text[position++])) break;
-    }
-    if (position > start) out.push_back(text.substr(start, position - start));
-  }
-}
-
-// The program split at white space only: lines and comments are not treated specially.
-std::vector<std::string_view> raw_tokens(std::string_view program) {
-  std::vector<std::string_view> tokens;
-  split_at_space(program, tokens);
-  return tokens;
-}
-
 // A token made of ASCII digits alone, read as a machine-size number.
 std::optional<std::size_t> parse_count(std::string_view token) {
   if (token.empty()) return std::nullopt;
@@ -62,13 +36,6 @@ std::optional<std::size_t> parse_count(std::string_view token) {
     value = value * 10 + digit;
   }
   return value;
-}
-
-// Entries of `width` tokens from `position`: the declared count, capped by the tokens left.
-std::size_t bounded_cmap_entry_count(std::size_t declared, std::size_t position, std::size_t width,
-                                     std::size_t token_count) {
-  if (position >= token_count) return 0;
-  return std::min(declared, (token_count - position) / width);
 }
 
 enum class Block : std::uint8_t { CodeSpace, CidChar, CidRange, NotDefChar, NotDefRange };
@@ -86,23 +53,34 @@ std::size_t width_of(Block block) {
   return block == Block::CidRange || block == Block::NotDefRange ? 3 : 2;
 }
 
-// Walks the blocks of `tokens` (count, keyword, entries) and hands each entry to `entry`
-// (block, its tokens); `accept` says which blocks are read.
+// Walks the blocks of a program (count, keyword, entries) and hands each entry to `entry`
+// (block, its tokens); `accept` says which blocks are read. The tokens are read as they come, so
+// that a program is never held as a list of tokens; an entry cut short by the end of the program
+// is not read.
 template <typename Accept, typename Entry>
-void for_each_entry(const std::vector<std::string_view>& tokens, Accept&& accept, Entry&& entry) {
-  std::size_t i = 0;
-  while (i + 1 < tokens.size()) {
-    const auto count = parse_count(tokens[i]);
-    const auto block = block_of(tokens[i + 1]);
+void for_each_entry(CmapTokenizer tokens, Accept&& accept, Entry&& entry) {
+  auto current = tokens.next();
+  auto following = tokens.next();
+  while (current && following) {
+    const auto count = parse_count(*current);
+    const auto block = block_of(*following);
     if (!count || !block || !accept(*block)) {
-      ++i;
+      current = following;
+      following = tokens.next();
       continue;
     }
     const std::size_t width = width_of(*block);
-    const std::size_t first = i + 2;
-    const std::size_t entries = bounded_cmap_entry_count(*count, first, width, tokens.size());
-    for (std::size_t n = 0; n < entries; ++n) entry(*block, &tokens[first + n * width]);
-    i = first + width * entries;
+    std::array<std::string_view, 3> fields;
+    for (std::size_t n = 0; n < *count; ++n) {
+      for (std::size_t k = 0; k < width; ++k) {
+        const auto token = tokens.next();
+        if (!token) return;
+        fields[k] = *token;
+      }
+      entry(*block, fields.data());
+    }
+    current = tokens.next();
+    following = tokens.next();
   }
 }
 
@@ -120,18 +98,40 @@ std::uint32_t big_endian(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// A token ends before these characters (a hex string, an array, a string or a name begins)...
+bool starts_token(char c) { return c == '<' || c == '[' || c == '(' || c == '/' || c == ']'; }
+// ... and after these (a hex string or an array bracket ends).
+bool ends_token(char c) { return c == '>' || c == '[' || c == ']'; }
+
+}  // namespace
+
+std::optional<std::string_view> CmapTokenizer::next() {
+  for (;;) {
+    while (position_ < program_.size() && is_cmap_space(program_[position_])) ++position_;
+    if (position_ >= program_.size()) return std::nullopt;
+    if (!comments_ || program_[position_] != '%') break;
+    while (position_ < program_.size() && program_[position_] != '\r' &&
+           program_[position_] != '\n') {
+      ++position_;
+    }
+  }
+  const std::size_t start = position_;
+  while (position_ < program_.size()) {
+    const char c = program_[position_];
+    if (is_cmap_space(c) || (comments_ && c == '%')) break;
+    if (position_ > start && starts_token(c)) break;
+    ++position_;
+    if (ends_token(c)) break;
+  }
+  return program_.substr(start, position_ - start);
+}
+
 std::vector<std::string_view> cmap_tokens(std::string_view program) {
   std::vector<std::string_view> tokens;
-  std::size_t position = 0;
-  while (position < program.size()) {
-    std::size_t end = position;
-    while (end < program.size() && program[end] != '\r' && program[end] != '\n') ++end;
-    std::string_view line = program.substr(position, end - position);
-    if (const auto comment = line.find('%'); comment != std::string_view::npos)
-      line = line.substr(0, comment);
-    split_at_space(line, tokens);
-    position = end + 1;
-  }
+  CmapTokenizer tokenizer(program);
+  while (const auto token = tokenizer.next()) tokens.push_back(*token);
   return tokens;
 }
 
@@ -182,10 +182,9 @@ std::optional<std::string> parse_cmap_bytes(std::string_view token) {
 }
 
 std::optional<ParsedCmap> parse_cmap(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
   ParsedCmap cmap;
   for_each_entry(
-      tokens, [](Block) { return true; },
+      CmapTokenizer(program), [](Block) { return true; },
       [&](Block block, const std::string_view* entry) {
         switch (block) {
           case Block::CodeSpace: {
@@ -425,28 +424,48 @@ PdfResult<std::shared_ptr<const CmapDecoder>> resolve_cmap_decoder(
   });
 }
 
-std::optional<std::string_view> cmap_usecmap_name(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i + 1] == "usecmap" && tokens[i].starts_with('/')) return tokens[i].substr(1);
+namespace {
+
+// Hands each pair of neighbouring tokens to `visit` until it answers true.
+template <typename Visit>
+void for_each_pair(CmapTokenizer tokens, Visit&& visit) {
+  auto previous = tokens.next();
+  if (!previous) return;
+  while (const auto token = tokens.next()) {
+    if (visit(*previous, *token)) return;
+    previous = token;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> cmap_usecmap_name(std::string_view program) {
+  std::optional<std::string_view> name;
+  for_each_pair(CmapTokenizer(program), [&](std::string_view first, std::string_view second) {
+    if (second == "usecmap" && first.starts_with('/')) name = first.substr(1);
+    return name.has_value();
+  });
+  return name;
 }
 
 bool cmap_uses_identity_base(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i + 1] == "usecmap" && (tokens[i] == "/Identity-H" || tokens[i] == "/Identity-V"))
-      return true;
-  }
-  return false;
+  bool found = false;
+  for_each_pair(CmapTokenizer(program), [&](std::string_view first, std::string_view second) {
+    found = second == "usecmap" && (first == "/Identity-H" || first == "/Identity-V");
+    return found;
+  });
+  return found;
 }
 
 bool cmap_has_explicit_mappings(std::string_view program) {
-  return std::ranges::any_of(cmap_tokens(program), [](std::string_view token) {
-    return token == "begincidchar" || token == "begincidrange" || token == "beginnotdefchar" ||
-           token == "beginnotdefrange";
-  });
+  CmapTokenizer tokens(program);
+  while (const auto token = tokens.next()) {
+    if (token == "begincidchar" || token == "begincidrange" || token == "beginnotdefchar" ||
+        token == "beginnotdefrange") {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
@@ -455,7 +474,7 @@ std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
     if (cid && (!largest || *cid > *largest)) largest = cid;
   };
   for_each_entry(
-      raw_tokens(program), [](Block block) { return block != Block::CodeSpace; },
+      CmapTokenizer(program, false), [](Block block) { return block != Block::CodeSpace; },
       [&](Block block, const std::string_view* entry) {
         switch (block) {
           case Block::CidChar:
@@ -475,10 +494,13 @@ std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
 }
 
 std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
-  const auto tokens = raw_tokens(program);
-  const auto found = std::ranges::find(tokens, std::string_view("/WMode"));
-  if (found == tokens.end() || found + 1 == tokens.end()) return std::nullopt;
-  std::string_view text = *(found + 1);
+  CmapTokenizer tokens(program, false);
+  auto token = tokens.next();
+  while (token && *token != "/WMode") token = tokens.next();
+  if (!token) return std::nullopt;
+  const auto value_token = tokens.next();
+  if (!value_token) return std::nullopt;
+  std::string_view text = *value_token;
   bool negative = false;
   if (text.starts_with('+') || text.starts_with('-')) {
     negative = text.front() == '-';
@@ -501,7 +523,6 @@ std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
 }
 
 std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
   std::optional<std::string> registry;
   std::optional<std::string> ordering;
   std::optional<std::uint32_t> supplement;
@@ -509,11 +530,12 @@ std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {
     if (token.size() < 2 || token.front() != '(' || token.back() != ')') return std::nullopt;
     return std::string(token.substr(1, token.size() - 2));
   };
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (!supplement && tokens[i] == "/Supplement") supplement = parse_cmap_integer(tokens[i + 1]);
-    if (!registry && tokens[i] == "/Registry") registry = parenthesized(tokens[i + 1]);
-    if (!ordering && tokens[i] == "/Ordering") ordering = parenthesized(tokens[i + 1]);
-  }
+  for_each_pair(CmapTokenizer(program), [&](std::string_view first, std::string_view second) {
+    if (!supplement && first == "/Supplement") supplement = parse_cmap_integer(second);
+    if (!registry && first == "/Registry") registry = parenthesized(second);
+    if (!ordering && first == "/Ordering") ordering = parenthesized(second);
+    return false;
+  });
   if (!registry || !ordering || !supplement) return std::nullopt;
   return CidSystemInfo{std::move(*registry), std::move(*ordering), std::int64_t{*supplement}};
 }

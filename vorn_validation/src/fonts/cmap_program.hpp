@@ -135,8 +135,22 @@ std::optional<ParsedCmap> parse_cmap(std::string_view program);
 // Identity-H/V: two-byte codes, CID = code.
 ParsedCmap identity_parsed_cmap();
 
-// The tokens of a program: lines without their "%" comments, split at white space and at the
-// delimiters: a token ends before "<", "[", "(", "/" and "]", and after ">", "[" and "]".
+// The tokens of a program one by one: lines without their "%" comments (unless `comments` is
+// false: then "%" is an ordinary character), split at white space and at the delimiters: a token
+// ends before "<", "[", "(", "/" and "]", and after ">", "[" and "]". Tokens are slices of the
+// program.
+class CmapTokenizer {
+ public:
+  explicit CmapTokenizer(std::string_view program, bool comments = true)
+      : program_(program), comments_(comments) {}
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view program_;
+  std::size_t position_ = 0;
+  bool comments_ = true;
+};
+// All the tokens of a program (CmapTokenizer with comments).
 std::vector<std::string_view> cmap_tokens(std::string_view program);
 // "<hh..>" with 2, 4, 6 or 8 hex digits: (length in bytes, value).
 std::optional<CmapCode> parse_cmap_code(std::string_view token);

@@ -285,30 +285,33 @@ struct CountingValues {
   }
 };
 
-// Token readers over the sequence of a ToUnicode program.
+// The tokens of a ToUnicode program, read as they come, with one token of lookahead.
 struct TokenCursor {
-  const std::vector<std::string_view>& tokens;
-  std::size_t position = 0;
+  CmapTokenizer tokens;
+  std::optional<std::string_view> ahead = tokens.next();
 
+  std::optional<std::string_view> next() {
+    auto token = ahead;
+    if (ahead) ahead = tokens.next();
+    return token;
+  }
   std::optional<std::string> bytes() {
-    if (position >= tokens.size()) return std::nullopt;
-    return parse_cmap_bytes(tokens[position++]);
+    const auto token = next();
+    return token ? parse_cmap_bytes(*token) : std::nullopt;
   }
   // "[" strings "]": the strings; none when one does not read or the array does not end.
   std::optional<std::vector<std::string>> array() {
     std::vector<std::string> strings;
-    for (++position; position < tokens.size(); ++position) {
-      if (tokens[position] == "]") {
-        ++position;
-        return strings;
-      }
-      auto string = parse_cmap_bytes(tokens[position]);
+    next();
+    while (const auto token = next()) {
+      if (*token == "]") return strings;
+      auto string = parse_cmap_bytes(*token);
       if (!string) return std::nullopt;
       strings.push_back(std::move(*string));
     }
     return std::nullopt;
   }
-  bool at_array() const { return position < tokens.size() && tokens[position] == "["; }
+  bool at_array() const { return ahead == "["; }
 };
 
 }  // namespace
@@ -317,7 +320,6 @@ PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view progra
                                                          const SafetyLimits& limits,
                                                          std::uint64_t held_before) {
   using Result = PdfResult<std::optional<UnicodeCmap>>;
-  const auto tokens = cmap_tokens(program);
   UnicodeCmap cmap;
   std::uint64_t total = 0;
   const std::uint64_t mapping_limit = limits.max_unicode_cmap_mappings;
@@ -341,16 +343,16 @@ PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view progra
     cmap.values_.append(value);
     return static_cast<std::uint32_t>(cmap.values_.size() - value.size());
   };
-  TokenCursor cursor{tokens};
-  std::size_t i = 0;
-  while (i + 1 < tokens.size()) {
-    const auto count = parse_cmap_integer(tokens[i]);
-    const bool bfchar = tokens[i + 1] == "beginbfchar";
-    if (!count || (!bfchar && tokens[i + 1] != "beginbfrange")) {
-      ++i;
+  TokenCursor cursor{CmapTokenizer(program)};
+  auto current = cursor.next();
+  while (current && cursor.ahead) {
+    const auto count = parse_cmap_integer(*current);
+    const bool bfchar = *cursor.ahead == "beginbfchar";
+    if (!count || (!bfchar && *cursor.ahead != "beginbfrange")) {
+      current = cursor.next();
       continue;
     }
-    cursor.position = i + 2;
+    cursor.next();
     for (std::uint32_t n = 0; n < *count; ++n) {
       const auto low = cursor.bytes();
       const auto high = bfchar ? low : cursor.bytes();
@@ -394,7 +396,7 @@ PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view progra
       if (held > held_limit)
         return Result(std::unexpect, PdfError::unicode_cmap_held_limit(held, held_limit));
     }
-    i = cursor.position;
+    current = cursor.next();
   }
   cmap.codes_.freeze();
   cmap.values_.shrink_to_fit();
