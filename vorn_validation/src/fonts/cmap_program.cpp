@@ -255,20 +255,15 @@ void ParsedCmap::index() {
     code_space_index_.paint(key(space.bytes, space.start), key(space.bytes, space.end), true);
   code_space_index_.freeze();
   // Painted from the last entry back, so that the first entry holding a code is the one kept.
-  range_index_ = {};
-  for (std::size_t i = ranges.size(); i-- > 0;) {
-    const auto& range = ranges[i];
-    range_index_.paint(key(range.bytes, range.start), key(range.bytes, range.end),
-                       static_cast<std::uint32_t>(i));
-  }
-  range_index_.freeze();
-  notdef_range_index_ = {};
-  for (std::size_t i = notdef_ranges.size(); i-- > 0;) {
-    const auto& range = notdef_ranges[i];
-    notdef_range_index_.paint(key(range.bytes, range.start), key(range.bytes, range.end),
-                              static_cast<std::uint32_t>(i));
-  }
-  notdef_range_index_.freeze();
+  const auto first_wins = [&](IntervalMap<std::uint32_t>& index, const auto& list) {
+    index = {};
+    for (std::size_t i = list.size(); i-- > 0;)
+      index.paint(key(list[i].bytes, list[i].start), key(list[i].bytes, list[i].end),
+                  static_cast<std::uint32_t>(i));
+    index.freeze();
+  };
+  first_wins(range_index_, ranges);
+  first_wins(notdef_range_index_, notdef_ranges);
 }
 
 void ParsedCmap::inherit(ParsedCmap base) {
