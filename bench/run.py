@@ -36,6 +36,7 @@ class Run:
     max_rss_bytes: int
     returncode: int
     stdout: str
+    cpu_seconds: float = 0.0  # user and system time of the command and its children
 
 
 @dataclass
@@ -91,7 +92,8 @@ def run_child(command: list[str], wrapped: bool = True) -> Run:
     for item in report.split():
         if item.startswith("max_rss_kib="):
             max_rss = int(item.split("=", 1)[1]) * 1024
-    return Run(seconds, wall, max_rss, os.waitstatus_to_exitcode(status), stdout.strip())
+    return Run(seconds, wall, max_rss, os.waitstatus_to_exitcode(status), stdout.strip(),
+               usage.ru_utime + usage.ru_stime)
 
 
 def time_peak_kib(command: list[str]) -> int | None:
@@ -583,7 +585,8 @@ def section_hostile(context: Context) -> None:
 def section_hostile_fonts(context: Context) -> None:
     """Whole validations of the hostile font shapes (bench/hostile_fonts.py) beside `qpdf --check`.
     Under the default limits each full shape must end, with a report or a documented error, in
-    under 2 s and within 8 x input + 256 MiB. Under the unlimited limits each generator also runs
+    under 2 s of processor time (user and system; the wall time is printed too, and on a shared
+    machine it is mostly waiting) and within 8 x input + 256 MiB. Under the unlimited limits each generator also runs
     at three sizes (1, 4, 16), and the exponent of time and memory against the input size is
     printed (at most 1.1, or the run ends in an error naming a bound)."""
     import math
@@ -596,8 +599,8 @@ def section_hostile_fonts(context: Context) -> None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile font shapes: whole validation (profile 2u) and qpdf --check")
-    print(f"{'shape':<28} {'scale':>5} {'KB':>8} {'limits':>9} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9}"
-          f" {'qpdf s':>7} {'qpdf MiB':>8}  result")
+    print(f"{'shape':<28} {'scale':>5} {'KB':>8} {'limits':>9} {'s':>7} {'cpu s':>6} {'RSS MiB':>8}"
+          f" {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}  result")
     directory = Path("/tmp/vorn-hostile-fonts")
     directory.mkdir(exist_ok=True)
 
@@ -611,6 +614,7 @@ def section_hostile_fonts(context: Context) -> None:
         run = run_child(command)
         size = path.stat().st_size
         line = f"{name[:28]:<28} {scale:>5} {size / 1e3:>8.1f} {limits:>9} {run.seconds:>7.2f}"
+        line += f" {run.cpu_seconds:>6.2f}"
         line += f" {run.max_rss_bytes / MIB:>8.1f} {(8 * size + 256 * MIB) / MIB:>9.0f}"
         if qpdf:
             check = run_child([qpdf, "--check", str(path)])
@@ -622,8 +626,8 @@ def section_hostile_fonts(context: Context) -> None:
     generators = {name: generator for name, _, generator, _ in SHAPES}
     for name, description, _, full in SHAPES:
         size, run = measure(name, full, "default")
-        if run.seconds > 2.0 or run.max_rss_bytes > 8 * size + 256 * MIB or run.returncode != 0:
-            context.failures.append(f"{name} ({description}): {run.seconds:.2f} s, "
+        if run.cpu_seconds > 2.0 or run.max_rss_bytes > 8 * size + 256 * MIB or run.returncode != 0:
+            context.failures.append(f"{name} ({description}): {run.cpu_seconds:.2f} s of processor time, "
                                     f"{run.max_rss_bytes / MIB:.0f} MiB under the default limits")
     print("\n### Growth under the unlimited limits (exponents of time and peak memory over the generator's size)")
     for name, description, _, _ in SHAPES:
@@ -634,8 +638,8 @@ def section_hostile_fonts(context: Context) -> None:
             continue
         # The generator's size, not the file's: compressed streams hardly grow the file.
         ratio = math.log(16)
-        # Time below 50 ms is mostly start-up; it is fitted from there.
-        time_exponent = math.log(max(run_16.seconds, 0.05) / max(run_1.seconds, 0.05)) / ratio
+        # Processor time below 50 ms is mostly start-up; it is fitted from there.
+        time_exponent = math.log(max(run_16.cpu_seconds, 0.05) / max(run_1.cpu_seconds, 0.05)) / ratio
         memory_exponent = math.log(run_16.max_rss_bytes / run_1.max_rss_bytes) / ratio
         print(f"{name:<28} time exponent {time_exponent:.2f}, memory exponent {memory_exponent:.2f}", flush=True)
         if time_exponent > 1.1 or memory_exponent > 1.1:

@@ -15,9 +15,6 @@ namespace {
 // The deepest base followed below the top program.
 constexpr std::size_t kMaxBaseDepth = 16;
 
-// White space of CMap programs: space, tab, line feed, form feed, carriage return (not NUL).
-bool is_cmap_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -62,9 +59,9 @@ void for_each_entry(CmapTokenizer tokens, Accept&& accept, Entry&& entry) {
   auto current = tokens.next();
   auto following = tokens.next();
   while (current && following) {
-    const auto count = parse_count(*current);
     const auto block = block_of(*following);
-    if (!count || !block || !accept(*block)) {
+    const auto count = block && accept(*block) ? parse_count(*current) : std::nullopt;
+    if (!count) {
       current = following;
       following = tokens.next();
       continue;
@@ -100,16 +97,31 @@ std::uint32_t big_endian(std::string_view bytes) {
 
 namespace {
 
-// A token ends before these characters (a hex string, an array, a string or a name begins)...
-bool starts_token(char c) { return c == '<' || c == '[' || c == '(' || c == '/' || c == ']'; }
-// ... and after these (a hex string or an array bracket ends).
-bool ends_token(char c) { return c == '>' || c == '[' || c == ']'; }
+// The classes of a byte for the tokenizer, as bits. White space of CMap programs: space, tab,
+// line feed, form feed, carriage return (not NUL).
+enum : std::uint8_t {
+  kSpace = 1,        // white space
+  kStartsToken = 2,  // a token ends before it (a hex string, array, string or name begins)
+  kEndsToken = 4,    // a token ends after it (a hex string or an array bracket ends)
+  kComment = 8,      // "%"
+};
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : {' ', '\t', '\n', '\f', '\r'}) classes[static_cast<std::uint8_t>(c)] = kSpace;
+  for (const char c : {'<', '[', '(', '/', ']'}) classes[static_cast<std::uint8_t>(c)] |= kStartsToken;
+  for (const char c : {'>', '[', ']'}) classes[static_cast<std::uint8_t>(c)] |= kEndsToken;
+  classes[static_cast<std::uint8_t>('%')] = kComment;
+  return classes;
+}();
+std::uint8_t byte_class(char c) { return kByteClasses[static_cast<std::uint8_t>(c)]; }
 
 }  // namespace
 
 std::optional<std::string_view> CmapTokenizer::next() {
+  const std::uint8_t ends = comments_ ? kSpace | kComment : kSpace;
   for (;;) {
-    while (position_ < program_.size() && is_cmap_space(program_[position_])) ++position_;
+    while (position_ < program_.size() && (byte_class(program_[position_]) & kSpace) != 0)
+      ++position_;
     if (position_ >= program_.size()) return std::nullopt;
     if (!comments_ || program_[position_] != '%') break;
     while (position_ < program_.size() && program_[position_] != '\r' &&
@@ -119,11 +131,10 @@ std::optional<std::string_view> CmapTokenizer::next() {
   }
   const std::size_t start = position_;
   while (position_ < program_.size()) {
-    const char c = program_[position_];
-    if (is_cmap_space(c) || (comments_ && c == '%')) break;
-    if (position_ > start && starts_token(c)) break;
+    const std::uint8_t kind = byte_class(program_[position_]);
+    if ((kind & ends) != 0 || (position_ > start && (kind & kStartsToken) != 0)) break;
     ++position_;
-    if (ends_token(c)) break;
+    if ((kind & kEndsToken) != 0) break;
   }
   return program_.substr(start, position_ - start);
 }
@@ -412,7 +423,8 @@ PdfResult<std::shared_ptr<const CmapDecoder>> resolve_cmap_decoder(
   return streams.parsed<CmapDecoder>(stream, ParsedKind::CmapDecoder, [&]() -> Result {
     const auto program = streams.bytes(*stream);
     if (!program) return std::unexpected(program.error());
-    if (cmap_uses_identity_base(**program) && !cmap_has_explicit_mappings(**program))
+    // Explicit mappings usually come first: the scan for an Identity base is then not needed.
+    if (!cmap_has_explicit_mappings(**program) && cmap_uses_identity_base(**program))
       return kIdentity;
     auto cmap = parse_cmap_with_predefined_bases(**program);
     return cmap ? shared(CmapDecoder::parsed(std::move(*cmap))) : kUnavailable;

@@ -25,6 +25,19 @@ PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
   return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
 }
 
+// The largest CID of an embedded CMap stream, read once for the font checks and the scan.
+PdfResult<std::optional<std::uint32_t>> stream_maximal_cid(FontStreams& streams,
+                                                           const platform::PdfStream& stream,
+                                                           std::string_view program) {
+  const auto largest = streams.parsed<std::optional<std::uint32_t>>(
+      &stream, ParsedKind::CmapMaximalCid,
+      [&]() -> PdfResult<std::shared_ptr<const std::optional<std::uint32_t>>> {
+        return std::make_shared<const std::optional<std::uint32_t>>(cmap_maximal_cid(program));
+      });
+  if (!largest) return std::unexpected(largest.error());
+  return **largest;
+}
+
 bool is_identity_cmap_name(std::string_view name) {
   return name == "Identity-H" || name == "Identity-V";
 }
@@ -121,9 +134,12 @@ PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(FontStreams& 
   for (const auto& entry : streams.document.objects()) {
     const auto* stream = entry.object.as_stream();
     if (stream == nullptr || stream->dictionary.find("CMapName") == nullptr) continue;
+    // A stream read by the font checks already is not decoded again.
     const auto program = streams.passing_bytes(*stream);
     if (!program) return std::unexpected(program.error());
-    if (const auto largest = cmap_maximal_cid(**program); largest && *largest > kMaxCid) {
+    const auto largest = stream_maximal_cid(streams, *stream, **program);
+    if (!largest) return std::unexpected(largest.error());
+    if (*largest && **largest > kMaxCid) {
       findings.push_back(font_failure(
           entry.id,
           fmt::format("embedded CMap stream {} {}", entry.id.object_number, entry.id.generation),
@@ -236,7 +252,9 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font,
     add(findings.invalid_cmap_references,
         "references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set");
   }
-  if (const auto largest = cmap_maximal_cid(program); largest && *largest > kMaxCid) {
+  const auto largest = stream_maximal_cid(streams, *cmap_stream, program);
+  if (!largest) return std::unexpected(largest.error());
+  if (*largest && **largest > kMaxCid) {
     add(findings.invalid_cmap_cids, "uses an embedded CMap with a CID greater than 65,535");
   }
   const std::int64_t program_wmode = cmap_content_wmode(program).value_or(0);

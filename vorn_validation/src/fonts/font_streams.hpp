@@ -32,6 +32,7 @@ enum class ParsedKind : std::uint8_t {
   CffProgram,
   DifferencesNames,
   SimpleEncoding,
+  CmapMaximalCid,
 };
 
 // The stream decoded through its filters within `max_decoded_stream_size`, uncached and uncounted
