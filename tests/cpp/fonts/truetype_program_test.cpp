@@ -151,8 +151,9 @@ TEST(TrueTypeProgram, SubtablesInFileOrderWhateverTheirSorting) {
   std::vector<std::tuple<unsigned, unsigned, std::string>> records(
       200, {3, 1, format4(0x41, 0x5A, 5)});
   records.emplace_back(1, 0, format0(0x30, 7));
-  const auto font = RawTrueType::parse(
-      sfnt({{"cmap", cmap_table(records)}, {"maxp", be16(0) + be16(0) + be16(100)}}));
+  const std::string program =
+      sfnt({{"cmap", cmap_table(records)}, {"maxp", be16(0) + be16(0) + be16(100)}});
+  const auto font = RawTrueType::parse(program);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->glyph_index(0x41), 0x46);
   EXPECT_EQ(font->glyph_index(0x30), 7);
