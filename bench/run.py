@@ -23,6 +23,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
 MIB = 1024 * 1024
 ROOT = Path(__file__).resolve().parent.parent
 CORPUS = ROOT.parent / "shared" / "corpus"
@@ -971,8 +973,73 @@ def section_hostile_structure(context: Context) -> None:
             context.failures.append(f"{name}: memory grows with exponent {memory_exponent:.2f} under unlimited limits")
 
 
+def section_hostile_fonts(context: Context) -> None:
+    """Whole validations of the hostile font shapes (bench/hostile_fonts.py) beside `qpdf --check`.
+    Under the default limits each full shape must end, with a report or a documented error, in
+    under 2 s of processor time (user and system; the wall time is printed too, and on a shared
+    machine it is mostly waiting) and within 8 x input + 256 MiB. Under the unlimited limits each generator also runs
+    at three sizes (1, 4, 16), and the exponent of time and memory against the input size is
+    printed (at most 1.1, or the run ends in an error naming a bound)."""
+    import math
+
+    from hostile_fonts import SHAPES
+
+    validate = context.build / "bench" / "vorn_bench_validate"
+    if not validate.exists():
+        context.failures.append(f"{validate} is missing: build first")
+        return
+    qpdf = shutil.which("qpdf")
+    print("\n## Hostile font shapes: whole validation (profile 2u) and qpdf --check")
+    print(f"{'shape':<28} {'scale':>5} {'KB':>8} {'limits':>9} {'s':>7} {'cpu s':>6} {'RSS MiB':>8}"
+          f" {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}  result")
+    directory = Path("/tmp/vorn-hostile-fonts")
+    directory.mkdir(exist_ok=True)
+
+    def measure(name: str, scale: int, limits: str) -> tuple[int, Run]:
+        path = directory / f"{name}-{scale}.pdf"
+        if not path.exists():
+            path.write_bytes(generators[name](scale))
+        command = [str(validate), str(path), "--profile", "2u"]
+        if limits == "unlimited":
+            command.append("--unlimited")
+        run = run_child(command)
+        size = path.stat().st_size
+        line = f"{name[:28]:<28} {scale:>5} {size / 1e3:>8.1f} {limits:>9} {run.seconds:>7.2f}"
+        line += f" {run.cpu_seconds:>6.2f}"
+        line += f" {run.max_rss_bytes / MIB:>8.1f} {(8 * size + 256 * MIB) / MIB:>9.0f}"
+        if qpdf:
+            check = run_child([qpdf, "--check", str(path)])
+            line += f" {check.wall_seconds:>7.2f} {check.max_rss_bytes / MIB:>8.1f}"
+        result = run.stdout.split(" ", 1)[1] if " " in run.stdout else run.stdout
+        print(f"{line}  {result[:80]}", flush=True)
+        return size, run
+
+    generators = {name: generator for name, _, generator, _ in SHAPES}
+    for name, description, _, full in SHAPES:
+        size, run = measure(name, full, "default")
+        if run.cpu_seconds > 2.0 or run.max_rss_bytes > 8 * size + 256 * MIB or run.returncode != 0:
+            context.failures.append(f"{name} ({description}): {run.cpu_seconds:.2f} s of processor time, "
+                                    f"{run.max_rss_bytes / MIB:.0f} MiB under the default limits")
+    print("\n### Growth under the unlimited limits (exponents of time and peak memory over the generator's size)")
+    for name, description, _, _ in SHAPES:
+        points = [measure(name, scale, "unlimited") for scale in (1, 4, 16)]
+        (_, run_1), _, (_, run_16) = points
+        if "error=" in run_16.stdout:
+            print(f"{name:<28} ends in an error at 16x", flush=True)
+            continue
+        # The generator's size, not the file's: compressed streams hardly grow the file.
+        ratio = math.log(16)
+        # Processor time below 50 ms is mostly start-up; it is fitted from there.
+        time_exponent = math.log(max(run_16.cpu_seconds, 0.05) / max(run_1.cpu_seconds, 0.05)) / ratio
+        memory_exponent = math.log(run_16.max_rss_bytes / run_1.max_rss_bytes) / ratio
+        print(f"{name:<28} time exponent {time_exponent:.2f}, memory exponent {memory_exponent:.2f}", flush=True)
+        if time_exponent > 1.1 or memory_exponent > 1.1:
+            context.failures.append(f"{name}: grows with exponent {time_exponent:.2f} (time), "
+                                    f"{memory_exponent:.2f} (memory) under the unlimited limits")
+
+
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
-            section_content, section_hostile, section_hostile_structure, section_real]
+            section_content, section_hostile, section_hostile_structure, section_hostile_fonts, section_real]
 
 
 def main() -> int:

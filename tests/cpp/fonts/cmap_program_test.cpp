@@ -56,8 +56,10 @@ TEST(PredefinedCmaps, Table118Names) {
 }
 
 TEST(CmapProgram, TokensAndTokenReaders) {
-  EXPECT_EQ(cmap_tokens("a b%c d\r\ne\t<00><01>\n[/x]"),
-            (std::vector<std::string_view>{"a", "b", "e", "<00><01>", "[/x]"}));
+  // Tokens end at delimiters as in any PostScript text, not only at white space.
+  EXPECT_EQ(cmap_tokens("a b%c d\r\ne\t<00><01>\n[/x]/R(A)/O(B)<<1>>"),
+            (std::vector<std::string_view>{"a", "b", "e", "<00>", "<01>", "[", "/x", "]", "/R",
+                                           "(A)", "/O", "(B)", "<", "<1>", ">"}));
   EXPECT_EQ(parse_cmap_code("<20>"), (CmapCode{1, 0x20}));
   EXPECT_EQ(parse_cmap_code("<0020>"), (CmapCode{2, 0x20}));
   EXPECT_EQ(parse_cmap_code("<FFFFFFFF>"), (CmapCode{4, 0xFFFFFFFF}));

@@ -634,6 +634,42 @@ TEST(UnicodeMappings, FontStreamsShareTheTotalBudget) {
   EXPECT_EQ(over.error(), PdfError::total_decoded_stream_limit(100));
 }
 
+TEST(FontStreams, EveryStreamIsDecodedAndCountedOnce) {
+  // A 60-byte font program shared by two fonts, and an unused 60-byte CMap stream.
+  const std::string bytes(60, 'x');
+  const std::string descriptor = "/FontDescriptor << /FontFile2 30 0 R >>";
+  const std::vector<Object> fonts = {
+      stream(30, "", bytes),
+      {12, "<< /Type /Font /Subtype /TrueType /BaseFont /F " + descriptor + " >>"},
+      {14, "<< /Type /Font /Subtype /TrueType /BaseFont /F " + descriptor + " >>"}};
+  auto with_cmap = fonts;
+  with_cmap.push_back(stream(31, "/CMapName /Unused", bytes));
+  struct Case {
+    const char* name;
+    std::vector<Object> objects;
+    std::uint64_t total;
+    InspectionNeed need;
+    bool ends;
+  } cases[] = {
+      {"a shared program counts once", fonts, 100, InspectionNeed::Required, false},
+      {"a program read only to judge embedding counts", fonts, 50, InspectionNeed::Required, true},
+      {"the scan of CMap streams counts", with_cmap, 100, InspectionNeed::Required, true},
+      {"also without fonts to inspect", with_cmap, 50, InspectionNeed::NotApplicable, true},
+      {"within the total", with_cmap, 120, InspectionNeed::Required, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = load(c.objects);
+    SafetyLimits limits;
+    limits.max_total_decoded_content_size = c.total;
+    const auto summary = run(document, {shown(12), shown(14)}, limits, c.need);
+    EXPECT_EQ(!summary.has_value(), c.ends);
+    if (!summary) {
+      EXPECT_EQ(summary.error(), PdfError::total_decoded_stream_limit(c.total));
+    }
+  }
+}
+
 TEST(RenderedText, CidsAndNotdefGlyphs) {
   const auto document =
       load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"},
@@ -909,6 +945,8 @@ TEST(GlyphWidths, CidWidthsAndCharProcs) {
   } cases[] = {{"0 0 d0", 0.0},
                {"750 0 0 0 600 700 d1", 750.0},
                {"% a comment\n600 0 d0 0 0 m", 600.0},
+               {"+600 0 d0", 600.0},
+               {"+-600 0 d0", std::nullopt},
                {"600 0 0 0 600 700 d0", std::nullopt},
                {"q 1 0 0 1 0 0 cm", std::nullopt}};
   for (const auto& c : cases) {
@@ -951,6 +989,28 @@ TEST(GlyphWidths, Type1AndType3Passes) {
                 {PdfObjectId{13, 0},
                  "font object 13 0 has rendered Type3 byte 66 width 0.000 in its /CharProc but "
                  "500.000 in /Widths"}}));
+}
+
+TEST(GlyphWidths, BytesOutsideWidthsTakeTheMissingWidth) {
+  // "AB" shown; /Widths covers only B. A (250 in the program) is compared with /MissingWidth.
+  const std::string program = testing::type1_program({{".notdef", 0}, {"A", 250}, {"B", 600}});
+  for (const auto& [missing, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"", "font object 12 0 has rendered byte 65 width 250.000 in its embedded Type1 "
+                "program but 0.000 in /Widths"},
+           {"/MissingWidth 250", ""},
+           {"/MissingWidth 400", "font object 12 0 has rendered byte 65 width 250.000 in its "
+                                 "embedded Type1 program but 400.000 in /Widths"}}) {
+    SCOPED_TRACE(missing);
+    const auto document = load(
+        {stream(30, "", program),
+         {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 66 /LastChar 66 "
+              "/Widths [600] /FontDescriptor << /FontFile 30 0 R " + missing + " >> >>"}});
+    const auto summary = run(document, {shown(12)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    std::vector<RuleFailure> findings;
+    if (!expected.empty()) findings.push_back({PdfObjectId{12, 0}, expected});
+    EXPECT_EQ(summary->inconsistent_truetype_widths, findings);
+  }
 }
 
 TEST(FontTables, OpensOnlyWhatItIs) {

@@ -124,6 +124,42 @@ TEST(TrueTypeProgram, CmapLookups) {
   EXPECT_FALSE(cmap_glyph_index(table, 5000, 0x20));
 }
 
+TEST(TrueTypeProgram, SubtablesInFileOrderWhateverTheirSorting) {
+  // Format 12 groups that overlap and are not sorted: the first group holding a code wins.
+  std::string groups = be16(12) + be16(0) + be32(16 + 12 * 3) + be32(0) + be32(3);
+  groups += be32(0x100) + be32(0x1FF) + be32(10);  // 0x100.. -> 10..
+  groups += be32(0x20) + be32(0x180) + be32(500);  // overlaps the first from 0x100 on
+  groups += be32(0x10) + be32(0x1F) + be32(300);
+  const std::string groups_table = cmap_table({{3, 10, groups}});
+  EXPECT_EQ(cmap_glyph_index(groups_table, 12, 0x120), 10 + 0x20);
+  EXPECT_EQ(cmap_glyph_index(groups_table, 12, 0x40), 500 + 0x20);
+  EXPECT_EQ(cmap_glyph_index(groups_table, 12, 0x15), 305);
+  EXPECT_FALSE(cmap_glyph_index(groups_table, 12, 0x200));
+
+  // Format 4 whose endCodes fall back: a code belongs to the first segment whose end is not
+  // below it, and an unmatched start there means no glyph.
+  std::string segments = be16(4) + be16(0) + be16(0) + be16(6) + be16(0) + be16(0) + be16(0);
+  segments += be16(0x50) + be16(0x30) + be16(0xFFFF) + be16(0);        // ends
+  segments += be16(0x40) + be16(0x20) + be16(0xFFFF);                  // starts
+  segments += be16(1) + be16(2) + be16(1) + be16(0) + be16(0) + be16(0);  // deltas, offsets
+  const std::string segments_table = cmap_table({{3, 1, segments}});
+  EXPECT_EQ(cmap_glyph_index(segments_table, 12, 0x45), 0x46);
+  EXPECT_FALSE(cmap_glyph_index(segments_table, 12, 0x25));  // segment 0 (end 0x50) starts at 0x40
+  EXPECT_FALSE(cmap_glyph_index(segments_table, 12, 0x60));
+
+  // Many records on one subtable are one lookup; the first record that gives a glyph wins.
+  std::vector<std::tuple<unsigned, unsigned, std::string>> records(
+      200, {3, 1, format4(0x41, 0x5A, 5)});
+  records.emplace_back(1, 0, format0(0x30, 7));
+  const std::string program =
+      sfnt({{"cmap", cmap_table(records)}, {"maxp", be16(0) + be16(0) + be16(100)}});
+  const auto font = RawTrueType::parse(program);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->glyph_index(0x41), 0x46);
+  EXPECT_EQ(font->glyph_index(0x30), 7);
+  EXPECT_FALSE(font->glyph_index(0x31));
+}
+
 struct Object {
   int number;
   std::string body;

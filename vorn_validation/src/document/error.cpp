@@ -16,7 +16,7 @@ constexpr bool fields_at =
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(kind), PdfError::Fields>,
                    Fields>;
 static_assert(std::variant_size_v<PdfError::Fields> ==
-              static_cast<std::size_t>(PdfError::Kind::BoundExceeded) + 1);
+              static_cast<std::size_t>(PdfError::Kind::UnicodeCmapHeldLimit) + 1);
 static_assert(fields_at<PdfError::Kind::InputTooLarge, PdfError::InputTooLarge>);
 static_assert(fields_at<PdfError::Kind::Parse, PdfError::Parse>);
 static_assert(fields_at<PdfError::Kind::TooManyObjects, PdfError::TooManyObjects>);
@@ -37,6 +37,7 @@ static_assert(
 static_assert(fields_at<PdfError::Kind::FontDecodeLimit, PdfError::FontDecodeLimit>);
 static_assert(fields_at<PdfError::Kind::XfaDecodeLimit, PdfError::XfaDecodeLimit>);
 static_assert(fields_at<PdfError::Kind::BoundExceeded, PdfError::BoundExceeded>);
+static_assert(fields_at<PdfError::Kind::UnicodeCmapHeldLimit, PdfError::UnicodeCmapHeldLimit>);
 
 template <typename... Ts>
 struct Overloaded : Ts... {
@@ -94,6 +95,9 @@ PdfError PdfError::xfa_decode_limit(std::uint64_t limit) { return PdfError(XfaDe
 PdfError PdfError::bound_exceeded(std::string_view quantity, std::uint64_t limit,
                                   std::string_view bound) {
   return PdfError(BoundExceeded{std::string(quantity), limit, std::string(bound)});
+}
+PdfError PdfError::unicode_cmap_held_limit(std::uint64_t actual, std::uint64_t limit) {
+  return PdfError(UnicodeCmapHeldLimit{actual, limit});
 }
 
 std::string PdfError::message() const {
@@ -165,6 +169,12 @@ std::string PdfError::message() const {
           },
           [](const BoundExceeded& e) {
             return fmt::format("{} exceed the limit of {} ({})", e.quantity, e.limit, e.bound);
+          },
+          [](const UnicodeCmapHeldLimit& e) {
+            return fmt::format(
+                "ToUnicode CMaps hold {} bytes, beyond the bound of {} bytes that "
+                "max_unicode_cmap_mappings sets",
+                e.actual, e.limit);
           },
       },
       fields_);

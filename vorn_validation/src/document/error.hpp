@@ -45,6 +45,7 @@ class PdfError {
     FontDecodeLimit,
     XfaDecodeLimit,
     BoundExceeded,
+    UnicodeCmapHeldLimit,
   };
   using ParseCause = std::variant<platform::ReaderError, PlainError, InternalFault>;
 
@@ -113,11 +114,18 @@ class PdfError {
     std::uint64_t limit = 0;
     std::string bound;
   };
+  // The bytes that the parsed ToUnicode CMaps of one validation hold together, and their bound
+  // (a fixed number of bytes per mapping that `max_unicode_cmap_mappings` allows).
+  struct UnicodeCmapHeldLimit {
+    std::uint64_t actual = 0;
+    std::uint64_t limit = 0;
+  };
   using Fields =
       std::variant<InputTooLarge, Parse, TooManyObjects, ReferenceDepth, UnexpectedObject,
                    XmpDecodeLimit, IccDecodeLimit, ContentDecodeLimit, TotalContentDecodeLimit,
                    TotalDecodedStreamLimit, FormInvocationLimit, TableSpanLimit, TableGridLimit,
-                   UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit, BoundExceeded>;
+                   UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit, BoundExceeded,
+                   UnicodeCmapHeldLimit>;
 
   static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
   static PdfError parse(platform::ReaderError error);
@@ -143,6 +151,7 @@ class PdfError {
   // "{quantity} exceed the limit of {limit} ({bound})"; both texts are fixed texts of the caller.
   static PdfError bound_exceeded(std::string_view quantity, std::uint64_t limit,
                                  std::string_view bound);
+  static PdfError unicode_cmap_held_limit(std::uint64_t actual, std::uint64_t limit);
 
   Kind kind() const { return static_cast<Kind>(fields_.index()); }
   // The fields of the variant: `std::get<PdfError::TooManyObjects>(error.fields()).actual`.

@@ -15,32 +15,11 @@ namespace {
 // The deepest base followed below the top program.
 constexpr std::size_t kMaxBaseDepth = 16;
 
-// White space of CMap programs: space, tab, line feed, form feed, carriage return (not NUL).
-bool is_cmap_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Pieces of `text` between white space, empty pieces dropped.
-void split_at_space(std::string_view text, std::vector<std::string_view>& out) {
-  std::size_t position = 0;
-  while (position < text.size()) {
-    while (position < text.size() && is_cmap_space(text[position])) ++position;
-    const std::size_t start = position;
-    while (position < text.size() && !is_cmap_space(text[position])) ++position;
-    if (position > start) out.push_back(text.substr(start, position - start));
-  }
-}
-
-// The program split at white space only: lines and comments are not treated specially.
-std::vector<std::string_view> raw_tokens(std::string_view program) {
-  std::vector<std::string_view> tokens;
-  split_at_space(program, tokens);
-  return tokens;
 }
 
 // A token made of ASCII digits alone, read as a machine-size number.
@@ -54,13 +33,6 @@ std::optional<std::size_t> parse_count(std::string_view token) {
     value = value * 10 + digit;
   }
   return value;
-}
-
-// Entries of `width` tokens from `position`: the declared count, capped by the tokens left.
-std::size_t bounded_cmap_entry_count(std::size_t declared, std::size_t position, std::size_t width,
-                                     std::size_t token_count) {
-  if (position >= token_count) return 0;
-  return std::min(declared, (token_count - position) / width);
 }
 
 enum class Block : std::uint8_t { CodeSpace, CidChar, CidRange, NotDefChar, NotDefRange };
@@ -78,23 +50,34 @@ std::size_t width_of(Block block) {
   return block == Block::CidRange || block == Block::NotDefRange ? 3 : 2;
 }
 
-// Walks the blocks of `tokens` (count, keyword, entries) and hands each entry to `entry`
-// (block, its tokens); `accept` says which blocks are read.
+// Walks the blocks of a program (count, keyword, entries) and hands each entry to `entry`
+// (block, its tokens); `accept` says which blocks are read. The tokens are read as they come, so
+// that a program is never held as a list of tokens; an entry cut short by the end of the program
+// is not read.
 template <typename Accept, typename Entry>
-void for_each_entry(const std::vector<std::string_view>& tokens, Accept&& accept, Entry&& entry) {
-  std::size_t i = 0;
-  while (i + 1 < tokens.size()) {
-    const auto count = parse_count(tokens[i]);
-    const auto block = block_of(tokens[i + 1]);
-    if (!count || !block || !accept(*block)) {
-      ++i;
+void for_each_entry(CmapTokenizer tokens, Accept&& accept, Entry&& entry) {
+  auto current = tokens.next();
+  auto following = tokens.next();
+  while (current && following) {
+    const auto block = block_of(*following);
+    const auto count = block && accept(*block) ? parse_count(*current) : std::nullopt;
+    if (!count) {
+      current = following;
+      following = tokens.next();
       continue;
     }
     const std::size_t width = width_of(*block);
-    const std::size_t first = i + 2;
-    const std::size_t entries = bounded_cmap_entry_count(*count, first, width, tokens.size());
-    for (std::size_t n = 0; n < entries; ++n) entry(*block, &tokens[first + n * width]);
-    i = first + width * entries;
+    std::array<std::string_view, 3> fields;
+    for (std::size_t n = 0; n < *count; ++n) {
+      for (std::size_t k = 0; k < width; ++k) {
+        const auto token = tokens.next();
+        if (!token) return;
+        fields[k] = *token;
+      }
+      entry(*block, fields.data());
+    }
+    current = tokens.next();
+    following = tokens.next();
   }
 }
 
@@ -112,18 +95,54 @@ std::uint32_t big_endian(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The classes of a byte for the tokenizer, as bits. White space of CMap programs: space, tab,
+// line feed, form feed, carriage return (not NUL).
+enum : std::uint8_t {
+  kSpace = 1,        // white space
+  kStartsToken = 2,  // a token ends before it (a hex string, array, string or name begins)
+  kEndsToken = 4,    // a token ends after it (a hex string or an array bracket ends)
+  kComment = 8,      // "%"
+};
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : {' ', '\t', '\n', '\f', '\r'}) classes[static_cast<std::uint8_t>(c)] = kSpace;
+  for (const char c : {'<', '[', '(', '/', ']'}) classes[static_cast<std::uint8_t>(c)] |= kStartsToken;
+  for (const char c : {'>', '[', ']'}) classes[static_cast<std::uint8_t>(c)] |= kEndsToken;
+  classes[static_cast<std::uint8_t>('%')] = kComment;
+  return classes;
+}();
+std::uint8_t byte_class(char c) { return kByteClasses[static_cast<std::uint8_t>(c)]; }
+
+}  // namespace
+
+std::optional<std::string_view> CmapTokenizer::next() {
+  const std::uint8_t ends = comments_ ? kSpace | kComment : kSpace;
+  for (;;) {
+    while (position_ < program_.size() && (byte_class(program_[position_]) & kSpace) != 0)
+      ++position_;
+    if (position_ >= program_.size()) return std::nullopt;
+    if (!comments_ || program_[position_] != '%') break;
+    while (position_ < program_.size() && program_[position_] != '\r' &&
+           program_[position_] != '\n') {
+      ++position_;
+    }
+  }
+  const std::size_t start = position_;
+  while (position_ < program_.size()) {
+    const std::uint8_t kind = byte_class(program_[position_]);
+    if ((kind & ends) != 0 || (position_ > start && (kind & kStartsToken) != 0)) break;
+    ++position_;
+    if ((kind & kEndsToken) != 0) break;
+  }
+  return program_.substr(start, position_ - start);
+}
+
 std::vector<std::string_view> cmap_tokens(std::string_view program) {
   std::vector<std::string_view> tokens;
-  std::size_t position = 0;
-  while (position < program.size()) {
-    std::size_t end = position;
-    while (end < program.size() && program[end] != '\r' && program[end] != '\n') ++end;
-    std::string_view line = program.substr(position, end - position);
-    if (const auto comment = line.find('%'); comment != std::string_view::npos)
-      line = line.substr(0, comment);
-    split_at_space(line, tokens);
-    position = end + 1;
-  }
+  CmapTokenizer tokenizer(program);
+  while (const auto token = tokenizer.next()) tokens.push_back(*token);
   return tokens;
 }
 
@@ -174,10 +193,9 @@ std::optional<std::string> parse_cmap_bytes(std::string_view token) {
 }
 
 std::optional<ParsedCmap> parse_cmap(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
   ParsedCmap cmap;
   for_each_entry(
-      tokens, [](Block) { return true; },
+      CmapTokenizer(program), [](Block) { return true; },
       [&](Block block, const std::string_view* entry) {
         switch (block) {
           case Block::CodeSpace: {
@@ -227,6 +245,7 @@ std::optional<ParsedCmap> parse_cmap(std::string_view program) {
     return std::nullopt;
   }
   std::ranges::stable_sort(cmap.code_spaces, {}, &CmapCodeSpace::bytes);
+  cmap.index();
   return cmap;
 }
 
@@ -234,7 +253,28 @@ ParsedCmap identity_parsed_cmap() {
   ParsedCmap cmap;
   cmap.code_spaces.push_back({2, 0x0000, 0xFFFF});
   cmap.ranges.push_back({2, 0x0000, 0xFFFF, 0});
+  cmap.index();
   return cmap;
+}
+
+void ParsedCmap::index() {
+  const auto key = [](std::size_t bytes, std::uint32_t value) {
+    return (std::uint64_t{bytes} << 32) | value;
+  };
+  code_space_index_ = {};
+  for (const auto& space : code_spaces)
+    code_space_index_.paint(key(space.bytes, space.start), key(space.bytes, space.end), true);
+  code_space_index_.freeze();
+  // Painted from the last entry back, so that the first entry holding a code is the one kept.
+  const auto first_wins = [&](IntervalMap<std::uint32_t>& index, const auto& list) {
+    index = {};
+    for (std::size_t i = list.size(); i-- > 0;)
+      index.paint(key(list[i].bytes, list[i].start), key(list[i].bytes, list[i].end),
+                  static_cast<std::uint32_t>(i));
+    index.freeze();
+  };
+  first_wins(range_index_, ranges);
+  first_wins(notdef_range_index_, notdef_ranges);
 }
 
 void ParsedCmap::inherit(ParsedCmap base) {
@@ -252,13 +292,14 @@ void ParsedCmap::inherit(ParsedCmap base) {
   ranges.insert(ranges.end(), base.ranges.begin(), base.ranges.end());
   notdef_chars.merge(base.notdef_chars);
   notdef_ranges.insert(notdef_ranges.end(), base.notdef_ranges.begin(), base.notdef_ranges.end());
+  index();
 }
 
 std::optional<std::size_t> ParsedCmap::code_length_at(std::string_view bytes) const {
-  for (const auto& space : code_spaces) {
-    if (space.bytes > bytes.size()) continue;
-    const std::uint32_t value = big_endian(bytes.substr(0, space.bytes));
-    if (space.start <= value && value <= space.end) return space.bytes;
+  // The code spaces are in ascending order of length: the shortest code that fits wins.
+  for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {
+    const std::uint64_t key = (std::uint64_t{length} << 32) | big_endian(bytes.substr(0, length));
+    if (code_space_index_.find(key) != nullptr) return length;
   }
   return std::nullopt;
 }
@@ -273,12 +314,11 @@ std::optional<std::vector<std::uint16_t>> ParsedCmap::decode(std::string_view by
     const CmapCode code{*length, big_endian(bytes.substr(0, *length))};
     std::optional<std::uint16_t> cid;
     if (const auto found = chars.find(code); found != chars.end()) cid = found->second;
+    const std::uint64_t key = (std::uint64_t{code.first} << 32) | code.second;
     if (!cid) {
-      for (const auto& range : ranges) {
-        if (range.bytes == code.first && range.start <= code.second && code.second <= range.end) {
-          cid = static_cast<std::uint16_t>(range.first_cid + (code.second - range.start));
-          break;
-        }
+      if (const auto* piece = range_index_.find(key)) {
+        const auto& range = ranges[piece->payload];
+        cid = static_cast<std::uint16_t>(range.first_cid + (code.second - range.start));
       }
     }
     if (!cid) {
@@ -286,12 +326,7 @@ std::optional<std::vector<std::uint16_t>> ParsedCmap::decode(std::string_view by
         cid = found->second;
     }
     if (!cid) {
-      for (const auto& range : notdef_ranges) {
-        if (range.bytes == code.first && range.start <= code.second && code.second <= range.end) {
-          cid = range.cid;
-          break;
-        }
-      }
+      if (const auto* piece = notdef_range_index_.find(key)) cid = notdef_ranges[piece->payload].cid;
     }
     if (!cid) return std::nullopt;
     cids.push_back(*cid);
@@ -362,53 +397,82 @@ std::optional<ParsedCmap> parse_cmap_with_predefined_bases(std::string_view prog
   return parse_cmap_with_bases(program, active, 0);
 }
 
-PdfResult<CmapDecoder> resolve_cmap_decoder(const platform::ReaderDocument& document,
-                                            const platform::PdfObject& encoding,
-                                            const SafetyLimits& limits) {
-  const auto resolved =
-      object_resolution::resolve_optional(document, encoding, limits.max_reference_depth);
+PdfResult<std::shared_ptr<const CmapDecoder>> resolve_cmap_decoder(
+    FontStreams& streams, const platform::PdfObject& encoding) {
+  using Result = PdfResult<std::shared_ptr<const CmapDecoder>>;
+  const auto shared = [](CmapDecoder decoder) {
+    return std::make_shared<const CmapDecoder>(std::move(decoder));
+  };
+  static const auto kIdentity = std::make_shared<const CmapDecoder>(CmapDecoder::identity());
+  static const auto kUnavailable = std::make_shared<const CmapDecoder>(CmapDecoder::unavailable());
+  const auto resolved = object_resolution::resolve_optional(streams.document, encoding,
+                                                            streams.limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == nullptr) return CmapDecoder::unavailable();
+  if (*resolved == nullptr) return kUnavailable;
   if (const std::string* name = (*resolved)->as_name()) {
-    if (*name == "Identity-H" || *name == "Identity-V") return CmapDecoder::identity();
-    if (const auto text = predefined_cmaps::get(*name)) {
+    if (*name == "Identity-H" || *name == "Identity-V") return kIdentity;
+    const auto text = predefined_cmaps::get(*name);
+    if (!text) return kUnavailable;
+    return streams.parsed<CmapDecoder>(text->data(), ParsedKind::CmapDecoder, [&]() -> Result {
       auto cmap = parse_cmap_with_predefined_bases(*text);
-      return cmap ? CmapDecoder::parsed(std::move(*cmap)) : CmapDecoder::unavailable();
-    }
-    return CmapDecoder::unavailable();
+      return cmap ? shared(CmapDecoder::parsed(std::move(*cmap))) : kUnavailable;
+    });
   }
   const auto* stream = (*resolved)->as_stream();
-  if (stream == nullptr) return CmapDecoder::unavailable();
-  const auto program = decode_font_stream(document, *stream, limits);
-  if (!program) return std::unexpected(program.error());
-  if (cmap_uses_identity_base(*program) && !cmap_has_explicit_mappings(*program))
-    return CmapDecoder::identity();
-  auto cmap = parse_cmap_with_predefined_bases(*program);
-  return cmap ? CmapDecoder::parsed(std::move(*cmap)) : CmapDecoder::unavailable();
+  if (stream == nullptr) return kUnavailable;
+  return streams.parsed<CmapDecoder>(stream, ParsedKind::CmapDecoder, [&]() -> Result {
+    const auto program = streams.bytes(*stream);
+    if (!program) return std::unexpected(program.error());
+    // Explicit mappings usually come first: the scan for an Identity base is then not needed.
+    if (!cmap_has_explicit_mappings(**program) && cmap_uses_identity_base(**program))
+      return kIdentity;
+    auto cmap = parse_cmap_with_predefined_bases(**program);
+    return cmap ? shared(CmapDecoder::parsed(std::move(*cmap))) : kUnavailable;
+  });
 }
 
-std::optional<std::string_view> cmap_usecmap_name(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i + 1] == "usecmap" && tokens[i].starts_with('/')) return tokens[i].substr(1);
+namespace {
+
+// Hands each pair of neighbouring tokens to `visit` until it answers true.
+template <typename Visit>
+void for_each_pair(CmapTokenizer tokens, Visit&& visit) {
+  auto previous = tokens.next();
+  if (!previous) return;
+  while (const auto token = tokens.next()) {
+    if (visit(*previous, *token)) return;
+    previous = token;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> cmap_usecmap_name(std::string_view program) {
+  std::optional<std::string_view> name;
+  for_each_pair(CmapTokenizer(program), [&](std::string_view first, std::string_view second) {
+    if (second == "usecmap" && first.starts_with('/')) name = first.substr(1);
+    return name.has_value();
+  });
+  return name;
 }
 
 bool cmap_uses_identity_base(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i + 1] == "usecmap" && (tokens[i] == "/Identity-H" || tokens[i] == "/Identity-V"))
-      return true;
-  }
-  return false;
+  bool found = false;
+  for_each_pair(CmapTokenizer(program), [&](std::string_view first, std::string_view second) {
+    found = second == "usecmap" && (first == "/Identity-H" || first == "/Identity-V");
+    return found;
+  });
+  return found;
 }
 
 bool cmap_has_explicit_mappings(std::string_view program) {
-  return std::ranges::any_of(cmap_tokens(program), [](std::string_view token) {
-    return token == "begincidchar" || token == "begincidrange" || token == "beginnotdefchar" ||
-           token == "beginnotdefrange";
-  });
+  CmapTokenizer tokens(program);
+  while (const auto token = tokens.next()) {
+    if (token == "begincidchar" || token == "begincidrange" || token == "beginnotdefchar" ||
+        token == "beginnotdefrange") {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
@@ -417,7 +481,7 @@ std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
     if (cid && (!largest || *cid > *largest)) largest = cid;
   };
   for_each_entry(
-      raw_tokens(program), [](Block block) { return block != Block::CodeSpace; },
+      CmapTokenizer(program, false), [](Block block) { return block != Block::CodeSpace; },
       [&](Block block, const std::string_view* entry) {
         switch (block) {
           case Block::CidChar:
@@ -437,10 +501,13 @@ std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
 }
 
 std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
-  const auto tokens = raw_tokens(program);
-  const auto found = std::ranges::find(tokens, std::string_view("/WMode"));
-  if (found == tokens.end() || found + 1 == tokens.end()) return std::nullopt;
-  std::string_view text = *(found + 1);
+  CmapTokenizer tokens(program, false);
+  auto token = tokens.next();
+  while (token && *token != "/WMode") token = tokens.next();
+  if (!token) return std::nullopt;
+  const auto value_token = tokens.next();
+  if (!value_token) return std::nullopt;
+  std::string_view text = *value_token;
   bool negative = false;
   if (text.starts_with('+') || text.starts_with('-')) {
     negative = text.front() == '-';
@@ -463,7 +530,6 @@ std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
 }
 
 std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {
-  const auto tokens = cmap_tokens(program);
   std::optional<std::string> registry;
   std::optional<std::string> ordering;
   std::optional<std::uint32_t> supplement;
@@ -471,11 +537,12 @@ std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {
     if (token.size() < 2 || token.front() != '(' || token.back() != ')') return std::nullopt;
     return std::string(token.substr(1, token.size() - 2));
   };
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (!supplement && tokens[i] == "/Supplement") supplement = parse_cmap_integer(tokens[i + 1]);
-    if (!registry && tokens[i] == "/Registry") registry = parenthesized(tokens[i + 1]);
-    if (!ordering && tokens[i] == "/Ordering") ordering = parenthesized(tokens[i + 1]);
-  }
+  for_each_pair(CmapTokenizer(program), [&](std::string_view first, std::string_view second) {
+    if (!supplement && first == "/Supplement") supplement = parse_cmap_integer(second);
+    if (!registry && first == "/Registry") registry = parenthesized(second);
+    if (!ordering && first == "/Ordering") ordering = parenthesized(second);
+    return false;
+  });
   if (!registry || !ordering || !supplement) return std::nullopt;
   return CidSystemInfo{std::move(*registry), std::move(*ordering), std::int64_t{*supplement}};
 }

@@ -7,7 +7,9 @@
 // finding and nothing is an error except resolving and decoding the /Encoding of a font.
 //
 // Bounds: tokens are slices of the program; a declared entry count is capped by the tokens that
-// remain; usecmap chains are followed at most 16 bases deep and cut at a repeated name.
+// remain; usecmap chains are followed at most 16 bases deep and cut at a repeated name. Codes are
+// found by binary search in painted intervals (fonts/interval_map.hpp), never by a scan of every
+// range, and a decoder is built once per stream or predefined name (`FontStreams`).
 
 #include <cstdint>
 #include <map>
@@ -22,6 +24,8 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
+#include "fonts/font_streams.hpp"
+#include "fonts/interval_map.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::font_embedding {
@@ -70,6 +74,9 @@ struct ParsedCmap {
 
   // Merges `base` in: own entries win, base ranges follow own ones.
   void inherit(ParsedCmap base);
+  // Builds the lookups over the lists above; `parse_cmap`, `inherit` and `identity_parsed_cmap`
+  // call it, so that a ParsedCmap they give decodes at once.
+  void index();
   // The CIDs of `bytes`, one per code; none when some position fits no code space or a code
   // maps to no CID.
   std::optional<std::vector<std::uint16_t>> decode(std::string_view bytes) const;
@@ -79,6 +86,12 @@ struct ParsedCmap {
  private:
   // The code space that fits at the start of `bytes`: the length of the code, or none.
   std::optional<std::size_t> code_length_at(std::string_view bytes) const;
+
+  // Keyed by code length << 32 | code value: the union of the code spaces, and for every code
+  // the first cidrange and the first notdefrange (by list position) that holds it.
+  IntervalMap<bool> code_space_index_;
+  IntervalMap<std::uint32_t> range_index_;
+  IntervalMap<std::uint32_t> notdef_range_index_;
 };
 
 // The decoder of one Type 0 font's /Encoding.
@@ -106,11 +119,11 @@ class CmapDecoder {
   Value value_;
 };
 
-// The decoder of an /Encoding value (unresolved). Errors: `ReferenceDepth` from resolving,
-// `FontDecodeLimit` from decoding an embedded CMap beyond `max_decoded_stream_size`.
-PdfResult<CmapDecoder> resolve_cmap_decoder(const platform::ReaderDocument& document,
-                                            const platform::PdfObject& encoding,
-                                            const SafetyLimits& limits);
+// The decoder of an /Encoding value (unresolved), built once per stream or predefined name.
+// Errors: `ReferenceDepth` from resolving, those of `FontStreams::bytes` from decoding an embedded
+// CMap.
+PdfResult<std::shared_ptr<const CmapDecoder>> resolve_cmap_decoder(
+    FontStreams& streams, const platform::PdfObject& encoding);
 
 // The mappings of `program` with its usecmap bases; `active` holds the base names on the current
 // chain (restored before the call returns).
@@ -122,7 +135,22 @@ std::optional<ParsedCmap> parse_cmap(std::string_view program);
 // Identity-H/V: two-byte codes, CID = code.
 ParsedCmap identity_parsed_cmap();
 
-// The tokens of a program: lines without their "%" comments, split at white space.
+// The tokens of a program one by one: lines without their "%" comments (unless `comments` is
+// false: then "%" is an ordinary character), split at white space and at the delimiters: a token
+// ends before "<", "[", "(", "/" and "]", and after ">", "[" and "]". Tokens are slices of the
+// program.
+class CmapTokenizer {
+ public:
+  explicit CmapTokenizer(std::string_view program, bool comments = true)
+      : program_(program), comments_(comments) {}
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view program_;
+  std::size_t position_ = 0;
+  bool comments_ = true;
+};
+// All the tokens of a program (CmapTokenizer with comments).
 std::vector<std::string_view> cmap_tokens(std::string_view program);
 // "<hh..>" with 2, 4, 6 or 8 hex digits: (length in bytes, value).
 std::optional<CmapCode> parse_cmap_code(std::string_view token);

@@ -25,6 +25,19 @@ PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
   return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
 }
 
+// The largest CID of an embedded CMap stream, read once for the font checks and the scan.
+PdfResult<std::optional<std::uint32_t>> stream_maximal_cid(FontStreams& streams,
+                                                           const platform::PdfStream& stream,
+                                                           std::string_view program) {
+  const auto largest = streams.parsed<std::optional<std::uint32_t>>(
+      &stream, ParsedKind::CmapMaximalCid,
+      [&]() -> PdfResult<std::shared_ptr<const std::optional<std::uint32_t>>> {
+        return std::make_shared<const std::optional<std::uint32_t>>(cmap_maximal_cid(program));
+      });
+  if (!largest) return std::unexpected(largest.error());
+  return **largest;
+}
+
 bool is_identity_cmap_name(std::string_view name) {
   return name == "Identity-H" || name == "Identity-V";
 }
@@ -35,9 +48,10 @@ std::optional<std::uint16_t> CidToGidMap::glyph_for(std::uint16_t cid) const {
   if (is_identity()) return cid;
   const auto* table = std::get_if<Table>(&value_);
   const std::size_t offset = std::size_t{cid} * 2;
-  if (table == nullptr || table->size() < offset + 2) return std::nullopt;
-  return static_cast<std::uint16_t>((static_cast<std::uint8_t>((*table)[offset]) << 8) |
-                                    static_cast<std::uint8_t>((*table)[offset + 1]));
+  if (table == nullptr || *table == nullptr || (*table)->size() < offset + 2) return std::nullopt;
+  const std::string& bytes = **table;
+  return static_cast<std::uint16_t>((static_cast<std::uint8_t>(bytes[offset]) << 8) |
+                                    static_cast<std::uint8_t>(bytes[offset + 1]));
 }
 
 PdfResult<const PdfDictionary*> first_descendant_dictionary(const ReaderDocument& document,
@@ -100,10 +114,9 @@ PdfResult<bool> valid_cid_to_gid_map(const ReaderDocument& document, const PdfOb
   return (name != nullptr && *name == "Identity") || (*resolved)->as_stream() != nullptr;
 }
 
-PdfResult<CidToGidMap> resolve_cid_to_gid_map(const ReaderDocument& document,
-                                              const PdfObject& value, const SafetyLimits& limits) {
-  const auto resolved =
-      object_resolution::resolve_optional(document, value, limits.max_reference_depth);
+PdfResult<CidToGidMap> resolve_cid_to_gid_map(FontStreams& streams, const PdfObject& value) {
+  const auto resolved = object_resolution::resolve_optional(streams.document, value,
+                                                            streams.limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return CidToGidMap::unavailable();
   if (const std::string* name = (*resolved)->as_name(); name != nullptr && *name == "Identity") {
@@ -111,20 +124,22 @@ PdfResult<CidToGidMap> resolve_cid_to_gid_map(const ReaderDocument& document,
   }
   const auto* stream = (*resolved)->as_stream();
   if (stream == nullptr) return CidToGidMap::unavailable();
-  auto bytes = decode_font_stream(document, *stream, limits);
+  auto bytes = streams.bytes(*stream);
   if (!bytes) return std::unexpected(bytes.error());
   return CidToGidMap::table(std::move(*bytes));
 }
 
-PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(const ReaderDocument& document,
-                                                                   const SafetyLimits& limits) {
+PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(FontStreams& streams) {
   std::vector<RuleFailure> findings;
-  for (const auto& entry : document.objects()) {
+  for (const auto& entry : streams.document.objects()) {
     const auto* stream = entry.object.as_stream();
     if (stream == nullptr || stream->dictionary.find("CMapName") == nullptr) continue;
-    const auto program = decode_font_stream(document, *stream, limits);
+    // A stream read by the font checks already is not decoded again.
+    const auto program = streams.passing_bytes(*stream);
     if (!program) return std::unexpected(program.error());
-    if (const auto largest = cmap_maximal_cid(*program); largest && *largest > kMaxCid) {
+    const auto largest = stream_maximal_cid(streams, *stream, **program);
+    if (!largest) return std::unexpected(largest.error());
+    if (*largest && **largest > kMaxCid) {
       findings.push_back(font_failure(
           entry.id,
           fmt::format("embedded CMap stream {} {}", entry.id.object_number, entry.id.generation),
@@ -164,7 +179,7 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font,
     const auto subtype = resolved_name(document, *cid_font, "Subtype", limits);
     if (!subtype) return std::unexpected(subtype.error());
     if (*subtype == "CIDFontType2") {
-      const auto embedded = font_is_embedded(document, *cid_font, limits);
+      const auto embedded = font_is_embedded(streams, *cid_font);
       if (!embedded) return std::unexpected(embedded.error());
       if (*embedded) {
         bool valid = false;
@@ -223,21 +238,24 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font,
     if (!read) return std::unexpected(read.error());
     dictionary_wmode = read->value_or(0);
   }
-  const auto program = decode_font_stream(document, *cmap_stream, limits);
-  if (!program) return std::unexpected(program.error());
+  const auto decoded = streams.bytes(*cmap_stream);
+  if (!decoded) return std::unexpected(decoded.error());
+  const std::string_view program = **decoded;
 
   const auto reference = resolved_cmap_reference_name(document, cmap, limits);
   if (!reference) return std::unexpected(reference.error());
-  const auto usecmap = cmap_usecmap_name(*program);
+  const auto usecmap = cmap_usecmap_name(program);
   if ((*reference && !is_pdfa_2_3_predefined_cmap(**reference)) ||
       (usecmap && !is_pdfa_2_3_predefined_cmap(*usecmap))) {
     add(findings.invalid_cmap_references,
         "references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set");
   }
-  if (const auto largest = cmap_maximal_cid(*program); largest && *largest > kMaxCid) {
+  const auto largest = stream_maximal_cid(streams, *cmap_stream, program);
+  if (!largest) return std::unexpected(largest.error());
+  if (*largest && **largest > kMaxCid) {
     add(findings.invalid_cmap_cids, "uses an embedded CMap with a CID greater than 65,535");
   }
-  const std::int64_t program_wmode = cmap_content_wmode(*program).value_or(0);
+  const std::int64_t program_wmode = cmap_content_wmode(program).value_or(0);
   if (program_wmode != dictionary_wmode) {
     add(findings.invalid_cmap_wmodes,
         fmt::format("has embedded CMap WMode {} but dictionary /WMode {}", program_wmode,

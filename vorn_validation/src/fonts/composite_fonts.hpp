@@ -5,6 +5,7 @@
 // font are `Scanner::inspect_composite_font` (fonts/font_inspection.hpp).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "fonts/cmap_program.hpp"
+#include "fonts/font_streams.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::font_embedding {
@@ -23,11 +25,15 @@ class CidToGidMap {
  public:
   struct Identity {};
   struct Unavailable {};
-  using Table = std::string;  // entry n: the big-endian 16-bit value at bytes 2n, 2n + 1
+  // Entry n: the big-endian 16-bit value at bytes 2n, 2n + 1 (the decoded stream, shared).
+  using Table = std::shared_ptr<const std::string>;
 
   static CidToGidMap identity() { return CidToGidMap(Identity{}); }
   static CidToGidMap unavailable() { return CidToGidMap(Unavailable{}); }
-  static CidToGidMap table(std::string bytes) { return CidToGidMap(std::move(bytes)); }
+  static CidToGidMap table(std::string bytes) {
+    return CidToGidMap(std::make_shared<const std::string>(std::move(bytes)));
+  }
+  static CidToGidMap table(Table bytes) { return CidToGidMap(std::move(bytes)); }
 
   // The glyph index of `cid`; none when the map has no entry for it.
   std::optional<std::uint16_t> glyph_for(std::uint16_t cid) const;
@@ -55,16 +61,14 @@ PdfResult<std::optional<std::string>> resolved_cmap_reference_name(
 // The value resolves to the name Identity or to a stream.
 PdfResult<bool> valid_cid_to_gid_map(const platform::ReaderDocument& document,
                                      const platform::PdfObject& value, const SafetyLimits& limits);
-// The map a /CIDToGIDMap value gives. Error: `FontDecodeLimit` for a table beyond
-// `max_decoded_stream_size`.
-PdfResult<CidToGidMap> resolve_cid_to_gid_map(const platform::ReaderDocument& document,
-                                              const platform::PdfObject& value,
-                                              const SafetyLimits& limits);
+// The map a /CIDToGIDMap value gives, its table decoded once. Errors: `FontDecodeLimit` for a
+// table beyond `max_decoded_stream_size`, `TotalDecodedStreamLimit`.
+PdfResult<CidToGidMap> resolve_cid_to_gid_map(FontStreams& streams,
+                                              const platform::PdfObject& value);
 
 // Every stream of the document with /CMapName whose program defines a CID above 65535, in object
-// order: "embedded CMap stream {n} {g} contains a CID greater than 65,535". Error: that of
-// decoding a stream.
-PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(
-    const platform::ReaderDocument& document, const SafetyLimits& limits);
+// order: "embedded CMap stream {n} {g} contains a CID greater than 65,535". Each stream is
+// decoded once and counted against the total. Errors: those of `FontStreams::bytes`.
+PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(FontStreams& streams);
 
 }  // namespace vorn::font_embedding

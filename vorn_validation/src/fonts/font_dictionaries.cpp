@@ -126,44 +126,68 @@ PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const ReaderDocument
   return std::optional<StreamEntry>(StreamEntry{value, (*resolved)->as_stream()});
 }
 
+PdfResult<SimpleFontEncoding> cached_simple_font_encoding(FontStreams& streams,
+                                                          const PdfDictionary& font) {
+  const auto encoding = resolved_entry(streams.document, font, "Encoding", streams.limits);
+  if (!encoding) return std::unexpected(encoding.error());
+  const PdfDictionary* dictionary = *encoding != nullptr ? (*encoding)->as_dictionary() : nullptr;
+  if (dictionary == nullptr) return simple_font_encoding(streams.document, font, streams.limits);
+  const auto cached = streams.parsed<SimpleFontEncoding>(
+      dictionary, ParsedKind::SimpleEncoding,
+      [&]() -> PdfResult<std::shared_ptr<const SimpleFontEncoding>> {
+        auto read = simple_font_encoding(streams.document, font, streams.limits);
+        if (!read) return std::unexpected(read.error());
+        return std::make_shared<const SimpleFontEncoding>(std::move(*read));
+      });
+  if (!cached) return std::unexpected(cached.error());
+  return **cached;
+}
+
 bool is_subset_font_name(std::string_view name) {
   if (name.size() < 7 || name[6] != '+') return false;
   return std::ranges::all_of(name.substr(0, 6), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-PdfResult<bool> valid_font_program(const ReaderDocument& document, std::string_view key,
-                                   const platform::PdfStream& stream, const SafetyLimits& limits) {
-  const auto decoded = document.decode_stream(stream, limits.max_decoded_stream_size);
-  if (!decoded) {
-    if (decoded.error().is_size_limit())
-      return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
-    return false;
+PdfResult<bool> valid_font_program(FontStreams& streams, std::string_view key,
+                                   const platform::PdfStream& stream) {
+  const auto memo_key = std::pair(&stream, std::string(key));
+  if (const auto found = streams.program_validity.find(memo_key);
+      found != streams.program_validity.end()) {
+    return found->second;
   }
-  const std::string_view bytes = *decoded;
-  if (key == "FontFile") {
-    if (bytes.size() >= 14 && bytes.starts_with("%!PS-AdobeFont") && contains(bytes, "eexec"))
-      return true;
-    return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
+  const auto decoded = streams.filtered_bytes(stream);
+  if (!decoded) return std::unexpected(decoded.error());
+  bool valid = false;
+  if (*decoded != nullptr) {
+    const std::string_view bytes = **decoded;
+    if (key == "FontFile") {
+      valid = (bytes.size() >= 14 && bytes.starts_with("%!PS-AdobeFont") &&
+               contains(bytes, "eexec")) ||
+              (bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02"));
+    } else if (key == "FontFile2") {
+      valid = platform::FontTables::open(bytes).has_value();
+    } else if (key == "FontFile3") {
+      const auto subtype =
+          resolved_name(streams.document, stream.dictionary, "Subtype", streams.limits);
+      if (!subtype) return std::unexpected(subtype.error());
+      valid = ((*subtype == "Type1C" || *subtype == "CIDFontType0C") &&
+               platform::CffFont::open(bytes)) ||
+              (*subtype == "OpenType" && platform::FontTables::open(bytes).has_value());
+    }
   }
-  if (key == "FontFile2") return platform::FontTables::open(bytes).has_value();
-  if (key != "FontFile3") return false;
-  const auto subtype = resolved_name(document, stream.dictionary, "Subtype", limits);
-  if (!subtype) return std::unexpected(subtype.error());
-  if ((*subtype == "Type1C" || *subtype == "CIDFontType0C") && platform::CffFont::open(bytes))
-    return true;
-  return *subtype == "OpenType" && platform::FontTables::open(bytes).has_value();
+  streams.program_validity.emplace(memo_key, valid);
+  return valid;
 }
 
-PdfResult<bool> font_is_embedded(const ReaderDocument& document, const PdfDictionary& font,
-                                 const SafetyLimits& limits) {
-  const auto descriptor = font_descriptor_dictionary(document, font, limits);
+PdfResult<bool> font_is_embedded(FontStreams& streams, const PdfDictionary& font) {
+  const auto descriptor = font_descriptor_dictionary(streams.document, font, streams.limits);
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) return false;
   for (const auto key : kFontFileKeys) {
-    const auto file = resolved_entry(document, **descriptor, key, limits);
+    const auto file = resolved_entry(streams.document, **descriptor, key, streams.limits);
     if (!file) return std::unexpected(file.error());
     if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
-    const auto valid = valid_font_program(document, key, *(*file)->as_stream(), limits);
+    const auto valid = valid_font_program(streams, key, *(*file)->as_stream());
     if (!valid) return std::unexpected(valid.error());
     if (*valid) return true;
   }

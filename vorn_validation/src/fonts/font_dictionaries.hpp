@@ -11,6 +11,8 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
+#include "document/simple_font_encoding.hpp"
+#include "fonts/font_streams.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::font_embedding {
@@ -54,18 +56,23 @@ PdfResult<std::optional<StreamEntry>> resolved_stream_entry(
     const platform::ReaderDocument& document, const platform::PdfDictionary& dictionary,
     std::string_view key, const SafetyLimits& limits);
 
+// The font's simple-font encoding (document/simple_font_encoding.hpp), read once per /Encoding
+// dictionary: fonts that share one /Differences array walk it once. Error: `ReferenceDepth`.
+PdfResult<SimpleFontEncoding> cached_simple_font_encoding(FontStreams& streams,
+                                                          const platform::PdfDictionary& font);
+
 // Six capital letters A-Z and "+" begin the name.
 bool is_subset_font_name(std::string_view name);
 
 // Whether the program in `stream` opens as the kind the descriptor key (FontFile, FontFile2 or
-// FontFile3) promises. The stream is decoded within `max_decoded_stream_size`; beyond it is
-// `FontDecodeLimit`, any other decoding failure makes the program invalid.
-PdfResult<bool> valid_font_program(const platform::ReaderDocument& document, std::string_view key,
-                                   const platform::PdfStream& stream, const SafetyLimits& limits);
+// FontFile3) promises, judged once per stream and key. The stream is decoded within
+// `max_decoded_stream_size`; beyond it is `FontDecodeLimit`, any other decoding failure makes the
+// program invalid; `TotalDecodedStreamLimit` as `FontStreams::bytes`.
+PdfResult<bool> valid_font_program(FontStreams& streams, std::string_view key,
+                                   const platform::PdfStream& stream);
 
 // Some font file of the font's descriptor (FontFile, FontFile2, FontFile3, in this order) holds a
 // valid program.
-PdfResult<bool> font_is_embedded(const platform::ReaderDocument& document,
-                                 const platform::PdfDictionary& font, const SafetyLimits& limits);
+PdfResult<bool> font_is_embedded(FontStreams& streams, const platform::PdfDictionary& font);
 
 }  // namespace vorn::font_embedding

@@ -132,7 +132,7 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
   }
   bool embedded = false;
   if (subtype != "Type3" && subtype != "Type0") {
-    const auto found = font_is_embedded(document, *font, limits);
+    const auto found = font_is_embedded(streams, *font);
     if (!found) return std::unexpected(found.error());
     embedded = *found;
   }
@@ -150,67 +150,44 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
 }
 
 PdfResult<std::shared_ptr<const std::string>> Scanner::cached_font_stream(
-    const PdfObject& referring, const platform::PdfStream& stream) {
-  const auto id = referring.as_reference();
-  if (id) {
-    if (const auto found = decoded_font_streams.find(*id); found != decoded_font_streams.end())
-      return found->second;
-  }
-  auto bytes = decode_font_stream(document, stream, limits);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto shared = std::make_shared<const std::string>(std::move(*bytes));
-  if (!id) return shared;
-  const std::uint64_t total = total_decoded_stream_bytes + shared->size();
-  if (total < total_decoded_stream_bytes || total > limits.max_total_decoded_content_size) {
-    return std::unexpected(
-        PdfError::total_decoded_stream_limit(limits.max_total_decoded_content_size));
-  }
-  total_decoded_stream_bytes = total;
-  decoded_font_streams.emplace(*id, shared);
-  return shared;
+    const PdfObject& /*referring*/, const platform::PdfStream& stream) {
+  return streams.bytes(stream);
 }
 
 PdfResult<std::shared_ptr<const CachedType1Program>> Scanner::cached_type1_program(
-    const PdfObject& referring, const platform::PdfStream& stream) {
-  const auto id = referring.as_reference();
-  if (id) {
-    if (const auto found = type1_programs.find(*id); found != type1_programs.end())
-      return found->second;
-  }
-  auto bytes = cached_font_stream(referring, stream);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto program = std::make_shared<const CachedType1Program>(std::move(*bytes));
-  if (id) type1_programs.emplace(*id, program);
-  return program;
+    const PdfObject& /*referring*/, const platform::PdfStream& stream) {
+  return streams.parsed<CachedType1Program>(
+      &stream, ParsedKind::Type1Program,
+      [&]() -> PdfResult<std::shared_ptr<const CachedType1Program>> {
+        auto bytes = streams.bytes(stream);
+        if (!bytes) return std::unexpected(bytes.error());
+        return std::make_shared<const CachedType1Program>(std::move(*bytes));
+      });
 }
 
 PdfResult<std::shared_ptr<const CachedCffProgram>> Scanner::cached_cff_program(
-    const PdfObject& referring, const platform::PdfStream& stream) {
-  const auto id = referring.as_reference();
-  if (id) {
-    if (const auto found = cff_programs.find(*id); found != cff_programs.end())
-      return found->second;
-  }
-  auto bytes = cached_font_stream(referring, stream);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto program = std::make_shared<const CachedCffProgram>(std::move(*bytes));
-  if (id) cff_programs.emplace(*id, program);
-  return program;
+    const PdfObject& /*referring*/, const platform::PdfStream& stream) {
+  return streams.parsed<CachedCffProgram>(
+      &stream, ParsedKind::CffProgram, [&]() -> PdfResult<std::shared_ptr<const CachedCffProgram>> {
+        auto bytes = streams.bytes(stream);
+        if (!bytes) return std::unexpected(bytes.error());
+        return std::make_shared<const CachedCffProgram>(std::move(*bytes));
+      });
 }
 
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution,
                                         const SafetyLimits& limits, InspectionNeed need) {
   if (need == InspectionNeed::NotApplicable) {
-    auto oversized = inspect_all_embedded_cmap_cids(document, limits);
+    FontStreams streams(document, limits, execution.decoded_content_bytes);
+    auto oversized = inspect_all_embedded_cmap_cids(streams);
     if (!oversized) return std::unexpected(oversized.error());
     FontEmbeddingSummary summary;
     summary.oversized_cmap_cids = std::move(*oversized);
     summary.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
     return summary;
   }
-  Scanner scanner(document, limits);
-  scanner.total_decoded_stream_bytes = execution.decoded_content_bytes;
+  Scanner scanner(document, limits, execution.decoded_content_bytes);
   scanner.findings.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
   for (const auto& font : execution.fonts) {
     const SelectedFont selected{font.key, font.object, font.description};
@@ -226,7 +203,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   }
   if (auto checked = scanner.cache_rendered_cids(); !checked)
     return std::unexpected(checked.error());
-  auto oversized = inspect_all_embedded_cmap_cids(document, limits);
+  auto oversized = inspect_all_embedded_cmap_cids(scanner.streams);
   if (!oversized) return std::unexpected(oversized.error());
   scanner.findings.oversized_cmap_cids = std::move(*oversized);
   if (auto checked = scanner.inspect_rendered_notdef_glyphs(); !checked)

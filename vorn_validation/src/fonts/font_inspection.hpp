@@ -38,6 +38,7 @@
 #include "document/object_resolution.hpp"
 #include "fonts/cff_program.hpp"
 #include "fonts/cmap_program.hpp"
+#include "fonts/font_streams.hpp"
 #include "fonts/font_summary.hpp"
 #include "fonts/type1_program.hpp"
 #include "fonts/unicode_maps.hpp"
@@ -99,8 +100,10 @@ bool cid_set_contains(std::string_view cid_set, std::uint16_t cid);
 // The worker record of one inspection, handed to every pass.
 class Scanner {
  public:
-  Scanner(const platform::ReaderDocument& document, const SafetyLimits& limits)
-      : document(document), limits(limits) {}
+  // `decoded_before`: the content bytes decoded before, counted against the total.
+  Scanner(const platform::ReaderDocument& document, const SafetyLimits& limits,
+          std::uint64_t decoded_before)
+      : document(document), limits(limits), streams(document, limits, decoded_before) {}
 
   // Records one selection of a font: the first selection of a key checks the font dictionary
   // and, for a composite font, records its first descendant CIDFont under its own key; later
@@ -127,19 +130,19 @@ class Scanner {
                                 const std::optional<CidSystemInfo>& font_info,
                                 const std::optional<CidSystemInfo>& cmap_info);
 
-  // The decoded bytes of a font stream: cached and counted against `max_total_decoded_content_size`
-  // (with the content bytes the inspection started from) when `referring` is a reference, decoded
-  // afresh otherwise. Errors: `FontDecodeLimit`, `TotalDecodedStreamLimit`.
+  // The decoded bytes of a font stream, decoded once and counted once against
+  // `max_total_decoded_content_size` (see fonts/font_streams.hpp). `referring` is the value that
+  // led to the stream. Errors: `FontDecodeLimit`, `TotalDecodedStreamLimit`.
   PdfResult<std::shared_ptr<const std::string>> cached_font_stream(
       const platform::PdfObject& referring, const platform::PdfStream& stream);
-  // The Type 1 program of a /FontFile stream, cached by the reference's id.
+  // The Type 1 program of a /FontFile stream, read once.
   PdfResult<std::shared_ptr<const CachedType1Program>> cached_type1_program(
       const platform::PdfObject& referring, const platform::PdfStream& stream);
-  // The CFF program of a /FontFile3 stream, cached by the reference's id.
+  // The CFF program of a /FontFile3 stream, read once.
   PdfResult<std::shared_ptr<const CachedCffProgram>> cached_cff_program(
       const platform::PdfObject& referring, const platform::PdfStream& stream);
-  // The parsed ToUnicode CMap of a stream (null when it is malformed), cached by the reference's
-  // id.
+  // The parsed ToUnicode CMap of a stream (null when it is malformed), parsed once. Errors also
+  // `UnicodeCmapMappingLimit` and `UnicodeCmapHeldLimit`.
   PdfResult<std::shared_ptr<const UnicodeCmap>> cached_unicode_cmap(
       const platform::PdfObject& referring, const platform::PdfStream& stream);
   // The Unicode checks of visible rendered text, and of the ToUnicode CMaps of the other fonts
@@ -156,8 +159,8 @@ class Scanner {
   PdfResult<void> inspect_rendered_notdef_glyphs();
   PdfResult<void> inspect_pdfua1_notdef_glyphs();
   PdfResult<void> inspect_rendered_truetype_glyphs();
-  // The CIDs of `bytes` through the decoder of a composite font's /Encoding, cached by the
-  // reference's id; none when the bytes do not decode.
+  // The CIDs of `bytes` through the decoder of a composite font's /Encoding; none when the bytes
+  // do not decode.
   PdfResult<std::optional<std::vector<std::uint16_t>>> cached_cids_for_rendered_bytes(
       const platform::PdfObject& encoding, std::string_view bytes);
   // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
@@ -185,12 +188,10 @@ class Scanner {
 
   const platform::ReaderDocument& document;
   const SafetyLimits& limits;
-  std::uint64_t total_decoded_stream_bytes = 0;
-  std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
-  std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
-  std::map<PdfObjectId, std::shared_ptr<const CachedType1Program>> type1_programs;
-  std::map<PdfObjectId, std::shared_ptr<const CachedCffProgram>> cff_programs;
-  std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
+  // Every stream decoded and parsed once, counted once against the total.
+  FontStreams streams;
+  // The bytes that the parsed ToUnicode maps hold together.
+  std::uint64_t unicode_cmap_held_bytes = 0;
   // In key order: the order of every pass and of the unembedded-font findings.
   std::map<ResourceKey, FontUse> uses;
   // The findings; `failures` is filled at the end from `uses`.

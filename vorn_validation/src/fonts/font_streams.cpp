@@ -3,16 +3,90 @@
 #include <cstdint>
 
 namespace vorn::font_embedding {
+namespace {
+
+// The stream through its filters; the raw data when they fail for another reason than the size
+// limit (`filtered` false). Error: `FontDecodeLimit`.
+struct Decoding {
+  std::string bytes;
+  bool filtered = false;
+  bool raw_too_large = false;
+};
+PdfResult<Decoding> decode_with_fallback(const platform::ReaderDocument& document,
+                                         const platform::PdfStream& stream,
+                                         const SafetyLimits& limits) {
+  auto decoded = document.decode_stream(stream, limits.max_decoded_stream_size);
+  if (decoded) return Decoding{std::move(*decoded), true, false};
+  if (decoded.error().is_size_limit())
+    return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
+  if (stream.data().size() > limits.max_decoded_stream_size) return Decoding{{}, false, true};
+  return Decoding{{}, false, false};
+}
+
+}  // namespace
 
 PdfResult<std::string> decode_font_stream(const platform::ReaderDocument& document,
                                           const platform::PdfStream& stream,
                                           const SafetyLimits& limits) {
-  auto decoded = document.decode_stream(stream, limits.max_decoded_stream_size);
-  if (decoded) return std::move(*decoded);
-  if (decoded.error().is_size_limit() || stream.data().size() > limits.max_decoded_stream_size) {
+  auto decoding = decode_with_fallback(document, stream, limits);
+  if (!decoding) return std::unexpected(decoding.error());
+  if (decoding->raw_too_large)
     return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
+  if (!decoding->filtered) return std::string(stream.data());
+  return std::move(decoding->bytes);
+}
+
+PdfResult<FontStreams::Decoded> FontStreams::decode_and_count(const platform::PdfStream& stream) {
+  auto decoding = decode_with_fallback(document, stream, limits);
+  if (!decoding) return std::unexpected(decoding.error());
+  Decoded entry;
+  entry.filtered = decoding->filtered;
+  if (decoding->filtered) {
+    entry.bytes = std::make_shared<const std::string>(std::move(decoding->bytes));
+  } else if (!decoding->raw_too_large) {
+    // The raw data is shared with the loaded document, not copied.
+    entry.bytes = stream.stored_data ? stream.stored_data : std::make_shared<const std::string>();
   }
-  return std::string(stream.data());
+  const std::uint64_t size = entry.bytes ? entry.bytes->size() : 0;
+  const std::uint64_t total = total_ + size;
+  if (total < total_ || total > limits.max_total_decoded_content_size) {
+    return std::unexpected(
+        PdfError::total_decoded_stream_limit(limits.max_total_decoded_content_size));
+  }
+  total_ = total;
+  return entry;
+}
+
+PdfResult<const FontStreams::Decoded*> FontStreams::decoded(const platform::PdfStream& stream) {
+  if (const auto found = decoded_.find(&stream); found != decoded_.end()) return &found->second;
+  auto entry = decode_and_count(stream);
+  if (!entry) return std::unexpected(entry.error());
+  return &decoded_.emplace(&stream, std::move(*entry)).first->second;
+}
+
+PdfResult<std::shared_ptr<const std::string>> FontStreams::passing_bytes(
+    const platform::PdfStream& stream) {
+  if (decoded_.contains(&stream)) return bytes(stream);
+  const auto entry = decode_and_count(stream);
+  if (!entry) return std::unexpected(entry.error());
+  if (!entry->bytes)
+    return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
+  return entry->bytes;
+}
+
+PdfResult<std::shared_ptr<const std::string>> FontStreams::bytes(const platform::PdfStream& stream) {
+  const auto entry = decoded(stream);
+  if (!entry) return std::unexpected(entry.error());
+  if (!(*entry)->bytes)
+    return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
+  return (*entry)->bytes;
+}
+
+PdfResult<std::shared_ptr<const std::string>> FontStreams::filtered_bytes(
+    const platform::PdfStream& stream) {
+  const auto entry = decoded(stream);
+  if (!entry) return std::unexpected(entry.error());
+  return (*entry)->filtered ? (*entry)->bytes : nullptr;
 }
 
 }  // namespace vorn::font_embedding

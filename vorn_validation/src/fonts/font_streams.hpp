@@ -1,11 +1,20 @@
 #pragma once
 
-// Decoding of font streams (font programs, embedded CMaps).
+// Font streams (font programs, embedded CMaps, ToUnicode maps, CIDToGIDMap and CIDSet tables) as
+// one font inspection reads them: each stream is decoded at most once and its bytes count once
+// against `max_total_decoded_content_size`, on top of the content bytes decoded before; what is
+// parsed from a stream (a TrueType view, a CMap decoder, a ToUnicode map, ...) is parsed once and
+// shared. A stream is known by its place in the loaded document, which stays put for the whole
+// validation, so a stream reached through several references or written directly is still one.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "document/error.hpp"
@@ -14,12 +23,87 @@
 
 namespace vorn::font_embedding {
 
-// The stream decoded through its filters within `max_decoded_stream_size`; a stream whose filters
-// fail for another reason gives its raw bytes. Error: `FontDecodeLimit` when the decoded data, or
-// the raw data in its place, is beyond the limit.
+// What is parsed from a stream or a predefined text; one kind per parsed type.
+enum class ParsedKind : std::uint8_t {
+  TrueType,
+  CmapDecoder,
+  UnicodeCmap,
+  Type1Program,
+  CffProgram,
+  DifferencesNames,
+  SimpleEncoding,
+  CmapMaximalCid,
+};
+
+// The stream decoded through its filters within `max_decoded_stream_size`, uncached and uncounted
+// (Type 3 glyph procedures); a stream whose filters fail for another reason gives its raw bytes.
+// Error: `FontDecodeLimit` when the decoded data, or the raw data in its place, is beyond the
+// limit.
 PdfResult<std::string> decode_font_stream(const platform::ReaderDocument& document,
                                           const platform::PdfStream& stream,
                                           const SafetyLimits& limits);
+
+class FontStreams {
+ public:
+  // `decoded_before`: the bytes already counted against the total (decoded content).
+  FontStreams(const platform::ReaderDocument& document, const SafetyLimits& limits,
+              std::uint64_t decoded_before)
+      : document(document), limits(limits), total_(decoded_before) {}
+
+  // The stream decoded through its filters within `max_decoded_stream_size`; a stream whose
+  // filters fail for another reason gives its raw bytes. Errors: `FontDecodeLimit` when the
+  // decoded data, or the raw data in its place, is beyond the limit; `TotalDecodedStreamLimit`
+  // when the first decode of the stream takes the total past its limit.
+  PdfResult<std::shared_ptr<const std::string>> bytes(const platform::PdfStream& stream);
+  // As `bytes` for a stream read once in passing: when it was not decoded before, it is decoded
+  // and counted but not kept.
+  PdfResult<std::shared_ptr<const std::string>> passing_bytes(const platform::PdfStream& stream);
+  // As `bytes`, but null when the filters failed (the raw bytes are then no program).
+  PdfResult<std::shared_ptr<const std::string>> filtered_bytes(const platform::PdfStream& stream);
+
+  // What `build` (a callable giving `PdfResult<std::shared_ptr<const T>>`) parses from the thing
+  // at `identity` (a stream, or the text of a predefined CMap), built at the first request and
+  // shared afterwards; a null result is kept too. Errors of `build` are passed on, not kept.
+  template <typename T, typename Build>
+  PdfResult<std::shared_ptr<const T>> parsed(const void* identity, ParsedKind kind, Build&& build) {
+    const Key key{identity, kind};
+    if (const auto found = parsed_.find(key); found != parsed_.end())
+      return std::static_pointer_cast<const T>(found->second);
+    auto built = build();
+    if (!built) return std::unexpected(built.error());
+    parsed_.emplace(key, *built);
+    return std::move(*built);
+  }
+
+  // The decoded bytes counted so far, content included.
+  std::uint64_t total() const { return total_; }
+
+  const platform::ReaderDocument& document;
+  const SafetyLimits& limits;
+  // Whether the program of a stream opens as the kind that a descriptor key promises, by stream
+  // and key (fonts/font_dictionaries.hpp): a program is opened once, not once per font or check.
+  std::map<std::pair<const platform::PdfStream*, std::string>, bool> program_validity;
+
+ private:
+  struct Decoded {
+    std::shared_ptr<const std::string> bytes;  // null: the filters failed and the raw data is
+                                               // beyond the limit
+    bool filtered = false;
+  };
+  PdfResult<const Decoded*> decoded(const platform::PdfStream& stream);
+  // Decodes a stream that is not cached and counts it.
+  PdfResult<Decoded> decode_and_count(const platform::PdfStream& stream);
+
+  using Key = std::pair<const void*, ParsedKind>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<const void*>()(key.first) * 31 + static_cast<std::size_t>(key.second);
+    }
+  };
+  std::unordered_map<const platform::PdfStream*, Decoded> decoded_;
+  std::unordered_map<Key, std::shared_ptr<const void>, KeyHash> parsed_;
+  std::uint64_t total_ = 0;
+};
 
 }  // namespace vorn::font_embedding
 

@@ -29,10 +29,12 @@ constexpr std::size_t kMaxSingles = 65536;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-// The widths a simple font declares: /FirstChar (an integer) and /Widths (an array).
+// The widths a simple font declares: /FirstChar (an integer), /Widths (an array) and its
+// descriptor's /MissingWidth (0 when absent), the width of a byte outside /Widths.
 struct DeclaredWidths {
   std::optional<std::int64_t> first_char;
   const platform::PdfArray* widths = nullptr;
+  double missing_width = 0.0;
 
   bool present() const { return first_char && widths != nullptr; }
   // The /Widths element for `byte`, when it exists.
@@ -57,6 +59,13 @@ PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& docume
   const auto widths = resolved_array(document, font, limits);
   if (!widths) return std::unexpected(widths.error());
   declared.widths = *widths;
+  const auto descriptor = font_descriptor_dictionary(document, font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (const auto* missing = *descriptor != nullptr ? (*descriptor)->find("MissingWidth") : nullptr) {
+    const auto read = resolved_float(document, *missing, limits);
+    if (!read) return std::unexpected(read.error());
+    if (*read) declared.missing_width = static_cast<double>(**read);
+  }
   return declared;
 }
 
@@ -175,7 +184,9 @@ PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocu
   const bool d0 = tokens.size() >= 3 && tokens[2] == "d0";
   const bool d1 = tokens.size() == 7 && tokens[6] == "d1";
   if (!d0 && !d1) return std::optional<double>();
-  const std::string_view first = tokens[0];
+  std::string_view first = tokens[0];
+  // A number may carry a sign: "+600" is 600 (from_chars takes only "-").
+  if (first.starts_with('+') && !first.substr(1).starts_with('-')) first.remove_prefix(1);
   if (!utf8::is_well_formed(first)) return std::optional<double>();
   double width = 0;
   const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), width);
@@ -205,7 +216,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
     if (names.empty()) continue;
     const auto& program_widths = (*program)->charstring_widths();
     const auto& program_encoding = (*program)->encoding();
-    const auto encoding = simple_font_encoding(document, **font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
@@ -225,11 +236,11 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
       if (!declared->present()) continue;
       const auto found = program_widths.find(glyph);
       const double program_width = found != program_widths.end() ? found->second : 0.0;
-      double declared_width = 0.0;
+      double declared_width = declared->missing_width;
       if (const auto* entry = declared->entry(byte)) {
         const auto read = resolved_float(document, *entry, limits);
         if (!read) return std::unexpected(read.error());
-        if (*read) declared_width = static_cast<double>(**read);
+        declared_width = *read ? static_cast<double>(**read) : 0.0;
       }
       if (widths_differ(program_width, declared_width)) {
         findings.inconsistent_truetype_widths.push_back(
@@ -256,7 +267,7 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
     if (!procs) return std::unexpected(procs.error());
     if (*procs == nullptr || (*procs)->as_dictionary() == nullptr) continue;
     const PdfDictionary& procedures = *(*procs)->as_dictionary();
-    const auto encoding = simple_font_encoding(document, **font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
@@ -331,11 +342,11 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
     const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
     if (!file) return std::unexpected(file.error());
     if (!*file) continue;
-    const auto bytes = cached_font_stream(*(*file)->value, *(*file)->stream);
-    if (!bytes) return std::unexpected(bytes.error());
-    const auto program = RawTrueType::parse(**bytes);
+    const auto loaded = truetype_program(streams, *(*file)->stream);
+    if (!loaded) return std::unexpected(loaded.error());
+    const auto& program = (*loaded)->view;
     if (!program) continue;
-    const auto map = resolve_cid_to_gid_map(document, *map_entry, limits);
+    const auto map = resolve_cid_to_gid_map(streams, *map_entry);
     if (!map) return std::unexpected(map.error());
     const auto declared = parse_cid_widths(document, **descendant, limits);
     if (!declared) return std::unexpected(declared.error());
@@ -396,7 +407,7 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     if (!parsed) continue;
     const auto opened = platform::CffFont::open((*program)->bytes());
     if (!opened) continue;
-    const auto encoding = simple_font_encoding(document, **font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());

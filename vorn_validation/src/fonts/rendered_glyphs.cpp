@@ -46,19 +46,9 @@ PdfResult<const PdfDictionary*> Scanner::resolve_font(const FontUse& use) const 
 
 PdfResult<std::optional<std::vector<std::uint16_t>>> Scanner::cached_cids_for_rendered_bytes(
     const PdfObject& encoding, std::string_view bytes) {
-  std::shared_ptr<const CmapDecoder> decoder;
-  const auto id = encoding.as_reference();
-  if (id) {
-    if (const auto found = cmap_decoders.find(*id); found != cmap_decoders.end())
-      decoder = found->second;
-  }
-  if (!decoder) {
-    auto built = resolve_cmap_decoder(document, encoding, limits);
-    if (!built) return std::unexpected(built.error());
-    decoder = std::make_shared<const CmapDecoder>(std::move(*built));
-    if (id) cmap_decoders.emplace(*id, decoder);
-  }
-  return decoder->decode(bytes);
+  const auto decoder = resolve_cmap_decoder(streams, encoding);
+  if (!decoder) return std::unexpected(decoder.error());
+  return (*decoder)->decode(bytes);
 }
 
 PdfResult<void> Scanner::cache_rendered_cids() {
@@ -87,14 +77,14 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
     if (use.subtype == "Type0") {
       const auto* encoding = (*font)->find("Encoding");
       if (encoding == nullptr) continue;
-      const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+      const auto decoder = resolve_cmap_decoder(streams, *encoding);
       if (!decoder) return std::unexpected(decoder.error());
-      if (contains_cid_zero(decoder->decode(use.shown_bytes))) {
+      if (contains_cid_zero((*decoder)->decode(use.shown_bytes))) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
     } else if (is_simple_subtype(use.subtype)) {
-      const auto encoding = simple_font_encoding(document, **font, limits);
+      const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
       if (selects_notdef(*encoding, use.shown_bytes)) {
         findings.notdef_glyphs.push_back(font_failure(
@@ -117,13 +107,13 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
     if (use.subtype == "Type0") {
       const auto* encoding = (*font)->find("Encoding");
       if (encoding == nullptr) continue;
-      const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+      const auto decoder = resolve_cmap_decoder(streams, *encoding);
       if (!decoder) return std::unexpected(decoder.error());
       found = std::ranges::any_of(use.shown_text_actual_text, [&](const FontUse::ShownText& run) {
-        return contains_cid_zero(decoder->decode(run.shown_bytes));
+        return contains_cid_zero((*decoder)->decode(run.shown_bytes));
       });
     } else if (is_simple_subtype(use.subtype)) {
-      const auto encoding = simple_font_encoding(document, **font, limits);
+      const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
       found = std::ranges::any_of(use.shown_text_actual_text, [&](const FontUse::ShownText& run) {
         return selects_notdef(*encoding, run.shown_bytes);
@@ -149,7 +139,7 @@ PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
     const auto flags = object_resolution::resolved_integer(document, **descriptor, "Flags", depth);
     if (!flags) return std::unexpected(flags.error());
     const bool symbolic = *flags && (**flags & 4) != 0;
-    const auto encoding = truetype_encoding(document, **font, limits);
+    const auto encoding = truetype_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     std::optional<font_encodings::PredefinedEncoding> text_encoding;
     if (symbolic) {
@@ -167,9 +157,9 @@ PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
     const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
     if (!file) return std::unexpected(file.error());
     if (!*file) continue;
-    const auto bytes = cached_font_stream(*(*file)->value, *(*file)->stream);
-    if (!bytes) return std::unexpected(bytes.error());
-    const auto program = RawTrueType::parse(**bytes);
+    const auto loaded = truetype_program(streams, *(*file)->stream);
+    if (!loaded) return std::unexpected(loaded.error());
+    const auto& program = (*loaded)->view;
     if (!program) continue;
 
     std::optional<std::int64_t> first_char;

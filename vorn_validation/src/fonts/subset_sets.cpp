@@ -58,7 +58,7 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font,
   const auto font_file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
   if (!font_file) return std::unexpected(font_file.error());
   if (*font_file) {
-    const auto valid = valid_font_program(document, "FontFile", *(*font_file)->stream, limits);
+    const auto valid = valid_font_program(streams, "FontFile", *(*font_file)->stream);
     if (!valid) return std::unexpected(valid.error());
     if (!*valid) return {};
     const auto program = cached_type1_program(*(*font_file)->value, *(*font_file)->stream);
@@ -71,7 +71,7 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font,
     const auto subtype = resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits);
     if (!subtype) return std::unexpected(subtype.error());
     if (*subtype != "Type1C") return {};
-    const auto valid = valid_font_program(document, "FontFile3", *(*file3)->stream, limits);
+    const auto valid = valid_font_program(streams, "FontFile3", *(*file3)->stream);
     if (!valid) return std::unexpected(valid.error());
     if (!*valid) return {};
     const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
@@ -118,7 +118,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
       const auto program = cached_type1_program(*(*font_file)->value, *(*font_file)->stream);
       if (!program) return std::unexpected(program.error());
       const auto& names = (*program)->char_names();
-      const auto encoding = simple_font_encoding(document, **font, limits);
+      const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
       missing =
           names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
@@ -137,7 +137,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
           if (!program) return std::unexpected(program.error());
           const auto& parsed = (*program)->parsed();
           if (parsed) {
-            const auto encoding = simple_font_encoding(document, **font, limits);
+            const auto encoding = cached_simple_font_encoding(streams, **font);
             if (!encoding) return std::unexpected(encoding.error());
             missing = std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
               const auto name = encoding->glyph_name(code);
@@ -254,13 +254,13 @@ PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids
     }
     return Result(std::move(cids));
   }
-  const auto bytes = cached_font_stream(*(*file)->value, *(*file)->stream);
-  if (!bytes) return std::unexpected(bytes.error());
-  const auto program = RawTrueType::parse(**bytes);
+  const auto loaded = truetype_program(streams, *(*file)->stream);
+  if (!loaded) return std::unexpected(loaded.error());
+  const auto& program = (*loaded)->view;
   if (!program) return Result();
   const auto* map_entry = cid_font.find("CIDToGIDMap");
   if (map_entry == nullptr) return Result();
-  const auto map = resolve_cid_to_gid_map(document, *map_entry, limits);
+  const auto map = resolve_cid_to_gid_map(streams, *map_entry);
   if (!map) return std::unexpected(map.error());
   if (map->is_unavailable()) return Result();
   if (!program->glyph_count) return Result(std::move(cids));

@@ -1,6 +1,9 @@
 #include "fonts/truetype_program.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -58,48 +61,77 @@ std::optional<std::uint16_t> format2(std::string_view cmap, std::uint32_t s,
   return glyph((*entry + *id_delta) & 0xFFFFU);
 }
 
-std::optional<std::uint16_t> format4(std::string_view cmap, std::uint64_t s,
+// Format 4: the segment of a code is the first whose endCode is not below it; the running
+// maximum of the endCodes is ascending, so a binary search over it finds that segment. Segments
+// whose endCode cannot be read end the list.
+std::optional<std::uint16_t> format4(const std::vector<std::uint16_t>& ends_maximum,
+                                     std::string_view cmap, std::uint64_t s,
                                      std::uint32_t code_point) {
   if (code_point > 0xFFFF) return std::nullopt;
-  const auto seg_count_x2 = u16(cmap, s + 6);
-  if (!seg_count_x2) return std::nullopt;
-  const std::uint32_t segments = *seg_count_x2 / 2;
-  const std::uint64_t ends = s + 14;
-  const std::uint64_t starts = ends + 2 * std::uint64_t{segments} + 2;
-  const std::uint64_t deltas = starts + 2 * std::uint64_t{segments};
-  const std::uint64_t range_offsets = deltas + 2 * std::uint64_t{segments};
-  for (std::uint32_t i = 0; i < segments; ++i) {
-    const auto end = u16(cmap, ends + 2 * i);
-    if (!end) return std::nullopt;
-    if (*end < code_point) continue;
-    const auto start = u16(cmap, starts + 2 * i);
-    const auto delta = u16(cmap, deltas + 2 * i);
-    const auto range_offset = u16(cmap, range_offsets + 2 * i);
-    if (!start || !delta || !range_offset || *start > code_point) return std::nullopt;
-    if (*range_offset == 0) return glyph((code_point + *delta) & 0xFFFFU);
-    const auto entry = u16(cmap, range_offsets + 2 * i + *range_offset + 2 * (code_point - *start));
-    if (!entry || *entry == 0) return std::nullopt;
-    return glyph((*entry + *delta) & 0xFFFFU);
-  }
-  return std::nullopt;
+  const auto found = std::ranges::lower_bound(ends_maximum, code_point);
+  if (found == ends_maximum.end()) return std::nullopt;
+  const std::uint64_t i = found - ends_maximum.begin();
+  const std::uint64_t segments = *u16(cmap, s + 6) / 2;
+  const std::uint64_t starts = s + 14 + 2 * segments + 2;
+  const std::uint64_t deltas = starts + 2 * segments;
+  const std::uint64_t range_offsets = deltas + 2 * segments;
+  const auto start = u16(cmap, starts + 2 * i);
+  const auto delta = u16(cmap, deltas + 2 * i);
+  const auto range_offset = u16(cmap, range_offsets + 2 * i);
+  if (!start || !delta || !range_offset || *start > code_point) return std::nullopt;
+  if (*range_offset == 0) return glyph((code_point + *delta) & 0xFFFFU);
+  const auto entry = u16(cmap, range_offsets + 2 * i + *range_offset + 2 * (code_point - *start));
+  if (!entry || *entry == 0) return std::nullopt;
+  return glyph((*entry + *delta) & 0xFFFFU);
 }
 
-std::optional<std::uint16_t> groups(std::string_view cmap, std::uint64_t s,
-                                    std::uint32_t code_point, bool constant) {
-  const auto count = u32(cmap, s + 12);
-  if (!count) return std::nullopt;
-  for (std::uint64_t i = 0; i < *count; ++i) {
-    const std::uint64_t group = s + 16 + 12 * i;
-    const auto start = u32(cmap, group);
-    const auto end = u32(cmap, group + 4);
-    const auto first = u32(cmap, group + 8);
-    if (!start || !end || !first) return std::nullopt;
-    if (code_point < *start || code_point > *end) continue;
-    if (constant) return glyph(*first);
-    const std::uint64_t id = std::uint64_t{*first} + (code_point - *start);
-    return id > 0xFFFF ? std::nullopt : glyph(static_cast<std::uint32_t>(id));
+std::vector<std::uint16_t> format4_ends_maximum(std::string_view cmap, std::uint64_t s) {
+  std::vector<std::uint16_t> maximum;
+  const auto seg_count_x2 = u16(cmap, s + 6);
+  if (!seg_count_x2) return maximum;
+  const std::uint32_t segments = *seg_count_x2 / 2;
+  std::uint16_t running = 0;
+  for (std::uint32_t i = 0; i < segments; ++i) {
+    const auto end = u16(cmap, s + 14 + 2 * std::uint64_t{i});
+    if (!end) break;
+    running = std::max(running, *end);
+    maximum.push_back(running);
   }
-  return std::nullopt;
+  return maximum;
+}
+
+// Formats 12 and 13: the first group (in file order) that holds the code gives the glyph. Groups
+// that cannot be read end the list.
+IntervalMap<std::uint32_t> group_index(std::string_view cmap, std::uint64_t s) {
+  IntervalMap<std::uint32_t> index;
+  const auto count = u32(cmap, s + 12);
+  std::vector<std::uint32_t> readable;
+  for (std::uint64_t i = 0; count && i < *count; ++i) {
+    const std::uint64_t group = s + 16 + 12 * i;
+    if (!u32(cmap, group) || !u32(cmap, group + 4) || !u32(cmap, group + 8)) break;
+    readable.push_back(static_cast<std::uint32_t>(i));
+  }
+  // Painted from the last group back, so that the first group holding a code is the one kept.
+  for (auto it = readable.rbegin(); it != readable.rend(); ++it) {
+    const std::uint64_t group = s + 16 + 12 * std::uint64_t{*it};
+    const auto start = *u32(cmap, group);
+    const auto end = *u32(cmap, group + 4);
+    if (start <= end) index.paint(start, end, *it);
+  }
+  index.freeze();
+  return index;
+}
+
+std::optional<std::uint16_t> groups(const IntervalMap<std::uint32_t>& index, std::string_view cmap,
+                                    std::uint64_t s, std::uint32_t code_point, bool constant) {
+  const auto* piece = index.find(code_point);
+  if (piece == nullptr) return std::nullopt;
+  const std::uint64_t group = s + 16 + 12 * std::uint64_t{piece->payload};
+  const auto start = *u32(cmap, group);
+  const auto first = *u32(cmap, group + 8);
+  if (constant) return glyph(first);
+  const std::uint64_t id = std::uint64_t{first} + (code_point - start);
+  return id > 0xFFFF ? std::nullopt : glyph(static_cast<std::uint32_t>(id));
 }
 
 }  // namespace
@@ -119,19 +151,27 @@ std::optional<std::string_view> sfnt_table(std::string_view program, std::string
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset,
-                                              std::uint32_t code_point) {
-  if (offset == 0 || offset >= cmap.size()) return std::nullopt;
+CmapSubtable::CmapSubtable(std::string_view cmap, std::uint32_t offset)
+    : cmap_(cmap), offset_(offset) {
+  if (offset == 0 || offset >= cmap.size()) return;
   const auto format = u16(cmap, offset);
-  if (!format) return std::nullopt;
-  const std::uint64_t s = offset;
-  switch (*format) {
+  if (!format) return;
+  format_ = *format;
+  if (format_ == 4) ends_maximum_ = format4_ends_maximum(cmap, offset);
+  if (format_ == 12 || format_ == 13) groups_ = group_index(cmap, offset);
+}
+
+std::optional<std::uint16_t> CmapSubtable::glyph_index(std::uint32_t code_point) const {
+  if (!format_) return std::nullopt;
+  const std::uint64_t s = offset_;
+  const std::string_view cmap = cmap_;
+  switch (*format_) {
     case 0: {
       if (code_point > 0xFF || s + 6 + code_point >= cmap.size()) return std::nullopt;
       return glyph(static_cast<std::uint8_t>(cmap[s + 6 + code_point]));
     }
-    case 2: return format2(cmap, offset, code_point);
-    case 4: return format4(cmap, s, code_point);
+    case 2: return format2(cmap, offset_, code_point);
+    case 4: return format4(ends_maximum_, cmap, s, code_point);
     case 6: {
       const auto first = u16(cmap, s + 6);
       const auto count = u16(cmap, s + 8);
@@ -148,10 +188,15 @@ std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32
       const auto entry = u16(cmap, s + 20 + 2 * std::uint64_t{code_point - *first});
       return entry ? glyph(*entry) : std::nullopt;
     }
-    case 12: return groups(cmap, s, code_point, false);
-    case 13: return groups(cmap, s, code_point, true);
+    case 12: return groups(groups_, cmap, s, code_point, false);
+    case 13: return groups(groups_, cmap, s, code_point, true);
     default: return std::nullopt;
   }
+}
+
+std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset,
+                                              std::uint32_t code_point) {
+  return CmapSubtable(cmap, offset).glyph_index(code_point);
 }
 
 std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
@@ -164,6 +209,7 @@ std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
     const auto records = u16(*cmap, 2);
     if (records && 4 + 8 * std::uint64_t{*records} <= cmap->size()) font.cmap = cmap;
   }
+  font.index_cmap();
   font.hmtx = sfnt_table(program, "hmtx");
   if (const auto hhea = sfnt_table(program, "hhea"); hhea && hhea->size() >= 36) {
     if (const auto value = u16(*hhea, 34); value && *value != 0) font.number_of_h_metrics = value;
@@ -196,24 +242,42 @@ RawTrueType::EncodingRecord RawTrueType::encoding_record(std::size_t index) cons
   return {*u16(*cmap, at), *u16(*cmap, at + 2), *u32(*cmap, at + 4)};
 }
 
-std::optional<std::uint16_t> RawTrueType::glyph_index(std::uint32_t character) const {
+void RawTrueType::index_cmap() {
+  auto lookups = std::make_shared<CmapLookups>();
+  // Records that share a subtable (and, for symbolic lookups, the (3,0) reading) give the same
+  // answer as the first of them, which missed already: only the first is kept, in file order.
+  std::map<std::uint32_t, std::size_t> by_offset;
+  std::set<std::uint32_t> unicode_seen;
+  std::set<std::pair<std::uint32_t, bool>> symbolic_seen;
   for (std::size_t i = 0; i < encoding_record_count(); ++i) {
     const auto record = encoding_record(i);
-    if (record.platform > 3 || record.platform == 2 ||
-        (record.platform == 3 && record.encoding == 0))
-      continue;
-    if (const auto found = cmap_glyph_index(*cmap, record.offset, character)) return found;
+    const auto [place, added] = by_offset.try_emplace(record.offset, lookups->subtables.size());
+    if (added) lookups->subtables.emplace_back(*cmap, record.offset);
+    const bool symbol = record.platform == 3 && record.encoding == 0;
+    if (symbolic_seen.emplace(record.offset, symbol).second)
+      lookups->symbolic.emplace_back(place->second, symbol);
+    if (record.platform > 3 || record.platform == 2 || symbol) continue;
+    if (unicode_seen.insert(record.offset).second) lookups->unicode.push_back(place->second);
+  }
+  cmap_lookups = std::move(lookups);
+}
+
+std::optional<std::uint16_t> RawTrueType::glyph_index(std::uint32_t character) const {
+  if (!cmap_lookups) return std::nullopt;
+  for (const auto subtable : cmap_lookups->unicode) {
+    if (const auto found = cmap_lookups->subtables[subtable].glyph_index(character)) return found;
   }
   return std::nullopt;
 }
 
 std::optional<std::uint16_t> RawTrueType::glyph_index_for_symbolic_byte(std::uint8_t byte) const {
-  for (std::size_t i = 0; i < encoding_record_count(); ++i) {
-    const auto record = encoding_record(i);
-    if (record.platform == 3 && record.encoding == 0) {
-      if (const auto found = cmap_glyph_index(*cmap, record.offset, 0xF000U + byte)) return found;
+  if (!cmap_lookups) return std::nullopt;
+  for (const auto& [subtable, symbol] : cmap_lookups->symbolic) {
+    const auto& lookup = cmap_lookups->subtables[subtable];
+    if (symbol) {
+      if (const auto found = lookup.glyph_index(0xF000U + byte)) return found;
     }
-    if (const auto found = cmap_glyph_index(*cmap, record.offset, byte)) return found;
+    if (const auto found = lookup.glyph_index(byte)) return found;
   }
   return std::nullopt;
 }
@@ -228,39 +292,81 @@ std::optional<std::uint16_t> RawTrueType::glyph_hor_advance(std::uint16_t glyph_
   return u16(*hmtx, 4 * std::uint64_t{index});
 }
 
-PdfResult<bool> differences_are_unicode_compliant(const ReaderDocument& document,
-                                                  const PdfDictionary& font,
-                                                  const PdfDictionary& encoding,
-                                                  const SafetyLimits& limits) {
-  const auto depth = limits.max_reference_depth;
+PdfResult<std::shared_ptr<const TrueTypeProgram>> truetype_program(
+    FontStreams& streams, const platform::PdfStream& stream) {
+  return streams.parsed<TrueTypeProgram>(
+      &stream, ParsedKind::TrueType, [&]() -> PdfResult<std::shared_ptr<const TrueTypeProgram>> {
+        auto bytes = streams.bytes(stream);
+        if (!bytes) return std::unexpected(bytes.error());
+        auto program = std::make_shared<TrueTypeProgram>();
+        program->bytes = std::move(*bytes);
+        program->view = RawTrueType::parse(*program->bytes);
+        return program;
+      });
+}
+
+namespace {
+
+// A glyph name that some predefined table gives to a code, a Symbol glyph name or ".notdef".
+bool is_known_glyph_name(std::string_view name) {
+  static const std::unordered_set<std::string_view> kTableNames = [] {
+    std::unordered_set<std::string_view> names;
+    using font_encodings::PredefinedEncoding;
+    for (const auto table : {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman,
+                             PredefinedEncoding::MacExpert, PredefinedEncoding::WinAnsi}) {
+      for (int code = 0; code < 256; ++code) {
+        if (const auto found = font_encodings::glyph_name(table, static_cast<std::uint8_t>(code)))
+          names.insert(*found);
+      }
+    }
+    return names;
+  }();
+  return name == ".notdef" || is_symbol_glyph_name(name) || kTableNames.contains(name);
+}
+
+// The names of a /Differences array: yes when there is at least one and every item that is not
+// an integer is a known glyph name.
+PdfResult<bool> differences_names_known(const ReaderDocument& document,
+                                        const platform::PdfArray& items,
+                                        const SafetyLimits& limits) {
+  bool any_name = false;
+  for (const auto& item : items) {
+    const auto code = resolved_integer(document, item, limits);
+    if (!code) return std::unexpected(code.error());
+    if (*code) continue;
+    const auto resolved =
+        object_resolution::resolve_optional(document, item, limits.max_reference_depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    const std::string* name = *resolved != nullptr ? (*resolved)->as_name() : nullptr;
+    if (name == nullptr || !is_known_glyph_name(*name)) return false;
+    any_name = true;
+  }
+  return any_name;
+}
+
+}  // namespace
+
+PdfResult<bool> differences_are_unicode_compliant(FontStreams& streams, const PdfDictionary& font,
+                                                  const PdfDictionary& encoding) {
+  const auto& document = streams.document;
+  const auto& limits = streams.limits;
   const auto* entry = encoding.find("Differences");
   if (entry == nullptr) return true;
-  const auto differences = object_resolution::resolve_optional(document, *entry, depth);
+  const auto differences =
+      object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
   if (!differences) return std::unexpected(differences.error());
   if (*differences == nullptr || (*differences)->is_null()) return true;
   const auto* items = (*differences)->as_array();
   if (items == nullptr || items->empty()) return false;
-  bool any_name = false;
-  for (const auto& item : *items) {
-    const auto code = resolved_integer(document, item, limits);
-    if (!code) return std::unexpected(code.error());
-    if (*code) continue;
-    const auto resolved = object_resolution::resolve_optional(document, item, depth);
-    if (!resolved) return std::unexpected(resolved.error());
-    const std::string* name = *resolved != nullptr ? (*resolved)->as_name() : nullptr;
-    if (name == nullptr) return false;
-    any_name = true;
-    bool known = *name == ".notdef" || (utf8::is_well_formed(*name) && is_symbol_glyph_name(*name));
-    using font_encodings::PredefinedEncoding;
-    for (const auto table : {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman,
-                             PredefinedEncoding::MacExpert, PredefinedEncoding::WinAnsi}) {
-      for (int code_value = 0; code_value < 256 && !known; ++code_value) {
-        known = font_encodings::glyph_name(table, static_cast<std::uint8_t>(code_value)) == *name;
-      }
-    }
-    if (!known) return false;
-  }
-  if (!any_name) return false;
+  // Fonts often share one /Differences array: its names are judged once.
+  const auto known = streams.parsed<bool>(
+      items, ParsedKind::DifferencesNames, [&]() -> PdfResult<std::shared_ptr<const bool>> {
+        const auto judged = differences_names_known(document, *items, limits);
+        if (!judged) return std::unexpected(judged.error());
+        return std::make_shared<const bool>(*judged);
+      });
+  if (!known) return std::unexpected(known.error());
+  if (!**known) return false;
 
   const auto descriptor = font_descriptor_dictionary(document, font, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
@@ -268,20 +374,20 @@ PdfResult<bool> differences_are_unicode_compliant(const ReaderDocument& document
   const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
   if (!file) return std::unexpected(file.error());
   if (!*file) return true;
-  const auto bytes = decode_font_stream(document, *(*file)->stream, limits);
-  if (!bytes) return std::unexpected(bytes.error());
-  const auto program = RawTrueType::parse(*bytes);
-  if (!program) return false;
-  for (std::size_t i = 0; i < program->encoding_record_count(); ++i) {
-    const auto record = program->encoding_record(i);
+  const auto program = truetype_program(streams, *(*file)->stream);
+  if (!program) return std::unexpected(program.error());
+  if (!(*program)->view) return false;
+  const auto& view = *(*program)->view;
+  for (std::size_t i = 0; i < view.encoding_record_count(); ++i) {
+    const auto record = view.encoding_record(i);
     if (record.platform == 3 && record.encoding == 1) return true;
   }
   return false;
 }
 
-PdfResult<TrueTypeEncoding> truetype_encoding(const ReaderDocument& document,
-                                              const PdfDictionary& font,
-                                              const SafetyLimits& limits) {
+PdfResult<TrueTypeEncoding> truetype_encoding(FontStreams& streams, const PdfDictionary& font) {
+  const auto& document = streams.document;
+  const auto& limits = streams.limits;
   TrueTypeEncoding result;
   const auto* entry = font.find("Encoding");
   if (entry == nullptr) return result;
@@ -304,27 +410,26 @@ PdfResult<TrueTypeEncoding> truetype_encoding(const ReaderDocument& document,
     if (!resolved) return std::unexpected(resolved.error());
     result.has_differences = *resolved != nullptr && !(*resolved)->is_null();
   }
-  const auto compliant = differences_are_unicode_compliant(document, font, *dictionary, limits);
+  const auto compliant = differences_are_unicode_compliant(streams, font, *dictionary);
   if (!compliant) return std::unexpected(compliant.error());
   result.differences_unicode_compliant = *compliant;
   return result;
 }
 
-PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const ReaderDocument& document,
-                                                            const PdfDictionary* descriptor,
-                                                            const SafetyLimits& limits) {
+PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(FontStreams& streams,
+                                                            const PdfDictionary* descriptor) {
   if (descriptor == nullptr) return std::optional<CmapSummary>();
-  const auto file = resolved_stream_entry(document, *descriptor, "FontFile2", limits);
+  const auto file = resolved_stream_entry(streams.document, *descriptor, "FontFile2", streams.limits);
   if (!file) return std::unexpected(file.error());
   if (!*file) return std::optional<CmapSummary>();
-  const auto bytes = decode_font_stream(document, *(*file)->stream, limits);
-  if (!bytes) return std::unexpected(bytes.error());
-  const auto program = RawTrueType::parse(*bytes);
-  if (!program || !program->cmap) return std::optional<CmapSummary>();
+  const auto program = truetype_program(streams, *(*file)->stream);
+  if (!program) return std::unexpected(program.error());
+  const auto& view = (*program)->view;
+  if (!view || !view->cmap) return std::optional<CmapSummary>();
   CmapSummary summary;
-  summary.records = program->encoding_record_count();
+  summary.records = view->encoding_record_count();
   for (std::size_t i = 0; i < summary.records; ++i) {
-    const auto record = program->encoding_record(i);
+    const auto record = view->encoding_record(i);
     summary.has_symbol = summary.has_symbol || (record.platform == 3 && record.encoding == 0);
     summary.has_unicode = summary.has_unicode || (record.platform == 3 && record.encoding == 1);
   }
@@ -350,13 +455,13 @@ PdfResult<void> Scanner::inspect_truetype_font(const platform::PdfDictionary& fo
     if (!flags) return std::unexpected(flags.error());
     symbolic = *flags && (**flags & 4) != 0;
   }
-  const auto encoding = truetype_encoding(document, font, limits);
+  const auto encoding = truetype_encoding(streams, font);
   if (!encoding) return std::unexpected(encoding.error());
 
   if (symbolic) {
     if (encoding->name)
       add(findings.invalid_symbolic_truetype_encodings, "is symbolic but specifies an /Encoding");
-    const auto summary = truetype_cmap_summary(document, *descriptor, limits);
+    const auto summary = truetype_cmap_summary(streams, *descriptor);
     if (!summary) return std::unexpected(summary.error());
     if (*summary && (*summary)->records != 1) {
       const auto detail =
@@ -368,9 +473,9 @@ PdfResult<void> Scanner::inspect_truetype_font(const platform::PdfDictionary& fo
     return {};
   }
 
-  const auto embedded = font_is_embedded(document, font, limits);
+  const auto embedded = font_is_embedded(streams, font);
   if (!embedded) return std::unexpected(embedded.error());
-  const auto summary = truetype_cmap_summary(document, *descriptor, limits);
+  const auto summary = truetype_cmap_summary(streams, *descriptor);
   if (!summary) return std::unexpected(summary.error());
   if (*embedded && *summary) {
     const auto& cmaps = **summary;

@@ -7,15 +7,36 @@
 // a missing or short table, an unreadable subtable or a value out of range gives no answer.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
+#include "fonts/font_streams.hpp"
+#include "fonts/interval_map.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::font_embedding {
+
+// One cmap subtable, read once: formats 4, 12 and 13 are searched by binary search, the others
+// are read in place. It borrows the cmap table's bytes.
+class CmapSubtable {
+ public:
+  CmapSubtable(std::string_view cmap, std::uint32_t offset);
+  // The glyph id of `code_point`: none for no mapping, glyph 0 or an unreadable subtable.
+  std::optional<std::uint16_t> glyph_index(std::uint32_t code_point) const;
+
+ private:
+  std::string_view cmap_;
+  std::uint32_t offset_ = 0;
+  std::optional<std::uint16_t> format_;
+  std::vector<std::uint16_t> ends_maximum_;  // format 4: running maximum of the endCodes
+  IntervalMap<std::uint32_t> groups_;        // formats 12, 13: the first group of each code
+};
 
 class RawTrueType {
  public:
@@ -42,7 +63,27 @@ class RawTrueType {
   };
   std::size_t encoding_record_count() const;
   EncodingRecord encoding_record(std::size_t index) const;
+
+ private:
+  // Each distinct subtable once, and the order in which the lookups ask them.
+  struct CmapLookups {
+    std::vector<CmapSubtable> subtables;
+    std::vector<std::size_t> unicode;                   // subtables, in record order
+    std::vector<std::pair<std::size_t, bool>> symbolic;  // subtable, read as (3,0)
+  };
+  void index_cmap();
+  std::shared_ptr<const CmapLookups> cmap_lookups;
 };
+
+// An embedded TrueType program, read once per stream: its bytes and the view over them (none when
+// they do not open as an sfnt program).
+struct TrueTypeProgram {
+  std::shared_ptr<const std::string> bytes;
+  std::optional<RawTrueType> view;
+};
+// The program of a /FontFile2 (or OpenType) stream. Errors: those of `FontStreams::bytes`.
+PdfResult<std::shared_ptr<const TrueTypeProgram>> truetype_program(
+    FontStreams& streams, const platform::PdfStream& stream);
 
 // The table tagged `tag` of an sfnt program, when it lies inside the program.
 std::optional<std::string_view> sfnt_table(std::string_view program, std::string_view tag);
@@ -57,13 +98,11 @@ struct TrueTypeEncoding {
   bool has_differences = false;
   bool differences_unicode_compliant = true;
 };
-PdfResult<TrueTypeEncoding> truetype_encoding(const platform::ReaderDocument& document,
-                                              const platform::PdfDictionary& font,
-                                              const SafetyLimits& limits);
-PdfResult<bool> differences_are_unicode_compliant(const platform::ReaderDocument& document,
+PdfResult<TrueTypeEncoding> truetype_encoding(FontStreams& streams,
+                                              const platform::PdfDictionary& font);
+PdfResult<bool> differences_are_unicode_compliant(FontStreams& streams,
                                                   const platform::PdfDictionary& font,
-                                                  const platform::PdfDictionary& encoding,
-                                                  const SafetyLimits& limits);
+                                                  const platform::PdfDictionary& encoding);
 
 struct CmapSummary {
   std::size_t records = 0;
@@ -73,7 +112,6 @@ struct CmapSummary {
 // The cmap records of the descriptor's /FontFile2 program; none without a readable cmap table.
 // Error: `FontDecodeLimit`.
 PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(
-    const platform::ReaderDocument& document, const platform::PdfDictionary* descriptor,
-    const SafetyLimits& limits);
+    FontStreams& streams, const platform::PdfDictionary* descriptor);
 
 }  // namespace vorn::font_embedding

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "base/saturating.hpp"
@@ -175,11 +176,13 @@ std::string with_tail(std::string bytes, std::uint32_t value) {
   return bytes;
 }
 
+bool is_reserved_unit(unsigned unit) { return unit == 0x0000 || unit == 0xFEFF || unit == 0xFFFE; }
+
 bool has_reserved_unit(std::string_view value) {
   for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
     const unsigned unit =
         (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
-    if (unit == 0x0000 || unit == 0xFEFF || unit == 0xFFFE) return true;
+    if (is_reserved_unit(unit)) return true;
   }
   return false;
 }
@@ -204,85 +207,266 @@ bool valid_unicode_bytes(std::string_view bytes) {
 }
 
 bool is_symbol_glyph_name(std::string_view name) {
-  return std::ranges::find(kSymbolGlyphNames, name) != kSymbolGlyphNames.end();
+  static const std::unordered_set<std::string_view> kNames(kSymbolGlyphNames.begin(),
+                                                           kSymbolGlyphNames.end());
+  return kNames.contains(name);
 }
 
+namespace {
+
+// Well-formed UTF-16 unit by unit: every high surrogate followed by a low one, no lone low one.
+struct Utf16Check {
+  bool ok = true;
+  bool pending_high = false;
+  void unit(unsigned value) {
+    const bool low = value >= 0xDC00 && value <= 0xDFFF;
+    const bool high = value >= 0xD800 && value <= 0xDBFF;
+    if (!ok) return;
+    if (pending_high) {
+      ok = low;
+      pending_high = false;
+      return;
+    }
+    if (low) ok = false;
+    pending_high = high;
+  }
+  bool valid() const { return ok && !pending_high; }
+};
+
+// The values of one counting entry: `prefix` fixed bytes, then its last n (1 to 4) bytes holding
+// `first` + k. Judges the values for k in [0, count) unit by unit, so that a long value costs
+// its length once, and each code only the units that its last bytes touch.
+struct CountingValues {
+  std::string_view value;  // the value of k = 0
+  std::uint32_t first = 0;
+
+  std::size_t fixed() const { return value.size() - std::min<std::size_t>(value.size(), 4); }
+  std::uint8_t byte(std::size_t i, std::uint32_t tail) const {
+    if (i < fixed()) return static_cast<std::uint8_t>(value[i]);
+    return static_cast<std::uint8_t>(tail >> (8 * (value.size() - 1 - i)));
+  }
+  unsigned unit(std::size_t i, std::uint32_t tail) const {
+    return (unsigned{byte(i, tail)} << 8) | byte(i + 1, tail);
+  }
+  // The first unit (at an even offset) that a tail byte reaches.
+  std::size_t first_varying() const { return fixed() == 0 ? 0 : (fixed() - 1) & ~std::size_t{1}; }
+
+  template <typename Visit>
+  void fixed_units(Visit&& visit) const {
+    for (std::size_t i = 0; i + 1 < value.size() && i + 1 < fixed(); i += 2) visit(unit(i, 0));
+  }
+  template <typename Visit>
+  void varying_units(std::uint32_t tail, Visit&& visit) const {
+    for (std::size_t i = first_varying(); i + 1 < value.size(); i += 2) {
+      if (i + 1 >= fixed()) visit(unit(i, tail));
+    }
+  }
+
+  bool any_reserved(std::uint64_t count) const {
+    bool reserved = false;
+    fixed_units([&](unsigned u) { reserved = reserved || is_reserved_unit(u); });
+    for (std::uint64_t k = 0; k < count && !reserved; ++k) {
+      varying_units(first + static_cast<std::uint32_t>(k),
+                    [&](unsigned u) { reserved = reserved || is_reserved_unit(u); });
+    }
+    return reserved;
+  }
+  bool any_valid(std::uint64_t count) const {
+    if (value.empty() || value.size() % 2 != 0) return false;
+    Utf16Check prefix;
+    fixed_units([&](unsigned u) { prefix.unit(u); });
+    if (!prefix.ok) return false;
+    for (std::uint64_t k = 0; k < count; ++k) {
+      Utf16Check check = prefix;
+      varying_units(first + static_cast<std::uint32_t>(k), [&](unsigned u) { check.unit(u); });
+      if (check.valid()) return true;
+    }
+    return false;
+  }
+};
+
+// The tokens of a ToUnicode program, read as they come, with one token of lookahead.
+struct TokenCursor {
+  CmapTokenizer tokens;
+  std::optional<std::string_view> ahead = tokens.next();
+
+  std::optional<std::string_view> next() {
+    auto token = ahead;
+    if (ahead) ahead = tokens.next();
+    return token;
+  }
+  std::optional<std::string> bytes() {
+    const auto token = next();
+    return token ? parse_cmap_bytes(*token) : std::nullopt;
+  }
+  // "[" strings "]": the strings; none when one does not read or the array does not end.
+  std::optional<std::vector<std::string>> array() {
+    std::vector<std::string> strings;
+    next();
+    while (const auto token = next()) {
+      if (*token == "]") return strings;
+      auto string = parse_cmap_bytes(*token);
+      if (!string) return std::nullopt;
+      strings.push_back(std::move(*string));
+    }
+    return std::nullopt;
+  }
+  bool at_array() const { return ahead == "["; }
+};
+
+}  // namespace
+
 PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view program,
-                                                         const SafetyLimits& limits) {
+                                                         const SafetyLimits& limits,
+                                                         std::uint64_t held_before) {
   using Result = PdfResult<std::optional<UnicodeCmap>>;
-  const auto tokens = cmap_tokens(program);
   UnicodeCmap cmap;
   std::uint64_t total = 0;
+  const std::uint64_t mapping_limit = limits.max_unicode_cmap_mappings;
+  const std::uint64_t held_limit =
+      mapping_limit > std::numeric_limits<std::uint64_t>::max() / kUnicodeCmapHeldBytesPerMapping
+          ? std::numeric_limits<std::uint64_t>::max()
+          : mapping_limit * kUnicodeCmapHeldBytesPerMapping;
+  // Counts mappings as they are read; false past the limit.
   const auto count_mappings = [&](std::uint64_t added) -> bool {
     const bool overflow = total > std::numeric_limits<std::uint64_t>::max() - added;
     total = saturating_add(total, added);
-    return !overflow && total <= limits.max_unicode_cmap_mappings;
+    return !overflow && total <= mapping_limit;
   };
-  std::size_t i = 0;
-  while (i + 1 < tokens.size()) {
-    const auto count = parse_cmap_integer(tokens[i]);
-    const bool bfchar = tokens[i + 1] == "beginbfchar";
-    const bool bfrange = tokens[i + 1] == "beginbfrange";
-    if (!count || (!bfchar && !bfrange)) {
-      ++i;
+  const auto group_of = [&](std::string_view code) {
+    const std::size_t fixed = code.size() - std::min<std::size_t>(code.size(), 4);
+    const auto key = std::pair(code.size(), std::string(code.substr(0, fixed)));
+    const auto id = static_cast<std::uint32_t>(cmap.groups_.size());
+    return std::uint64_t{cmap.groups_.try_emplace(key, id).first->second} << 32;
+  };
+  const auto add_values = [&](std::string_view value) {
+    cmap.values_.append(value);
+    return static_cast<std::uint32_t>(cmap.values_.size() - value.size());
+  };
+  TokenCursor cursor{CmapTokenizer(program)};
+  auto current = cursor.next();
+  while (current && cursor.ahead) {
+    const auto count = parse_cmap_integer(*current);
+    const bool bfchar = *cursor.ahead == "beginbfchar";
+    if (!count || (!bfchar && *cursor.ahead != "beginbfrange")) {
+      current = cursor.next();
       continue;
     }
-    const std::size_t width = bfchar ? 2 : 3;
-    const std::size_t first = i + 2;
-    if (std::uint64_t{*count} * width > tokens.size() - first) return std::optional<UnicodeCmap>();
-    for (std::size_t n = 0; n < *count; ++n) {
-      const std::string_view* entry = &tokens[first + n * width];
-      if (bfchar) {
-        auto source = parse_cmap_bytes(entry[0]);
-        auto destination = parse_cmap_bytes(entry[1]);
-        if (!source || !destination) return std::optional<UnicodeCmap>();
-        if (!count_mappings(1))
-          return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(
-                                           total, limits.max_unicode_cmap_mappings));
-        cmap.mappings[std::move(*source)] = std::move(*destination);
-        continue;
+    cursor.next();
+    for (std::uint32_t n = 0; n < *count; ++n) {
+      const auto low = cursor.bytes();
+      const auto high = bfchar ? low : cursor.bytes();
+      std::optional<std::string> destination;
+      std::optional<std::vector<std::string>> strings;
+      if (!bfchar && cursor.at_array()) {
+        strings = cursor.array();
+      } else {
+        destination = cursor.bytes();
       }
-      const auto low = parse_cmap_bytes(entry[0]);
-      const auto high = parse_cmap_bytes(entry[1]);
-      const auto destination = parse_cmap_bytes(entry[2]);
-      if (!low || !high || !destination || low->size() != high->size() || *low > *high) {
+      if (!low || !high || (!destination && !strings) || low->size() != high->size() ||
+          *low > *high) {
         return std::optional<UnicodeCmap>();
       }
       const std::uint32_t start = tail_value(*low);
       const std::uint32_t end = tail_value(*high);
       if (end < start || end - start > 0xFFFF) return std::optional<UnicodeCmap>();
-      const std::uint32_t span = end - start;
-      if (!count_mappings(std::uint64_t{span} + 1)) {
-        return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(
-                                         total, limits.max_unicode_cmap_mappings));
+      if (!count_mappings(std::uint64_t{end - start} + 1)) {
+        return Result(std::unexpect, PdfError::unicode_cmap_mapping_limit(total, mapping_limit));
       }
-      const std::uint32_t base = tail_value(*destination);
-      for (std::uint32_t k = 0; k <= span; ++k) {
-        cmap.mappings[with_tail(*low, start + k)] = with_tail(*destination, base + k);
+      Entry entry{start, 0, 0, strings.has_value()};
+      std::uint32_t last = end;
+      if (strings) {
+        entry.value_offset = static_cast<std::uint32_t>(cmap.elements_.size());
+        entry.value_length = static_cast<std::uint32_t>(strings->size());
+        for (const auto& string : *strings)
+          cmap.elements_.emplace_back(add_values(string), static_cast<std::uint32_t>(string.size()));
+        last = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(end, std::uint64_t{start} + strings->size() - 1));
+      } else {
+        entry.value_offset = add_values(*destination);
+        entry.value_length = static_cast<std::uint32_t>(destination->size());
       }
+      cmap.entries_.push_back(entry);
+      if (!strings || !strings->empty()) {
+        const std::uint64_t group = group_of(*low);
+        cmap.codes_.paint(group | start, group | last,
+                          static_cast<std::uint32_t>(cmap.entries_.size() - 1));
+      }
+      const std::uint64_t held = saturating_add(held_before, cmap.held_bytes());
+      if (held > held_limit)
+        return Result(std::unexpect, PdfError::unicode_cmap_held_limit(held, held_limit));
     }
-    i = first + width * *count;
+    current = cursor.next();
   }
-  if (cmap.mappings.empty()) return std::optional<UnicodeCmap>();
-  bool any_valid = false;
-  for (const auto& [code, value] : cmap.mappings) {
-    any_valid = any_valid || valid_unicode_bytes(value);
-    cmap.has_reserved_values = cmap.has_reserved_values || has_reserved_unit(value);
-  }
-  if (!any_valid) return std::optional<UnicodeCmap>();
+  cmap.codes_.freeze();
+  cmap.values_.shrink_to_fit();
+  cmap.elements_.shrink_to_fit();
+  cmap.entries_.shrink_to_fit();
+  if (cmap.codes_.pieces().empty() || !cmap.judge_values()) return std::optional<UnicodeCmap>();
   return std::optional<UnicodeCmap>(std::move(cmap));
 }
 
+std::uint64_t UnicodeCmap::held_bytes() const {
+  // A group lives in a tree node of about 64 bytes.
+  constexpr std::uint64_t kGroup = 64;
+  return values_.capacity() + elements_.capacity() * sizeof(elements_[0]) +
+         entries_.capacity() * sizeof(Entry) + codes_.held_bytes() + groups_.size() * kGroup;
+}
+
+std::string UnicodeCmap::value(const Entry& entry, std::uint32_t tail) const {
+  const std::uint32_t k = tail - entry.start;
+  if (entry.array) {
+    const auto [offset, length] = elements_[entry.value_offset + k];
+    return values_.substr(offset, length);
+  }
+  const std::string base = values_.substr(entry.value_offset, entry.value_length);
+  return with_tail(base, tail_value(base) + k);
+}
+
+bool UnicodeCmap::judge_values() {
+  bool any_valid = false;
+  for (const auto& piece : codes_.pieces()) {
+    const Entry& entry = entries_[piece.payload];
+    const auto first = static_cast<std::uint32_t>(piece.first);
+    const std::uint64_t count = piece.last - piece.first + 1;
+    if (entry.array) {
+      for (std::uint64_t k = 0; k < count; ++k) {
+        const std::string element = value(entry, first + static_cast<std::uint32_t>(k));
+        any_valid = any_valid || valid_unicode_bytes(element);
+        has_reserved_values_ = has_reserved_values_ || has_reserved_unit(element);
+      }
+      continue;
+    }
+    const std::string_view base =
+        std::string_view(values_).substr(entry.value_offset, entry.value_length);
+    const CountingValues values{base, tail_value(base) + (first - entry.start)};
+    any_valid = any_valid || values.any_valid(count);
+    has_reserved_values_ = has_reserved_values_ || values.any_reserved(count);
+    if (any_valid && has_reserved_values_) break;
+  }
+  return any_valid;
+}
+
+std::optional<std::string> UnicodeCmap::value_of(std::string_view code) const {
+  if (code.empty()) return std::nullopt;
+  const std::size_t fixed = code.size() - std::min<std::size_t>(code.size(), 4);
+  const auto group = groups_.find(std::pair(code.size(), std::string(code.substr(0, fixed))));
+  if (group == groups_.end()) return std::nullopt;
+  const std::uint32_t tail = tail_value(code);
+  const auto* piece = codes_.find((std::uint64_t{group->second} << 32) | tail);
+  if (piece == nullptr) return std::nullopt;
+  return value(entries_[piece->payload], tail);
+}
+
 bool UnicodeCmap::maps_usable(std::string_view code) const {
-  const auto found = mappings.find(std::string(code));
-  return found != mappings.end() && valid_unicode_bytes(found->second);
+  const auto found = value_of(code);
+  return found && valid_unicode_bytes(*found);
 }
 
 bool UnicodeCmap::maps_pua(std::string_view code) const {
-  const auto found = mappings.find(std::string(code));
-  if (found == mappings.end()) return false;
-  const std::string_view value =
-      std::string_view(found->second).substr(0, found->second.size() & ~std::size_t{1});
+  const auto found = value_of(code);
+  if (!found) return false;
+  const std::string_view value = std::string_view(*found).substr(0, found->size() & ~std::size_t{1});
   if (value.empty() || !valid_unicode_bytes(value)) return false;
   for (std::size_t i = 0; i < value.size(); i += 2) {
     std::uint32_t character =
@@ -373,14 +557,15 @@ PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document,
   return true;
 }
 
-PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const PdfDictionary& font,
+PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDictionary& font,
                                           std::string_view subtype, std::string_view shown_bytes,
-                                          const Type1ProgramEncoding* program_encoding,
-                                          const SafetyLimits& limits) {
+                                          const Type1ProgramEncoding* program_encoding) {
+  const auto& document = streams.document;
+  const auto& limits = streams.limits;
   if (subtype.empty()) return false;
   const bool type1 = subtype == "Type1" || subtype == "MMType1";
   if (type1 || subtype == "Type3" || subtype == "TrueType") {
-    const auto encoding = simple_font_encoding(document, font, limits);
+    const auto encoding = cached_simple_font_encoding(streams, font);
     if (!encoding) return std::unexpected(encoding.error());
     using font_encodings::PredefinedEncoding;
     if (encoding->base && encoding->differences.empty() &&
@@ -436,21 +621,18 @@ PdfResult<bool> unicode_mapping_exception(const ReaderDocument& document, const 
 }
 
 PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(
-    const PdfObject& referring, const platform::PdfStream& stream) {
-  const auto id = referring.as_reference();
-  if (id) {
-    if (const auto found = unicode_cmaps.find(*id); found != unicode_cmaps.end())
-      return found->second;
-  }
-  const auto bytes = cached_font_stream(referring, stream);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto parsed = UnicodeCmap::parse(**bytes, limits);
-  if (!parsed) return std::unexpected(parsed.error());
+    const PdfObject& /*referring*/, const platform::PdfStream& stream) {
   // A malformed CMap is remembered as such too: every font that names it would parse it again.
-  std::shared_ptr<const UnicodeCmap> shared;
-  if (*parsed) shared = std::make_shared<const UnicodeCmap>(std::move(**parsed));
-  if (id) unicode_cmaps.emplace(*id, shared);
-  return shared;
+  return streams.parsed<UnicodeCmap>(
+      &stream, ParsedKind::UnicodeCmap, [&]() -> PdfResult<std::shared_ptr<const UnicodeCmap>> {
+        const auto bytes = streams.bytes(stream);
+        if (!bytes) return std::unexpected(bytes.error());
+        auto parsed = UnicodeCmap::parse(**bytes, limits, unicode_cmap_held_bytes);
+        if (!parsed) return std::unexpected(parsed.error());
+        if (!*parsed) return nullptr;
+        unicode_cmap_held_bytes += (*parsed)->held_bytes();
+        return std::make_shared<const UnicodeCmap>(std::move(**parsed));
+      });
 }
 
 PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
@@ -482,8 +664,8 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
         }
       }
     }
-    const auto exempt = unicode_mapping_exception(document, *font, subtype, use.shown_bytes,
-                                                  program ? &program->encoding() : nullptr, limits);
+    const auto exempt = unicode_mapping_exception(streams, *font, subtype, use.shown_bytes,
+                                                  program ? &program->encoding() : nullptr);
     if (!exempt) return std::unexpected(exempt.error());
     if (*exempt) continue;
 
@@ -514,7 +696,7 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
       add("has a malformed ToUnicode CMap", false);
       continue;
     }
-    if ((*cmap)->has_reserved_values) {
+    if ((*cmap)->has_reserved_values()) {
       const auto finding = font_failure(use.object_id, use.description,
                                         "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
       findings.invalid_unicode_values.push_back(finding);
@@ -524,9 +706,9 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
     if (subtype == "Type0") {
       const auto* encoding = font->find("Encoding");
       if (encoding == nullptr) continue;
-      const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+      const auto decoder = resolve_cmap_decoder(streams, *encoding);
       if (!decoder) return std::unexpected(decoder.error());
-      auto split = decoder->codes(use.shown_bytes);
+      auto split = (*decoder)->codes(use.shown_bytes);
       if (!split) continue;
       codes = std::move(*split);
     } else {
@@ -568,9 +750,9 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
       if (use.subtype == "Type0") {
         const auto* encoding = (*font)->find("Encoding");
         if (encoding == nullptr) continue;
-        const auto decoder = resolve_cmap_decoder(document, *encoding, limits);
+        const auto decoder = resolve_cmap_decoder(streams, *encoding);
         if (!decoder) return std::unexpected(decoder.error());
-        auto split = decoder->codes(run.shown_bytes);
+        auto split = (*decoder)->codes(run.shown_bytes);
         if (!split) continue;
         codes = std::move(*split);
       } else {
@@ -603,7 +785,7 @@ PdfResult<void> Scanner::inspect_unicode_values() {
     if (*target == nullptr || (*target)->as_stream() == nullptr) continue;
     const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
     if (!cmap) return std::unexpected(cmap.error());
-    if (*cmap != nullptr && (*cmap)->has_reserved_values) {
+    if (*cmap != nullptr && (*cmap)->has_reserved_values()) {
       findings.invalid_unicode_values_pdfua1.push_back(
           font_failure(use.object_id, use.description,
                        "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));

@@ -31,6 +31,35 @@ void OpenedFaceDeleter::operator()(OpenedFace* opened) const {
 
 namespace {
 
+std::uint32_t big_endian_at(const std::string& bytes, std::size_t at, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// Renames the cmap table of the first font in an sfnt program (or collection) so that FreeType
+// does not read it. FreeType validates every cmap encoding record while it opens a program,
+// each against its whole subtable: 65,535 records on one large subtable cost seconds. Nothing
+// asked of an opened program depends on its cmap, and whether it opens does not either (a cmap
+// that is missing, malformed or beyond the program never stops FreeType from opening it); the
+// cmap subtables are read by the font inspection's own reader.
+void hide_cmap_table(std::string& bytes) {
+  if (bytes.size() < 12) return;
+  std::size_t directory = 0;
+  if (bytes.compare(0, 4, "ttcf") == 0) {
+    if (bytes.size() < 16) return;
+    directory = big_endian_at(bytes, 12, 4);
+    if (directory > bytes.size() || bytes.size() - directory < 12) return;
+  }
+  const std::uint32_t tables = big_endian_at(bytes, directory + 4, 2);
+  for (std::uint32_t i = 0; i < tables; ++i) {
+    const std::size_t record = directory + 12 + 16 * std::size_t{i};
+    if (record + 16 > bytes.size()) return;
+    if (bytes.compare(record, 4, "cmap") == 0) bytes[record + 3] = '_';
+  }
+}
+
 // The first face of `bytes`, or null.
 FacePointer open_face(std::string_view bytes) {
   // FreeType takes the size as a signed long; a program beyond that cannot be opened anyway.
@@ -41,6 +70,7 @@ FacePointer open_face(std::string_view bytes) {
     return nullptr;
   }
   opened->bytes.assign(bytes);
+  hide_cmap_table(opened->bytes);
   if (FT_New_Memory_Face(opened->library, reinterpret_cast<const FT_Byte*>(opened->bytes.data()),
                          static_cast<FT_Long>(opened->bytes.size()), 0, &opened->face) != 0) {
     opened->face = nullptr;

@@ -1,0 +1,327 @@
+"""Hostile font shapes for `bench/run.py --only hostile-fonts`: small files whose fonts, CMaps and
+ToUnicode maps would make a validator that repeats or multiplies its work run for minutes or
+exhaust memory. Each shape is a generator of the whole PDF at a scale (1, 4, 16, ...): the hostile
+dimension grows with the scale, so that time and memory can be fitted against the input size.
+"""
+
+from __future__ import annotations
+
+import io
+import struct
+import zlib
+from typing import Callable
+
+
+class Pdf:
+    """A one-page PDF written object by object: object 1 is the catalog, 2 the page tree, 3 the
+    page, 4 its content stream; fonts and their streams follow."""
+
+    def __init__(self) -> None:
+        self.objects: list[bytes | None] = [None, None, None, None]
+        self.fonts: list[tuple[str, int]] = []
+
+    def add(self, body: bytes) -> int:
+        self.objects.append(body)
+        return len(self.objects)
+
+    def reserve(self) -> int:
+        self.objects.append(None)
+        return len(self.objects)
+
+    def set(self, number: int, body: bytes) -> None:
+        self.objects[number - 1] = body
+
+    def font(self, number: int) -> str:
+        name = f"F{len(self.fonts)}"
+        self.fonts.append((name, number))
+        return name
+
+    def write(self, content: bytes) -> bytes:
+        resources = b" ".join(b"/%s %d 0 R" % (name.encode(), number) for name, number in self.fonts)
+        self.set(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+        self.set(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        self.set(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                 + resources + b" >> >> /Contents 4 0 R >>")
+        self.set(4, stream(b"", content))
+        out = io.BytesIO()
+        out.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        offsets = []
+        for number, body in enumerate(self.objects, start=1):
+            offsets.append(out.tell())
+            out.write(b"%d 0 obj\n" % number + (body or b"null") + b"\nendobj\n")
+        xref = out.tell()
+        out.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
+        out.write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets))
+        out.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
+        return out.getvalue()
+
+
+def stream(entries: bytes, data: bytes, compress: bool = True) -> bytes:
+    if compress:
+        data = zlib.compress(data, 9)
+        entries += b" /Filter /FlateDecode"
+    return b"<< /Length %d %s >>\nstream\n" % (len(data), entries) + data + b"\nendstream"
+
+
+def show(font: str, codes: bytes) -> bytes:
+    return b"BT /%s 12 Tf 10 700 Td <%s> Tj ET\n" % (font.encode(), codes.hex().encode())
+
+
+# ---------------------------------------------------------------------------------------------
+# TrueType programs
+
+def sfnt(tables: dict[bytes, bytes]) -> bytes:
+    """An sfnt program of the given tables (no checksums: the readers do not judge them)."""
+    tags = sorted(tables)
+    header = struct.pack(">IHHHH", 0x00010000, len(tags), 16, 0, 0)
+    offset = 12 + 16 * len(tags)
+    directory, body = b"", b""
+    for tag in tags:
+        data = tables[tag]
+        directory += struct.pack(">4sIII", tag, 0, offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return header + directory + body
+
+
+def base_tables(glyphs: int) -> dict[bytes, bytes]:
+    """The tables of a TrueType program with `glyphs` empty glyphs of advance 500 (per 1000)."""
+    head = struct.pack(">IIIIHHQQhhhhHHhhh", 0x00010000, 0, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+                       0, 0, 1000, 1000, 0, 3, 2, 0, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 500, 0, 0, 500,
+                       1, 0, 0, 0, 0, 0, 0, 0, glyphs)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, glyphs, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">HH", 500, 0) * glyphs
+    loca = struct.pack(">H", 0) * (glyphs + 1)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    return {b"head": head, b"hhea": hhea, b"maxp": maxp, b"hmtx": hmtx, b"loca": loca,
+            b"glyf": b"", b"post": post}
+
+
+def format4(segments: int) -> bytes:
+    """A format-4 subtable of `segments` segments (the last the 0xFFFF one): segment i maps the
+    single code 2i to glyph 1 + i % 90."""
+    ends, starts, deltas = [], [], []
+    for i in range(segments - 1):
+        ends.append(2 * i)
+        starts.append(2 * i)
+        deltas.append((1 + i % 90 - 2 * i) & 0xFFFF)
+    ends.append(0xFFFF)
+    starts.append(0xFFFF)
+    deltas.append(1)
+    length = 16 + 8 * segments
+    data = struct.pack(">HHHHHHH", 4, length & 0xFFFF, 0, 2 * segments, 0, 0, 0)
+    data += struct.pack(">%dH" % segments, *ends) + b"\0\0"
+    data += struct.pack(">%dH" % segments, *starts) + struct.pack(">%dH" % segments, *deltas)
+    data += b"\0\0" * segments
+    return data
+
+
+def cmap_records(records: int, subtable: bytes) -> bytes:
+    """A cmap table whose `records` (3,1) encoding records all point at one subtable."""
+    offset = 4 + 8 * records
+    return struct.pack(">HH", 0, records) + struct.pack(">HHI", 3, 1, offset) * records + subtable
+
+
+def truetype_font(pdf: Pdf, program_number: int, first: int = 32, last: int = 126,
+                  encoding: bytes = b"/WinAnsiEncoding") -> int:
+    descriptor = pdf.add(b"<< /Type /FontDescriptor /FontName /Hostile /Flags 32 /FontBBox [0 0 1000 1000]"
+                         b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80"
+                         b" /FontFile2 %d 0 R >>" % program_number)
+    widths = b" ".join(b"500" for _ in range(first, last + 1))
+    return pdf.add(b"<< /Type /Font /Subtype /TrueType /BaseFont /Hostile /FirstChar %d /LastChar %d"
+                   b" /Widths [%s] /Encoding %s /FontDescriptor %d 0 R >>"
+                   % (first, last, widths, encoding, descriptor))
+
+
+def truetype_cmap_records(scale: int) -> bytes:
+    """A TrueType cmap with up to 65,535 (3,1) records all pointing at one format-4 subtable of up
+    to 32,767 segments; 92 codes shown."""
+    records = min(65535, 4096 * scale)
+    segments = min(32767, 2048 * scale)
+    program = sfnt({**base_tables(100), b"cmap": cmap_records(records, format4(segments))})
+    pdf = Pdf()
+    file = pdf.add(stream(b"/Length1 %d" % len(program), program))
+    name = pdf.font(truetype_font(pdf, file))
+    return pdf.write(show(name, bytes(range(33, 125))))
+
+
+def shared_font_file(scale: int) -> bytes:
+    """One FontFile2 of 33 MB (2 MB per scale step) shared by 50 fonts."""
+    size = min(33_000_000, 2_000_000 * scale) if scale < 16 else 33_000_000
+    pdf = Pdf()
+    file = pdf.add(stream(b"", b"\0" * size))
+    content = b"".join(show(pdf.font(truetype_font(pdf, file)), b"ABC") for _ in range(50))
+    return pdf.write(content)
+
+
+def differences(scale: int) -> bytes:
+    """/Differences of 56,250 names per scale step (900,000 at 16) shared by 10 TrueType fonts."""
+    names = 56_250 * scale
+    program = sfnt({**base_tables(100), b"cmap": cmap_records(1, format4(64))})
+    pdf = Pdf()
+    file = pdf.add(stream(b"", program))
+    encoding = pdf.add(b"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [32 "
+                       + b"/space " * names + b"] >>")
+    content = b"".join(show(pdf.font(truetype_font(pdf, file, encoding=b"%d 0 R" % encoding)), b"ABC")
+                       for _ in range(10))
+    return pdf.write(content)
+
+
+# ---------------------------------------------------------------------------------------------
+# Composite fonts, CMaps and ToUnicode maps
+
+def type0_font(pdf: Pdf, encoding: bytes, to_unicode: int | None = None) -> int:
+    descendant = pdf.add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Hostile"
+                         b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                         b" /CIDToGIDMap /Identity /DW 1000 >>")
+    extra = b" /ToUnicode %d 0 R" % to_unicode if to_unicode else b""
+    return pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /Hostile /Encoding %s"
+                   b" /DescendantFonts [%d 0 R]%s >>" % (encoding, descendant, extra))
+
+
+def cmap_program(blocks: bytes, codespace: bytes = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n") -> bytes:
+    return (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+            b"/CMapName /Hostile def /CMapType 1 def\n" + codespace + blocks + b"endcmap CMapName currentdict"
+            b" /CMap defineresource pop end end\n")
+
+
+def cidranges(count: int) -> bytes:
+    """`count` one-code cidranges over 4-byte codes, in blocks of 100."""
+    out = []
+    for block in range(0, count, 100):
+        size = min(100, count - block)
+        out.append(b"%d begincidrange\n" % size)
+        out.extend(b"<%08x> <%08x> %d\n" % (code, code, code % 60000 + 1) for code in range(block, block + size))
+        out.append(b"endcidrange\n")
+    return b"".join(out)
+
+
+def embedded_cmap_ranges(scale: int) -> bytes:
+    """An embedded CMap with 12,500 cidranges per scale step (200,000 at 16); 1,250 codes shown per
+    step."""
+    ranges = 12_500 * scale
+    shown = 1_250 * scale
+    program = cmap_program(cidranges(ranges), b"1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n")
+    pdf = Pdf()
+    cmap = pdf.add(stream(b"/Type /CMap /CMapName /Hostile /CIDSystemInfo << /Registry (Adobe)"
+                          b" /Ordering (Identity) /Supplement 0 >>", program))
+    name = pdf.font(type0_font(pdf, b"%d 0 R" % cmap))
+    codes = b"".join(struct.pack(">I", (i * 7919) % ranges) for i in range(shown))
+    return pdf.write(show(name, codes))
+
+
+def cmap_text_runs(scale: int) -> bytes:
+    """An embedded /Encoding CMap of 20,000 ranges and a ToUnicode map outside the Private Use
+    Area, shown in 50 text runs per scale step (the Private Use Area pass reads every run)."""
+    program = cmap_program(cidranges(20_000), b"1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n")
+    to_unicode = cmap_program(b"1 beginbfrange <00000000> <0000FFFF> <4E00> endbfrange\n",
+                              b"1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n")
+    pdf = Pdf()
+    cmap = pdf.add(stream(b"/Type /CMap /CMapName /Hostile", program))
+    unicode_map = pdf.add(stream(b"", to_unicode))
+    name = pdf.font(type0_font(pdf, b"%d 0 R" % cmap, unicode_map))
+    run = show(name, b"".join(struct.pack(">I", i) for i in range(40)))
+    return pdf.write(run * (50 * scale))
+
+
+def tounicode_long_destination(scale: int) -> bytes:
+    """A ToUnicode bfrange of 65,536 codes whose destination is 1,024 bytes long per scale step
+    (16 KB at 16)."""
+    destination = (b"0041" * (512 * scale))
+    to_unicode = cmap_program(b"1 beginbfrange <0000> <FFFF> <" + destination + b"> endbfrange\n")
+    pdf = Pdf()
+    unicode_map = pdf.add(stream(b"", to_unicode))
+    name = pdf.font(type0_font(pdf, b"/Identity-H", unicode_map))
+    return pdf.write(show(name, bytes(range(0, 200))))
+
+
+def tounicode_many_maps(scale: int) -> bytes:
+    """ToUnicode maps of 983,040 mappings each (15 bfranges of 65,536 codes), 40 per scale step
+    at 16 (scale x 2.5 maps)."""
+    maps = max(1, (40 * scale) // 16)
+    blocks = b"15 beginbfrange\n" + b"".join(
+        b"<%02x0000> <%02xffff> <4E00>\n" % (i, i) for i in range(15)) + b"endbfrange\n"
+    program = cmap_program(blocks, b"1 begincodespacerange <000000> <ffffff> endcodespacerange\n")
+    pdf = Pdf()
+    content = b""
+    for i in range(maps):
+        unicode_map = pdf.add(stream(b"", program + b"%% %d\n" % i))
+        content += show(pdf.font(type0_font(pdf, b"/Identity-H", unicode_map)), b"\x00\x01\x00\x02")
+    return pdf.write(content)
+
+
+def ordinary_cjk_maps(scale: int) -> bytes:
+    """An ordinary document: 40 Type 0 fonts each with a ToUnicode map of 30,000 bfchar mappings
+    (scale x 1,875 at 16 = 30,000), each map its own stream."""
+    mappings = (30_000 * scale) // 16
+    pdf = Pdf()
+    content = b""
+    for font in range(40):
+        entries = [b"<%04x> <%04x>\n" % (code, 0x4E00 + (code + font) % 20000) for code in range(mappings)]
+        blocks = b"".join(b"%d beginbfchar\n" % len(entries[i:i + 100]) + b"".join(entries[i:i + 100])
+                          + b"endbfchar\n" for i in range(0, len(entries), 100))
+        unicode_map = pdf.add(stream(b"", cmap_program(blocks)))
+        content += show(pdf.font(type0_font(pdf, b"/Identity-H", unicode_map)), b"\x00\x01\x00\x02")
+    return pdf.write(content)
+
+
+def unused_cmap_streams(scale: int) -> bytes:
+    """Unused streams with /CMapName, each inflating to 33 MB: one per scale step."""
+    pdf = Pdf()
+    data = zlib.compress(b" " * 33_000_000, 9)
+    for _ in range(scale):
+        pdf.add(b"<< /Type /CMap /CMapName /Unused /Length %d /Filter /FlateDecode >>\nstream\n" % len(data)
+                + data + b"\nendstream")
+    return pdf.write(b"")
+
+
+def codespace_ranges(scale: int) -> bytes:
+    """An embedded CMap of 12,500 codespace ranges per scale step, 1,250 codes shown per step."""
+    spaces = 12_500 * scale
+    blocks = []
+    for block in range(0, spaces, 100):
+        size = min(100, spaces - block)
+        blocks.append(b"%d begincodespacerange\n" % size + b"".join(
+            b"<%08x> <%08x>\n" % (2 * code, 2 * code) for code in range(block, block + size)) + b"endcodespacerange\n")
+    program = cmap_program(b"1 begincidrange <00000000> <0000ffff> 0 endcidrange\n", b"".join(blocks))
+    pdf = Pdf()
+    cmap = pdf.add(stream(b"/Type /CMap /CMapName /Hostile", program))
+    name = pdf.font(type0_font(pdf, b"%d 0 R" % cmap))
+    codes = b"".join(struct.pack(">I", 2 * ((i * 7919) % spaces)) for i in range(1_250 * scale))
+    return pdf.write(show(name, codes))
+
+
+def predefined_cmap_fonts(scale: int) -> bytes:
+    """Type 0 fonts on the predefined UniJIS-UCS2-H CMap: 4 per scale step (64 at 16)."""
+    pdf = Pdf()
+    content = b"".join(show(pdf.font(type0_font(pdf, b"/UniJIS-UCS2-H")), b"\x30\x42\x4e\x00")
+                       for _ in range(4 * scale))
+    return pdf.write(content)
+
+
+def cmap_tokens_stream(scale: int) -> bytes:
+    """An embedded CMap of one-byte tokens, 2 MB per scale step (32 MB at 16): a reader that held
+    the tokens of a program as a list would hold 16 bytes per two bytes of it."""
+    program = cmap_program(b"1 begincidrange <0000> <ffff> 0 endcidrange\n" + b"1 " * (1_000_000 * scale))
+    pdf = Pdf()
+    cmap = pdf.add(stream(b"/Type /CMap /CMapName /Hostile", program))
+    name = pdf.font(type0_font(pdf, b"%d 0 R" % cmap))
+    return pdf.write(show(name, b"\x00\x41"))
+
+
+# (name, description, generator, scale of the issue's full shape)
+SHAPES: list[tuple[str, str, Callable[[int], bytes], int]] = [
+    ("truetype-cmap-records", "65,535 cmap records on one 32,767-segment subtable", truetype_cmap_records, 16),
+    ("shared-fontfile2", "one 33 MB FontFile2 shared by 50 fonts", shared_font_file, 16),
+    ("differences", "/Differences of 900,000 names shared by 10 fonts", differences, 16),
+    ("cmap-cidranges", "embedded CMap of 200,000 cidranges, 20,000 codes shown", embedded_cmap_ranges, 16),
+    ("cmap-text-runs", "embedded CMap of 20,000 ranges read by 800 text runs", cmap_text_runs, 16),
+    ("tounicode-long-destination", "bfrange of 65,536 codes to a 16 KB destination", tounicode_long_destination, 16),
+    ("tounicode-40-maps", "40 ToUnicode maps of 983,040 mappings", tounicode_many_maps, 16),
+    ("tounicode-ordinary-cjk", "40 fonts x 30,000 bfchar mappings (must pass)", ordinary_cjk_maps, 16),
+    ("unused-cmapname-streams", "100 unused /CMapName streams of 33 MB each", unused_cmap_streams, 100),
+    ("cmap-codespaces", "embedded CMap of 200,000 codespace ranges", codespace_ranges, 16),
+    ("predefined-cmap-fonts", "64 Type 0 fonts on UniJIS-UCS2-H", predefined_cmap_fonts, 16),
+    ("cmap-one-byte-tokens", "embedded CMap of 32 MB of one-byte tokens", cmap_tokens_stream, 16),
+]
