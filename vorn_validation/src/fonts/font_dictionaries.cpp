@@ -6,8 +6,9 @@
 
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
+#include "fonts/cff_program.hpp"
 #include "fonts/font_inspection.hpp"
-#include "platform/font_tables.hpp"
+#include "fonts/truetype_program.hpp"
 
 namespace vorn::font_embedding {
 namespace {
@@ -141,17 +142,19 @@ PdfResult<bool> valid_font_program(const ReaderDocument& document, std::string_v
   }
   const std::string_view bytes = *decoded;
   if (key == "FontFile") {
-    if (bytes.size() >= 14 && bytes.starts_with("%!PS-AdobeFont") && contains(bytes, "eexec"))
+    // Both headers of the Type 1 format: "%!PS-AdobeFont-1.0: ..." and "%!FontType1-1.0: ...".
+    if ((bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1")) &&
+        contains(bytes, "eexec"))
       return true;
     return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
   }
-  if (key == "FontFile2") return platform::FontTables::open(bytes).has_value();
+  if (key == "FontFile2") return is_sfnt_program(bytes);
   if (key != "FontFile3") return false;
   const auto subtype = resolved_name(document, stream.dictionary, "Subtype", limits);
   if (!subtype) return std::unexpected(subtype.error());
-  if ((*subtype == "Type1C" || *subtype == "CIDFontType0C") && platform::CffFont::open(bytes))
-    return true;
-  return *subtype == "OpenType" && platform::FontTables::open(bytes).has_value();
+  if (*subtype == "Type1C" || *subtype == "CIDFontType0C")
+    return parse_cff_program(bytes).has_value();
+  return *subtype == "OpenType" && is_sfnt_program(bytes);
 }
 
 PdfResult<bool> font_is_embedded(const ReaderDocument& document, const PdfDictionary& font,
