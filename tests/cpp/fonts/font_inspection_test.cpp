@@ -1061,6 +1061,31 @@ TEST(GlyphWidths, NameKeyedCidFontProgram) {
   }
 }
 
+// Computer Modern and Latin Modern write widths with div; a width that cannot be read leaves the
+// glyph out of the width check rather than counting as 0.
+TEST(GlyphWidths, Type1WidthsAsProducersWriteThem) {
+  const auto entry = [](const std::string& name, const std::string& plain) {
+    const std::string charstring = testing::type1_encrypt("\x01\x02\x03\x04" + plain, 4330);
+    return "/" + name + " " + std::to_string(charstring.size()) + " -| " + charstring + " |-\n";
+  };
+  // 4 2717 9 div hsbw: 301.889; 0 0 rlineto first: no readable width.
+  const std::string extra = entry("B", std::string("\x8f\xff\x00\x00\x0a\x9d\x94\x0c\x0c\x0d", 10)) +
+                            entry("C", "\x8b\x8b\x05");
+  const std::string program = testing::type1_program({{".notdef", 0}, {"A", 250}},
+                                                     "/Encoding StandardEncoding def\n", extra);
+  const auto document =
+      load({stream(30, "", program),
+            {12,
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 67 "
+             "/Widths [250 301.9 777] /FontDescriptor << /FontFile 30 0 R >> >>"}});
+  auto use = shown(12);
+  use.shown_bytes = "ABC";
+  const auto summary = run(document, {use});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->missing_type1_glyphs, std::vector<RuleFailure>{});
+  EXPECT_EQ(summary->inconsistent_truetype_widths, std::vector<RuleFailure>{});
+}
+
 TEST(FontTables, OpensOnlyWhatItIs) {
   EXPECT_TRUE(platform::FontTables::open(kMinimalTrueType).has_value());
   EXPECT_EQ(platform::FontTables::open(kMinimalTrueType)->glyph_count(), 1U);
