@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "fonts/cff_charstring.hpp"
 #include "fonts/cff_fixtures.hpp"
+#include "fonts/cff_tables.hpp"
 #include "fonts/font_streams.hpp"
 #include "platform/font_tables.hpp"
 
@@ -219,8 +221,16 @@ TEST(CffProgram, ReadsWhatItCanAndNothingElse) {
 // FreeType, which opens CFF programs as a test oracle, reads the same glyph names and encodings
 // (where its encoding gives a glyph: it has no StandardEncoding fallback).
 TEST(CffProgram, AgreesWithFreeType) {
+  // Every glyph the predefined ExpertEncoding names.
   auto expert = name_keyed();
-  expert.charset = cff_bytes({0, 0, 231, 0, 229, 0x01, 0x87});
+  expert.charset = cff_bytes({0});
+  expert.charstrings = {"\x0e"};
+  std::set<std::uint16_t> sids;
+  for (const auto sid : cff_tables::kExpertEncoding) {
+    if (sid == 0 || !sids.insert(sid).second) continue;
+    expert.charset += cff_bytes({sid >> 8, sid & 0xFF});
+    expert.charstrings.push_back("\x0e");
+  }
   expert.predefined_encoding = 1;
   auto custom = name_keyed();
   custom.encoding = cff_bytes({0x81, 1, 66, 1, 1, 70, 0, 35});
@@ -236,12 +246,15 @@ TEST(CffProgram, AgreesWithFreeType) {
     std::size_t compared = 0;
     for (int code = 0; code < 256; ++code) {
       const auto expected = oracle->glyph_for_code(static_cast<std::uint8_t>(code));
-      if (!expected || *expected == 0) continue;
+      // FreeType's own ExpertEncoding gives code 175 Dotaccentsmall (string id 312) again; the
+      // CFF table, like the PostScript ExpertEncoding, has Macronsmall (313) there.
+      if (!expected || *expected == 0 || code == 175) continue;
       ++compared;
       EXPECT_EQ(parsed->glyph_by_byte[code], expected) << code;
     }
     EXPECT_GE(compared, 2U);
   }
+  EXPECT_EQ(cff_tables::kStandardStrings[cff_tables::kExpertEncoding[175]], "Macronsmall");
 }
 
 }  // namespace
