@@ -36,8 +36,10 @@ void cff(std::string_view bytes) {
 }
 
 void type1(std::string_view bytes) {
-  const vorn::font_embedding::CachedType1Program program(std::make_shared<const std::string>(bytes));
-  for (const auto& [name, width] : program.charstring_widths()) check(program.char_names().contains(name));
+  const vorn::font_embedding::CachedType1Program program(
+      std::make_shared<const std::string>(bytes));
+  for (const auto& [name, width] : program.charstring_widths())
+    check(program.char_names().contains(name));
   (void)program.encoding();
 }
 

@@ -49,7 +49,8 @@ TEST(CffProgram, NumbersAndDicts) {
   EXPECT_EQ(cff_dict(cff_bytes({0x8b, 0x8b, 0x0c, 0x07})).at(1207), (std::vector<double>{0, 0}));
   EXPECT_TRUE(cff_dict(cff_bytes({0x8b, 0x0c})).empty());
   const auto real_matrix = cff_dict(
-      cff_bytes({0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x0c, 0x07}));
+      cff_bytes({0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x1e, 0x0a, 0x00, 0x1f, 0x8b, 0x8b, 0x0c,
+                 0x07}));
   EXPECT_EQ(real_matrix.at(1207), (std::vector<double>{0.001, 0, 0, 0.001, 0, 0}));
   EXPECT_EQ(cff_dict(matrix(kMilli, kHalfMilli)).at(1207),
             (std::vector<double>{0.001, 0, 0, 0.0005, 0, 0}));

@@ -1044,7 +1044,8 @@ TEST(GlyphWidths, NameKeyedCidFontProgram) {
   for (const bool cid_keyed : {false, true}) {
     SCOPED_TRACE(cid_keyed);
     const auto document = load(
-        {stream(30, "/Subtype /CIDFontType0C", cff_program(testing::charstring_int(150), "", cid_keyed)),
+        {stream(30, "/Subtype /CIDFontType0C",
+                cff_program(testing::charstring_int(150), "", cid_keyed)),
          {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
               "/DescendantFonts [13 0 R] >>"},
          {13, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /DW 500 /W [1 [250]] "
@@ -1069,8 +1070,9 @@ TEST(GlyphWidths, Type1WidthsAsProducersWriteThem) {
     return "/" + name + " " + std::to_string(charstring.size()) + " -| " + charstring + " |-\n";
   };
   // 4 2717 9 div hsbw: 301.889; 0 0 rlineto first: no readable width.
-  const std::string extra = entry("B", std::string("\x8f\xff\x00\x00\x0a\x9d\x94\x0c\x0c\x0d", 10)) +
-                            entry("C", "\x8b\x8b\x05");
+  const std::string extra =
+      entry("B", std::string("\x8f\xff\x00\x00\x0a\x9d\x94\x0c\x0c\x0d", 10)) +
+      entry("C", "\x8b\x8b\x05");
   const std::string program = testing::type1_program({{".notdef", 0}, {"A", 250}},
                                                      "/Encoding StandardEncoding def\n", extra);
   const auto document =

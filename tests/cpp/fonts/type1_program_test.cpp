@@ -116,7 +116,8 @@ std::string entry(const std::string& name, const std::string& charstring,
 TEST(Type1Program, WhatProducersWrite) {
   const std::string hsbw_250("\x8b\xf7\x8e\x0d", 4);  // 0 250 hsbw
   // Leading bytes whose first encrypted byte is a space.
-  const std::string spaced = testing::type1_encrypt(std::string("\x30\x02\x03\x04") + hsbw_250, 4330);
+  const std::string spaced =
+      testing::type1_encrypt(std::string("\x30\x02\x03\x04") + hsbw_250, 4330);
   ASSERT_EQ(spaced.front(), ' ');
   struct Case {
     const char* name;
@@ -144,7 +145,8 @@ TEST(Type1Program, WhatProducersWrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CachedType1Program cached(std::make_shared<const std::string>(program_with(c.clear, c.secret)));
+    const CachedType1Program cached(
+        std::make_shared<const std::string>(program_with(c.clear, c.secret)));
     EXPECT_EQ(cached.charstring_widths(), c.widths);
     std::set<std::string> names;
     for (const auto& [name, width] : c.widths) names.insert(name);

@@ -164,8 +164,9 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
       }
     }
     if (missing) {
-      const auto finding = font_failure(use.object_id, use.description,
-                                        "has a rendered Type1 glyph absent from its descriptor /CharSet");
+      const auto finding =
+          font_failure(use.object_id, use.description,
+                       "has a rendered Type1 glyph absent from its descriptor /CharSet");
       findings.invalid_type1_subset_charsets.push_back(finding);
       findings.invalid_type1_subset_charsets_pdfa2.push_back(finding);
     }

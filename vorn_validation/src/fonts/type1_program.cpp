@@ -70,9 +70,15 @@ std::vector<std::string_view> postscript_tokens(std::string_view text) {
       at = std::min(at + 1, text.size());
       tokens.push_back(text.substr(start, at - start));
     } else if (c == '<' || c == '>') {
-      const bool doubled = at + 1 < text.size() && text[at + 1] == c;
-      const std::size_t close = c == '>' || doubled ? std::string_view::npos : text.find('>', at);
-      at = doubled ? at + 2 : c == '>' ? at + 1 : close == std::string_view::npos ? text.size() : close + 1;
+      // "<<" and ">>" alone; a hexadecimal string up to its ">".
+      if (at + 1 < text.size() && text[at + 1] == c) {
+        at += 2;
+      } else if (c == '>') {
+        at += 1;
+      } else {
+        const std::size_t close = text.find('>', at);
+        at = close == std::string_view::npos ? text.size() : close + 1;
+      }
       tokens.push_back(text.substr(start, at - start));
     } else {
       ++at;  // a name's slash, or any other first character
