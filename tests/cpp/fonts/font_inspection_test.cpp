@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "fonts/cff_fixtures.hpp"
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/glyph_widths.hpp"
@@ -274,7 +275,25 @@ TEST(FontEmbedding, UnembeddedVisibleFonts) {
        {shown(12)},
        {}},
       {"Type 3 fonts embed nothing", {{12, "<< /Type /Font /Subtype /Type3 >>"}}, {shown(12)}, {}},
+      {"a Type 1 program with the FontType1 header",
+       {{12, "<< " + simple + " /Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> >>"},
+        stream(30, "", "%!FontType1-1.0: Helvetica 001.000\n... eexec ...")},
+       {shown(12)},
+       {}},
   };
+  for (const std::string& tag :
+       std::vector<std::string>{"ttcf", "wOFF", "wOF2", std::string("\x00\x02\x00\x00", 4)}) {
+    SCOPED_TRACE(tag);
+    const auto document = load(
+        {{12,
+          "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor << /FontFile2 30 0 R >> "
+          ">>"},
+         stream(30, "", tag + kMinimalTrueType.substr(4))});
+    const auto summary = run(document, {shown(12)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    EXPECT_EQ(summary->failures,
+              (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "font object 12 0"}}));
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto document = load(c.objects);
@@ -794,7 +813,7 @@ TEST(SubsetSets, Type1CharSets) {
        "<< /CharSet (/A/B) /FontFile 30 0 R >>",
        program({".notdef", "A", "B", "C"}),
        "",
-       {"invalid_type1_charsets_pdfua1"}},
+       {"invalid_type1_subset_charsets_pdfa2", "invalid_type1_charsets_pdfua1"}},
       {"the /CharSet has more",
        "/ABCDEF+Body",
        "<< /CharSet (/A/B/C) /FontFile 30 0 R >>",
@@ -812,7 +831,21 @@ TEST(SubsetSets, Type1CharSets) {
        "<< /CharSet (/B) /FontFile 30 0 R >>",
        program({"A", "B"}),
        "/Encoding << /Differences [65 /A] >>",
-       {"invalid_type1_subset_charsets", "invalid_type1_charsets_pdfua1"}},
+       {"invalid_type1_subset_charsets", "invalid_type1_subset_charsets_pdfa2",
+        "invalid_type1_charsets_pdfua1"}},
+      {"a rendered glyph named by the program's own encoding",
+       "/ABCDEF+Body",
+       "<< /CharSet (/B) /FontFile 30 0 R >>",
+       program({"A", "B"}),
+       "",
+       {"invalid_type1_subset_charsets", "invalid_type1_subset_charsets_pdfa2",
+        "invalid_type1_charsets_pdfua1"}},
+      {"a rendered .notdef is no /CharSet matter",
+       "/ABCDEF+Body",
+       "<< /CharSet (/A/B) /FontFile 30 0 R >>",
+       program({".notdef", "A", "B"}),
+       "/Encoding << /Differences [65 /.notdef] >>",
+       {}},
       {"a rendered glyph the program lacks",
        "/ABCDEF+Body",
        "<< /CharSet (/B) /FontFile 30 0 R >>",
@@ -824,7 +857,7 @@ TEST(SubsetSets, Type1CharSets) {
        "<< /CharSet (/A) >>",
        program({"A"}),
        "",
-       {"invalid_type1_subset_charsets"}},
+       {"invalid_type1_subset_charsets", "invalid_type1_subset_charsets_pdfa2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -838,6 +871,8 @@ TEST(SubsetSets, Type1CharSets) {
     std::vector<std::string> filled;
     if (!summary->invalid_type1_subset_charsets.empty())
       filled.push_back("invalid_type1_subset_charsets");
+    if (!summary->invalid_type1_subset_charsets_pdfa2.empty())
+      filled.push_back("invalid_type1_subset_charsets_pdfa2");
     if (!summary->invalid_type1_charsets_pdfua1.empty())
       filled.push_back("invalid_type1_charsets_pdfua1");
     EXPECT_EQ(filled, c.lists);
@@ -1011,6 +1046,107 @@ TEST(GlyphWidths, BytesOutsideWidthsTakeTheMissingWidth) {
     if (!expected.empty()) findings.push_back({PdfObjectId{12, 0}, expected});
     EXPECT_EQ(summary->inconsistent_truetype_widths, findings);
   }
+}
+
+// Programs from the test builder: .notdef, A (SID 34), B (SID 35); A's width is
+// nominalWidthX 100 + `a_width`, B's defaultWidthX 500.
+std::string cff_program(const std::string& a_width, const std::string& top_dict = "",
+                        bool cid_keyed = false) {
+  testing::CffSpec spec;
+  spec.charstrings = {"\x0e", a_width + "\x0e", "\x0e"};
+  spec.charset = testing::cff_bytes({0, 0, 34, 0, 35});
+  spec.top_dict = top_dict;
+  spec.fonts = {{"", testing::cff_int(500) + "\x14" + testing::cff_int(100) + "\x15", {}}};
+  if (cid_keyed) spec.fd_select = testing::cff_bytes({0, 0, 0, 0});
+  return testing::build_cff(spec);
+}
+
+TEST(GlyphWidths, CffPrograms) {
+  // 150.5 (16.16 fixed) + 100: 250.5, which the width check truncates to 250.
+  const std::string fixed_150_5("\xff\x00\x96\x80\x00", 5);
+  // FontMatrix 0.001 0 0 0.0005 0 0: only the horizontal entry scales widths.
+  const std::string tall = testing::cff_bytes({0x1e, 0x1c, 0x3f, 0x8b, 0x8b, 0x1e, 0x5c, 0x4f,
+                                               0x8b, 0x8b, 0x0c, 0x07});
+  struct Case {
+    const char* name;
+    std::string program;
+    std::string widths;
+    std::string encoding;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"a fractional width truncated", cff_program(fixed_150_5), "[249.2 500]", "", {}},
+      {"the horizontal scale", cff_program(testing::charstring_int(150), tall), "[250 500]", "",
+       {}},
+      {"a width that differs", cff_program(testing::charstring_int(150)), "[252 500]", "",
+       {"has rendered byte 65 width 250.000 in its embedded Type1C program but 252.000 in "
+        "/Widths"}},
+      {"a code found through StandardEncoding", cff_program(testing::charstring_int(150)),
+       "[250 500]", "/Encoding << /Differences [65 /Z] >>", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document =
+        load({stream(30, "/Subtype /Type1C", c.program),
+              {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 66 "
+                   "/Widths " + c.widths + " " + c.encoding +
+                       " /FontDescriptor << /FontFile3 30 0 R >> >>"}});
+    const auto summary = run(document, {shown(12)});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    EXPECT_EQ(summary->missing_type1_glyphs, std::vector<RuleFailure>{});
+    std::vector<std::string> findings;
+    for (const auto& failure : summary->inconsistent_truetype_widths)
+      findings.push_back(failure.description.substr(std::string_view("font object 12 0 ").size()));
+    EXPECT_EQ(findings, c.findings);
+  }
+}
+
+// A CIDFontType0C program that is name-keyed: its CIDs are glyph ids.
+TEST(GlyphWidths, NameKeyedCidFontProgram) {
+  for (const bool cid_keyed : {false, true}) {
+    SCOPED_TRACE(cid_keyed);
+    const auto document = load(
+        {stream(30, "/Subtype /CIDFontType0C",
+                cff_program(testing::charstring_int(150), "", cid_keyed)),
+         {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+              "/DescendantFonts [13 0 R] >>"},
+         {13, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /DW 500 /W [1 [250]] "
+              "/FontDescriptor << /FontFile3 30 0 R >> >>"}});
+    const PdfObjectId type0{12, 0};
+    const content_support::FontUse use{ResourceKey::indirect(type0), PdfObject::reference(type0),
+                                       "font object 12 0", 0,
+                                       std::string("\x00\x01\x00\x02\x00\x03", 6), {}};
+    const auto summary = run(document, {use});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    // The builder's CID-keyed charset gives CIDs 34 and 35, so CIDs 1 to 3 are missing there.
+    EXPECT_EQ(summary->missing_truetype_glyphs.size(), cid_keyed ? 3U : 1U);
+    EXPECT_EQ(summary->inconsistent_truetype_widths, std::vector<RuleFailure>{});
+  }
+}
+
+// Computer Modern and Latin Modern write widths with div; a width that cannot be read leaves the
+// glyph out of the width check rather than counting as 0.
+TEST(GlyphWidths, Type1WidthsAsProducersWriteThem) {
+  const auto entry = [](const std::string& name, const std::string& plain) {
+    const std::string charstring = testing::type1_encrypt("\x01\x02\x03\x04" + plain, 4330);
+    return "/" + name + " " + std::to_string(charstring.size()) + " -| " + charstring + " |-\n";
+  };
+  // 4 2717 9 div hsbw: 301.889; 0 0 rlineto first: no readable width.
+  const std::string extra =
+      entry("B", std::string("\x8f\xff\x00\x00\x0a\x9d\x94\x0c\x0c\x0d", 10)) +
+      entry("C", "\x8b\x8b\x05");
+  const std::string program = testing::type1_program({{".notdef", 0}, {"A", 250}},
+                                                     "/Encoding StandardEncoding def\n", extra);
+  const auto document =
+      load({stream(30, "", program),
+            {12,
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 67 "
+             "/Widths [250 301.9 777] /FontDescriptor << /FontFile 30 0 R >> >>"}});
+  auto use = shown(12);
+  use.shown_bytes = "ABC";
+  const auto summary = run(document, {use});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->missing_type1_glyphs, std::vector<RuleFailure>{});
+  EXPECT_EQ(summary->inconsistent_truetype_widths, std::vector<RuleFailure>{});
 }
 
 TEST(FontTables, OpensOnlyWhatItIs) {

@@ -40,7 +40,7 @@ inline std::string type1_program(
     const std::vector<std::pair<std::string, int>>& glyphs,
     const std::string& clear_encoding = "/Encoding StandardEncoding def\n",
     const std::string& extra = "") {
-  std::string secret = "dup /Private 8 dict /lenIV -1 def /CharStrings 3 dict dup begin\n";
+  std::string secret = "dup /Private 8 dict /CharStrings 3 dict dup begin\n";
   for (const auto& [name, width] : glyphs) {
     const std::string charstring = type1_charstring(width);
     secret += "/" + name + " " + std::to_string(charstring.size()) + " RD " + charstring + " ND\n";

@@ -6,8 +6,9 @@
 
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
+#include "fonts/cff_program.hpp"
 #include "fonts/font_inspection.hpp"
-#include "platform/font_tables.hpp"
+#include "fonts/truetype_program.hpp"
 
 namespace vorn::font_embedding {
 namespace {
@@ -161,18 +162,19 @@ PdfResult<bool> valid_font_program(FontStreams& streams, std::string_view key,
   if (*decoded != nullptr) {
     const std::string_view bytes = **decoded;
     if (key == "FontFile") {
-      valid = (bytes.size() >= 14 && bytes.starts_with("%!PS-AdobeFont") &&
+      // Both headers of the Type 1 format: "%!PS-AdobeFont-1.0: ..." and "%!FontType1-1.0: ...".
+      valid = ((bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1")) &&
                contains(bytes, "eexec")) ||
               (bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02"));
     } else if (key == "FontFile2") {
-      valid = platform::FontTables::open(bytes).has_value();
+      valid = is_sfnt_program(bytes);
     } else if (key == "FontFile3") {
       const auto subtype =
           resolved_name(streams.document, stream.dictionary, "Subtype", streams.limits);
       if (!subtype) return std::unexpected(subtype.error());
       valid = ((*subtype == "Type1C" || *subtype == "CIDFontType0C") &&
-               platform::CffFont::open(bytes)) ||
-              (*subtype == "OpenType" && platform::FontTables::open(bytes).has_value());
+               parse_cff_program(bytes).has_value()) ||
+              (*subtype == "OpenType" && is_sfnt_program(bytes));
     }
   }
   streams.program_validity.emplace(memo_key, valid);

@@ -36,6 +36,8 @@ struct FontEmbeddingSummary {
   // Embedded CMap streams with a CID above 65535, checked for every document.
   std::vector<RuleFailure> oversized_cmap_cids;
   std::vector<RuleFailure> invalid_type1_subset_charsets;
+  // PDF/A-2/3: a /CharSet need not be there, but when it is it lists every glyph of the program.
+  std::vector<RuleFailure> invalid_type1_subset_charsets_pdfa2;
   std::vector<RuleFailure> invalid_type1_charsets_pdfua1;
   std::vector<RuleFailure> invalid_cid_subset_cidsets;
   std::vector<RuleFailure> invalid_cid_subset_cidsets_pdfua1;

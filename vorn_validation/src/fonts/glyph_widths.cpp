@@ -17,7 +17,6 @@
 #include "fonts/font_inspection.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/truetype_program.hpp"
-#include "platform/font_tables.hpp"
 
 namespace vorn::font_embedding {
 namespace {
@@ -70,6 +69,18 @@ PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& docume
 }
 
 bool widths_differ(double program, double declared) { return std::fabs(program - declared) > 1.0; }
+
+// A Type1C glyph's advance as a whole number of glyph units (truncated toward zero, 0 to 65535)
+// with its FontMatrix scale.
+std::optional<CffGlyphWidth> type1c_advance(const ParsedCffProgram& parsed,
+                                            std::string_view program, std::uint16_t glyph) {
+  auto width = parsed.glyph_width(program, glyph);
+  if (!width) return std::nullopt;
+  const double whole = std::trunc(static_cast<double>(static_cast<float>(width->width)));
+  if (!(whole >= 0) || whole > 65535) return std::nullopt;
+  width->width = whole;
+  return width;
+}
 
 }  // namespace
 
@@ -221,9 +232,8 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
-      auto name = encoding->glyph_name(byte);
-      if (!name) name = program_encoding.glyph_name(byte);
-      const std::string glyph = name.value_or(".notdef");
+      const std::string glyph =
+          type1_code_glyph_name(*encoding, program_encoding, byte).value_or(".notdef");
       if (glyph == ".notdef") {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
@@ -234,7 +244,10 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
                          fmt::format("has no embedded Type1 glyph for rendered byte {}", byte)));
       }
       if (!declared->present()) continue;
+      // A glyph the program holds but whose width cannot be read is not width-tested; a glyph it
+      // lacks counts as width 0.
       const auto found = program_widths.find(glyph);
+      if (found == program_widths.end() && names.contains(glyph)) continue;
       const double program_width = found != program_widths.end() ? found->second : 0.0;
       double declared_width = declared->missing_width;
       if (const auto* entry = declared->entry(byte)) {
@@ -405,8 +418,6 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     if (!program) return std::unexpected(program.error());
     const auto& parsed = (*program)->parsed();
     if (!parsed) continue;
-    const auto opened = platform::CffFont::open((*program)->bytes());
-    if (!opened) continue;
     const auto encoding = cached_simple_font_encoding(streams, **font);
     if (!encoding) return std::unexpected(encoding.error());
     const auto declared = declared_widths(document, **font, limits);
@@ -430,15 +441,13 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
-      const auto advance = opened->glyph_advance(*glyph);
+      const auto advance = type1c_advance(*parsed, (*program)->bytes(), *glyph);
       const auto* entry = declared->entry(byte);
       if (!advance || entry == nullptr) continue;
       const auto read = resolved_float(document, *entry, limits);
       if (!read) return std::unexpected(read.error());
       if (!*read) continue;
-      const auto units = opened->units_per_em();
-      const double scale = units ? 1.0 / static_cast<double>(static_cast<float>(*units)) : 0.001;
-      const double program_width = scale * static_cast<double>(*advance) * 1000.0;
+      const double program_width = advance->scale * advance->width * 1000.0;
       const double declared_width = static_cast<double>(**read);
       if (widths_differ(program_width, declared_width)) {
         findings.inconsistent_truetype_widths.push_back(
@@ -475,22 +484,23 @@ PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
           use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       continue;
     }
-    const auto glyph = parsed->glyph_by_cid.find(cid);
-    if (glyph == parsed->glyph_by_cid.end()) {
+    const auto glyph = parsed->glyph_for_cid(cid);
+    if (!glyph) {
       findings.missing_truetype_glyphs.push_back(font_failure(
           use.object_id, use.description,
           fmt::format("has no embedded CIDFontType0C glyph for rendered CID {}", cid)));
       continue;
     }
-    const auto program_width = cff_cid_glyph_width((*program)->bytes(), glyph->second);
+    const auto width = parsed->glyph_width((*program)->bytes(), *glyph);
     const auto declared_width = declared->width_for(cid);
-    if (!program_width || !declared_width) continue;
-    if (widths_differ(*program_width, *declared_width)) {
+    if (!width || !declared_width) continue;
+    const double program_width = width->width * width->scale * 1000.0;
+    if (widths_differ(program_width, *declared_width)) {
       findings.inconsistent_truetype_widths.push_back(
           font_failure(use.object_id, use.description,
                        fmt::format("has rendered CID {} width {:.3f} in its embedded CIDFontType0C "
                                    "program but {:.3f} in /W or /DW",
-                                   cid, *program_width, *declared_width)));
+                                   cid, program_width, *declared_width)));
     }
   }
   return {};

@@ -18,6 +18,9 @@ namespace {
 using platform::PdfDictionary;
 using platform::PdfObject;
 
+// A /CharSet never lists .notdef; the .notdef rules judge a rendered .notdef.
+constexpr std::string_view kNotdef = ".notdef";
+
 PdfResult<bool> has_subset_name(const platform::ReaderDocument& document, const PdfDictionary& font,
                                 const SafetyLimits& limits) {
   const auto base_font = resolved_name(document, font, "BaseFont", limits);
@@ -86,10 +89,14 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font,
   listed.erase(".notdef");
   program_names.erase(".notdef");
   if (program_names.empty()) return {};
-  if (listed != program_names) {
-    findings.invalid_type1_charsets_pdfua1.push_back(font_failure(
-        object_id, description,
-        "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
+  constexpr std::string_view kOmits =
+      "has a descriptor /CharSet that omits a glyph from its embedded Type1 program";
+  if (listed != program_names)
+    findings.invalid_type1_charsets_pdfua1.push_back(font_failure(object_id, description, kOmits));
+  // PDF/A-2 and 3 ask only that a present /CharSet lists every glyph of the program.
+  if (!std::ranges::includes(listed, program_names)) {
+    findings.invalid_type1_subset_charsets_pdfa2.push_back(
+        font_failure(object_id, description, kOmits));
   }
   return {};
 }
@@ -118,12 +125,13 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
       const auto program = cached_type1_program(*(*font_file)->value, *(*font_file)->stream);
       if (!program) return std::unexpected(program.error());
       const auto& names = (*program)->char_names();
+      const auto& program_encoding = (*program)->encoding();
       const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
       missing =
           names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
-            const auto name = encoding->glyph_name(code);
-            return name && names.contains(*name) && !listed.contains(*name);
+            const auto name = type1_code_glyph_name(*encoding, program_encoding, code);
+            return name && *name != kNotdef && names.contains(*name) && !listed.contains(*name);
           });
     } else if ((*descriptor)->find("FontFile3") != nullptr) {
       const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
@@ -140,23 +148,27 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
             const auto encoding = cached_simple_font_encoding(streams, **font);
             if (!encoding) return std::unexpected(encoding.error());
             missing = std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
-              const auto name = encoding->glyph_name(code);
-              if (!name) return false;
-              const auto glyph = parsed->glyph_by_name.find(*name);
-              if (glyph == parsed->glyph_by_name.end() ||
-                  glyph->second >= parsed->glyph_names.size())
-                return false;
-              const auto& program_name = parsed->glyph_names[glyph->second];
-              return program_name && !listed.contains(*program_name);
+              // Through the font's /Encoding, else the program's built-in encoding.
+              std::optional<std::uint16_t> glyph = parsed->glyph_by_byte[code];
+              if (const auto name = encoding->glyph_name(code)) {
+                const auto found = parsed->glyph_by_name.find(*name);
+                glyph = found == parsed->glyph_by_name.end() ? std::nullopt
+                                                             : std::optional(found->second);
+              }
+              if (!glyph || *glyph >= parsed->glyph_names.size()) return false;
+              const auto& program_name = parsed->glyph_names[*glyph];
+              return program_name && *program_name != kNotdef && !listed.contains(*program_name);
             });
           }
         }
       }
     }
     if (missing) {
-      findings.invalid_type1_subset_charsets.push_back(
+      const auto finding =
           font_failure(use.object_id, use.description,
-                       "has a rendered Type1 glyph absent from its descriptor /CharSet"));
+                       "has a rendered Type1 glyph absent from its descriptor /CharSet");
+      findings.invalid_type1_subset_charsets.push_back(finding);
+      findings.invalid_type1_subset_charsets_pdfa2.push_back(finding);
     }
   }
   return {};
@@ -249,10 +261,8 @@ PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids
     if (!program) return std::unexpected(program.error());
     const auto& parsed = (*program)->parsed();
     if (!parsed) return Result();
-    for (const auto& [cid, glyph] : parsed->glyph_by_cid) {
-      if (cid != 0) cids.insert(cid);
-    }
-    return Result(std::move(cids));
+    const auto program_cids = parsed->cids();
+    return Result(std::set<std::uint16_t>(program_cids.begin(), program_cids.end()));
   }
   const auto loaded = truetype_program(streams, *(*file)->stream);
   if (!loaded) return std::unexpected(loaded.error());

@@ -199,11 +199,19 @@ std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32
   return CmapSubtable(cmap, offset).glyph_index(code_point);
 }
 
-std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
-  if (program.size() < 12) return std::nullopt;
+bool has_sfnt_tag(std::string_view program) {
+  if (program.size() < 12) return false;
   const auto tag = program.substr(0, 4);
-  if (tag != std::string_view("\x00\x01\x00\x00", 4) && tag != "true" && tag != "OTTO")
-    return std::nullopt;
+  return tag == std::string_view("\x00\x01\x00\x00", 4) || tag == "true" || tag == "OTTO";
+}
+
+bool is_sfnt_program(std::string_view program) {
+  return has_sfnt_tag(program) && sfnt_table(program, "head") && sfnt_table(program, "hhea") &&
+         sfnt_table(program, "maxp");
+}
+
+std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
+  if (!has_sfnt_tag(program)) return std::nullopt;
   RawTrueType font;
   if (const auto cmap = sfnt_table(program, "cmap"); cmap && cmap->size() >= 4) {
     const auto records = u16(*cmap, 2);

@@ -84,6 +84,12 @@ struct TrueTypeProgram {
 // The program of a /FontFile2 (or OpenType) stream. Errors: those of `FontStreams::bytes`.
 PdfResult<std::shared_ptr<const TrueTypeProgram>> truetype_program(
     FontStreams& streams, const platform::PdfStream& stream);
+// At least 12 bytes beginning with the tag 00 01 00 00, "true" or "OTTO". Collections ("ttcf"),
+// WOFF, WOFF2 and other tags are no sfnt program here.
+bool has_sfnt_tag(std::string_view program);
+// A program that counts as embedded: the tag as above and head, hhea and maxp tables that lie
+// inside the program.
+bool is_sfnt_program(std::string_view program);
 
 // The table tagged `tag` of an sfnt program, when it lies inside the program.
 std::optional<std::string_view> sfnt_table(std::string_view program, std::string_view tag);

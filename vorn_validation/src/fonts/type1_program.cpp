@@ -1,11 +1,12 @@
 #include "fonts/type1_program.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "document/font_encodings.hpp"
-#include "fonts/cmap_program.hpp"
 #include "fonts/font_streams.hpp"
 
 namespace vorn::font_embedding {
@@ -41,16 +42,92 @@ std::string decrypted_private_part(std::string_view bytes) {
                        kEexecKey, 4);
 }
 
-// After a name: "{" or an optional "-", digits, optional white space and "RD".
-bool is_type1_charstring_definition(std::string_view text, std::size_t position) {
-  position = skip_space(text, position);
-  if (position < text.size() && text[position] == '{') return true;
-  if (position < text.size() && text[position] == '-') ++position;
-  const std::size_t digits = position;
-  while (position < text.size() && is_digit(text[position])) ++position;
-  if (position == digits) return false;
-  position = skip_space(text, position);
-  return text.substr(position, 2) == "RD";
+// The PostScript tokens of clear text: names ("/x"), numbers and other words, the delimiters
+// [ ] { } alone, strings ( ... ) and < ... > whole; comments and white space dropped.
+std::vector<std::string_view> postscript_tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    const std::size_t start = at;
+    if (is_type1_space(c)) {
+      ++at;
+    } else if (c == '%') {
+      while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+    } else if (c == '[' || c == ']' || c == '{' || c == '}') {
+      tokens.push_back(text.substr(at++, 1));
+    } else if (c == '(') {
+      std::size_t depth = 0;
+      for (; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+          ++at;
+        } else if (text[at] == '(') {
+          ++depth;
+        } else if (text[at] == ')' && --depth == 0) {
+          break;
+        }
+      }
+      at = std::min(at + 1, text.size());
+      tokens.push_back(text.substr(start, at - start));
+    } else if (c == '<' || c == '>') {
+      // "<<" and ">>" alone; a hexadecimal string up to its ">".
+      if (at + 1 < text.size() && text[at + 1] == c) {
+        at += 2;
+      } else if (c == '>') {
+        at += 1;
+      } else {
+        const std::size_t close = text.find('>', at);
+        at = close == std::string_view::npos ? text.size() : close + 1;
+      }
+      tokens.push_back(text.substr(start, at - start));
+    } else {
+      ++at;  // a name's slash, or any other first character
+      while (at < text.size() && !is_type1_space(text[at]) && !is_type1_delimiter(text[at])) ++at;
+      tokens.push_back(text.substr(start, at - start));
+    }
+  }
+  return tokens;
+}
+
+// A glyph code written in decimal ("65", "0065", "+65"), 0 to 255.
+std::optional<std::uint8_t> encoding_code(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned code = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    code = code * 10 + static_cast<unsigned>(c - '0');
+    if (code > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(code);
+}
+
+// The first entry of the clear-text /FontMatrix; 0.001 when it is missing or unreadable.
+double font_matrix_scale(const std::vector<std::string_view>& tokens) {
+  for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (tokens[i] != "/FontMatrix" || (tokens[i + 1] != "[" && tokens[i + 1] != "{")) continue;
+    const std::string_view first = tokens[i + 2];
+    double value = 0;
+    const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), value);
+    if (error == std::errc() && end == first.data() + first.size() && std::isfinite(value) &&
+        value != 0)
+      return value;
+    break;
+  }
+  return 0.001;
+}
+
+// The clear-text part of a program: what precedes "eexec".
+std::string clear_text(std::string_view bytes) {
+  std::string payload = type1_pfb_payload(bytes);
+  if (const auto eexec = payload.find("eexec"); eexec != std::string::npos) payload.resize(eexec);
+  return payload;
+}
+
+// The charstring token of a CharStrings entry: "RD" or "-|", whatever follows it.
+bool is_charstring_token(std::string_view text, std::size_t position) {
+  const std::string_view token = text.substr(position, 2);
+  return token == "RD" || token == "-|";
 }
 
 }  // namespace
@@ -64,6 +141,13 @@ std::optional<std::string> Type1ProgramEncoding::glyph_name(std::uint8_t code) c
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> type1_code_glyph_name(const SimpleFontEncoding& font_encoding,
+                                                 const Type1ProgramEncoding& program_encoding,
+                                                 std::uint8_t code) {
+  if (auto name = font_encoding.glyph_name(code)) return name;
+  return program_encoding.glyph_name(code);
 }
 
 std::string type1_pfb_payload(std::string_view bytes) {
@@ -155,30 +239,40 @@ std::optional<std::int64_t> parse_ascii_integer(std::string_view bytes) {
 }
 
 std::optional<double> type1_charstring_width(std::string_view charstring) {
-  std::vector<double> numbers;
+  std::vector<double> stack;
   std::size_t position = 0;
   while (position < charstring.size()) {
     const auto b0 = static_cast<std::uint8_t>(charstring[position]);
-    if (b0 == 255) {
-      if (charstring.size() - position < 5) break;
+    if (b0 == 255) {  // a 32-bit integer, unscaled
+      if (charstring.size() - position < 5) return std::nullopt;
       std::uint32_t value = 0;
       for (std::size_t i = 1; i <= 4; ++i)
         value = (value << 8) | static_cast<std::uint8_t>(charstring[position + i]);
-      numbers.push_back(static_cast<double>(static_cast<std::int32_t>(value)));
+      stack.push_back(static_cast<double>(static_cast<std::int32_t>(value)));
       position += 5;
-      continue;
+    } else if (b0 >= 32) {
+      const auto number = cff_number(charstring.substr(position));
+      if (!number) return std::nullopt;
+      stack.push_back(number->first);
+      position += number->second;
+    } else if (b0 == 12 && position + 1 < charstring.size() && charstring[position + 1] == 12) {
+      // div: the operand arithmetic that may come before the first command
+      if (stack.size() < 2 || stack.back() == 0) return std::nullopt;
+      const double divisor = stack.back();
+      stack.pop_back();
+      stack.back() /= divisor;
+      position += 2;
+    } else {
+      break;
     }
-    const auto number = cff_number(charstring.substr(position));
-    if (!number) break;
-    numbers.push_back(number->first);
-    position += number->second;
+    if (stack.size() > 24) return std::nullopt;  // the Type 1 operand stack holds 24
   }
   if (position >= charstring.size()) return std::nullopt;
   const auto command = static_cast<std::uint8_t>(charstring[position]);
-  if (command == 13 && numbers.size() >= 2) return numbers[1];
+  if (command == 13 && stack.size() >= 2) return stack[1];
   if (command == 12 && position + 1 < charstring.size() && charstring[position + 1] == 7 &&
-      numbers.size() >= 3) {
-    return numbers[2];
+      stack.size() >= 3) {
+    return stack[2];
   }
   return std::nullopt;
 }
@@ -203,86 +297,73 @@ std::set<std::string> type1_charset_names(std::string_view charset) {
 }
 
 const std::set<std::string>& CachedType1Program::char_names() const {
-  if (char_names_) return *char_names_;
-  std::set<std::string> names;
-  const std::string text = decrypted_private_part(*bytes_);
-  const auto charstrings = text.find("/CharStrings");
-  if (charstrings != std::string::npos) {
-    std::size_t position = text.find('/', charstrings + 12);
-    while (position != std::string::npos) {
-      std::size_t end = position + 1;
-      while (end < text.size() && !is_type1_space(text[end]) && !is_type1_delimiter(text[end]))
-        ++end;
-      const std::string_view name = std::string_view(text).substr(position + 1, end - position - 1);
-      if (!name.empty() && utf8::is_well_formed(name) &&
-          is_type1_charstring_definition(text, end)) {
-        names.emplace(name);
-      }
-      position = text.find('/', end > position + 1 ? end : position + 1);
-    }
-  }
-  char_names_ = std::move(names);
-  return *char_names_;
+  return glyphs().names;
 }
 
 const std::map<std::string, double>& CachedType1Program::charstring_widths() const {
-  if (widths_) return *widths_;
-  std::map<std::string, double> widths;
-  const std::string text = decrypted_private_part(*bytes_);
+  return glyphs().widths;
+}
+
+const Type1Glyphs& CachedType1Program::glyphs() const {
+  if (!glyphs_) glyphs_ = type1_glyphs(*bytes_);
+  return *glyphs_;
+}
+
+Type1Glyphs type1_glyphs(std::string_view program) {
+  Type1Glyphs glyphs;
+  const std::string text = decrypted_private_part(program);
   const std::string_view view(text);
-  std::int64_t len_iv = 4;
+  // lenIV: the leading bytes of each charstring; -1 means charstrings are not encrypted.
+  std::optional<std::int64_t> len_iv = 4;
   if (const auto found = view.find("/lenIV"); found != std::string_view::npos) {
     const auto value = parse_ascii_integer(view.substr(found + 6));
+    if (value && *value == -1) len_iv.reset();
     if (value && *value >= 0) len_iv = *value;
   }
+  const std::string clear = clear_text(program);
+  const double scale = font_matrix_scale(postscript_tokens(clear)) * 1000.0;
   const auto charstrings = view.find("/CharStrings");
   std::size_t search = charstrings == std::string_view::npos ? view.size() : charstrings + 12;
-  const auto is_name_byte = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '.';
-  };
   while (search < view.size()) {
     const std::size_t slash = view.find('/', search);
     if (slash == std::string_view::npos) break;
     std::size_t end = slash + 1;
-    while (end < view.size() && is_name_byte(view[end])) ++end;
-    if (end == slash + 1) {
-      search = end;
+    while (end < view.size() && !is_type1_space(view[end]) && !is_type1_delimiter(view[end]))
+      ++end;
+    search = end;
+    const std::string_view name = view.substr(slash + 1, end - slash - 1);
+    if (name.empty() || !utf8::is_well_formed(name)) continue;
+    std::size_t position = skip_space(view, end);
+    if (position < view.size() && view[position] == '{') {
+      glyphs.names.emplace(name);
       continue;
     }
-    const std::string name = utf8::lossy_utf8(view.substr(slash + 1, end - slash - 1));
-    std::size_t position = skip_space(view, end);
-    // The length is the number token alone: reading on through white space and "-" would take
-    // the "-|" of an entry written with that token into the number and end the walk there.
     std::size_t number_end = position;
     if (number_end < view.size() && view[number_end] == '-') ++number_end;
     while (number_end < view.size() && is_digit(view[number_end])) ++number_end;
     const auto length = parse_ascii_integer(view.substr(position, number_end - position));
-    if (!length || *length < 0) break;
-    position = number_end;
-    position = skip_space(view, position);
-    if (view.substr(position, 2) != "RD") {
-      search = position;
-      continue;
-    }
-    position = skip_space(view, position + 2);
-    if (static_cast<std::uint64_t>(*length) > view.size() - position) break;
-    const auto charstring = type1_decrypt(view.substr(position, static_cast<std::size_t>(*length)),
-                                          kCharstringKey, static_cast<std::size_t>(len_iv));
-    if (const auto width = type1_charstring_width(charstring)) widths[name] = *width;
+    position = skip_space(view, number_end);
+    if (!length || *length < 0 || !is_charstring_token(view, position)) continue;
+    glyphs.names.emplace(name);
+    position += 3;  // the token and the single space after it
+    if (position > view.size() || static_cast<std::uint64_t>(*length) > view.size() - position)
+      break;
+    const auto data = view.substr(position, static_cast<std::size_t>(*length));
+    const auto charstring = len_iv ? type1_decrypt(data, kCharstringKey,
+                                                   static_cast<std::size_t>(*len_iv))
+                                   : std::string(data);
+    if (const auto width = type1_charstring_width(charstring))
+      glyphs.widths[std::string(name)] = *width * scale;
     search = position + static_cast<std::size_t>(*length);
   }
-  widths_ = std::move(widths);
-  return *widths_;
+  return glyphs;
 }
 
 const Type1ProgramEncoding& CachedType1Program::encoding() const {
   if (encoding_) return *encoding_;
   Type1ProgramEncoding result;
-  const std::string payload = type1_pfb_payload(*bytes_);
-  std::string_view clear(payload);
-  if (const auto eexec = clear.find("eexec"); eexec != std::string_view::npos)
-    clear = clear.substr(0, eexec);
-  const auto tokens = cmap_tokens(clear);
+  const std::string clear = clear_text(*bytes_);
+  const auto tokens = postscript_tokens(clear);
   std::size_t first = 0;
   while (first < tokens.size() && tokens[first] != "/Encoding") ++first;
   if (first < tokens.size()) {
@@ -293,18 +374,10 @@ const Type1ProgramEncoding& CachedType1Program::encoding() const {
     }
     for (std::size_t i = first + 1; i + 3 < last; ++i) {
       if (tokens[i] != "dup" || tokens[i + 3] != "put") continue;
-      std::string_view code_text = tokens[i + 1];
-      if (code_text.starts_with('+')) code_text.remove_prefix(1);
-      if (code_text.empty() || code_text.size() > 3) continue;
-      int code = 0;
-      bool digits = true;
-      for (const char c : code_text) {
-        digits = digits && is_digit(c);
-        code = code * 10 + (c - '0');
-      }
+      const auto code = encoding_code(tokens[i + 1]);
       const std::string_view name = tokens[i + 2];
-      if (!digits || code > 255 || name.size() < 2 || name.front() != '/') continue;
-      result.names[static_cast<std::uint8_t>(code)] = utf8::lossy_utf8(name.substr(1));
+      if (!code || name.size() < 2 || name.front() != '/') continue;
+      result.names[*code] = utf8::lossy_utf8(name.substr(1));
     }
   }
   encoding_ = std::move(result);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/simple_font_encoding.hpp"
+
 namespace vorn::font_embedding {
 
 // The encoding written in a program's clear-text part.
@@ -26,19 +28,35 @@ struct Type1ProgramEncoding {
   std::optional<std::string> glyph_name(std::uint8_t code) const;
 };
 
+// The glyphs of a program's CharStrings dictionary: every name defined with a charstring, and
+// the advance width (in thousandths of text space, through the program's FontMatrix) of each
+// whose charstring sets one with hsbw or sbw.
+struct Type1Glyphs {
+  std::set<std::string> names;
+  std::map<std::string, double> widths;
+};
+Type1Glyphs type1_glyphs(std::string_view program);
+
+// The glyph name a Type 1 font gives a code: its /Encoding's, else its program's built-in one.
+std::optional<std::string> type1_code_glyph_name(const SimpleFontEncoding& font_encoding,
+                                                 const Type1ProgramEncoding& program_encoding,
+                                                 std::uint8_t code);
+
 class CachedType1Program {
  public:
   explicit CachedType1Program(std::shared_ptr<const std::string> bytes)
       : bytes_(std::move(bytes)) {}
 
   const std::set<std::string>& char_names() const;
+  // Only the glyphs whose width could be read; see `Type1Glyphs`.
   const std::map<std::string, double>& charstring_widths() const;
   const Type1ProgramEncoding& encoding() const;
 
  private:
+  const Type1Glyphs& glyphs() const;
+
   std::shared_ptr<const std::string> bytes_;
-  mutable std::optional<std::set<std::string>> char_names_;
-  mutable std::optional<std::map<std::string, double>> widths_;
+  mutable std::optional<Type1Glyphs> glyphs_;
   mutable std::optional<Type1ProgramEncoding> encoding_;
 };
 
@@ -50,7 +68,8 @@ std::string type1_eexec_ciphertext(std::string_view after_eexec);
 std::string type1_decrypt(std::string_view ciphertext, std::uint16_t key, std::size_t skip);
 // The longest prefix of white space, digits and "-", trimmed, as a signed decimal number.
 std::optional<std::int64_t> parse_ascii_integer(std::string_view bytes);
-// The width that the hsbw or sbw command at the start of a decrypted charstring sets.
+// The width that the hsbw or sbw command at the start of a decrypted charstring sets, its
+// operands read as numbers and divisions; none when another command comes first.
 std::optional<double> type1_charstring_width(std::string_view charstring);
 // The distinct names of a /CharSet string ("/a/b /c"), ascending; empty for text that is not UTF-8.
 std::set<std::string> type1_charset_names(std::string_view charset);

@@ -32,7 +32,8 @@ const RuleRow<F> kFontDictionaryRows[] = {
     {.id = "PDFA1B-CMAP-REFERENCE-001", .findings = pdfa_2_3_only(&F::invalid_cmap_references)},
     {.id = "PDFA1B-CMAP-MAX-CID-001", .findings = every_pdfa(&F::oversized_cmap_cids)},
     {.id = "PDFA1B-TYPE1-SUBSET-CHARSET-001",
-     .findings = every_pdfa(&F::invalid_type1_subset_charsets)},
+     .findings =
+         by_pdfa_part(&F::invalid_type1_subset_charsets, &F::invalid_type1_subset_charsets_pdfa2)},
     {.id = "PDFA1B-CID-SUBSET-CIDSET-001", .findings = every_pdfa(&F::invalid_cid_subset_cidsets)},
     {.id = "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001",
      .findings = by_pdfa_part(&F::invalid_nonsymbolic_truetype_encodings,
