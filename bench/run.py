@@ -578,8 +578,14 @@ def section_hostile(context: Context) -> None:
             context.failures.append(f"{path.name}: preparation failed within the default limits: {result}")
 
 
+def section_hostile_content(context: Context) -> None:
+    """Hostile content shapes (bench/hostile_content.py)."""
+    import hostile_content
+    hostile_content.section(context, run_child)
+
+
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
-            section_content, section_hostile]
+            section_content, section_hostile, section_hostile_content]
 
 
 def main() -> int:
@@ -593,7 +599,7 @@ def main() -> int:
     context.files = bench_inputs()
     for section in SECTIONS:
         name = section.__name__.removeprefix("section_")
-        if args.only and name not in args.only:
+        if args.only and name not in [only.replace("-", "_") for only in args.only]:
             continue
         section(context)
     if context.failures:

@@ -2,7 +2,7 @@
 // the elapsed seconds of the whole call (reading the file included) and the outcome as
 // key=value pairs on one line.
 //
-//   vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N]
+//   vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N] [--unlimited]
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(
         stderr,
-        "usage: vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N]\n");
+        "usage: vorn_bench_validate FILE [--lazy] [--profile CODE] [--max-object-count N] [--unlimited]\n");
     return 2;
   }
   vorn::ValidationOptions options;
@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.profile = *profile;
+    } else if (std::strcmp(argv[i], "--unlimited") == 0) {
+      options.limits = vorn::unlimited_limits();
     } else if (std::strcmp(argv[i], "--max-object-count") == 0 && i + 1 < argc) {
       options.limits.max_object_count = std::strtoull(argv[++i], nullptr, 10);
     } else {

@@ -134,6 +134,50 @@ TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
                       "DeviceGray @ page 1/DefaultGray x1000", "array @ page 1/DefaultCMYK x1"}));
 }
 
+// A colour space is resolved once per name and resources; every later selection gets the same
+// value and does to the stream's inherited names what the first did.
+TEST(ContentExecution, RememberedColourSpacesActAsResolvedOnes) {
+  // Page resources inherited from the page tree: /CS0 (an Indexed space over /CS1) counts as
+  // inherited in each stream that selects it; /CS2, a device space, never does, even after a
+  // font of that name was looked up.
+  const auto summary = summary_of(
+      {"/CS0 cs /CS0 cs /Fm Do /CS2 Tf /CS2 cs",
+       "",
+       {{10, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 15 >>\nstream\n/CS0 cs /CS0 CS\nendstream"}},
+       "/Resources << /XObject << /Fm 10 0 R >> /Font << /CS2 11 0 R >> /ColorSpace << /CS0 "
+       "[/Indexed /CS1 1 <000000>] /CS1 /DeviceRGB /CS2 /DeviceGray >> >>"});
+  EXPECT_EQ(texts(summary.inherited_resources),
+            (std::vector<std::string>{
+                "page 1/XObject /Fm refers to resources inherited from its page: /CS0",
+                "page 1 refers to resources inherited from its page: /CS0, /Fm"}));
+  ASSERT_EQ(summary.selected_color_spaces.size(), 4U);
+  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 2U);
+  const auto* indexed = summary.selected_color_spaces[0].value.as_array();
+  ASSERT_NE(indexed, nullptr);
+  EXPECT_EQ(*(*indexed)[1].as_name(), "DeviceRGB");
+
+  // /CS0 resolves through three levels: within a depth of 3 when selected by cs, not as the
+  // base of an image's Indexed space one level deeper, whichever comes first.
+  SafetyLimits three;
+  three.max_reference_depth = 3;
+  for (const auto* content : {"/CS0 cs /Im Do", "/Im Do /CS0 cs"}) {
+    SCOPED_TRACE(content);
+    const auto deep =
+        run({content,
+             "/Resources << /XObject << /Im 10 0 R >> /ColorSpace << /CS0 [/Indexed /CS1 1 "
+             "<000000>] /CS1 /DeviceRGB >> >>",
+             {{10, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                   "/ColorSpace [/Indexed /CS0 1 <00>] /Length 1 >>\nstream\nx\nendstream"}}},
+            three);
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
+  }
+  EXPECT_TRUE(run({"/CS0 cs",
+                   "/Resources << /ColorSpace << /CS0 [/Indexed /CS1 1 <000000>] /CS1 /DeviceRGB "
+                   ">> >>"},
+                  three));
+}
+
 TEST(ContentExecution, MarkedContentAndLanguage) {
   const auto summary = summary_of(
       {"/Span <</ActualText (x)>> BDC EMC "
@@ -233,25 +277,26 @@ TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
                                  c.outcome);
 }
 
+// Under lifted limits, nesting without end stops at an internal ceiling, which the error names.
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileContent,
     ::testing::Values(
         HostileCase{"SelfContainingContents",
                     {"0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"ColourSpaceNamingItself",
                     {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"DefaultRgbThroughReferences",
                     {"0 0 0 rg",
                      "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
                      {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"CyclicSeparationAlternates",
                     {"/S1 cs",
                      "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B "
                      "/S1 0] >> >>"},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"ArraysSharingArrays",
                     {"0 g", "/Resources << >> /Contents 49 0 R",
                      [] {

@@ -59,6 +59,8 @@ TEST(PdfError, MessagesAndClassification) {
        "embedded font program exceeds the decoded-size limit of 8 bytes", true},
       {PdfError::xfa_decode_limit(8), "an XFA stream exceeds the decoded-size limit of 8 bytes",
        true},
+      {PdfError::bound_exceeded("embedded-file nesting levels", 8, "internal ceiling"),
+       "embedded-file nesting levels exceed the limit of 8 (internal ceiling)", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.message(), c.text);

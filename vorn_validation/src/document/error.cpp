@@ -16,7 +16,7 @@ constexpr bool fields_at =
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(kind), PdfError::Fields>,
                    Fields>;
 static_assert(std::variant_size_v<PdfError::Fields> ==
-              static_cast<std::size_t>(PdfError::Kind::XfaDecodeLimit) + 1);
+              static_cast<std::size_t>(PdfError::Kind::BoundExceeded) + 1);
 static_assert(fields_at<PdfError::Kind::InputTooLarge, PdfError::InputTooLarge>);
 static_assert(fields_at<PdfError::Kind::Parse, PdfError::Parse>);
 static_assert(fields_at<PdfError::Kind::TooManyObjects, PdfError::TooManyObjects>);
@@ -36,6 +36,7 @@ static_assert(
     fields_at<PdfError::Kind::UnicodeCmapMappingLimit, PdfError::UnicodeCmapMappingLimit>);
 static_assert(fields_at<PdfError::Kind::FontDecodeLimit, PdfError::FontDecodeLimit>);
 static_assert(fields_at<PdfError::Kind::XfaDecodeLimit, PdfError::XfaDecodeLimit>);
+static_assert(fields_at<PdfError::Kind::BoundExceeded, PdfError::BoundExceeded>);
 
 template <typename... Ts>
 struct Overloaded : Ts... {
@@ -90,6 +91,10 @@ PdfError PdfError::font_decode_limit(std::uint64_t limit) {
   return PdfError(FontDecodeLimit{limit});
 }
 PdfError PdfError::xfa_decode_limit(std::uint64_t limit) { return PdfError(XfaDecodeLimit{limit}); }
+PdfError PdfError::bound_exceeded(std::string_view quantity, std::uint64_t limit,
+                                  std::string_view bound) {
+  return PdfError(BoundExceeded{std::string(quantity), limit, std::string(bound)});
+}
 
 std::string PdfError::message() const {
   return std::visit(
@@ -157,6 +162,9 @@ std::string PdfError::message() const {
           },
           [](const XfaDecodeLimit& e) {
             return fmt::format("an XFA stream exceeds the decoded-size limit of {} bytes", e.limit);
+          },
+          [](const BoundExceeded& e) {
+            return fmt::format("{} exceed the limit of {} ({})", e.quantity, e.limit, e.bound);
           },
       },
       fields_);

@@ -44,6 +44,7 @@ class PdfError {
     UnicodeCmapMappingLimit,
     FontDecodeLimit,
     XfaDecodeLimit,
+    BoundExceeded,
   };
   using ParseCause = std::variant<platform::ReaderError, PlainError, InternalFault>;
 
@@ -104,11 +105,19 @@ class PdfError {
   struct XfaDecodeLimit {
     std::uint64_t limit = 0;
   };
+  // A bound on work that no other variant names: what was counted (plural, e.g. "structure tree
+  // kid visits"), the bound, and where the bound comes from (the safety limit it is taken from,
+  // e.g. "max_object_count", or "internal ceiling" for one that holds under every limit).
+  struct BoundExceeded {
+    std::string quantity;
+    std::uint64_t limit = 0;
+    std::string bound;
+  };
   using Fields =
       std::variant<InputTooLarge, Parse, TooManyObjects, ReferenceDepth, UnexpectedObject,
                    XmpDecodeLimit, IccDecodeLimit, ContentDecodeLimit, TotalContentDecodeLimit,
                    TotalDecodedStreamLimit, FormInvocationLimit, TableSpanLimit, TableGridLimit,
-                   UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit>;
+                   UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit, BoundExceeded>;
 
   static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
   static PdfError parse(platform::ReaderError error);
@@ -131,6 +140,9 @@ class PdfError {
   static PdfError unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit);
   static PdfError font_decode_limit(std::uint64_t limit);
   static PdfError xfa_decode_limit(std::uint64_t limit);
+  // "{quantity} exceed the limit of {limit} ({bound})"; both texts are fixed texts of the caller.
+  static PdfError bound_exceeded(std::string_view quantity, std::uint64_t limit,
+                                 std::string_view bound);
 
   Kind kind() const { return static_cast<Kind>(fields_.index()); }
   // The fields of the variant: `std::get<PdfError::TooManyObjects>(error.fields()).actual`.
