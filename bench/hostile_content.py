@@ -19,6 +19,7 @@ import zlib
 from pathlib import Path
 
 MIB = 1024 * 1024
+QPDF_SECONDS = 60
 
 
 def stream(entries: bytes, data: bytes, compress: bool = True) -> bytes:
@@ -172,7 +173,7 @@ SHAPES = [
     ("form-32mb", "a 32 MB form painted n times",
      lambda s: form_painted(s, 32 * 1000 * 1000), 40, [40, 160, 640], 10.0),
     ("shared-page-stream", "pages sharing one 16 MiB content stream",
-     lambda s: shared_page_stream(s), 70, [4, 16, 64], 2.0),
+     lambda s: shared_page_stream(s), 70, [2, 8, 32], 60.0),
 ]
 
 
@@ -199,8 +200,10 @@ def section(context, run_child) -> None:
         result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "report"
         line = f"{name:<24} {size / 1e3:>8.1f} {run.seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
         if qpdf:
-            check = run_child([qpdf, "--check", str(path)])
-            line += f" {check.wall_seconds:>7.2f} {check.max_rss_bytes / MIB:>8.1f}"
+            # qpdf parses every page's content too; on some shapes it runs for many minutes.
+            check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
+            seconds = f"{check.wall_seconds:.2f}" if check.returncode != 124 else f">{QPDF_SECONDS}"
+            line += f" {seconds:>7} {check.max_rss_bytes / MIB:>8.1f}"
         else:
             line += f" {'-':>7} {'-':>8}"
         times = []

@@ -138,6 +138,8 @@ struct ContentExecutor::PreparedStream {
   bool has_non_hex_character = false;
   std::vector<Finding> syntax_findings;
   std::vector<ContentOperation> operations;
+  // The bytes to parse when the byte-level steps rewrote the stream.
+  std::optional<std::string> rewritten;
 };
 
 namespace {
@@ -398,15 +400,40 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
       if (auto done = run_operation(operation, run); !done) return done;
     }
   } else {
-    // Any other stream is parsed as it runs, so memory stays within one operation.
-    const auto tokenized = tokenize_inline_images(content);
-    PreparedStream facts;
-    prepare_stream_facts(tokenized, id, limit_scratch_, facts);
-    const auto balanced = apply_stream_facts(facts, run);
+    // Any other stream is parsed as it runs, so memory stays within one operation. A stream
+    // with an id that runs again keeps its byte-level facts from its second run on, with its
+    // rewritten bytes when the byte-level steps changed it.
+    std::shared_ptr<const PreparedStream> facts;
+    if (id) {
+      if (const auto found = stream_facts_.find(*id); found != stream_facts_.end())
+        facts = found->second;
+    }
+    std::string_view text = content;
+    std::optional<InlineImageTokenization> tokenized;
+    std::optional<ContentBytes> normalized;
+    if (facts) {
+      if (facts->rewritten) text = *facts->rewritten;
+    } else {
+      tokenized.emplace(tokenize_inline_images(content));
+      auto fresh = std::make_shared<PreparedStream>();
+      prepare_stream_facts(*tokenized, id, limit_scratch_, *fresh);
+      if (fresh->balanced) {
+        normalized.emplace(normalize_digit_suffixed_operators(tokenized->ordinary_content.view()));
+        text = normalized->view();
+      }
+      if (id && !streams_run_.insert(*id).second) {
+        if (fresh->balanced &&
+            !(tokenized->ordinary_content.is_borrowed() && normalized->is_borrowed())) {
+          fresh->rewritten = std::string(text);
+        }
+        stream_facts_.emplace(*id, fresh);
+      }
+      facts = std::move(fresh);
+    }
+    const auto balanced = apply_stream_facts(*facts, run);
     if (!balanced) return std::unexpected(balanced.error());
     if (!*balanced) return {};
-    const auto normalized = normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
-    ContentParser parser(normalized.view());
+    ContentParser parser(text);
     while (auto operation = parser.next()) {
       if (auto done = run_operation(*operation, run); !done) return done;
     }
@@ -1191,6 +1218,13 @@ void ContentExecutor::record_untagged_content(std::optional<PdfObjectId> id,
                                               std::string_view context, std::string_view kind) {
   const auto enclosing = all_open(open);
   if (enclosing.is_artifact || enclosing.is_tagged_content) return;
+  // The finding that was just made again (the same content painting over and over) is known
+  // without writing it.
+  auto& last = last_untagged_content_;
+  if (last.id == id && last.kind == kind && last.context == context) return;
+  last.id = id;
+  last.kind.assign(kind);
+  last.context.assign(context);
   add_finding(summary_.untagged_content, id,
               fmt::format("{} contains {} that is neither /Artifact nor tagged real content",
                           context, kind));

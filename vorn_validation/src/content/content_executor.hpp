@@ -311,6 +311,16 @@ class ContentExecutor {
   // Nested streams that ran, and the bytes of nested streams that ran again from another state.
   std::set<PdfObjectId> nested_streams_run_;
   std::uint64_t repeated_nested_bytes_ = 0;
+  // Streams with an id that ran, and the byte-level facts of those that ran again.
+  std::set<PdfObjectId> streams_run_;
+  std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
+  // The untagged-content finding made last.
+  struct UntaggedContent {
+    std::optional<PdfObjectId> id;
+    std::string kind;
+    std::string context;
+  };
+  UntaggedContent last_untagged_content_;
   // Images of this page whose masks and alternates were walked.
   std::set<PdfObjectId> images_walked_;
   // The encodings of the Type 3 fonts met so far.
