@@ -111,9 +111,8 @@ struct PageExecutionState {
   GraphicsState graphics;
   std::vector<GraphicsState> saved;
   std::vector<MarkedContent> marked_content;
-  // Forms, patterns and glyph procedures running now, each with the sequence number of its
-  // entry.
-  std::map<PdfObjectId, std::uint64_t> active_ids;
+  // Forms, patterns and glyph procedures running now.
+  std::set<PdfObjectId> active_ids;
 };
 
 class ContentExecutor {
@@ -304,10 +303,9 @@ class ContentExecutor {
   std::map<const platform::PdfDictionary*, std::unique_ptr<platform::PdfDictionary>>
       pattern_resources_;
   // Nested runs of this page kept for use again, by their inputs, and those being recorded,
-  // innermost last; the sequence number of the next id made active.
+  // innermost last.
   std::unordered_map<std::string, NestedRunEffects> nested_memo_;
   std::vector<NestedRunEffects> recording_;
-  std::uint64_t active_sequence_ = 0;
   // Nested streams that ran, and the bytes of nested streams that ran again from another state.
   std::set<PdfObjectId> nested_streams_run_;
   std::uint64_t repeated_nested_bytes_ = 0;

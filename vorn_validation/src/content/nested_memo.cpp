@@ -52,7 +52,6 @@ void absorb(NestedRunEffects& parent, const NestedRunEffects& child) {
   add_counts(parent.form_references, child.form_references);
   add_count(parent.form_invocations, child.form_invocations);
   parent.ran_mcid = parent.ran_mcid || child.ran_mcid;
-  parent.reached.insert(child.reached.begin(), child.reached.end());
 }
 
 void write_enclosing(std::string& key, const MarkedContent::Enclosing& open) {
@@ -62,6 +61,9 @@ void write_enclosing(std::string& key, const MarkedContent::Enclosing& open) {
   if (open.innermost_mcid) fmt::format_to(std::back_inserter(key), "{}", *open.innermost_mcid);
   key += '|';
 }
+
+// Every field of the graphics state is part of the key: a new field must be written below.
+static_assert(sizeof(GraphicsState) == 56, "write the new graphics-state field into the key");
 
 void write_graphics(std::string& key, const GraphicsState& graphics) {
   fmt::format_to(std::back_inserter(key), "{}{}{}{}{}{}{}{}|{}|{}|",
@@ -91,14 +93,9 @@ ContentExecutor::Bound ContentExecutor::repeated_nested_bytes_bound() const {
 }
 
 bool ContentExecutor::enter_active(PageExecutionState& state, PdfObjectId id) {
-  const auto [entry, inserted] = state.active_ids.try_emplace(id, active_sequence_);
-  if (inserted) ++active_sequence_;
-  if (!recording_.empty()) {
-    auto& run = recording_.back();
-    run.reached.insert(id);
-    if (!inserted) run.earliest_met = std::min(run.earliest_met, entry->second);
-  }
-  return inserted;
+  const bool entered = state.active_ids.insert(id).second;
+  if (!entered && !recording_.empty()) recording_.back().met_running = true;
+  return entered;
 }
 
 std::string ContentExecutor::nested_run_key(PdfObjectId id, const ResourceContext& resources,
@@ -123,18 +120,10 @@ PdfResult<void> ContentExecutor::run_nested(std::optional<PdfObjectId> id,
   const NestedRun nested(nested_runs_);
   if (!id) return with_nested_state(state, body);
   auto key = nested_run_key(*id, resources, state, context, depth);
-  if (const auto found = nested_memo_.find(key); found != nested_memo_.end()) {
-    const auto& kept = found->second;
-    const bool cut_differently =
-        std::any_of(state.active_ids.begin(), state.active_ids.end(), [&](const auto& active) {
-          return active.first != *id && kept.reached.contains(active.first);
-        });
-    if (!cut_differently) return replay_nested(kept, state);
-  }
+  if (const auto found = nested_memo_.find(key); found != nested_memo_.end())
+    return replay_nested(found->second, state);
 
   NestedRunEffects record;
-  const auto own = state.active_ids.find(*id);
-  record.first_sequence = own != state.active_ids.end() ? own->second : active_sequence_;
   record.open_at_start = state.marked_content.size();
   record.fewest_open = record.open_at_start;
   recording_.push_back(std::move(record));
@@ -146,10 +135,10 @@ PdfResult<void> ContentExecutor::run_nested(std::optional<PdfObjectId> id,
   if (!recording_.empty()) {
     auto& parent = recording_.back();
     absorb(parent, record);
-    parent.earliest_met = std::min(parent.earliest_met, record.earliest_met);
+    parent.met_running = parent.met_running || record.met_running;
     parent.fewest_open = std::min(parent.fewest_open, record.fewest_open);
   }
-  if (record.earliest_met >= record.first_sequence && record.fewest_open >= record.open_at_start) {
+  if (!record.met_running && record.fewest_open >= record.open_at_start) {
     const auto& open = state.marked_content;
     record.left_open.assign(open.begin() + static_cast<std::ptrdiff_t>(record.open_at_start),
                             open.end());

@@ -10,16 +10,13 @@
 // (colour-space selections, text runs, XObject uses, form references and invocations), marking
 // the forms that enclose it when it ran marked content with an MCID, and opening again the
 // marked-content sequences it left open. Runs whose outcome depended on more are not kept: one
-// that closed a sequence opened around it, or that met a form, pattern or glyph procedure
-// already running around it (a cycle cut by the caller's state). A kept run is answered only
-// while none of the forms, patterns and glyph procedures running around the new use is one that
-// it reached.
+// that closed a sequence opened around it, and one that met a form, pattern or glyph procedure
+// already running (a cycle, cut where it closes, so that what runs depends on where the run
+// began).
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -40,14 +37,10 @@ struct NestedRunEffects {
   bool ran_mcid = false;
   // The sequences it opened and left open, outermost first.
   OpenMarkedContent left_open;
-  // The forms, patterns and glyph procedures it ran or met.
-  std::set<PdfObjectId> reached;
 
-  // While the run is recorded: the sequence number of the first id that it made active, the
-  // earliest sequence number of an active id that it met, how many sequences were open when it
-  // began, and the fewest open since.
-  std::uint64_t first_sequence = 0;
-  std::uint64_t earliest_met = std::numeric_limits<std::uint64_t>::max();
+  // While the run is recorded: whether it met a form, pattern or glyph procedure that was
+  // running, how many sequences were open when it began, and the fewest open since.
+  bool met_running = false;
   std::size_t open_at_start = 0;
   std::size_t fewest_open = 0;
 };
