@@ -287,8 +287,9 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
   const PdfObject* value = &contents;
   for (;;) {
     if (value != nullptr) {
-      if (depth > limits_.max_reference_depth) {
-        return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+      if (content_support::nesting_exceeded(limits_, depth, kContentNestingCeiling)) {
+        return std::unexpected(content_support::nesting_error(limits_, depth, kContentNestingCeiling,
+                                                              "levels of nested content"));
       }
       const auto id = value->as_reference();
       const auto resolved =
