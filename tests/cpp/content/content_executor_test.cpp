@@ -511,6 +511,49 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
             "required object has an unexpected type: page is not a dictionary");
 }
 
+// Pages that share one stream run it each (their findings name their page), within sixteen
+// times the decode budget; a form painted on every page likewise.
+TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeBudget) {
+  const auto pages_sharing = [](int count, const std::string& content) {
+    PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 10 + i);
+    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, count));
+    pdf.stream(3, "", content);
+    pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", std::string(100, ' ') + "0 g");
+    for (int i = 0; i < count; ++i) {
+      pdf.object(10 + i, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Fm 4 0 R >> >> "
+                         "/Contents 3 0 R >>");
+    }
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  };
+  const auto run_pages = [](const std::string& bytes, int count) {
+    auto loaded = testing::load_fixture(bytes);
+    EXPECT_TRUE(loaded);
+    std::vector<PageEntry> pages;
+    for (int i = 0; i < count; ++i)
+      pages.push_back(PageEntry::indirect({static_cast<std::uint32_t>(10 + i), 0}));
+    content_support::DecodedContentCache cache;
+    SafetyLimits limits;
+    limits.max_total_decoded_content_size = 200;
+    return content_support::execute_content(loaded->document, pages, cache, {}, limits);
+  };
+  // A page stream of 100 bytes: 33 pages run it again 32 times, 3200 bytes, the limit ...
+  const std::string page_stream = std::string(97, ' ') + "0 g";
+  EXPECT_TRUE(run_pages(pages_sharing(33, page_stream), 33));
+  const auto over = run_pages(pages_sharing(34, page_stream), 34);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message(),
+            "bytes of content streams run again on another page exceed the limit of 3200 (16 x "
+            "max_total_decoded_content_size)");
+  // ... and a form of 103 bytes painted from a 7-byte page stream: both count, 110 bytes a page.
+  EXPECT_TRUE(run_pages(pages_sharing(29, "/Fm Do "), 29));   // 28 x 110 = 3080
+  EXPECT_FALSE(run_pages(pages_sharing(31, "/Fm Do "), 31));  // 30 x 110 = 3300
+}
+
 TEST(PageSequence, AnnotationFlags) {
   struct Row {
     std::string annots;

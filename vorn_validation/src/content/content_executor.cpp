@@ -207,6 +207,7 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   current_page_object_id_ = entry.object_id();
   images_walked_.clear();
   nested_memo_.clear();
+  streams_run_on_page_.clear();
 
   const auto page_resources = content_support::inherited_page_resources(document_, *page, limits_);
   if (!page_resources) return std::unexpected(page_resources.error());
@@ -361,16 +362,17 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   if (!decoded) return std::unexpected(decoded.error());
   const std::string_view content = **decoded;
 
-  // A nested stream that runs again (from a state that no kept run matched) counts against a
-  // bound, so that content whose nested runs differ along every path stays bounded in time.
-  if (id && nested_runs_ > 0 && !nested_streams_run_.insert(*id).second) {
-    const auto bound = repeated_nested_bytes_bound();
-    repeated_nested_bytes_ = saturating_add(repeated_nested_bytes_, content.size());
-    if (repeated_nested_bytes_ > bound.limit) {
-      return std::unexpected(PdfError::bound_exceeded(
-          "bytes of nested content streams run again from another state", bound.limit,
-          bound.source));
+  // A stream that runs again counts against a bound, so that content whose runs differ along
+  // every path, or pages without end sharing one stream, stay bounded in time.
+  const bool ran_before = id && !streams_run_.insert(*id).second;
+  if (ran_before) {
+    const bool on_this_page = !streams_run_on_page_.insert(*id).second;
+    if (auto counted = count_run_again(content.size(), nested_runs_ > 0 && on_this_page);
+        !counted) {
+      return counted;
     }
+  } else if (id) {
+    streams_run_on_page_.insert(*id);
   }
 
   StreamRun run{id, resources, state, context, depth, {}};
@@ -422,7 +424,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
         normalized.emplace(normalize_digit_suffixed_operators(tokenized->ordinary_content.view()));
         text = normalized->view();
       }
-      if (id && !streams_run_.insert(*id).second) {
+      if (ran_before) {
         if (fresh->balanced &&
             !(tokenized->ordinary_content.is_borrowed() && normalized->is_borrowed())) {
           fresh->rewritten = std::string(text);

@@ -28,7 +28,8 @@
 // met again from the same state adds again what it added instead of running
 // (nested_memo.hpp). Nested streams that run again from another state add up to at most four
 // times `max_total_decoded_content_size` bytes (never more than `kRepeatedNestedBytesCeiling`),
-// beyond which execution ends with `BoundExceeded` naming that bound. Nested streams with an
+// streams that run again on other pages (page content or nested) to sixteen times (never more than
+// `kRepeatedPageBytesCeiling`), beyond which execution ends with `BoundExceeded` naming the bound. Nested streams with an
 // object id are parsed once per run and run again from their parsed operations.
 // Repeated equal colour selections, text runs, ExtGState uses and findings are interned, and a
 // finding list keeps at most `kMaxFindingsPerList` distinct findings, so memory follows the
@@ -125,9 +126,11 @@ class ContentExecutor {
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
   // whatever the limits; deeper content ends as a finite depth limit would end it.
   static constexpr std::uint64_t kContentNestingCeiling = 256;
-  // Most bytes of nested streams that may run again from a state that no kept run matched:
-  // four times `max_total_decoded_content_size`, and never more than this ceiling.
+  // Most bytes of nested streams that may run again on their page from a state that no kept run
+  // matched (four times `max_total_decoded_content_size`), and of streams that may run again on
+  // other pages (sixteen times): never more than these ceilings.
   static constexpr std::uint64_t kRepeatedNestedBytesCeiling = std::uint64_t{1} << 34;
+  static constexpr std::uint64_t kRepeatedPageBytesCeiling = std::uint64_t{1} << 36;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
   static constexpr std::uint64_t kPreparedStreamBytes = std::uint64_t{4} << 20;
 
@@ -241,12 +244,10 @@ class ContentExecutor {
   std::string nested_run_key(PdfObjectId id, const ResourceContext& resources,
                              const PageExecutionState& state, std::string_view context,
                              std::uint64_t depth) const;
-  struct Bound {
-    std::uint64_t limit;
-    const char* source;
-  };
-  // The bound on nested stream bytes run again, and where it comes from.
-  Bound repeated_nested_bytes_bound() const;
+  // Counts the bytes of a stream with an id that runs again against its bound: a nested stream
+  // that already ran on this page (`nested_on_page`), or any stream that ran on an earlier page
+  // or as page content before. `BoundExceeded` naming the bound beyond it.
+  PdfResult<void> count_run_again(std::uint64_t bytes, bool nested_on_page);
   // Makes `id` active; false when it already is (a cycle, cut by the caller).
   bool enter_active(PageExecutionState& state, PdfObjectId id);
 
@@ -306,11 +307,13 @@ class ContentExecutor {
   // innermost last.
   std::unordered_map<std::string, NestedRunEffects> nested_memo_;
   std::vector<NestedRunEffects> recording_;
-  // Nested streams that ran, and the bytes of nested streams that ran again from another state.
-  std::set<PdfObjectId> nested_streams_run_;
+  // Bytes of nested streams and of page content streams that ran again.
   std::uint64_t repeated_nested_bytes_ = 0;
-  // Streams with an id that ran, and the byte-level facts of those that ran again.
+  std::uint64_t repeated_page_bytes_ = 0;
+  // Streams with an id that ran (nested or not), and the byte-level facts of those that ran
+  // again.
   std::set<PdfObjectId> streams_run_;
+  std::set<PdfObjectId> streams_run_on_page_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
   // The untagged-content finding made last.
   struct UntaggedContent {
