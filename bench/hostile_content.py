@@ -213,7 +213,8 @@ def section(context, run_child) -> None:
             times.append(grown.seconds)
             if "error=" in grown.stdout:
                 errors.append(grown.stdout.split("error=", 1)[1])
-        exponent = math.log(max(times[-1], 1e-3) / max(times[0], 1e-3)) / math.log(scales[-1] / scales[0])
+        # Times below 50 ms are mostly noise: they count as 50 ms.
+        exponent = math.log(max(times[-1], 0.05) / max(times[0], 0.05)) / math.log(scales[-1] / scales[0])
         line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
         print(f"{line}  {result[:60]}{'; unlimited: ' + errors[0][:60] if errors else ''}", flush=True)
         if run.seconds > seconds_bound:

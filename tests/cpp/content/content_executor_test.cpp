@@ -141,7 +141,7 @@ TEST(ContentExecution, RememberedColourSpacesActAsResolvedOnes) {
   // inherited in each stream that selects it; /CS2, a device space, never does, even after a
   // font of that name was looked up.
   const auto summary = summary_of(
-      {"/CS0 cs /CS0 cs /Fm Do /CS2 Tf /CS2 cs",
+      {"/CS0 cs /CS0 cs /Fm Do /CS2 cs /CS2 Tf /CS2 cs",
        "",
        {{10, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 15 >>\nstream\n/CS0 cs /CS0 CS\nendstream"}},
        "/Resources << /XObject << /Fm 10 0 R >> /Font << /CS2 11 0 R >> /ColorSpace << /CS0 "

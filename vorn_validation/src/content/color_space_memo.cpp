@@ -22,23 +22,44 @@ std::optional<std::string> color_space_key_value(const PdfObject& value) {
 
 namespace {
 
-// Applies a resolution's effect to a stream's inherited names (and notes the removals in
-// `removed`, when a resolution that encloses this one is being remembered).
-void apply_inherited_names(const std::vector<std::pair<std::string, bool>>& effect,
-                           std::set<std::string>* names, std::set<std::string>* removed) {
-  if (names == nullptr) return;
+// Applies a resolution's effect to a set of inherited names (and notes the removals in
+// `removed`, when a resolution that encloses this one is being remembered); whether the set
+// changed.
+bool apply_effect(const std::vector<std::pair<std::string, bool>>& effect,
+                  std::set<std::string>& names, std::set<std::string>* removed) {
+  bool changed = false;
   for (const auto& [name, present] : effect) {
     if (present) {
-      names->insert(name);
+      changed = names.insert(name).second || changed;
       if (removed != nullptr) removed->erase(name);
     } else {
-      names->erase(name);
+      changed = names.erase(name) > 0 || changed;
       if (removed != nullptr) removed->insert(name);
     }
   }
+  return changed;
 }
 
 }  // namespace
+
+void ContentExecutor::apply_inherited_names(ResolvedColorSpace& entry,
+                                            std::set<std::string>* names) {
+  if (names == nullptr || entry.inherited_names.empty()) return;
+  if (removed_inherited_names_ != nullptr) {
+    apply_effect(entry.inherited_names, *names, removed_inherited_names_);
+    return;
+  }
+  // A stream's set changes only by growing (lookups that add a name) or by applied effects
+  // (counted in `inherited_names_changes_`); the epoch tells the sets of different streams apart.
+  // Unchanged since this effect was applied to it, the set already holds its outcome.
+  auto& applied = entry.applied;
+  if (applied.names == names && applied.epoch == inherited_names_epoch_ &&
+      applied.size == names->size() && applied.changes == inherited_names_changes_) {
+    return;
+  }
+  if (apply_effect(entry.inherited_names, *names, nullptr)) ++inherited_names_changes_;
+  applied = {names, inherited_names_epoch_, names->size(), inherited_names_changes_};
+}
 
 PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
                                                           const ResourceContext& resources,
@@ -69,7 +90,7 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
     auto& entry = found->second;
     const auto deepest = depth + entry.levels;
     if (deepest <= limits_.max_reference_depth && deepest <= kNestingCeiling) {
-      apply_inherited_names(entry.inherited_names, inherited_names, removed_inherited_names_);
+      apply_inherited_names(entry, inherited_names);
       deepest_color_space_level_ = std::max(deepest_color_space_level_, deepest);
       return &entry;
     }
@@ -91,13 +112,13 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
   deepest_color_space_level_ = std::max(enclosing_deepest, deepest_color_space_level_);
   if (!resolved) return std::unexpected(resolved.error());
 
-  ResolvedColorSpace entry{std::move(*resolved), levels, {}, std::nullopt, {}};
+  ResolvedColorSpace entry{std::move(*resolved), levels, {}, std::nullopt, {}, {}};
   for (const auto& name : inserted) entry.inherited_names.emplace_back(name, true);
   for (const auto& name : removed) {
     if (!inserted.contains(name)) entry.inherited_names.emplace_back(name, false);
   }
   auto& stored = color_space_memo_.emplace(std::move(key), std::move(entry)).first->second;
-  apply_inherited_names(stored.inherited_names, inherited_names, removed_inherited_names_);
+  apply_inherited_names(stored, inherited_names);
   return &stored;
 }
 

@@ -46,6 +46,15 @@ struct ResolvedColorSpace {
   // answer to the graphics state.
   std::optional<std::size_t> value_id;
   ColorSpaceSelection selection;
+  // The stream's name set it was last applied to, and that set's state then (see
+  // `ContentExecutor::apply_inherited_names`): met again unchanged, applying is a no-op.
+  struct Applied {
+    const void* names = nullptr;
+    std::uint64_t epoch = 0;
+    std::size_t size = 0;
+    std::uint64_t changes = 0;
+  };
+  Applied applied;
 };
 
 }  // namespace vorn

@@ -376,6 +376,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   }
 
   StreamRun run{id, resources, state, context, depth, {}};
+  ++inherited_names_epoch_;
 
   // A nested stream with an id is parsed once and kept, while the kept streams stay small.
   std::shared_ptr<const PreparedStream> kept;

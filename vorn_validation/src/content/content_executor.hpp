@@ -226,6 +226,8 @@ class ContentExecutor {
                                                       const ResourceContext& resources,
                                                       std::set<std::string>* inherited_names,
                                                       std::uint64_t depth);
+  // Applies what resolving `entry` did to the inherited names to `names`.
+  void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
   // One resolution step of `resolve_color_space`, without the memo.
   PdfResult<platform::PdfObject> resolve_color_space_step(platform::PdfObject value,
                                                           const ResourceContext& resources,
@@ -334,6 +336,9 @@ class ContentExecutor {
   std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
   std::uint64_t deepest_color_space_level_ = 0;
   std::set<std::string>* removed_inherited_names_ = nullptr;
+  // Advanced for every stream run, and for every applied effect that changed a name set.
+  std::uint64_t inherited_names_epoch_ = 0;
+  std::uint64_t inherited_names_changes_ = 0;
   std::unordered_map<std::string, std::size_t> color_space_value_ids_;
 
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.

@@ -52,10 +52,11 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
       rest.remove_prefix(take);
     }
     stream.next_out = buffer.data();
-    stream.avail_out = static_cast<uInt>(buffer.size());
+    // A prefix is inflated no further than it reaches.
+    stream.avail_out = static_cast<uInt>(std::min<std::uint64_t>(buffer.size(), stop_after - out.size()));
     const int status = inflate(&stream, Z_NO_FLUSH);
-    const std::size_t produced = std::min<std::uint64_t>(buffer.size() - stream.avail_out,
-                                                         stop_after - out.size());
+    const std::size_t produced =
+        std::min<std::uint64_t>(buffer.size(), stop_after - out.size()) - stream.avail_out;
     if (!append_capped(out, reinterpret_cast<const char*>(buffer.data()), produced, cap)) {
       return std::unexpected(size_limit_error(cap));
     }
