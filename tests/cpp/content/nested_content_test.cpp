@@ -308,13 +308,14 @@ TEST(NestedBounds, FormsRunAgainFromAnotherStateCountAgainstFourTimesTheDecodeBu
   const auto over = run(painted(82, 1), limits);  // 81000
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().message(),
-            "bytes of nested content streams run again from another state exceed the limit of "
-            "80000 (4 x max_total_decoded_content_size)");
+            "bytes of nested content streams run again on their page from another state exceed "
+            "the limit of 80000 (4 x max_total_decoded_content_size)");
 }
 
 TEST(NestedBounds, KeptRunsAddTheirCountsAgain) {
-  // Patterns 10 .. 29 each paint the next twice; the last selects a colour space and paints an
-  // image and a form that shows text: 2^20 times over, each counted.
+  // Patterns 10 .. 29 each paint the next twice; the last selects a colour space, paints an
+  // image and a form that shows text, and has an integer out of range: 2^20 times over, each
+  // counted.
   NestedFile file{"/Pattern cs /P scn 0 0 1 1 re f", "/Resources << /Pattern << /P 10 0 R >> >>"};
   const std::string tiling =
       "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1";
@@ -325,7 +326,7 @@ TEST(NestedBounds, KeptRunsAddTheirCountsAgain) {
   }
   file.objects.push_back(
       {30, tiling + " /Resources << /XObject << /Im 31 0 R /Fm 32 0 R >> >>",
-       "/DeviceRGB cs /Im Do /Fm Do"});
+       "/DeviceRGB cs /Im Do /Fm Do 0 0 1 5000000000 re f"});
   file.objects.push_back({31,
                           "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
                           "/ColorSpace /DeviceGray",
@@ -348,6 +349,8 @@ TEST(NestedBounds, KeptRunsAddTheirCountsAgain) {
     }
   }
   EXPECT_EQ(rgb, kRuns);
+  ASSERT_EQ(summary.out_of_range_integers.size(), 1U);
+  EXPECT_EQ(summary.out_of_range_integers[0].occurrences, kRuns);
 
   // The form runs count as invocations, kept or not.
   auto limits = unlimited_limits();

@@ -28,12 +28,13 @@
 // met again from the same state adds again what it added instead of running
 // (nested_memo.hpp). Nested streams that run again from another state add up to at most four
 // times `max_total_decoded_content_size` bytes (never more than `kRepeatedNestedBytesCeiling`),
-// streams that run again on other pages (page content or nested) to sixteen times (never more than
-// `kRepeatedPageBytesCeiling`), beyond which execution ends with `BoundExceeded` naming the bound. Nested streams with an
-// object id are parsed once per run and run again from their parsed operations.
-// Repeated equal colour selections, text runs, ExtGState uses and findings are interned, and a
-// finding list keeps at most `kMaxFindingsPerList` distinct findings, so memory follows the
-// distinct facts of the content, not its length.
+// streams that run again on other pages (page content or nested) to sixteen times (never more
+// than `kRepeatedPageBytesCeiling`), beyond which execution ends with `BoundExceeded` naming the
+// bound. Nested streams with an object id are parsed once per run and run again from their
+// parsed operations. Repeated equal colour selections, text runs, ExtGState uses and findings
+// are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct findings, so
+// memory follows the distinct facts of the content, not its length; a kept finding counts its
+// occurrences, so that every one is a failed check.
 
 #include <cstdint>
 #include <functional>
@@ -195,6 +196,15 @@ class ContentExecutor {
                                                             std::string_view fallback,
                                                             const ResourceContext& resources,
                                                             std::string_view context);
+  // The Default space `name` of the resources, then of the page resources; null when absent.
+  PdfResult<const platform::PdfObject*> default_color_space(std::string_view name,
+                                                           const ResourceContext& resources);
+  // Records `value`, found for the Default space `name` (or its fallback), as
+  // "{context}/{name}".
+  PdfResult<ColorSpaceSelection> record_found_default(platform::PdfObject value,
+                                                      std::string_view name,
+                                                      const ResourceContext& resources,
+                                                      std::string_view context);
   // Records the /CS of the owner's /Group and notes a transparency group on the current page.
   PdfResult<void> record_group_color_space(const platform::PdfDictionary& owner,
                                            const ResourceContext& resources,
@@ -217,7 +227,11 @@ class ContentExecutor {
                                     content_support::ContentOperator code, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> show_text(const ContentOperation& operation, StreamRun& run);
-  void paint(bool fills, bool strokes, StreamRun& run);
+  PdfResult<void> paint(bool fills, bool strokes, StreamRun& run);
+  // Painting or showing text on a side whose colour space was never selected uses the initial
+  // DeviceGray. A DefaultGray space of the resources stands in for it, as for g and G, and is
+  // recorded; without one the use is the content default DeviceGray (`uses_default_gray`).
+  PdfResult<void> record_initial_gray(StreamRun& run);
 
   // The colour space `value` names, a name or a reference, from the memo or resolved and kept
   // there; its effect on the inherited names is applied to `inherited_names`.
@@ -283,9 +297,13 @@ class ContentExecutor {
   void record_form_mcid();
   // Whether `mcid` on the current page is one that a structure element with a language covers.
   bool tagged_with_language(std::optional<std::int64_t> mcid) const;
-  // Appends a finding unless the same finding is already in the list or the list is full.
-  void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
-                   std::string description);
+  // Appends a finding unless the same finding is already in the list or the list is full; then
+  // counts it as one more occurrence (see the definition).
+  // Gives the finding's position in the list.
+  std::size_t add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
+                          std::string description);
+  // Counts one more occurrence of the finding at `position`.
+  void count_finding_again(std::vector<RuleFailure>& list, std::size_t position);
   // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
   void merge_limit_findings();
 
@@ -322,6 +340,7 @@ class ContentExecutor {
     std::optional<PdfObjectId> id;
     std::string kind;
     std::string context;
+    std::optional<std::size_t> position;
   };
   UntaggedContent last_untagged_content_;
   // Images of this page whose masks and alternates were walked.
@@ -345,7 +364,8 @@ class ContentExecutor {
   std::unordered_map<std::string, std::size_t> color_space_positions_;
   std::vector<std::unordered_map<std::string, std::size_t>> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
-  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_set<std::string>>
+  // The findings kept in each list, by object and description, with their position.
+  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_map<std::string, std::size_t>>
       findings_seen_;
   // Where the byte-level limit checks write before their findings are merged.
   ContentExecutionSummary limit_scratch_;

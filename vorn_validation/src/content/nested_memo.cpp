@@ -50,6 +50,7 @@ void absorb(NestedRunEffects& parent, const NestedRunEffects& child) {
   add_counts(parent.text_runs, child.text_runs);
   add_counts(parent.xobject_uses, child.xobject_uses);
   add_counts(parent.form_references, child.form_references);
+  add_counts(parent.findings, child.findings);
   add_count(parent.form_invocations, child.form_invocations);
   parent.ran_mcid = parent.ran_mcid || child.ran_mcid;
 }
@@ -97,8 +98,9 @@ PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes, bool neste
   counted = saturating_add(counted, bytes);
   if (counted <= limit) return {};
   return std::unexpected(PdfError::bound_exceeded(
-      nested ? "bytes of nested content streams run again from another state"
-             : "bytes of content streams run again on another page",
+      nested ? "bytes of nested content streams run again on their page from another state"
+             : "bytes of content streams run again (page content, or nested content on another "
+               "page)",
       limit,
       at_ceiling ? "internal ceiling"
                  : (nested ? "4 x max_total_decoded_content_size"
@@ -172,6 +174,8 @@ PdfResult<void> ContentExecutor::replay_nested(const NestedRunEffects& kept,
     add_count(summary_.fonts[position.first].text_runs[position.second].occurrences, count);
   for (const auto& [use, count] : kept.xobject_uses) add_count(use->occurrences, count);
   for (const auto& [form, count] : kept.form_references) add_count(form->references, count);
+  for (const auto& [finding, count] : kept.findings)
+    add_count((*finding.first)[finding.second].occurrences, count);
   if (kept.ran_mcid) record_form_mcid();
   for (const auto& sequence : kept.left_open) open_marked_content(state.marked_content, sequence);
   if (!recording_.empty()) absorb(recording_.back(), kept);

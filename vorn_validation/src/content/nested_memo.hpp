@@ -7,7 +7,8 @@
 // graphics state it starts from, the open marked content around it, its nesting depth and the
 // page. Met again with all of these equal, it would record the same findings (which the summary
 // already holds) and add the same counts again; so it is answered by adding the counts it added
-// (colour-space selections, text runs, XObject uses, form references and invocations), marking
+// (finding occurrences, colour-space selections, text runs, XObject uses, form references and
+// invocations), marking
 // the forms that enclose it when it ran marked content with an MCID, and opening again the
 // marked-content sequences it left open. Runs whose outcome depended on more are not kept: one
 // that closed a sequence opened around it, and one that met a form, pattern or glyph procedure
@@ -32,6 +33,7 @@ struct NestedRunEffects {
   std::map<std::pair<std::size_t, std::size_t>, std::uint64_t> text_runs;  // (font, run)
   std::map<XObjectUse*, std::uint64_t> xobject_uses;
   std::map<FormXObjectUse*, std::uint64_t> form_references;
+  std::map<std::pair<std::vector<RuleFailure>*, std::size_t>, std::uint64_t> findings;
   std::uint64_t form_invocations = 0;
   // Marked content with an MCID ran.
   bool ran_mcid = false;
