@@ -1038,8 +1038,15 @@ def section_hostile_fonts(context: Context) -> None:
                                     f"{memory_exponent:.2f} (memory) under the unlimited limits")
 
 
+def section_hostile_content(context: Context) -> None:
+    """Hostile content shapes (bench/hostile_content.py)."""
+    import hostile_content
+    hostile_content.section(context, run_child)
+
+
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
-            section_content, section_hostile, section_hostile_structure, section_hostile_fonts, section_real]
+            section_content, section_hostile, section_hostile_content, section_hostile_structure, section_hostile_fonts,
+            section_real]
 
 
 def main() -> int:

@@ -253,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{20, "[10 0 R 21 0 R]"}, {21, "[20 0 R]"}},
                   kUnlimited,
                   kUnlimited,
-                  PdfError::reference_depth(kUnlimited),
+                  // Under a lifted depth limit the walk would nest without end: it ends at the
+                  // ceiling of nested content, which the error names.
+                  PdfError::bound_exceeded("levels of nested content", 256, "internal ceiling"),
                   0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -136,6 +136,50 @@ TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
                       "DeviceGray @ page 1/DefaultGray x1000", "array @ page 1/DefaultCMYK x1"}));
 }
 
+// A colour space is resolved once per name and resources; every later selection gets the same
+// value and does to the stream's inherited names what the first did.
+TEST(ContentExecution, RememberedColourSpacesActAsResolvedOnes) {
+  // Page resources inherited from the page tree: /CS0 (an Indexed space over /CS1) counts as
+  // inherited in each stream that selects it; /CS2, a device space, never does, even after a
+  // font of that name was looked up.
+  const auto summary = summary_of(
+      {"/CS0 cs /CS0 cs /Fm Do /CS2 cs /CS2 Tf /CS2 cs",
+       "",
+       {{10, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 15 >>\nstream\n/CS0 cs /CS0 CS\nendstream"}},
+       "/Resources << /XObject << /Fm 10 0 R >> /Font << /CS2 11 0 R >> /ColorSpace << /CS0 "
+       "[/Indexed /CS1 1 <000000>] /CS1 /DeviceRGB /CS2 /DeviceGray >> >>"});
+  EXPECT_EQ(texts(summary.inherited_resources),
+            (std::vector<std::string>{
+                "page 1/XObject /Fm refers to resources inherited from its page: /CS0",
+                "page 1 refers to resources inherited from its page: /CS0, /Fm"}));
+  ASSERT_EQ(summary.selected_color_spaces.size(), 4U);
+  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 2U);
+  const auto* indexed = summary.selected_color_spaces[0].value.as_array();
+  ASSERT_NE(indexed, nullptr);
+  EXPECT_EQ(*(*indexed)[1].as_name(), "DeviceRGB");
+
+  // /CS0 resolves through three levels: within a depth of 3 when selected by cs, not as the
+  // base of an image's Indexed space one level deeper, whichever comes first.
+  SafetyLimits three;
+  three.max_reference_depth = 3;
+  for (const auto* content : {"/CS0 cs /Im Do", "/Im Do /CS0 cs"}) {
+    SCOPED_TRACE(content);
+    const auto deep =
+        run({content,
+             "/Resources << /XObject << /Im 10 0 R >> /ColorSpace << /CS0 [/Indexed /CS1 1 "
+             "<000000>] /CS1 /DeviceRGB >> >>",
+             {{10, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                   "/ColorSpace [/Indexed /CS0 1 <00>] /Length 1 >>\nstream\nx\nendstream"}}},
+            three);
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
+  }
+  EXPECT_TRUE(run({"/CS0 cs",
+                   "/Resources << /ColorSpace << /CS0 [/Indexed /CS1 1 <000000>] /CS1 /DeviceRGB "
+                   ">> >>"},
+                  three));
+}
+
 TEST(ContentExecution, MarkedContentAndLanguage) {
   const auto summary = summary_of(
       {"/Span <</ActualText (x)>> BDC EMC "
@@ -235,25 +279,26 @@ TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
                                  c.outcome);
 }
 
+// Under lifted limits, nesting without end stops at an internal ceiling, which the error names.
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileContent,
     ::testing::Values(
         HostileCase{"SelfContainingContents",
                     {"0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"ColourSpaceNamingItself",
                     {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"DefaultRgbThroughReferences",
                     {"0 0 0 rg",
                      "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
                      {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"CyclicSeparationAlternates",
                     {"/S1 cs",
                      "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B "
                      "/S1 0] >> >>"},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}},
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
         HostileCase{"ArraysSharingArrays",
                     {"0 g", "/Resources << >> /Contents 49 0 R",
                      [] {
@@ -466,6 +511,49 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
   ASSERT_FALSE(error);
   EXPECT_EQ(error.error().message(),
             "required object has an unexpected type: page is not a dictionary");
+}
+
+// Pages that share one stream run it each (their findings name their page), within sixteen
+// times the decode budget; a form painted on every page likewise.
+TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeBudget) {
+  const auto pages_sharing = [](int count, const std::string& content) {
+    PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 10 + i);
+    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, count));
+    pdf.stream(3, "", content);
+    pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", std::string(100, ' ') + "0 g");
+    for (int i = 0; i < count; ++i) {
+      pdf.object(10 + i, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Fm 4 0 R >> >> "
+                         "/Contents 3 0 R >>");
+    }
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  };
+  const auto run_pages = [](const std::string& bytes, int count) {
+    auto loaded = testing::load_fixture(bytes);
+    EXPECT_TRUE(loaded);
+    std::vector<PageEntry> pages;
+    for (int i = 0; i < count; ++i)
+      pages.push_back(PageEntry::indirect({static_cast<std::uint32_t>(10 + i), 0}));
+    content_support::DecodedContentCache cache;
+    SafetyLimits limits;
+    limits.max_total_decoded_content_size = 200;
+    return content_support::execute_content(loaded->document, pages, cache, {}, limits);
+  };
+  // A page stream of 100 bytes: 33 pages run it again 32 times, 3200 bytes, the limit ...
+  const std::string page_stream = std::string(97, ' ') + "0 g";
+  EXPECT_TRUE(run_pages(pages_sharing(33, page_stream), 33));
+  const auto over = run_pages(pages_sharing(34, page_stream), 34);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message(),
+            "bytes of content streams run again (page content, or nested content on another page) "
+            "exceed the limit of 3200 (16 x max_total_decoded_content_size)");
+  // ... and a form of 103 bytes painted from a 7-byte page stream: both count, 110 bytes a page.
+  EXPECT_TRUE(run_pages(pages_sharing(29, "/Fm Do "), 29));   // 28 x 110 = 3080
+  EXPECT_FALSE(run_pages(pages_sharing(31, "/Fm Do "), 31));  // 30 x 110 = 3300
 }
 
 // What a page records, in short: each selection as "space @ context xN", then the gray and

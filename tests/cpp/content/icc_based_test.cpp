@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
+#include "../platform/pdf_bytes.hpp"
 #include "content/content_executor.hpp"
 #include "pdf_builder.hpp"
 
@@ -184,16 +185,26 @@ TEST(IccBasedInspection, ProfileThatCannotBeDecoded) {
             Texts{"could not decode the ICCBased profile colour space"});
 }
 
-TEST(IccBasedInspection, ProfileBeyondTheDecodeLimitEndsTheValidation) {
-  const auto bytes =
-      file_with({{5, "[/ICCBased 6 0 R]"}}, {{6, "/N 3", icc_profile("mntr", "RGB ", 2, 0, 4096)}});
+// Only the header is read: a profile that inflates beyond the stream limit is judged by it, and
+// what was decoded counts against the total.
+TEST(IccBasedInspection, ProfileIsDecodedOnlyAsFarAsItsHeader) {
+  auto header = icc_profile("scnr", "GRAY", 4, 0, 128);
+  const auto bytes = file_with(
+      {{5, "[/ICCBased 6 0 R]"}},
+      {{6, "/N 1 /Filter /FlateDecode", test_pdf::deflate(header + std::string(1 << 20, '\0'))}});
   SafetyLimits limits;
   limits.max_decoded_stream_size = 1024;
+  const auto summary = summary_of(inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits));
+  EXPECT_EQ(texts(summary.failures),
+            Texts{R"(ICCBased profile has class "scnr", colour space "GRAY", and version 4.0)"});
+  EXPECT_TRUE(summary.failures_pdfa2.empty());
+
+  limits.max_total_decoded_content_size = 100;
   const auto run = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits);
   ASSERT_FALSE(run.result);
-  EXPECT_EQ(run.result.error().kind(), PdfError::Kind::IccDecodeLimit);
-  const auto& text = std::get<PdfError::IccDecodeLimit>(run.result.error().fields()).text;
-  EXPECT_TRUE(text.starts_with("ICCBased profile: ")) << text;
+  EXPECT_EQ(run.result.error().message(),
+            "ICC profile stream exceeds the decoded-size limit: ICCBased profiles and content "
+            "decode to more than the total of 100 bytes (max_total_decoded_content_size)");
 }
 
 // An indirect profile is judged once however often it is selected; a profile given directly is
@@ -296,14 +307,21 @@ TEST(IccBasedInspection, DeviceContexts) {
   }
 }
 
-// A colour space that is its own base ends with the depth error, also under lifted limits.
+// A colour space that is its own base ends with the depth error; under lifted limits with the
+// error of the nesting ceiling.
 TEST(IccBasedInspection, SelfReferringColourSpaceEndsWithTheDepthError) {
   const auto bytes = file_with({{5, "[/Indexed 5 0 R 1 <00>]"}});
-  for (const auto& limits : {SafetyLimits{}, unlimited_limits()}) {
+  for (const auto& [limits, kind] :
+       {std::pair{SafetyLimits{}, PdfError::Kind::ReferenceDepth},
+        std::pair{unlimited_limits(), PdfError::Kind::BoundExceeded}}) {
     const auto run = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits);
     ASSERT_FALSE(run.result);
-    EXPECT_EQ(run.result.error().kind(), PdfError::Kind::ReferenceDepth);
+    EXPECT_EQ(run.result.error().kind(), kind);
   }
+  const auto lifted = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, unlimited_limits());
+  ASSERT_FALSE(lifted.result);
+  EXPECT_EQ(lifted.result.error().message(),
+            "levels of colour-space nesting exceed the limit of 1024 (internal ceiling)");
 }
 
 // "/Spot0 /Spot1 ..." with `value` after each name when one is given.
@@ -548,12 +566,14 @@ TEST(IccBasedInspection, SeparationCyclesEndWithTheDepthError) {
         {11, "[0 10 0 R]"}}},
   };
   for (const auto& c : cases) {
-    for (const auto& limits : {SafetyLimits{}, unlimited_limits()}) {
+    for (const auto& [limits, kind] :
+         {std::pair{SafetyLimits{}, PdfError::Kind::ReferenceDepth},
+          std::pair{unlimited_limits(), PdfError::Kind::BoundExceeded}}) {
       SCOPED_TRACE(c.name);
       const auto run =
           inspect_file(file_with(c.objects), {selection(ref(20), "page 1/cs")}, limits);
       ASSERT_FALSE(run.result);
-      EXPECT_EQ(run.result.error().kind(), PdfError::Kind::ReferenceDepth);
+      EXPECT_EQ(run.result.error().kind(), kind);
     }
   }
 }

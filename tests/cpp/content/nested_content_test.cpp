@@ -284,29 +284,99 @@ TEST(NestedBounds, NestingDepthCountsEveryLevel) {
   EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
 }
 
-TEST(NestedBounds, RepeatedExecutionCountsAgainstFourTimesTheDecodeBudget) {
-  // A form of 100 bytes painted n times: decoded once, executed n times. The page stream is
-  // 7n bytes, so a run decodes 7n + 100 bytes and executes 107n.
-  const auto painted = [](int times) {
+TEST(NestedBounds, FormsRunAgainFromAnotherStateCountAgainstFourTimesTheDecodeBudget) {
+  // A form of 1000 bytes painted under `names` names: each name is another context, so the form
+  // runs again for every name after the first; painted again under one name, it does not.
+  const auto painted = [](int names, int times) {
     std::string content;
-    for (int i = 0; i < times; ++i) content += "/Fm Do ";
+    std::string entries;
+    for (int i = 0; i < names; ++i) {
+      for (int k = 0; k < times; ++k) content += fmt::format("/F{} Do ", i);
+      entries += fmt::format("/F{} 10 0 R ", i);
+    }
     std::string form = "0 0 1 1 re f %";
-    form.resize(100, 'x');
-    return NestedFile{content, "/Resources << /XObject << /Fm 10 0 R >> >>", {{10, kForm, form}}};
+    form.resize(1000, 'x');
+    return NestedFile{
+        content, fmt::format("/Resources << /XObject << {}>> >>", entries), {{10, kForm, form}}};
   };
   SafetyLimits limits;
-  limits.max_total_decoded_content_size = 1000;
-  EXPECT_TRUE(run(painted(37), limits));       // 3959 bytes executed
-  const auto over = run(painted(38), limits);  // 4066
+  limits.max_total_decoded_content_size = 20000;
+  const auto once = run(painted(1, 2000), limits);
+  ASSERT_TRUE(once) << once.error().message();
+  EXPECT_EQ(once->form_xobjects.at({10, 0}).references, 2000U);
+  EXPECT_TRUE(run(painted(81, 1), limits));       // 80 runs again: 80000 bytes
+  const auto over = run(painted(82, 1), limits);  // 81000
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().kind(), PdfError::Kind::TotalContentDecodeLimit);
-  EXPECT_EQ(std::get<PdfError::TotalContentDecodeLimit>(over.error().fields()).limit, 1000U);
+  EXPECT_EQ(over.error().message(),
+            "bytes of nested content streams run again on their page from another state exceed "
+            "the limit of 80000 (4 x max_total_decoded_content_size)");
+}
+
+TEST(NestedBounds, KeptRunsAddTheirCountsAgain) {
+  // Patterns 10 .. 29 each paint the next twice; the last selects a colour space, paints an
+  // image and a form that shows text, and has an integer out of range: 2^20 times over, each
+  // counted.
+  NestedFile file{"/Pattern cs /P scn 0 0 1 1 re f", "/Resources << /Pattern << /P 10 0 R >> >>"};
+  const std::string tiling =
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1";
+  for (int n = 10; n < 30; ++n) {
+    file.objects.push_back({n,
+                            fmt::format("{} /Resources << /Pattern << /P {} 0 R >> >>", tiling, n + 1),
+                            "/Pattern cs /P scn 0 0 1 1 re f /P scn 0 0 1 1 re f"});
+  }
+  file.objects.push_back(
+      {30, tiling + " /Resources << /XObject << /Im 31 0 R /Fm 32 0 R >> >>",
+       "/DeviceRGB cs /Im Do /Fm Do 0 0 1 5000000000 re f"});
+  file.objects.push_back({31,
+                          "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                          "/ColorSpace /DeviceGray",
+                          "x"});
+  file.objects.push_back(
+      {32, fmt::format("{} /Resources << /Font << /F 33 0 R >> >>", kForm), "BT /F 1 Tf (a) Tj ET"});
+  file.objects.push_back({33, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  const auto summary = summary_of(file, unlimited_limits());
+  constexpr std::uint64_t kRuns = std::uint64_t{1} << 20;
+  EXPECT_EQ(use_of(summary, ResourceKey::indirect({31, 0})).occurrences, kRuns);
+  EXPECT_EQ(summary.form_xobjects.at({32, 0}).references, kRuns);
+  ASSERT_EQ(summary.fonts.size(), 1U);
+  ASSERT_EQ(summary.fonts[0].text_runs.size(), 1U);
+  EXPECT_EQ(summary.fonts[0].text_runs[0].occurrences, kRuns);
+  std::uint64_t rgb = 0;
+  for (const auto& selection : summary.selected_color_spaces) {
+    if (selection.context.ends_with("/cs") && selection.value.as_name() &&
+        *selection.value.as_name() == "DeviceRGB") {
+      rgb += selection.occurrences;
+    }
+  }
+  EXPECT_EQ(rgb, kRuns);
+  ASSERT_EQ(summary.out_of_range_integers.size(), 1U);
+  EXPECT_EQ(summary.out_of_range_integers[0].occurrences, kRuns);
+
+  // The form runs count as invocations, kept or not.
+  auto limits = unlimited_limits();
+  limits.max_form_invocations = kRuns - 1;
+  const auto over = run(file, limits);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind(), PdfError::Kind::FormInvocationLimit);
+}
+
+TEST(NestedBounds, KeptRunsReopenTheMarkedContentTheyLeftOpen) {
+  // The form opens a tagged sequence and leaves it open: after two paints, two are open, so the
+  // text after them is tagged and the second /EMC still closes one.
+  const auto summary = summary_of(
+      {"/Fm Do /Fm Do EMC BT (a) Tj ET EMC BT (b) Tj ET",
+       "/Resources << /XObject << /Fm 10 0 R >> >>",
+       {{10, kForm, "/P << /MCID 0 >> BDC"}}});
+  EXPECT_EQ(texts(summary.untagged_content),
+            (std::vector<std::string>{
+                "page 1 contains text that is neither /Artifact nor tagged real content"}));
+  EXPECT_TRUE(summary.form_xobjects.at({10, 0}).contains_mcid);
 }
 
 // Patterns 10 .. 10 + levels - 1, each painting the next twice, the last one painting a
 // rectangle: 2^levels executions of the last one. Each pattern stream carries `padding` bytes
 // of comment.
-NestedFile pattern_fan_out(int levels, std::size_t padding) {
+NestedFile pattern_fan_out(int levels, std::size_t padding, bool two_names = false) {
   NestedFile file{"/Pattern cs /P scn 0 0 1 1 re f", "/Resources << /Pattern << /P 10 0 R >> >>"};
   const std::string tiling =
       "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1";
@@ -314,9 +384,10 @@ NestedFile pattern_fan_out(int levels, std::size_t padding) {
   for (int n = 10; n < 10 + levels; ++n) {
     file.objects.push_back(
         {n,
-         fmt::format("{} /Filter /FlateDecode /Resources << /Pattern << /P {} 0 R >> >>", tiling,
-                     n + 1),
-         test_pdf::deflate("/Pattern cs /P scn 0 0 1 1 re f /P scn 0 0 1 1 re f" + comment)});
+         fmt::format("{} /Filter /FlateDecode /Resources << /Pattern << /P {} 0 R /Q {} 0 R >> >>",
+                     tiling, n + 1, n + 1),
+         test_pdf::deflate(std::string("/Pattern cs /P scn 0 0 1 1 re f ") +
+                           (two_names ? "/Q" : "/P") + " scn 0 0 1 1 re f" + comment)});
   }
   file.objects.push_back(
       {10 + levels, tiling + " /Filter /FlateDecode", test_pdf::deflate("0 0 1 1 re f" + comment)});
@@ -372,14 +443,16 @@ INSTANTIATE_TEST_SUITE_P(
                "/Resources << /XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >> >> >>"},
               {13, "", "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET"}}},
             {std::nullopt, std::nullopt}},
-        // 2^30 runs of the last pattern: the executed bytes end it long before.
-        HostileCase{
-            "PatternFanOut",
-            pattern_fan_out(30, 128 * 1024),
-            {PdfError::Kind::TotalContentDecodeLimit, PdfError::Kind::TotalContentDecodeLimit}},
+        // 2^30 uses of the last pattern: each level runs once and is added again.
+        HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024), {std::nullopt, std::nullopt}},
+        // The same under two names per level: 2^30 contexts, beyond the bound on runs again.
+        HostileCase{"PatternFanOutUnderTwoNames",
+                    pattern_fan_out(30, 128 * 1024, true),
+                    {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
+        // Beyond the depth limit, or under lifted limits the nesting ceiling.
         HostileCase{"ChainOfTenThousandForms",
                     form_chain(10000),
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::ReferenceDepth}}),
+                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NestedBounds, CyclesAreCutWhereTheyCloseAndFormsRunOnce) {

@@ -629,6 +629,38 @@ TEST(ReaderStreams, PartialDecodeStopsBeforeAnImageFilter) {
   EXPECT_FALSE(document.decode_stream(stream, 1 << 20).has_value());
 }
 
+// A prefix decode gives the first bytes of what the filters give; FlateDecode stops there, so a
+// stream beyond the size cap still gives its prefix.
+TEST(ReaderStreams, PrefixDecodeGivesTheFirstBytes) {
+  const std::string data = std::string("header") + std::string(1 << 20, 'x');
+  std::string hex;
+  for (const unsigned char b : data.substr(0, 512)) hex += fmt::format("{:02X}", b);
+  PdfBytes pdf = minimal();
+  pdf.add(stream_body("/Filter /FlateDecode", deflate(data)));                   // 4
+  pdf.add(stream_body("/Filter /ASCIIHexDecode", hex));                           // 5
+  pdf.add(stream_body("", "head"));                                               // 6
+  pdf.add(stream_body("/Filter [/ASCIIHexDecode /FlateDecode]", [&] {             // 7
+    std::string twice;
+    for (const unsigned char b : deflate(data)) twice += fmt::format("{:02X}", b);
+    return twice;
+  }()));
+  const ReaderDocument document = load_or_die(pdf.build());
+  struct Case {
+    std::uint32_t number;
+    std::string prefix;
+  };
+  for (const auto& c : {Case{4, "header"}, Case{5, "header"}, Case{6, "head"}, Case{7, "header"}}) {
+    SCOPED_TRACE(c.number);
+    const auto decoded =
+        document.decode_stream_prefix(stream_of(document, c.number), 6, 1 << 16);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    EXPECT_EQ(decoded->data, c.prefix);
+    // Stored data without filters is not decoded at all.
+    EXPECT_GE(decoded->decoded, c.number == 6 ? 0U : c.prefix.size());
+  }
+  EXPECT_FALSE(document.decode_stream(stream_of(document, 4), 1 << 16).has_value());
+}
+
 // About 1 KB of stored data that decodes to 1 GiB through two Flate passes. The inner zlib
 // stream repeats one byte-aligned deflate block of 1 MiB of zeros 1024 times.
 std::string flate_bomb() {

@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "content/content_resources.hpp"
 #include "content/content_syntax.hpp"
+#include "content/nesting_limit.hpp"
 #include "document/language.hpp"
 #include "document/object_resolution.hpp"
 
@@ -86,10 +87,6 @@ std::string object_fingerprint(const PdfObject& root) {
   return out;
 }
 
-bool any_open(const std::vector<MarkedContent>& open, bool MarkedContent::*flag) {
-  return std::any_of(open.begin(), open.end(), [&](const MarkedContent& m) { return m.*flag; });
-}
-
 // Whether an operand could give a limit finding (so that its context text is worth making).
 bool may_exceed_limits(const PdfObject& operand) {
   switch (operand.kind()) {
@@ -143,6 +140,8 @@ struct ContentExecutor::PreparedStream {
   bool has_non_hex_character = false;
   std::vector<Finding> syntax_findings;
   std::vector<ContentOperation> operations;
+  // The bytes to parse when the byte-level steps rewrote the stream.
+  std::optional<std::string> rewritten;
 };
 
 namespace {
@@ -157,31 +156,6 @@ constexpr std::vector<RuleFailure> ContentExecutionSummary::*kLimitLists[] = {
     &ContentExecutionSummary::overlong_strings,
     &ContentExecutionSummary::overlong_strings_pdfa_2,
 };
-
-// Counts one nested execution as running for as long as it lives.
-class NestedRun {
- public:
-  explicit NestedRun(std::uint64_t& running) : running_(running) { ++running_; }
-  ~NestedRun() { --running_; }
-  NestedRun(const NestedRun&) = delete;
-  NestedRun& operator=(const NestedRun&) = delete;
-
- private:
-  std::uint64_t& running_;
-};
-
-// Runs `body` on a state that starts with `graphics` and an empty stack, and shares the open
-// marked content and the active ids of `caller` (moved in and back out, so nothing is copied).
-template <typename Body>
-PdfResult<void> with_nested_state(PageExecutionState& caller, const GraphicsState& graphics,
-                                  Body&& body) {
-  PageExecutionState nested{
-      graphics, {}, std::move(caller.marked_content), std::move(caller.active_ids)};
-  auto result = body(nested);
-  caller.marked_content = std::move(nested.marked_content);
-  caller.active_ids = std::move(nested.active_ids);
-  return result;
-}
 
 }  // namespace
 
@@ -216,25 +190,31 @@ void ContentExecutor::merge_limit_findings() {
   summary_.has_non_hex_character = summary_.has_non_hex_character || scratch.has_non_hex_character;
 }
 
-void ContentExecutor::add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
-                                  std::string description) {
+std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
+                                         std::optional<PdfObjectId> id, std::string description) {
   // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList` distinct ones:
   // content that repeats an operation millions of times must not grow the summary with it.
   // Every occurrence still counts: on the equal finding kept, or past the ceiling on the last.
   if (list.size() >= kMaxFindingsPerList) {
-    list.back().occurrences = saturating_add(list.back().occurrences, 1);
-    return;
+    count_finding_again(list, list.size() - 1);
+    return list.size() - 1;
   }
   std::string key =
       id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
   key += description;
   const auto [seen, fresh] = findings_seen_[&list].try_emplace(std::move(key), list.size());
   if (!fresh) {
-    auto& kept = list[seen->second];
-    kept.occurrences = saturating_add(kept.occurrences, 1);
-    return;
+    count_finding_again(list, seen->second);
+    return seen->second;
   }
   list.push_back(RuleFailure{id, std::move(description)});
+  if (!recording_.empty()) ++recording_.back().findings[{&list, list.size() - 1}];
+  return list.size() - 1;
+}
+
+void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position) {
+  list[position].occurrences = saturating_add(list[position].occurrences, 1);
+  if (!recording_.empty()) ++recording_.back().findings[{&list, position}];
 }
 
 PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint32_t number) {
@@ -244,6 +224,9 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
     return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
   current_page_ = number;
   current_page_object_id_ = entry.object_id();
+  images_walked_.clear();
+  nested_memo_.clear();
+  streams_run_on_page_.clear();
 
   const auto page_resources = content_support::inherited_page_resources(document_, *page, limits_);
   if (!page_resources) return std::unexpected(page_resources.error());
@@ -324,8 +307,9 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
   const PdfObject* value = &contents;
   for (;;) {
     if (value != nullptr) {
-      if (depth > limits_.max_reference_depth) {
-        return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+      if (content_support::nesting_exceeded(limits_, depth, kContentNestingCeiling)) {
+        return std::unexpected(content_support::nesting_error(limits_, depth, kContentNestingCeiling,
+                                                              "levels of nested content"));
       }
       const auto id = value->as_reference();
       const auto resolved =
@@ -334,8 +318,10 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
       const PdfObject* target = *resolved;
       if (target != nullptr) {
         if (const auto* items = target->as_array()) {
-          if (id && on_path.contains(*id))
-            return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+          if (id && on_path.contains(*id)) {
+            return std::unexpected(content_support::cycle_error(limits_, kContentNestingCeiling,
+                                                                "levels of nested content"));
+          }
           if (!id || walked.insert(*id).second) {
             if (id) on_path.insert(*id);
             levels.push_back(Level{items, 0, id});
@@ -395,19 +381,21 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   if (!decoded) return std::unexpected(decoded.error());
   const std::string_view content = **decoded;
 
-  // Every execution counts, repeats included, so that content painting the same streams over
-  // and over ends within a bound that follows the decode budget.
-  const auto total_limit = limits_.max_total_decoded_content_size;
-  const auto budget =
-      total_limit > kExecutedBytesCeiling / 4 ? kExecutedBytesCeiling : total_limit * 4;
-  const auto executed = saturating_add(executed_bytes_, content.size());
-  if (executed > budget) {
-    return std::unexpected(
-        PdfError::total_content_decode_limit(limits_.max_total_decoded_content_size));
+  // A stream that runs again counts against a bound, so that content whose runs differ along
+  // every path, or pages without end sharing one stream, stay bounded in time.
+  const bool ran_before = id && !streams_run_.insert(*id).second;
+  if (ran_before) {
+    const bool on_this_page = !streams_run_on_page_.insert(*id).second;
+    if (auto counted = count_run_again(content.size(), nested_runs_ > 0 && on_this_page);
+        !counted) {
+      return counted;
+    }
+  } else if (id) {
+    streams_run_on_page_.insert(*id);
   }
-  executed_bytes_ = executed;
 
   StreamRun run{id, resources, state, context, depth, {}};
+  ++inherited_names_epoch_;
 
   // A nested stream with an id is parsed once and kept, while the kept streams stay small.
   std::shared_ptr<const PreparedStream> kept;
@@ -435,15 +423,40 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
       if (auto done = run_operation(operation, run); !done) return done;
     }
   } else {
-    // Any other stream is parsed as it runs, so memory stays within one operation.
-    const auto tokenized = tokenize_inline_images(content);
-    PreparedStream facts;
-    prepare_stream_facts(tokenized, id, limit_scratch_, facts);
-    const auto balanced = apply_stream_facts(facts, run);
+    // Any other stream is parsed as it runs, so memory stays within one operation. A stream
+    // with an id that runs again keeps its byte-level facts from its second run on, with its
+    // rewritten bytes when the byte-level steps changed it.
+    std::shared_ptr<const PreparedStream> facts;
+    if (id) {
+      if (const auto found = stream_facts_.find(*id); found != stream_facts_.end())
+        facts = found->second;
+    }
+    std::string_view text = content;
+    std::optional<InlineImageTokenization> tokenized;
+    std::optional<ContentBytes> normalized;
+    if (facts) {
+      if (facts->rewritten) text = *facts->rewritten;
+    } else {
+      tokenized.emplace(tokenize_inline_images(content));
+      auto fresh = std::make_shared<PreparedStream>();
+      prepare_stream_facts(*tokenized, id, limit_scratch_, *fresh);
+      if (fresh->balanced) {
+        normalized.emplace(normalize_digit_suffixed_operators(tokenized->ordinary_content.view()));
+        text = normalized->view();
+      }
+      if (ran_before) {
+        if (fresh->balanced &&
+            !(tokenized->ordinary_content.is_borrowed() && normalized->is_borrowed())) {
+          fresh->rewritten = std::string(text);
+        }
+        stream_facts_.emplace(*id, fresh);
+      }
+      facts = std::move(fresh);
+    }
+    const auto balanced = apply_stream_facts(*facts, run);
     if (!balanced) return std::unexpected(balanced.error());
     if (!*balanced) return {};
-    const auto normalized = normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
-    ContentParser parser(normalized.view());
+    ContentParser parser(text);
     while (auto operation = parser.next()) {
       if (auto done = run_operation(*operation, run); !done) return done;
     }
@@ -551,12 +564,19 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
   if (code == Op::BMC) {
     const bool artifact = !operands.empty() && is_name(operands[0], "Artifact");
     record_artifact_if_nested(artifact, run.id, run.state.marked_content, run.context);
-    run.state.marked_content.push_back(MarkedContent{false, false, std::nullopt, artifact, false});
+    open_marked_content(run.state.marked_content,
+                        MarkedContent{false, false, std::nullopt, artifact, false, false, {}});
     return {};
   }
   if (code == Op::BDC || code == Op::DP) return execute_marked_content(operation, run);
   if (code == Op::EMC) {
-    if (!run.state.marked_content.empty()) run.state.marked_content.pop_back();
+    auto& open = run.state.marked_content;
+    if (open.empty()) return {};
+    open.pop_back();
+    if (!recording_.empty()) {
+      auto& fewest = recording_.back().fewest_open;
+      fewest = std::min(fewest, open.size());
+    }
     return {};
   }
   if (code == Op::CS || code == Op::cs) {
@@ -763,8 +783,8 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
       lang = object_resolution::contains_key(*properties, "Lang");
       if (const auto* id = properties->find("MCID")) mcid = id->as_integer();
       if (is_name(operands[0], "Span")) {
-        const bool covered =
-            lang || any_open(open, &MarkedContent::lang_present) || tagged_with_language(open);
+        const auto enclosing = all_open(open);
+        const bool covered = lang || enclosing.lang_present || enclosing.tagged_with_language;
         const auto string_entry = [&](std::string_view key) -> PdfResult<bool> {
           const auto* entry = properties->find(key);
           if (entry == nullptr) return false;
@@ -802,7 +822,8 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
     }
     if (mcid) record_form_mcid();
     record_tagged_content_if_nested_in_artifact(mcid.has_value(), run.id, open, run.context);
-    open.push_back(MarkedContent{actual_text, lang, mcid, artifact, mcid.has_value()});
+    open_marked_content(open, MarkedContent{actual_text, lang, mcid, artifact, mcid.has_value(),
+                                            tagged_with_language(mcid), {}});
   }
 
   if (properties != nullptr) {
@@ -848,7 +869,8 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   std::string bytes;
   content_support::collect_shown_text_bytes(operation.operands, bytes);
   if (run.resources.inspect_pdfua_content && !bytes.empty()) {
-    if (!any_open(open, &MarkedContent::lang_present) && !tagged_with_language(open)) {
+    const auto enclosing = all_open(open);
+    if (!enclosing.lang_present && !enclosing.tagged_with_language) {
       add_finding(summary_.text_language_failures, run.id,
                   fmt::format("{} text has no local, inherited, or catalog /Lang", run.context));
     }
@@ -885,8 +907,9 @@ PdfResult<void> ContentExecutor::paint(bool fills, bool strokes, StreamRun& run)
 // Nested content.
 
 PdfResult<void> ContentExecutor::check_nesting(std::uint64_t depth) const {
-  if (depth > limits_.max_reference_depth || depth > kContentNestingCeiling) {
-    return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+  if (content_support::nesting_exceeded(limits_, depth, kContentNestingCeiling)) {
+    return std::unexpected(content_support::nesting_error(limits_, depth, kContentNestingCeiling,
+                                                          "levels of nested content"));
   }
   return {};
 }
@@ -896,6 +919,7 @@ PdfResult<void> ContentExecutor::reserve_form_invocation() {
     return std::unexpected(PdfError::form_invocation_limit(limits_.max_form_invocations));
   }
   ++form_invocations_;
+  if (!recording_.empty()) ++recording_.back().form_invocations;
   return {};
 }
 
@@ -923,6 +947,7 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
   if (*resolved == nullptr) return {};
   auto [use, inserted] = summary_.xobjects.try_emplace(key, XObjectUse{key, **resolved});
   use->second.record(kind);
+  if (!recording_.empty()) ++recording_.back().xobject_uses[&use->second];
 
   const auto* dictionary = object_resolution::dictionary_based(**resolved);
   if (dictionary == nullptr) return {};
@@ -937,12 +962,13 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
     if (id) {
       auto& form = summary_.form_xobjects[*id];
       form.references = saturating_add(form.references, 1);
+      if (!recording_.empty()) ++recording_.back().form_references[&form];
     }
     const auto transparency = transparency_group_present(*dictionary);
     if (!transparency) return std::unexpected(transparency.error());
     if (*transparency) summary_.pages_with_transparency.insert(current_page_);
     // A form that is already running (it paints itself, directly or not) is not run again.
-    if (id && !state.active_ids.insert(*id).second) return {};
+    if (id && !enter_active(state, *id)) return {};
     const PdfDictionary* own = nullptr;
     if (const auto* entry = dictionary->find("Resources")) {
       const auto value = object_resolution::resolve_optional(document_, *entry, limit);
@@ -954,9 +980,8 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
     auto result =
         record_group_color_space(*dictionary, resources, fmt::format("{}/Group", context));
     if (result && is_stream) {
-      const NestedRun nested(nested_runs_);
       if (id) form_stack_.push_back(*id);
-      result = with_nested_state(state, state.graphics, [&](PageExecutionState& inner) {
+      result = run_nested(id, resources, state, context, depth, [&](PageExecutionState& inner) {
         return execute_contents(object, resources, inner, context, depth);
       });
       if (id) form_stack_.pop_back();
@@ -985,6 +1010,10 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
       if (!recorded) return std::unexpected(recorded.error());
     }
   }
+  // An image's masks and alternates are walked once per page: they record the same uses
+  // whoever paints the image, and images that name each other as masks and alternates would
+  // otherwise be walked once per path through them.
+  if (id && !images_walked_.insert(*id).second) return {};
   for (const auto& [mask_key, mask_kind] : {std::pair{"Mask", XObjectUseKind::ExplicitMask},
                                             std::pair{"SMask", XObjectUseKind::SoftMask}}) {
     const auto* entry = dictionary->find(mask_key);
@@ -1024,7 +1053,7 @@ PdfResult<void> ContentExecutor::execute_pattern(const PdfObject& object,
   const auto limit = limits_.max_reference_depth;
   const auto id = object.as_reference();
   // A pattern that is already running (it paints with itself, directly or not) is not run again.
-  if (id && !state.active_ids.insert(*id).second) return {};
+  if (id && !enter_active(state, *id)) return {};
   const auto body = [&]() -> PdfResult<void> {
     const auto resolved = object_resolution::resolve_optional(document_, object, limit);
     if (!resolved) return std::unexpected(resolved.error());
@@ -1048,8 +1077,7 @@ PdfResult<void> ContentExecutor::execute_pattern(const PdfObject& object,
       if (*value != nullptr) own = (*value)->as_dictionary();
     }
     const ResourceContext resources{own, fallback, false, false, caller.uncolored_type3_glyph};
-    const NestedRun nested(nested_runs_);
-    return with_nested_state(state, state.graphics, [&](PageExecutionState& inner) {
+    return run_nested(id, resources, state, context, depth, [&](PageExecutionState& inner) {
       return execute_contents(object, resources, inner, context, depth);
     });
   };
@@ -1121,7 +1149,7 @@ PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::Sel
     if (entry == nullptr) continue;
     const auto id = entry->as_reference();
     // A glyph procedure that is already running (its text shows itself) is not run again.
-    if (id && !state.active_ids.insert(*id).second) continue;
+    if (id && !enter_active(state, *id)) continue;
     auto run = execute_standalone_stream(
         *entry, resources, state, fmt::format("{}/CharProc /{}", font.description, name), depth);
     if (id) state.active_ids.erase(*id);
@@ -1153,8 +1181,7 @@ PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& obje
   if (!decoded) return std::unexpected(decoded.error());
   own.uncolored_type3_glyph =
       resources.uncolored_type3_glyph || content_support::is_uncolored_type3_glyph(**decoded);
-  const NestedRun nested(nested_runs_);
-  return with_nested_state(state, state.graphics, [&](PageExecutionState& inner) {
+  return run_nested(id, own, state, context, depth, [&](PageExecutionState& inner) {
     return execute_stream(stream, id, own, inner, context, depth);
   });
 }
@@ -1206,14 +1233,9 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
   }
   auto& use = summary_.fonts[position->second];
   if (rendering_mode != 3) use.shown_bytes += bytes;
-  FontTextRun run_record{bytes, any_open(open, &MarkedContent::actual_text_present),
-                         current_page_object_id_, std::nullopt, 1};
-  for (auto it = open.rbegin(); it != open.rend(); ++it) {
-    if (it->mcid) {
-      run_record.marked_content_id = it->mcid;
-      break;
-    }
-  }
+  const auto enclosing = all_open(open);
+  FontTextRun run_record{bytes, enclosing.actual_text_present, current_page_object_id_,
+                         enclosing.innermost_mcid, 1};
   std::string key = fmt::format(
       "{}|{}|{}|", run_record.actual_text_present ? 1 : 0,
       run_record.page_object_id ? fmt::format("{}.{}", run_record.page_object_id->object_number,
@@ -1230,23 +1252,34 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
     auto& earlier = use.text_runs[found->second];
     earlier.occurrences = saturating_add(earlier.occurrences, 1);
   }
+  if (!recording_.empty()) ++recording_.back().text_runs[{position->second, found->second}];
 }
 
 void ContentExecutor::record_untagged_content(std::optional<PdfObjectId> id,
                                               const std::vector<MarkedContent>& open,
                                               std::string_view context, std::string_view kind) {
-  if (any_open(open, &MarkedContent::is_artifact) ||
-      any_open(open, &MarkedContent::is_tagged_content))
+  const auto enclosing = all_open(open);
+  if (enclosing.is_artifact || enclosing.is_tagged_content) return;
+  // The finding that was just made again (the same content painting over and over) is known
+  // without writing it.
+  auto& last = last_untagged_content_;
+  if (last.position && last.id == id && last.kind == kind && last.context == context) {
+    count_finding_again(summary_.untagged_content, *last.position);
     return;
-  add_finding(summary_.untagged_content, id,
-              fmt::format("{} contains {} that is neither /Artifact nor tagged real content",
-                          context, kind));
+  }
+  last.id = id;
+  last.kind.assign(kind);
+  last.context.assign(context);
+  last.position = add_finding(
+      summary_.untagged_content, id,
+      fmt::format("{} contains {} that is neither /Artifact nor tagged real content", context,
+                  kind));
 }
 
 void ContentExecutor::record_artifact_if_nested(bool is_artifact, std::optional<PdfObjectId> id,
                                                 const std::vector<MarkedContent>& open,
                                                 std::string_view context) {
-  if (!is_artifact || !any_open(open, &MarkedContent::is_tagged_content)) return;
+  if (!is_artifact || !all_open(open).is_tagged_content) return;
   add_finding(summary_.artifacts_inside_tagged_content, id,
               fmt::format("{} contains /Artifact marked content inside tagged content", context));
 }
@@ -1254,24 +1287,22 @@ void ContentExecutor::record_artifact_if_nested(bool is_artifact, std::optional<
 void ContentExecutor::record_tagged_content_if_nested_in_artifact(
     bool is_tagged, std::optional<PdfObjectId> id, const std::vector<MarkedContent>& open,
     std::string_view context) {
-  if (!is_tagged || !any_open(open, &MarkedContent::is_artifact)) return;
+  if (!is_tagged || !all_open(open).is_artifact) return;
   add_finding(summary_.tagged_content_inside_artifacts, id,
               fmt::format("{} contains tagged content inside /Artifact marked content", context));
 }
 
 void ContentExecutor::record_form_mcid() {
+  if (!recording_.empty()) recording_.back().ran_mcid = true;
   for (const auto& id : form_stack_) {
     if (auto it = summary_.form_xobjects.find(id); it != summary_.form_xobjects.end())
       it->second.contains_mcid = true;
   }
 }
 
-bool ContentExecutor::tagged_with_language(const std::vector<MarkedContent>& open) const {
-  if (!current_page_object_id_) return false;
-  return std::any_of(open.begin(), open.end(), [&](const MarkedContent& m) {
-    return m.mcid &&
-           tagged_text_language_.contains(TaggedMarkedContent{*current_page_object_id_, *m.mcid});
-  });
+bool ContentExecutor::tagged_with_language(std::optional<std::int64_t> mcid) const {
+  return mcid && current_page_object_id_ &&
+         tagged_text_language_.contains(TaggedMarkedContent{*current_page_object_id_, *mcid});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1280,42 +1311,69 @@ bool ContentExecutor::tagged_with_language(const std::vector<MarkedContent>& ope
 PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
     PdfObject value, const ResourceContext& resources, std::string context,
     std::set<std::string>& inherited_names) {
-  auto resolved = resolve_color_space(std::move(value), resources, &inherited_names, 0);
-  if (!resolved) return std::unexpected(resolved.error());
+  PdfObject resolved;
+  std::size_t value_id = 0;
   ColorSpaceSelection selection;
-  if (is_name(*resolved, "Pattern")) {
-    selection.is_pattern = true;
-  } else if (const auto* items = resolved->as_array(); items != nullptr && !items->empty()) {
-    selection.is_pattern = is_name(items->front(), "Pattern");
+  const auto answer = [&](const PdfObject& space) -> PdfResult<ColorSpaceSelection> {
+    ColorSpaceSelection answered;
+    if (is_name(space, "Pattern")) {
+      answered.is_pattern = true;
+    } else if (const auto* items = space.as_array(); items != nullptr && !items->empty()) {
+      answered.is_pattern = is_name(items->front(), "Pattern");
+    }
+    const auto icc_cmyk = content_support::is_icc_cmyk(document_, space, limits_);
+    if (!icc_cmyk) return std::unexpected(icc_cmyk.error());
+    answered.is_icc_cmyk = *icc_cmyk;
+    return answered;
+  };
+  if (auto key_value = color_space_key_value(value)) {
+    const auto entry =
+        memoised_color_space(value, std::move(*key_value), resources, &inherited_names, 0);
+    if (!entry) return std::unexpected(entry.error());
+    auto& memo = **entry;
+    if (!memo.value_id) {
+      const auto answered = answer(memo.value);
+      if (!answered) return std::unexpected(answered.error());
+      memo.selection = *answered;
+      memo.value_id = color_space_value_id(memo.value);
+    }
+    resolved = memo.value;
+    value_id = *memo.value_id;
+    selection = memo.selection;
+  } else {
+    auto step = resolve_color_space(std::move(value), resources, &inherited_names, 0);
+    if (!step) return std::unexpected(step.error());
+    const auto answered = answer(*step);
+    if (!answered) return std::unexpected(answered.error());
+    selection = *answered;
+    value_id = color_space_value_id(*step);
+    resolved = std::move(*step);
   }
-  const auto icc_cmyk = content_support::is_icc_cmyk(document_, *resolved, limits_);
-  if (!icc_cmyk) return std::unexpected(icc_cmyk.error());
-  selection.is_icc_cmyk = *icc_cmyk;
 
-  auto key = context;
-  key.push_back('\0');
-  key += object_fingerprint(*resolved);
+  auto key = fmt::format("{}:{}", value_id, context);
   const auto [found, fresh] =
       color_space_positions_.try_emplace(std::move(key), summary_.selected_color_spaces.size());
   if (fresh) {
     summary_.selected_color_spaces.push_back(
-        SelectedColorSpace{std::move(*resolved), std::move(context), 1});
+        SelectedColorSpace{std::move(resolved), std::move(context), 1});
   } else {
     auto& earlier = summary_.selected_color_spaces[found->second];
     earlier.occurrences = saturating_add(earlier.occurrences, 1);
   }
+  if (!recording_.empty()) ++recording_.back().color_space_selections[found->second];
   return selection;
 }
 
-PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
-                                                          const ResourceContext& resources,
-                                                          std::set<std::string>* inherited_names,
-                                                          std::uint64_t depth) {
-  // Each step resolves one level; the chain of levels is bounded by the depth limit and by the
-  // ceiling, so the recursion depth stays small whatever the input and the limits.
-  if (depth > limits_.max_reference_depth || depth > kNestingCeiling) {
-    return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-  }
+std::size_t ContentExecutor::color_space_value_id(const PdfObject& value) {
+  return color_space_value_ids_
+      .try_emplace(object_fingerprint(value), color_space_value_ids_.size())
+      .first->second;
+}
+
+PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
+    PdfObject value, const ResourceContext& resources, std::set<std::string>* inherited_names,
+    std::uint64_t depth) {
+  deepest_color_space_level_ = std::max(deepest_color_space_level_, depth);
   const auto resolved =
       object_resolution::resolve_optional(document_, value, limits_.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
@@ -1347,7 +1405,11 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
     const auto device =
         content_support::resolves_to_device_color_space(document_, **found, limits_);
     if (!device) return std::unexpected(device.error());
-    if (*device && inherited_names != nullptr) inherited_names->erase(utf8::lossy_utf8(*name));
+    if (*device && inherited_names != nullptr) {
+      auto text = utf8::lossy_utf8(*name);
+      inherited_names->erase(text);
+      if (removed_inherited_names_ != nullptr) removed_inherited_names_->insert(std::move(text));
+    }
     return resolve_color_space(**found, resources, inherited_names, depth + 1);
   }
 

@@ -20,18 +20,24 @@
 // bounded chain, and every recursion that input could drive ends in `ReferenceDepth` (carrying
 // `max_reference_depth`) at the limit or at an internal ceiling, whichever comes first, so the
 // call stack stays small even under lifted limits. Form XObjects run at most
-// `max_form_invocations` times (`FormInvocationLimit`). The bytes of every stream execution,
-// repeats included, add up to at most four times `max_total_decoded_content_size` (and never
-// more than `kExecutedBytesCeiling`), beyond which execution ends with `TotalContentDecodeLimit`
-// carrying `max_total_decoded_content_size`: content that paints the same streams over and over
-// (a pattern that paints another twice, thirty levels deep) stays bounded in time. Nested streams
-// with an object id are parsed once per run and run again from their parsed operations.
-// Repeated equal colour selections, text runs,
-// ExtGState uses and findings are interned, and a finding list keeps at most
-// `kMaxFindingsPerList` distinct findings, so memory follows the distinct facts of the content,
-// not its length; a kept finding counts its occurrences, so that every one is a failed check.
+// `max_form_invocations` times (`FormInvocationLimit`).
+//
+// Work follows the distinct content, not the number of paths through it: a colour space is
+// resolved once per name (or reference) and resources (color_space_memo.hpp); an image's masks
+// and alternates are walked once per page; a nested run (form, tiling pattern, glyph procedure)
+// met again from the same state adds again what it added instead of running
+// (nested_memo.hpp). Nested streams that run again from another state add up to at most four
+// times `max_total_decoded_content_size` bytes (never more than `kRepeatedNestedBytesCeiling`),
+// streams that run again on other pages (page content or nested) to sixteen times (never more
+// than `kRepeatedPageBytesCeiling`), beyond which execution ends with `BoundExceeded` naming the
+// bound. Nested streams with an object id are parsed once per run and run again from their
+// parsed operations. Repeated equal colour selections, text runs, ExtGState uses and findings
+// are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct findings, so
+// memory follows the distinct facts of the content, not its length; a kept finding counts its
+// occurrences, so that every one is a failed check.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,10 +50,13 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "content/color_space_memo.hpp"
 #include "content/content_parser.hpp"
 #include "content/content_resources.hpp"
 #include "content/content_summary.hpp"
 #include "content/content_support.hpp"
+#include "content/marked_content.hpp"
+#include "content/nested_memo.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
@@ -99,22 +108,6 @@ struct GraphicsState {
   bool nonstroking_color_space_selected = false;
 };
 
-// One open marked-content sequence.
-struct MarkedContent {
-  bool actual_text_present = false;
-  bool lang_present = false;
-  std::optional<std::int64_t> mcid;
-  bool is_artifact = false;
-  // The sequence has an MCID.
-  bool is_tagged_content = false;
-};
-
-// The answer of a colour-space selection to the graphics state.
-struct ColorSpaceSelection {
-  bool is_pattern = false;
-  bool is_icc_cmyk = false;
-};
-
 // The state that the streams of one page share.
 struct PageExecutionState {
   GraphicsState graphics;
@@ -134,10 +127,15 @@ class ContentExecutor {
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
   // whatever the limits; deeper content ends as a finite depth limit would end it.
   static constexpr std::uint64_t kContentNestingCeiling = 256;
-  // Most bytes that the stream executions of one run may add up to, whatever the limits.
-  static constexpr std::uint64_t kExecutedBytesCeiling = std::uint64_t{1} << 34;
+  // Most bytes of nested streams that may run again on their page from a state that no kept run
+  // matched (four times `max_total_decoded_content_size`), and of streams that may run again on
+  // other pages (sixteen times): never more than these ceilings.
+  static constexpr std::uint64_t kRepeatedNestedBytesCeiling = std::uint64_t{1} << 34;
+  static constexpr std::uint64_t kRepeatedPageBytesCeiling = std::uint64_t{1} << 36;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
   static constexpr std::uint64_t kPreparedStreamBytes = std::uint64_t{4} << 20;
+
+  using NestedBody = std::function<PdfResult<void>(PageExecutionState&)>;
 
   ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
                   content_support::DecodedContentCache& cache,
@@ -235,6 +233,40 @@ class ContentExecutor {
   // recorded; without one the use is the content default DeviceGray (`uses_default_gray`).
   PdfResult<void> record_initial_gray(StreamRun& run);
 
+  // The colour space `value` names, a name or a reference, from the memo or resolved and kept
+  // there; its effect on the inherited names is applied to `inherited_names`.
+  PdfResult<ResolvedColorSpace*> memoised_color_space(const platform::PdfObject& value,
+                                                      std::string key_value,
+                                                      const ResourceContext& resources,
+                                                      std::set<std::string>* inherited_names,
+                                                      std::uint64_t depth);
+  // Applies what resolving `entry` did to the inherited names to `names`.
+  void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
+  // One resolution step of `resolve_color_space`, without the memo.
+  PdfResult<platform::PdfObject> resolve_color_space_step(platform::PdfObject value,
+                                                          const ResourceContext& resources,
+                                                          std::set<std::string>* inherited_names,
+                                                          std::uint64_t depth);
+  // The identity of a recorded colour-space value: equal values share it.
+  std::size_t color_space_value_id(const platform::PdfObject& value);
+
+  // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
+  // caller's graphics state and shares its open marked content and active ids, or, when the same
+  // run from the same state was kept, adds what it did again.
+  PdfResult<void> run_nested(std::optional<PdfObjectId> id, const ResourceContext& resources,
+                             PageExecutionState& state, std::string_view context,
+                             std::uint64_t depth, const NestedBody& body);
+  PdfResult<void> replay_nested(const NestedRunEffects& kept, PageExecutionState& state);
+  std::string nested_run_key(PdfObjectId id, const ResourceContext& resources,
+                             const PageExecutionState& state, std::string_view context,
+                             std::uint64_t depth) const;
+  // Counts the bytes of a stream with an id that runs again against its bound: a nested stream
+  // that already ran on this page (`nested_on_page`), or any stream that ran on an earlier page
+  // or as page content before. `BoundExceeded` naming the bound beyond it.
+  PdfResult<void> count_run_again(std::uint64_t bytes, bool nested_on_page);
+  // Makes `id` active; false when it already is (a cycle, cut by the caller).
+  bool enter_active(PageExecutionState& state, PdfObjectId id);
+
   PdfResult<void> execute_shading_pattern(const platform::PdfDictionary& pattern,
                                           const ResourceContext& resources,
                                           std::string_view context);
@@ -263,11 +295,15 @@ class ContentExecutor {
                                                    const std::vector<MarkedContent>& open,
                                                    std::string_view context);
   void record_form_mcid();
-  bool tagged_with_language(const std::vector<MarkedContent>& open) const;
+  // Whether `mcid` on the current page is one that a structure element with a language covers.
+  bool tagged_with_language(std::optional<std::int64_t> mcid) const;
   // Appends a finding unless the same finding is already in the list or the list is full; then
   // counts it as one more occurrence (see the definition).
-  void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
-                   std::string description);
+  // Gives the finding's position in the list.
+  std::size_t add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
+                          std::string description);
+  // Counts one more occurrence of the finding at `position`.
+  void count_finding_again(std::vector<RuleFailure>& list, std::size_t position);
   // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
   void merge_limit_findings();
 
@@ -280,8 +316,6 @@ class ContentExecutor {
   std::map<ResourceKey, std::size_t> font_indices_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
-  // Bytes of all stream executions so far, repeats included.
-  std::uint64_t executed_bytes_ = 0;
   // Nested executions running now: their streams are worth keeping parsed.
   std::uint64_t nested_runs_ = 0;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> prepared_streams_;
@@ -289,10 +323,42 @@ class ContentExecutor {
   // Pattern views of page resources, by the page resources they were made from (this page's).
   std::map<const platform::PdfDictionary*, std::unique_ptr<platform::PdfDictionary>>
       pattern_resources_;
+  // Nested runs of this page kept for use again, by their inputs, and those being recorded,
+  // innermost last.
+  std::unordered_map<std::string, NestedRunEffects> nested_memo_;
+  std::vector<NestedRunEffects> recording_;
+  // Bytes of nested streams and of page content streams that ran again.
+  std::uint64_t repeated_nested_bytes_ = 0;
+  std::uint64_t repeated_page_bytes_ = 0;
+  // Streams with an id that ran (nested or not), and the byte-level facts of those that ran
+  // again.
+  std::set<PdfObjectId> streams_run_;
+  std::set<PdfObjectId> streams_run_on_page_;
+  std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
+  // The untagged-content finding made last.
+  struct UntaggedContent {
+    std::optional<PdfObjectId> id;
+    std::string kind;
+    std::string context;
+    std::optional<std::size_t> position;
+  };
+  UntaggedContent last_untagged_content_;
+  // Images of this page whose masks and alternates were walked.
+  std::set<PdfObjectId> images_walked_;
   // The encodings of the Type 3 fonts met so far.
   std::map<ResourceKey, font_embedding::SimpleFontEncoding> type3_encodings_;
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
+
+  // Colour spaces resolved so far, and the state of the resolution under way: the deepest level
+  // it reached and where it notes the inherited names it removes.
+  std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
+  std::uint64_t deepest_color_space_level_ = 0;
+  std::set<std::string>* removed_inherited_names_ = nullptr;
+  // Advanced for every stream run, and for every applied effect that changed a name set.
+  std::uint64_t inherited_names_epoch_ = 0;
+  std::uint64_t inherited_names_changes_ = 0;
+  std::unordered_map<std::string, std::size_t> color_space_value_ids_;
 
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
   std::unordered_map<std::string, std::size_t> color_space_positions_;

@@ -1,5 +1,8 @@
 #include "content/content_support.hpp"
 
+#include "content/content_executor.hpp"
+#include "content/nesting_limit.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -51,7 +54,12 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
                                       DecodedContentCache& cache, const SafetyLimits& limits,
                                       std::uint64_t& total, std::uint64_t depth) {
   const std::uint64_t max_depth = limits.max_reference_depth;
-  const auto too_deep = [&] { return std::unexpected(PdfError::reference_depth(max_depth)); };
+  // Levels count against the depth limit and against the nesting ceiling of content execution.
+  constexpr std::uint64_t kCeiling = ContentExecutor::kContentNestingCeiling;
+  const std::uint64_t deepest_allowed = std::min(max_depth, kCeiling);
+  const auto too_deep = [&](std::uint64_t level) {
+    return std::unexpected(nesting_error(limits, level, kCeiling, "levels of nested content"));
+  };
 
   // One step of the walk: a value to check at its nesting depth, or the end of an indirect
   // array's elements.
@@ -86,7 +94,7 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
       reach(done.deepest);
       continue;
     }
-    if (step.depth > max_depth) return too_deep();
+    if (step.depth > deepest_allowed) return too_deep(step.depth);
     reach(step.depth);
     const std::optional<PdfObjectId> id = step.value->as_reference();
     const auto resolved = object_resolution::resolve_optional(document, *step.value, max_depth);
@@ -95,9 +103,11 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
     if (const auto* array = (*resolved)->as_array()) {
       if (id) {
         // An array inside itself would be walked ever deeper until the depth limit ends it.
-        if (on_path.contains(*id)) return too_deep();
+        if (on_path.contains(*id)) return too_deep(UINT64_MAX);
         if (const auto seen = walked.find(*id); seen != walked.end()) {
-          if (seen->second > max_depth - step.depth) return too_deep();
+          if (seen->second > deepest_allowed - step.depth) {
+            return too_deep(step.depth + seen->second);
+          }
           reach(step.depth + seen->second);
           continue;
         }

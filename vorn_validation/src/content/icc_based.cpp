@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/content_executor.hpp"
+#include "content/nesting_limit.hpp"
 #include "content/content_resources.hpp"
 #include "document/model.hpp"
 #include "document/model_text.hpp"
@@ -29,16 +30,19 @@ using platform::ReaderDocument;
 
 namespace {
 
+// The bytes of an ICC profile header: all that the checks read.
+constexpr std::uint64_t kIccHeaderBytes = 128;
+
 // Every walk here counts its levels against the depth limit and against this ceiling, so that the
 // call stack stays small even when the limits are lifted.
 constexpr std::uint64_t kCeiling = ContentExecutor::kNestingCeiling;
 
 bool too_deep(std::uint64_t depth, const SafetyLimits& limits) {
-  return depth > limits.max_reference_depth || depth > kCeiling;
+  return content_support::nesting_exceeded(limits, depth, kCeiling);
 }
 
-PdfError depth_error(const SafetyLimits& limits) {
-  return PdfError::reference_depth(limits.max_reference_depth);
+PdfError depth_error(const SafetyLimits& limits, std::uint64_t depth = UINT64_MAX) {
+  return content_support::nesting_error(limits, depth, kCeiling, "levels of colour-space nesting");
 }
 
 bool is_name(const PdfObject& object, std::string_view name) {
@@ -105,8 +109,9 @@ PdfResult<void> judge_devicen(const ReaderDocument& document, const PdfArray& de
 // The working state of one inspection.
 class Inspector {
  public:
-  Inspector(const ReaderDocument& document, const SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+  Inspector(const ReaderDocument& document, const SafetyLimits& limits,
+            std::uint64_t decoded_content_bytes)
+      : document_(document), limits_(limits), decoded_total_(decoded_content_bytes) {}
 
   void record_device_color(DeviceColorSpace space, const std::string& context) {
     auto& slot = space == DeviceColorSpace::Gray  ? device_gray_context_
@@ -214,7 +219,7 @@ class Inspector {
   PdfResult<void> walk_bases(const PdfObject& selected, std::string context, Step step) {
     const PdfObject* value = &selected;
     for (std::uint64_t depth = 0;; ++depth) {
-      if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_));
+      if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_, depth));
       const auto resolved =
           object_resolution::resolve_optional(document_, *value, limits_.max_reference_depth);
       if (!resolved) return std::unexpected(resolved.error());
@@ -241,7 +246,10 @@ class Inspector {
     const PdfStream* stream = *resolved != nullptr ? (*resolved)->as_stream() : nullptr;
     if (stream == nullptr) return {};
 
-    const auto decoded = document_.decode_stream(*stream, limits_.max_decoded_stream_size);
+    // Only the header is read: the profile is decoded no further than its end where the
+    // filters allow, and what was decoded counts against the validation's decoded total.
+    const auto decoded =
+        document_.decode_stream_prefix(*stream, kIccHeaderBytes, limits_.max_decoded_stream_size);
     if (!decoded) {
       if (decoded.error().is_size_limit()) {
         return std::unexpected(PdfError::icc_decode_limit(
@@ -252,7 +260,14 @@ class Inspector {
       record(component_failures_, key, "could not decode the ICCBased profile colour space");
       return {};
     }
-    const auto header = IccHeader::parse(std::string_view(*decoded));
+    decoded_total_ = saturating_add(decoded_total_, decoded->decoded);
+    if (decoded_total_ > limits_.max_total_decoded_content_size) {
+      return std::unexpected(PdfError::icc_decode_limit(
+          fmt::format("ICCBased profiles and content decode to more than the total of {} bytes "
+                      "(max_total_decoded_content_size)",
+                      limits_.max_total_decoded_content_size)));
+    }
+    const auto header = IccHeader::parse(std::string_view(decoded->data));
     if (!header) {
       record(failures_, key,
              "ICCBased profile is shorter than the 20-byte header prefix required by this check");
@@ -278,6 +293,8 @@ class Inspector {
 
   const ReaderDocument& document_;
   const SafetyLimits& limits_;
+  // Decoded bytes of the validation so far: content, then the profiles judged here.
+  std::uint64_t decoded_total_;
   std::set<ResourceKey> inspected_profiles_;
   FindingMap failures_;
   FindingMap failures_pdfa2_;
@@ -358,7 +375,7 @@ class SeparationCheck {
   }
 
   PdfResult<void> collect(const PdfObject& object, std::uint64_t depth) {
-    if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_));
+    if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_, depth));
     if (const auto id = object.as_reference()) {
       if (on_path_.contains(*id)) return std::unexpected(depth_error(limits_));
       if (!walked_.insert(*id)) return {};
@@ -414,7 +431,7 @@ class SeparationCheck {
   // Whether two values are the same PDF value, references followed. A pair of references is
   // compared once; meeting it again while it is being compared is a cycle.
   PdfResult<bool> equivalent(const PdfObject& left, const PdfObject& right, std::uint64_t depth) {
-    if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_));
+    if (too_deep(depth, limits_)) return std::unexpected(depth_error(limits_, depth));
     const auto left_id = left.as_reference();
     const auto right_id = right.as_reference();
     if (!left_id || !right_id) return equivalent_values(left, right, depth);
@@ -571,7 +588,7 @@ PdfResult<bool> devicen_colorants_present(const ReaderDocument& document, const 
 PdfResult<IccBasedSummary> inspect(const ReaderDocument& document,
                                    const ContentExecutionSummary& content,
                                    const SafetyLimits& limits) {
-  Inspector inspector(document, limits);
+  Inspector inspector(document, limits, content.decoded_content_bytes);
   // Painting before any colour space was selected wins over every later gray context.
   if (content.uses_default_gray)
     inspector.record_device_color(DeviceColorSpace::Gray, "content default DeviceGray");

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -268,6 +269,9 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
+  // The width of each glyph procedure, by object id: one procedure may serve many bytes and
+  // fonts, and is decoded once.
+  std::map<PdfObjectId, std::optional<double>> widths;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type3" || use.shown_bytes.empty()) continue;
     const auto font = resolve_font(use);
@@ -307,9 +311,18 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
         if (*resolved == nullptr) {
           missing();
         } else if (const auto* stream = (*resolved)->as_stream()) {
-          const auto width = type3_charproc_width(document, *stream, limits);
-          if (!width) return std::unexpected(width.error());
-          program_width = width->value_or(0.0);
+          const auto id = procedure->as_reference();
+          auto known = id ? widths.find(*id) : widths.end();
+          if (known == widths.end()) {
+            const auto width = type3_charproc_width(document, *stream, limits);
+            if (!width) return std::unexpected(width.error());
+            if (!id) {
+              program_width = width->value_or(0.0);
+            } else {
+              known = widths.emplace(*id, *width).first;
+            }
+          }
+          if (known != widths.end()) program_width = known->second.value_or(0.0);
         }
       }
       const auto* entry = declared->entry(byte);

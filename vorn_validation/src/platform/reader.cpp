@@ -1163,9 +1163,14 @@ std::expected<std::vector<ChainStep>, ReaderError> filter_chain(const ReaderDocu
   return chain;
 }
 
+// Runs the filter chain of `stream`. With `prefix`, the last filter gives only that many bytes
+// (stopping early where it can) and stored data without filters is cut to it. `decoded` counts
+// the bytes that the filters produced.
 std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& document,
                                                     const PdfStream& stream, std::uint64_t cap,
-                                                    bool stop_at_image) {
+                                                    bool stop_at_image,
+                                                    std::optional<std::uint64_t> prefix = {},
+                                                    std::uint64_t* decoded = nullptr) {
   auto chain = filter_chain(document, stream.dictionary);
   if (!chain) {
     return std::unexpected(chain.error());
@@ -1189,15 +1194,20 @@ std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& docume
       // The reader decrypted the stored data while loading, crypt filters included.
       parameters.crypt_name = "Identity";
     }
-    auto next = filters::apply_filter(step.filter, step.name, input, parameters, cap);
+    auto next = prefix && i + 1 == chain->size()
+                    ? filters::apply_filter_prefix(step.filter, step.name, input, parameters,
+                                                   *prefix, cap)
+                    : filters::apply_filter(step.filter, step.name, input, parameters, cap);
     if (!next) {
       return std::unexpected(next.error());
     }
+    if (decoded != nullptr) *decoded += next->size();
     current = std::move(*next);
     input = current;
     copied = true;
   }
   if (!copied) {
+    if (prefix) input = input.substr(0, *prefix);
     if (input.size() > cap) {
       return std::unexpected(filters::size_limit_error(cap));
     }
@@ -1216,6 +1226,17 @@ std::expected<std::string, ReaderError> ReaderDocument::decode_stream(
     return std::unexpected(decoded.error());
   }
   return std::move(decoded->data);
+}
+
+std::expected<DecodedPrefix, ReaderError> ReaderDocument::decode_stream_prefix(
+    const PdfStream& stream, std::uint64_t prefix, std::uint64_t max_decoded_size) const {
+  DecodedPrefix result;
+  auto decoded = run_chain(*this, stream, max_decoded_size, false, prefix, &result.decoded);
+  if (!decoded) {
+    return std::unexpected(decoded.error());
+  }
+  result.data = std::move(decoded->data);
+  return result;
 }
 
 std::expected<PartialDecode, ReaderError> ReaderDocument::decode_stream_partially(

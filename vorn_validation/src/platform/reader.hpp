@@ -566,6 +566,13 @@ struct PartialDecode {
   std::vector<std::string> remaining_filters;
 };
 
+// The first bytes of a stream's decoded data, and how many bytes its filters produced to get
+// them.
+struct DecodedPrefix {
+  std::string data;
+  std::uint64_t decoded = 0;
+};
+
 class ReaderDocument {
  public:
   struct ObjectEntry {
@@ -625,6 +632,12 @@ class ReaderDocument {
   // /DecodeParms are followed through this document.
   std::expected<std::string, ReaderError> decode_stream(const PdfStream& stream,
                                                         std::uint64_t max_decoded_size) const;
+  // The first `prefix` bytes of `decode_stream` (all of them when there are fewer). The last
+  // filter stops once it produced them where it can (FlateDecode without a predictor); earlier
+  // filters, and the last one otherwise, decode their whole output within `max_decoded_size`.
+  // Errors as `decode_stream`, for the part that was decoded.
+  std::expected<DecodedPrefix, ReaderError> decode_stream_prefix(
+      const PdfStream& stream, std::uint64_t prefix, std::uint64_t max_decoded_size) const;
   // Like `decode_stream`, but stops before the first image filter (DCTDecode, JPXDecode,
   // JBIG2Decode, CCITTFaxDecode) and returns what came out so far with the remaining filters.
   std::expected<PartialDecode, ReaderError> decode_stream_partially(

@@ -29,7 +29,9 @@ bool append_capped(std::string& out, const char* data, std::size_t count, std::u
   return true;
 }
 
-Result inflate_data(std::string_view input, std::uint64_t cap) {
+// Inflates `input`; with `stop_after`, stops once that many bytes came out and gives those.
+Result inflate_data(std::string_view input, std::uint64_t cap,
+                    std::uint64_t stop_after = UINT64_MAX) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) {
     return std::unexpected(decode_failure("FlateDecode: cannot initialise zlib"));
@@ -50,12 +52,15 @@ Result inflate_data(std::string_view input, std::uint64_t cap) {
       rest.remove_prefix(take);
     }
     stream.next_out = buffer.data();
-    stream.avail_out = static_cast<uInt>(buffer.size());
+    // A prefix is inflated no further than it reaches.
+    stream.avail_out = static_cast<uInt>(std::min<std::uint64_t>(buffer.size(), stop_after - out.size()));
     const int status = inflate(&stream, Z_NO_FLUSH);
-    const std::size_t produced = buffer.size() - stream.avail_out;
+    const std::size_t produced =
+        std::min<std::uint64_t>(buffer.size(), stop_after - out.size()) - stream.avail_out;
     if (!append_capped(out, reinterpret_cast<const char*>(buffer.data()), produced, cap)) {
       return std::unexpected(size_limit_error(cap));
     }
+    if (out.size() == stop_after) return out;
     if (status == Z_STREAM_END) {
       return out;
     }
@@ -420,6 +425,17 @@ Result apply_predictor(Result decoded, const DecodeParameters& p, std::string_vi
 }
 
 }  // namespace
+
+std::expected<std::string, ReaderError> apply_filter_prefix(Filter filter, std::string_view name,
+                                                            std::string_view input,
+                                                            const DecodeParameters& parameters,
+                                                            std::uint64_t prefix,
+                                                            std::uint64_t cap) {
+  if (filter == Filter::Flate && parameters.predictor == 1) return inflate_data(input, cap, prefix);
+  auto output = apply_filter(filter, name, input, parameters, cap);
+  if (output && output->size() > prefix) output->resize(prefix);
+  return output;
+}
 
 ReaderError size_limit_error(std::uint64_t cap) {
   return ReaderError{ReaderError::Kind::Decompression, ReaderError::Decompression::SizeLimit,

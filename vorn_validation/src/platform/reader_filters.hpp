@@ -47,6 +47,15 @@ std::expected<std::string, ReaderError> apply_filter(Filter filter, std::string_
                                                      const DecodeParameters& parameters,
                                                      std::uint64_t cap);
 
+// Like `apply_filter`, but gives only the first `prefix` bytes of the output: FlateDecode without
+// a predictor stops decoding there; every other filter decodes its whole output (within `cap`)
+// first.
+std::expected<std::string, ReaderError> apply_filter_prefix(Filter filter, std::string_view name,
+                                                            std::string_view input,
+                                                            const DecodeParameters& parameters,
+                                                            std::uint64_t prefix,
+                                                            std::uint64_t cap);
+
 ReaderError size_limit_error(std::uint64_t cap);
 ReaderError decode_failure(std::string message);
 

@@ -1,0 +1,225 @@
+"""Hostile content shapes for `bench/run.py --only hostile-content`.
+
+Each shape is a small file whose content, executed naively, costs far more than its size: chains
+of images that name each other as masks and alternates, marked content opened many times, tiling
+patterns and Type 3 glyphs that paint the next level several times, long chains of named colour
+spaces selected a million times, ICC profiles that inflate to the stream limit, forms painted
+thousands of times and pages that share one large stream. Every shape is validated under the
+default limits (it must end, with a report or a documented error, within 2 s, the 32 MB form
+painted 40 times within 10 s, and peak within 8 x input + 256 MiB) and at three sizes (1x, 4x,
+16x) under the unlimited limits, where time must grow at most linearly (exponent <= 1.1) or end
+in an error that names a true bound. `qpdf --check` of the default file is printed beside.
+"""
+
+from __future__ import annotations
+
+import math
+import shutil
+import zlib
+from pathlib import Path
+
+MIB = 1024 * 1024
+QPDF_SECONDS = 60
+
+
+def stream(entries: bytes, data: bytes, compress: bool = True) -> bytes:
+    if compress:
+        data = zlib.compress(data, 9)
+        entries += b" /Filter /FlateDecode"
+    return b"<< %s /Length %d >>\nstream\n" % (entries, len(data)) + data + b"\nendstream"
+
+
+def write_pdf(path: Path, objects: list[bytes]) -> None:
+    """Objects numbered from 1; object 1 is the catalog."""
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    temporary = path.with_suffix(".tmp")
+    temporary.write_bytes(bytes(out))
+    temporary.rename(path)
+
+
+def pages(contents: list[int], resources: bytes, first_page: int) -> list[bytes]:
+    """The catalog (1), the page tree (2) and the pages (first_page...) naming `contents`."""
+    kids = b" ".join(b"%d 0 R" % (first_page + i) for i in range(len(contents)))
+    head = [b"<< /Type /Catalog /Pages 2 0 R >>",
+            b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, len(contents))]
+    page_objects = [b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources %s /Contents %d 0 R >>"
+                    % (resources, content) for content in contents]
+    return head, page_objects
+
+
+def one_page(content: bytes, resources: bytes, extra: list[bytes]) -> list[bytes]:
+    """Catalog 1, pages 2, page 3, content 4, then `extra` from object 5."""
+    head, page_objects = pages([4], resources, 3)
+    return head + page_objects + [stream(b"", content)] + extra
+
+
+def image_chain(n: int, alternates: bool = False) -> list[bytes]:
+    images = []
+    for k in range(n):
+        number = 5 + k
+        entries = b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB"
+        if k + 1 < n:
+            if alternates:
+                entries += b" /Alternates [<< /Image %d 0 R >> << /Image %d 0 R >>]" % (number + 1, number + 1)
+            else:
+                entries += b" /Mask %d 0 R /SMask %d 0 R" % (number + 1, number + 1)
+        images.append(stream(entries, b"\x00\x00\x00", compress=False))
+    return one_page(b"q 10 0 0 10 0 0 cm /Im0 Do Q\n", b"<< /XObject << /Im0 5 0 R >> >>", images)
+
+
+def marked_content(n: int) -> list[bytes]:
+    return one_page(b"/P BMC\n" * n + b"0 0 m 1 1 l f\n" * n, b"<< >>", [])
+
+
+def pattern_chain(n: int) -> list[bytes]:
+    patterns = []
+    for k in range(n):
+        number = 5 + k
+        if k + 1 < n:
+            content = b"/Pattern cs /P scn 0 0 1 1 re f /P scn 0 0 2 2 re f\n"
+            resources = b"<< /Pattern << /P %d 0 R >> >>" % (number + 1)
+        else:
+            content = b"0 0 1 1 re f\n"
+            resources = b"<< >>"
+        patterns.append(stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1]"
+                               b" /XStep 1 /YStep 1 /Resources " + resources, content))
+    return one_page(b"/Pattern cs /P scn 0 0 100 100 re f\n", b"<< /Pattern << /P 5 0 R >> >>", patterns)
+
+
+def type3_fan_out(levels: int, fan_out: int = 10) -> list[bytes]:
+    """Level k is a Type 3 font whose `fan_out` glyphs each show every glyph of level k + 1."""
+    codes = bytes(range(ord("a"), ord("a") + fan_out))
+    names = b" ".join(b"/g%c" % c for c in codes)
+    objects = []
+    number = 5
+    fonts = []
+    for level in range(levels):
+        font = number
+        procs = list(range(font + 1, font + 1 + fan_out))
+        number = font + 1 + fan_out
+        fonts.append((font, procs))
+    for level, (font, procs) in enumerate(fonts):
+        last = level + 1 == levels
+        resources = b"<< >>" if last else b"<< /Font << /T %d 0 R >> >>" % fonts[level + 1][0]
+        charprocs = b" ".join(b"/g%c %d 0 R" % (c, p) for c, p in zip(codes, procs))
+        objects.append(b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0]"
+                       b" /CharProcs << %s >> /Encoding << /Type /Encoding /Differences [%d %s] >>"
+                       b" /FirstChar %d /LastChar %d /Widths [%s] /Resources %s >>"
+                       % (charprocs, codes[0], names, codes[0], codes[-1], b" ".join(b"1" for _ in codes), resources))
+        glyph = b"1 0 d0\n" if last else b"1 0 d0 BT /T 1 Tf (%s) Tj ET\n" % codes
+        objects += [stream(b"", glyph) for _ in procs]
+    return one_page(b"BT /T 1 Tf (%s) Tj ET\n" % codes, b"<< /Font << /T 5 0 R >> >>", objects)
+
+
+def indexed_chain(selections: int, levels: int = 120) -> list[bytes]:
+    lookup = b"<" + b"00" * 768 + b">"
+    spaces = b" ".join(b"/C%d [/Indexed %s 255 %s]" % (k, b"/C%d" % (k + 1) if k + 1 < levels else b"/DeviceRGB", lookup)
+                       for k in range(levels))
+    return one_page(b"/C0 cs\n" * selections, b"<< /ColorSpace << %s >> >>" % spaces, [])
+
+
+def icc_profiles(count: int) -> list[bytes]:
+    header = bytearray(128)
+    header[8] = 2
+    header[12:20] = b"mntrRGB "
+    profile = bytes(header) + bytes(32 * MIB - 128)
+    compressed = zlib.compress(profile, 9)
+    objects = [b"<< /N 3 /Filter /FlateDecode /Length %d >>\nstream\n" % len(compressed) + compressed + b"\nendstream"
+               for _ in range(count)]
+    spaces = b" ".join(b"/CS%d [/ICCBased %d 0 R]" % (k, 5 + k) for k in range(count))
+    content = b"".join(b"/CS%d cs 0 0 1 1 re f\n" % k for k in range(count))
+    return one_page(content, b"<< /ColorSpace << %s >> >>" % spaces, objects)
+
+
+def form_painted(paints: int, form_bytes: int) -> list[bytes]:
+    unit = b"0 0 m 1 1 l S\n"
+    form = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 1 1]", unit * (form_bytes // len(unit)))
+    return one_page(b"/Fm0 Do\n" * paints, b"<< /XObject << /Fm0 5 0 R >> >>", [form])
+
+
+def shared_page_stream(page_count: int, stream_bytes: int = 16 * MIB) -> list[bytes]:
+    unit = b"0 0 m 1 1 l S\n"
+    head, page_objects = pages([3] * page_count, b"<< >>", 4)
+    return head + [stream(b"", unit * (stream_bytes // len(unit)))] + page_objects
+
+
+# (name, description, generator of the objects at a scale factor, default scale, scales under
+# the unlimited limits, time bound in seconds under the default limits)
+SHAPES = [
+    ("image-mask-chain", "images naming the next as /Mask and /SMask",
+     lambda s: image_chain(s), 60, [15, 60, 240], 2.0),
+    ("image-alternates-chain", "images naming the next twice in /Alternates",
+     lambda s: image_chain(s, alternates=True), 60, [15, 60, 240], 2.0),
+    ("marked-content", "n x /P BMC then n x f",
+     lambda s: marked_content(s), 100_000, [100_000, 400_000, 1_600_000], 2.0),
+    ("pattern-chain", "tiling patterns each painting the next twice",
+     lambda s: pattern_chain(s), 60, [15, 60, 240], 2.0),
+    ("type3-fan-out", "Type 3 glyphs showing 10 glyphs of the next font, per level",
+     lambda s: type3_fan_out(s), 40, [10, 40, 160], 2.0),
+    ("indexed-chain", "120 named Indexed spaces, each the base of the last, selected n times",
+     lambda s: indexed_chain(s), 1_000_000, [250_000, 1_000_000, 4_000_000], 2.0),
+    ("icc-bombs", "ICC profiles of 32 KiB inflating to 32 MiB",
+     lambda s: icc_profiles(s), 300, [75, 300, 1200], 2.0),
+    ("form-10000", "a 110 KB form painted n times",
+     lambda s: form_painted(s, 110_000), 10_000, [10_000, 40_000, 160_000], 2.0),
+    ("form-32mb", "a 32 MB form painted n times",
+     lambda s: form_painted(s, 32 * 1000 * 1000), 40, [40, 160, 640], 10.0),
+    ("shared-page-stream", "pages sharing one 16 MiB content stream",
+     lambda s: shared_page_stream(s), 70, [2, 8, 32], 60.0),
+]
+
+
+def section(context, run_child) -> None:
+    validate = context.build / "bench" / "vorn_bench_validate"
+    if not validate.exists():
+        context.failures.append(f"{validate} is missing: build first")
+        return
+    qpdf = shutil.which("qpdf")
+    print("\n## Hostile content: validation (2b) under the default limits, and growth under the unlimited limits")
+    print(f"{'shape':<24} {'KB':>8} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}"
+          f" {'unlimited s at 1x/4x/16x':>26} {'exp':>5}  result")
+    for name, description, generate, default_scale, scales, seconds_bound in SHAPES:
+        paths = {}
+        for scale in sorted({default_scale, *scales}):
+            path = Path("/tmp") / f"vorn-hostile-content-{name}-{scale}.pdf"
+            if not path.exists():
+                write_pdf(path, generate(scale))
+            paths[scale] = path
+        path = paths[default_scale]
+        size = path.stat().st_size
+        run = run_child([str(validate), str(path), "--profile", "2b"])
+        bound = 8 * size + 256 * MIB
+        result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "report"
+        line = f"{name:<24} {size / 1e3:>8.1f} {run.seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
+        if qpdf:
+            # qpdf parses every page's content too; on some shapes it runs for many minutes.
+            check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
+            seconds = f"{check.wall_seconds:.2f}" if check.returncode != 124 else f">{QPDF_SECONDS}"
+            line += f" {seconds:>7} {check.max_rss_bytes / MIB:>8.1f}"
+        else:
+            line += f" {'-':>7} {'-':>8}"
+        times = []
+        errors = []
+        for scale in scales:
+            grown = run_child([str(validate), str(paths[scale]), "--profile", "2b", "--unlimited"])
+            times.append(grown.seconds)
+            if "error=" in grown.stdout:
+                errors.append(grown.stdout.split("error=", 1)[1])
+        # Times below 50 ms are mostly noise: they count as 50 ms.
+        exponent = math.log(max(times[-1], 0.05) / max(times[0], 0.05)) / math.log(scales[-1] / scales[0])
+        line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
+        print(f"{line}  {result[:60]}{'; unlimited: ' + errors[0][:60] if errors else ''}", flush=True)
+        if run.seconds > seconds_bound:
+            context.failures.append(f"{name}: {run.seconds:.2f} s under the default limits, beyond {seconds_bound} s")
+        if run.max_rss_bytes > bound:
+            context.failures.append(f"{name}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
+        if exponent > 1.1 and not errors:
+            context.failures.append(f"{name}: time grows with exponent {exponent:.2f} under the unlimited limits")

@@ -1,0 +1,125 @@
+#include "content/color_space_memo.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "content/content_executor.hpp"
+#include "content/nesting_limit.hpp"
+
+namespace vorn {
+
+using platform::PdfObject;
+
+std::optional<std::string> color_space_key_value(const PdfObject& value) {
+  if (const auto* name = value.as_name()) return "/" + std::string(*name);
+  if (const auto id = value.as_reference()) {
+    return fmt::format("R{} {}", id->object_number, id->generation);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Applies a resolution's effect to a set of inherited names (and notes the removals in
+// `removed`, when a resolution that encloses this one is being remembered); whether the set
+// changed.
+bool apply_effect(const std::vector<std::pair<std::string, bool>>& effect,
+                  std::set<std::string>& names, std::set<std::string>* removed) {
+  bool changed = false;
+  for (const auto& [name, present] : effect) {
+    if (present) {
+      changed = names.insert(name).second || changed;
+      if (removed != nullptr) removed->erase(name);
+    } else {
+      changed = names.erase(name) > 0 || changed;
+      if (removed != nullptr) removed->insert(name);
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void ContentExecutor::apply_inherited_names(ResolvedColorSpace& entry,
+                                            std::set<std::string>* names) {
+  if (names == nullptr || entry.inherited_names.empty()) return;
+  if (removed_inherited_names_ != nullptr) {
+    apply_effect(entry.inherited_names, *names, removed_inherited_names_);
+    return;
+  }
+  // A stream's set changes only by growing (lookups that add a name) or by applied effects
+  // (counted in `inherited_names_changes_`); the epoch tells the sets of different streams apart.
+  // Unchanged since this effect was applied to it, the set already holds its outcome.
+  auto& applied = entry.applied;
+  if (applied.names == names && applied.epoch == inherited_names_epoch_ &&
+      applied.size == names->size() && applied.changes == inherited_names_changes_) {
+    return;
+  }
+  if (apply_effect(entry.inherited_names, *names, nullptr)) ++inherited_names_changes_;
+  applied = {names, inherited_names_epoch_, names->size(), inherited_names_changes_};
+}
+
+PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
+                                                          const ResourceContext& resources,
+                                                          std::set<std::string>* inherited_names,
+                                                          std::uint64_t depth) {
+  // Each step resolves one level; the chain of levels is bounded by the depth limit and by the
+  // ceiling, so the recursion depth stays small whatever the input and the limits.
+  if (content_support::nesting_exceeded(limits_, depth, kNestingCeiling)) {
+    return std::unexpected(content_support::nesting_error(limits_, depth, kNestingCeiling,
+                                                          "levels of colour-space resolution"));
+  }
+  if (auto key_value = color_space_key_value(value)) {
+    const auto entry =
+        memoised_color_space(value, std::move(*key_value), resources, inherited_names, depth);
+    if (!entry) return std::unexpected(entry.error());
+    return (*entry)->value;
+  }
+  return resolve_color_space_step(std::move(value), resources, inherited_names, depth);
+}
+
+PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
+    const PdfObject& value, std::string key_value, const ResourceContext& resources,
+    std::set<std::string>* inherited_names, std::uint64_t depth) {
+  ColorSpaceKey key{std::move(key_value), resources.resources, resources.page_resources,
+                    resources.resources_are_inherited};
+  const auto found = color_space_memo_.find(key);
+  if (found != color_space_memo_.end()) {
+    auto& entry = found->second;
+    const auto deepest = depth + entry.levels;
+    if (deepest <= limits_.max_reference_depth && deepest <= kNestingCeiling) {
+      apply_inherited_names(entry, inherited_names);
+      deepest_color_space_level_ = std::max(deepest_color_space_level_, deepest);
+      return &entry;
+    }
+    // Used deeper than its chain allows: resolved again, which ends in the depth error.
+    auto again = resolve_color_space_step(value, resources, inherited_names, depth);
+    if (!again) return std::unexpected(again.error());
+    return &entry;
+  }
+
+  // Resolved into sets of its own, so that its effect on the names can be kept and applied
+  // to every later use.
+  std::set<std::string> inserted;
+  std::set<std::string> removed;
+  auto* const enclosing_removed = std::exchange(removed_inherited_names_, &removed);
+  const auto enclosing_deepest = std::exchange(deepest_color_space_level_, depth);
+  auto resolved = resolve_color_space_step(value, resources, &inserted, depth);
+  removed_inherited_names_ = enclosing_removed;
+  const auto levels = deepest_color_space_level_ - depth;
+  deepest_color_space_level_ = std::max(enclosing_deepest, deepest_color_space_level_);
+  if (!resolved) return std::unexpected(resolved.error());
+
+  ResolvedColorSpace entry{std::move(*resolved), levels, {}, std::nullopt, {}, {}};
+  for (const auto& name : inserted) entry.inherited_names.emplace_back(name, true);
+  for (const auto& name : removed) {
+    if (!inserted.contains(name)) entry.inherited_names.emplace_back(name, false);
+  }
+  auto& stored = color_space_memo_.emplace(std::move(key), std::move(entry)).first->second;
+  apply_inherited_names(stored, inherited_names);
+  return &stored;
+}
+
+}  // namespace vorn

@@ -1,0 +1,68 @@
+#pragma once
+
+// What content execution remembers of the colour spaces it resolved: a colour space named in
+// the same resources resolves the same way every time, so each (name or reference, resources)
+// pair is resolved once per run and answered from here afterwards, however long its chain of
+// named bases and alternates and however often content selects it.
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// The answer of a colour-space selection to the graphics state.
+struct ColorSpaceSelection {
+  bool is_pattern = false;
+  bool is_icc_cmyk = false;
+};
+
+// A colour space as content names it: a name or a reference (its bytes, tagged), looked up in
+// the given resources.
+struct ColorSpaceKey {
+  std::string value;
+  const platform::PdfDictionary* resources = nullptr;
+  const platform::PdfDictionary* page_resources = nullptr;
+  bool resources_are_inherited = false;
+
+  friend auto operator<=>(const ColorSpaceKey&, const ColorSpaceKey&) = default;
+};
+
+// One resolved colour space.
+struct ResolvedColorSpace {
+  platform::PdfObject value;
+  // How many levels below its own the resolution went (for the depth limit of a deeper use).
+  std::uint64_t levels = 0;
+  // What the resolution did to a stream's inherited resource names: each name touched, and
+  // whether it is in the set afterwards (the last insertion or removal wins).
+  std::vector<std::pair<std::string, bool>> inherited_names;
+  // Filled at the first recording: the identity of the value among recorded values, and the
+  // answer to the graphics state.
+  std::optional<std::size_t> value_id;
+  ColorSpaceSelection selection;
+  // The stream's name set it was last applied to, and that set's state then (see
+  // `ContentExecutor::apply_inherited_names`): met again unchanged, applying is a no-op.
+  struct Applied {
+    const void* names = nullptr;
+    std::uint64_t epoch = 0;
+    std::size_t size = 0;
+    std::uint64_t changes = 0;
+  };
+  Applied applied;
+};
+
+}  // namespace vorn
+
+namespace vorn {
+
+// The bytes that key a colour space in the memo: a name's or a reference's, tagged; none for
+// any other value (resolved afresh each time).
+std::optional<std::string> color_space_key_value(const platform::PdfObject& value);
+
+}  // namespace vorn

@@ -1,0 +1,39 @@
+#pragma once
+
+// The error of a walk that went too deep. Content walks count their levels against
+// `max_reference_depth` and against an internal ceiling that holds whatever the limits (so that
+// the call stack stays small when the limits are lifted); the error names the one that was
+// passed: `ReferenceDepth` carrying the configured depth, or `BoundExceeded` naming the ceiling.
+
+#include <cstdint>
+#include <string_view>
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+
+namespace vorn::content_support {
+
+inline bool nesting_exceeded(const SafetyLimits& limits, std::uint64_t depth,
+                             std::uint64_t ceiling) {
+  return depth > limits.max_reference_depth || depth > ceiling;
+}
+
+// The walk reached `depth` (a cycle, which would go on without end, passes the largest depth);
+// of the bounds it passed, the smaller one stopped it. `levels` names what the ceiling counts,
+// in the plural ("levels of nested content").
+inline PdfError nesting_error(const SafetyLimits& limits, std::uint64_t depth,
+                              std::uint64_t ceiling, std::string_view levels) {
+  const auto limit = limits.max_reference_depth;
+  if (depth > limit && (depth <= ceiling || limit <= ceiling)) {
+    return PdfError::reference_depth(limit);
+  }
+  return PdfError::bound_exceeded(levels, ceiling, "internal ceiling");
+}
+
+// The error of a reference cycle met by a walk that would follow it level by level.
+inline PdfError cycle_error(const SafetyLimits& limits, std::uint64_t ceiling,
+                            std::string_view levels) {
+  return nesting_error(limits, UINT64_MAX, ceiling, levels);
+}
+
+}  // namespace vorn::content_support
