@@ -8,6 +8,9 @@ PY := $(VENV)/bin/python
 
 .PHONY: deps build build-tests build-asan core test test-cpp test-asan test-python demo bench fuzz format clean
 
+deps:
+	@scripts/install-deps
+
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON $(CMAKE_FLAGS)
 # The built core that the Python module links instead of compiling it again.
 CORE_LIBRARY = $(abspath $(BUILD))/vorn_validation/libvorn_validation.a
