@@ -45,9 +45,12 @@ std::optional<std::string> included_folder(std::string_view line) {
   line.remove_prefix(7);
   line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
   if (line.empty() || (line[0] != '"' && line[0] != '<')) return std::nullopt;
+  // A relative path names the folder it climbs into: "../engine/x.hpp" is engine.
+  line.remove_prefix(1);
+  while (line.starts_with("../") || line.starts_with("./")) line.remove_prefix(line.find('/') + 1);
   const auto slash = line.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
-  std::string folder(line.substr(1, slash - 1));
+  std::string folder(line.substr(0, slash));
   if (!allowed_layers().contains(folder)) return std::nullopt;
   return folder;
 }
@@ -89,6 +92,10 @@ TEST(IncludeLayers, IncludeLinesNameTheirFolder) {
       {"#include <vector>", std::nullopt},
       {"// #include \"engine/failures.hpp\"", std::nullopt},
       {"#pragma once", std::nullopt},
+      {"#include \"../engine/failures.hpp\"", "engine"},
+      {"#include \"../../fonts/cff_program.hpp\"", "fonts"},
+      {"#include \"./content/content_summary.hpp\"", "content"},
+      {"#include \"../unknown/x.hpp\"", std::nullopt},
   };
   for (const auto& [line, folder] : cases) EXPECT_EQ(included_folder(line), folder) << line;
 }

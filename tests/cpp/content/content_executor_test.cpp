@@ -27,6 +27,7 @@ struct PageFile {
   std::vector<std::pair<int, std::string>> objects = {};
   std::string pages_entries = "";
   std::string content_filter = "";
+  std::string contents = "4 0 R";  // the page's /Contents
 };
 
 std::string build(const PageFile& file) {
@@ -34,7 +35,8 @@ std::string build(const PageFile& file) {
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 " + file.pages_entries + " >>");
-  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + file.page_entries + " >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents " + file.contents + " " +
+                    file.page_entries + " >>");
   pdf.stream(4, file.content_filter, file.content);
   for (const auto& [number, body] : file.objects) {
     if (body.starts_with("stream:")) {
@@ -467,6 +469,57 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
             "required object has an unexpected type: page is not a dictionary");
 }
 
+// What a page records, in short: each selection as "space @ context xN", then the gray and
+// real-range facts.
+std::string recorded_colour_and_reals(const ContentExecutionSummary& summary) {
+  std::string out;
+  for (const auto& selection : summary.selected_color_spaces) {
+    out += fmt::format("{} @ {} x{}; ", space_text(selection.value), selection.context,
+                       selection.occurrences);
+  }
+  if (summary.uses_default_gray) out += "default gray; ";
+  for (const auto& finding : summary.out_of_range_reals_pdfa_2) out += finding.description + "; ";
+  return out;
+}
+
+TEST(PageSequence, ContentsColourAndReals) {
+  struct Row {
+    const char* name;
+    PageFile file;
+    std::string recorded;
+  };
+  const std::string gray_icc = "/Resources << /ColorSpace << /DefaultGray [/ICCBased 8 0 R] >> >>";
+  const std::vector<Row> rows = {
+      // An array named twice is not a cycle: it runs once, its stream with it.
+      {"SubArrayTwice",
+       {.content = "0 g", .objects = {{6, "[4 0 R]"}}, .contents = "[6 0 R 6 0 R]"},
+       "/DeviceGray @ page 1/DefaultGray x1; "},
+      {"StreamTwice",
+       {.content = "0 g", .contents = "[4 0 R 4 0 R]"},
+       "/DeviceGray @ page 1/DefaultGray x2; "},
+      // Painting before any colour is chosen uses DefaultGray when the resources have it.
+      {"UnsetColourWithoutDefaultGray", {.content = "0 0 1 1 re f"}, "default gray; "},
+      {"UnsetColourCoveredByDefaultGray",
+       {.content = "0 0 1 1 re f (a) Tj 0 0 1 1 re S",
+        .page_entries = gray_icc,
+        .objects = {{8, "stream:0123"}}},
+       "[/ICCBased 8 R] @ page 1/DefaultGray x3; "},
+      {"InlineIndexedImageRecordsItsBase",
+       {.content = "BI /W 1 /H 1 /CS [/I /RGB 1 <000000FFFFFF>] /BPC 1 ID x EI"},
+       "/DeviceRGB @ page 1/inline image x1; "},
+      // A real beyond single precision (2^129 here) is out of the PDF/A-2/3 range; 3.4e38 is not.
+      {"RealBeyondSinglePrecision",
+       {.content = "1 0 0 1 680564733841876926926749214863536422912.0 0 cm "
+                   "1 0 0 1 340000000000000000000000000000000000000.0 0 cm"},
+       "page 1/cm contains real value 680564733841876926926749214863536422912 outside the "
+       "PDF/A-2/3 range; "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(recorded_colour_and_reals(summary_of(row.file)), row.recorded);
+  }
+}
+
 TEST(PageSequence, AnnotationFlags) {
   struct Row {
     std::string annots;
@@ -499,7 +552,8 @@ namespace vorn {
 namespace {
 
 TEST(ContentExecution, FindingListsStayBounded) {
-  // Repeated equal findings are kept once; distinct ones up to the ceiling of a list.
+  // Repeated equal findings are kept once; distinct ones up to the ceiling of a list. Every
+  // occurrence is counted: on the kept equal finding, past the ceiling on the last one.
   std::string content;
   for (std::size_t i = 0; i < ContentExecutor::kMaxFindingsPerList + 10; ++i)
     content += fmt::format("{} w ", 3000000000ULL + i);
@@ -508,7 +562,10 @@ TEST(ContentExecution, FindingListsStayBounded) {
   EXPECT_EQ(summary.out_of_range_integers.size(), ContentExecutor::kMaxFindingsPerList);
   EXPECT_EQ(summary.out_of_range_integers.front().description,
             "page 1/w contains integer value 3000000000 outside the PDF/A range");
-  EXPECT_EQ(summary.underflow_reals_pdfa_2.size(), 1U);
+  EXPECT_EQ(summary.out_of_range_integers.front().occurrences, 1U);
+  EXPECT_EQ(summary.out_of_range_integers.back().occurrences, 11U);
+  ASSERT_EQ(summary.underflow_reals_pdfa_2.size(), 1U);
+  EXPECT_EQ(summary.underflow_reals_pdfa_2.front().occurrences, 1000U);
 }
 
 }  // namespace

@@ -115,8 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {image(std::nullopt, false, false, true)}},
         ImageCase{
             "InterpolateFalse", "BI /Interpolate false ID x EI", " BI ", {image(std::nullopt)}},
-        ImageCase{"ArrayColourSpaceNotRecorded",
+        // An indexed space records its base; its other entries are no keys.
+        ImageCase{"IndexedRecordsItsBase",
                   "BI /CS [/Indexed /RGB 1 <00>] ID x EI",
+                  " BI ",
+                  {image("RGB")}},
+        ImageCase{"AbbreviatedIndexedRecordsItsBase",
+                  "BI /CS [/I /G 1 (ab)] /I true ID x EI",
+                  " BI ",
+                  {image("G", false, false, true)}},
+        ImageCase{"OtherArrayColourSpaceNotRecorded",
+                  "BI /CS [/CalRGB << >>] ID x EI",
                   " BI ",
                   {image(std::nullopt)}},
         ImageCase{
@@ -260,6 +269,24 @@ TEST(OperandLimits, JudgeNumbersAndStringsInsideContainers) {
   EXPECT_TRUE(summary.overlong_strings.empty());
   EXPECT_EQ(descriptions(summary.overlong_strings_pdfa_2),
             std::vector<std::string>{"page 1/TJ contains a string of 32768 bytes"});
+}
+
+TEST(OperandLimits, JudgeRealsInDoublePrecisionForTheWiderRange) {
+  struct Row {
+    double value;
+    bool pdfa_1;
+    bool pdfa_2;
+  };
+  for (const auto& row : {Row{3.4e38, true, false}, Row{-3.403e38, true, false},
+                          Row{3.4039e38, true, true}, Row{-1e39, true, true},
+                          Row{std::numeric_limits<double>::infinity(), true, true},
+                          Row{32767.5, true, false}, Row{-32767.0, false, false}}) {
+    ContentExecutionSummary summary;
+    collect_content_object_limit_findings(PdfObject::real(row.value), std::nullopt, "page 1",
+                                          summary);
+    EXPECT_EQ(summary.out_of_range_reals.size(), row.pdfa_1 ? 1U : 0U) << row.value;
+    EXPECT_EQ(summary.out_of_range_reals_pdfa_2.size(), row.pdfa_2 ? 1U : 0U) << row.value;
+  }
 }
 
 TEST(NumberText, IsTheShortestPlainDecimal) {

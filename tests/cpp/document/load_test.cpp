@@ -316,6 +316,27 @@ TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {
   EXPECT_EQ(scan->revisions.front().offset, input.find("xref"));
 }
 
+TEST(LoadDocument, ValueNestedTooDeepEndsEveryAttempt) {
+  // Without and with junk before the header (the repaired copy, then lenient attempts): no
+  // attempt may load the document without the object that holds the value.
+  for (const std::string junk : {"", "0123456789"}) {
+    SCOPED_TRACE(junk);
+    fixtures::PdfBuilder pdf;
+    pdf.raw(junk);
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 3 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.object(3, "<< /K " + std::string(600, '[') + std::string(600, ']') + " >>");
+    pdf.finish_with_table("/Root 1 0 R");
+    const auto prepared = PdfDocument::prepare_for_validation(pdf.bytes(), SafetyLimits{});
+    ASSERT_FALSE(prepared);
+    ASSERT_EQ(prepared.error().kind(), PdfError::Kind::Parse);
+    const auto& cause = std::get<PdfError::Parse>(prepared.error().fields()).cause;
+    ASSERT_TRUE(std::holds_alternative<ReaderError>(cause));
+    EXPECT_EQ(std::get<ReaderError>(cause).kind, ReaderError::Kind::NestingTooDeep);
+  }
+}
+
 TEST(LoadDocument, LoadedObjectCountAboveTheLimit) {
   const auto document = ReaderDocument::load(small_document(), ReaderLoadOptions{});
   ASSERT_TRUE(document);

@@ -25,13 +25,13 @@ using platform::PdfObject;
 using platform::ReaderDocument;
 
 // The same four objects in every file: an integer and a name beyond the limits in object 3, and
-// a stream whose /Length counts the CR of the CR LF before "endstream".
+// a stream whose /Length counts the CR LF before "endstream" as data.
 void write_objects(PdfBuilder& pdf) {
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.object(3, "<< /Big 2147483648 /Long /" + std::string(128, 'N') + " >>");
   fixtures::StreamStyle style;
-  style.length = "11";
+  style.length = "12";
   style.before_endstream = "\r\n";
   pdf.stream(4, "", "0123456789", style);
 }
@@ -186,7 +186,7 @@ TEST(RepairedPositions, StreamDataStartOfTheCopyFindsTheInputsRawStream) {
   ASSERT_TRUE(raw);
   const std::uint64_t data_start = input.find("stream\n") + 7;
   platform::PdfStream stream;
-  stream.dictionary.set("Length", PdfObject::integer(11));
+  stream.dictionary.set("Length", PdfObject::integer(12));
   stream.stored_data = std::make_shared<const std::string>("decrypted!");
   stream.data_offset = data_start - junk.size();
   const auto document = ReaderDocument::from_objects({{{4, 0}, PdfObject::stream(stream)}},
@@ -197,7 +197,7 @@ TEST(RepairedPositions, StreamDataStartOfTheCopyFindsTheInputsRawStream) {
   const auto measured =
       stream_safety::inspect(document, limits, input, SyntaxSummary{}, *raw, positions);
   ASSERT_TRUE(measured);
-  // Measured at the raw stream: the length counts the CR, the markers are in place.
+  // Measured at the raw stream: the length counts the marker, the markers are in place.
   EXPECT_EQ(measured->invalid_lengths, (std::vector<PdfObjectId>{{4, 0}}));
   EXPECT_TRUE(measured->invalid_eol_markers.empty());
 

@@ -77,7 +77,22 @@ INSTANTIATE_TEST_SUITE_P(
         MeasurementCase{"NoEndstream", "stream\nX" + kTen + "E", 10, false, true, true},
         MeasurementCase{"NoEndstreamNoLength", "stream\nX" + kTen + "E", std::nullopt, false, false,
                         true},
-        MeasurementCase{"DataAtFileStart", "X" + kTen + "\nEendstream", 10, true, false, true}),
+        MeasurementCase{"DataAtFileStart", "X" + kTen + "\nEendstream", 10, true, false, true},
+        // Data that ends in CR: the LF after it is the marker, and /Length counts the CR.
+        MeasurementCase{"DataEndingInCr", "stream\nX" + kTen + "\r\nEendstream", 11, true, false,
+                        false},
+        MeasurementCase{"DataEndingInCrLengthWithoutIt", "stream\nX" + kTen + "\r\nEendstream",
+                        10, true, false, false},
+        MeasurementCase{"LoneCrBeforeEndstream", "stream\nX" + kTen + "\rEendstream", 10, true,
+                        false, false},
+        MeasurementCase{"TwoMarkersBeforeEndstream", "stream\nX" + kTen + "\n\nEendstream", 10,
+                        true, true, false},
+        // Empty data: the keyword's LF is also the marker before "endstream".
+        MeasurementCase{"EmptyData", "stream\nXEendstream", 0, true, false, false},
+        MeasurementCase{"EmptyDataAfterBadKeyword", "stream \nXEendstream", 0, true, false,
+                        true},
+        MeasurementCase{"LengthPastEndstream", "stream\nX" + kTen + "\nEendstream", 12, true,
+                        true, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- whole documents -------------------------------------------------------------------
@@ -115,6 +130,7 @@ TEST(StreamSafety, LengthAndMarkersOfDocumentStreams) {
     pdf.stream(5, "", kTen, wrong_length);
     pdf.stream(7, "", kTen, indirect_length);
     pdf.object(6, "10");
+    pdf.stream(9, "", kTen + "\r");  // compressed data may end in CR before the LF marker
     pdf.stream(8, "", kTen, no_eol);
   }));
   EXPECT_EQ(result.streams.invalid_lengths, (std::vector<PdfObjectId>{{5, 0}, {8, 0}}));
@@ -286,6 +302,20 @@ TEST(StreamSafety, StreamsWithEqualDataAreFoundByContentOneAfterAnother) {
     EXPECT_TRUE(streams->invalid_lengths.empty()) << c.name;
     EXPECT_TRUE(streams->invalid_eol_markers.empty()) << c.name;
   }
+}
+
+// A Ghostscript file whose font program's compressed data ends in CR, then the LF marker:
+// its /Length is right (tests/fixtures/pdf/make_data_ending_cr_fixture.sh made it).
+TEST(StreamSafety, ProducerDataEndingInCrHasARightLength) {
+  std::ifstream in(std::string(VORN_FIXTURE_DIR) + "/pdf/ghostscript-data-ending-cr.pdf",
+                   std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const auto data_end = bytes.find("\r\nendstream");
+  ASSERT_NE(data_end, std::string::npos);
+  const auto result = inspect_file(bytes);
+  EXPECT_FALSE(result.syntax.raw_stream_locations.empty());
+  EXPECT_EQ(result.streams.invalid_lengths, kNone);
+  EXPECT_EQ(result.streams.invalid_eol_markers, kNone);
 }
 
 // ---- signatures ------------------------------------------------------------------------

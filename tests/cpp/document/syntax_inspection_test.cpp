@@ -51,8 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderFacts,
     ::testing::Values(
         HeaderCase{"Pdf17CrLf", "%PDF-1.7\r\n" + kBinary + "\n%%EOF\n", 0, true, true, true, false},
-        HeaderCase{"Pdf18", "%PDF-1.8\n" + kBinary + "\n%%EOF", 0, false, true, true, false},
-        HeaderCase{"Pdf20", "%PDF-2.0\n%%EOF\r\n", 0, false, true, false, false},
+        // Any digits make the PDF/A-1 form; PDF/A-2/3 and PDF/UA-1 want 1.0 to 1.7.
+        HeaderCase{"Pdf18", "%PDF-1.8\n" + kBinary + "\n%%EOF", 0, true, false, true, false},
+        HeaderCase{"Pdf19", "%PDF-1.9\n" + kBinary + "\n%%EOF", 0, true, false, true, false},
+        HeaderCase{"Pdf20", "%PDF-2.0\n%%EOF\r\n", 0, true, false, false, false},
+        HeaderCase{"LetterForDigit", "%PDF-1.x\n%%EOF\n", 0, false, false, false, false},
         HeaderCase{"SpaceBeforeEol", "%PDF-1.7 \n" + kBinary + "\n%%EOF\r", 0, false, false, true,
                    false},
         HeaderCase{"JunkBeforeHeader", "abc%PDF-1.4\n" + kBinary + "\n%%EOF\n", 3, false, false,

@@ -13,14 +13,18 @@ TEST(AggregateFailures, ObjectKeptOnlyWhenAllFindingsAgree) {
     std::optional<std::string_view> label;
     std::string message;
     std::optional<PdfObjectId> object;
+    std::uint64_t checks;
   };
   const Case cases[] = {
-      {{{kTwelve, "a"}, {kTwelve, "a"}, {kTwelve, "a"}}, std::nullopt, "a", kTwelve},
-      {{{kTwelve, "a"}, {kTwelve, "b"}, {kTwelve, "a"}}, std::nullopt, "a", std::nullopt},
-      {{{kTwelve, "a"}, {PdfObjectId{12, 1}, "a"}}, std::nullopt, "a", std::nullopt},
-      {{{std::nullopt, "x"}, {std::nullopt, "x"}}, std::nullopt, "x", std::nullopt},
-      {{{std::nullopt, "x"}}, "direct profile", "direct profile: x", std::nullopt},
-      {{{kTwelve, "x"}}, "direct profile", "x", kTwelve},
+      {{{kTwelve, "a"}, {kTwelve, "a"}, {kTwelve, "a"}}, std::nullopt, "a", kTwelve, 3},
+      {{{kTwelve, "a"}, {kTwelve, "b"}, {kTwelve, "a"}}, std::nullopt, "a", std::nullopt, 3},
+      {{{kTwelve, "a"}, {PdfObjectId{12, 1}, "a"}}, std::nullopt, "a", std::nullopt, 2},
+      {{{std::nullopt, "x"}, {std::nullopt, "x"}}, std::nullopt, "x", std::nullopt, 2},
+      {{{std::nullopt, "x"}}, "direct profile", "direct profile: x", std::nullopt, 1},
+      {{{kTwelve, "x"}}, "direct profile", "x", kTwelve, 1},
+      // A finding kept once for three equal ones counts three checks, as three findings do.
+      {{{kTwelve, "a", 3}}, std::nullopt, "a", kTwelve, 3},
+      {{{kTwelve, "a", 2}, {kTwelve, "b"}}, std::nullopt, "a", std::nullopt, 3},
   };
   for (const Case& c : cases) {
     ValidationFailures failures;
@@ -29,7 +33,7 @@ TEST(AggregateFailures, ObjectKeptOnlyWhenAllFindingsAgree) {
     EXPECT_EQ(failures.entries[0].message, c.message);
     EXPECT_EQ(failures.entries[0].object_id, c.object);
     EXPECT_EQ(failures.entries[0].category, FailureCategory::Conformance);
-    EXPECT_EQ(failures.failed_checks, c.findings.size());
+    EXPECT_EQ(failures.failed_checks, c.checks);
   }
 }
 

@@ -249,14 +249,14 @@ TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
 TEST(StagedRun, StreamFindingsOfARepairedLoadAreThoseOfTheInput) {
   // Junk before the header, offsets counted from the junk: the reader loads a repaired copy
   // without the junk, whose stream positions the run maps back to the input. The stream's
-  // /Length counts the CR of the CR LF before "endstream"; its markers are in place.
+  // /Length counts the CR LF before "endstream" as data; its markers are in place.
   fixtures::PdfBuilder pdf;
   pdf.raw("0123456789");
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   fixtures::StreamStyle style;
-  style.length = "11";
+  style.length = "12";
   style.before_endstream = "\r\n";
   pdf.stream(4, "", "0123456789", style);
   pdf.finish_with_table("/Root 1 0 R");

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "corpus_files.hpp"
+#include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
+#include "platform/reader_values.hpp"
 
 namespace vorn::platform {
 namespace {
@@ -184,7 +186,6 @@ TEST(ReaderLoad, ObjectsTheParserGivesUpOnAreNeverReadAsNull) {
   } cases[] = {
       {"<< /Big 99999999999999999999999999 >>", false},
       {"[1 -99999999999999999999999999]", false},
-      {std::string(600, '[') + std::string(600, ']'), false},
       {"null", true},
   };
   for (const auto& c : cases) {
@@ -385,15 +386,52 @@ TEST(ReaderLoad, OverlappingStreamDataIsRefused) {
   }
 }
 
-TEST(ReaderLoad, DeeplyNestedValuesLoadWithoutExhaustingTheStack) {
-  PdfBytes pdf = minimal();
-  pdf.add(std::string(100000, '[') + std::string(100000, ']'));
-  for (const bool strict : {true, false}) {
-    auto document = ReaderDocument::load(pdf.build(), {strict, 1 << 20});
-    if (document.has_value()) {
-      EXPECT_NE(document->find({1, 0}), nullptr);
+// Values nested deeper than the reader keeps end every load with their own error: the object
+// holding them is never read as null or missing (a structure tree would look empty).
+TEST(ReaderLoad, ValuesNestedBeyondTheKeptDepthEndTheLoad) {
+  const auto nested = [](std::size_t depth) {
+    return "<< /K " + std::string(depth, '[') + "1" + std::string(depth, ']') + " >>";
+  };
+  const struct {
+    const char* name;
+    std::size_t depth;
+    bool in_object_stream;
+    bool loads;
+  } cases[] = {
+      {"read by the reader's parser", values::kMaxPlainDepth - 10, false, true},
+      {"read by qpdf", values::kMaxDepth - 10, false, true},
+      {"beyond qpdf", values::kMaxDepth + 10, false, false},
+      {"far beyond, without exhausting the stack", 100000, false, false},
+      {"in an object stream", values::kMaxDepth - 10, true, true},
+      {"beyond qpdf in an object stream", values::kMaxDepth + 10, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    if (c.in_object_stream) {
+      pdf.object_stream(5, {{4, nested(c.depth)}});
+      pdf.finish_with_xref_stream(6, "/Root 1 0 R");
     } else {
-      EXPECT_FALSE(document.error().message.empty());
+      pdf.object(4, nested(c.depth));
+      pdf.finish_with_table("/Root 1 0 R");
+    }
+    for (const bool strict : {true, false}) {
+      auto document = ReaderDocument::load(pdf.bytes(), {strict, 1 << 20});
+      if (c.loads) {
+        ASSERT_TRUE(document.has_value()) << document.error().message;
+        const PdfObject* root = document->find({4, 0});
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root->as_dictionary(), nullptr);
+        EXPECT_NE(root->as_dictionary()->find("K"), nullptr);
+      } else {
+        ASSERT_FALSE(document.has_value());
+        EXPECT_EQ(document.error().kind, ReaderError::Kind::NestingTooDeep);
+        EXPECT_FALSE(document.error().message.empty());
+      }
     }
   }
 }

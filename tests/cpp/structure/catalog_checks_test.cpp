@@ -204,6 +204,11 @@ TEST(DocumentFeatureCatalogChecks, PageBoundaries) {
        "/ArtBox [0 0 1 1] /CropBox [0 0 1 1] /TrimBox 5 /BleedBox [0 0 10 10]",
        {invalid(1, "CropBox"), invalid(1, "TrimBox"), invalid(1, "ArtBox")}},
       {"presentation steps", "/PresSteps << >> /Dur 3", {}},
+      // Written as null, a page's own media or crop box is no rectangle: the tree's box does not
+      // stand in for it. The other boxes are optional and null ones are absent.
+      {"null media box over an inherited one", "/MediaBox null", {invalid(1, "MediaBox")}},
+      {"null crop box", "/CropBox null", {invalid(1, "CropBox")}},
+      {"null trim, bleed and art boxes", "/TrimBox null /BleedBox null /ArtBox null", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

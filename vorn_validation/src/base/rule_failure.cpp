@@ -13,7 +13,16 @@ bool finding_order(const RuleFailure& a, const RuleFailure& b) {
 
 void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
   std::stable_sort(findings.begin(), findings.end(), finding_order);
-  findings.erase(std::unique(findings.begin(), findings.end()), findings.end());
+  const auto same = [](const RuleFailure& a, const RuleFailure& b) {
+    return a.object_id == b.object_id && a.description == b.description;
+  };
+  findings.erase(std::unique(findings.begin(), findings.end(), same), findings.end());
+}
+
+std::uint64_t occurrence_count(const std::vector<RuleFailure>& findings) {
+  std::uint64_t count = 0;
+  for (const RuleFailure& finding : findings) count = saturating_add(count, finding.occurrences);
+  return count;
 }
 
 std::string_view display_text(FailureCategory category) {

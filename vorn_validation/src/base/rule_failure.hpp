@@ -15,18 +15,25 @@
 namespace vorn {
 
 // One finding of an inspector: the object it concerns (when indirect) and a complete phrase.
+// An inspector that keeps equal findings once counts in `occurrences` how often it met this one,
+// so that every occurrence still counts as a failed check.
 struct RuleFailure {
   std::optional<PdfObjectId> object_id;
   std::string description;
+  std::uint64_t occurrences = 1;
 
   friend bool operator==(const RuleFailure&, const RuleFailure&) = default;
 };
+
+// The occurrences of all findings of a list (saturating).
+std::uint64_t occurrence_count(const std::vector<RuleFailure>& findings);
 
 // Finding order: findings without object first, then by object number and generation, then by
 // description (bytes, a proper prefix first).
 bool finding_order(const RuleFailure& a, const RuleFailure& b);
 
-// Puts `findings` in finding order (stably) and drops each finding equal to the one before it.
+// Puts `findings` in finding order (stably) and drops each finding with the object and
+// description of the one before it.
 void sort_and_deduplicate(std::vector<RuleFailure>& findings);
 
 enum class FailureCategory : std::uint8_t { Metadata, Conformance };

@@ -124,6 +124,8 @@ struct ContentExecutor::StreamRun {
   // The nesting level of the stream; what it invokes runs one level deeper.
   std::uint64_t depth;
   std::set<std::string> inherited_names;
+  // The DefaultGray space of the resources (null when there is none), once looked up.
+  std::optional<const PdfObject*> default_gray = std::nullopt;
 };
 
 // What one decoded stream shows before its operations run: its inline images, its balance and
@@ -149,6 +151,7 @@ namespace {
 constexpr std::vector<RuleFailure> ContentExecutionSummary::*kLimitLists[] = {
     &ContentExecutionSummary::out_of_range_integers,
     &ContentExecutionSummary::out_of_range_reals,
+    &ContentExecutionSummary::out_of_range_reals_pdfa_2,
     &ContentExecutionSummary::underflow_reals_pdfa_2,
     &ContentExecutionSummary::overlong_names,
     &ContentExecutionSummary::overlong_strings,
@@ -204,6 +207,7 @@ void ContentExecutor::merge_limit_findings() {
   };
   move_list(scratch.out_of_range_integers, summary_.out_of_range_integers);
   move_list(scratch.out_of_range_reals, summary_.out_of_range_reals);
+  move_list(scratch.out_of_range_reals_pdfa_2, summary_.out_of_range_reals_pdfa_2);
   move_list(scratch.underflow_reals_pdfa_2, summary_.underflow_reals_pdfa_2);
   move_list(scratch.overlong_names, summary_.overlong_names);
   move_list(scratch.overlong_strings, summary_.overlong_strings);
@@ -214,13 +218,22 @@ void ContentExecutor::merge_limit_findings() {
 
 void ContentExecutor::add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
                                   std::string description) {
-  // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList`: content that
-  // repeats an operation millions of times must not grow the summary with it.
-  if (list.size() >= kMaxFindingsPerList) return;
+  // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList` distinct ones:
+  // content that repeats an operation millions of times must not grow the summary with it.
+  // Every occurrence still counts: on the equal finding kept, or past the ceiling on the last.
+  if (list.size() >= kMaxFindingsPerList) {
+    list.back().occurrences = saturating_add(list.back().occurrences, 1);
+    return;
+  }
   std::string key =
       id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
   key += description;
-  if (!findings_seen_[&list].insert(std::move(key)).second) return;
+  const auto [seen, fresh] = findings_seen_[&list].try_emplace(std::move(key), list.size());
+  if (!fresh) {
+    auto& kept = list[seen->second];
+    kept.occurrences = saturating_add(kept.occurrences, 1);
+    return;
+  }
   list.push_back(RuleFailure{id, std::move(description)});
 }
 
@@ -699,7 +712,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
     return {};
   }
   if (code == Op::Fill || code == Op::Stroke || code == Op::FillStroke) {
-    if (operands.empty()) paint(code != Op::Stroke, code != Op::Fill, run);
+    if (operands.empty()) return paint(code != Op::Stroke, code != Op::Fill, run);
     return {};
   }
   if (code == Op::BI) {
@@ -810,10 +823,28 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
   return {};
 }
 
+PdfResult<void> ContentExecutor::record_initial_gray(StreamRun& run) {
+  if (!run.default_gray) {
+    const auto found = default_color_space("DefaultGray", run.resources);
+    if (!found) return std::unexpected(found.error());
+    run.default_gray = *found;
+  }
+  if (*run.default_gray == nullptr) {
+    summary_.uses_default_gray = true;
+    return {};
+  }
+  auto recorded =
+      record_found_default(**run.default_gray, "DefaultGray", run.resources, run.context);
+  if (!recorded) return std::unexpected(recorded.error());
+  return {};
+}
+
 PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, StreamRun& run) {
   const auto& graphics = run.state.graphics;
   const auto& open = run.state.marked_content;
-  if (!graphics.nonstroking_color_space_selected) summary_.uses_default_gray = true;
+  if (!graphics.nonstroking_color_space_selected) {
+    if (auto gray = record_initial_gray(run); !gray) return gray;
+  }
   std::string bytes;
   content_support::collect_shown_text_bytes(operation.operands, bytes);
   if (run.resources.inspect_pdfua_content && !bytes.empty()) {
@@ -830,11 +861,11 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   return execute_type3_glyphs(*font, bytes, run.resources, run.state, run.depth + 1);
 }
 
-void ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
+PdfResult<void> ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
   const auto& graphics = run.state.graphics;
   if ((fills && !graphics.nonstroking_color_space_selected) ||
       (strokes && !graphics.stroking_color_space_selected)) {
-    summary_.uses_default_gray = true;
+    if (auto gray = record_initial_gray(run); !gray) return gray;
   }
   if (graphics.overprint_mode != 0 &&
       ((strokes && graphics.stroking_icc_cmyk && graphics.stroking_overprint) ||
@@ -847,6 +878,7 @@ void ContentExecutor::paint(bool fills, bool strokes, StreamRun& run) {
   if (run.resources.inspect_pdfua_content) {
     record_untagged_content(run.id, run.state.marked_content, run.context, "path painting");
   }
+  return {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1340,18 +1372,27 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
   return current;
 }
 
+PdfResult<const PdfObject*> ContentExecutor::default_color_space(
+    std::string_view name, const ResourceContext& resources) {
+  auto found =
+      content_support::resource_once(document_, limits_, resources.resources, "ColorSpace", name);
+  if (!found || *found != nullptr) return found;
+  return content_support::resource_once(document_, limits_, resources.page_resources,
+                                        "ColorSpace", name);
+}
+
 PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(
     std::string_view name, std::string_view fallback, const ResourceContext& resources,
     std::string_view context) {
-  auto found =
-      content_support::resource_once(document_, limits_, resources.resources, "ColorSpace", name);
+  const auto found = default_color_space(name, resources);
   if (!found) return std::unexpected(found.error());
-  if (*found == nullptr) {
-    found = content_support::resource_once(document_, limits_, resources.page_resources,
-                                           "ColorSpace", name);
-    if (!found) return std::unexpected(found.error());
-  }
-  PdfObject value = *found != nullptr ? **found : PdfObject::name(std::string(fallback));
+  return record_found_default(*found != nullptr ? **found : PdfObject::name(std::string(fallback)),
+                              name, resources, context);
+}
+
+PdfResult<ColorSpaceSelection> ContentExecutor::record_found_default(
+    PdfObject value, std::string_view name, const ResourceContext& resources,
+    std::string_view context) {
   ResourceContext own = resources;
   own.resources_are_inherited = false;
   std::set<std::string> dropped;

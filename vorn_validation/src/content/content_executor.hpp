@@ -29,7 +29,7 @@
 // Repeated equal colour selections, text runs,
 // ExtGState uses and findings are interned, and a finding list keeps at most
 // `kMaxFindingsPerList` distinct findings, so memory follows the distinct facts of the content,
-// not its length.
+// not its length; a kept finding counts its occurrences, so that every one is a failed check.
 
 #include <cstdint>
 #include <map>
@@ -198,6 +198,15 @@ class ContentExecutor {
                                                             std::string_view fallback,
                                                             const ResourceContext& resources,
                                                             std::string_view context);
+  // The Default space `name` of the resources, then of the page resources; null when absent.
+  PdfResult<const platform::PdfObject*> default_color_space(std::string_view name,
+                                                           const ResourceContext& resources);
+  // Records `value`, found for the Default space `name` (or its fallback), as
+  // "{context}/{name}".
+  PdfResult<ColorSpaceSelection> record_found_default(platform::PdfObject value,
+                                                      std::string_view name,
+                                                      const ResourceContext& resources,
+                                                      std::string_view context);
   // Records the /CS of the owner's /Group and notes a transparency group on the current page.
   PdfResult<void> record_group_color_space(const platform::PdfDictionary& owner,
                                            const ResourceContext& resources,
@@ -220,7 +229,11 @@ class ContentExecutor {
                                     content_support::ContentOperator code, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> show_text(const ContentOperation& operation, StreamRun& run);
-  void paint(bool fills, bool strokes, StreamRun& run);
+  PdfResult<void> paint(bool fills, bool strokes, StreamRun& run);
+  // Painting or showing text on a side whose colour space was never selected uses the initial
+  // DeviceGray. A DefaultGray space of the resources stands in for it, as for g and G, and is
+  // recorded; without one the use is the content default DeviceGray (`uses_default_gray`).
+  PdfResult<void> record_initial_gray(StreamRun& run);
 
   PdfResult<void> execute_shading_pattern(const platform::PdfDictionary& pattern,
                                           const ResourceContext& resources,
@@ -251,7 +264,8 @@ class ContentExecutor {
                                                    std::string_view context);
   void record_form_mcid();
   bool tagged_with_language(const std::vector<MarkedContent>& open) const;
-  // Appends a finding unless the same finding is already in the list or the list is full.
+  // Appends a finding unless the same finding is already in the list or the list is full; then
+  // counts it as one more occurrence (see the definition).
   void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
                    std::string description);
   // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
@@ -284,7 +298,8 @@ class ContentExecutor {
   std::unordered_map<std::string, std::size_t> color_space_positions_;
   std::vector<std::unordered_map<std::string, std::size_t>> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
-  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_set<std::string>>
+  // The findings kept in each list, by object and description, with their position.
+  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_map<std::string, std::size_t>>
       findings_seen_;
   // Where the byte-level limit checks write before their findings are merged.
   ContentExecutionSummary limit_scratch_;

@@ -9,6 +9,7 @@
 
 #include "base/rule_failure.hpp"
 #include "document/syntax_parser.hpp"
+#include "document/syntax_summary.hpp"
 #include "document/unicode_names.hpp"
 
 namespace vorn {
@@ -162,9 +163,13 @@ std::optional<std::pair<InlineImage, std::uint64_t>> read_inline_image_dictionar
   bool expect_intent = false;
   bool expect_filter = false;
   bool expect_interpolate = false;
+  // An indexed colour space array [/I base hival lookup]: its family, then its base, expected.
+  bool expect_indexed_family = false;
+  bool expect_indexed_base = false;
   std::uint64_t filter_array_depth = 0;
   const auto clear = [&] {
     expect_color_space = expect_intent = expect_filter = expect_interpolate = false;
+    expect_indexed_family = expect_indexed_base = false;
   };
   const auto judge_filter = [&](const std::string& name) {
     if (is_lzw_filter(name)) image.has_lzw = true;
@@ -173,7 +178,14 @@ std::optional<std::pair<InlineImage, std::uint64_t>> read_inline_image_dictionar
   while (auto token = next_content_token(content, cursor)) {
     cursor = token->end;
     if (auto* name = std::get_if<ContentToken::Name>(&token->value)) {
-      if (expect_color_space) {
+      if (expect_indexed_family) {
+        expect_indexed_family = false;
+        expect_indexed_base = name->bytes == "I" || name->bytes == "Indexed";
+      } else if (expect_indexed_base) {
+        // The base of an indexed space is what the image's colours end up in.
+        image.color_space = std::move(name->bytes);
+        expect_indexed_base = false;
+      } else if (expect_color_space) {
         image.color_space = std::move(name->bytes);
         expect_color_space = false;
       } else if (expect_intent) {
@@ -207,7 +219,10 @@ std::optional<std::pair<InlineImage, std::uint64_t>> read_inline_image_dictionar
         clear();
       }
     } else if (std::holds_alternative<ContentToken::OpenArray>(token->value)) {
-      if (expect_filter) {
+      if (expect_color_space) {
+        clear();
+        expect_indexed_family = true;
+      } else if (expect_filter) {
         filter_array_depth = 1;
         expect_filter = false;
       } else if (filter_array_depth > 0) {
@@ -444,11 +459,17 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
         break;
       }
       case Kind::Real: {
-        const auto single = static_cast<float>(*value->as_real());
+        const double real = *value->as_real();
+        const auto single = static_cast<float>(real);
         if (!std::isfinite(single) || std::fabs(single) > 32767.0F) {
           add_finding(summary.out_of_range_reals, object_id,
                       fmt::format("{} contains real value {} outside the PDF/A-1 range", context,
                                   format_shortest_decimal(single)));
+        }
+        if (object_limits::judge_real(real).out_of_range_pdfa_2) {
+          add_finding(summary.out_of_range_reals_pdfa_2, object_id,
+                      fmt::format("{} contains real value {} outside the PDF/A-2/3 range",
+                                  context, format_shortest_decimal(real)));
         }
         break;
       }

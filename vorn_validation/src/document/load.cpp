@@ -81,19 +81,26 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
       return !refused_values;
     };
   }
+  // A value nested deeper than the reader keeps ends the load too: another attempt could only
+  // read the document without the object that holds it.
+  std::optional<ReaderError> too_deep;
   const ReaderLoadFunction checked_load =
       [&](std::string_view attempt_bytes,
           const ReaderLoadOptions& options) -> std::expected<ReaderDocument, ReaderError> {
     if (refused_values)
       return std::unexpected(ReaderError{ReaderError::Kind::Refused, {}, "refused"});
+    if (too_deep) return std::unexpected(*too_deep);
     auto document = load(attempt_bytes, options);
     if (!document && document.error().kind == ReaderError::Kind::TooManyValues)
       refused_values = document.error().held_values;
+    if (!document && document.error().kind == ReaderError::Kind::NestingTooDeep)
+      too_deep = document.error();
     return document;
   };
   auto loaded = load_with_attempts(bytes, strict, checked_load);
   if (refused_values)
     return std::unexpected(PdfError::too_many_objects(*refused_values, limits.max_object_count));
+  if (too_deep) return std::unexpected(PdfError::parse(std::move(*too_deep)));
   return loaded;
 }
 

@@ -32,6 +32,26 @@ bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_s
   return data_start >= 7 && bytes_at(bytes, data_start - 7, "stream");
 }
 
+// Whether the declared length of data starting at `data_start` is right, given the EOL marker
+// that stands before "endstream" at `endstream`. It is when exactly one marker (CR LF, LF or CR)
+// lies between the data it counts and "endstream": compressed data may itself end in CR, and
+// data ... 0D, the marker 0A, then "endstream" has a right length. It is also when the data end
+// before the marker (taken as CR LF where both stand) lies the length after the start, counted
+// as 0 where the marker reaches back before it (an empty stream whose keyword's LF is the
+// marker).
+bool declared_length_is_right(std::string_view bytes, std::uint64_t data_start,
+                              std::uint64_t length, std::uint64_t endstream) {
+  if (data_start <= endstream && length <= endstream - data_start) {
+    const auto gap = bytes.substr(std::min<std::uint64_t>(data_start + length, bytes.size()),
+                                  endstream - data_start - length);
+    if (gap == "\r\n" || gap == "\n" || gap == "\r") return true;
+  }
+  const bool crlf =
+      endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n';
+  const std::uint64_t data_end = endstream - (crlf ? 2 : 1);
+  return length == (data_end > data_start ? data_end - data_start : 0);
+}
+
 std::optional<std::uint64_t> non_negative(std::optional<std::int64_t> value) {
   if (!value || *value < 0) return std::nullopt;
   return static_cast<std::uint64_t>(*value);
@@ -140,27 +160,14 @@ void inspect_raw_stream_measurements(PdfObjectId id, std::uint64_t data_start,
     return;
   }
   const std::uint64_t e = *endstream;
-  // Data ending in 00 0D 0A, as a UTF-16 text's line end, with /Length one short of "endstream".
-  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-  if (declared_length && *declared_length < kMax && data_start <= kMax - (*declared_length + 1) &&
-      data_start + *declared_length + 1 == e && bytes_at(bytes, e, "endstream") && e >= 3 &&
-      bytes_at(bytes, e - 3, std::string_view("\0\r\n", 3))) {
-    if (!well_terminated) summary.invalid_eol_markers.push_back(id);
-    return;
-  }
-  std::uint64_t data_end = 0;
-  if (e >= 2 && e <= bytes.size() && bytes[e - 2] == '\r' && bytes[e - 1] == '\n') {
-    data_end = e - 2;
-  } else if (e >= 1 && e <= bytes.size() && syntax::is_eol(bytes[e - 1])) {
-    data_end = e - 1;
-  } else {
-    summary.invalid_eol_markers.push_back(id);
-    if (declared_length) summary.invalid_lengths.push_back(id);
-    return;
-  }
-  const std::uint64_t actual = data_end > data_start ? data_end - data_start : 0;
-  if (!well_terminated) summary.invalid_eol_markers.push_back(id);
-  if (!declared_length || *declared_length != actual) summary.invalid_lengths.push_back(id);
+  const bool eol_before_endstream = e >= 1 && e <= bytes.size() && syntax::is_eol(bytes[e - 1]);
+  if (!well_terminated || !eol_before_endstream) summary.invalid_eol_markers.push_back(id);
+  // Without the marker before "endstream" the data end is unknown: only a declared length is
+  // judged, and it cannot be right.
+  const bool length_right = eol_before_endstream && declared_length &&
+                            declared_length_is_right(bytes, data_start, *declared_length, e);
+  if ((declared_length || eol_before_endstream) && !length_right)
+    summary.invalid_lengths.push_back(id);
 }
 
 PdfResult<bool> filter_contains_lzw_decode(const ReaderDocument& document, const PdfObject& filter,

@@ -114,8 +114,8 @@ HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_sca
     const auto line_end = bytes.find_first_of("\r\n", found);
     if (found == 0 && line_end == 8) {
       const bool digits = is_digit(bytes[5]) && bytes[6] == '.' && is_digit(bytes[7]);
-      header.has_valid_pdfa23_header = digits;
-      header.has_valid_header = digits && bytes[5] == '1' && bytes[7] <= '7';
+      header.has_valid_header = digits;
+      header.has_valid_pdfa23_header = digits && bytes[5] == '1' && bytes[7] <= '7';
     }
     if (line_end != std::string_view::npos) {
       std::uint64_t next = line_end + 1;

@@ -16,9 +16,10 @@ namespace vorn {
 struct HeaderSummary {
   // Byte position of the first "%PDF-"; 0 when there is none.
   std::uint64_t offset = 0;
-  // "%PDF-1.d" (d from 0 to 7) at byte 0, ended by CR or LF at byte 8.
+  // The PDF/A-1 form: "%PDF-d.d" (any two digits) at byte 0, ended by CR or LF at byte 8.
   bool has_valid_header = false;
-  // "%PDF-d.d" at byte 0, ended by CR or LF at byte 8.
+  // The PDF/A-2/3 and PDF/UA-1 form: "%PDF-1.d" (d from 0 to 7) at byte 0, ended by CR or LF at
+  // byte 8.
   bool has_valid_pdfa23_header = false;
   // The line after the header is "%" followed by four bytes of 0x80 or more.
   bool has_binary_comment = false;

@@ -33,7 +33,7 @@ void aggregate_failures_with_location(const std::vector<RuleFailure>& findings,
   if (findings.empty()) return;
   auto [message, object] = joined_failure(findings);
   if (label && !findings.front().object_id) message = std::string(*label) + ": " + message;
-  failures.failed_checks = saturating_add(failures.failed_checks, findings.size());
+  failures.failed_checks = saturating_add(failures.failed_checks, occurrence_count(findings));
   failures.entries.push_back(ValidationFailure{std::string(rule_id), std::move(message), object,
                                                FailureCategory::Conformance});
 }

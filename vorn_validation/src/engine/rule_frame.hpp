@@ -27,21 +27,40 @@ struct ProfileSet {
   constexpr bool contains(ValidationProfile profile) const {
     return (bits >> static_cast<unsigned>(profile) & 1U) != 0;
   }
+
+  friend constexpr ProfileSet operator|(ProfileSet a, ProfileSet b) {
+    return ProfileSet{static_cast<std::uint16_t>(a.bits | b.bits)};
+  }
+  friend constexpr bool operator==(ProfileSet, ProfileSet) = default;
 };
 
-inline constexpr ProfileSet kAllProfiles{0x1ff};
-inline constexpr ProfileSet kPdfa{0x0ff};
-inline constexpr ProfileSet kPdfa1{0x003};
-inline constexpr ProfileSet kPdfa23{0x0fc};
-inline constexpr ProfileSet kPdfua1{0x100};
-// PdfA1a, PdfA2a, PdfA3a.
-inline constexpr ProfileSet kLevelA{0x04a};
-// PdfA1a, PdfA2a, PdfA2u, PdfA3a, PdfA3u.
-inline constexpr ProfileSet kLevelAOrU{0x0da};
-// PdfA2a, PdfA2u, PdfA3a, PdfA3u.
-inline constexpr ProfileSet kPdfa23LevelAOrU{0x0d8};
-// PdfA2a, PdfA3a.
-inline constexpr ProfileSet kPdfa23LevelA{0x048};
+// The set holding just `profile`.
+constexpr ProfileSet profile_set(ValidationProfile profile) {
+  return ProfileSet{static_cast<std::uint16_t>(1U << static_cast<unsigned>(profile))};
+}
+
+// The set of the listed profiles.
+template <typename... Profiles>
+constexpr ProfileSet profile_set(ValidationProfile first, Profiles... rest) {
+  return (profile_set(first) | ... | profile_set(rest));
+}
+
+inline constexpr ProfileSet kPdfa1 =
+    profile_set(ValidationProfile::PdfA1b, ValidationProfile::PdfA1a);
+inline constexpr ProfileSet kPdfa23 =
+    profile_set(ValidationProfile::PdfA2b, ValidationProfile::PdfA2a, ValidationProfile::PdfA2u,
+                ValidationProfile::PdfA3b, ValidationProfile::PdfA3a, ValidationProfile::PdfA3u);
+inline constexpr ProfileSet kPdfa = kPdfa1 | kPdfa23;
+inline constexpr ProfileSet kPdfua1 = profile_set(ValidationProfile::PdfUa1);
+inline constexpr ProfileSet kAllProfiles = kPdfa | kPdfua1;
+inline constexpr ProfileSet kPdfa23LevelA =
+    profile_set(ValidationProfile::PdfA2a, ValidationProfile::PdfA3a);
+inline constexpr ProfileSet kLevelA = profile_set(ValidationProfile::PdfA1a) | kPdfa23LevelA;
+inline constexpr ProfileSet kPdfa23LevelAOrU =
+    kPdfa23LevelA | profile_set(ValidationProfile::PdfA2u, ValidationProfile::PdfA3u);
+inline constexpr ProfileSet kLevelAOrU = profile_set(ValidationProfile::PdfA1a) | kPdfa23LevelAOrU;
+static_assert(kAllProfiles.bits == (1U << kAllValidationProfiles.size()) - 1,
+              "every profile belongs to exactly one of the PDF/A-1, PDF/A-2/3 and PDF/UA-1 sets");
 
 // The profile families that finding lists are kept for.
 enum class ProfileFamily : std::uint8_t { Pdfa1, Pdfa23, Pdfua1 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -57,13 +58,15 @@ ValidationResult<ValidationReport> exhaustive(std::string_view bytes,
   return finish_report(*profile, std::move(inspected->document), std::move(failures));
 }
 
-// Bit i: rules are evaluated after stage number i of a lazy PDF/UA-1 run (DocumentFeatures,
-// Content, Annotations, Actions, Forms and Complete).
-constexpr std::uint16_t kPdfUa1LazyStages = 0x8e3;
+// The stages after which a lazy PDF/UA-1 run evaluates its rules.
+constexpr std::array kPdfUa1LazyStages = {
+    InspectionStage::DocumentFeatures, InspectionStage::Content, InspectionStage::Annotations,
+    InspectionStage::Actions,          InspectionStage::Forms,   InspectionStage::Complete,
+};
 
 bool evaluates_at(ValidationProfile profile, InspectionStage stage) {
   if (profile == ValidationProfile::PdfUa1)
-    return (kPdfUa1LazyStages >> static_cast<unsigned>(stage)) & 1U;
+    return std::ranges::find(kPdfUa1LazyStages, stage) != kPdfUa1LazyStages.end();
   return stage != InspectionStage::DocumentFeatures;
 }
 

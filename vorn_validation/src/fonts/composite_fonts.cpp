@@ -193,11 +193,9 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font,
   const auto* cmap_stream = *encoding != nullptr ? (*encoding)->as_stream() : nullptr;
   if (cmap_stream == nullptr) {
     constexpr std::string_view kDetail = "uses a non-Identity CMap that is not embedded";
-    if (encoding_name != nullptr && is_pdfa_2_3_predefined_cmap(*encoding_name)) {
-      add(findings.unembedded_predefined_cmaps, kDetail);
-    } else {
+    add(findings.unembedded_cmaps_pdfa1, kDetail);
+    if (encoding_name == nullptr || !is_pdfa_2_3_predefined_cmap(*encoding_name))
       add(findings.unembedded_cmaps, kDetail);
-    }
     if (cid_font != nullptr && encoding_name != nullptr) {
       if (const auto text = predefined_cmaps::get(*encoding_name)) {
         const auto font_info = cid_system_info(document, *cid_font, limits);

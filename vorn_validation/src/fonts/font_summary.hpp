@@ -26,8 +26,10 @@ struct FontEmbeddingSummary {
   std::vector<RuleFailure> incompatible_type0_system_info_pdfua1;
   std::vector<RuleFailure> invalid_cid_to_gid_maps;
   std::vector<RuleFailure> invalid_cid_to_gid_maps_pdfa2;
+  // Type 0 fonts whose CMap is neither Identity-H/-V nor embedded: every one (PDF/A-1), and
+  // those whose name is not one of the predefined CMaps that PDF/A-2/3 allow unembedded.
+  std::vector<RuleFailure> unembedded_cmaps_pdfa1;
   std::vector<RuleFailure> unembedded_cmaps;
-  std::vector<RuleFailure> unembedded_predefined_cmaps;
   std::vector<RuleFailure> invalid_cmap_wmodes;
   std::vector<RuleFailure> invalid_cmap_cids;
   std::vector<RuleFailure> invalid_cmap_references;

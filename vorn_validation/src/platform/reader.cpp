@@ -27,9 +27,9 @@ namespace vorn::platform {
 namespace {
 
 constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max();
-// qpdf refuses nesting deeper than 500 levels while parsing; this guard keeps the copy bounded
-// even if a library version lets deeper values through: such an object is then unreadable, as
-// qpdf's own refusal makes it.
+// qpdf refuses nesting deeper than `values::kMaxDepth` levels while parsing; this guard keeps
+// the copy bounded even if a library version lets deeper values through: such a value ends the
+// load, as qpdf's own refusal does.
 constexpr int kMaxCopyDepth = 1024;
 // References followed inside /Filter and /DecodeParms before the decoder gives up.
 constexpr int kMaxFilterHops = 64;
@@ -434,6 +434,12 @@ std::string version_text(std::string_view bytes, std::optional<std::size_t> head
   return utf8::lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
 }
 
+// Whether qpdf dropped a value nested deeper than it reads (it then reads the object holding it
+// as null); its warning is the only sign of it.
+bool refuses_deep_nesting(const QPDFExc& warning) {
+  return warning.getMessageDetail().find("excessively deeply nested") != std::string::npos;
+}
+
 // Whether reading an object raised warnings; `message` is the text of the one naming the object,
 // else of the first. qpdf names the object in the warning for damaged syntax, but not when its
 // parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error
@@ -486,6 +492,8 @@ class ReaderLoader {
     if (scope.size_limit_hit()) {
       return std::unexpected(filters::size_limit_error(scope.cap()));
     }
+    // A value nested too deep is the cause of whatever else failed after qpdf dropped it.
+    if (auto nesting = nesting_error()) error = std::move(nesting);
     if (error) {
       return std::unexpected(std::move(*error));
     }
@@ -511,6 +519,24 @@ class ReaderLoader {
   }
 
   std::uint64_t header_offset() const { return header_.value_or(0); }
+
+  // qpdf's warnings since the last call; notes the first that tells of a value nested too deep.
+  std::vector<QPDFExc> take_warnings(QPDF& qpdf) {
+    auto warnings = qpdf.getWarnings();
+    for (const auto& warning : warnings) {
+      if (!nesting_refused_ && refuses_deep_nesting(warning)) nesting_refused_ = warning.what();
+    }
+    return warnings;
+  }
+
+  // The load's end when a value was nested deeper than `values::kMaxDepth` (qpdf) or than the
+  // copy goes: the object holding it would otherwise be read as null or missing.
+  std::optional<ReaderError> nesting_error() const {
+    if (!nesting_refused_) return std::nullopt;
+    return error_of(ReaderError::Kind::NestingTooDeep,
+                    fmt::format("a value nests arrays and dictionaries deeper than {} levels: {}",
+                                values::kMaxDepth, *nesting_refused_));
+  }
 
   // Counts `value` as held by the document; the `TooManyValues` error once the values held pass
   // both ceilings of the options.
@@ -620,7 +646,7 @@ class ReaderLoader {
       const QPDFObjGen stream_og(*number, 0);
       copy.needed_later.insert(stream_og);
       QPDFObjectHandle stream = qpdf.getObject(stream_og);
-      if (!qpdf.getWarnings().empty()) copy.warned.insert(stream_og);
+      if (!take_warnings(qpdf).empty()) copy.warned.insert(stream_og);
       if (!stream.isStream()) continue;
       QPDFObjectHandle dictionary = stream.getDict();
       for (auto& [key, value] : dictionary.getDictAsMap())
@@ -630,10 +656,10 @@ class ReaderLoader {
       try {
         data = stream.getStreamData(qpdf_dl_generalized);
       } catch (const std::exception&) {
-        qpdf.getWarnings();
+        take_warnings(qpdf);
         continue;  // reading the objects inside reports the failure
       }
-      qpdf.getWarnings();
+      take_warnings(qpdf);
       if (current_load->size_limit_hit) return std::nullopt;
       const auto count = [&](const char* key) {
         return static_cast<std::uint64_t>(
@@ -714,7 +740,10 @@ class ReaderLoader {
     if (current_load->size_limit_hit) return error_of(ReaderError::Kind::Other, "size limit");
     if (budget_.exceeded) return overlapping_streams();
     if (auto error = hold(read.value)) return error;
-    read.warned = has_warning(qpdf.getWarnings(), read.warning) || copy.warned.contains(og);
+    read.warned = has_warning(take_warnings(qpdf), read.warning) || copy.warned.contains(og);
+    if (copier.too_deep && !nesting_refused_)
+      nesting_refused_ = fmt::format("object {} {}", og.getObj(), og.getGen());
+    if (auto error = nesting_error()) return error;
     read.too_deep = copier.too_deep;
     read.stream_failed = copier.stream_failed;
     read.stream_failure = std::move(copier.stream_failure);
@@ -795,7 +824,7 @@ class ReaderLoader {
     if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
     if (current_load->size_limit_hit) return std::nullopt;
     if (!options_.strict) return load_lenient(owner, std::move(table), copy, document);
-    owner.qpdf->getWarnings();
+    take_warnings(*owner.qpdf);
     note_kept_objects(*owner.qpdf, copy);
     read_xref(table, document);
     Table().swap(table);
@@ -844,7 +873,7 @@ class ReaderLoader {
       };
       check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
       if (current_load->size_limit_hit) return std::nullopt;
-      owner.qpdf->getWarnings();
+      take_warnings(*owner.qpdf);
       note_kept_objects(*owner.qpdf, again);
       // `objects_` and `xref_` list the same ids in the same order. The load is strict: an
       // object qpdf cannot read ends it, so every place is filled.
@@ -903,7 +932,7 @@ class ReaderLoader {
       if (auto refused = check_table_streams(qpdf, table, copy)) return refused;
       if (current_load->size_limit_hit) return std::nullopt;
     }
-    qpdf.getWarnings();
+    take_warnings(qpdf);
     note_kept_objects(qpdf, copy);
     read_xref(table, document);
     Table().swap(table);
@@ -961,13 +990,15 @@ class ReaderLoader {
       }
     }
     document.content_unavailable_ = true;
-    qpdf.getWarnings();
+    take_warnings(qpdf);
     return std::nullopt;
   }
 
   std::string_view bytes_;
   const ReaderLoadOptions& options_;
   std::optional<std::size_t> header_;
+  // The first qpdf warning of a value nested too deep (see `nesting_error`).
+  std::optional<std::string> nesting_refused_;
   StoredDataBudget budget_;
   HeldCost held_;
   // Names shared by every value of this load, whichever parser reads it.

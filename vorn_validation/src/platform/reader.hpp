@@ -2,10 +2,17 @@
 
 // The PDF reader: the one place that talks to qpdf.
 //
-// A load parses the input with qpdf, resolves every object the cross-reference information
-// lists and copies the result into the plain value types below; the qpdf objects are gone when
-// `ReaderDocument::load` returns. Everything after the load (lookups, stream decoding) works on
-// these values only, so a loaded document is an ordinary immutable value that one thread owns.
+// A load opens the input with qpdf (which finds the cross-reference information, repairs it in
+// a lenient load and decrypts), then reads every object that information lists into the plain
+// value types below. In a document that is not encrypted, the objects written at a file
+// position are read by the reader's own parser (platform/reader_values.hpp), which gives exactly
+// what qpdf gives for them; qpdf reads the rest (objects in object streams, encrypted documents,
+// what that parser declines), and each of its objects is copied and released at once. The qpdf
+// objects are gone when `ReaderDocument::load` returns. Nothing is dropped in silence: a value
+// nested deeper than `values::kMaxDepth` levels ends the load with the error
+// `ReaderError::Kind::NestingTooDeep`.
+// Everything after the load (lookups, stream decoding) works on these values only, so a loaded
+// document is an ordinary immutable value that one thread owns.
 
 #include <atomic>
 #include <compare>

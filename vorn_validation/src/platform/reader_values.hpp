@@ -38,8 +38,12 @@
 
 namespace vorn::platform::values {
 
-// The deepest nesting of arrays and dictionaries the parser reads itself; qpdf refuses values
-// nested beyond 500 levels, and the deeper ones are left to it so that its refusal stands.
+// The deepest nesting of arrays and dictionaries any load keeps: qpdf reads an object holding a
+// value nested deeper as null (with a warning), and the reader then ends the load with
+// `ReaderError::Kind::NestingTooDeep` instead of losing the object.
+inline constexpr std::size_t kMaxDepth = 500;
+// The deepest nesting the parser reads itself; the deeper values are left to qpdf, so that its
+// reading (or refusal, beyond `kMaxDepth`) stands.
 inline constexpr std::size_t kMaxPlainDepth = 400;
 
 class PlainObjectParser {

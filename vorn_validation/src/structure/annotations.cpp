@@ -31,6 +31,8 @@ constexpr float kTolerance = 1.1920929e-7F;
 // Flag bits of /F.
 constexpr std::int64_t kHiddenFlag = 2;
 constexpr std::int64_t kJudgedFlags = 0x27;  // Invisible, Hidden, Print, NoView
+// PDF/A-2/3 also want ToggleNoView clear.
+constexpr std::int64_t kJudgedFlagsPdfa2 = kJudgedFlags | 0x100;
 constexpr std::int64_t kPrintOnly = 4;
 
 bool in_pdfa1_list(const std::optional<std::string>& subtype) {
@@ -313,9 +315,10 @@ class AnnotationInspector {
       if (subtype != "Popup")
         add(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
       add(summary_.invalid_flags, kNotPrintable);
-    } else if ((**flags & kJudgedFlags) != kPrintOnly) {
-      add(summary_.invalid_flags, kNotPrintable);
-      add(summary_.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
+    } else {
+      if ((**flags & kJudgedFlags) != kPrintOnly) add(summary_.invalid_flags, kNotPrintable);
+      if ((**flags & kJudgedFlagsPdfa2) != kPrintOnly)
+        add(summary_.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
     }
 
     const auto colour = contains_array(document_, annotation, "C", limits_);

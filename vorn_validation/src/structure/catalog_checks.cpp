@@ -132,6 +132,12 @@ PdfResult<BoundarySize> page_boundary_size(const ReaderDocument& document,
                                            const PdfDictionary& page, std::string_view key,
                                            const SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
+  // A page's media and crop boxes must be rectangles: written as the null object they are an
+  // invalid size, not a missing box that the page tree would supply.
+  if (key == "MediaBox" || key == "CropBox") {
+    const PdfObject* own = page.find(key);
+    if (own != nullptr && own->is_null()) return BoundarySize::Invalid;
+  }
   auto box = object_resolution::walk_inherited(
       document, page, key, depth,
       [&](const PdfObject& value) -> PdfResult<std::optional<BoundarySize>> {

@@ -30,8 +30,7 @@ struct FeatureDemand {
   static const FeatureDemand EMBEDDED_PDFA;          // embedded files must pass as PDF/A
   static const FeatureDemand ASSOCIATED_FILES;       // /AF associations and MIME subtypes
 
-  // The demand of a profile: PDF/UA-1 0x333; a PDF/A profile collects 0xb for level a, 0x664
-  // for parts 2 and 3, 0x80 for part 1, 0x800 for part 2 and 0x1000 for part 3.
+  // The demand of a profile (see the definition below).
   static constexpr FeatureDemand for_profile(ValidationProfile profile);
 
   // Whether every flag of `flags` is set.
@@ -59,19 +58,20 @@ inline constexpr FeatureDemand FeatureDemand::ASSOCIATED_FILES{0x1000};
 
 constexpr FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
   using P = ValidationProfile;
-  if (profile == P::PdfUa1) return FeatureDemand{0x333};
+  using D = FeatureDemand;
+  if (profile == P::PdfUa1) {
+    return D::TAGGED_STRUCTURE | D::STRUCTURE_RULES | D::ELEMENT_LANGUAGE_PDFUA |
+           D::OPTIONAL_CONTENT | D::EMBEDDED_FILE_NAMES | D::FILE_SPECIFICATIONS;
+  }
   const bool level_a = profile == P::PdfA1a || profile == P::PdfA2a || profile == P::PdfA3a;
   const bool part_1 = profile == P::PdfA1b || profile == P::PdfA1a;
   const bool part_2 = profile == P::PdfA2b || profile == P::PdfA2a || profile == P::PdfA2u;
-  std::uint16_t bits = 0;
-  if (level_a) bits |= 0xb;
-  if (part_1) {
-    bits |= 0x80;
-  } else {
-    bits |= 0x664;
-    bits |= part_2 ? 0x800 : 0x1000;
-  }
-  return FeatureDemand{bits};
+  FeatureDemand demand{};
+  if (level_a) demand = demand | D::TAGGED_STRUCTURE | D::STRUCTURE_RULES | D::ELEMENT_LANGUAGE_PDFA;
+  if (part_1) return demand | D::EMBEDDED_FILE_SPECS;
+  demand = demand | D::STRUCTURE_NAMES | D::OPTIONAL_CONTENT | D::OPTIONAL_CONTENT_STRICT |
+           D::FILE_SPECIFICATIONS | D::EMBEDDED_FILE_ENTRIES;
+  return demand | (part_2 ? D::EMBEDDED_PDFA : D::ASSOCIATED_FILES);
 }
 
 // A tagged (page object, marked-content id) pair whose language is known.

@@ -183,6 +183,8 @@ void fill_all_limits(Inputs& in) {
       finding("page 1 contains integer value 2147483648 outside the PDF/A range")};
   in.content.out_of_range_reals = {
       finding("page 1 contains real value 40000 outside the PDF/A-1 range")};
+  in.content.out_of_range_reals_pdfa_2 = {
+      finding("page 1 contains real value 1e39 outside the PDF/A-2/3 range")};
   in.content.underflow_reals_pdfa_2 = {
       finding("page 1 contains nonzero real value 1e-40 below the PDF/A-2/3 minimum")};
   in.content.overlong_names = {
@@ -224,14 +226,16 @@ TEST(FileStructureRules, ObjectLimits) {
         {"PDFA1B-NAME-LENGTH-001", kName, PdfObjectId{7, 0}},
         {"PDFA1B-INTEGER-RANGE-001",
          "page 1 contains integer value 2147483648 outside the PDF/A range", std::nullopt},
+        {"PDFA1B-REAL-RANGE-001", "page 1 contains real value 1e39 outside the PDF/A-2/3 range",
+         std::nullopt},
         {"PDFA1B-STRING-LENGTH-001", "page 1 contains a literal string longer than 32767 bytes",
          std::nullopt},
         {"PDFA1B-NAME-LENGTH-001",
          "page 1 contains a name of 200 bytes, exceeding the 127-byte limit", std::nullopt},
         {"PDFA1B-REAL-MINIMUM-001", kMinimum, PdfObjectId{4, 0}},
         {"PDFA1B-INDIRECT-OBJECT-COUNT-001", kObjectCount, std::nullopt}},
-       // Four object ids, three content findings, 2 + 1 underflows, one count.
-       11},
+       // Four object ids, four content findings, 2 + 1 underflows, one count.
+       12},
       {"three overlong names",
        P::PdfA1b,
        [](Inputs& in) {
@@ -268,7 +272,7 @@ TEST(FileStructureRules, ObjectLimits) {
        },
        {},
        0},
-      {"content reals, PDF/A-3",
+      {"content reals beyond the PDF/A-1 range only, PDF/A-3",
        P::PdfA3a,
        [](Inputs& in) {
          in.content.out_of_range_reals = {
@@ -276,6 +280,15 @@ TEST(FileStructureRules, ObjectLimits) {
        },
        {},
        0},
+      {"content reals beyond the PDF/A-2/3 range, PDF/A-2",
+       P::PdfA2b,
+       [](Inputs& in) {
+         in.content.out_of_range_reals_pdfa_2 = {
+             finding("page 1 contains real value 3.4039e38 outside the PDF/A-2/3 range", kC)};
+       },
+       {{"PDFA1B-REAL-RANGE-001",
+         "page 1 contains real value 3.4039e38 outside the PDF/A-2/3 range", kC}},
+       1},
       {"underflows in two objects and content, PDF/A-3u",
        P::PdfA3u,
        [](Inputs& in) {

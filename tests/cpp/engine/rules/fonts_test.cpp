@@ -35,7 +35,7 @@ const testing::NamedList<F> kLists[] = {
     {&F::invalid_cid_to_gid_maps, "invalid_cid_to_gid_maps"},
     {&F::invalid_cid_to_gid_maps_pdfa2, "invalid_cid_to_gid_maps_pdfa2"},
     {&F::unembedded_cmaps, "unembedded_cmaps"},
-    {&F::unembedded_predefined_cmaps, "unembedded_predefined_cmaps"},
+    {&F::unembedded_cmaps_pdfa1, "unembedded_cmaps_pdfa1"},
     {&F::invalid_cmap_wmodes, "invalid_cmap_wmodes"},
     {&F::invalid_cmap_cids, "invalid_cmap_cids"},
     {&F::invalid_cmap_references, "invalid_cmap_references"},
@@ -89,7 +89,7 @@ TEST(FontRules, DictionaryTablePerPart) {
       from("PDFA1B-GRAPHICS-STATE-NESTING-001", "excessive_graphics_state_nesting"),
       from("PDFA1B-CID-SUBSET-CIDSET-001", "missing_cid_subset_cidsets"),
       from("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", "invalid_nonsymbolic_truetype_cmaps"),
-      from("PDFA1B-CMAP-EMBEDDING-001", "unembedded_predefined_cmaps"),
+      from("PDFA1B-CMAP-EMBEDDING-001", "unembedded_cmaps_pdfa1"),
   };
   const std::vector<ExpectedFailure> pdfa23 = {
       from("PDFA1B-FONT-TYPE-001", "invalid_types"),
@@ -140,7 +140,7 @@ TEST(FontRules, ListChoicesAlone) {
   };
   const std::vector<Case> cases = {
       {"general CMaps are not a PDF/A-1 rule", P::PdfA1b, &F::unembedded_cmaps, {}},
-      {"predefined CMaps are a PDF/A-1 rule only", P::PdfA2b, &F::unembedded_predefined_cmaps, {}},
+      {"the PDF/A-1 CMap list is a PDF/A-1 rule only", P::PdfA2b, &F::unembedded_cmaps_pdfa1, {}},
       {"CMap references are not a PDF/A-1 rule", P::PdfA1a, &F::invalid_cmap_references, {}},
       {"non-symbolic cmap under PDF/A-1b",
        P::PdfA1b,

@@ -69,14 +69,14 @@ const RuleRow<Limits> kObjectLimitRows[] = {
      .ids = pdfa_1_only(&Limits::oversized_dictionaries)},
 };
 
-// The same limits met in content streams; content reals out of range count for PDF/A-1 only.
+// The same limits met in content streams.
 const RuleRow<Content> kContentLimitRows[] = {
     {.id = "PDFA1B-INTEGER-RANGE-001",
      .kind = RuleKind::Located,
      .findings = every_pdfa(&Content::out_of_range_integers)},
     {.id = "PDFA1B-REAL-RANGE-001",
      .kind = RuleKind::Located,
-     .findings = pdfa_1_only(&Content::out_of_range_reals)},
+     .findings = by_pdfa_part(&Content::out_of_range_reals, &Content::out_of_range_reals_pdfa_2)},
     {.id = "PDFA1B-STRING-LENGTH-001",
      .kind = RuleKind::Located,
      .findings = by_pdfa_part(&Content::overlong_strings, &Content::overlong_strings_pdfa_2)},
@@ -229,7 +229,8 @@ void validate_real_minimum(ValidationProfile profile, const Limits& limits, cons
               "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", object,
               FailureCategory::Conformance));
   failures.failed_checks = saturating_add(
-      failures.failed_checks, saturating_add(object_underflows.size(), content_underflows.size()));
+      failures.failed_checks,
+      saturating_add(object_underflows.size(), occurrence_count(content_underflows)));
 }
 
 }  // namespace

@@ -53,14 +53,14 @@ const RuleRow<F> kFontDictionaryRows[] = {
 
 // After the table: the non-symbolic cmap findings have their own identifier under PDF/A-2/3;
 // under PDF/A-1 they carry the encoding identifier, missing CIDSets the CIDSet identifier, and
-// the CMap embedding rule reads the predefined CMaps.
+// the CMap embedding rule reads every unembedded CMap.
 const RuleRow<F> kFontDictionaryAdditions[] = {
     {.id = "PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001",
      .findings = pdfa_2_3_only(&F::invalid_nonsymbolic_truetype_cmaps)},
     {.id = "PDFA1B-CID-SUBSET-CIDSET-001", .findings = pdfa_1_only(&F::missing_cid_subset_cidsets)},
     {.id = "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001",
      .findings = pdfa_1_only(&F::invalid_nonsymbolic_truetype_cmaps)},
-    {.id = "PDFA1B-CMAP-EMBEDDING-001", .findings = pdfa_1_only(&F::unembedded_predefined_cmaps)},
+    {.id = "PDFA1B-CMAP-EMBEDDING-001", .findings = pdfa_1_only(&F::unembedded_cmaps_pdfa1)},
 };
 
 }  // namespace
@@ -80,7 +80,7 @@ void validate_font_embedding(const FontEmbeddingSummary& font_embedding,
   failures.entries.push_back(failure("PDFA1B-FONT-EMBEDDING-001",
                                      "font program is not embedded for " + description, object,
                                      FailureCategory::Conformance));
-  failures.failed_checks = saturating_add(failures.failed_checks, findings.size());
+  failures.failed_checks = saturating_add(failures.failed_checks, occurrence_count(findings));
 }
 
 }  // namespace vorn::validation
