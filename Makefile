@@ -6,34 +6,50 @@ CMAKE_FLAGS ?=
 VENV := .venv
 PY := $(VENV)/bin/python
 
-.PHONY: deps build build-asan test test-cpp test-asan test-python demo bench fuzz format clean
+.PHONY: deps build build-tests build-asan core test test-cpp test-asan test-python demo bench fuzz format clean
 
 deps:
 	@scripts/install-deps
 
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON $(CMAKE_FLAGS)
+# The built core that the Python module links instead of compiling it again.
+CORE_LIBRARY = $(abspath $(BUILD))/vorn_validation/libvorn_validation.a
+PIP_INSTALL = $(PY) -m pip install -q --disable-pip-version-check --no-build-isolation \
+  -C cmake.define.VORN_CORE_LIBRARY=$(CORE_LIBRARY) -C build-dir=$(BUILD)/python .
+
+# Everything: the library, the tests and the bench tools.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON $(CMAKE_FLAGS)
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# What the tests need; `make test` builds no bench tool or fuzz target.
+build-tests: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target vorn_tests
+
+core: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target vorn_validation
 
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorn_tests
 
-test-cpp: build
+test-cpp: build-tests
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
-test-python: deps
-	$(PY) -m pip install -q --disable-pip-version-check --no-build-isolation . </dev/null
+test-python: core
+	$(PIP_INSTALL) </dev/null
 	scripts/run-pytest $(PY)
 
 test: test-cpp test-asan test-python
 
-demo: deps
-	$(PY) -m pip install -q --disable-pip-version-check --no-build-isolation . </dev/null
+demo: core
+	$(PIP_INSTALL) </dev/null
 	$(PY) scripts/demo.py
 
 bench: build

@@ -12,6 +12,7 @@
 #include "../platform/pdf_bytes.hpp"
 #include "agreed_outcome.hpp"
 #include "pdf_builder.hpp"
+#include "test_sizes.hpp"
 
 namespace vorn {
 namespace {
@@ -310,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }()},
                     {std::nullopt, std::nullopt}},
         HostileCase{"MillionNestedSaves",
-                    {repeat("q ", 1000000)},
+                    {repeat("q ", test::sized(1000000, 100000))},
                     {PdfError::Kind::ReferenceDepth, std::nullopt}},
         HostileCase{"DeepArraysInContent",
                     {std::string(100000, '[') + std::string(100000, ']') + " TJ"},

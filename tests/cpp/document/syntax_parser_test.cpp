@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "test_sizes.hpp"
+
 namespace vorn {
 namespace {
 
@@ -345,7 +347,7 @@ TEST(RawValue, CopyAndEquality) {
 // Deep nesting must neither overflow the stack while parsing nor while copying, comparing
 // or destroying the value.
 TEST(RawValue, DeepNestingUnderUnlimitedLimits) {
-  constexpr std::size_t depth = 1000000;
+  const std::size_t depth = test::sized(1000000, 100000);
   const std::string text = std::string(depth, '[') + std::string(depth, ']');
   RawParser parser(text, 0, kUnlimited, kUnlimited);
   auto value = parser.parse_value(0);

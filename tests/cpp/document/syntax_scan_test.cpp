@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_sizes.hpp"
+
 namespace vorn {
 namespace {
 
@@ -861,7 +863,7 @@ TEST(RawScan, StreamContentsWithEqualLowHashBits) {
 TEST(RawScan, DeepNestingUnderUnlimitedLimits) {
   SafetyLimits unlimited{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
                          kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited};
-  constexpr std::size_t depth = 1000000;
+  const std::size_t depth = test::sized(1000000, 100000);
   const std::string bytes =
       finish("%PDF-1.4\n1 0 obj\n" + std::string(depth, '[') + std::string(depth, ']') +
                  "\nendobj\nxref\ntrailer\n" + std::string(depth, '[') + "\n",

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corpus_files.hpp"
 #include "document/load.hpp"
 #include "engine/evaluation.hpp"
 #include "engine/preflight.hpp"
@@ -87,15 +88,8 @@ std::string captured_stderr(const std::function<void()>& run) {
 const CorpusRun& corpus_run() {
   static const CorpusRun run = [] {
     CorpusRun result;
-    const std::filesystem::path root =
-        std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" / "corpus";
-    if (!std::filesystem::is_directory(root)) return result;
-    std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".pdf")
-        paths.push_back(entry.path());
-    }
-    std::sort(paths.begin(), paths.end());
+    const std::filesystem::path root = test::corpus_root();
+    const std::vector<std::filesystem::path> paths = test::corpus_pdf_files();
     result.present = !paths.empty();
     result.stderr_text = captured_stderr([&] {
       for (const auto& path : paths) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "corpus_files.hpp"
 #include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
 #include "platform/reader_values.hpp"
@@ -1081,18 +1082,15 @@ TEST(ReaderThreads, EightThreadsLoadAndDecodeAtOnce) {
 }
 
 TEST(ReaderCorpus, EveryFileLoadsOrFailsCleanly) {
-  const std::filesystem::path corpus = VORN_SOURCE_DIR "/../shared/corpus";
-  if (!std::filesystem::is_directory(corpus)) {
-    GTEST_SKIP() << "no corpus at " << corpus;
-  }
+  const auto files = test::corpus_pdf_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << test::corpus_root();
   int strict = 0;
   int lenient = 0;
   int failed = 0;
   // qpdf prints nothing in any path: its warnings and errors stay inside the reader.
   testing::internal::CaptureStderr();
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string bytes = test_pdf::read_file(entry.path());
+  for (const auto& path : files) {
+    const std::string bytes = test_pdf::read_file(path);
     auto document = ReaderDocument::load(bytes, {true, 33554432});
     if (document) {
       ++strict;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corpus_files.hpp"
 #include "engine/validation.hpp"
 #include "platform/pdf_bytes.hpp"
 
@@ -37,14 +38,11 @@ struct FolderScore {
 const std::set<std::string, std::less<>> kKnownDisagreements = {};
 
 TEST(MetadataRulesCorpus, MetadataFoldersAgreeWithTheirNames) {
-  const std::filesystem::path root = std::filesystem::path(VORN_SOURCE_DIR) / ".." / "shared" /
-                                     "corpus" / "verapdf" / "PDF_A-1b" / "6.7 Metadata";
+  const std::filesystem::path root = test::corpus_root() / "verapdf" / "PDF_A-1b" / "6.7 Metadata";
   if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus";
   std::vector<std::filesystem::path> paths;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
-      paths.push_back(entry.path());
-  std::ranges::sort(paths);
+  for (const auto& path : test::corpus_pdf_files())
+    if (path.string().starts_with(root.string() + "/")) paths.push_back(path);
   std::map<std::string, FolderScore> folders;
   for (const auto& path : paths) {
     const std::string name = path.filename().string();
