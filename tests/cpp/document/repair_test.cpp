@@ -328,6 +328,11 @@ TEST(RepairHexStrings, GoldenBytes) {
           {"'stream' without a boundary is no stream", "xstream <G>", "xstream <0>"},
           {"stream without endstream ends the step", "stream\n<G>", "stream\n<G>"},
           {"an open hexadecimal string at the end", "<4G", "<40"},
+          // Damaged bytes with no "stream" keyword (an object whose dictionary is lost) may
+          // hold an unbalanced parenthesis; the data of the streams after them stays as it is.
+          {"stream data after damaged bytes",
+           "1 0 obj\n\x84(\x97\nendstream\nendobj\n2 0 obj << >> stream\n)<4G>\nendstream <G>"s,
+           "1 0 obj\n\x84(\x97\nendstream\nendobj\n2 0 obj << >> stream\n)<4G>\nendstream <0>"s},
       },
       step);
 }

@@ -597,11 +597,52 @@ void repair_xref_offsets(RepairBuffer& buffer) {
   });
 }
 
+namespace {
+
+// Answers, for positions asked in ascending order, whether a position lies in the data of a
+// stream: between a bounded "stream" keyword and the next bounded "endstream" (to the end of the
+// bytes when none follows). It does not follow the syntax around the keywords, so a walk that
+// lost its way in damaged bytes (an unbalanced parenthesis in binary data with no "stream"
+// keyword before it) still never writes into the data of the streams after them. Each search
+// starts where the last one ended, so all answers together read the bytes a bounded number of
+// times.
+class StreamDataGuard {
+ public:
+  StreamDataGuard(std::string_view bytes, const EndstreamSearch& endstreams)
+      : bytes_(bytes), endstreams_(endstreams) {}
+
+  bool contains(std::uint64_t position) {
+    while (position >= end_ && end_ < bytes_.size()) next_interval();
+    return position >= start_ && position < end_;
+  }
+
+ private:
+  void next_interval() {
+    const auto keyword = find_bounded_keyword(bytes_, "stream", end_);
+    if (!keyword) {
+      start_ = end_ = bytes_.size();
+      return;
+    }
+    start_ = *keyword + 6;
+    const auto endstream = endstreams_.find(start_);
+    end_ = endstream ? *endstream : bytes_.size();
+  }
+
+  std::string_view bytes_;
+  const EndstreamSearch& endstreams_;
+  std::uint64_t start_ = 0;
+  std::uint64_t end_ = 0;
+};
+
+}  // namespace
+
 void repair_hex_strings(RepairBuffer& buffer) {
   // The walk reads the bytes as the step found them; its writes land only behind it, inside
-  // hexadecimal strings, so they never change where a later "endstream" stands.
+  // hexadecimal strings and never inside stream data, so they never change where a later
+  // "endstream" stands.
   const auto bytes = buffer.view();
   const EndstreamSearch endstreams(buffer);
+  StreamDataGuard stream_data(bytes, endstreams);
   const std::size_t size = bytes.size();
   std::uint64_t nesting = 0;
   std::size_t position = 0;
@@ -637,7 +678,8 @@ void repair_hex_strings(RepairBuffer& buffer) {
         ++position;
         while (position < size && bytes[position] != '>') {
           const char digit = bytes[position];
-          if (!is_pdf_whitespace(static_cast<unsigned char>(digit)) && !is_hex_digit(digit))
+          if (!is_pdf_whitespace(static_cast<unsigned char>(digit)) && !is_hex_digit(digit) &&
+              !stream_data.contains(position))
             buffer.set(position, '0');
           ++position;
         }
