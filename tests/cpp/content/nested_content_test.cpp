@@ -449,6 +449,26 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PatternFanOutUnderTwoNames",
                     pattern_fan_out(30, 128 * 1024, true),
                     {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
+        // Eight glyphs that each show all eight: cut at every running one, the runs again
+        // follow every order of the glyphs, beyond the bound on runs again inside cycles.
+        HostileCase{"GlyphsShowingEachOther",
+                    [] {
+                      NestedFile file{"BT /T 1 Tf (abcdefgh) Tj ET",
+                                      "/Resources << /Font << /T 10 0 R >> >>"};
+                      std::string procs;
+                      for (int i = 0; i < 8; ++i) {
+                        procs += fmt::format("/{} {} 0 R ", static_cast<char>('a' + i), 11 + i);
+                        file.objects.push_back(
+                            {11 + i, "", "0 0 d0 BT /T 1 Tf (abcdefgh) Tj ET"});
+                      }
+                      file.objects.push_back(
+                          {10, fmt::format("<< /Type /Font /Subtype /Type3 /CharProcs << {}>> "
+                                           "/Encoding << /Differences [97 /a /b /c /d /e /f /g "
+                                           "/h] >> /Resources << /Font << /T 10 0 R >> >> >>",
+                                           procs)});
+                      return file;
+                    }(),
+                    {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
         // Beyond the depth limit, or under lifted limits the nesting ceiling.
         HostileCase{"ChainOfTenThousandForms",
                     form_chain(10000),

@@ -132,6 +132,8 @@ class ContentExecutor {
   // other pages (sixteen times): never more than these ceilings.
   static constexpr std::uint64_t kRepeatedNestedBytesCeiling = std::uint64_t{1} << 34;
   static constexpr std::uint64_t kRepeatedPageBytesCeiling = std::uint64_t{1} << 36;
+  // Most runs again of nested runs that met a cycle, whatever the limits.
+  static constexpr std::uint64_t kCutRunsAgainCeiling = 10000;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
   static constexpr std::uint64_t kPreparedStreamBytes = std::uint64_t{4} << 20;
 
@@ -327,6 +329,9 @@ class ContentExecutor {
   // innermost last.
   std::unordered_map<std::string, NestedRunEffects> nested_memo_;
   std::vector<NestedRunEffects> recording_;
+  // The inputs of nested runs that met a cycle, and how often such runs ran again.
+  std::unordered_set<std::string> cut_runs_;
+  std::uint64_t cut_runs_again_ = 0;
   // Bytes of nested streams and of page content streams that ran again.
   std::uint64_t repeated_nested_bytes_ = 0;
   std::uint64_t repeated_page_bytes_ = 0;

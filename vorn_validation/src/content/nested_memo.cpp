@@ -137,6 +137,14 @@ PdfResult<void> ContentExecutor::run_nested(std::optional<PdfObjectId> id,
   auto key = nested_run_key(*id, resources, state, context, depth);
   if (const auto found = nested_memo_.find(key); found != nested_memo_.end())
     return replay_nested(found->second, state);
+  // A run inside a cycle is not kept (what it runs depends on which ids run around it), so
+  // cycles among many glyph procedures or patterns could run again once per order of their
+  // members: such runs again are counted.
+  if (cut_runs_.contains(key) && ++cut_runs_again_ > kCutRunsAgainCeiling) {
+    return std::unexpected(PdfError::bound_exceeded(
+        "nested runs inside reference cycles run again", kCutRunsAgainCeiling,
+        "internal ceiling"));
+  }
 
   NestedRunEffects record;
   record.open_at_start = state.marked_content.size();
@@ -153,6 +161,7 @@ PdfResult<void> ContentExecutor::run_nested(std::optional<PdfObjectId> id,
     parent.met_running = parent.met_running || record.met_running;
     parent.fewest_open = std::min(parent.fewest_open, record.fewest_open);
   }
+  if (record.met_running) cut_runs_.insert(key);
   if (!record.met_running && record.fewest_open >= record.open_at_start) {
     const auto& open = state.marked_content;
     record.left_open.assign(open.begin() + static_cast<std::ptrdiff_t>(record.open_at_start),
