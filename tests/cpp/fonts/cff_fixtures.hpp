@@ -45,13 +45,13 @@ inline std::string cff_index_bytes(const std::vector<std::string>& objects) {
   return index;
 }
 
-struct CffFontDictSpec {
+struct CffFontDictParts {
   std::string dict;     // raw DICT bytes besides Private (e.g. a FontMatrix)
   std::string private_dict;  // raw Private DICT bytes besides Subrs
   std::vector<std::string> local_subrs;
 };
 
-struct CffSpec {
+struct CffParts {
   std::vector<std::string> charstrings;  // glyph 0 first
   std::string charset;                   // raw charset data (format byte first)
   std::vector<std::string> strings;      // string ids 391 on
@@ -59,22 +59,22 @@ struct CffSpec {
   std::string top_dict;                  // raw Top DICT bytes besides the offsets
   std::optional<std::string> encoding;   // raw custom encoding data
   std::optional<int> predefined_encoding;  // 0 Standard, 1 Expert
-  std::vector<CffFontDictSpec> fonts;    // one for a name-keyed program; the FDArray otherwise
+  std::vector<CffFontDictParts> fonts;    // one for a name-keyed program; the FDArray otherwise
   std::optional<std::string> fd_select;  // raw FDSelect data: the program is CID-keyed
 };
 
-inline std::string private_bytes(const CffFontDictSpec& font) {
+inline std::string private_bytes(const CffFontDictParts& font) {
   if (font.local_subrs.empty()) return font.private_dict;
   const std::string subrs_op = cff_int(0) + "\x13";
   const auto size = static_cast<std::int32_t>(font.private_dict.size() + subrs_op.size());
   return font.private_dict + cff_int(size) + "\x13" + cff_index_bytes(font.local_subrs);
 }
 
-inline std::string build_cff(const CffSpec& spec) {
-  const bool cid = spec.fd_select.has_value();
+inline std::string build_cff(const CffParts& parts) {
+  const bool cid = parts.fd_select.has_value();
   const std::size_t top_size = [&] {
-    std::string probe = spec.top_dict + cff_int(0) + "\x0f" + cff_int(0) + "\x11";
-    if (spec.encoding || spec.predefined_encoding) probe += cff_int(0) + "\x10";
+    std::string probe = parts.top_dict + cff_int(0) + "\x0f" + cff_int(0) + "\x11";
+    if (parts.encoding || parts.predefined_encoding) probe += cff_int(0) + "\x10";
     probe += cid ? cff_int(0) + cff_int(0) + cff_int(0) + "\x0c\x1e" + cff_int(0) + "\x0c\x24" +
                        cff_int(0) + "\x0c\x25"
                  : cff_int(0) + cff_int(0) + "\x12";
@@ -82,21 +82,21 @@ inline std::string build_cff(const CffSpec& spec) {
   }();
   const std::string head = cff_bytes({1, 0, 4, 4}) + cff_index_bytes({"F"});
   const std::string top_index_size = cff_index_bytes({std::string(top_size, 'x')});
-  std::string after_top = cff_index_bytes(spec.strings) + cff_index_bytes(spec.global_subrs);
+  std::string after_top = cff_index_bytes(parts.strings) + cff_index_bytes(parts.global_subrs);
   std::size_t at = head.size() + top_index_size.size() + after_top.size();
   const std::size_t charset_at = at;
-  after_top += spec.charset;
-  at += spec.charset.size();
+  after_top += parts.charset;
+  at += parts.charset.size();
   const std::size_t encoding_at = at;
-  if (spec.encoding) after_top += *spec.encoding, at += spec.encoding->size();
+  if (parts.encoding) after_top += *parts.encoding, at += parts.encoding->size();
   const std::size_t fd_select_at = at;
-  if (cid) after_top += *spec.fd_select, at += spec.fd_select->size();
+  if (cid) after_top += *parts.fd_select, at += parts.fd_select->size();
   const std::size_t charstrings_at = at;
-  const std::string charstrings = cff_index_bytes(spec.charstrings);
+  const std::string charstrings = cff_index_bytes(parts.charstrings);
   after_top += charstrings;
   at += charstrings.size();
   std::vector<std::pair<std::size_t, std::size_t>> privates;
-  for (const auto& font : spec.fonts) {
+  for (const auto& font : parts.fonts) {
     const std::string bytes = private_bytes(font);
     privates.emplace_back(bytes.size(), at);
     after_top += bytes;
@@ -109,21 +109,21 @@ inline std::string build_cff(const CffSpec& spec) {
   const std::size_t fd_array_at = at;
   if (cid) {
     std::vector<std::string> dicts;
-    for (std::size_t i = 0; i < spec.fonts.size(); ++i)
-      dicts.push_back(spec.fonts[i].dict + private_op(i));
+    for (std::size_t i = 0; i < parts.fonts.size(); ++i)
+      dicts.push_back(parts.fonts[i].dict + private_op(i));
     after_top += cff_index_bytes(dicts);
   }
-  std::string top = spec.top_dict + cff_int(static_cast<std::int32_t>(charset_at)) + "\x0f" +
+  std::string top = parts.top_dict + cff_int(static_cast<std::int32_t>(charset_at)) + "\x0f" +
                     cff_int(static_cast<std::int32_t>(charstrings_at)) + "\x11";
-  if (spec.encoding || spec.predefined_encoding) {
-    const int encoding = spec.encoding ? static_cast<int>(encoding_at) : *spec.predefined_encoding;
+  if (parts.encoding || parts.predefined_encoding) {
+    const int encoding = parts.encoding ? static_cast<int>(encoding_at) : *parts.predefined_encoding;
     top += cff_int(encoding) + "\x10";
   }
   if (cid) {
     top += cff_int(391) + cff_int(392) + cff_int(0) + "\x0c\x1e" +
            cff_int(static_cast<std::int32_t>(fd_array_at)) + "\x0c\x24" +
            cff_int(static_cast<std::int32_t>(fd_select_at)) + "\x0c\x25";
-  } else if (!spec.fonts.empty()) {
+  } else if (!parts.fonts.empty()) {
     top += private_op(0);
   } else {
     top += cff_int(0) + cff_int(0) + "\x0e";  // a harmless operator in place of Private

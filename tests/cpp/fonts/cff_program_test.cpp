@@ -17,7 +17,7 @@ namespace {
 using testing::build_cff;
 using testing::cff_bytes;
 using testing::cff_int;
-using testing::CffSpec;
+using testing::CffParts;
 using testing::charstring_int;
 
 // FontMatrix operands written as reals: 0.001 (1e-3) and 0.0005, and 1.
@@ -31,13 +31,13 @@ std::string matrix(const std::string& a, const std::string& d) {
 
 // Name-keyed: glyphs .notdef, A (SID 34), B (SID 35), "f_i" (SID 391); Private DICT with
 // nominalWidthX 100, defaultWidthX 500.
-CffSpec name_keyed() {
-  CffSpec spec;
-  spec.charstrings = {"\x0e", charstring_int(150) + "\x0e", "\x0e", charstring_int(-50) + "\x0e"};
-  spec.charset = cff_bytes({0, 0, 34, 0, 35, 0x01, 0x87});
-  spec.strings = {"f_i"};
-  spec.fonts = {{"", cff_int(500) + "\x14" + cff_int(100) + "\x15", {}}};
-  return spec;
+CffParts name_keyed() {
+  CffParts parts;
+  parts.charstrings = {"\x0e", charstring_int(150) + "\x0e", "\x0e", charstring_int(-50) + "\x0e"};
+  parts.charset = cff_bytes({0, 0, 34, 0, 35, 0x01, 0x87});
+  parts.strings = {"f_i"};
+  parts.fonts = {{"", cff_int(500) + "\x14" + cff_int(100) + "\x15", {}}};
+  return parts;
 }
 
 TEST(CffProgram, NumbersAndDicts) {
@@ -141,10 +141,10 @@ TEST(CffProgram, NameKeyedGlyphsAndEncodings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto spec = name_keyed();
-    spec.encoding = c.encoding;
-    spec.predefined_encoding = c.predefined;
-    const auto parsed = parse_cff_program(build_cff(spec));
+    auto parts = name_keyed();
+    parts.encoding = c.encoding;
+    parts.predefined_encoding = c.predefined;
+    const auto parsed = parse_cff_program(build_cff(parts));
     ASSERT_TRUE(parsed);
     EXPECT_FALSE(parsed->cid_keyed);
     EXPECT_EQ(parsed->glyph_names,
@@ -181,14 +181,14 @@ TEST(CffProgram, WidthsAndScales) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto spec = name_keyed();
-    spec.top_dict = c.top_dict;
+    auto parts = name_keyed();
+    parts.top_dict = c.top_dict;
     if (c.cid_keyed) {
-      spec.charset = cff_bytes({2, 0, 1, 0, 2});  // CIDs 1, 2, 3
-      spec.fonts[0].dict = c.font_dict;
-      spec.fd_select = cff_bytes({0, 0, 0, 0, 0});
+      parts.charset = cff_bytes({2, 0, 1, 0, 2});  // CIDs 1, 2, 3
+      parts.fonts[0].dict = c.font_dict;
+      parts.fd_select = cff_bytes({0, 0, 0, 0, 0});
     }
-    const std::string program = build_cff(spec);
+    const std::string program = build_cff(parts);
     const auto parsed = parse_cff_program(program);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->cid_keyed, c.cid_keyed);
@@ -235,8 +235,8 @@ TEST(CffProgram, AgreesWithFreeType) {
   expert.predefined_encoding = 1;
   auto custom = name_keyed();
   custom.encoding = cff_bytes({0x81, 1, 66, 1, 1, 70, 0, 35});
-  for (const auto& spec : {name_keyed(), expert, custom}) {
-    const std::string program = build_cff(spec);
+  for (const auto& parts : {name_keyed(), expert, custom}) {
+    const std::string program = build_cff(parts);
     const auto parsed = parse_cff_program(program);
     const auto oracle = platform::CffFont::open(program);
     ASSERT_TRUE(parsed && oracle);

@@ -1052,13 +1052,13 @@ TEST(GlyphWidths, BytesOutsideWidthsTakeTheMissingWidth) {
 // nominalWidthX 100 + `a_width`, B's defaultWidthX 500.
 std::string cff_program(const std::string& a_width, const std::string& top_dict = "",
                         bool cid_keyed = false) {
-  testing::CffSpec spec;
-  spec.charstrings = {"\x0e", a_width + "\x0e", "\x0e"};
-  spec.charset = testing::cff_bytes({0, 0, 34, 0, 35});
-  spec.top_dict = top_dict;
-  spec.fonts = {{"", testing::cff_int(500) + "\x14" + testing::cff_int(100) + "\x15", {}}};
-  if (cid_keyed) spec.fd_select = testing::cff_bytes({0, 0, 0, 0});
-  return testing::build_cff(spec);
+  testing::CffParts parts;
+  parts.charstrings = {"\x0e", a_width + "\x0e", "\x0e"};
+  parts.charset = testing::cff_bytes({0, 0, 34, 0, 35});
+  parts.top_dict = top_dict;
+  parts.fonts = {{"", testing::cff_int(500) + "\x14" + testing::cff_int(100) + "\x15", {}}};
+  if (cid_keyed) parts.fd_select = testing::cff_bytes({0, 0, 0, 0});
+  return testing::build_cff(parts);
 }
 
 TEST(GlyphWidths, CffPrograms) {
