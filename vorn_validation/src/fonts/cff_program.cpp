@@ -1,15 +1,36 @@
 #include "fonts/cff_program.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
 #include "base/big_endian.hpp"
 #include "base/utf8.hpp"
+#include "document/font_encodings.hpp"
 #include "fonts/cff_charstring.hpp"
 #include "fonts/cff_tables.hpp"
 
 namespace vorn::font_embedding {
 namespace {
+
+// The string id that StandardEncoding gives `code` (0 for none): the place of the code's
+// StandardEncoding glyph name among the standard strings.
+std::uint16_t standard_encoding_sid(std::size_t code) {
+  static const std::array<std::uint16_t, 256> sids = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (std::size_t index = 0; index < table.size(); ++index) {
+      const auto name = font_encodings::glyph_name(font_encodings::PredefinedEncoding::Standard,
+                                                   static_cast<std::uint8_t>(index));
+      if (!name) continue;
+      const auto found = std::ranges::find(cff_tables::kStandardStrings, *name);
+      if (found != cff_tables::kStandardStrings.end())
+        table[index] = static_cast<std::uint16_t>(found - cff_tables::kStandardStrings.begin());
+    }
+    return table;
+  }();
+  return sids[code];
+}
 
 constexpr std::uint16_t kCharset = 15;
 constexpr std::uint16_t kEncoding = 16;
@@ -128,7 +149,7 @@ std::array<std::optional<std::uint16_t>, 256> read_encoding(
     codes = custom_encoding(program, offset, count, glyph_by_sid).value_or(codes);
   }
   for (std::size_t code = 0; code < 256; ++code)
-    if (!codes[code]) codes[code] = glyph_of_sid(cff_tables::kStandardEncoding[code]);
+    if (!codes[code]) codes[code] = glyph_of_sid(standard_encoding_sid(code));
   return codes;
 }
 
