@@ -235,23 +235,24 @@ struct RowCell {
 
 // Lays the cells of `table` row by row onto a grid of `height` rows and `table.columns`
 // columns, each taking the first free slot of its row from a cursor that starts at column 0.
-// `cells_of (r)` gives the cells of row r and `spans_of (r, i)` the spans of its i-th cell;
-// `occupied (row, column)` and `place (cell, row, column)` keep the grid; `conflict (cell, row,
-// column)` is told of the first occupied slot in a cell's area, and the walk stops there.
-// False when a cell reaches beyond the grid (the walk stops there too).
-template <typename CellsOf, typename SpansOf, typename Occupied, typename Place, typename Conflict>
-PdfResult<bool> lay_out_cells(const TableColumns& table, std::size_t height,
-                              const SafetyLimits& limits, CellsOf&& cells_of, SpansOf&& spans_of,
+// Rows and spans are read as the cells are placed, so nothing past the first cell that does not
+// fit is read. `occupied (row, column)` and `place (cell, row, column)` keep the grid;
+// `conflict (cell, row, column)` is told of the first occupied slot in a cell's area, and the
+// walk stops there. False when a cell reaches beyond the grid (the walk stops there too).
+template <typename Occupied, typename Place, typename Conflict>
+PdfResult<bool> lay_out_cells(const ReaderDocument& document, const TableColumns& table,
+                              std::size_t height, const RoleMapSummary& role_map,
+                              const SafetyLimits& limits, TableReadCache& cache,
                               Occupied&& occupied, Place&& place, Conflict&& conflict) {
   const std::size_t columns = table.columns;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    auto cells = cells_of(r);
+    auto cells = row_cells(document, table.rows[r], role_map, limits, cache);
     if (!cells) return std::unexpected(cells.error());
     std::size_t cursor = 0;
-    for (std::size_t i = 0; i < cells->get().size(); ++i) {
-      auto spans = spans_of(r, i);
+    for (const TableStructureKid* kid : *cells) {
+      auto spans = table_cell_spans(document, *kid->dictionary, limits, cache);
       if (!spans) return std::unexpected(spans.error());
-      const RowCell cell{*cells->get()[i], spans->first, spans->second};
+      const RowCell cell{*kid, spans->first, spans->second};
       while (cursor < columns && occupied(r, cursor)) ++cursor;
       if (cell.column_span > kMaxWord - cursor || cell.row_span > kMaxWord - r) {
         return std::unexpected(table_grid_limit(height, columns, limits));
@@ -629,19 +630,8 @@ PdfResult<std::vector<RuleFailure>> table_cell_intersection_failures(const Reade
   std::vector<std::optional<PdfObjectId>> placed;
   std::vector<std::uint32_t> slots(height * columns, 0);
   std::vector<RuleFailure> findings;
-  std::vector<const TableStructureKid*> cells;
   auto laid = lay_out_cells(
-      layout, height, limits,
-      [&](std::size_t r)
-          -> PdfResult<std::reference_wrapper<const std::vector<const TableStructureKid*>>> {
-        auto row = row_cells(document, layout.rows[r], role_map, limits, cache);
-        if (!row) return std::unexpected(row.error());
-        cells = std::move(*row);
-        return std::cref(cells);
-      },
-      [&](std::size_t, std::size_t i) {
-        return table_cell_spans(document, *cells[i]->dictionary, limits, cache);
-      },
+      document, layout, height, role_map, limits, cache,
       [&](std::size_t y, std::size_t x) { return slots[y * columns + x] != 0; },
       [&](const RowCell& cell, std::size_t r, std::size_t c) -> PdfResult<void> {
         placed.push_back(cell.kid.object_id);
@@ -734,20 +724,9 @@ PdfResult<std::optional<TableGrid>> table_grid(const ReaderDocument& document,
   // Rows and spans are read as the cells are placed: nothing past the first cell that does not
   // fit is read.
   TableGrid grid(layout.rows.size(), layout.columns);
-  std::vector<const TableStructureKid*> cells;
   bool overlap = false;
   auto laid = lay_out_cells(
-      layout, grid.rows(), limits,
-      [&](std::size_t r)
-          -> PdfResult<std::reference_wrapper<const std::vector<const TableStructureKid*>>> {
-        auto row = row_cells(document, layout.rows[r], role_map, limits, cache);
-        if (!row) return std::unexpected(row.error());
-        cells = std::move(*row);
-        return std::cref(cells);
-      },
-      [&](std::size_t, std::size_t i) {
-        return table_cell_spans(document, *cells[i]->dictionary, limits, cache);
-      },
+      document, layout, grid.rows(), role_map, limits, cache,
       [&](std::size_t y, std::size_t x) { return !grid.is_free(y, x); },
       [&](const RowCell& cell, std::size_t r, std::size_t c) -> PdfResult<void> {
         auto metadata = table_cell_headers(document, *cell.kid.dictionary, limits, cache);
