@@ -18,31 +18,15 @@ import shutil
 import zlib
 from pathlib import Path
 
+from pdf_writing import stream, write_numbered_pdf
+
 MIB = 1024 * 1024
 QPDF_SECONDS = 60
 
 
-def stream(entries: bytes, data: bytes, compress: bool = True) -> bytes:
-    if compress:
-        data = zlib.compress(data, 9)
-        entries += b" /Filter /FlateDecode"
-    return b"<< %s /Length %d >>\nstream\n" % (entries, len(data)) + data + b"\nendstream"
-
-
 def write_pdf(path: Path, objects: list[bytes]) -> None:
     """Objects numbered from 1; object 1 is the catalog."""
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    temporary = path.with_suffix(".tmp")
-    temporary.write_bytes(bytes(out))
-    temporary.rename(path)
+    write_numbered_pdf(path, objects)
 
 
 def pages(contents: list[int], resources: bytes, first_page: int) -> list[bytes]:

@@ -11,6 +11,8 @@ import struct
 import zlib
 from typing import Callable
 
+from pdf_writing import stream
+
 
 class Pdf:
     """A one-page PDF written object by object: object 1 is the catalog, 2 the page tree, 3 the
@@ -54,13 +56,6 @@ class Pdf:
         out.write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets))
         out.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
         return out.getvalue()
-
-
-def stream(entries: bytes, data: bytes, compress: bool = True) -> bytes:
-    if compress:
-        data = zlib.compress(data, 9)
-        entries += b" /Filter /FlateDecode"
-    return b"<< /Length %d %s >>\nstream\n" % (len(data), entries) + data + b"\nendstream"
 
 
 def show(font: str, codes: bytes) -> bytes:

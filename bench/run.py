@@ -25,6 +25,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+from pdf_writing import stream, write_numbered_pdf  # noqa: E402
+
 MIB = 1024 * 1024
 ROOT = Path(__file__).resolve().parent.parent
 CORPUS = ROOT.parent / "shared" / "corpus"
@@ -454,34 +456,9 @@ def section_content(context: Context) -> None:
 
 def write_hostile_pdf(path: Path, objects) -> None:
     """Writes a PDF whose objects 1 and 2 are a catalog and an empty page tree and whose further
-    objects are the byte strings `objects` yields, with a classic cross-reference table."""
-    temporary = path.with_suffix(".tmp")
-    offsets: list[int] = []
-    position = 0
-    with open(temporary, "wb", buffering=8 * MIB) as out:
-
-        def write(data: bytes) -> None:
-            nonlocal position
-            out.write(data)
-            position += len(data)
-
-        write(b"%PDF-1.7\n")
-        bodies = iter(objects)
-        for number, body in enumerate(
-                [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"], start=1):
-            offsets.append(position)
-            write(b"%d 0 obj\n%s\nendobj\n" % (number, body))
-        for body in bodies:
-            offsets.append(position)
-            write(b"%d 0 obj\n" % (len(offsets)))
-            write(body)
-            write(b"\nendobj\n")
-        xref = position
-        write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
-        for first in range(0, len(offsets), 65536):
-            write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets[first:first + 65536]))
-        write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
-    temporary.rename(path)
+    objects are the byte strings `objects` yields."""
+    catalog = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]
+    write_numbered_pdf(path, itertools.chain(catalog, objects))
 
 
 def nested_dictionary(depth: int) -> bytes:
@@ -644,37 +621,8 @@ def section_real(context: Context) -> None:
 # Hostile structure shapes: tree walks, shared objects and tables that a validation must finish
 # in time and memory linear in the input.
 
-def write_numbered_pdf(path: Path, bodies: list[bytes]) -> None:
-    """Writes a PDF whose object i + 1 is bodies[i] (object 1 the catalog), with a classic
-    cross-reference table."""
-    temporary = path.with_suffix(".tmp")
-    offsets: list[int] = []
-    position = 0
-    with open(temporary, "wb", buffering=8 * MIB) as out:
-
-        def write(data: bytes) -> None:
-            nonlocal position
-            out.write(data)
-            position += len(data)
-
-        write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-        for number, body in enumerate(bodies, start=1):
-            offsets.append(position)
-            write(b"%d 0 obj\n" % number)
-            write(body)
-            write(b"\nendobj\n")
-        xref = position
-        write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
-        for first in range(0, len(offsets), 65536):
-            write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets[first:first + 65536]))
-        write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
-    temporary.rename(path)
-
-
 def flate_stream(data: bytes, entries: bytes = b"") -> bytes:
-    import zlib
-    packed = zlib.compress(data, 9)
-    return b"<< /Length %d /Filter /FlateDecode %s>>\nstream\n" % (len(packed), entries) + packed + b"\nendstream"
+    return stream(entries, data)
 
 
 def refs(numbers) -> bytes:
