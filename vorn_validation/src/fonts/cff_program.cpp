@@ -284,6 +284,16 @@ std::optional<CffGlyphWidth> ParsedCffProgram::glyph_width(std::string_view prog
   return CffGlyphWidth{*width, font.scale};
 }
 
+PdfResult<std::shared_ptr<const CachedCffProgram>> cff_program(FontStreams& streams,
+                                                               const platform::PdfStream& stream) {
+  return streams.parsed<CachedCffProgram>(
+      &stream, ParsedKind::CffProgram, [&]() -> PdfResult<std::shared_ptr<const CachedCffProgram>> {
+        auto bytes = streams.bytes(stream);
+        if (!bytes) return std::unexpected(bytes.error());
+        return std::make_shared<const CachedCffProgram>(std::move(*bytes));
+      });
+}
+
 const std::optional<ParsedCffProgram>& CachedCffProgram::parsed() const {
   if (parsed_once_) return parsed_;
   parsed_once_ = true;

@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "document/error.hpp"
 #include "fonts/cff_structures.hpp"
+#include "fonts/font_streams.hpp"
 
 namespace vorn::font_embedding {
 
@@ -79,5 +81,11 @@ class CachedCffProgram {
   mutable bool parsed_once_ = false;
   mutable std::optional<ParsedCffProgram> parsed_;
 };
+
+// The CFF program of a /FontFile3 stream, decoded and kept once per validation in `streams` and
+// parsed at its first use (by the embedding check and the glyph checks alike). Errors: those of
+// `FontStreams::bytes`.
+PdfResult<std::shared_ptr<const CachedCffProgram>> cff_program(FontStreams& streams,
+                                                               const platform::PdfStream& stream);
 
 }  // namespace vorn::font_embedding

@@ -172,9 +172,14 @@ PdfResult<bool> valid_font_program(FontStreams& streams, std::string_view key,
       const auto subtype =
           resolved_name(streams.document, stream.dictionary, "Subtype", streams.limits);
       if (!subtype) return std::unexpected(subtype.error());
-      valid = ((*subtype == "Type1C" || *subtype == "CIDFontType0C") &&
-               parse_cff_program(bytes).has_value()) ||
-              (*subtype == "OpenType" && is_sfnt_program(bytes));
+      if (*subtype == "Type1C" || *subtype == "CIDFontType0C") {
+        // The filters succeeded, so the kept program holds these very bytes.
+        const auto program = cff_program(streams, stream);
+        if (!program) return std::unexpected(program.error());
+        valid = (*program)->parsed().has_value();
+      } else {
+        valid = *subtype == "OpenType" && is_sfnt_program(bytes);
+      }
     }
   }
   streams.program_validity.emplace(memo_key, valid);

@@ -167,12 +167,7 @@ PdfResult<std::shared_ptr<const CachedType1Program>> Scanner::cached_type1_progr
 
 PdfResult<std::shared_ptr<const CachedCffProgram>> Scanner::cached_cff_program(
     const PdfObject& /*referring*/, const platform::PdfStream& stream) {
-  return streams.parsed<CachedCffProgram>(
-      &stream, ParsedKind::CffProgram, [&]() -> PdfResult<std::shared_ptr<const CachedCffProgram>> {
-        auto bytes = streams.bytes(stream);
-        if (!bytes) return std::unexpected(bytes.error());
-        return std::make_shared<const CachedCffProgram>(std::move(*bytes));
-      });
+  return cff_program(streams, stream);
 }
 
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
