@@ -129,24 +129,15 @@ def time_peak_kib(command: list[str]) -> int | None:
 
 
 def generate_pdf(path: Path, target_bytes: int) -> None:
-    """Writes a PDF of many small objects (dictionaries, arrays, strings, small streams)
-    with a classic cross-reference table, in one pass."""
-    offsets: list[int] = []
-    position = 0
-    temporary = path.with_suffix(".tmp")
-    with open(temporary, "wb", buffering=8 * MIB) as out:
+    """Writes a PDF of many small objects (dictionaries, arrays, strings, small streams), the
+    catalog last, in one pass."""
+    payload = b"BT /F1 12 Tf 72 712 Td (Hello, small stream) Tj ET"
 
-        def write(data: bytes) -> None:
-            nonlocal position
-            out.write(data)
-            position += len(data)
-
-        write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    def bodies():
+        size = len(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
         number = 0
-        payload = b"BT /F1 12 Tf 72 712 Td (Hello, small stream) Tj ET"
-        while position + 20 * len(offsets) < target_bytes:
+        while size + 20 * number < target_bytes:
             number += 1
-            offsets.append(position)
             kind = number % 4
             if kind == 0:
                 body = b"<< /Type /Annot /Subtype /Link /Rect [0 0 %d 20] /Border [0 0 0] /P %d 0 R >>" % (
@@ -158,16 +149,11 @@ def generate_pdf(path: Path, target_bytes: int) -> None:
                 body = b"<< /Length %d /Filter /Nothing >>\nstream\n%s\nendstream" % (len(payload), payload)
             else:
                 body = b"<< /Title (Object %d) /Kids [%d 0 R] /Count %d >>" % (number, max(1, number - 3), number % 50)
-            write(b"%d 0 obj\n%s\nendobj\n" % (number, body))
-        number += 1
-        offsets.append(position)
-        write(b"%d 0 obj\n<< /Type /Catalog >>\nendobj\n" % number)
-        xref = position
-        write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
-        for first in range(0, len(offsets), 65536):
-            write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets[first:first + 65536]))
-        write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, number, xref))
-    temporary.rename(path)
+            size += len(b"%d 0 obj\n\nendobj\n" % number) + len(body)
+            yield body
+        yield b"<< /Type /Catalog >>"
+
+    write_numbered_pdf(path, bodies(), catalog_last=True)
 
 
 def bench_inputs() -> list[Path]:
