@@ -225,12 +225,16 @@ class RawParser {
   std::uint64_t maximum_nodes = 0;
   std::uint64_t nodes = 0;
 
- private:
   // What `parse_tree` reads first: any value, or the named container whose opening bracket
   // stands at the position.
   enum class Opening : std::uint8_t { AnyValue, Array, Dictionary };
   // What `parse_tree` makes of the value: builds it, only reads it, or judges it.
   enum class TreeMode : std::uint8_t { Build, Skim, Judge };
+
+ private:
+  // The walk of one value in `Mode` (syntax_parser.cpp).
+  template <TreeMode Mode>
+  class TreeWalk;
   template <TreeMode Mode>
   std::optional<RawValue> parse_tree(std::uint64_t depth, Opening opening,
                                      const std::vector<std::string_view>* keys,
