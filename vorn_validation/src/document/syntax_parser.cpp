@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/decimal.hpp"
 #include "base/saturating.hpp"
 
 namespace vorn {
@@ -21,27 +22,7 @@ double read_real(std::string_view token) {
 }
 
 std::optional<RawInteger> read_integer(std::string_view token) {
-  bool negative = false;
-  std::size_t index = 0;
-  if (index < token.size() && (token[index] == '+' || token[index] == '-')) {
-    negative = token[index] == '-';
-    ++index;
-  }
-  // Accumulate towards the negative side, whose range is one larger.
-  constexpr RawInteger minimum = static_cast<RawInteger>(static_cast<RawUnsignedInteger>(1) << 127);
-  RawInteger value = 0;
-  for (; index < token.size(); ++index) {
-    const int digit = token[index] - '0';
-    if (value < minimum / 10) return std::nullopt;
-    value *= 10;
-    if (value < minimum + digit) return std::nullopt;
-    value -= digit;
-  }
-  if (!negative) {
-    if (value == minimum) return std::nullopt;
-    value = -value;
-  }
-  return value;
+  return decimal::signed_value<RawInteger>(token, decimal::Signs::PlusOrMinus);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ namespace vorn {
 
 // Signed 128-bit integers (a compiler extension).
 __extension__ typedef __int128 RawInteger;
-__extension__ typedef unsigned __int128 RawUnsignedInteger;
 
 class RawValue {
  public:

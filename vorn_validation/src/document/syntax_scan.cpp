@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/saturating.hpp"
 #include "document/content_hash.hpp"
@@ -383,7 +384,7 @@ std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
   while (position < bytes.size() &&
          pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])))
     ++position;
-  const auto value = pdf_bytes::decimal_value(bytes.substr(start, position - start));
+  const auto value = decimal::unsigned_value(bytes.substr(start, position - start));
   if (!value) return std::nullopt;
   return StartxrefParts{start, position, *value};
 }
@@ -433,7 +434,7 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   while (position < line.size() && pdf_bytes::is_digit(static_cast<unsigned char>(line[position])))
     ++position;
   if (position != line.size()) return std::nullopt;
-  const auto count = pdf_bytes::decimal_value(line.substr(count_start));
+  const auto count = decimal::unsigned_value(line.substr(count_start));
   if (!count) return std::nullopt;
   return SubsectionHeader{*count, separator == " "};
 }
@@ -446,9 +447,9 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
   RawParser line(bytes.substr(position, end - position), 0, 0, 0);
   const auto header = line.read_object_header(false);
   if (!header.complete()) return std::nullopt;
-  const auto number_value = pdf_bytes::decimal_value(*header.number);
+  const auto number_value = decimal::unsigned_value(*header.number);
   if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
-  const auto generation_value = pdf_bytes::decimal_value(*header.generation);
+  const auto generation_value = decimal::unsigned_value(*header.generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
   line.skip_space_and_comments();
   if (line.peek()) return std::nullopt;
@@ -835,7 +836,7 @@ std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view d
     header.skip_space_and_comments();
     const auto offset_token = header.take_unsigned_integer_token();
     if (!offset_token) break;
-    const auto offset = pdf_bytes::decimal_value(*offset_token);
+    const auto offset = decimal::unsigned_value(*offset_token);
     if (offset && *offset <= data.size() - first) starts.push_back(first + *offset);
   }
   std::sort(starts.begin(), starts.end());

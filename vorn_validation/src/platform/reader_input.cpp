@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/utf8.hpp"
 
@@ -34,15 +35,11 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
       }
     }
   };
+  // At most 12 digits are read, so that a long run is not read on.
   const auto number = [&](std::uint64_t maximum) -> std::optional<std::uint64_t> {
-    std::uint64_t value = 0;
     const std::size_t start = pos;
-    while (pos < bytes.size() && pdf_bytes::is_digit(bytes[pos]) && pos - start < 12) {
-      value = value * 10 + static_cast<std::uint64_t>(bytes[pos] - '0');
-      ++pos;
-    }
-    if (pos == start || value > maximum) return std::nullopt;
-    return value;
+    pos = decimal::digits_end(bytes, pos, 12);
+    return decimal::unsigned_value(bytes.substr(start, pos - start), maximum);
   };
   const auto keyword = [&](std::string_view word) {
     if (bytes.substr(pos, word.size()) != word) return false;
