@@ -575,30 +575,32 @@ class RawParser::TreeWalk {
       auto key = p.parse_name();
       if (!key) return false;
       top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
+      if (stack_.size() == 1 && keys_ != nullptr && sketch_ != nullptr) note_key(top.key);
     } else {
       if (p.peek() != '/') return false;
       const auto start_of_key = p.position;
       ++p.position;
       while (!pdf_bytes::is_pdf_boundary(p.bytes, p.position)) ++p.position;
       if (stack_.size() == 1 && keys_ != nullptr && sketch_ != nullptr && !keys_->empty())
-        note_key(start_of_key);
+        note_raw_key(start_of_key);
     }
     return true;
   }
 
   // Notes where the value after the key at `start_of_key` starts, under each requested key it
   // equals (its # escapes decoded).
-  void note_key(std::uint64_t start_of_key) {
+  void note_raw_key(std::uint64_t start_of_key) {
     RawParser& p = parser_;
     auto raw = p.bytes.substr(start_of_key + 1, p.position - start_of_key - 1);
-    std::string decoded;
-    if (raw.find('#') != std::string_view::npos) {
-      RawParser name_parser(p.bytes, start_of_key, 0, 0);
-      decoded = std::get<RawValue::Name>(name_parser.parse_name()->variant()).bytes;
-      raw = decoded;
-    }
+    if (raw.find('#') == std::string_view::npos) return note_key(raw);
+    RawParser name_parser(p.bytes, start_of_key, 0, 0);
+    note_key(std::get<RawValue::Name>(name_parser.parse_name()->variant()).bytes);
+  }
+
+  // Notes that the value of the outermost dictionary's entry `key` starts at the position.
+  void note_key(std::string_view key) {
     for (std::size_t i = 0; i < keys_->size(); ++i)
-      if ((*keys_)[i] == raw) sketch_->entry_starts[i] = p.position;
+      if ((*keys_)[i] == key) sketch_->entry_starts[i] = parser_.position;
   }
 
   // Closes the innermost container: it is the value just completed.
@@ -664,14 +666,30 @@ std::optional<RawValue> RawParser::parse_dictionary(std::uint64_t depth) {
   return parse_tree<TreeMode::Build>(depth, Opening::Dictionary, nullptr, nullptr);
 }
 
-std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth,
-                                                    const std::vector<std::string_view>& keys) {
+template <RawParser::TreeMode Mode>
+std::optional<RawValueSketch> RawParser::sketch_value(std::uint64_t depth,
+                                                      const std::vector<std::string_view>& keys,
+                                                      const RawJudge* judge,
+                                                      RawFindings* findings) {
   RawValueSketch sketch;
   sketch.entry_starts.assign(keys.size(), std::nullopt);
-  if (!parse_tree<TreeMode::Skim>(depth, Opening::AnyValue, &keys, &sketch)) return std::nullopt;
+  if (!parse_tree<Mode>(depth, Opening::AnyValue, &keys, &sketch, judge, findings))
+    return std::nullopt;
+  // Entry starts are those of a dictionary only.
   if (sketch.kind != RawValue::Kind::Dictionary)
     sketch.entry_starts.assign(keys.size(), std::nullopt);
   return sketch;
+}
+
+std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth,
+                                                    const std::vector<std::string_view>& keys) {
+  return sketch_value<TreeMode::Skim>(depth, keys, nullptr, nullptr);
+}
+
+std::optional<RawValueSketch> RawParser::skim_and_judge_value(
+    std::uint64_t depth, const std::vector<std::string_view>& keys, const RawJudge& judge,
+    RawFindings& findings) {
+  return sketch_value<TreeMode::Judge>(depth, keys, &judge, &findings);
 }
 
 std::optional<RawFindings> RawParser::judge_value(std::uint64_t depth, const RawJudge& judge) {

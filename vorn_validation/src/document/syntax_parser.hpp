@@ -158,6 +158,7 @@ struct RawFindings {
 
   bool any() const;
   void add(const RawFindings& other);
+  friend bool operator==(const RawFindings&, const RawFindings&) = default;
 };
 
 // How `RawParser::judge_value` judges a value: what each scalar contributes, and what a finished
@@ -193,6 +194,11 @@ class RawParser {
   // read: only scalars and the keys of the open dictionaries are held, never the value, so the
   // memory is that of the nesting and of the dictionaries' keys, not of the value.
   std::optional<RawFindings> judge_value(std::uint64_t depth, const RawJudge& judge);
+  // `skim_value` and `judge_value` in one read: the sketch, with the judge's findings in
+  // `findings`.
+  std::optional<RawValueSketch> skim_and_judge_value(std::uint64_t depth,
+                                                     const std::vector<std::string_view>& keys,
+                                                     const RawJudge& judge, RawFindings& findings);
 
   std::optional<RawValue> parse_name();
   std::optional<RawValue> parse_literal_string();
@@ -239,6 +245,11 @@ class RawParser {
                                      const std::vector<std::string_view>* keys,
                                      RawValueSketch* sketch, const RawJudge* judge = nullptr,
                                      RawFindings* findings = nullptr);
+  // `skim_value` in `Mode`: with a judge, `judge_value` too.
+  template <TreeMode Mode>
+  std::optional<RawValueSketch> sketch_value(std::uint64_t depth,
+                                             const std::vector<std::string_view>& keys,
+                                             const RawJudge* judge, RawFindings* findings);
   RawValue take_other();
   // Whether the last `take_other` read no byte at all (a stray delimiter).
   bool last_other_empty_ = false;

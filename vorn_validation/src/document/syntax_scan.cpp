@@ -10,6 +10,7 @@
 #include "base/pdf_bytes.hpp"
 #include "base/saturating.hpp"
 #include "document/content_hash.hpp"
+#include "document/object_limits.hpp"
 
 namespace vorn {
 
@@ -290,7 +291,13 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
                   ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1)
                   : kNoValue,
               static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) |
-                                        (object.endobj ? kHasEndobj : 0))};
+                                        (object.endobj ? kHasEndobj : 0) |
+                                        (object.findings ? kJudged : 0))};
+  if (object.findings && object.findings->any()) {
+    findings_.insert_or_assign(offset, *object.findings);
+  } else {
+    findings_.erase(offset);
+  }
   if (object.stream) {
     if (stream_index && *stream_index < kOwnStream) {
       entry.stream = *stream_index;
@@ -329,6 +336,10 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
     }
   }
   if ((it->flags & kHasEndobj) != 0) object.endobj = it->endobj;
+  if ((it->flags & kJudged) != 0) {
+    const auto found = findings_.find(offset);
+    object.findings = found != findings_.end() ? found->second : RawFindings{};
+  }
   return object;
 }
 
@@ -698,7 +709,10 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
           syntax::count_values(reader.bytes, value_start, limits.max_reference_depth);
   };
   if (parse_budget == nullptr || *parse_budget > 0) {
-    sketch = parser.skim_value(0, keys);
+    // Read over the whole input: the value is judged for the limit checks in the same read.
+    RawFindings findings;
+    sketch = skim_and_judge_raw_value(parser, keys, findings);
+    if (sketch) object.findings = findings;
     if (parse_budget != nullptr) {
       const auto spent = parser.position > value_start ? parser.position - value_start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
