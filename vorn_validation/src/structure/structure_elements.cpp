@@ -88,20 +88,13 @@ PdfResult<bool> table_has_caption_not_first_or_last(const ReaderDocument& docume
   return false;
 }
 
-// The resolved value of `key` in the element itself, or null.
-PdfResult<const PdfObject*> attribute(const ReaderDocument& document, const PdfDictionary& element,
-                                      std::string_view key, const SafetyLimits& limits) {
-  const PdfObject* value = element.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 // The bytes of a string attribute (maybe empty); none for an absent key or another kind.
 PdfResult<std::optional<std::string_view>> string_attribute(const ReaderDocument& document,
                                                             const PdfDictionary& element,
                                                             std::string_view key,
                                                             const SafetyLimits& limits) {
-  auto value = attribute(document, element, key, limits);
+  auto value =
+      object_resolution::resolved_entry(document, element, key, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   const std::string* bytes = *value != nullptr ? (*value)->as_string() : nullptr;
   if (bytes == nullptr) return std::optional<std::string_view>();
@@ -139,7 +132,8 @@ PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document,
   if (!*catalog) return nullptr;
   const PdfDictionary* found = (*catalog)->dictionary;
   for (std::string_view key : {"StructTreeRoot", "ClassMap"}) {
-    auto value = attribute(document, *found, key, limits);
+    auto value =
+        object_resolution::resolved_entry(document, *found, key, limits.max_reference_depth);
     if (!value) return std::unexpected(value.error());
     found = *value != nullptr ? object_resolution::dictionary_based(**value) : nullptr;
     if (found == nullptr) return nullptr;
@@ -210,7 +204,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
                                    const SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
   if (element.find("A") != nullptr) {
-    auto attributes = attribute(document, element, "A", limits);
+    auto attributes =
+        object_resolution::resolved_entry(document, element, "A", limits.max_reference_depth);
     if (!attributes) return std::unexpected(attributes.error());
     if (*attributes != nullptr) {
       auto role = attributes_contain_role(document, **attributes, limits);
@@ -218,7 +213,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
     }
   }
   if (element.find("C") == nullptr) return false;
-  auto classes = attribute(document, element, "C", limits);
+  auto classes =
+      object_resolution::resolved_entry(document, element, "C", limits.max_reference_depth);
   if (!classes) return std::unexpected(classes.error());
   if (*classes == nullptr) return false;
   auto map = class_map(document, limits);
@@ -232,7 +228,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
     if (!name) return std::unexpected(name.error());
     const std::string* class_name = *name != nullptr ? (*name)->as_name() : nullptr;
     if (class_name == nullptr) continue;
-    auto entry = attribute(document, **map, *class_name, limits);
+    auto entry =
+        object_resolution::resolved_entry(document, **map, *class_name, limits.max_reference_depth);
     if (!entry) return std::unexpected(entry.error());
     if (*entry == nullptr) continue;
     auto role = attributes_contain_role(document, **entry, limits);
@@ -245,7 +242,7 @@ PdfResult<bool> has_one_interactive_child(const ReaderDocument& document,
                                           const PdfDictionary& element,
                                           const SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
-  auto kids = attribute(document, element, "K", limits);
+  auto kids = object_resolution::resolved_entry(document, element, "K", limits.max_reference_depth);
   if (!kids) return std::unexpected(kids.error());
   if (*kids == nullptr) return false;
   const PdfObject* candidate = nullptr;
