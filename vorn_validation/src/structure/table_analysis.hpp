@@ -43,7 +43,7 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
-#include "structure/document_features.hpp"
+#include "structure/role_map.hpp"
 
 namespace vorn::document_features {
 
