@@ -18,6 +18,14 @@ namespace {
 using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
+using table_analysis::direct_structure_kids;
+using table_analysis::StructureKid;
+using table_analysis::table_cell_intersection_failures;
+using table_analysis::table_has_unequal_column_row_spans;
+using table_analysis::table_has_unequal_row_column_spans;
+using table_analysis::table_header_failures;
+using table_analysis::TableReadCache;
+using table_analysis::visit_structure_kids;
 using Type = std::optional<std::string>;
 
 bool is_one_of(const Type& type, std::span<const std::string_view> names) {

@@ -54,7 +54,7 @@ struct ElementRuleState {
   // The H findings, which count only when some numbered heading is met.
   std::vector<RuleFailure> h_heading_elements;
   // The table analyses of one walk share one cache.
-  TableReadCache table_cache;
+  table_analysis::TableReadCache table_cache;
 };
 
 // Applies the element rules to `element` (raw /S `structure_type`, parent's standard type
