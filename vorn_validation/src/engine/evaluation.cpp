@@ -64,7 +64,7 @@ bool declares_pdfa_identification(const RuleContext& c) {
 
 // The level-A tagging rows: mark information, the structure tree, then the language aggregates.
 void validate_tagged_document(const RuleContext& c, ValidationFailures& f) {
-  validate_mark_info(c.inspections.document_features, f, "PDFA1A-TAGGED-DOCUMENT-001");
+  validate_mark_info(c.inspections.document_features, c.profile, f);
   validate_structure_tree(c.inspections.document_features, f);
   validate_level_a_language(c, f);
 }
@@ -258,7 +258,7 @@ const SequenceStep kPdfua1Sequence[] = {
     {.name = "mark info",
      .evaluate =
          [](const RuleContext& c, ValidationFailures& f) {
-           validate_mark_info(c.inspections.document_features, f, "PDFUA1-TAGGED-DOCUMENT-001");
+           validate_mark_info(c.inspections.document_features, c.profile, f);
          },
      .lazy_stop = true},
     {.name = "suspects",
