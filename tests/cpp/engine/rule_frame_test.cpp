@@ -125,7 +125,7 @@ TEST(RuleFrame, RowKindsAndFamilies) {
 // The catalogue lists a row for its profiles, narrowed to the families that have a list.
 TEST(RuleFrame, ListedProfiles) {
   RuleCatalogue catalogue;
-  list_rows<Lists>(kRows, catalogue);
+  list_rows(kRows, catalogue);
   const std::vector<std::pair<std::string_view, ProfileSet>> expected = {
       {"PDFA1B-FAMILY-001", kAllProfiles}, {"PDFA1B-LOCATED-001", kPdfa23},
       {"PDFA1B-IDS-001", kPdfa},           {"PDFA1A-FLAG-001", kLevelA},

@@ -8,6 +8,7 @@
 // table (RuleKind::Written). Each rule file lists its tables for the rule catalogue
 // (engine/rule_catalogue.hpp), which derives the rule totals of the profiles.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -243,6 +244,10 @@ void list_row(const RuleRow<Input>& row, RuleCatalogue& catalogue) {
 template <typename Input>
 void list_rows(std::span<const RuleRow<Input>> rows, RuleCatalogue& catalogue) {
   for (const RuleRow<Input>& row : rows) list_row(row, catalogue);
+}
+template <typename Input, std::size_t N>
+void list_rows(const RuleRow<Input> (&rows)[N], RuleCatalogue& catalogue) {
+  list_rows(std::span<const RuleRow<Input>>(rows), catalogue);
 }
 
 // Everything one evaluation reads, handed to every sequence step and to the rules whose rows

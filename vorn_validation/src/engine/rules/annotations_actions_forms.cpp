@@ -86,10 +86,10 @@ void validate_forms(const FormSummary& forms, ValidationFailures& failures) {
 }
 
 void list_annotation_action_form_rules(RuleCatalogue& catalogue) {
-  list_rows<Annotations>(kAnnotationRows, catalogue);
+  list_rows(kAnnotationRows, catalogue);
   list_row(kAnnotationColorRow, catalogue);
-  list_rows<Actions>(kActionRows, catalogue);
-  list_rows<Forms>(kFormRows, catalogue);
+  list_rows(kActionRows, catalogue);
+  list_rows(kFormRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -5,18 +5,18 @@
 namespace vorn::validation {
 namespace {
 
-using Features = DocumentFeatureSummary;
+using Tree = StructureTreeSummary;
 using Content = ContentExecutionSummary;
 using Colors = IccBasedSummary;
 using Fonts = FontEmbeddingSummary;
 
 // Invalid language tags of the structure tree, then those met in marked content: two separate
 // aggregates under one identifier.
-const RuleRow<Features> kStructureLanguageRow = {
+const RuleRow<Tree> kStructureLanguageRow = {
     .id = "PDFA1A-LANG-001",
     .kind = RuleKind::Located,
     .profiles = kLevelA,
-    .findings = by_pdfa_part(&Features::language_failures, &Features::language_failures_pdfa23)};
+    .findings = by_pdfa_part(&Tree::language_failures, &Tree::language_failures_pdfa23)};
 
 const RuleRow<Content> kContentLanguageRow = {
     .id = "PDFA1A-LANG-001",
@@ -55,10 +55,10 @@ const RuleRow<RuleContext> kUnicodeNameRow = {
     .profiles = kPdfa23,
     .written = [](std::string_view id, const RuleContext& context, ValidationProfile,
                   ValidationFailures& failures) {
-      aggregate_failures(
-          joined_findings(context.inspections.unicode_names.failures,
-                          context.inspections.document_features.invalid_unicode_structure_types),
-          id, failures);
+      const StructureTreeSummary& tree = context.inspections.document_features.structure_tree;
+      aggregate_failures(joined_findings(context.inspections.unicode_names.failures,
+                                         tree.invalid_unicode_structure_types),
+                         id, failures);
     }};
 
 // PDF/A-2/3 exempt some Type 3 glyphs from the mapping requirement; PDF/A-1a takes every finding.
@@ -93,8 +93,8 @@ const RuleRow<Fonts> kPrivateUseAndNotdefRows[] = {
 }  // namespace
 
 void validate_level_a_language(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kStructureLanguageRow, context.inspections.document_features, context.profile,
-               failures);
+  evaluate_row(kStructureLanguageRow, context.inspections.document_features.structure_tree,
+               context.profile, failures);
   evaluate_row(kContentLanguageRow, context.inspections.content, context.profile, failures);
 }
 
@@ -119,10 +119,10 @@ void validate_private_use_and_notdef(const RuleContext& context, ValidationFailu
 void list_color_language_unicode_rules(RuleCatalogue& catalogue) {
   list_row(kStructureLanguageRow, catalogue);
   list_row(kContentLanguageRow, catalogue);
-  list_rows<Colors>(kColorSpaceRows, catalogue);
+  list_rows(kColorSpaceRows, catalogue);
   list_row(kUnicodeNameRow, catalogue);
-  list_rows<Fonts>(kUnicodeRows, catalogue);
-  list_rows<Fonts>(kPrivateUseAndNotdefRows, catalogue);
+  list_rows(kUnicodeRows, catalogue);
+  list_rows(kPrivateUseAndNotdefRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -84,9 +84,9 @@ void validate_document_features(ValidationProfile profile, const DocumentFeature
 }
 
 void list_document_feature_rules(RuleCatalogue& catalogue) {
-  list_rows<Features>(kFeatureRows, catalogue);
+  list_rows(kFeatureRows, catalogue);
   list_row(kActionFileSpecRow, catalogue);
-  list_rows<Features>(kEmbeddedFileRows, catalogue);
+  list_rows(kEmbeddedFileRows, catalogue);
 }
 
 }  // namespace vorn::validation

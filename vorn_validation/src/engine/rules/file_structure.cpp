@@ -309,19 +309,19 @@ void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary
 }
 
 void list_file_structure_rules(RuleCatalogue& catalogue) {
-  list_rows<Header>(kHeaderRows, catalogue);
+  list_rows(kHeaderRows, catalogue);
   list_row(kFileSpecRow, catalogue);
-  list_rows<Limits>(kObjectLimitRows, catalogue);
-  list_rows<Content>(kContentLimitRows, catalogue);
+  list_rows(kObjectLimitRows, catalogue);
+  list_rows(kContentLimitRows, catalogue);
   list_row(kRealMinimumRow, catalogue);
   list_row(kObjectCountRow, catalogue);
   list_row(kExternalStreamDataRow, catalogue);
-  list_rows<Streams>(kFilterAndSignatureRows, catalogue);
+  list_rows(kFilterAndSignatureRows, catalogue);
   list_row(kInlineImageFilterRow, catalogue);
   list_row(kLzwRow, catalogue);
   list_row(kXrefStreamRow, catalogue);
-  list_rows<StreamFacts>(kSyntaxRows, catalogue);
-  list_rows<Streams>(kStreamLayoutRows, catalogue);
+  list_rows(kSyntaxRows, catalogue);
+  list_rows(kStreamLayoutRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -94,8 +94,8 @@ void validate_font_embedding(const FontEmbeddingSummary& font_embedding,
 }
 
 void list_font_rules(RuleCatalogue& catalogue) {
-  list_rows<F>(kFontDictionaryRows, catalogue);
-  list_rows<F>(kFontDictionaryAdditions, catalogue);
+  list_rows(kFontDictionaryRows, catalogue);
+  list_rows(kFontDictionaryAdditions, catalogue);
   list_row(kFontEmbeddingRow, catalogue);
 }
 

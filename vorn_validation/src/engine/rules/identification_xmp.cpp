@@ -316,11 +316,11 @@ void validate_identification_values(const RuleContext& context, ValidationFailur
 
 void list_identification_xmp_rules(RuleCatalogue& catalogue) {
   list_row(kParseRow, catalogue);
-  list_rows(std::span<const RuleRow<C>>(kPacketRows), catalogue);
+  list_rows(kPacketRows, catalogue);
   for (const NumberedRule& rule : kExtensionSchemaRules) catalogue.push_back({rule.id, kPdfa});
   for (const PrefixRule& rule : kPrefixRules) catalogue.push_back({rule.id, rule.profiles});
   list_row(kIdentificationSchemaRow, catalogue);
-  list_rows(std::span<const RuleRow<C>>(kIdentificationValueRows), catalogue);
+  list_rows(kIdentificationValueRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -130,7 +130,7 @@ void validate_info_consistency(const PdfDocument& document, ValidationFailures& 
 }
 
 void list_info_consistency_rules(RuleCatalogue& catalogue) {
-  list_rows<PdfDocument>(kInfoRows, catalogue);
+  list_rows(kInfoRows, catalogue);
 }
 
 }  // namespace vorn::validation

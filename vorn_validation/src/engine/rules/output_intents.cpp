@@ -186,8 +186,8 @@ void validate_device_color_spaces(std::optional<std::string_view> output_color_s
 }
 
 void list_output_intent_rules(RuleCatalogue& catalogue) {
-  list_rows<PdfDocument>(kOutputIntentRows, catalogue);
-  list_rows<DeviceColorFacts>(kDeviceColorRows, catalogue);
+  list_rows(kOutputIntentRows, catalogue);
+  list_rows(kDeviceColorRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -25,7 +25,7 @@ bool prefix_failed(const C& c, std::uint8_t test) {
 // The structure tree root names the role map failures; a document without one, its catalog.
 std::optional<PdfObjectId> role_map_object(const C& c, ValidationProfile) {
   const DocumentFeatureSummary& features = c.inspections.document_features;
-  return features.struct_tree_root_object_id ? features.struct_tree_root_object_id
+  return features.structure_tree.root_object_id ? features.structure_tree.root_object_id
                                              : features.catalog_id;
 }
 
@@ -173,7 +173,7 @@ const RuleRow<C> kRoleMapRows[] = {
      .profiles = kPdfua1,
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_role_map_has_cycle;
+           return c.inspections.document_features.structure_tree.role_map_has_cycle;
          },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-001",
@@ -183,7 +183,7 @@ const RuleRow<C> kRoleMapRows[] = {
      .profiles = kPdfua1,
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_has_unmapped_type;
+           return c.inspections.document_features.structure_tree.has_unmapped_type;
          },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-STANDARD-001",
@@ -192,7 +192,7 @@ const RuleRow<C> kRoleMapRows[] = {
      .profiles = kPdfua1,
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_role_map_has_standard_remap;
+           return c.inspections.document_features.structure_tree.role_map_has_standard_remap;
          },
      .object = role_map_object},
 };
@@ -252,7 +252,7 @@ void list_ua_document_rules(RuleCatalogue& catalogue) {
        {&kSchemaRow, &kPartRow, &kPartPrefixRow, &kAmdPrefixRow, &kCorrPrefixRow, &kHeaderRow,
         &kEncryptionRow, &kMetadataStreamRow, &kTitleRow, &kLanguageRow, &kViewerPreferencesRow})
     list_row(*row, catalogue);
-  list_rows<C>(kRoleMapRows, catalogue);
+  list_rows(kRoleMapRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -56,9 +56,9 @@ void validate_ua_fonts(const RuleContext& context, ValidationFailures& failures)
 }
 
 void list_ua_font_rules(RuleCatalogue& catalogue) {
-  list_rows<Fonts>(kFontRows, catalogue);
+  list_rows(kFontRows, catalogue);
   list_row(kGlyphPresenceRow, catalogue);
-  list_rows<Fonts>(kGlyphAndMappingRows, catalogue);
+  list_rows(kGlyphAndMappingRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -10,12 +10,12 @@ namespace {
 const RuleRow<ActionSummary> kOutlineLanguageRow =
     ua_located("PDFUA1-OUTLINE-LANGUAGE-001", &ActionSummary::outline_entries);
 
-const RuleRow<DocumentFeatureSummary> kStructureTextLanguageRows[] = {
+const RuleRow<StructureTreeSummary> kStructureTextLanguageRows[] = {
     ua_located("PDFUA1-ACTUAL-TEXT-LANGUAGE-001",
-               &DocumentFeatureSummary::actual_text_language_failures),
-    ua_located("PDFUA1-ALT-TEXT-LANGUAGE-001", &DocumentFeatureSummary::alt_text_language_failures),
+               &StructureTreeSummary::actual_text_language_failures),
+    ua_located("PDFUA1-ALT-TEXT-LANGUAGE-001", &StructureTreeSummary::alt_text_language_failures),
     ua_located("PDFUA1-E-TEXT-LANGUAGE-001",
-               &DocumentFeatureSummary::expansion_text_language_failures),
+               &StructureTreeSummary::expansion_text_language_failures),
 };
 
 const RuleRow<ContentExecutionSummary> kContentTextLanguageRows[] = {
@@ -66,8 +66,9 @@ const RuleRow<RuleContext> kLanguageTagRow = {
     .profiles = kPdfua1,
     .written = [](std::string_view id, const RuleContext& context, ValidationProfile,
                   ValidationFailures& failures) {
+      const StructureTreeSummary& tree = context.inspections.document_features.structure_tree;
       aggregate_failures_with_location(
-          joined_findings(context.inspections.document_features.language_failures_pdfua1,
+          joined_findings(tree.language_failures_pdfua1,
                           context.inspections.content.language_failures_pdfua1),
           id, failures, std::nullopt);
     }};
@@ -87,8 +88,8 @@ void validate_ua_text_languages(const RuleContext& context, ValidationFailures& 
   const InspectionSummary& in = context.inspections;
   const ValidationProfile profile = context.profile;
   evaluate_row(kOutlineLanguageRow, in.actions, profile, failures);
-  evaluate_rows<DocumentFeatureSummary>(kStructureTextLanguageRows, in.document_features, profile,
-                                        failures);
+  evaluate_rows<StructureTreeSummary>(kStructureTextLanguageRows,
+                                      in.document_features.structure_tree, profile, failures);
   evaluate_rows<ContentExecutionSummary>(kContentTextLanguageRows, in.content, profile, failures);
   evaluate_row(kAnnotationLanguageRow, in.annotations, profile, failures);
   evaluate_row(kFieldLanguageRow, in.forms, profile, failures);
@@ -107,15 +108,15 @@ void validate_ua_interactive(const RuleContext& context, ValidationFailures& fai
 void list_ua_language_annotation_rules(RuleCatalogue& catalogue) {
   list_row(kLanguageTagRow, catalogue);
   list_row(kOutlineLanguageRow, catalogue);
-  list_rows<DocumentFeatureSummary>(kStructureTextLanguageRows, catalogue);
-  list_rows<ContentExecutionSummary>(kContentTextLanguageRows, catalogue);
+  list_rows(kStructureTextLanguageRows, catalogue);
+  list_rows(kContentTextLanguageRows, catalogue);
   list_row(kAnnotationLanguageRow, catalogue);
   list_row(kFieldLanguageRow, catalogue);
   list_row(kDynamicXfaRow, catalogue);
-  list_rows<AnnotationSummary>(kAnnotationRows, catalogue);
-  list_rows<FormSummary>(kFieldRows, catalogue);
+  list_rows(kAnnotationRows, catalogue);
+  list_rows(kFieldRows, catalogue);
   list_row(kFormReferenceRow, catalogue);
-  list_rows<ActionSummary>(kMediaClipRows, catalogue);
+  list_rows(kMediaClipRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -195,13 +195,13 @@ void validate_graphics(ValidationProfile profile, const GraphicsSummary& graphic
 }
 
 void list_xobject_graphics_rules(RuleCatalogue& catalogue) {
-  list_rows<XObjects>(kXObjectRows, catalogue);
-  list_rows<Graphics>(kGraphicsStateRows, catalogue);
-  list_rows<Graphics>(kTransparencyGroupColorSpaceRows, catalogue);
-  list_rows<Graphics>(kHalftoneRows, catalogue);
-  list_rows<Content>(kContentResourceRows, catalogue);
+  list_rows(kXObjectRows, catalogue);
+  list_rows(kGraphicsStateRows, catalogue);
+  list_rows(kTransparencyGroupColorSpaceRows, catalogue);
+  list_rows(kHalftoneRows, catalogue);
+  list_rows(kContentResourceRows, catalogue);
   list_row(kHalftoneTransferRow, catalogue);
-  list_rows<Content>(kContentOperatorRows, catalogue);
+  list_rows(kContentOperatorRows, catalogue);
 }
 
 }  // namespace vorn::validation
