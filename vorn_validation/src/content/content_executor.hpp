@@ -67,6 +67,7 @@
 #include "content/execution_state.hpp"
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
+#include "content/nesting_limit.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
@@ -82,7 +83,7 @@ class ContentExecutor {
  public:
   // Deepest chain of colour-space resolution steps that is followed, whatever the limits;
   // deeper input ends as a finite depth limit would end it.
-  static constexpr std::uint64_t kNestingCeiling = 1024;
+  static constexpr std::uint64_t kNestingCeiling = content_support::kColorSpaceNestingCeiling;
   // Most distinct findings that one finding list keeps; later ones are dropped.
   static constexpr std::size_t kMaxFindingsPerList = 100000;
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
