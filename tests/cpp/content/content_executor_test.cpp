@@ -624,6 +624,38 @@ TEST(PageSequence, AnnotationFlags) {
   }
 }
 
+// Pages that share one /Annots array walk it once for its flags; each page still runs the
+// appearances it holds, under its own context.
+TEST(PageSequence, SharedAnnotationArrayRunsItsAppearancesOnEveryPage) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (const int page : {3, 4, 5})
+    pdf.object(page, "<< /Type /Page /Parent 2 0 R /Resources << >> /Annots 6 0 R >>");
+  pdf.object(6, "[<< /Subtype /Text >> << /Subtype /Widget /AP << /N 7 0 R >> >> 9 0 R]");
+  pdf.stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0.5 g 0 0 1 1 re f");
+  pdf.object(9, "<< /Subtype /Link /A << /S /URI >> >>");
+  pdf.finish_with_table("/Root 1 0 R");
+  auto loaded = testing::load_fixture(pdf.bytes());
+  ASSERT_TRUE(loaded);
+  content_support::DecodedContentCache cache;
+  const std::vector<PageEntry> pages{PageEntry::indirect({3, 0}), PageEntry::indirect({4, 0}),
+                                     PageEntry::indirect({5, 0})};
+  const auto summary =
+      content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+  ASSERT_TRUE(summary) << summary.error().message();
+  EXPECT_TRUE(summary->has_annotations);
+  EXPECT_TRUE(summary->has_widget_annotations);
+  EXPECT_TRUE(summary->has_page_or_annotation_actions);
+  std::vector<std::string> contexts;
+  for (const auto& selection : summary->selected_color_spaces) contexts.push_back(selection.context);
+  EXPECT_EQ(contexts, (std::vector<std::string>{"page 1/annotation 1/appearance /N/DefaultGray",
+                                                "page 2/annotation 1/appearance /N/DefaultGray",
+                                                "page 3/annotation 1/appearance /N/DefaultGray"}));
+  EXPECT_EQ(summary->form_xobjects.at(PdfObjectId{7, 0}).references, 3U);
+}
+
 TEST(PageSequence, TaggedLanguageCoversText) {
   const PageFile file{"/P <</MCID 4>> BDC BT (a) Tj ET EMC /P <</MCID 5>> BDC BT (b) Tj ET EMC"};
   const auto summary = run(file, SafetyLimits{}, {TaggedMarkedContent{PdfObjectId{3, 0}, 4}});

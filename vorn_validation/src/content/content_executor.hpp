@@ -281,13 +281,27 @@ class ContentExecutor {
   // Makes `id` active; false when it already is (a cycle, cut by the caller).
   bool enter_active(PageExecutionState& state, PdfObjectId id);
 
-  // Walks the annotations of a page: their flags and their appearance streams.
+  // The annotations of a page: their flags and their appearance streams. A shared /Annots array
+  // is walked once (`walk_annotations`, which records the annotations with appearances); later
+  // pages run only those appearances.
+  struct AnnotationAppearance {
+    std::size_t index;
+    const platform::PdfDictionary* states;
+  };
   PdfResult<void> execute_annotations(const platform::PdfDictionary& page,
                                       const platform::PdfDictionary* page_resources,
                                       PageExecutionState& state, std::uint32_t number);
-  PdfResult<void> execute_annotation(const platform::PdfDictionary& annotation,
-                                     const platform::PdfDictionary* page_resources,
-                                     PageExecutionState& state, std::string_view context);
+  PdfResult<std::vector<AnnotationAppearance>> walk_annotations(
+      const platform::PdfObject& annots_entry, const platform::PdfDictionary* page_resources,
+      PageExecutionState& state, std::uint32_t number);
+  // Records the flags of one annotation; its appearance dictionary, or null.
+  PdfResult<const platform::PdfDictionary*> annotation_appearance_states(
+      const platform::PdfDictionary& annotation);
+  // Runs the /N, /R and /D entries of the appearance dictionary of annotation `index`.
+  PdfResult<void> run_appearances(const platform::PdfDictionary& states,
+                                  const platform::PdfDictionary* page_resources,
+                                  PageExecutionState& state, std::uint32_t number,
+                                  std::size_t index);
   // A form XObject (or an appearance stream) and an image with its masks and alternates.
   PdfResult<void> execute_form(const platform::PdfObject& object,
                                const platform::PdfDictionary& dictionary, bool is_stream,
@@ -386,6 +400,8 @@ class ContentExecutor {
     std::optional<std::size_t> position;
   };
   UntaggedContent last_untagged_content_;
+  // The annotations with appearances of the /Annots arrays walked so far, by array id.
+  std::map<PdfObjectId, std::vector<AnnotationAppearance>> annotation_arrays_;
   // Images of this page whose masks and alternates were walked.
   std::set<PdfObjectId> images_walked_;
   // The encodings of the Type 3 fonts met so far.
