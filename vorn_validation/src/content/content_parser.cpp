@@ -150,7 +150,7 @@ std::optional<ContentOperation> ContentParser::next() {
       }
       continue;  // a stray ), >, { or }
     }
-    auto& word = std::get<ContentToken::Bare>(token->value).bytes;
+    const auto word = std::get<ContentToken::Bare>(token->value).bytes;
     if (word == "true" || word == "false") {
       add_value(PdfObject::boolean(word == "true"), operands);
     } else if (word == "null") {
@@ -165,7 +165,7 @@ std::optional<ContentOperation> ContentParser::next() {
         items.back() = PdfObject::null();
       }
     } else {
-      return ContentOperation{std::move(word), std::move(operands)};
+      return ContentOperation{std::string(word), std::move(operands)};
     }
   }
   frames_.clear();

@@ -1,6 +1,8 @@
 #include "content/content_resources.hpp"
 
-#include <unordered_map>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -61,31 +63,94 @@ PdfResult<std::optional<bool>> resolved_bool(const platform::ReaderDocument& doc
   return object_resolution::resolved_bool(document, dictionary, key, maximum_depth);
 }
 
+namespace {
+
+struct OperatorRow {
+  std::string_view name;
+  ContentOperator code;
+};
+
+constexpr OperatorRow kOperatorRows[] = {
+    {"b", ContentOperator::FillStroke}, {"B", ContentOperator::FillStroke},
+    {"b*", ContentOperator::FillStroke}, {"B*", ContentOperator::FillStroke},
+    {"BDC", ContentOperator::BDC},      {"BI", ContentOperator::BI},
+    {"BMC", ContentOperator::BMC},      {"BT", ContentOperator::Passive},
+    {"BX", ContentOperator::Passive},   {"c", ContentOperator::Passive},
+    {"cm", ContentOperator::Passive},   {"CS", ContentOperator::CS},
+    {"cs", ContentOperator::cs},        {"d", ContentOperator::Passive},
+    {"d0", ContentOperator::Passive},   {"d1", ContentOperator::Passive},
+    {"Do", ContentOperator::Do},        {"DP", ContentOperator::DP},
+    {"EI", ContentOperator::Passive},   {"EMC", ContentOperator::EMC},
+    {"ET", ContentOperator::Passive},   {"EX", ContentOperator::Passive},
+    {"f", ContentOperator::Fill},       {"F", ContentOperator::Fill},
+    {"f*", ContentOperator::Fill},      {"g", ContentOperator::g},
+    {"G", ContentOperator::G},          {"gs", ContentOperator::gs},
+    {"h", ContentOperator::Passive},    {"i", ContentOperator::Passive},
+    {"ID", ContentOperator::Passive},   {"j", ContentOperator::Passive},
+    {"J", ContentOperator::Passive},    {"k", ContentOperator::k},
+    {"K", ContentOperator::K},          {"l", ContentOperator::Passive},
+    {"m", ContentOperator::Passive},    {"M", ContentOperator::Passive},
+    {"MP", ContentOperator::Passive},   {"n", ContentOperator::Passive},
+    {"q", ContentOperator::q},          {"Q", ContentOperator::Q},
+    {"re", ContentOperator::Passive},   {"RG", ContentOperator::RG},
+    {"rg", ContentOperator::rg},        {"ri", ContentOperator::ri},
+    {"s", ContentOperator::Stroke},     {"S", ContentOperator::Stroke},
+    {"SC", ContentOperator::Passive},   {"sc", ContentOperator::Passive},
+    {"SCN", ContentOperator::SCN},      {"scn", ContentOperator::scn},
+    {"sh", ContentOperator::sh},        {"T*", ContentOperator::Passive},
+    {"Tc", ContentOperator::Passive},   {"Td", ContentOperator::Passive},
+    {"TD", ContentOperator::Passive},   {"Tf", ContentOperator::Tf},
+    {"Tj", ContentOperator::ShowText},  {"TJ", ContentOperator::ShowText},
+    {"TL", ContentOperator::Passive},   {"Tm", ContentOperator::Passive},
+    {"Tr", ContentOperator::Tr},        {"Ts", ContentOperator::Passive},
+    {"Tw", ContentOperator::Passive},   {"Tz", ContentOperator::Passive},
+    {"v", ContentOperator::Passive},    {"w", ContentOperator::Passive},
+    {"W", ContentOperator::Passive},    {"W*", ContentOperator::Passive},
+    {"y", ContentOperator::Passive},    {"'", ContentOperator::ShowText},
+    {"\"", ContentOperator::ShowText}};
+
+// Operator names have one to three bytes: packed into one number (the length in the top byte),
+// a name is found by comparing integers.
+constexpr std::size_t kLongestOperator = 3;
+
+constexpr std::uint32_t packed_operator(std::string_view name) {
+  auto key = static_cast<std::uint32_t>(name.size()) << 24;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (16 - 8 * i);
+  return key;
+}
+
+struct PackedOperator {
+  std::uint32_t key;
+  ContentOperator code;
+};
+
+constexpr auto kPackedOperators = [] {
+  std::array<PackedOperator, std::size(kOperatorRows)> table{};
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = {packed_operator(kOperatorRows[i].name), kOperatorRows[i].code};
+  std::ranges::sort(table, {}, &PackedOperator::key);
+  return table;
+}();
+
+static_assert(std::ranges::all_of(kOperatorRows,
+                                  [](const OperatorRow& row) {
+                                    return !row.name.empty() &&
+                                           row.name.size() <= kLongestOperator;
+                                  }),
+              "every operator name packs into one key");
+static_assert(std::ranges::adjacent_find(kPackedOperators, {}, &PackedOperator::key) ==
+                  kPackedOperators.end(),
+              "operator names are listed once");
+
+}  // namespace
+
 ContentOperator classify_operator(std::string_view name) {
-  using enum ContentOperator;
-  // Built once, read-only afterwards: safe to share between threads.
-  static const std::unordered_map<std::string_view, ContentOperator> kOperators = {
-      {"b", FillStroke}, {"B", FillStroke}, {"b*", FillStroke}, {"B*", FillStroke},
-      {"BDC", BDC},      {"BI", BI},        {"BMC", BMC},       {"BT", Passive},
-      {"BX", Passive},   {"c", Passive},    {"cm", Passive},    {"CS", CS},
-      {"cs", cs},        {"d", Passive},    {"d0", Passive},    {"d1", Passive},
-      {"Do", Do},        {"DP", DP},        {"EI", Passive},    {"EMC", EMC},
-      {"ET", Passive},   {"EX", Passive},   {"f", Fill},        {"F", Fill},
-      {"f*", Fill},      {"g", g},          {"G", G},           {"gs", gs},
-      {"h", Passive},    {"i", Passive},    {"ID", Passive},    {"j", Passive},
-      {"J", Passive},    {"k", k},          {"K", K},           {"l", Passive},
-      {"m", Passive},    {"M", Passive},    {"MP", Passive},    {"n", Passive},
-      {"q", q},          {"Q", Q},          {"re", Passive},    {"RG", RG},
-      {"rg", rg},        {"ri", ri},        {"s", Stroke},      {"S", Stroke},
-      {"SC", Passive},   {"sc", Passive},   {"SCN", SCN},       {"scn", scn},
-      {"sh", sh},        {"T*", Passive},   {"Tc", Passive},    {"Td", Passive},
-      {"TD", Passive},   {"Tf", Tf},        {"Tj", ShowText},   {"TJ", ShowText},
-      {"TL", Passive},   {"Tm", Passive},   {"Tr", Tr},         {"Ts", Passive},
-      {"Tw", Passive},   {"Tz", Passive},   {"v", Passive},     {"w", Passive},
-      {"W", Passive},    {"W*", Passive},   {"y", Passive},     {"'", ShowText},
-      {"\"", ShowText}};
-  const auto found = kOperators.find(name);
-  return found == kOperators.end() ? Undefined : found->second;
+  if (name.empty() || name.size() > kLongestOperator) return ContentOperator::Undefined;
+  const auto key = packed_operator(name);
+  const auto found = std::ranges::lower_bound(kPackedOperators, key, {}, &PackedOperator::key);
+  return found != kPackedOperators.end() && found->key == key ? found->code
+                                                             : ContentOperator::Undefined;
 }
 
 bool is_pdf_1_4_operator(std::string_view name) {
