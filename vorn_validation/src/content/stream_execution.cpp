@@ -137,8 +137,9 @@ PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content,
   const auto balanced = apply_stream_facts(*facts, run);
   if (!balanced || !*balanced) return balanced;
   ContentParser parser(text);
-  while (auto operation = parser.next()) {
-    if (auto done = run_operation(*operation, run); !done) return std::unexpected(done.error());
+  ContentOperation operation;
+  while (parser.next(operation)) {
+    if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
   }
   return true;
 }
