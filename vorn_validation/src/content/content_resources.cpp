@@ -1,8 +1,11 @@
 #include "content/content_resources.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -45,6 +48,72 @@ PdfResult<const PdfObject*> resource(const platform::ReaderDocument& document,
   if (page && *page != nullptr && inherited_names != nullptr)
     inherited_names->insert(utf8::lossy_utf8(name));
   return page;
+}
+
+// A text that two objects share exactly when they are equal values: used to intern repeated
+// colour selections. Streams are told apart by identity (the document holds each once).
+// Containers are walked with an explicit stack.
+std::string object_fingerprint(const PdfObject& root) {
+  std::string out;
+  struct Pending {
+    const PdfObject* value;
+    const char* suffix;  // written after the value (closing brackets)
+  };
+  std::vector<Pending> pending{{&root, ""}};
+  while (!pending.empty()) {
+    const auto [value, suffix] = pending.back();
+    pending.pop_back();
+    if (value == nullptr) {
+      out += suffix;
+      continue;
+    }
+    switch (value->kind()) {
+      case PdfObject::Kind::Null: out += "n;"; break;
+      case PdfObject::Kind::Boolean: out += *value->as_bool() ? "t;" : "f;"; break;
+      case PdfObject::Kind::Integer: out += fmt::format("i{};", *value->as_integer()); break;
+      case PdfObject::Kind::Real: {
+        const double real = *value->as_real();
+        char bytes[sizeof real];
+        std::memcpy(bytes, &real, sizeof real);
+        out += 'r';
+        out.append(bytes, sizeof bytes);
+        break;
+      }
+      case PdfObject::Kind::Name:
+        out += fmt::format("/{}:{}", value->as_name()->size(), *value->as_name());
+        break;
+      case PdfObject::Kind::String:
+        out += fmt::format("({}:{}", value->as_string()->size(), *value->as_string());
+        break;
+      case PdfObject::Kind::Array: {
+        out += '[';
+        pending.push_back({nullptr, "]"});
+        const auto& items = *value->as_array();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back({&*it, ""});
+        break;
+      }
+      case PdfObject::Kind::Dictionary: {
+        // The keys first (length-prefixed), then the values in key order.
+        const auto& entries = value->as_dictionary()->entries();
+        out += fmt::format("<{}:", entries.size());
+        for (const auto& entry : entries)
+          out += fmt::format("{}:{},", entry.key.size(), entry.key.str());
+        pending.push_back({nullptr, ">"});
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+          pending.push_back({&it->value, ""});
+        break;
+      }
+      case PdfObject::Kind::Stream:
+        out += fmt::format("s{};", static_cast<const void*>(value->as_stream()));
+        break;
+      case PdfObject::Kind::Reference: {
+        const auto id = *value->as_reference();
+        out += fmt::format("R{}.{};", id.object_number, id.generation);
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 bool is_name(const PdfObject& object, std::string_view name) {
