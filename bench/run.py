@@ -932,7 +932,7 @@ def section_hostile_fonts(context: Context) -> None:
     def measure(name: str, scale: int, limits: str) -> tuple[int, Run]:
         path = directory / f"{name}-{scale}.pdf"
         if not path.exists():
-            path.write_bytes(generators[name](scale))
+            write_numbered_pdf(path, generators[name](scale))
         command = [str(validate), str(path), "--profile", "2u"]
         if limits == "unlimited":
             command.append("--unlimited")
