@@ -87,11 +87,8 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
     if (use.subtype == "Type0") {
-      const auto* encoding = (*font)->find("Encoding");
-      if (encoding == nullptr) continue;
-      const auto decoder = resolve_cmap_decoder(streams, *encoding);
-      if (!decoder) return std::unexpected(decoder.error());
-      if (contains_cid_zero((*decoder)->decode(use.shown_bytes))) {
+      // The CIDs were decoded by `cache_rendered_cids`.
+      if (contains_cid_zero(use.rendered_cids)) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
