@@ -4,7 +4,9 @@
 Every PDF below ../shared/corpus/verapdf is validated under the profile its folder names
 (vorn_bench_validate) and checked by `qpdf --check`, each the best of --rounds runs by CPU time
 (user + system of the child). Prints the median, 90th and 99th percentile and the maximum of the
-per-file ratio vorn / qpdf, the ratio of the summed times, and the files of the highest ratios.
+per-file ratio vorn / qpdf, the ratio of the summed times, the same with each program's start-up
+taken out (vorn on a missing file, `qpdf --version`: most corpus files take a few milliseconds,
+about as long as starting either program), and the files of the highest ratios.
 The ratio must stay at most 1.0 at the median and 1.5 at the 99th percentile.
 """
 
@@ -33,6 +35,8 @@ def section(context, best_run) -> None:
     files = sorted(CORPUS.rglob("*.pdf"))
     print(f"\n## Corpus, one process per file: exhaustive vorn / qpdf --check CPU ({len(files)} files, "
           f"best of {context.rounds}; load average {os.getloadavg()[0]:.1f} at the start)", flush=True)
+    vorn_start = best_run([str(validate), str(CORPUS / "missing.pdf")], 10).cpu_seconds
+    qpdf_start = best_run([qpdf, "--version"], 10).cpu_seconds
     rows = []
     errors = 0
     for path in files:
@@ -49,6 +53,10 @@ def section(context, best_run) -> None:
     print(f"ratio median {median:.2f}, p90 {p90:.2f}, p99 {p99:.2f}, max {max(ratios):.2f}; "
           f"summed CPU vorn {vorn_total:.2f} s, qpdf {qpdf_total:.2f} s ({vorn_total / max(qpdf_total, 1e-6):.2f}); "
           f"load average {os.getloadavg()[0]:.1f} at the end", flush=True)
+    count = len(rows)
+    print(f"start-up CPU vorn {vorn_start * 1e3:.1f} ms, qpdf {qpdf_start * 1e3:.1f} ms; summed CPU without it "
+          f"vorn {vorn_total - count * vorn_start:.2f} s, qpdf {qpdf_total - count * qpdf_start:.2f} s "
+          f"({(vorn_total - count * vorn_start) / max(qpdf_total - count * qpdf_start, 1e-6):.2f})", flush=True)
     print(f"{'ratio':>6} {'vorn s':>7} {'qpdf s':>7} {'KB':>7}  file (highest ratios)")
     for ratio, vorn_seconds, qpdf_seconds, path in sorted(rows, key=lambda row: -row[0])[:12]:
         print(f"{ratio:>6.2f} {vorn_seconds:>7.3f} {qpdf_seconds:>7.3f} {path.stat().st_size / 1e3:>7.1f}  "
