@@ -272,12 +272,12 @@ TEST(DocumentFeatureStructureTree, RootAndRoleMapFacts) {
     const auto document = load(c.catalog, c.objects);
     const auto summary = features(document, c.demand);
     ASSERT_TRUE(summary.has_value());
-    EXPECT_EQ(summary->struct_tree_root_object_id, c.root_id);
-    EXPECT_EQ(summary->struct_tree_root_present, c.present);
-    EXPECT_EQ(summary->struct_tree_root_valid, c.valid);
-    EXPECT_EQ(summary->struct_tree_role_map_has_cycle, c.cycle);
-    EXPECT_EQ(summary->struct_tree_has_unmapped_type, c.unmapped);
-    EXPECT_EQ(summary->struct_tree_role_map_has_standard_remap, c.standard_remap);
+    EXPECT_EQ(summary->structure_tree.root_object_id, c.root_id);
+    EXPECT_EQ(summary->structure_tree.present, c.present);
+    EXPECT_EQ(summary->structure_tree.valid, c.valid);
+    EXPECT_EQ(summary->structure_tree.role_map_has_cycle, c.cycle);
+    EXPECT_EQ(summary->structure_tree.has_unmapped_type, c.unmapped);
+    EXPECT_EQ(summary->structure_tree.role_map_has_standard_remap, c.standard_remap);
   }
 }
 
@@ -358,10 +358,10 @@ TEST(DocumentFeatureStructureTree, TaggedTextLanguage) {
   const auto tagged = features(document, kPdfUa1);
   ASSERT_TRUE(tagged.has_value());
   const std::set<TaggedContentId> expected{{id(4), 0}, {id(4), 1}, {id(4), 2}, {id(4), 3}};
-  EXPECT_EQ(tagged->tagged_text_language, expected);
+  EXPECT_EQ(tagged->structure_tree.tagged_text_language, expected);
   const auto untagged = features(document, kPdfA2b);
   ASSERT_TRUE(untagged.has_value());
-  EXPECT_TRUE(untagged->tagged_text_language.empty());
+  EXPECT_TRUE(untagged->structure_tree.tagged_text_language.empty());
 }
 
 TEST(DocumentFeatureStructureTree, TextWithoutLanguage) {
@@ -451,8 +451,8 @@ TEST(DocumentFeatureStructureTree, DeepTreeUnderLiftedLimitsNeedsNoCallStack) {
   limits.max_object_count = UINT64_MAX;
   const auto summary = features(document, kPdfUa1, limits);
   ASSERT_TRUE(summary.has_value());
-  EXPECT_TRUE(summary->struct_tree_root_valid);
-  EXPECT_EQ(summary->tagged_text_language, (std::set<TaggedContentId>{{id(2), 7}}));
+  EXPECT_TRUE(summary->structure_tree.valid);
+  EXPECT_EQ(summary->structure_tree.tagged_text_language, (std::set<TaggedContentId>{{id(2), 7}}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorn::syntax {
+namespace vorn::pdf_bytes {
 
 // NUL, TAB, LF, FF, CR and SPACE.
 constexpr bool is_pdf_whitespace(unsigned char byte) {
@@ -99,4 +99,4 @@ inline std::optional<std::size_t> read_string_escape(std::string_view bytes, std
   return position;
 }
 
-}  // namespace vorn::syntax
+}  // namespace vorn::pdf_bytes

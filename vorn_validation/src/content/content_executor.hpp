@@ -35,6 +35,15 @@
 // are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct findings, so
 // memory follows the distinct facts of the content, not its length; a kept finding counts its
 // occurrences, so that every one is a failed check.
+//
+// The executor is defined in files of one concept each: content_executor.cpp (pages and their
+// /Contents), annotation_appearances.cpp, stream_execution.cpp (one stream: decoding, byte-level
+// facts, parsing), operator_dispatch.cpp (the operator switch) with graphics_state_operators,
+// marked_content_operators, color_operators, text_operators and painting_operators.cpp;
+// xobject_execution, pattern_execution and type3_glyph_execution.cpp (nested content),
+// nested_memo.cpp (nested runs kept and replayed), color_space_memo.cpp (resolution) and
+// color_space_recording.cpp (selections), transparency.cpp and finding_lists.cpp. The record of
+// the stream being run is in stream_run.hpp, the page's state in execution_state.hpp.
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +64,7 @@
 #include "content/content_resources.hpp"
 #include "content/content_summary.hpp"
 #include "content/content_support.hpp"
+#include "content/execution_state.hpp"
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
 #include "document/error.hpp"
@@ -67,55 +77,6 @@ namespace vorn {
 
 // (page object id, marked-content id) pairs that structure elements with a language cover.
 using TaggedMarkedContent = std::pair<PdfObjectId, std::int64_t>;
-
-// Where a content stream looks its resources up.
-struct ResourceContext {
-  // Names are looked up here first (the form's or the page's own resources).
-  const platform::PdfDictionary* resources = nullptr;
-  const platform::PdfDictionary* page_resources = nullptr;
-  // `resources` are themselves inherited from the page's ancestors.
-  bool resources_are_inherited = false;
-  // Apply the tagging checks.
-  bool inspect_pdfua_content = false;
-  // The stream is the glyph procedure of an uncoloured Type 3 glyph: colour is not recorded.
-  bool uncolored_type3_glyph = false;
-};
-
-namespace content_support {
-
-// The font that Tf selected.
-struct SelectedFont {
-  ResourceKey key;
-  // The font entry as found in the resources, unresolved.
-  platform::PdfObject object;
-  std::string description;
-};
-
-}  // namespace content_support
-
-struct GraphicsState {
-  bool stroking_pattern = false;
-  bool nonstroking_pattern = false;
-  // Shared by the saved copies of the state, so that q costs the same whatever the font.
-  std::shared_ptr<const content_support::SelectedFont> font;
-  std::int64_t rendering_mode = 0;
-  bool stroking_overprint = false;
-  bool nonstroking_overprint = false;
-  std::int64_t overprint_mode = 0;
-  bool stroking_icc_cmyk = false;
-  bool nonstroking_icc_cmyk = false;
-  bool stroking_color_space_selected = false;
-  bool nonstroking_color_space_selected = false;
-};
-
-// The state that the streams of one page share.
-struct PageExecutionState {
-  GraphicsState graphics;
-  std::vector<GraphicsState> saved;
-  std::vector<MarkedContent> marked_content;
-  // Forms, patterns and glyph procedures running now.
-  std::set<PdfObjectId> active_ids;
-};
 
 class ContentExecutor {
  public:
@@ -224,11 +185,61 @@ class ContentExecutor {
   // Replays the facts of a stream that do not depend on its operations; false when the stream
   // is not balanced and runs no operations.
   PdfResult<bool> apply_stream_facts(const PreparedStream& prepared, StreamRun& run);
+  // Run a stream from its kept parsed form, or parse it as it runs (its byte-level facts kept
+  // when it ran before); both give whether the operations ran (false: the stream is not
+  // balanced).
+  PdfResult<bool> run_kept(const PreparedStream& kept, StreamRun& run);
+  PdfResult<bool> run_parsed_on_the_fly(std::string_view content, bool ran_before,
+                                        StreamRun& run);
+  // The stream's kept parsed form when it is nested, has an id and fits what may be kept.
+  std::shared_ptr<const PreparedStream> kept_prepared_stream(std::string_view content,
+                                                             std::optional<PdfObjectId> id);
+  // Notes the names of resources inherited from the page that the stream referred to.
+  void record_inherited_names(const StreamRun& run);
+  // Records the colour spaces and the filter and intent facts of the stream's inline images.
+  PdfResult<void> record_inline_images(const PreparedStream& prepared, StreamRun& run);
+
+  // Operators: the dispatch (operator_dispatch.cpp), then one handler per operator kind, in
+  // the files of their concept (graphics state, marked content, colour, text, painting).
   PdfResult<void> run_operation(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_operation(const ContentOperation& operation,
                                     content_support::ContentOperator code, StreamRun& run);
+  // `name` of the resource category, looked up for the stream being run.
+  PdfResult<const platform::PdfObject*> lookup_resource(StreamRun& run, std::string_view category,
+                                                        std::string_view name);
+  PdfResult<void> save_graphics_state(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> restore_graphics_state(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> set_rendering_intent(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> apply_extgstate(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> begin_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> end_marked_content(const ContentOperation& operation, StreamRun& run);
+  // The property list of BDC or DP: a name looked up in the Properties resources, or the
+  // operand itself resolved; null when it is no dictionary.
+  PdfResult<const platform::PdfDictionary*> marked_content_properties(
+      const ContentOperation& operation, StreamRun& run);
+  // Opens the sequence of BDC with the facts of its property list (null: none).
+  PdfResult<void> begin_property_sequence(const platform::PdfObject& tag,
+                                          const platform::PdfDictionary* properties,
+                                          bool artifact, StreamRun& run);
+  // The language findings of a Span sequence's /ActualText, /Alt and /E.
+  PdfResult<void> inspect_span_language(const platform::PdfDictionary& properties, bool lang,
+                                        StreamRun& run);
+  // The language findings of a property list.
+  void inspect_property_language(const platform::PdfDictionary& properties, StreamRun& run);
+  PdfResult<void> select_color_space(const ContentOperation& operation, bool stroking,
+                                     StreamRun& run);
+  PdfResult<void> select_device_color(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> select_pattern_color(const ContentOperation& operation, bool stroking,
+                                       StreamRun& run);
+  PdfResult<void> select_font(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> set_text_rendering_mode(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> show_text(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> paint_xobject(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> paint_shading(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> paint_path(const ContentOperation& operation, bool fills, bool strokes,
+                             StreamRun& run);
+  PdfResult<void> begin_inline_image(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> paint(bool fills, bool strokes, StreamRun& run);
   // Painting or showing text on a side whose colour space was never selected uses the initial
   // DeviceGray. A DefaultGray space of the resources stands in for it, as for g and G, and is
@@ -269,6 +280,32 @@ class ContentExecutor {
   // Makes `id` active; false when it already is (a cycle, cut by the caller).
   bool enter_active(PageExecutionState& state, PdfObjectId id);
 
+  // Walks the annotations of a page: their flags and their appearance streams.
+  PdfResult<void> execute_annotations(const platform::PdfDictionary& page,
+                                      const platform::PdfDictionary* page_resources,
+                                      PageExecutionState& state, std::uint32_t number);
+  PdfResult<void> execute_annotation(const platform::PdfDictionary& annotation,
+                                     const platform::PdfDictionary* page_resources,
+                                     PageExecutionState& state, std::string_view context);
+  // A form XObject (or an appearance stream) and an image with its masks and alternates.
+  PdfResult<void> execute_form(const platform::PdfObject& object,
+                               const platform::PdfDictionary& dictionary, bool is_stream,
+                               const ResourceContext& caller, PageExecutionState& state,
+                               std::string_view context, std::uint64_t depth);
+  PdfResult<void> execute_image(const platform::PdfObject& object,
+                                const platform::PdfDictionary& dictionary, XObjectUseKind kind,
+                                const ResourceContext& caller, PageExecutionState& state,
+                                std::string_view context, std::uint64_t depth);
+  PdfResult<void> execute_image_alternates(const platform::PdfDictionary& image,
+                                           const ResourceContext& caller,
+                                           PageExecutionState& state, std::string_view context,
+                                           std::uint64_t depth);
+  // The /Resources dictionary of `owner`, resolved; null when absent or of another kind.
+  PdfResult<const platform::PdfDictionary*> own_resources(const platform::PdfDictionary& owner);
+  // The body of `execute_pattern`, run while the pattern is active.
+  PdfResult<void> run_pattern(const platform::PdfObject& object, const ResourceContext& caller,
+                              PageExecutionState& state, std::string_view context,
+                              std::uint64_t depth);
   PdfResult<void> execute_shading_pattern(const platform::PdfDictionary& pattern,
                                           const ResourceContext& resources,
                                           std::string_view context);

@@ -45,6 +45,11 @@ PdfResult<const PdfObject*> resource(const platform::ReaderDocument& document,
   return page;
 }
 
+bool is_name(const PdfObject& object, std::string_view name) {
+  const auto* bytes = object.as_name();
+  return bytes != nullptr && *bytes == name;
+}
+
 ResourceKey resource_key(const PdfObject& object, std::string_view context) {
   if (const auto id = object.as_reference()) return ResourceKey::indirect(*id);
   return ResourceKey::direct(std::string(context));

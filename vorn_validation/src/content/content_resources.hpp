@@ -36,6 +36,9 @@ PdfResult<const platform::PdfObject*> resource(const platform::ReaderDocument& d
                                                std::string_view category, std::string_view name,
                                                std::set<std::string>* inherited_names);
 
+// Whether `object` is the name `name`.
+bool is_name(const platform::PdfObject& object, std::string_view name);
+
 // A reference is keyed by its id; any other object by `context`.
 ResourceKey resource_key(const platform::PdfObject& object, std::string_view context);
 

@@ -22,6 +22,7 @@
 
 namespace vorn::icc_based {
 
+using content_support::is_name;
 using platform::PdfArray;
 using platform::PdfDictionary;
 using platform::PdfObject;
@@ -43,11 +44,6 @@ bool too_deep(std::uint64_t depth, const SafetyLimits& limits) {
 
 PdfError depth_error(const SafetyLimits& limits, std::uint64_t depth = UINT64_MAX) {
   return content_support::nesting_error(limits, depth, kCeiling, "levels of colour-space nesting");
-}
-
-bool is_name(const PdfObject& object, std::string_view name) {
-  const auto* bytes = object.as_name();
-  return bytes != nullptr && *bytes == name;
 }
 
 // The name that starts a colour-space array; null for anything else.

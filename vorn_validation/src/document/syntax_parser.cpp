@@ -178,7 +178,7 @@ std::optional<unsigned char> RawParser::peek() const {
 void RawParser::skip_space_and_comments() {
   while (!at_end()) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (syntax::is_pdf_whitespace(byte)) {
+    if (pdf_bytes::is_pdf_whitespace(byte)) {
       ++position;
     } else if (byte == '%') {
       while (!at_end() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
@@ -189,15 +189,15 @@ void RawParser::skip_space_and_comments() {
 }
 
 bool RawParser::consume_keyword(std::string_view keyword) {
-  if (!syntax::bytes_at(bytes, position, keyword)) return false;
-  if (!syntax::is_pdf_boundary(bytes, position + keyword.size())) return false;
+  if (!pdf_bytes::bytes_at(bytes, position, keyword)) return false;
+  if (!pdf_bytes::is_pdf_boundary(bytes, position + keyword.size())) return false;
   position += keyword.size();
   return true;
 }
 
 std::optional<std::string_view> RawParser::take_unsigned_integer_token() {
   const auto start = position;
-  while (!at_end() && syntax::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  while (!at_end() && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
   if (position == start) return std::nullopt;
   return bytes.substr(start, position - start);
 }
@@ -209,7 +209,7 @@ std::optional<std::string_view> RawParser::take_number_token() {
   bool digit = false;
   while (!at_end()) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (syntax::is_digit(byte)) {
+    if (pdf_bytes::is_digit(byte)) {
       digit = true;
     } else if (byte == '.' && !period) {
       period = true;
@@ -224,7 +224,7 @@ std::optional<std::string_view> RawParser::take_number_token() {
 
 RawValue RawParser::take_other() {
   const auto start = position;
-  while (!syntax::is_pdf_boundary(bytes, position)) ++position;
+  while (!pdf_bytes::is_pdf_boundary(bytes, position)) ++position;
   last_other_empty_ = position == start;
   return RawValue(RawValue::Other{});
 }
@@ -233,11 +233,11 @@ std::optional<RawValue> RawParser::parse_name() {
   if (peek() != '/') return std::nullopt;
   ++position;
   std::string name;
-  while (!syntax::is_pdf_boundary(bytes, position)) {
+  while (!pdf_bytes::is_pdf_boundary(bytes, position)) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
     if (byte == '#' && position + 2 < bytes.size()) {
-      const int high = syntax::hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
-      const int low = syntax::hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
+      const int high = pdf_bytes::hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
+      const int low = pdf_bytes::hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
       if (high >= 0 && low >= 0) {
         name.push_back(static_cast<char>(high * 16 + low));
         position += 3;
@@ -271,7 +271,7 @@ std::optional<RawValue> RawParser::parse_literal_string() {
         text.push_back(')');
         break;
       case '\\': {
-        const auto after = syntax::read_string_escape(bytes, position, text);
+        const auto after = pdf_bytes::read_string_escape(bytes, position, text);
         if (!after) return std::nullopt;
         position = *after;
         break;
@@ -300,9 +300,9 @@ std::optional<RawValue> RawParser::parse_hex_string() {
       const auto length = text.size();
       return RawValue(RawValue::String{length, true, count, only_hex, std::move(text)});
     }
-    if (syntax::is_pdf_whitespace(byte)) continue;
+    if (pdf_bytes::is_pdf_whitespace(byte)) continue;
     ++count;
-    int nibble = syntax::hex_digit_value(byte);
+    int nibble = pdf_bytes::hex_digit_value(byte);
     if (nibble < 0) {
       only_hex = false;
       nibble = 0;
@@ -453,7 +453,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
         if constexpr (!ReadScalars) {
           // A name always succeeds and ends at the next boundary, whatever its # escapes.
           ++position;
-          while (!syntax::is_pdf_boundary(bytes, position)) ++position;
+          while (!pdf_bytes::is_pdf_boundary(bytes, position)) ++position;
           if (stack.empty() && sketch != nullptr) sketch->kind = RawValue::Kind::Name;
           kind = RawValue::Kind::Name;
           return ValueStep::Completed;
@@ -481,7 +481,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
         break;
       case 'n': scalar = consume_keyword("null") ? RawValue(RawValue::Null{}) : take_other(); break;
       default:
-        if (byte == '+' || byte == '-' || byte == '.' || syntax::is_digit(byte)) {
+        if (byte == '+' || byte == '-' || byte == '.' || pdf_bytes::is_digit(byte)) {
           scalar = parse_number_or_reference();
         } else {
           scalar = take_other();
@@ -505,7 +505,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
     ++position;
     open(false, depth);
     state = ValueStep::Opened;
-  } else if (opening == Opening::Dictionary && syntax::bytes_at(bytes, position, "<<")) {
+  } else if (opening == Opening::Dictionary && pdf_bytes::bytes_at(bytes, position, "<<")) {
     position += 2;
     open(true, depth);
     state = ValueStep::Opened;
@@ -546,7 +546,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
     skip_space_and_comments();
     bool closed = false;
     if (top.dictionary) {
-      if (syntax::bytes_at(bytes, position, ">>")) {
+      if (pdf_bytes::bytes_at(bytes, position, ">>")) {
         position += 2;
         closed = true;
       } else {
@@ -558,7 +558,7 @@ std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening openi
           if (peek() != '/') return std::nullopt;
           const auto start_of_key = position;
           ++position;
-          while (!syntax::is_pdf_boundary(bytes, position)) ++position;
+          while (!pdf_bytes::is_pdf_boundary(bytes, position)) ++position;
           if (stack.size() == 1 && keys != nullptr && sketch != nullptr && !keys->empty()) {
             auto raw = bytes.substr(start_of_key + 1, position - start_of_key - 1);
             std::string decoded;

@@ -396,7 +396,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   const auto white = [&](bool comments) {
     while (pos < bytes.size()) {
       const auto c = static_cast<unsigned char>(bytes[pos]);
-      if (syntax::is_pdf_whitespace(c)) {
+      if (pdf_bytes::is_pdf_whitespace(c)) {
         ++pos;
       } else if (comments && c == '%') {
         while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
@@ -408,7 +408,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   const auto number = [&](std::uint64_t maximum) -> std::optional<std::uint64_t> {
     std::uint64_t value = 0;
     const std::size_t start = pos;
-    while (pos < bytes.size() && syntax::is_digit(bytes[pos]) && pos - start < 12) {
+    while (pos < bytes.size() && pdf_bytes::is_digit(bytes[pos]) && pos - start < 12) {
       value = value * 10 + static_cast<std::uint64_t>(bytes[pos] - '0');
       ++pos;
     }
@@ -418,7 +418,8 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
   const auto keyword = [&](std::string_view word) {
     if (bytes.substr(pos, word.size()) != word) return false;
     pos += word.size();
-    return pos >= bytes.size() || !syntax::is_pdf_regular(static_cast<unsigned char>(bytes[pos]));
+    return pos >= bytes.size() ||
+           !pdf_bytes::is_pdf_regular(static_cast<unsigned char>(bytes[pos]));
   };
   if (!number(std::numeric_limits<std::uint32_t>::max())) return std::nullopt;
   white(false);
@@ -442,7 +443,7 @@ std::string version_text(std::string_view bytes, std::optional<std::size_t> head
   }
   std::size_t end = *header + 5;
   while (end < bytes.size() && end < *header + 5 + 32 &&
-         syntax::is_pdf_regular(static_cast<unsigned char>(bytes[end]))) {
+         pdf_bytes::is_pdf_regular(static_cast<unsigned char>(bytes[end]))) {
     ++end;
   }
   return utf8::lossy_utf8(bytes.substr(*header + 5, end - *header - 5));

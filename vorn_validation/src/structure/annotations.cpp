@@ -407,7 +407,7 @@ PdfResult<AnnotationSummary> inspect(const ReaderDocument& document,
   if (need == InspectionNeed::NotApplicable) return AnnotationSummary{};
   AnnotationInspector inspector(document, limits, catalog_contains_lang);
   if (auto tabs = inspector.tabs_pass(pages); !tabs) return std::unexpected(tabs.error());
-  auto walk = content_support::for_each_page_annotation(
+  auto walk = page_tree::for_each_page_annotation(
       document, pages, limits,
       [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index,
           const PdfDictionary& annotation, std::optional<PdfObjectId> id) {

@@ -78,6 +78,10 @@ class StructureWalk {
       }
       if (auto visited = visit_kid(item); !visited) return visited;
     }
+    if (rule_state_.uses_hn) {
+      summary_.heading_elements_with_h_in_presence_of_hn =
+          std::move(rule_state_.h_heading_elements);
+    }
     return {};
   }
 
@@ -182,7 +186,7 @@ class StructureWalk {
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
       auto rules = inspect_element_rules(document_, element, id, structure_type,
                                          item.context.parent_standard_type, role_map_, limits_,
-                                         summary_, table_cache_);
+                                         summary_, rule_state_);
       if (!rules) return rules;
     }
 
@@ -244,7 +248,7 @@ class StructureWalk {
   FeatureDemand demand_;
   const RoleMapSummary& role_map_;
   StructureTreeSummary& summary_;
-  TableReadCache table_cache_;
+  ElementRuleState rule_state_;
   std::set<PdfObjectId> ancestors_;
   std::uint64_t steps_ = 0;
   std::vector<WalkItem> stack_;
@@ -311,63 +315,6 @@ std::map<std::string, StandardTypeReach> standard_reach(
   }
   return result;
 }
-
-// The walk's finding lists and the summary fields they move into.
-struct WalkList {
-  std::vector<RuleFailure> StructureTreeSummary::*from;
-  std::vector<RuleFailure> DocumentFeatureSummary::*to;
-};
-#define VORN_WALK_LIST(name) \
-  WalkList { &StructureTreeSummary::name, &DocumentFeatureSummary::name }
-const std::array kWalkLists{
-    VORN_WALK_LIST(structure_elements_missing_parent),
-    VORN_WALK_LIST(form_elements_without_role_with_invalid_children),
-    VORN_WALK_LIST(toci_elements_not_contained_in_toc),
-    VORN_WALK_LIST(tr_elements_not_contained_in_table_section),
-    VORN_WALK_LIST(li_elements_not_contained_in_list),
-    VORN_WALK_LIST(lbody_elements_not_contained_in_li),
-    VORN_WALK_LIST(thead_elements_not_contained_in_table),
-    VORN_WALK_LIST(tbody_elements_not_contained_in_table),
-    VORN_WALK_LIST(tfoot_elements_not_contained_in_table),
-    VORN_WALK_LIST(th_elements_not_contained_in_tr),
-    VORN_WALK_LIST(td_elements_not_contained_in_tr),
-    VORN_WALK_LIST(tr_elements_with_invalid_children),
-    VORN_WALK_LIST(toc_elements_with_invalid_children),
-    VORN_WALK_LIST(toc_elements_with_caption_not_first),
-    VORN_WALK_LIST(list_elements_with_caption_not_first),
-    VORN_WALK_LIST(list_elements_with_invalid_children),
-    VORN_WALK_LIST(list_items_with_invalid_children),
-    VORN_WALK_LIST(table_elements_with_invalid_children),
-    VORN_WALK_LIST(thead_elements_with_invalid_children),
-    VORN_WALK_LIST(tbody_elements_with_invalid_children),
-    VORN_WALK_LIST(tfoot_elements_with_invalid_children),
-    VORN_WALK_LIST(table_elements_with_multiple_captions),
-    VORN_WALK_LIST(table_elements_with_caption_not_first_or_last),
-    VORN_WALK_LIST(table_elements_with_multiple_theads),
-    VORN_WALK_LIST(table_elements_with_multiple_tfoots),
-    VORN_WALK_LIST(table_elements_with_tfoot_without_tbody),
-    VORN_WALK_LIST(table_elements_with_thead_without_tbody),
-    VORN_WALK_LIST(table_elements_with_unequal_column_row_spans),
-    VORN_WALK_LIST(table_elements_with_unequal_row_column_spans),
-    VORN_WALK_LIST(table_cells_with_intersections),
-    VORN_WALK_LIST(table_cells_with_undetermined_headers),
-    VORN_WALK_LIST(table_cells_with_undefined_headers),
-    VORN_WALK_LIST(figure_elements_missing_alternative_text),
-    VORN_WALK_LIST(formula_elements_missing_alternative_text),
-    VORN_WALK_LIST(note_elements_missing_id),
-    VORN_WALK_LIST(note_elements_with_duplicate_id),
-    VORN_WALK_LIST(heading_elements_with_invalid_nesting),
-    VORN_WALK_LIST(structure_elements_with_multiple_h_children),
-    VORN_WALK_LIST(heading_elements_with_h_in_presence_of_hn),
-    VORN_WALK_LIST(actual_text_language_failures),
-    VORN_WALK_LIST(alt_text_language_failures),
-    VORN_WALK_LIST(expansion_text_language_failures),
-    VORN_WALK_LIST(language_failures),
-    VORN_WALK_LIST(language_failures_pdfa23),
-    VORN_WALK_LIST(language_failures_pdfua1),
-    VORN_WALK_LIST(invalid_unicode_structure_types),
-};
-#undef VORN_WALK_LIST
 
 }  // namespace
 
@@ -461,9 +408,6 @@ PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& doc
     if (auto walked = walk.run(*kids, summary.root_object_id); !walked)
       return std::unexpected(walked.error());
   }
-  if (demand.contains(FeatureDemand::STRUCTURE_RULES) && summary.uses_hn) {
-    summary.heading_elements_with_h_in_presence_of_hn = summary.h_heading_elements;
-  }
   if (demand.contains(FeatureDemand::TAGGED_STRUCTURE)) {
     summary.has_unmapped_type =
         std::any_of(summary.structure_types.begin(), summary.structure_types.end(),
@@ -520,14 +464,7 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document,
   if ((demand.bits & any_walk.bits) != 0) {
     auto tree = inspect_structure_tree(document, root, limits, demand);
     if (!tree) return std::unexpected(tree.error());
-    summary.struct_tree_root_object_id = tree->root_object_id;
-    summary.struct_tree_root_present = tree->present;
-    summary.struct_tree_root_valid = tree->valid;
-    summary.struct_tree_role_map_has_cycle = tree->role_map_has_cycle;
-    summary.struct_tree_has_unmapped_type = tree->has_unmapped_type;
-    summary.struct_tree_role_map_has_standard_remap = tree->role_map_has_standard_remap;
-    summary.tagged_text_language = std::move(tree->tagged_text_language);
-    for (const auto& [from, to] : kWalkLists) summary.*to = std::move((*tree).*from);
+    summary.structure_tree = std::move(*tree);
   }
 
   record_catalog_flags(root, summary);
@@ -554,12 +491,12 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document,
   }
 
   // The catalog's /Lang finding follows those of the structure elements.
-  if (catalog_language.pdfa1)
-    summary.language_failures.push_back(std::move(*catalog_language.pdfa1));
+  StructureTreeSummary& tree = summary.structure_tree;
+  if (catalog_language.pdfa1) tree.language_failures.push_back(std::move(*catalog_language.pdfa1));
   if (catalog_language.pdfa23)
-    summary.language_failures_pdfa23.push_back(std::move(*catalog_language.pdfa23));
+    tree.language_failures_pdfa23.push_back(std::move(*catalog_language.pdfa23));
   if (catalog_language.pdfua1)
-    summary.language_failures_pdfua1.push_back(std::move(*catalog_language.pdfua1));
+    tree.language_failures_pdfua1.push_back(std::move(*catalog_language.pdfua1));
   return summary;
 }
 

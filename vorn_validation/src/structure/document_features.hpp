@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,88 +42,6 @@ struct RoleMapSummary {
   std::map<std::string, StandardTypeReach> standard_reach;
 
   friend bool operator==(const RoleMapSummary&, const RoleMapSummary&) = default;
-};
-
-// What the structure tree walk gathers; the empty value means no /StructTreeRoot.
-struct StructureTreeSummary {
-  std::optional<PdfObjectId> root_object_id;
-  bool present = false;
-  bool valid = false;
-  bool role_map_has_cycle = false;
-  bool has_unmapped_type = false;
-  bool role_map_has_standard_remap = false;
-  // The element and table rules' findings, in walk order.
-  std::vector<RuleFailure> structure_elements_missing_parent;
-  std::vector<RuleFailure> form_elements_without_role_with_invalid_children;
-  std::vector<RuleFailure> toci_elements_not_contained_in_toc;
-  std::vector<RuleFailure> tr_elements_not_contained_in_table_section;
-  std::vector<RuleFailure> li_elements_not_contained_in_list;
-  std::vector<RuleFailure> lbody_elements_not_contained_in_li;
-  std::vector<RuleFailure> thead_elements_not_contained_in_table;
-  std::vector<RuleFailure> tbody_elements_not_contained_in_table;
-  std::vector<RuleFailure> tfoot_elements_not_contained_in_table;
-  std::vector<RuleFailure> th_elements_not_contained_in_tr;
-  std::vector<RuleFailure> td_elements_not_contained_in_tr;
-  std::vector<RuleFailure> tr_elements_with_invalid_children;
-  std::vector<RuleFailure> toc_elements_with_invalid_children;
-  std::vector<RuleFailure> toc_elements_with_caption_not_first;
-  std::vector<RuleFailure> list_elements_with_caption_not_first;
-  std::vector<RuleFailure> list_elements_with_invalid_children;
-  std::vector<RuleFailure> list_items_with_invalid_children;
-  std::vector<RuleFailure> table_elements_with_invalid_children;
-  std::vector<RuleFailure> thead_elements_with_invalid_children;
-  std::vector<RuleFailure> tbody_elements_with_invalid_children;
-  std::vector<RuleFailure> tfoot_elements_with_invalid_children;
-  std::vector<RuleFailure> table_elements_with_multiple_captions;
-  std::vector<RuleFailure> table_elements_with_caption_not_first_or_last;
-  std::vector<RuleFailure> table_elements_with_multiple_theads;
-  std::vector<RuleFailure> table_elements_with_multiple_tfoots;
-  std::vector<RuleFailure> table_elements_with_tfoot_without_tbody;
-  std::vector<RuleFailure> table_elements_with_thead_without_tbody;
-  std::vector<RuleFailure> table_elements_with_unequal_column_row_spans;
-  std::vector<RuleFailure> table_elements_with_unequal_row_column_spans;
-  std::vector<RuleFailure> table_cells_with_intersections;
-  std::vector<RuleFailure> table_cells_with_undetermined_headers;
-  std::vector<RuleFailure> table_cells_with_undefined_headers;
-  std::vector<RuleFailure> figure_elements_missing_alternative_text;
-  std::vector<RuleFailure> formula_elements_missing_alternative_text;
-  std::vector<RuleFailure> note_elements_missing_id;
-  std::vector<RuleFailure> note_elements_with_duplicate_id;
-  // The first Note element met with each /ID, and the identifiers already reported as shared,
-  // by the first string met with that content; `note_id_strings` gives that first string for
-  // each string object met, so an /ID that many Notes share is compared once, never copied.
-  // Views into the loaded document, read only while the walk runs.
-  struct NoteIdOwner {
-    const char* first_string = nullptr;
-    std::optional<PdfObjectId> object_id;
-
-    friend bool operator==(const NoteIdOwner&, const NoteIdOwner&) = default;
-  };
-  std::map<std::string_view, NoteIdOwner> note_id_owners;
-  std::set<const char*> duplicate_note_ids;
-  std::map<std::pair<const char*, std::size_t>, NoteIdOwner> note_id_strings;
-  std::vector<RuleFailure> heading_elements_with_invalid_nesting;
-  std::vector<RuleFailure> structure_elements_with_multiple_h_children;
-  // The H findings, kept only when some numbered heading H1-H6 is met (`uses_hn`).
-  std::vector<RuleFailure> heading_elements_with_h_in_presence_of_hn;
-  // The level of the last numbered heading met in walk order.
-  std::optional<std::uint8_t> last_heading_level;
-  std::vector<RuleFailure> h_heading_elements;
-  bool uses_hn = false;
-  std::vector<RuleFailure> actual_text_language_failures;
-  std::vector<RuleFailure> alt_text_language_failures;
-  std::vector<RuleFailure> expansion_text_language_failures;
-  std::set<TaggedContentId> tagged_text_language;
-  // Every /S name met.
-  std::set<std::string> structure_types;
-  // Element /Lang findings by the PDF/A-1, PDF/A-2/3 and PDF/UA-1 grammars, in walk order.
-  std::vector<RuleFailure> language_failures;
-  std::vector<RuleFailure> language_failures_pdfa23;
-  std::vector<RuleFailure> language_failures_pdfua1;
-  // /S names that are not valid UTF-8.
-  std::vector<RuleFailure> invalid_unicode_structure_types;
-
-  friend bool operator==(const StructureTreeSummary&, const StructureTreeSummary&) = default;
 };
 
 // The document-level facts, gated by `demand`: the catalog id, /MarkInfo, /ViewerPreferences,

@@ -118,7 +118,7 @@ PdfResult<void> inspect_page_widgets(const ReaderDocument& document,
                                      annotations::StructureElementFinder& elements,
                                      FormSummary& summary) {
   const auto depth = limits.max_reference_depth;
-  return content_support::for_each_page_annotation(
+  return page_tree::for_each_page_annotation(
       document, pages, limits,
       [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index,
           const PdfDictionary& widget, std::optional<PdfObjectId> id) -> PdfResult<void> {

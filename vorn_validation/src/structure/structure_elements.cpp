@@ -149,7 +149,8 @@ PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document,
 
 // The note identifier rule: a missing identifier, or one that another Note already has.
 void record_note_identifier(std::optional<std::string_view> identifier,
-                            std::optional<PdfObjectId> object_id, StructureTreeSummary& summary) {
+                            std::optional<PdfObjectId> object_id, StructureTreeSummary& summary,
+                            ElementRuleState& state) {
   if (!identifier || identifier->empty()) {
     summary.note_elements_missing_id.push_back(
         RuleFailure{object_id, "a Note structure element does not contain a non-empty /ID string"});
@@ -158,15 +159,15 @@ void record_note_identifier(std::optional<std::string_view> identifier,
   constexpr std::string_view kShared =
       "a Note structure element has an ID shared with another Note";
   const std::pair identity{identifier->data(), identifier->size()};
-  auto known = summary.note_id_strings.find(identity);
-  if (known == summary.note_id_strings.end()) {
-    const auto [first, added] = summary.note_id_owners.emplace(
-        *identifier, StructureTreeSummary::NoteIdOwner{identifier->data(), object_id});
-    known = summary.note_id_strings.emplace(identity, first->second).first;
+  auto known = state.note_id_strings.find(identity);
+  if (known == state.note_id_strings.end()) {
+    const auto [first, added] = state.note_id_owners.emplace(
+        *identifier, ElementRuleState::NoteIdOwner{identifier->data(), object_id});
+    known = state.note_id_strings.emplace(identity, first->second).first;
     if (added) return;
   }
   const auto& owner = known->second;
-  if (summary.duplicate_note_ids.insert(owner.first_string).second) {
+  if (state.duplicate_note_ids.insert(owner.first_string).second) {
     summary.note_elements_with_duplicate_id.push_back(
         RuleFailure{owner.object_id, std::string(kShared)});
   }
@@ -276,7 +277,8 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
                                       std::string_view structure_type, const Type& parent_type,
                                       const RoleMapSummary& role_map, const SafetyLimits& limits,
                                       StructureTreeSummary& summary,
-                                      TableReadCache& table_cache) {
+                                      ElementRuleState& state) {
+  TableReadCache& table_cache = state.table_cache;
   using S = StructureTreeSummary;
   const Type type = mapped_standard_type(structure_type, role_map, limits.max_object_count);
   const auto add = [&](std::vector<RuleFailure> S::*list, std::string text) {
@@ -357,17 +359,17 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
   }
   if (const auto level = type ? heading_level(*type) : std::nullopt) {
     const bool in_order =
-        summary.last_heading_level ? *level <= *summary.last_heading_level + 1 : *level == 1;
+        state.last_heading_level ? *level <= *state.last_heading_level + 1 : *level == 1;
     if (!in_order) {
       add(&S::heading_elements_with_invalid_nesting,
           fmt::format("heading level H{} skips an intervening heading level", *level));
     }
-    summary.last_heading_level = *level;
-    summary.uses_hn = true;
+    state.last_heading_level = *level;
+    state.uses_hn = true;
   }
   if (type == "H") {
-    add(&S::h_heading_elements,
-        "an H structure element is present together with H1-H6 structure elements");
+    state.h_heading_elements.push_back(RuleFailure{
+        object_id, "an H structure element is present together with H1-H6 structure elements"});
   }
   auto multiple_h = kids_match(more_than_one("H"));
   if (!multiple_h) return std::unexpected(multiple_h.error());
@@ -397,7 +399,7 @@ PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfD
   if (type == "Note") {
     auto identifier = string_attribute(document, element, "ID", limits);
     if (!identifier) return std::unexpected(identifier.error());
-    record_note_identifier(*identifier, object_id, summary);
+    record_note_identifier(*identifier, object_id, summary, state);
   }
 
   static const std::array<KidRule, 6> kListAndTableKids{{

@@ -5,18 +5,18 @@
 namespace vorn::validation {
 namespace {
 
-using Features = DocumentFeatureSummary;
+using Tree = StructureTreeSummary;
 using Content = ContentExecutionSummary;
 using Colors = IccBasedSummary;
 using Fonts = FontEmbeddingSummary;
 
 // Invalid language tags of the structure tree, then those met in marked content: two separate
 // aggregates under one identifier.
-const RuleRow<Features> kStructureLanguageRow = {
+const RuleRow<Tree> kStructureLanguageRow = {
     .id = "PDFA1A-LANG-001",
     .kind = RuleKind::Located,
     .profiles = kLevelA,
-    .findings = by_pdfa_part(&Features::language_failures, &Features::language_failures_pdfa23)};
+    .findings = by_pdfa_part(&Tree::language_failures, &Tree::language_failures_pdfa23)};
 
 const RuleRow<Content> kContentLanguageRow = {
     .id = "PDFA1A-LANG-001",
@@ -65,8 +65,8 @@ const RuleRow<Fonts> kPrivateUseAndNotdefRows[] = {
 }  // namespace
 
 void validate_level_a_language(const RuleContext& context, ValidationFailures& failures) {
-  evaluate_row(kStructureLanguageRow, context.inspections.document_features, context.profile,
-               failures);
+  evaluate_row(kStructureLanguageRow, context.inspections.document_features.structure_tree,
+               context.profile, failures);
   evaluate_row(kContentLanguageRow, context.inspections.content, context.profile, failures);
 }
 
@@ -78,10 +78,10 @@ void validate_color_spaces(const RuleContext& context, ValidationFailures& failu
 // not UTF-8, in that order.
 void validate_unicode_names(const RuleContext& context, ValidationFailures& failures) {
   if (!kPdfa23.contains(context.profile)) return;
-  aggregate_failures(
-      joined_findings(context.inspections.unicode_names.failures,
-                      context.inspections.document_features.invalid_unicode_structure_types),
-      "PDFA1B-UNICODE-NAME-001", failures);
+  const StructureTreeSummary& tree = context.inspections.document_features.structure_tree;
+  aggregate_failures(joined_findings(context.inspections.unicode_names.failures,
+                                     tree.invalid_unicode_structure_types),
+                     "PDFA1B-UNICODE-NAME-001", failures);
 }
 
 // PDF/A-2/3 exempt some Type 3 glyphs from the mapping requirement; PDF/A-1a takes every finding.

@@ -18,7 +18,7 @@ std::optional<PdfObjectId> mark_info_or_catalog(const Features& f, ValidationPro
 }
 
 std::optional<PdfObjectId> struct_tree_root_or_catalog(const Features& f, ValidationProfile) {
-  return f.struct_tree_root_object_id ? f.struct_tree_root_object_id : f.catalog_id;
+  return f.structure_tree.root_object_id ? f.structure_tree.root_object_id : f.catalog_id;
 }
 
 // The identifier is the caller's (see validate_mark_info).
@@ -41,7 +41,7 @@ const RuleRow<Features> kStructTreeRootPresenceRow = {
     .id = "PDFUA1-STRUCT-TREE-ROOT-001",
     .kind = RuleKind::Single,
     .message = kStructTreeRootMessage,
-    .fails = [](const Features& f, ValidationProfile) { return !f.struct_tree_root_present; },
+    .fails = [](const Features& f, ValidationProfile) { return !f.structure_tree.present; },
     .object = struct_tree_root_or_catalog};
 
 const RuleRow<Features> kStructureTreeRows[] = {
@@ -50,26 +50,29 @@ const RuleRow<Features> kStructureTreeRows[] = {
      .message = kStructTreeRootMessage,
      .fails =
          [](const Features& f, ValidationProfile) {
-           return !(f.struct_tree_root_present && f.struct_tree_root_valid);
+           return !(f.structure_tree.present && f.structure_tree.valid);
          },
      .object = struct_tree_root_or_catalog},
     {.id = "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
      .kind = RuleKind::Single,
      .message = "the StructTreeRoot RoleMap must not contain a circular mapping",
-     .fails = [](const Features& f, ValidationProfile) { return f.struct_tree_role_map_has_cycle; },
+     .fails = [](const Features& f,
+                 ValidationProfile) { return f.structure_tree.role_map_has_cycle; },
      .object = struct_tree_root_or_catalog},
     {.id = "PDFA1A-STRUCT-TREE-ROLE-MAP-001",
      .kind = RuleKind::Single,
      .message = "every non-standard structure type must resolve through RoleMap to a standard "
                 "structure type",
-     .fails = [](const Features& f, ValidationProfile) { return f.struct_tree_has_unmapped_type; },
+     .fails = [](const Features& f,
+                 ValidationProfile) { return f.structure_tree.has_unmapped_type; },
      .object = struct_tree_root_or_catalog},
     {.id = "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001",
      .kind = RuleKind::Single,
      .message = "a standard structure type must not be remapped",
      .fails = [](const Features& f,
-                 ValidationProfile) { return f.struct_tree_role_map_has_standard_remap; },
-     .object = [](const Features& f, ValidationProfile) { return f.struct_tree_root_object_id; }},
+                 ValidationProfile) { return f.structure_tree.role_map_has_standard_remap; },
+     .object = [](const Features& f,
+                  ValidationProfile) { return f.structure_tree.root_object_id; }},
 };
 
 }  // namespace

@@ -25,7 +25,7 @@ bool prefix_failed(const C& c, std::uint8_t test) {
 // The structure tree root names the role map failures; a document without one, its catalog.
 std::optional<PdfObjectId> role_map_object(const C& c, ValidationProfile) {
   const DocumentFeatureSummary& features = c.inspections.document_features;
-  return features.struct_tree_root_object_id ? features.struct_tree_root_object_id
+  return features.structure_tree.root_object_id ? features.structure_tree.root_object_id
                                              : features.catalog_id;
 }
 
@@ -144,7 +144,7 @@ const RuleRow<C> kRoleMapRows[] = {
      .message = "the StructTreeRoot RoleMap must not contain a circular mapping",
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_role_map_has_cycle;
+           return c.inspections.document_features.structure_tree.role_map_has_cycle;
          },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-001",
@@ -153,7 +153,7 @@ const RuleRow<C> kRoleMapRows[] = {
                 "structure type",
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_has_unmapped_type;
+           return c.inspections.document_features.structure_tree.has_unmapped_type;
          },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-STANDARD-001",
@@ -161,7 +161,7 @@ const RuleRow<C> kRoleMapRows[] = {
      .message = "a standard structure type must not be remapped",
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_role_map_has_standard_remap;
+           return c.inspections.document_features.structure_tree.role_map_has_standard_remap;
          },
      .object = role_map_object},
 };

@@ -10,12 +10,12 @@ namespace {
 const RuleRow<ActionSummary> kOutlineLanguageRow =
     ua_located("PDFUA1-OUTLINE-LANGUAGE-001", &ActionSummary::outline_entries);
 
-const RuleRow<DocumentFeatureSummary> kStructureTextLanguageRows[] = {
+const RuleRow<StructureTreeSummary> kStructureTextLanguageRows[] = {
     ua_located("PDFUA1-ACTUAL-TEXT-LANGUAGE-001",
-               &DocumentFeatureSummary::actual_text_language_failures),
-    ua_located("PDFUA1-ALT-TEXT-LANGUAGE-001", &DocumentFeatureSummary::alt_text_language_failures),
+               &StructureTreeSummary::actual_text_language_failures),
+    ua_located("PDFUA1-ALT-TEXT-LANGUAGE-001", &StructureTreeSummary::alt_text_language_failures),
     ua_located("PDFUA1-E-TEXT-LANGUAGE-001",
-               &DocumentFeatureSummary::expansion_text_language_failures),
+               &StructureTreeSummary::expansion_text_language_failures),
 };
 
 const RuleRow<ContentExecutionSummary> kContentTextLanguageRows[] = {
@@ -69,7 +69,7 @@ const RuleRow<ActionSummary> kMediaClipRows[] = {
 void validate_ua_language_tags(const RuleContext& context, ValidationFailures& failures) {
   // Invalid tags of the structure tree first, then those of marked content; not sorted.
   const std::vector<RuleFailure> tags =
-      joined_findings(context.inspections.document_features.language_failures_pdfua1,
+      joined_findings(context.inspections.document_features.structure_tree.language_failures_pdfua1,
                       context.inspections.content.language_failures_pdfua1);
   aggregate_failures_with_location(tags, "PDFUA1-LANGUAGE-TAG-001", failures, std::nullopt);
 }
@@ -78,8 +78,8 @@ void validate_ua_text_languages(const RuleContext& context, ValidationFailures& 
   const InspectionSummary& in = context.inspections;
   const ValidationProfile profile = context.profile;
   evaluate_row(kOutlineLanguageRow, in.actions, profile, failures);
-  evaluate_rows<DocumentFeatureSummary>(kStructureTextLanguageRows, in.document_features, profile,
-                                        failures);
+  evaluate_rows<StructureTreeSummary>(kStructureTextLanguageRows,
+                                      in.document_features.structure_tree, profile, failures);
   evaluate_rows<ContentExecutionSummary>(kContentTextLanguageRows, in.content, profile, failures);
   evaluate_row(kAnnotationLanguageRow, in.annotations, profile, failures);
   evaluate_row(kFieldLanguageRow, in.forms, profile, failures);
