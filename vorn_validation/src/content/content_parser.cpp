@@ -97,7 +97,14 @@ void ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
 }
 
 std::optional<ContentOperation> ContentParser::next() {
-  std::vector<PdfObject> operands;
+  ContentOperation operation;
+  if (!next(operation)) return std::nullopt;
+  return operation;
+}
+
+bool ContentParser::next(ContentOperation& operation) {
+  auto& operands = operation.operands;
+  operands.clear();
   while (auto token = next_content_token(content_, cursor_)) {
     cursor_ = token->end;
     const auto first = static_cast<unsigned char>(content_[token->start]);
@@ -137,7 +144,7 @@ std::optional<ContentOperation> ContentParser::next() {
       }
       continue;  // a stray ), >, { or }
     }
-    auto& word = std::get<ContentToken::Bare>(token->value).bytes;
+    const auto word = std::get<ContentToken::Bare>(token->value).bytes;
     if (word == "true" || word == "false") {
       add_value(PdfObject::boolean(word == "true"), operands);
     } else if (word == "null") {
@@ -152,11 +159,13 @@ std::optional<ContentOperation> ContentParser::next() {
         items.back() = PdfObject::null();
       }
     } else {
-      return ContentOperation{std::move(word), std::move(operands)};
+      operation.operator_name.assign(word);
+      return true;
     }
   }
   frames_.clear();
-  return std::nullopt;
+  operands.clear();
+  return false;
 }
 
 std::vector<ContentOperation> parse_content(std::string_view content) {
