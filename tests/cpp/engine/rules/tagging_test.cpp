@@ -47,12 +47,12 @@ Features tagged() {
 // The PDF/UA-1 rows (mark information, suspects, presence) and the level-A rows (mark
 // information, structure tree), in the order of their sequences.
 void ua_rows(const Features& f, ValidationFailures& failures) {
-  validate_mark_info(f, failures, "PDFUA1-TAGGED-DOCUMENT-001");
+  validate_mark_info(f, ValidationProfile::PdfUa1, failures);
   validate_suspects(f, failures);
   validate_struct_tree_root_presence(f, failures);
 }
 void level_a_rows(const Features& f, ValidationFailures& failures) {
-  validate_mark_info(f, failures, "PDFA1A-TAGGED-DOCUMENT-001");
+  validate_mark_info(f, ValidationProfile::PdfA1a, failures);
   validate_structure_tree(f, failures);
 }
 

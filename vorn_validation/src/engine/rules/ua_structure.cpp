@@ -86,17 +86,23 @@ const RuleRow<ContentExecutionSummary> kTaggingRows[] = {
 
 // A form XObject whose marked content carries MCIDs has one semantic parent only when content
 // invokes it once: one failure per form invoked more often, in ascending object order.
-void validate_form_structure(const ContentExecutionSummary& content, ValidationFailures& failures) {
+void report_form_structure(std::string_view rule, const ContentExecutionSummary& content,
+                           ValidationProfile, ValidationFailures& failures) {
   for (const auto& [id, use] : content.form_xobjects) {
     if (!use.contains_mcid || use.references < 2) continue;
     failures.push(failure(
-        "PDFUA1-FORM-STRUCTURE-001",
+        rule,
         fmt::format("Form XObject ({}, {}) contains marked content with MCIDs and is referenced {} "
                     "times; its semantic parent is not unique",
                     id.object_number, id.generation, use.references),
         id, FailureCategory::Conformance));
   }
 }
+
+const RuleRow<ContentExecutionSummary> kFormStructureRow = {.id = "PDFUA1-FORM-STRUCTURE-001",
+                                                            .kind = RuleKind::Written,
+                                                            .profiles = kPdfua1,
+                                                            .written = report_form_structure};
 
 }  // namespace
 
@@ -113,7 +119,16 @@ void validate_ua_structure_elements(const RuleContext& context, ValidationFailur
 void validate_ua_content_tagging(const RuleContext& context, ValidationFailures& failures) {
   evaluate_rows<ContentExecutionSummary>(kTaggingRows, context.inspections.content, context.profile,
                                          failures);
-  validate_form_structure(context.inspections.content, failures);
+  evaluate_row(kFormStructureRow, context.inspections.content, context.profile, failures);
+}
+
+void list_ua_structure_rules(RuleCatalogue& catalogue) {
+  list_rows(kStructureRows, catalogue);
+  list_rows(kFeatureRows, catalogue);
+  list_row(kActionFileSpecRow, catalogue);
+  list_rows(kHeadingRows, catalogue);
+  list_rows(kTaggingRows, catalogue);
+  list_row(kFormStructureRow, catalogue);
 }
 
 }  // namespace vorn::validation
