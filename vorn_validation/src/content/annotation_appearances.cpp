@@ -15,12 +15,34 @@ PdfResult<void> ContentExecutor::execute_annotations(const PdfDictionary& page,
                                                      const PdfDictionary* page_resources,
                                                      PageExecutionState& state,
                                                      std::uint32_t number) {
-  const auto depth = limits_.max_reference_depth;
   const auto* annots_entry = page.find("Annots");
   if (annots_entry == nullptr) return {};
-  const auto annots = object_resolution::resolve_optional(document_, *annots_entry, depth);
+  // An /Annots array that several pages share is walked once: later pages only run the
+  // appearances it holds (their findings name the page).
+  const auto id = annots_entry->as_reference();
+  if (id) {
+    if (const auto found = annotation_arrays_.find(*id); found != annotation_arrays_.end()) {
+      for (const auto& [index, states] : found->second) {
+        if (auto run = run_appearances(*states, page_resources, state, number, index); !run)
+          return run;
+      }
+      return {};
+    }
+  }
+  const auto appearances = walk_annotations(*annots_entry, page_resources, state, number);
+  if (!appearances) return std::unexpected(appearances.error());
+  if (id) annotation_arrays_.emplace(*id, std::move(*appearances));
+  return {};
+}
+
+PdfResult<std::vector<ContentExecutor::AnnotationAppearance>> ContentExecutor::walk_annotations(
+    const PdfObject& annots_entry, const PdfDictionary* page_resources, PageExecutionState& state,
+    std::uint32_t number) {
+  const auto depth = limits_.max_reference_depth;
+  std::vector<AnnotationAppearance> appearances;
+  const auto annots = object_resolution::resolve_optional(document_, annots_entry, depth);
   if (!annots) return std::unexpected(annots.error());
-  if (*annots == nullptr || (*annots)->as_array() == nullptr) return {};
+  if (*annots == nullptr || (*annots)->as_array() == nullptr) return appearances;
   const auto& list = *(*annots)->as_array();
   if (!list.empty()) summary_.has_annotations = true;
   for (std::size_t index = 0; index < list.size(); ++index) {
@@ -30,17 +52,18 @@ PdfResult<void> ContentExecutor::execute_annotations(const PdfDictionary& page,
     if (*annotation_value == nullptr) continue;
     const auto* annotation = (*annotation_value)->as_dictionary();
     if (annotation == nullptr) continue;
-    const auto context = fmt::format("page {}/annotation {}", number, index);
-    if (auto run = execute_annotation(*annotation, page_resources, state, context); !run)
-      return run;
+    const auto states = annotation_appearance_states(*annotation);
+    if (!states) return std::unexpected(states.error());
+    if (*states == nullptr) continue;
+    appearances.push_back({index, *states});
+    if (auto run = run_appearances(**states, page_resources, state, number, index); !run)
+      return std::unexpected(run.error());
   }
-  return {};
+  return appearances;
 }
 
-PdfResult<void> ContentExecutor::execute_annotation(const PdfDictionary& annotation,
-                                                    const PdfDictionary* page_resources,
-                                                    PageExecutionState& state,
-                                                    std::string_view context) {
+PdfResult<const PdfDictionary*> ContentExecutor::annotation_appearance_states(
+    const PdfDictionary& annotation) {
   const auto depth = limits_.max_reference_depth;
   const auto subtype = object_resolution::resolved_name(document_, annotation, "Subtype", depth);
   if (!subtype) return std::unexpected(subtype.error());
@@ -50,19 +73,23 @@ PdfResult<void> ContentExecutor::execute_annotation(const PdfDictionary& annotat
     summary_.has_page_or_annotation_actions = true;
   }
   const auto* appearance_entry = annotation.find("AP");
-  if (appearance_entry == nullptr) return {};
+  if (appearance_entry == nullptr) return nullptr;
   const auto appearance = object_resolution::resolve_optional(document_, *appearance_entry, depth);
   if (!appearance) return std::unexpected(appearance.error());
-  if (*appearance == nullptr || (*appearance)->as_dictionary() == nullptr) return {};
-  const auto& states = *(*appearance)->as_dictionary();
+  if (*appearance == nullptr) return nullptr;
+  return (*appearance)->as_dictionary();
+}
+
+PdfResult<void> ContentExecutor::run_appearances(const PdfDictionary& states,
+                                                 const PdfDictionary* page_resources,
+                                                 PageExecutionState& state, std::uint32_t number,
+                                                 std::size_t index) {
   for (const auto* key : {"N", "R", "D"}) {
     const auto* value = states.find(key);
     if (value == nullptr) continue;
-    const auto appearance_context = fmt::format("{}/appearance /{}", context, key);
-    if (auto run = execute_appearance_entry(*value, page_resources, state, appearance_context, 0);
-        !run) {
+    const auto context = fmt::format("page {}/annotation {}/appearance /{}", number, index, key);
+    if (auto run = execute_appearance_entry(*value, page_resources, state, context, 0); !run)
       return run;
-    }
   }
   return {};
 }

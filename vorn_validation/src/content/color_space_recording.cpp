@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,76 +16,6 @@ namespace vorn {
 
 using content_support::is_name;
 using platform::PdfObject;
-
-namespace {
-
-// A text that two objects share exactly when they are equal values: used to intern repeated
-// colour selections. Streams are told apart by identity (the document holds each once).
-// Containers are walked with an explicit stack.
-std::string object_fingerprint(const PdfObject& root) {
-  std::string out;
-  struct Pending {
-    const PdfObject* value;
-    const char* suffix;  // written after the value (closing brackets)
-  };
-  std::vector<Pending> pending{{&root, ""}};
-  while (!pending.empty()) {
-    const auto [value, suffix] = pending.back();
-    pending.pop_back();
-    if (value == nullptr) {
-      out += suffix;
-      continue;
-    }
-    switch (value->kind()) {
-      case PdfObject::Kind::Null: out += "n;"; break;
-      case PdfObject::Kind::Boolean: out += *value->as_bool() ? "t;" : "f;"; break;
-      case PdfObject::Kind::Integer: out += fmt::format("i{};", *value->as_integer()); break;
-      case PdfObject::Kind::Real: {
-        const double real = *value->as_real();
-        char bytes[sizeof real];
-        std::memcpy(bytes, &real, sizeof real);
-        out += 'r';
-        out.append(bytes, sizeof bytes);
-        break;
-      }
-      case PdfObject::Kind::Name:
-        out += fmt::format("/{}:{}", value->as_name()->size(), *value->as_name());
-        break;
-      case PdfObject::Kind::String:
-        out += fmt::format("({}:{}", value->as_string()->size(), *value->as_string());
-        break;
-      case PdfObject::Kind::Array: {
-        out += '[';
-        pending.push_back({nullptr, "]"});
-        const auto& items = *value->as_array();
-        for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back({&*it, ""});
-        break;
-      }
-      case PdfObject::Kind::Dictionary: {
-        // The keys first (length-prefixed), then the values in key order.
-        const auto& entries = value->as_dictionary()->entries();
-        out += fmt::format("<{}:", entries.size());
-        for (const auto& entry : entries)
-          out += fmt::format("{}:{},", entry.key.size(), entry.key.str());
-        pending.push_back({nullptr, ">"});
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-          pending.push_back({&it->value, ""});
-        break;
-      }
-      case PdfObject::Kind::Stream:
-        out += fmt::format("s{};", static_cast<const void*>(value->as_stream()));
-        break;
-      case PdfObject::Kind::Reference: {
-        const auto id = *value->as_reference();
-        out += fmt::format("R{}.{};", id.object_number, id.generation);
-        break;
-      }
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
     PdfObject value, const ResourceContext& resources, std::string context,
@@ -130,23 +59,29 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
     resolved = std::move(*step);
   }
 
+  add_color_space_selection(std::move(resolved), value_id, std::move(context), 1);
+  return selection;
+}
+
+void ContentExecutor::add_color_space_selection(PdfObject value, std::size_t value_id,
+                                                std::string context, std::uint64_t count) {
   auto key = fmt::format("{}:{}", value_id, context);
   const auto [found, fresh] =
       color_space_positions_.try_emplace(std::move(key), summary_.selected_color_spaces.size());
   if (fresh) {
     summary_.selected_color_spaces.push_back(
-        SelectedColorSpace{std::move(resolved), std::move(context), 1});
+        SelectedColorSpace{std::move(value), std::move(context), count});
   } else {
     auto& earlier = summary_.selected_color_spaces[found->second];
-    earlier.occurrences = saturating_add(earlier.occurrences, 1);
+    earlier.occurrences = saturating_add(earlier.occurrences, count);
   }
-  if (!recording_.empty()) ++recording_.back().color_space_selections[found->second];
-  return selection;
+  if (!recording_.empty()) recording_.back().color_space_selections[found->second] += count;
+  note_touch(nullptr, found->second, value_id);
 }
 
 std::size_t ContentExecutor::color_space_value_id(const PdfObject& value) {
   return color_space_value_ids_
-      .try_emplace(object_fingerprint(value), color_space_value_ids_.size())
+      .try_emplace(content_support::object_fingerprint(value), color_space_value_ids_.size())
       .first->second;
 }
 

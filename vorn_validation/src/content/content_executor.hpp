@@ -67,6 +67,8 @@
 #include "content/execution_state.hpp"
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
+#include "content/nesting_limit.hpp"
+#include "content/page_stream_memo.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
@@ -82,7 +84,7 @@ class ContentExecutor {
  public:
   // Deepest chain of colour-space resolution steps that is followed, whatever the limits;
   // deeper input ends as a finite depth limit would end it.
-  static constexpr std::uint64_t kNestingCeiling = 1024;
+  static constexpr std::uint64_t kNestingCeiling = content_support::kColorSpaceNestingCeiling;
   // Most distinct findings that one finding list keeps; later ones are dropped.
   static constexpr std::size_t kMaxFindingsPerList = 100000;
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
@@ -182,6 +184,11 @@ class ContentExecutor {
   PdfResult<void> execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
                                  const ResourceContext& resources, PageExecutionState& state,
                                  std::string_view context, std::uint64_t depth);
+  // Runs decoded `content` (the stream's byte-level facts, then its operations).
+  PdfResult<void> run_stream(std::string_view content, std::optional<PdfObjectId> id,
+                             bool ran_before, const ResourceContext& resources,
+                             PageExecutionState& state, std::string_view context,
+                             std::uint64_t depth);
   // Replays the facts of a stream that do not depend on its operations; false when the stream
   // is not balanced and runs no operations.
   PdfResult<bool> apply_stream_facts(const PreparedStream& prepared, StreamRun& run);
@@ -260,8 +267,32 @@ class ContentExecutor {
                                                           const ResourceContext& resources,
                                                           std::set<std::string>* inherited_names,
                                                           std::uint64_t depth);
+  // Adds `count` selections of `value` (of identity `value_id`) under `context` to the summary,
+  // interned with equal earlier ones.
+  void add_color_space_selection(platform::PdfObject value, std::size_t value_id,
+                                 std::string context, std::uint64_t count);
   // The identity of a recorded colour-space value: equal values share it.
   std::size_t color_space_value_id(const platform::PdfObject& value);
+
+  // Page content streams run again on other pages (page_stream_memo.cpp). The key of a run of
+  // page content stream `id`; none when its run could not be kept (nested, or from a start
+  // other than a page's own: something saved, marked content open, a font selected).
+  std::optional<std::string> page_stream_key(PdfObjectId id, const ResourceContext& resources,
+                                             const PageExecutionState& state);
+  // A text of the value of `resources`, made once per dictionary.
+  const std::string& resources_fingerprint(const platform::PdfDictionary* resources);
+  // Notes, while a page content stream is recorded, one more addition to the finding at
+  // `position` of `list` (null: to the colour selection at `position`, of value `value_id`).
+  void note_touch(std::vector<RuleFailure>* list, std::size_t position,
+                  std::optional<std::size_t> value_id = std::nullopt);
+  // The stream being recorded met something whose record depends on its page.
+  void note_page_dependent();
+  // What the recorded run added, worded without its page's context; none when it cannot be
+  // replayed.
+  std::optional<PageStreamEffects> finish_page_recording(PageStreamRecording& recording,
+                                                         const PageExecutionState& state);
+  void replay_page_stream(const PageStreamEffects& kept, PageExecutionState& state,
+                          std::string_view context);
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
   // caller's graphics state and shares its open marked content and active ids, or, when the same
@@ -280,13 +311,27 @@ class ContentExecutor {
   // Makes `id` active; false when it already is (a cycle, cut by the caller).
   bool enter_active(PageExecutionState& state, PdfObjectId id);
 
-  // Walks the annotations of a page: their flags and their appearance streams.
+  // The annotations of a page: their flags and their appearance streams. A shared /Annots array
+  // is walked once (`walk_annotations`, which records the annotations with appearances); later
+  // pages run only those appearances.
+  struct AnnotationAppearance {
+    std::size_t index;
+    const platform::PdfDictionary* states;
+  };
   PdfResult<void> execute_annotations(const platform::PdfDictionary& page,
                                       const platform::PdfDictionary* page_resources,
                                       PageExecutionState& state, std::uint32_t number);
-  PdfResult<void> execute_annotation(const platform::PdfDictionary& annotation,
-                                     const platform::PdfDictionary* page_resources,
-                                     PageExecutionState& state, std::string_view context);
+  PdfResult<std::vector<AnnotationAppearance>> walk_annotations(
+      const platform::PdfObject& annots_entry, const platform::PdfDictionary* page_resources,
+      PageExecutionState& state, std::uint32_t number);
+  // Records the flags of one annotation; its appearance dictionary, or null.
+  PdfResult<const platform::PdfDictionary*> annotation_appearance_states(
+      const platform::PdfDictionary& annotation);
+  // Runs the /N, /R and /D entries of the appearance dictionary of annotation `index`.
+  PdfResult<void> run_appearances(const platform::PdfDictionary& states,
+                                  const platform::PdfDictionary* page_resources,
+                                  PageExecutionState& state, std::uint32_t number,
+                                  std::size_t index);
   // A form XObject (or an appearance stream) and an image with its masks and alternates.
   PdfResult<void> execute_form(const platform::PdfObject& object,
                                const platform::PdfDictionary& dictionary, bool is_stream,
@@ -377,6 +422,11 @@ class ContentExecutor {
   std::set<PdfObjectId> streams_run_;
   std::set<PdfObjectId> streams_run_on_page_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
+  // Page content streams kept for replay by their key, the recording under way, and the texts
+  // of resource dictionaries.
+  std::unordered_map<std::string, PageStreamEffects> page_streams_;
+  PageStreamRecording* page_recording_ = nullptr;
+  std::map<const platform::PdfDictionary*, std::string> resource_fingerprints_;
   // The untagged-content finding made last.
   struct UntaggedContent {
     std::optional<PdfObjectId> id;
@@ -385,6 +435,8 @@ class ContentExecutor {
     std::optional<std::size_t> position;
   };
   UntaggedContent last_untagged_content_;
+  // The annotations with appearances of the /Annots arrays walked so far, by array id.
+  std::map<PdfObjectId, std::vector<AnnotationAppearance>> annotation_arrays_;
   // Images of this page whose masks and alternates were walked.
   std::set<PdfObjectId> images_walked_;
   // The encodings of the Type 3 fonts met so far.

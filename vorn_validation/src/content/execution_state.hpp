@@ -66,4 +66,7 @@ struct PageExecutionState {
   std::set<PdfObjectId> active_ids;
 };
 
+// Appends a text of every field of `graphics` to `key`: equal states give equal texts.
+void write_graphics_state_key(std::string& key, const GraphicsState& graphics);
+
 }  // namespace vorn

@@ -28,12 +28,14 @@ std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
   }
   list.push_back(RuleFailure{id, std::move(description)});
   if (!recording_.empty()) ++recording_.back().findings[{&list, list.size() - 1}];
+  note_touch(&list, list.size() - 1);
   return list.size() - 1;
 }
 
 void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position) {
   list[position].occurrences = saturating_add(list[position].occurrences, 1);
   if (!recording_.empty()) ++recording_.back().findings[{&list, position}];
+  note_touch(&list, position);
 }
 
 }  // namespace vorn

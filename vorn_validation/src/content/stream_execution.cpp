@@ -52,6 +52,18 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   if (!decoded) return std::unexpected(decoded.error());
   const std::string_view content = **decoded;
 
+  // Page content that ran as another page's content from the same start is answered from what
+  // it did there.
+  std::optional<std::string> page_key;
+  if (id && streams_run_.contains(*id)) page_key = page_stream_key(*id, resources, state);
+  if (page_key) {
+    if (const auto found = page_streams_.find(*page_key); found != page_streams_.end()) {
+      streams_run_on_page_.insert(*id);
+      replay_page_stream(found->second, state, context);
+      return {};
+    }
+  }
+
   // A stream that runs again counts against a bound, so that content whose runs differ along
   // every path, or pages without end sharing one stream, stay bounded in time.
   const bool ran_before = id && !streams_run_.insert(*id).second;
@@ -65,6 +77,24 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
     streams_run_on_page_.insert(*id);
   }
 
+  PageStreamRecording recording;
+  recording.context = context;
+  if (page_key) page_recording_ = &recording;
+  const auto ran = run_stream(content, id, ran_before, resources, state, context, depth);
+  page_recording_ = nullptr;
+  if (!ran) return ran;
+  if (page_key) {
+    if (auto kept = finish_page_recording(recording, state))
+      page_streams_.insert_or_assign(std::move(*page_key), std::move(*kept));
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::run_stream(std::string_view content,
+                                            std::optional<PdfObjectId> id, bool ran_before,
+                                            const ResourceContext& resources,
+                                            PageExecutionState& state, std::string_view context,
+                                            std::uint64_t depth) {
   StreamRun run{id, resources, state, context, depth, {}};
   ++inherited_names_epoch_;
   const auto kept = kept_prepared_stream(content, id);
@@ -137,8 +167,9 @@ PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content,
   const auto balanced = apply_stream_facts(*facts, run);
   if (!balanced || !*balanced) return balanced;
   ContentParser parser(text);
-  while (auto operation = parser.next()) {
-    if (auto done = run_operation(*operation, run); !done) return std::unexpected(done.error());
+  ContentOperation operation;
+  while (parser.next(operation)) {
+    if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
   }
   return true;
 }

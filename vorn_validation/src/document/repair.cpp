@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
@@ -430,7 +431,7 @@ void repair_offsets_for_header(RepairBuffer& buffer, std::size_t removed) {
     if (!table || line.size() < 18 || line[10] != ' ' || line[16] != ' ' ||
         (line[17] != 'n' && line[17] != 'f'))
       return;
-    const auto offset = pdf_bytes::decimal_value(line.substr(0, 10));
+    const auto offset = decimal::unsigned_value(line.substr(0, 10));
     if (!offset || *offset < removed) return;
     const auto digits = *ten_digits(*offset - removed);
     for (std::size_t i = 0; i < 10; ++i) buffer.set(start + i, digits[i]);
@@ -444,7 +445,7 @@ void repair_offsets_for_header(RepairBuffer& buffer, std::size_t removed) {
   std::size_t digits_end = digits_start;
   while (digits_end < bytes.size() && pdf_bytes::is_digit(bytes[digits_end])) ++digits_end;
   const auto value =
-      pdf_bytes::decimal_value(bytes.substr(digits_start, digits_end - digits_start));
+      decimal::unsigned_value(bytes.substr(digits_start, digits_end - digits_start));
   if (!value || *value < removed) return;
   buffer.replace(digits_start, digits_end - digits_start, std::to_string(*value - removed));
 }
@@ -572,8 +573,8 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     std::string_view tokens[3];
     const auto count = line_tokens(line, tokens, 3);
     if (count == 2) {
-      const auto first = pdf_bytes::decimal_value(tokens[0]);
-      const auto second = pdf_bytes::decimal_value(tokens[1]);
+      const auto first = decimal::unsigned_value(tokens[0]);
+      const auto second = decimal::unsigned_value(tokens[1]);
       if (first && second && *first <= 0xFFFFFFFFu && *second <= 0xFFFFFFFFu) {
         current = static_cast<std::uint32_t>(*first);
       }
@@ -582,7 +583,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return true;
     if (tokens[2] == "n" && line.size() > 9) {
       if (!offsets) offsets = collect_header_offsets(bytes, endstreams);
-      const auto generation = pdf_bytes::decimal_value(tokens[1]);
+      const auto generation = decimal::unsigned_value(tokens[1]);
       const auto key = object_key(*current, generation && *generation <= 0xFFFFu
                                                 ? static_cast<std::uint16_t>(*generation)
                                                 : 0);

@@ -181,7 +181,9 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
       if (record->stream) summary.raw_stream_locations.insert_or_assign(entry.id, *record->stream);
       if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))
         summary.has_invalid_indirect_object_syntax = true;
-      if (record->value_kind) {
+      if (record->findings) {
+        collect_value_findings(*record->findings, entry.id, summary);
+      } else if (record->value_kind) {
         if (auto parser = raw_scan.object_parser(bytes, position, limits)) {
           if (const auto findings = judge_raw_value(*parser))
             collect_value_findings(*findings, entry.id, summary);

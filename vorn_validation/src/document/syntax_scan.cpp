@@ -6,9 +6,11 @@
 #include <map>
 #include <string>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/saturating.hpp"
 #include "document/content_hash.hpp"
+#include "document/object_limits.hpp"
 
 namespace vorn {
 
@@ -289,7 +291,13 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
                   ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1)
                   : kNoValue,
               static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) |
-                                        (object.endobj ? kHasEndobj : 0))};
+                                        (object.endobj ? kHasEndobj : 0) |
+                                        (object.findings ? kJudged : 0))};
+  if (object.findings && object.findings->any()) {
+    findings_.insert_or_assign(offset, *object.findings);
+  } else {
+    findings_.erase(offset);
+  }
   if (object.stream) {
     if (stream_index && *stream_index < kOwnStream) {
       entry.stream = *stream_index;
@@ -328,6 +336,10 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
     }
   }
   if ((it->flags & kHasEndobj) != 0) object.endobj = it->endobj;
+  if ((it->flags & kJudged) != 0) {
+    const auto found = findings_.find(offset);
+    object.findings = found != findings_.end() ? found->second : RawFindings{};
+  }
   return object;
 }
 
@@ -383,7 +395,7 @@ std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
   while (position < bytes.size() &&
          pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])))
     ++position;
-  const auto value = pdf_bytes::decimal_value(bytes.substr(start, position - start));
+  const auto value = decimal::unsigned_value(bytes.substr(start, position - start));
   if (!value) return std::nullopt;
   return StartxrefParts{start, position, *value};
 }
@@ -433,7 +445,7 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   while (position < line.size() && pdf_bytes::is_digit(static_cast<unsigned char>(line[position])))
     ++position;
   if (position != line.size()) return std::nullopt;
-  const auto count = pdf_bytes::decimal_value(line.substr(count_start));
+  const auto count = decimal::unsigned_value(line.substr(count_start));
   if (!count) return std::nullopt;
   return SubsectionHeader{*count, separator == " "};
 }
@@ -446,9 +458,9 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
   RawParser line(bytes.substr(position, end - position), 0, 0, 0);
   const auto header = line.read_object_header(false);
   if (!header.complete()) return std::nullopt;
-  const auto number_value = pdf_bytes::decimal_value(*header.number);
+  const auto number_value = decimal::unsigned_value(*header.number);
   if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
-  const auto generation_value = pdf_bytes::decimal_value(*header.generation);
+  const auto generation_value = decimal::unsigned_value(*header.generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
   line.skip_space_and_comments();
   if (line.peek()) return std::nullopt;
@@ -697,7 +709,10 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
           syntax::count_values(reader.bytes, value_start, limits.max_reference_depth);
   };
   if (parse_budget == nullptr || *parse_budget > 0) {
-    sketch = parser.skim_value(0, keys);
+    // Read over the whole input: the value is judged for the limit checks in the same read.
+    RawFindings findings;
+    sketch = skim_and_judge_raw_value(parser, keys, findings);
+    if (sketch) object.findings = findings;
     if (parse_budget != nullptr) {
       const auto spent = parser.position > value_start ? parser.position - value_start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
@@ -835,7 +850,7 @@ std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view d
     header.skip_space_and_comments();
     const auto offset_token = header.take_unsigned_integer_token();
     if (!offset_token) break;
-    const auto offset = pdf_bytes::decimal_value(*offset_token);
+    const auto offset = decimal::unsigned_value(*offset_token);
     if (offset && *offset <= data.size() - first) starts.push_back(first + *offset);
   }
   std::sort(starts.begin(), starts.end());

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 
 namespace vorn::platform::references {
@@ -28,13 +29,8 @@ Packed pack(std::uint64_t number, std::uint64_t generation) { return number << 1
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
 std::uint64_t unsigned_integer(std::string_view token) {
-  if (token.empty() || token.size() > 10) return kNone;
-  std::uint64_t value = 0;
-  for (const char c : token) {
-    if (!pdf_bytes::is_digit(c)) return kNone;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
+  if (token.size() > 10) return kNone;
+  return decimal::unsigned_value(token).value_or(kNone);
 }
 
 // A list of identities kept sorted and without repeats from time to time, so that it holds at

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 
 namespace vorn::platform::values {
@@ -90,7 +91,7 @@ class Cursor {
 namespace {
 
 std::optional<std::int64_t> signed_value(bool negative, std::string_view digits) {
-  const auto magnitude = pdf_bytes::decimal_value(digits);
+  const auto magnitude = decimal::unsigned_value(digits);
   if (!magnitude) return std::nullopt;
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (!negative) {
@@ -150,8 +151,8 @@ std::optional<PdfObject> read_number(Cursor& cursor) {
     cursor.seek(after);
     return PdfObject::integer(*value);
   }
-  const auto number = pdf_bytes::decimal_value(body);
-  const auto gen = pdf_bytes::decimal_value(*generation);
+  const auto number = decimal::unsigned_value(body);
+  const auto gen = decimal::unsigned_value(*generation);
   // qpdf reads object number 0, or a generation beyond 65535, as null, and clamps object numbers
   // beyond its integer range: such references are left to it.
   if (!number || !gen || *number == 0 || *number > kMaxReferencedNumber || *gen > kMaxGeneration ||
@@ -289,10 +290,10 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
 
   // The header: "n g obj" naming `id`.
   const auto number = cursor.unsigned_digits();
-  if (!number || pdf_bytes::decimal_value(*number) != id.object_number) return std::nullopt;
+  if (!number || decimal::unsigned_value(*number) != id.object_number) return std::nullopt;
   if (!cursor.skip_space()) return std::nullopt;
   const auto generation = cursor.unsigned_digits();
-  if (!generation || pdf_bytes::decimal_value(*generation) != id.generation) return std::nullopt;
+  if (!generation || decimal::unsigned_value(*generation) != id.generation) return std::nullopt;
   if (!cursor.skip_space() || !cursor.keyword("obj")) return std::nullopt;
 
   auto top = read_value(cursor);
@@ -431,7 +432,7 @@ std::optional<std::uint32_t> header_number(std::string_view data, std::size_t& p
     ++position;
   const std::size_t digits = position - start;
   if (digits == 0 || digits > 9 || !is_pdf_boundary(data, position)) return std::nullopt;
-  return static_cast<std::uint32_t>(*pdf_bytes::decimal_value(data.substr(start, digits)));
+  return static_cast<std::uint32_t>(*decimal::unsigned_value(data.substr(start, digits)));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 // table listing more than `max_table_grid_rows` typed kids). Everything else (missing keys or
 // objects, values of the wrong kind) reads as absent.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,7 +28,8 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
-#include "structure/document_features.hpp"
+#include "structure/feature_summary.hpp"
+#include "structure/role_map.hpp"
 #include "structure/table_analysis.hpp"
 
 namespace vorn::document_features {
@@ -53,7 +54,7 @@ struct ElementRuleState {
   // The H findings, which count only when some numbered heading is met.
   std::vector<RuleFailure> h_heading_elements;
   // The table analyses of one walk share one cache.
-  TableReadCache table_cache;
+  table_analysis::TableReadCache table_cache;
 };
 
 // Applies the element rules to `element` (raw /S `structure_type`, parent's standard type

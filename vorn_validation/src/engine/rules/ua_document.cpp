@@ -26,7 +26,7 @@ bool prefix_failed(const C& c, std::uint8_t test) {
 std::optional<PdfObjectId> role_map_object(const C& c, ValidationProfile) {
   const DocumentFeatureSummary& features = c.inspections.document_features;
   return features.structure_tree.root_object_id ? features.structure_tree.root_object_id
-                                             : features.catalog_id;
+                                                : features.catalog_id;
 }
 
 const RuleRow<C> kSchemaRow = {
