@@ -36,7 +36,7 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   nested_memo_.clear();
   streams_run_on_page_.clear();
 
-  const auto page_resources = content_support::inherited_page_resources(document_, *page, limits_);
+  const auto page_resources = page_tree::inherited_page_resources(document_, *page, limits_);
   if (!page_resources) return std::unexpected(page_resources.error());
   const ResourceContext resources{*page_resources, *page_resources,
                                   !object_resolution::contains_key(*page, "Resources"), true,

@@ -58,7 +58,7 @@ std::uint64_t literal_string_end(std::string_view bytes, std::uint64_t position)
 constexpr auto kBoundaryBytes = [] {
   std::array<bool, 256> table{};
   for (std::size_t byte = 0; byte < table.size(); ++byte)
-    table[byte] = syntax::is_pdf_delimiter_or_whitespace(static_cast<unsigned char>(byte));
+    table[byte] = pdf_bytes::is_pdf_delimiter_or_whitespace(static_cast<unsigned char>(byte));
   return table;
 }();
 
@@ -70,7 +70,7 @@ std::uint64_t regular_run_end(std::string_view bytes, std::uint64_t position) {
 
 bool is_lzw_filter(std::string_view name) { return name == "LZW" || name == "LZWDecode"; }
 
-bool is_hex_ascii(unsigned char byte) { return syntax::hex_digit_value(byte) >= 0; }
+bool is_hex_ascii(unsigned char byte) { return pdf_bytes::hex_digit_value(byte) >= 0; }
 
 void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object_id,
                  std::string description) {
@@ -87,8 +87,8 @@ std::string decode_pdf_name(std::string_view raw) {
     if (byte == '#' && raw.size() - i > 2) {
       // Two hexadecimal digits, or a plus sign and one digit, as an unsigned number reads them.
       const auto first = byte_at(raw, i + 1);
-      const int high = syntax::hex_digit_value(first);
-      const int low = syntax::hex_digit_value(byte_at(raw, i + 2));
+      const int high = pdf_bytes::hex_digit_value(first);
+      const int low = pdf_bytes::hex_digit_value(byte_at(raw, i + 2));
       if (low >= 0 && (high >= 0 || first == '+')) {
         out.push_back(static_cast<char>(high >= 0 ? high * 16 + low : low));
         i += 2;
@@ -104,7 +104,7 @@ std::optional<ContentToken> next_content_token(std::string_view content, std::ui
   auto position = cursor;
   while (position < content.size()) {
     const auto byte = byte_at(content, position);
-    if (syntax::is_pdf_whitespace(byte)) {
+    if (pdf_bytes::is_pdf_whitespace(byte)) {
       ++position;
       continue;
     }
@@ -152,8 +152,8 @@ namespace {
 std::uint64_t find_inline_image_end(std::string_view content, std::uint64_t from) {
   for (auto i = content.find("EI", from); i != std::string_view::npos;
        i = content.find("EI", i + 1)) {
-    const bool boundary_before = i == 0 || syntax::is_pdf_boundary(content, i - 1);
-    if (boundary_before && syntax::is_pdf_boundary(content, i + 2)) return i + 2;
+    const bool boundary_before = i == 0 || pdf_bytes::is_pdf_boundary(content, i - 1);
+    if (boundary_before && pdf_bytes::is_pdf_boundary(content, i + 2)) return i + 2;
   }
   return content.size();
 }
