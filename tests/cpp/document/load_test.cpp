@@ -536,8 +536,7 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
         c.fault();
         return std::unexpected(ReaderError{});
       };
-      const auto prepared =
-          validation::prepare_with_reader(input, SafetyLimits{}, with_fonts, faulty);
+      const auto prepared = validation::prepare_with_reader(input, SafetyLimits{}, with_fonts, faulty);
       ASSERT_FALSE(prepared) << c.name;
       EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << c.name;
       EXPECT_EQ(prepared.error().message(), c.message) << c.name;
@@ -546,8 +545,8 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
     }
   }
   // The same reader without a fault prepares the document.
-  EXPECT_TRUE(validation::prepare_with_reader(input, SafetyLimits{}, true,
-                                              model::load_with_platform_reader));
+  EXPECT_TRUE(
+      validation::prepare_with_reader(input, SafetyLimits{}, true, model::load_with_platform_reader));
 }
 
 TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {

@@ -223,9 +223,9 @@ TEST(DocumentSummary, NoCatalog) {
   objects.pop_back();
   const auto trailer =
       platform::PdfDictionary::from_entries({{"Root", platform::PdfObject::reference({9, 0})}});
-  const auto summary = validation::normalize_document(
-      ReaderDocument::from_objects(std::move(objects), trailer, "1.4"), SafetyLimits{},
-      std::nullopt, true);
+  const auto summary =
+      validation::normalize_document(ReaderDocument::from_objects(std::move(objects), trailer, "1.4"),
+                             SafetyLimits{}, std::nullopt, true);
   ASSERT_TRUE(summary);
   EXPECT_FALSE(summary->catalog_present);
   EXPECT_EQ(summary->catalog_reference, (PdfObjectId{9, 0}));
