@@ -23,7 +23,6 @@
 #include "document/load.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
-#include "engine/preparation.hpp"
 
 namespace {
 
@@ -213,7 +212,7 @@ void dump_streams(Dump& d, const StreamSafetySummary& s) {
 
 std::pair<std::string, std::string> digest(const std::string& bytes) {
   const SafetyLimits limits;
-  const auto prepared = validation::prepare_for_validation(bytes, limits);
+  const auto prepared = PdfDocument::prepare_for_validation(bytes, limits);
   Dump preparation;
   if (!prepared) {
     preparation.put("error", prepared.error().message());

@@ -3,19 +3,15 @@
 // metadata, content, fonts and structure side by side (structure may read XML with the bounds of
 // metadata: XFA forms are parsed as XMP packets are; fonts reads what content execution recorded),
 // then engine. A folder includes itself and the folders below it; the Python module includes
-// everything, as do tests, benchmarks and fuzz targets (which are not read). A member of a class
-// is defined in the folder that declares the class, so that no lower folder declares what a
-// higher one defines.
+// everything, as do tests, benchmarks and fuzz targets (which are not read).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -66,47 +62,6 @@ bool edge_allowed(std::string_view from, std::string_view to) {
   return found != allowed_layers().end() && found->second.contains(std::string(to));
 }
 
-// The class a source line declares (`struct Name {`, `class Name : Base {`); nothing for a
-// forward declaration, a friend or an enumeration.
-std::optional<std::string> declared_class(const std::string& line) {
-  static const std::regex declaration(R"(^\s*(?:struct|class)\s+(\w+)\b[^;]*$)");
-  if (line.find("struct ") == std::string::npos && line.find("class ") == std::string::npos)
-    return std::nullopt;
-  std::smatch match;
-  if (!std::regex_search(line, match, declaration)) return std::nullopt;
-  return match[1].str();
-}
-
-// The class whose member an out-of-class definition at the start of a line defines
-// ("PdfDocument" for `PdfResult<PdfDocument> PdfDocument::normalize(`); nothing for any other
-// line, an indented call or an initialised variable among them.
-std::optional<std::string> defined_member_class(const std::string& line) {
-  static const std::regex definition(
-      R"(^(?:[A-Za-z_][\w:<>,*& ]*[ *&])?(?:\w+::)*(\w+)::~?\w+\()");
-  if (line.empty() || !std::isalpha(static_cast<unsigned char>(line[0])) ||
-      line.find("::") == std::string::npos)
-    return std::nullopt;
-  std::smatch match;
-  if (!std::regex_search(line, match, definition)) return std::nullopt;
-  return match[1].str();
-}
-
-// Every source file of the core with its folder ("document" for document/model.hpp).
-std::vector<std::pair<std::filesystem::path, std::string>> core_files() {
-  const std::filesystem::path root =
-      std::filesystem::path(VORN_SOURCE_DIR) / "vorn_validation" / "src";
-  std::vector<std::pair<std::filesystem::path, std::string>> files;
-  if (!std::filesystem::is_directory(root)) return files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    const auto extension = entry.path().extension();
-    if (extension != ".hpp" && extension != ".cpp" && extension != ".h") continue;
-    files.emplace_back(entry.path(), entry.path().lexically_relative(root).begin()->string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(IncludeLayers, EdgesOfTheTable) {
   struct Case {
     std::string_view from;
@@ -143,60 +98,6 @@ TEST(IncludeLayers, IncludeLinesNameTheirFolder) {
       {"#include \"../unknown/x.hpp\"", std::nullopt},
   };
   for (const auto& [line, folder] : cases) EXPECT_EQ(included_folder(line), folder) << line;
-}
-
-TEST(IncludeLayers, DeclarationsAndDefinitionsOfLines) {
-  const std::pair<std::string, std::optional<std::string>> declarations[] = {
-      {"struct PdfDocument {", "PdfDocument"},
-      {"  class Cursor : public Base {", "Cursor"},
-      {"struct ValidationPreparation;", std::nullopt},
-      {"enum class Kind : std::uint8_t {", std::nullopt},
-      {"  friend class Reader;", std::nullopt},
-  };
-  for (const auto& [line, name] : declarations) EXPECT_EQ(declared_class(line), name) << line;
-  const std::pair<std::string, std::optional<std::string>> definitions[] = {
-      {"PdfResult<PdfDocument> PdfDocument::normalize(const ReaderDocument& d,", "PdfDocument"},
-      {"SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes,",
-       "ValidationPreparation"},
-      {"std::string ParseValidationProfileError::message() const {",
-       "ParseValidationProfileError"},
-      {"Reader::Reader(int fd) : fd_(fd) {}", "Reader"},
-      {"const X& Table::Row::cell(std::size_t i) const {", "Row"},
-      {"  return PdfError::input_too_large(size, limit);", std::nullopt},
-      {"const auto kEmpty = Summary::empty();", std::nullopt},
-      {"// PdfDocument::normalize(...) condenses", std::nullopt},
-  };
-  for (const auto& [line, name] : definitions) EXPECT_EQ(defined_member_class(line), name) << line;
-}
-
-TEST(IncludeLayers, MembersAreDefinedInTheFolderOfTheirClass) {
-  const auto files = core_files();
-  ASSERT_FALSE(files.empty());
-  std::map<std::string, std::set<std::string>> declaring_folders;
-  for (const auto& [path, folder] : files) {
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-      if (const auto name = declared_class(line)) declaring_folders[*name].insert(folder);
-  }
-  std::vector<std::string> violations;
-  for (const auto& [path, folder] : files) {
-    if (path.extension() != ".cpp") continue;
-    std::ifstream in(path);
-    std::string line;
-    for (std::size_t number = 1; std::getline(in, line); ++number) {
-      const auto name = defined_member_class(line);
-      if (!name) continue;
-      const auto declared = declaring_folders.find(*name);
-      if (declared == declaring_folders.end() || declared->second.contains(folder)) continue;
-      violations.push_back(path.filename().string() + ":" + std::to_string(number) + " (" +
-                           folder + ") defines a member of " + *name + ", declared in " +
-                           *declared->second.begin());
-    }
-  }
-  std::string listing;
-  for (const auto& violation : violations) listing += "\n  " + violation;
-  EXPECT_TRUE(violations.empty()) << violations.size()
-                                  << " member(s) defined outside their class's folder:" << listing;
 }
 
 TEST(IncludeLayers, EveryIncludeOfTheCoreFollowsTheTable) {

@@ -245,7 +245,7 @@ TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
   EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
   EXPECT_EQ(loaded.error().message(), "PDF contains 31 objects, exceeding the 20-object limit");
   EXPECT_EQ(attempts.size(), 1u);
-  const auto prepared = validation::prepare_for_validation(input, limits);
+  const auto prepared = PdfDocument::prepare_for_validation(input, limits);
   ASSERT_FALSE(prepared);
   EXPECT_EQ(prepared.error().message(), "PDF contains 31 objects, exceeding the 20-object limit");
 
@@ -328,7 +328,7 @@ TEST(LoadDocument, ValueNestedTooDeepEndsEveryAttempt) {
     pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     pdf.object(3, "<< /K " + std::string(600, '[') + std::string(600, ']') + " >>");
     pdf.finish_with_table("/Root 1 0 R");
-    const auto prepared = validation::prepare_for_validation(pdf.bytes(), SafetyLimits{});
+    const auto prepared = PdfDocument::prepare_for_validation(pdf.bytes(), SafetyLimits{});
     ASSERT_FALSE(prepared);
     ASSERT_EQ(prepared.error().kind(), PdfError::Kind::Parse);
     const auto& cause = std::get<PdfError::Parse>(prepared.error().fields()).cause;
@@ -355,15 +355,15 @@ TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
   const std::string input = small_document();
   SafetyLimits limits;
   limits.max_input_size = input.size();
-  EXPECT_TRUE(validation::prepare_for_validation(input, limits));
+  EXPECT_TRUE(PdfDocument::prepare_for_validation(input, limits));
   limits.max_input_size = input.size() - 1;
-  const auto refused = validation::prepare_for_validation(input, limits);
+  const auto refused = PdfDocument::prepare_for_validation(input, limits);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), PdfError::Kind::InputTooLarge);
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).actual, input.size());
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).limit, input.size() - 1);
   // Whatever the bytes are.
-  const auto garbage = validation::prepare_for_validation(std::string(11, '\xff'),
+  const auto garbage = PdfDocument::prepare_for_validation(std::string(11, '\xff'),
                                                            SafetyLimits{.max_input_size = 10});
   ASSERT_FALSE(garbage);
   EXPECT_EQ(garbage.error().message(), "input is 11 bytes, exceeding the 10-byte limit");
@@ -371,7 +371,7 @@ TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
 
 TEST(PrepareForValidation, WellFormedDocument) {
   const std::string input = small_document("", "/Info 4 0 R");
-  const auto prepared = validation::prepare_for_validation(input, SafetyLimits{});
+  const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
   ASSERT_TRUE(prepared) << prepared.error().message();
   ASSERT_TRUE(prepared->pages.has_value());
   ASSERT_EQ(prepared->pages->size(), 1u);
@@ -395,7 +395,7 @@ TEST(PrepareForValidation, StreamsViewTheInputUnlessTheCopyWasLoaded) {
     pdf.stream(4, "", "0 0 m 5 5 l S");
     pdf.finish_with_table("/Root 1 0 R");
     const std::string input = pdf.bytes();
-    const auto prepared = validation::prepare_for_validation(input, SafetyLimits{});
+    const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
     ASSERT_TRUE(prepared) << prepared.error().message();
     const platform::PdfStream* stream = prepared->document.find({4, 0})->as_stream();
     ASSERT_NE(stream, nullptr);
@@ -429,7 +429,7 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
       {"no resolvable catalog: empty page list", no_catalog.bytes(), true, 0, false, true},
   };
   for (const auto& c : cases) {
-    const auto prepared = validation::prepare_for_validation(c.input, SafetyLimits{});
+    const auto prepared = PdfDocument::prepare_for_validation(c.input, SafetyLimits{});
     if (c.reader_may_refuse) {
       const auto read = ReaderDocument::load(c.input, ReaderLoadOptions{});
       if (!read) {
@@ -454,14 +454,14 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
 
 TEST(PrepareForValidation, ErrorsOfTheSteps) {
   // Unreadable input: every attempt fails.
-  const auto unreadable = validation::prepare_for_validation("not a PDF at all", SafetyLimits{});
+  const auto unreadable = PdfDocument::prepare_for_validation("not a PDF at all", SafetyLimits{});
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().kind(), PdfError::Kind::Parse);
 
   // Revision chain longer than the limit.
   SafetyLimits no_revisions;
   no_revisions.max_xref_revisions = 0;
-  const auto revisions = validation::prepare_for_validation(small_document(), no_revisions);
+  const auto revisions = PdfDocument::prepare_for_validation(small_document(), no_revisions);
   ASSERT_FALSE(revisions);
   EXPECT_EQ(revisions.error().message(), "reference chain exceeds the configured depth of 0");
 
@@ -471,7 +471,7 @@ TEST(PrepareForValidation, ErrorsOfTheSteps) {
   bad_tree.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   bad_tree.object(2, "<< /Type /Pagess /Kids [] >>");
   bad_tree.finish_with_table("/Root 1 0 R");
-  const auto tree = validation::prepare_for_validation(bad_tree.bytes(), SafetyLimits{});
+  const auto tree = PdfDocument::prepare_for_validation(bad_tree.bytes(), SafetyLimits{});
   ASSERT_FALSE(tree);
   EXPECT_EQ(
       tree.error().message(),
@@ -503,7 +503,7 @@ TEST(PrepareForValidation, StartxrefOutsideTheInput) {
     EXPECT_FALSE(buffer.changed()) << value;
     EXPECT_FALSE(syntax::repair_for_reader(input)) << value;
 
-    const auto prepared = validation::prepare_for_validation(input, SafetyLimits{});
+    const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
     if (prepared) continue;
     EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << value;
     // The reader's error, not the last guard's.
@@ -536,8 +536,7 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
         c.fault();
         return std::unexpected(ReaderError{});
       };
-      const auto prepared =
-          validation::prepare_with_reader(input, SafetyLimits{}, with_fonts, faulty);
+      const auto prepared = model::prepare_with_reader(input, SafetyLimits{}, with_fonts, faulty);
       ASSERT_FALSE(prepared) << c.name;
       EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << c.name;
       EXPECT_EQ(prepared.error().message(), c.message) << c.name;
@@ -546,8 +545,8 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
     }
   }
   // The same reader without a fault prepares the document.
-  EXPECT_TRUE(validation::prepare_with_reader(input, SafetyLimits{}, true,
-                                              model::load_with_platform_reader));
+  EXPECT_TRUE(
+      model::prepare_with_reader(input, SafetyLimits{}, true, model::load_with_platform_reader));
 }
 
 TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {
@@ -560,8 +559,8 @@ TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();
   }();
-  const auto exhaustive = validation::prepare_for_validation(input, SafetyLimits{});
-  const auto lazy = validation::prepare_for_validation_without_font_summary(input, SafetyLimits{});
+  const auto exhaustive = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+  const auto lazy = PdfDocument::prepare_for_validation_without_font_summary(input, SafetyLimits{});
   ASSERT_TRUE(exhaustive);
   ASSERT_TRUE(lazy);
   EXPECT_EQ(exhaustive->normalized.fonts.total, 1u);

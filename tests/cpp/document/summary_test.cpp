@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "document/load.hpp"
-#include "engine/preparation.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
@@ -54,7 +53,7 @@ PdfResult<PdfDocument> summarize(const std::string& bytes, const SafetyLimits& l
                                  bool fonts = true) {
   auto loaded = load(bytes);
   if (!loaded) return std::unexpected(PdfError::parse(std::move(loaded.error())));
-  return validation::normalize_document(std::move(*loaded), limits, pages, fonts);
+  return PdfDocument::normalize(std::move(*loaded), limits, pages, fonts);
 }
 
 std::string read_fixture(const std::string& name) {
@@ -223,9 +222,9 @@ TEST(DocumentSummary, NoCatalog) {
   objects.pop_back();
   const auto trailer =
       platform::PdfDictionary::from_entries({{"Root", platform::PdfObject::reference({9, 0})}});
-  const auto summary = validation::normalize_document(
-      ReaderDocument::from_objects(std::move(objects), trailer, "1.4"), SafetyLimits{},
-      std::nullopt, true);
+  const auto summary =
+      PdfDocument::normalize(ReaderDocument::from_objects(std::move(objects), trailer, "1.4"),
+                             SafetyLimits{}, std::nullopt, true);
   ASSERT_TRUE(summary);
   EXPECT_FALSE(summary->catalog_present);
   EXPECT_EQ(summary->catalog_reference, (PdfObjectId{9, 0}));

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "document/load.hpp"
-#include "engine/preparation.hpp"
 #include "validation_fixture.hpp"
 
 namespace vorn::validation {
@@ -21,7 +20,7 @@ struct Summaries {
 
 Summaries summaries_of(const std::string& bytes) {
   auto preparation =
-      validation::prepare_for_validation_without_font_summary(bytes, SafetyLimits{});
+      PdfDocument::prepare_for_validation_without_font_summary(bytes, SafetyLimits{});
   EXPECT_TRUE(preparation) << preparation.error().message();
   return {preparation->normalized, preparation->with_syntax(bytes, SafetyLimits{})};
 }

@@ -9,7 +9,6 @@
 
 #include "../document/inspection_fixture.hpp"
 #include "pdf_builder.hpp"
-#include "engine/preparation.hpp"
 #include "platform/pdf_bytes.hpp"
 
 namespace vorn::inspection {
@@ -145,7 +144,7 @@ struct Spy {
   PdfResult<InspectedDocument> run(const std::string& bytes,
                                    std::optional<S> stop_at = std::nullopt,
                                    std::optional<S> fail_at = std::nullopt) {
-    auto preparation = validation::prepare_for_validation(bytes, SafetyLimits{});
+    auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
     EXPECT_TRUE(preparation) << preparation.error().message();
     const SyntaxSummary syntax = preparation->with_syntax(bytes, SafetyLimits{});
     return into_inspections_with_syntax_staged(
@@ -273,7 +272,7 @@ TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
       test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf");
   ASSERT_FALSE(bytes.empty());
   Spy spy;
-  auto preparation = validation::prepare_for_validation(bytes, SafetyLimits{});
+  auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
   ASSERT_TRUE(preparation);
   const SyntaxSummary syntax = preparation->with_syntax(bytes, SafetyLimits{});
   const auto run = spy.run(bytes);
@@ -299,7 +298,7 @@ TEST(StagedRun, StreamFindingsOfARepairedLoadAreThoseOfTheInput) {
   pdf.stream(4, "", "0123456789", style);
   pdf.finish_with_table("/Root 1 0 R");
   const std::string& bytes = pdf.bytes();
-  auto preparation = validation::prepare_for_validation(bytes, SafetyLimits{});
+  auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
   ASSERT_TRUE(preparation);
   ASSERT_FALSE(preparation->positions.is_identity());
   const auto run = into_inspections(std::move(*preparation), bytes, SafetyLimits{},

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "pdf_builder.hpp"
-#include "engine/preparation.hpp"
 #include "platform/pdf_bytes.hpp"
 #include "validation_fixture.hpp"
 
@@ -202,7 +201,7 @@ TEST(LazyRoad, StopsAtTheFirstStageWithAFailure) {
 TEST(LazyRoad, ARunWithoutStagesIsEvaluatedOnce) {
   const std::string locked = read_fixture("load/locked-user-password.pdf");
   auto preparation =
-      validation::prepare_for_validation_without_font_summary(locked, SafetyLimits{});
+      PdfDocument::prepare_for_validation_without_font_summary(locked, SafetyLimits{});
   ASSERT_TRUE(preparation);
   const SyntaxSummary syntax = preparation->with_syntax(locked, SafetyLimits{});
   EvaluationSpy spy;

@@ -1,7 +1,6 @@
 #pragma once
 
-// The pieces of the document summary (`validation::normalize_document`, engine/preparation.hpp),
-// each usable on its own.
+// The pieces of the document summary (`PdfDocument::normalize`), each usable on its own.
 
 #include <cstdint>
 #include <optional>

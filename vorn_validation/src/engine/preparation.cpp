@@ -14,7 +14,7 @@
 #include "document/summary.hpp"
 #include "metadata/xmp.hpp"
 
-namespace vorn::validation {
+namespace vorn::model {
 
 using platform::PdfDictionary;
 using platform::PdfObject;
@@ -25,7 +25,7 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
   XmpExtraction extraction;
   const PdfObject* metadata = catalog != nullptr ? catalog->find("Metadata") : nullptr;
   if (metadata == nullptr) return extraction;
-  extraction.object_id = model::reference_id(*metadata);
+  extraction.object_id = reference_id(*metadata);
   const auto resolved =
       object_resolution::resolve_optional(document, *metadata, limits.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
@@ -55,10 +55,14 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
   return extraction;
 }
 
-PdfResult<PdfDocument> normalize_document(const platform::ReaderDocument& document,
-                                          const SafetyLimits& limits,
-                                          std::optional<std::uint64_t> collected_page_count,
-                                          bool include_font_summary) {
+}  // namespace vorn::model
+
+namespace vorn {
+
+PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& document,
+                                              const SafetyLimits& limits,
+                                              std::optional<std::uint64_t> collected_page_count,
+                                              bool include_font_summary) {
   PdfDocument summary;
   summary.catalog_reference = catalog::root_reference_id(document);
   const auto status = model::encryption_status(document);
@@ -90,7 +94,7 @@ PdfResult<PdfDocument> normalize_document(const platform::ReaderDocument& docume
   if (!metadata) return std::unexpected(metadata.error());
   summary.catalog_metadata = *metadata;
 
-  auto xmp = extract_xmp(document, catalog_dictionary, limits);
+  auto xmp = model::extract_xmp(document, catalog_dictionary, limits);
   if (!xmp) return std::unexpected(xmp.error());
   summary.xmp = std::move(xmp->xmp);
   summary.xmp_object = xmp->object_id;
@@ -151,7 +155,7 @@ PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLim
     page_count = pages->size();
   }
 
-  auto normalized = normalize_document(*document, limits, page_count, include_font_summary);
+  auto normalized = PdfDocument::normalize(*document, limits, page_count, include_font_summary);
   if (!normalized) return std::unexpected(normalized.error());
   return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized),
                                std::move(*raw_scan), std::move(loaded->positions)};
@@ -159,27 +163,27 @@ PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLim
 
 }  // namespace
 
-PdfResult<ValidationPreparation> prepare_with_reader(std::string_view bytes,
-                                                     const SafetyLimits& limits,
-                                                     bool include_font_summary,
-                                                     const model::ReaderLoadFunction& load) {
+PdfResult<ValidationPreparation> model::prepare_with_reader(std::string_view bytes,
+                                                            const SafetyLimits& limits,
+                                                            bool include_font_summary,
+                                                            const ReaderLoadFunction& load) {
   return catch_internal_errors([&] { return prepare(bytes, limits, include_font_summary, load); });
 }
 
-PdfResult<ValidationPreparation> prepare_for_validation_with_font_summary(
+PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_summary(
     std::string_view bytes, const SafetyLimits& limits, bool include_font_summary) {
-  return prepare_with_reader(bytes, limits, include_font_summary,
+  return model::prepare_with_reader(bytes, limits, include_font_summary,
                                     model::load_with_platform_reader);
 }
 
-PdfResult<ValidationPreparation> prepare_for_validation(std::string_view bytes,
-                                                        const SafetyLimits& limits) {
+PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation(std::string_view bytes,
+                                                                     const SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, true);
 }
 
-PdfResult<ValidationPreparation> prepare_for_validation_without_font_summary(
+PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_without_font_summary(
     std::string_view bytes, const SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, false);
 }
 
-}  // namespace vorn::validation
+}  // namespace vorn

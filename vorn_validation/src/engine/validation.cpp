@@ -17,7 +17,6 @@
 #include "document/load.hpp"
 #include "engine/declared_profile.hpp"
 #include "engine/evaluation.hpp"
-#include "engine/preparation.hpp"
 
 namespace vorn::validation {
 namespace {
@@ -72,7 +71,7 @@ ValidationResult<ValidationReport> exhaustive(std::string_view bytes,
                                               std::optional<ValidationProfile> given,
                                               const SafetyLimits& limits, ValidationMode mode,
                                               const inspection::RunContext& context) {
-  auto preparation = validation::prepare_for_validation(bytes, limits);
+  auto preparation = PdfDocument::prepare_for_validation(bytes, limits);
   if (!preparation) return std::unexpected(preparation.error());
   const auto profile = settle_profile(given, preparation->normalized);
   if (!profile) return std::unexpected(profile.error());
@@ -157,7 +156,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
   if (context.nesting_depth > inspection::kMaxNestedValidationDepth) {
     return std::unexpected(inspection::nested_validation_depth_error());
   }
-  auto preparation = validation::prepare_for_validation_without_font_summary(bytes, limits);
+  auto preparation = PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
   if (!preparation) return std::unexpected(preparation.error());
   const auto profile = settle_profile(given, preparation->normalized);
   if (!profile) return std::unexpected(profile.error());
