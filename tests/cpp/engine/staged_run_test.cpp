@@ -182,7 +182,7 @@ TEST(StagedRun, FontInspectionReadsTheGlyphProceduresContentDecoded) {
   const std::string bytes = pdf.bytes();
   SafetyLimits limits;
   limits.max_total_decoded_content_size = content.size() + procedure.size();
-  auto preparation = validation::prepare_for_validation(bytes, limits);
+  auto preparation = PdfDocument::prepare_for_validation(bytes, limits);
   ASSERT_TRUE(preparation) << preparation.error().message();
   const auto run = into_inspections(std::move(*preparation), bytes, limits,
                                     InspectionPlan::for_profile(P::PdfA2b));
