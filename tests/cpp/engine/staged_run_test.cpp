@@ -133,6 +133,7 @@ struct Spy {
       return answer("unicode_names", UnicodeNameSummary{}, need);
     };
     inspectors.font_embedding = [this](const Doc&, const ContentExecutionSummary&,
+                                       const content_support::DecodedContentCache&,
                                        const SafetyLimits&, N need) {
       return answer("fonts", FontEmbeddingSummary{}, need);
     };
@@ -157,6 +158,42 @@ struct Spy {
         RunContext{&inspectors, 0});
   }
 };
+
+// A Type 3 glyph procedure that content execution ran is read by the font inspection from what
+// content decoded: a total of the content stream and the procedure, once each, is enough.
+TEST(StagedRun, FontInspectionReadsTheGlyphProceduresContentDecoded) {
+  const std::string content = "BT /F 10 Tf (AA) Tj ET";
+  const std::string head = "600 0 d0\n";
+  const std::string procedure = head + std::string(4000 - head.size(), ' ');
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F 10 0 R "
+             ">> >> /Contents 5 0 R >>");
+  pdf.stream(5, "", content);
+  pdf.object(10,
+             "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+             "0.001 0 0] /CharProcs << /a 11 0 R >> /Encoding << /Differences [65 /a] >> "
+             "/FirstChar 65 /LastChar 65 /Widths [500] /Resources << >> >>");
+  pdf.stream(11, "", procedure);
+  pdf.finish_with_table("/Root 1 0 R");
+  const std::string bytes = pdf.bytes();
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = content.size() + procedure.size();
+  auto preparation = PdfDocument::prepare_for_validation(bytes, limits);
+  ASSERT_TRUE(preparation) << preparation.error().message();
+  const auto run = into_inspections(std::move(*preparation), bytes, limits,
+                                    InspectionPlan::for_profile(P::PdfA2b));
+  ASSERT_TRUE(run) << run.error().message();
+  EXPECT_EQ(run->inspections.content.decoded_content_bytes, limits.max_total_decoded_content_size);
+  // The width check read the procedure: 600 there, 500 in /Widths.
+  ASSERT_EQ(run->inspections.font_embedding.inconsistent_truetype_widths.size(), 1U);
+  EXPECT_NE(run->inspections.font_embedding.inconsistent_truetype_widths[0].description.find(
+                "width 600.000 in its /CharProc"),
+            std::string::npos);
+}
 
 const std::string kEmptyDocument = testing::table_file([](fixtures::PdfBuilder&) {});
 

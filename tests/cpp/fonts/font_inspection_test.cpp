@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,7 +97,7 @@ PdfResult<FontEmbeddingSummary> run(const ReaderDocument& document,
                                     InspectionNeed need = InspectionNeed::Required) {
   ContentExecutionSummary execution;
   execution.fonts = std::move(fonts);
-  return inspect(document, execution, limits, need);
+  return inspect(document, execution, {}, limits, need);
 }
 
 TEST(FontDictionaries, EntryChecks) {
@@ -342,7 +344,7 @@ TEST(FontEmbedding, ErrorsAndTheNotApplicablePath) {
   ContentExecutionSummary execution;
   execution.fonts = {shown(12)};
   execution.excessive_graphics_state_nesting = {{std::nullopt, "page 1 nests q too deep"}};
-  const auto skipped = inspect(document, execution, limits, InspectionNeed::NotApplicable);
+  const auto skipped = inspect(document, execution, {}, limits, InspectionNeed::NotApplicable);
   ASSERT_TRUE(skipped.has_value());
   FontEmbeddingSummary expected;
   expected.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
@@ -536,7 +538,8 @@ TEST(CompositeFonts, OversizedCmapsWithoutContent) {
       load({stream(12, "/CMapName /A", program), stream(5, "/CMapName /B", program),
             stream(6, "/CMapName /C", "1 begincidchar <20> 3 endcidchar")});
   ContentExecutionSummary execution;
-  const auto summary = inspect(document, execution, SafetyLimits{}, InspectionNeed::NotApplicable);
+  const auto summary =
+      inspect(document, execution, {}, SafetyLimits{}, InspectionNeed::NotApplicable);
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(
       summary->oversized_cmap_cids,
@@ -686,6 +689,45 @@ TEST(FontStreams, EveryStreamIsDecodedAndCountedOnce) {
     if (!summary) {
       EXPECT_EQ(summary.error(), PdfError::total_decoded_stream_limit(c.total));
     }
+  }
+}
+
+TEST(FontStreams, GlyphProceduresAreDecodedOnce) {
+  // Two Type 3 fonts whose shown bytes A and B both select the 1,000-byte procedure 31, against a
+  // total of one and a half procedures: one decode fits, a second would not.
+  const std::string head = "600 0 d0\n";
+  const std::string procedure = head + std::string(1000 - head.size(), ' ');
+  const std::string font =
+      "<< /Type /Font /Subtype /Type3 /FirstChar 65 /LastChar 66 /Widths [500 500] /CharProcs "
+      "<< /a 31 0 R /b 31 0 R >> /Encoding << /Differences [65 /a /b] >> >>";
+  const auto document = load({stream(31, "", procedure), {12, font}, {13, font}});
+  const content_support::DecodedContentCache ran{
+      {PdfObjectId{31, 0}, std::make_shared<const std::string>(procedure)}};
+  struct Case {
+    const char* name;
+    content_support::DecodedContentCache decoded;
+    std::uint64_t decoded_before;
+    bool ends;
+  } cases[] = {
+      {"content decoded and counted it: taken from content", ran, 1000, false},
+      {"content did not: decoded once for both fonts and bytes", {}, 0, false},
+      {"content did not: the one decode counts", {}, 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentExecutionSummary execution;
+    execution.fonts = {shown(12), shown(13)};
+    execution.decoded_content_bytes = c.decoded_before;
+    SafetyLimits limits;
+    limits.max_total_decoded_content_size = 1500;
+    const auto summary = inspect(document, execution, c.decoded, limits, InspectionNeed::Required);
+    ASSERT_EQ(!summary.has_value(), c.ends);
+    if (!summary) {
+      EXPECT_EQ(summary.error(), PdfError::total_decoded_stream_limit(1500));
+      continue;
+    }
+    // Each font: bytes 65 and 66 are 600 wide in the procedure, 500 in /Widths.
+    EXPECT_EQ(summary->inconsistent_truetype_widths.size(), 4U);
   }
 }
 
@@ -1004,11 +1046,7 @@ TEST(GlyphWidths, CidWidthsAndCharProcs) {
                {"q 1 0 0 1 0 0 cm", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.procedure);
-    const auto document = load({stream(30, "", c.procedure)});
-    const auto width = type3_charproc_width(
-        document, *document.find(PdfObjectId{30, 0})->as_stream(), SafetyLimits{});
-    ASSERT_TRUE(width.has_value());
-    EXPECT_EQ(*width, c.width);
+    EXPECT_EQ(type3_charproc_width(c.procedure), c.width);
   }
 }
 

@@ -186,7 +186,7 @@ FontEmbeddingSummary inspect_font(const std::string& font, const std::string& pr
                              0,
                              shown,
                              {}});
-  auto summary = inspect(*document, execution, SafetyLimits{}, InspectionNeed::Required);
+  auto summary = inspect(*document, execution, {}, SafetyLimits{}, InspectionNeed::Required);
   EXPECT_TRUE(summary.has_value());
   return summary ? *summary : FontEmbeddingSummary{};
 }

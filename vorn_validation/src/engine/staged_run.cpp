@@ -187,8 +187,9 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
        }},
       {InspectionStage::Complete,
        [&] {
-         return store(run.font_embedding(document, summary.content, limits, settled.font_details),
-                      summary.font_embedding);
+         return store(
+             run.font_embedding(document, summary.content, cache, limits, settled.font_details),
+             summary.font_embedding);
        }},
   }};
 

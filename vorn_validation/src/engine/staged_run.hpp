@@ -66,9 +66,9 @@ struct Inspectors {
   std::function<PdfResult<UnicodeNameSummary>(const platform::ReaderDocument&, const Pages&,
                                               const SafetyLimits&, InspectionNeed)>
       unicode_names;
-  std::function<PdfResult<FontEmbeddingSummary>(const platform::ReaderDocument&,
-                                                const ContentExecutionSummary&, const SafetyLimits&,
-                                                InspectionNeed)>
+  std::function<PdfResult<FontEmbeddingSummary>(
+      const platform::ReaderDocument&, const ContentExecutionSummary&,
+      const content_support::DecodedContentCache&, const SafetyLimits&, InspectionNeed)>
       font_embedding;
 
   static const Inspectors& standard();
@@ -131,7 +131,8 @@ using StageCallback =
 // plan's unknown needs are settled after content execution. A document whose content is
 // unavailable runs no inspector and reports no stage: its summary holds only the header. The
 // first inspector error, or callback error, ends the run; a stop returns what was gathered, later
-// members left empty. The decoded-content cache lives for the run only.
+// members left empty. The decoded-content cache lives for the run only; the font inspection
+// takes the glyph procedures content execution decoded from it.
 PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
     ValidationPreparation preparation, std::string_view bytes, const SafetyLimits& limits,
     const SyntaxSummary& syntax, const InspectionPlan& plan, const StageCallback& on_stage,

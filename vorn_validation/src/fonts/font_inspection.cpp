@@ -173,9 +173,10 @@ PdfResult<std::shared_ptr<const CachedCffProgram>> Scanner::cached_cff_program(
 
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution,
+                                        const content_support::DecodedContentCache& decoded_content,
                                         const SafetyLimits& limits, InspectionNeed need) {
   if (need == InspectionNeed::NotApplicable) {
-    FontStreams streams(document, limits, execution.decoded_content_bytes);
+    FontStreams streams(document, limits, execution.decoded_content_bytes, decoded_content);
     auto oversized = inspect_all_embedded_cmap_cids(streams);
     if (!oversized) return std::unexpected(oversized.error());
     FontEmbeddingSummary summary;
@@ -183,7 +184,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
     summary.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
     return summary;
   }
-  Scanner scanner(document, limits, execution.decoded_content_bytes);
+  Scanner scanner(document, limits, execution.decoded_content_bytes, decoded_content);
   scanner.findings.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
   for (const auto& font : execution.fonts) {
     const SelectedFont selected{font.key, font.object, font.description};

@@ -32,6 +32,7 @@
 #include "base/object_id.hpp"
 #include "base/rule_failure.hpp"
 #include "content/content_summary.hpp"
+#include "content/content_support.hpp"
 #include "document/error.hpp"
 #include "document/inspection_need.hpp"
 #include "document/limits.hpp"
@@ -46,10 +47,13 @@
 
 namespace vorn::font_embedding {
 
-// The font inspection of one validation. With `NotApplicable` only the findings that do not
-// depend on content come back (the content's graphics-state nesting findings, copied).
+// The font inspection of one validation. `decoded_content` holds the streams that content
+// execution decoded (`execution.decoded_content_bytes` counts them): a glyph procedure found
+// there is not decoded again. With `NotApplicable` only the findings that do not depend on
+// content come back (the content's graphics-state nesting findings, copied).
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution,
+                                        const content_support::DecodedContentCache& decoded_content,
                                         const SafetyLimits& limits, InspectionNeed need);
 
 // One font aggregated over its selections (one per resource key).
@@ -98,10 +102,14 @@ bool cid_set_contains(std::string_view cid_set, std::uint16_t cid);
 // The worker record of one inspection, handed to every pass.
 class Scanner {
  public:
-  // `decoded_before`: the content bytes decoded before, counted against the total.
+  // `decoded_before`: the content bytes decoded before, counted against the total;
+  // `decoded_content`: the streams content execution decoded (see `FontStreams`).
   Scanner(const platform::ReaderDocument& document, const SafetyLimits& limits,
-          std::uint64_t decoded_before)
-      : document(document), limits(limits), streams(document, limits, decoded_before) {}
+          std::uint64_t decoded_before,
+          const content_support::DecodedContentCache& decoded_content)
+      : document(document),
+        limits(limits),
+        streams(document, limits, decoded_before, decoded_content) {}
 
   // Records one selection of a font: the first selection of a key checks the font dictionary
   // and, for a composite font, records its first descendant CIDFont under its own key; later

@@ -25,17 +25,6 @@ PdfResult<Decoding> decode_with_fallback(const platform::ReaderDocument& documen
 
 }  // namespace
 
-PdfResult<std::string> decode_font_stream(const platform::ReaderDocument& document,
-                                          const platform::PdfStream& stream,
-                                          const SafetyLimits& limits) {
-  auto decoding = decode_with_fallback(document, stream, limits);
-  if (!decoding) return std::unexpected(decoding.error());
-  if (decoding->raw_too_large)
-    return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
-  if (!decoding->filtered) return std::string(stream.data());
-  return std::move(decoding->bytes);
-}
-
 PdfResult<FontStreams::Decoded> FontStreams::decode_and_count(const platform::PdfStream& stream) {
   auto decoding = decode_with_fallback(document, stream, limits);
   if (!decoding) return std::unexpected(decoding.error());
@@ -72,6 +61,15 @@ PdfResult<std::shared_ptr<const std::string>> FontStreams::passing_bytes(
   if (!entry->bytes)
     return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));
   return entry->bytes;
+}
+
+PdfResult<std::shared_ptr<const std::string>> FontStreams::content_bytes(
+    const platform::PdfStream& stream, std::optional<PdfObjectId> object_id) {
+  if (object_id) {
+    if (const auto found = decoded_content_.find(*object_id); found != decoded_content_.end())
+      return found->second;
+  }
+  return passing_bytes(stream);
 }
 
 PdfResult<std::shared_ptr<const std::string>> FontStreams::bytes(const platform::PdfStream& stream) {

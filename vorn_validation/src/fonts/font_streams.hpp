@@ -1,8 +1,9 @@
 #pragma once
 
-// Font streams (font programs, embedded CMaps, ToUnicode maps, CIDToGIDMap and CIDSet tables) as
-// one font inspection reads them: each stream is decoded at most once and its bytes count once
-// against `max_total_decoded_content_size`, on top of the content bytes decoded before; what is
+// Font streams (font programs, embedded CMaps, ToUnicode maps, CIDToGIDMap and CIDSet tables,
+// Type 3 glyph procedures) as one font inspection reads them: each stream is decoded at most once
+// and its bytes count once against `max_total_decoded_content_size`, on top of the content bytes
+// decoded before (a glyph procedure that content execution decoded is taken from it); what is
 // parsed from a stream (a TrueType view, a CMap decoder, a ToUnicode map, ...) is parsed once and
 // shared. A stream is known by its place in the loaded document, which stays put for the whole
 // validation, so a stream reached through several references or written directly is still one.
@@ -17,6 +18,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/object_id.hpp"
+#include "content/content_support.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
@@ -35,20 +38,16 @@ enum class ParsedKind : std::uint8_t {
   CmapMaximalCid,
 };
 
-// The stream decoded through its filters within `max_decoded_stream_size`, uncached and uncounted
-// (Type 3 glyph procedures); a stream whose filters fail for another reason gives its raw bytes.
-// Error: `FontDecodeLimit` when the decoded data, or the raw data in its place, is beyond the
-// limit.
-PdfResult<std::string> decode_font_stream(const platform::ReaderDocument& document,
-                                          const platform::PdfStream& stream,
-                                          const SafetyLimits& limits);
-
 class FontStreams {
  public:
-  // `decoded_before`: the bytes already counted against the total (decoded content).
+  // `decoded_before`: the bytes already counted against the total (decoded content);
+  // `decoded_content`: the streams content execution decoded, by object id (their bytes are among
+  // `decoded_before`). The cache must outlive this object.
   FontStreams(const platform::ReaderDocument& document, const SafetyLimits& limits,
-              std::uint64_t decoded_before)
-      : document(document), limits(limits), total_(decoded_before) {}
+              std::uint64_t decoded_before,
+              const content_support::DecodedContentCache& decoded_content)
+      : document(document), limits(limits), decoded_content_(decoded_content),
+        total_(decoded_before) {}
 
   // The stream decoded through its filters within `max_decoded_stream_size`; a stream whose
   // filters fail for another reason gives its raw bytes. Errors: `FontDecodeLimit` when the
@@ -58,6 +57,11 @@ class FontStreams {
   // As `bytes` for a stream read once in passing: when it was not decoded before, it is decoded
   // and counted but not kept.
   PdfResult<std::shared_ptr<const std::string>> passing_bytes(const platform::PdfStream& stream);
+  // The bytes of a content stream that the font inspection reads (a Type 3 glyph procedure):
+  // those content execution decoded when it holds the stream under `object_id`, uncounted since
+  // content counted them; otherwise as `passing_bytes`.
+  PdfResult<std::shared_ptr<const std::string>> content_bytes(
+      const platform::PdfStream& stream, std::optional<PdfObjectId> object_id);
   // As `bytes`, but null when the filters failed (the raw bytes are then no program).
   PdfResult<std::shared_ptr<const std::string>> filtered_bytes(const platform::PdfStream& stream);
 
@@ -100,6 +104,7 @@ class FontStreams {
       return std::hash<const void*>()(key.first) * 31 + static_cast<std::size_t>(key.second);
     }
   };
+  const content_support::DecodedContentCache& decoded_content_;
   std::unordered_map<const platform::PdfStream*, Decoded> decoded_;
   std::unordered_map<Key, std::shared_ptr<const void>, KeyHash> parsed_;
   std::uint64_t total_ = 0;

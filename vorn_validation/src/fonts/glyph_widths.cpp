@@ -170,13 +170,8 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document,
   return result;
 }
 
-PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocument& document,
-                                                      const platform::PdfStream& procedure,
-                                                      const SafetyLimits& limits) {
-  const auto bytes = decode_font_stream(document, procedure, limits);
-  if (!bytes) return std::unexpected(bytes.error());
+std::optional<double> type3_charproc_width(std::string_view text) {
   std::vector<std::string_view> tokens;
-  const std::string_view text = *bytes;
   std::size_t position = 0;
   while (position < text.size() && tokens.size() < 7) {
     std::size_t end = position;
@@ -195,17 +190,17 @@ PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocu
   }
   const bool d0 = tokens.size() >= 3 && tokens[2] == "d0";
   const bool d1 = tokens.size() == 7 && tokens[6] == "d1";
-  if (!d0 && !d1) return std::optional<double>();
+  if (!d0 && !d1) return std::nullopt;
   std::string_view first = tokens[0];
   // A number may carry a sign: "+600" is 600 (from_chars takes only "-").
   if (first.starts_with('+') && !first.substr(1).starts_with('-')) first.remove_prefix(1);
-  if (!utf8::is_well_formed(first)) return std::optional<double>();
+  if (!utf8::is_well_formed(first)) return std::nullopt;
   double width = 0;
   const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), width);
   if (error != std::errc() || end != first.data() + first.size() || !std::isfinite(width)) {
-    return std::optional<double>();
+    return std::nullopt;
   }
-  return std::optional<double>(width);
+  return width;
 }
 
 PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
@@ -269,9 +264,9 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
-  // The width of each glyph procedure, by object id: one procedure may serve many bytes and
-  // fonts, and is decoded once.
-  std::map<PdfObjectId, std::optional<double>> widths;
+  // The width of each glyph procedure, by its place in the document: one procedure may serve
+  // many bytes and fonts, and is read once.
+  std::map<const platform::PdfStream*, std::optional<double>> widths;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type3" || use.shown_bytes.empty()) continue;
     const auto font = resolve_font(use);
@@ -311,18 +306,13 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
         if (*resolved == nullptr) {
           missing();
         } else if (const auto* stream = (*resolved)->as_stream()) {
-          const auto id = procedure->as_reference();
-          auto known = id ? widths.find(*id) : widths.end();
+          auto known = widths.find(stream);
           if (known == widths.end()) {
-            const auto width = type3_charproc_width(document, *stream, limits);
-            if (!width) return std::unexpected(width.error());
-            if (!id) {
-              program_width = width->value_or(0.0);
-            } else {
-              known = widths.emplace(*id, *width).first;
-            }
+            const auto bytes = streams.content_bytes(*stream, procedure->as_reference());
+            if (!bytes) return std::unexpected(bytes.error());
+            known = widths.emplace(stream, type3_charproc_width(**bytes)).first;
           }
-          if (known != widths.end()) program_width = known->second.value_or(0.0);
+          program_width = known->second.value_or(0.0);
         }
       }
       const auto* entry = declared->entry(byte);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,10 +41,8 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document,
                                       const platform::PdfDictionary& cid_font,
                                       const SafetyLimits& limits);
 
-// The width of "wx wy d0" or "wx wy llx lly urx ury d1" at the start of a glyph procedure. Error:
-// `FontDecodeLimit`.
-PdfResult<std::optional<double>> type3_charproc_width(const platform::ReaderDocument& document,
-                                                      const platform::PdfStream& procedure,
-                                                      const SafetyLimits& limits);
+// The width of "wx wy d0" or "wx wy llx lly urx ury d1" at the start of the decoded content of a
+// glyph procedure; none when it does not start so.
+std::optional<double> type3_charproc_width(std::string_view procedure);
 
 }  // namespace vorn::font_embedding
