@@ -3,7 +3,9 @@ function(vorn_warnings target)
     -Wimplicit-fallthrough)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # clang knows no -Wshadow=local.
-    target_compile_options(${target} PRIVATE -Wshadow=local)
+    # In a unity build a source's anonymous namespace is not its main file's: g++ would warn of
+    # every class that holds such a type.
+    target_compile_options(${target} PRIVATE -Wshadow=local -Wno-subobject-linkage)
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # clang with libstdc++ 12 reports the library's own use of std::get_temporary_buffer (in
     # std::stable_sort) as deprecated, at every caller.
