@@ -932,7 +932,7 @@ def section_hostile_fonts(context: Context) -> None:
     def measure(name: str, scale: int, limits: str) -> tuple[int, Run]:
         path = directory / f"{name}-{scale}.pdf"
         if not path.exists():
-            path.write_bytes(generators[name](scale))
+            write_numbered_pdf(path, generators[name](scale))
         command = [str(validate), str(path), "--profile", "2u"]
         if limits == "unlimited":
             command.append("--unlimited")
@@ -978,9 +978,15 @@ def section_hostile_content(context: Context) -> None:
     hostile_content.section(context, run_child)
 
 
+def section_corpus_ratio(context: Context) -> None:
+    """The public corpus one process per file against qpdf --check (bench/corpus_ratio.py)."""
+    import corpus_ratio
+    corpus_ratio.section(context, best_run)
+
+
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
             section_content, section_hostile, section_hostile_content, section_hostile_structure, section_hostile_fonts,
-            section_real]
+            section_real, section_corpus_ratio]
 
 
 def main() -> int:
@@ -996,7 +1002,7 @@ def main() -> int:
     EXEC_WRAPPER = context.build / "bench" / "vorn_bench_exec"
     # Section names are written with hyphens or underscores alike (hostile-structure).
     only = {name.replace("-", "_") for name in args.only} if args.only else None
-    if not only or only - {"real"}:
+    if not only or only - {"real", "corpus_ratio"}:
         context.files = bench_inputs()
     for section in SECTIONS:
         name = section.__name__.removeprefix("section_")

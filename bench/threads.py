@@ -40,26 +40,31 @@ def outcome(job: tuple[Path, str]) -> tuple[str, ...]:
         return (type(error).__name__, str(error))
 
 
-def timed(jobs: list[tuple[Path, str]], threads: int, rounds: int) -> tuple[float, list[tuple[str, ...]]]:
-    best = float("inf")
+def timed(jobs: list[tuple[Path, str]], threads: int, rounds: int) -> tuple[float, float, list[tuple[str, ...]]]:
+    """The best wall time of `rounds` runs, the process CPU time of that run, and the outcomes."""
+    best, best_cpu = float("inf"), 0.0
     results: list[tuple[str, ...]] = []
     for _ in range(rounds):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         with ThreadPoolExecutor(max_workers=threads) as pool:
             results = list(pool.map(outcome, jobs))
-        best = min(best, time.perf_counter() - start)
-    return best, results
+        seconds = time.perf_counter() - start
+        if seconds < best:
+            best, best_cpu = seconds, time.process_time() - start_cpu
+    return best, best_cpu, results
 
 
-def reference(threads: int, rounds: int) -> float:
+def reference(threads: int, rounds: int) -> tuple[float, float]:
     buffer = bytes(16 * 1024 * 1024)
-    best = float("inf")
+    best, best_cpu = float("inf"), 0.0
     for _ in range(rounds):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         with ThreadPoolExecutor(max_workers=threads) as pool:
             list(pool.map(lambda _: hashlib.sha256(buffer).digest(), range(32)))
-        best = min(best, time.perf_counter() - start)
-    return best
+        seconds = time.perf_counter() - start
+        if seconds < best:
+            best, best_cpu = seconds, time.process_time() - start_cpu
+    return best, best_cpu
 
 
 def corpus_jobs(count: int) -> list[tuple[Path, str]]:
@@ -101,18 +106,22 @@ def main() -> int:
     outcome(jobs[0])  # warm up the import and the reader
     print(f"{args.set}: {len(jobs)} validations, {size / 1e6:.1f} MB, {os.cpu_count()} CPUs, best of {args.rounds}, "
           f"load average {os.getloadavg()[0]:.1f} at the start")
-    print(f"{'threads':>7} {'vorn s':>8} {'speed-up':>9} {'reference s':>12} {'ref speed-up':>13}")
+    # CPU/wall is the number of cores the run kept busy; CPU x is the CPU time against the
+    # one-thread run (above 1 when threads cost each other work, whatever the machine's load).
+    print(f"{'threads':>7} {'vorn s':>8} {'speed-up':>9} {'CPU s':>7} {'CPU/wall':>8} {'CPU x':>6}"
+          f" {'reference s':>12} {'ref speed-up':>13} {'ref CPU/wall':>12}")
     serial: list[tuple[str, ...]] = []
     same = True
-    base = ref_base = 0.0
+    base = base_cpu = ref_base = 0.0
     for threads in counts:
-        seconds, results = timed(jobs, threads, args.rounds)
-        ref_seconds = reference(threads, args.rounds)
+        seconds, cpu, results = timed(jobs, threads, args.rounds)
+        ref_seconds, ref_cpu = reference(threads, args.rounds)
         if threads == 1:
-            serial, base, ref_base = results, seconds, ref_seconds
+            serial, base, base_cpu, ref_base = results, seconds, cpu, ref_seconds
         same = same and results == serial
-        print(f"{threads:>7} {seconds:>8.3f} {base / seconds:>8.2f}x {ref_seconds:>12.3f} {ref_base / ref_seconds:>12.2f}x",
-              flush=True)
+        print(f"{threads:>7} {seconds:>8.3f} {base / seconds:>8.2f}x {cpu:>7.2f} {cpu / seconds:>8.2f}"
+              f" {cpu / max(base_cpu, 1e-6):>6.2f} {ref_seconds:>12.3f} {ref_base / ref_seconds:>12.2f}x"
+              f" {ref_cpu / ref_seconds:>12.2f}", flush=True)
     print(f"load average {os.getloadavg()[0]:.1f} at the end; same outcomes on every run: {same}")
     return 0 if same else 1
 

@@ -514,8 +514,9 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
             "required object has an unexpected type: page is not a dictionary");
 }
 
-// Pages that share one stream run it each (their findings name their page), within sixteen
-// times the decode budget; a form painted on every page likewise.
+// Pages that share one stream that selects a font run it each (their findings name their page,
+// its text runs the page), within sixteen times the decode budget; a form painted on every page
+// likewise. (Streams that meet nothing page-bound are answered from their record instead, below.)
 TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeBudget) {
   const auto pages_sharing = [](int count, const std::string& content) {
     PdfBuilder pdf;
@@ -545,7 +546,7 @@ TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeB
     return content_support::execute_content(loaded->document, pages, cache, {}, limits);
   };
   // A page stream of 100 bytes: 33 pages run it again 32 times, 3200 bytes, the limit ...
-  const std::string page_stream = std::string(97, ' ') + "0 g";
+  const std::string page_stream = std::string(93, ' ') + "/F 1 Tf";
   EXPECT_TRUE(run_pages(pages_sharing(33, page_stream), 33));
   const auto over = run_pages(pages_sharing(34, page_stream), 34);
   ASSERT_FALSE(over);
@@ -555,6 +556,125 @@ TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeB
   // ... and a form of 103 bytes painted from a 7-byte page stream: both count, 110 bytes a page.
   EXPECT_TRUE(run_pages(pages_sharing(29, "/Fm Do "), 29));   // 28 x 110 = 3080
   EXPECT_FALSE(run_pages(pages_sharing(31, "/Fm Do "), 31));  // 30 x 110 = 3300
+}
+
+// The content lists of a summary as text, without object ids: each finding with its
+// occurrences, each colour selection, the first-wins facts and the flags.
+std::string recorded_without_ids(const ContentExecutionSummary& summary) {
+  using Lists = std::vector<RuleFailure> ContentExecutionSummary::*;
+  static constexpr std::pair<const char*, Lists> kLists[] = {
+      {"nesting", &ContentExecutionSummary::excessive_graphics_state_nesting},
+      {"integers", &ContentExecutionSummary::out_of_range_integers},
+      {"reals", &ContentExecutionSummary::out_of_range_reals},
+      {"reals-2", &ContentExecutionSummary::out_of_range_reals_pdfa_2},
+      {"underflow", &ContentExecutionSummary::underflow_reals_pdfa_2},
+      {"names", &ContentExecutionSummary::overlong_names},
+      {"strings", &ContentExecutionSummary::overlong_strings},
+      {"strings-2", &ContentExecutionSummary::overlong_strings_pdfa_2},
+      {"language", &ContentExecutionSummary::language_failures},
+      {"language-23", &ContentExecutionSummary::language_failures_pdfa23},
+      {"language-ua", &ContentExecutionSummary::language_failures_pdfua1},
+      {"text-language", &ContentExecutionSummary::text_language_failures},
+      {"span-actual", &ContentExecutionSummary::span_actual_text_language_failures},
+      {"span-alt", &ContentExecutionSummary::span_alt_text_language_failures},
+      {"span-e", &ContentExecutionSummary::span_expansion_text_language_failures},
+      {"artifact-in-tagged", &ContentExecutionSummary::artifacts_inside_tagged_content},
+      {"tagged-in-artifact", &ContentExecutionSummary::tagged_content_inside_artifacts},
+      {"untagged", &ContentExecutionSummary::untagged_content},
+      {"inherited", &ContentExecutionSummary::inherited_resources},
+      {"overprint", &ContentExecutionSummary::icc_cmyk_overprint},
+  };
+  std::string out;
+  for (const auto& [name, list] : kLists) {
+    for (const auto& finding : summary.*list)
+      out += fmt::format("{}: {} x{}\n", name, finding.description, finding.occurrences);
+  }
+  for (const auto& selection : summary.selected_color_spaces) {
+    out += fmt::format("selection: {} @ {} x{}\n", space_text(selection.value), selection.context,
+                       selection.occurrences);
+  }
+  for (const auto& [op, context] : summary.undefined_operators)
+    out += fmt::format("operator {} @ {}\n", op, context);
+  for (const auto& [intent, context] : summary.invalid_rendering_intents)
+    out += fmt::format("intent {} @ {}\n", intent, context);
+  out += fmt::format("lzw {} filter {} interpolate {}\n",
+                     summary.inline_image_lzw_context.value_or("-"),
+                     summary.inline_image_invalid_filter_context.value_or("-"),
+                     summary.inline_image_interpolate_context.value_or("-"));
+  out += fmt::format("gray {} hex {}{} fonts {} xobjects {} transparency {}\n",
+                     summary.uses_default_gray, summary.has_odd_hex_string,
+                     summary.has_non_hex_character, summary.fonts.size(), summary.xobjects.size(),
+                     summary.pages_with_transparency.size());
+  return out;
+}
+
+// Pages that share one content stream record what pages with a copy each of it record, whether
+// the stream's record is replayed (it meets nothing bound to its page) or the stream runs again:
+// the same findings in the same order under each page's context, with the same counts.
+TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
+  struct Row {
+    const char* name;
+    std::string content;
+    // The resources of pages 10.. (the last page's may differ).
+    std::string resources;
+    std::string last_resources;
+  };
+  const std::string paths =
+      "q q /CS0 cs 0.5 g 1 0 0 RG 0 0 m 1 1 l S f 0.0000000000000000000000000000000000000001 w "
+      "99999999999 w /Foo ri foo /Artifact BMC 0 0 m S EMC /Span << /Alt (x) >> BDC 0 0 1 1 re "
+      "f EMC BI /CS /RGB /W 1 /H 1 /BPC 8 /F /LZW ID abc EI /Sh0 sh <0a1> Tj /P BMC 0 0 m f";
+  const Row rows[] = {
+      {"paths, colours, marked content, inline image",
+       paths, "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 << /ColorSpace /DeviceCMYK >> >> >>",
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 << /ColorSpace /DeviceCMYK >> >> >>"},
+      {"resources of another value on the last page", paths,
+       "<< /ColorSpace << /CS0 /DeviceRGB >> >>", "<< /ColorSpace << /CS0 /DeviceCMYK >> >>"},
+      {"inherited resources", "/CS0 cs 0 0 m f", "", ""},
+      {"a font (runs again)", "/F1 12 Tf BT (ab) Tj ET 0 0 m f",
+       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"},
+      {"marked content with an MCID (runs again)", "/P << /MCID 0 >> BDC 0 0 m f EMC 0 g",
+       "<< >>", "<< >>"},
+  };
+  constexpr int kPages = 4;
+  const auto document = [&](const Row& row, bool shared) {
+    PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) kids += fmt::format("{} 0 R ", 10 + i);
+    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /Resources << /ColorSpace "
+                              "<< /CS0 /DeviceGray >> >> >>",
+                              kids, kPages));
+    for (int i = 0; i < kPages; ++i) {
+      const auto& resources = i + 1 == kPages ? row.last_resources : row.resources;
+      pdf.object(10 + i, fmt::format("<< /Type /Page /Parent 2 0 R {} /Contents {} 0 R >>",
+                                     resources.empty() ? "" : "/Resources " + resources,
+                                     shared ? 20 : 20 + i));
+      if (!shared || i == 0) pdf.stream(20 + i, "", row.content);
+    }
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  };
+  const auto recorded = [&](const std::string& bytes) {
+    auto loaded = testing::load_fixture(bytes);
+    EXPECT_TRUE(loaded);
+    if (!loaded) return std::string();
+    std::vector<PageEntry> pages;
+    for (int i = 0; i < kPages; ++i)
+      pages.push_back(PageEntry::indirect({static_cast<std::uint32_t>(10 + i), 0}));
+    content_support::DecodedContentCache cache;
+    const auto summary =
+        content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+    EXPECT_TRUE(summary) << summary.error().message();
+    return summary ? recorded_without_ids(*summary) : std::string();
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto copies = recorded(document(row, false));
+    EXPECT_EQ(recorded(document(row, true)), copies);
+    EXPECT_NE(copies.find(fmt::format("page {}", kPages)), std::string::npos);
+  }
 }
 
 // What a page records, in short: each selection as "space @ context xN", then the gray and
@@ -622,6 +742,38 @@ TEST(PageSequence, AnnotationFlags) {
     EXPECT_EQ(summary.has_annotations, row.annotations) << row.annots;
     EXPECT_EQ(summary.has_page_or_annotation_actions, row.actions) << row.annots;
   }
+}
+
+// Pages that share one /Annots array walk it once for its flags; each page still runs the
+// appearances it holds, under its own context.
+TEST(PageSequence, SharedAnnotationArrayRunsItsAppearancesOnEveryPage) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (const int page : {3, 4, 5})
+    pdf.object(page, "<< /Type /Page /Parent 2 0 R /Resources << >> /Annots 6 0 R >>");
+  pdf.object(6, "[<< /Subtype /Text >> << /Subtype /Widget /AP << /N 7 0 R >> >> 9 0 R]");
+  pdf.stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0.5 g 0 0 1 1 re f");
+  pdf.object(9, "<< /Subtype /Link /A << /S /URI >> >>");
+  pdf.finish_with_table("/Root 1 0 R");
+  auto loaded = testing::load_fixture(pdf.bytes());
+  ASSERT_TRUE(loaded);
+  content_support::DecodedContentCache cache;
+  const std::vector<PageEntry> pages{PageEntry::indirect({3, 0}), PageEntry::indirect({4, 0}),
+                                     PageEntry::indirect({5, 0})};
+  const auto summary =
+      content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+  ASSERT_TRUE(summary) << summary.error().message();
+  EXPECT_TRUE(summary->has_annotations);
+  EXPECT_TRUE(summary->has_widget_annotations);
+  EXPECT_TRUE(summary->has_page_or_annotation_actions);
+  std::vector<std::string> contexts;
+  for (const auto& selection : summary->selected_color_spaces) contexts.push_back(selection.context);
+  EXPECT_EQ(contexts, (std::vector<std::string>{"page 1/annotation 1/appearance /N/DefaultGray",
+                                                "page 2/annotation 1/appearance /N/DefaultGray",
+                                                "page 3/annotation 1/appearance /N/DefaultGray"}));
+  EXPECT_EQ(summary->form_xobjects.at(PdfObjectId{7, 0}).references, 3U);
 }
 
 TEST(PageSequence, TaggedLanguageCoversText) {

@@ -23,7 +23,8 @@ std::string describe_tokens(std::string_view content) {
     if (const auto* name = std::get_if<ContentToken::Name>(&token->value)) {
       out += "N:" + name->bytes;
     } else if (const auto* bare = std::get_if<ContentToken::Bare>(&token->value)) {
-      out += "B:" + bare->bytes;
+      out += "B:";
+      out += bare->bytes;
     } else if (std::holds_alternative<ContentToken::OpenArray>(token->value)) {
       out += "[";
     } else if (std::holds_alternative<ContentToken::CloseArray>(token->value)) {

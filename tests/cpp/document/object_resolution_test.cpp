@@ -177,6 +177,15 @@ TEST(TypedResolution, StrictAndTolerantForms) {
   EXPECT_EQ(resolved_array(document, d, "Loop", 256).error().kind(),
             PdfError::Kind::ReferenceDepth);
   EXPECT_EQ(tolerant_as(document, *d.find("Loop"), 256, &PdfObject::as_array), nullptr);
+
+  // An entry of any kind: the target itself, nothing for an absent key or a missing target.
+  const auto any = resolved_entry(document, d, "IntRef", 256);
+  ASSERT_TRUE(any && *any != nullptr);
+  EXPECT_EQ((*any)->as_integer(), 42);
+  EXPECT_EQ(*resolved_entry(document, d, "Absent", 256), nullptr);
+  EXPECT_EQ(*resolved_entry(document, d, "Missing", 256), nullptr);
+  EXPECT_EQ(resolved_entry(document, d, "Loop", 256).error().kind(),
+            PdfError::Kind::ReferenceDepth);
 }
 
 TEST(EntryTests, PresenceNullAndStrings) {

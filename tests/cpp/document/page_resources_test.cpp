@@ -7,7 +7,7 @@
 #include "inspection_fixture.hpp"
 #include "pdf_builder.hpp"
 
-namespace vorn::content_support {
+namespace vorn::page_tree {
 namespace {
 
 using fixtures::PdfBuilder;
@@ -95,4 +95,4 @@ TEST(InheritedResources, ParentCyclesAndLongChainsAreDepthErrors) {
 }
 
 }  // namespace
-}  // namespace vorn::content_support
+}  // namespace vorn::page_tree

@@ -322,12 +322,25 @@ std::string array_of(int elements) {
 
 class ObjectLimits : public ::testing::TestWithParam<LimitCase> {};
 
-// The same value, written at an offset (raw walk) and stored in an object stream (reader walk),
+// The same value, written at an offset (judged by the raw scan as it reads it, or read again by
+// the inspection where the scan did not judge it) and stored in an object stream (reader walk),
 // gives the same findings.
 TEST_P(ObjectLimits, RawAndReaderWalksAgree) {
   const auto& c = GetParam();
-  const auto plain = inspect_file(table_file([&](PdfBuilder& pdf) { pdf.object(5, c.value); }));
+  const std::string file = table_file([&](PdfBuilder& pdf) { pdf.object(5, c.value); });
+  const auto plain = inspect_file(file);
   EXPECT_EQ(counts_for(plain.object_limits, kFive), c.counts) << "at an offset";
+  {
+    auto unjudged = load_fixture(file);
+    ASSERT_TRUE(unjudged);
+    const auto offset = unjudged->bytes.find("5 0 obj");
+    auto location = unjudged->raw.object_at(offset);
+    ASSERT_TRUE(location && location->findings);
+    location->findings.reset();
+    unjudged->raw.objects.insert(offset, *location, std::nullopt);
+    const auto again = inspect(unjudged->document, unjudged->raw, unjudged->bytes, SafetyLimits{});
+    EXPECT_EQ(counts_for(again.object_limits, kFive), c.counts) << "judged again";
+  }
 
   PdfBuilder pdf;
   pdf.header("1.5");

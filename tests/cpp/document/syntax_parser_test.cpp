@@ -274,11 +274,11 @@ TEST(RawParser, TokenHelpers) {
   RawParser number("-1.5.2", 0, 1, 1);
   EXPECT_EQ(number.take_number_token(), "-1.5");
 
-  EXPECT_TRUE(syntax::is_pdf_whitespace(0));
-  EXPECT_FALSE(syntax::is_pdf_whitespace('\v'));
-  EXPECT_TRUE(syntax::is_pdf_delimiter('%'));
-  EXPECT_TRUE(syntax::is_pdf_boundary("ab", 2));
-  EXPECT_FALSE(syntax::is_pdf_boundary("ab", 1));
+  EXPECT_TRUE(pdf_bytes::is_pdf_whitespace(0));
+  EXPECT_FALSE(pdf_bytes::is_pdf_whitespace('\v'));
+  EXPECT_TRUE(pdf_bytes::is_pdf_delimiter('%'));
+  EXPECT_TRUE(pdf_bytes::is_pdf_boundary("ab", 2));
+  EXPECT_FALSE(pdf_bytes::is_pdf_boundary("ab", 1));
 }
 
 TEST(RawParser, ConstructorAtChecksTheOffset) {

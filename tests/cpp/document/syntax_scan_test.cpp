@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/object_limits.hpp"
 #include "test_sizes.hpp"
 
 namespace vorn {
@@ -626,7 +627,36 @@ TEST(RawScan, ObjectsAfterASpentBudgetKeepTheirValues) {
     EXPECT_EQ(object->endobj, bytes.find("endobj", offset)) << offset;
     EXPECT_EQ(index->object_value(bytes, offset, {})->dictionary_value("K")->kind(),
               RawValue::Kind::Array);
+    // Read only up to the next object, the value is not judged: the inspection judges it.
+    EXPECT_FALSE(object->findings) << offset;
   }
+}
+
+// A value the scan reads over the whole input is judged for the limit checks in the same read,
+// exactly as the inspection would judge it; a value that cannot be read has no findings.
+TEST(RawScan, ValuesReadWholeAreJudgedInTheSameRead) {
+  const std::string bytes =
+      "%PDF-1.4\n1 0 obj\n<< /A [2147483648 1.5] /B /N#41me /A 0 >>\nendobj\n"
+      "2 0 obj\n[-2147483649 (x) <4>]\nendobj\n3 0 obj\n<< /A 1 >>\nendobj\n"
+      "4 0 obj\n(unclosed\nendobj\n";
+  const auto index = scan_raw_index(bytes, {});
+  ASSERT_TRUE(index);
+  for (const char* header : {"1 0 obj", "2 0 obj", "3 0 obj"}) {
+    const auto offset = bytes.find(header);
+    const auto object = index->object_at(offset);
+    ASSERT_TRUE(object && object->findings) << header;
+    auto parser = index->object_parser(bytes, offset, {});
+    ASSERT_TRUE(parser) << header;
+    EXPECT_EQ(object->findings, syntax::judge_raw_value(*parser)) << header;
+  }
+  // The repeated key drops the out-of-range integer of its first value.
+  EXPECT_FALSE(index->object_at(bytes.find("1 0 obj"))->findings->any());
+  EXPECT_TRUE(index->object_at(bytes.find("2 0 obj"))->findings->any());
+  EXPECT_FALSE(index->object_at(bytes.find("3 0 obj"))->findings->any());
+  const auto unreadable = index->object_at(bytes.find("4 0 obj"));
+  ASSERT_TRUE(unreadable);
+  EXPECT_FALSE(unreadable->value_kind);
+  EXPECT_FALSE(unreadable->findings);
 }
 
 TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {

@@ -51,9 +51,9 @@ inline InspectionSummary passing_inspections() {
   features.mark_info_is_dictionary = true;
   features.marked = true;
   features.suspects = false;
-  features.struct_tree_root_object_id = PdfObjectId{3, 0};
-  features.struct_tree_root_present = true;
-  features.struct_tree_root_valid = true;
+  features.structure_tree.root_object_id = PdfObjectId{3, 0};
+  features.structure_tree.present = true;
+  features.structure_tree.valid = true;
   features.viewer_preferences_is_dictionary = true;
   features.display_doc_title = true;
   return inspections;

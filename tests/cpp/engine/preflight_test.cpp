@@ -1,4 +1,4 @@
-#include "engine/preflight.hpp"
+#include "engine/evaluation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +106,8 @@ TEST(Preflight, PdfATestsInOrder) {
       {"PrefixTestSevenIsIgnoredForPdfA1",
        [](Summaries& s) { xmp(s).identification_prefix_failed_tests = {7}; },
        {}},
-      {"OtherPrefixTest",
-       [](Summaries& s) { xmp(s).identification_prefix_failed_tests = {2}; },
+      {"PartPrefixTest",
+       [](Summaries& s) { xmp(s).identification_prefix_failed_tests = {4}; },
        {P::PdfA1b, P::PdfA1a}},
       {"WrongPart", [](Summaries& s) { xmp(s).pdfa_parts = {"2"}; }, {P::PdfA1b, P::PdfA1a}},
       {"PartWithLeadingZero", [](Summaries& s) { xmp(s).pdfa_parts = {"01"}; }, {}},

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/expect_failures.hpp"
@@ -49,6 +51,15 @@ const RuleRow<Lists> kRows[] = {
          [](const Lists& l, ValidationProfile p) {
            return std::string(as_str(p)) + " flag with " + std::to_string(l.ids.size()) + " ids";
          }},
+    {.id = "PDFA1B-WRITTEN-001",
+     .kind = RuleKind::Written,
+     .profiles = kPdfa23,
+     .written = [](std::string_view id, const Lists& l, ValidationProfile p,
+                   ValidationFailures& failures) {
+       if (l.flag)
+         failures.push(failure(id, std::string("written for ") + std::string(as_str(p)),
+                               std::nullopt, FailureCategory::Conformance));
+     }},
 };
 
 using Expected = testing::ExpectedFailure;
@@ -87,8 +98,9 @@ TEST(RuleFrame, RowKindsAndFamilies) {
        {{"PDFA1B-FAMILY-001", "two-a", std::nullopt, kC},
         {"PDFA1B-LOCATED-001", "direct profile: two-a", std::nullopt, kC},
         {"PDFA1B-IDS-001", "an object is wrong", kSeven, kC},
-        {"PDFA1A-FLAG-001", "2a flag with 1 ids", kSeven, FailureCategory::Metadata}},
-       8},
+        {"PDFA1A-FLAG-001", "2a flag with 1 ids", kSeven, FailureCategory::Metadata},
+        {"PDFA1B-WRITTEN-001", "written for 2a", std::nullopt, kC}},
+       9},
       {"PDF/UA-1 reads its own list and nothing without one",
        P::PdfUa1,
        lists,
@@ -107,6 +119,22 @@ TEST(RuleFrame, RowKindsAndFamilies) {
     ValidationFailures failures;
     evaluate_rows<Lists>(kRows, c.input, c.profile, failures);
     testing::expect_failures(failures, c.expected, c.checks, c.name);
+  }
+}
+
+// The catalogue lists a row for its profiles, narrowed to the families that have a list.
+TEST(RuleFrame, ListedProfiles) {
+  RuleCatalogue catalogue;
+  list_rows(kRows, catalogue);
+  const std::vector<std::pair<std::string_view, ProfileSet>> expected = {
+      {"PDFA1B-FAMILY-001", kAllProfiles}, {"PDFA1B-LOCATED-001", kPdfa23},
+      {"PDFA1B-IDS-001", kPdfa},           {"PDFA1A-FLAG-001", kLevelA},
+      {"PDFA1B-WRITTEN-001", kPdfa23},
+  };
+  ASSERT_EQ(catalogue.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(catalogue[i].id, expected[i].first);
+    EXPECT_EQ(catalogue[i].profiles, expected[i].second) << expected[i].first;
   }
 }
 

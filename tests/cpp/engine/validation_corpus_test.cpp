@@ -18,7 +18,6 @@
 #include "corpus_files.hpp"
 #include "document/load.hpp"
 #include "engine/evaluation.hpp"
-#include "engine/preflight.hpp"
 #include "engine/validation.hpp"
 #include "platform/pdf_bytes.hpp"
 

@@ -715,6 +715,24 @@ TEST(RenderedText, CidsAndNotdefGlyphs) {
                                        "PDF/UA-1 text showing operator"}}));
 }
 
+TEST(RenderedText, LaterSelectionsAddTheirBytes) {
+  // Byte B selects .notdef; only the second selection of the font shows it, and only a visible
+  // selection adds its bytes to the font's rendered text.
+  const auto document = load({{13,
+                               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                               "/Differences [66 /.notdef] >> >>"}});
+  for (const auto& [mode, finding] : {std::pair{std::int64_t{0}, true}, {std::int64_t{3}, false}}) {
+    SCOPED_TRACE(mode);
+    auto first = shown(13);
+    first.shown_bytes = "A";
+    auto second = shown(13, mode);
+    second.shown_bytes = "BB";
+    const auto summary = run(document, {first, second});
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->notdef_glyphs.size(), finding ? 1U : 0U);
+  }
+}
+
 TEST(UnicodeMappings, PrivateUseAreaText) {
   const std::string pua_map = "2 beginbfchar <41> <E001> <42> <DB80DC00> endbfchar";
   struct Case {

@@ -144,6 +144,23 @@ TEST(UnicodeCmap, HeldBytesOfAllMapsAreBounded) {
   EXPECT_EQ(over.error().kind(), PdfError::Kind::UnicodeCmapHeldLimit);
 }
 
+TEST(UnicodeCmap, ManyLargeOrdinaryMapsFitTheDefaultBound) {
+  // 40 fonts with 30,000 bfchar mappings each, as CJK documents carry them, stay within the held
+  // bound of the default limits.
+  std::string program;
+  for (int block = 0; block < 300; ++block) {
+    program += "100 beginbfchar";
+    for (int code = block * 100; code < (block + 1) * 100; ++code)
+      program += fmt::format(" <{:04X}> <{:04X}>", code, 0x4E00 + code % 20000);
+    program += " endbfchar\n";
+  }
+  const SafetyLimits limits;
+  const auto one = UnicodeCmap::parse(program, limits);
+  ASSERT_TRUE(one.has_value() && *one);
+  const std::uint64_t held = (*one)->held_bytes();
+  EXPECT_TRUE(UnicodeCmap::parse(program, limits, 39 * held).has_value());
+}
+
 TEST(UnicodeCmap, Utf16AndSymbolNames) {
   EXPECT_TRUE(valid_unicode_bytes(bytes({0xD8, 0x35, 0xDC, 0x00})));
   EXPECT_FALSE(valid_unicode_bytes(bytes({0xDC, 0x00})));

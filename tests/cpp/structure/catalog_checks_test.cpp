@@ -99,7 +99,7 @@ TEST(DocumentFeatureCatalogChecks, CatalogFlags) {
     EXPECT_EQ(summary->catalog_has_action_candidates, c.action_candidates);
     EXPECT_EQ(summary->contains_optional_content, c.optional_content);
     EXPECT_EQ(summary->contains_embedded_files_name, c.embedded_files_name);
-    EXPECT_TRUE(summary->language_failures_pdfua1.empty());
+    EXPECT_TRUE(summary->structure_tree.language_failures_pdfua1.empty());
   }
 }
 
@@ -120,9 +120,9 @@ TEST(DocumentFeatureCatalogChecks, CatalogLanguageByGrammar) {
     const auto summary = features(
         {.catalog_entries = std::string("/Lang ") + c.lang, .objects = {{5, "()"}}}, kPdfA2b);
     ASSERT_TRUE(summary.has_value());
-    EXPECT_EQ(summary->language_failures, c.pdfa1);
-    EXPECT_EQ(summary->language_failures_pdfa23, c.pdfa23);
-    EXPECT_EQ(summary->language_failures_pdfua1, c.pdfua1);
+    EXPECT_EQ(summary->structure_tree.language_failures, c.pdfa1);
+    EXPECT_EQ(summary->structure_tree.language_failures_pdfa23, c.pdfa23);
+    EXPECT_EQ(summary->structure_tree.language_failures_pdfua1, c.pdfua1);
   }
 }
 
@@ -138,9 +138,9 @@ TEST(DocumentFeatureCatalogChecks, StructureLanguageFindingsAreHandedOnWhatTheCa
         {std::nullopt, std::string("a structure element /") + key +
                            " string has no local, inherited, or catalog /Lang"}};
   };
-  EXPECT_EQ(summary->alt_text_language_failures, direct("Alt"));
-  EXPECT_EQ(summary->expansion_text_language_failures, direct("E"));
-  EXPECT_TRUE(summary->actual_text_language_failures.empty());
+  EXPECT_EQ(summary->structure_tree.alt_text_language_failures, direct("Alt"));
+  EXPECT_EQ(summary->structure_tree.expansion_text_language_failures, direct("E"));
+  EXPECT_TRUE(summary->structure_tree.actual_text_language_failures.empty());
 }
 
 TEST(DocumentFeatureCatalogChecks, ElementLanguageFindingsComeBeforeTheCatalogs) {
@@ -157,23 +157,24 @@ TEST(DocumentFeatureCatalogChecks, ElementLanguageFindingsComeBeforeTheCatalogs)
                              FeatureDemand::for_profile(ValidationProfile::PdfA2a));
   ASSERT_TRUE(pdfa.has_value());
   EXPECT_EQ(
-      pdfa->language_failures,
+      pdfa->structure_tree.language_failures,
       (std::vector<RuleFailure>{finding(id(5), "structure element"),
                                 finding(std::nullopt, "structure element"), catalog_finding}));
-  EXPECT_EQ(pdfa->language_failures_pdfa23,
+  EXPECT_EQ(pdfa->structure_tree.language_failures_pdfa23,
             (std::vector<RuleFailure>{finding(id(5), "structure element"), catalog_finding}));
   // Element tags by the PDF/UA grammar only under its own demand; the catalog's always.
-  EXPECT_EQ(pdfa->language_failures_pdfua1, (std::vector<RuleFailure>{catalog_finding}));
-  EXPECT_EQ(pdfa->invalid_unicode_structure_types,
+  EXPECT_EQ(pdfa->structure_tree.language_failures_pdfua1,
+            (std::vector<RuleFailure>{catalog_finding}));
+  EXPECT_EQ(pdfa->structure_tree.invalid_unicode_structure_types,
             (std::vector<RuleFailure>{{id(6), "a structure element /S name is not valid UTF-8"}}));
 
   const auto ua = features({.catalog_entries = catalog, .objects = objects}, kPdfUa1);
   ASSERT_TRUE(ua.has_value());
-  EXPECT_EQ(ua->language_failures, (std::vector<RuleFailure>{catalog_finding}));
-  EXPECT_EQ(ua->language_failures_pdfua1,
+  EXPECT_EQ(ua->structure_tree.language_failures, (std::vector<RuleFailure>{catalog_finding}));
+  EXPECT_EQ(ua->structure_tree.language_failures_pdfua1,
             (std::vector<RuleFailure>{finding(id(5), "structure element"),
                                       finding(id(6), "structure element"), catalog_finding}));
-  EXPECT_TRUE(ua->invalid_unicode_structure_types.empty());
+  EXPECT_TRUE(ua->structure_tree.invalid_unicode_structure_types.empty());
 }
 
 TEST(DocumentFeatureCatalogChecks, PageBoundaries) {

@@ -11,6 +11,7 @@
 
 #include "pdf_builder.hpp"
 #include "platform/reader.hpp"
+#include "structure/structure_tree.hpp"
 
 namespace vorn::document_features {
 namespace {

@@ -15,7 +15,7 @@
 #include "pdf_builder.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn::document_features {
+namespace vorn::table_analysis {
 namespace {
 
 using platform::PdfDictionary;
@@ -514,4 +514,4 @@ TEST(TableAnalysis, ListedHeaderIdsStopAtTheAllowance) {
 }
 
 }  // namespace
-}  // namespace vorn::document_features
+}  // namespace vorn::table_analysis

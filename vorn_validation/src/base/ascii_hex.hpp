@@ -37,9 +37,9 @@ inline std::expected<std::string, DecodeError> decode(std::string_view input,
   };
   for (const char ch : input) {
     const auto c = static_cast<unsigned char>(ch);
-    if (syntax::is_pdf_whitespace(c) && (c != 0 || spacing == Spacing::PdfWhiteSpace)) continue;
+    if (pdf_bytes::is_pdf_whitespace(c) && (c != 0 || spacing == Spacing::PdfWhiteSpace)) continue;
     if (c == '>') break;
-    const int value = syntax::hex_digit_value(c);
+    const int value = pdf_bytes::hex_digit_value(c);
     if (value < 0) return std::unexpected(DecodeError{false, c});
     if (high < 0) {
       high = value;

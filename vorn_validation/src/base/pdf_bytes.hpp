@@ -4,12 +4,11 @@
 // scan, the repairs, the filters, the reference keeper, the inspections).
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace vorn::syntax {
+namespace vorn::pdf_bytes {
 
 // NUL, TAB, LF, FF, CR and SPACE.
 constexpr bool is_pdf_whitespace(unsigned char byte) {
@@ -52,20 +51,6 @@ constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::str
   return position <= bytes.size() && bytes.size() - position >= expected.size() &&
          bytes.substr(position, expected.size()) == expected;
 }
-// The value of a run of decimal digits; nothing when it is empty, holds another byte, or does
-// not fit 64 bits.
-constexpr std::optional<std::uint64_t> decimal_value(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char byte : digits) {
-    if (!is_digit(static_cast<unsigned char>(byte))) return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(byte - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // Reads the escape of a literal string whose backslash stands just before `position`, appends
 // the byte it stands for to `out` (a backslash before an end of line is dropped with it; an
 // unknown escape stands for the byte after the backslash; up to three octal digits give their
@@ -99,4 +84,4 @@ inline std::optional<std::size_t> read_string_escape(std::string_view bytes, std
   return position;
 }
 
-}  // namespace vorn::syntax
+}  // namespace vorn::pdf_bytes

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <set>
 
+#include "base/utf8.hpp"
 #include "content/content_executor.hpp"
+#include "content/content_resources.hpp"
 #include "content/nesting_limit.hpp"
+#include "document/object_resolution.hpp"
 
 namespace vorn {
 
@@ -120,6 +123,70 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
   auto& stored = color_space_memo_.emplace(std::move(key), std::move(entry)).first->second;
   apply_inherited_names(stored, inherited_names);
   return &stored;
+}
+
+PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
+    PdfObject value, const ResourceContext& resources, std::set<std::string>* inherited_names,
+    std::uint64_t depth) {
+  deepest_color_space_level_ = std::max(deepest_color_space_level_, depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document_, value, limits_.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  PdfObject current = *resolved != nullptr ? **resolved : std::move(value);
+
+  if (const auto* name = current.as_name()) {
+    struct Device {
+      std::string_view full;
+      std::string_view abbreviation;
+      std::string_view default_name;
+    };
+    static constexpr Device kDevices[] = {{"DeviceGray", "G", "DefaultGray"},
+                                          {"DeviceRGB", "RGB", "DefaultRGB"},
+                                          {"DeviceCMYK", "CMYK", "DefaultCMYK"}};
+    for (const auto& device : kDevices) {
+      if (*name != device.full && *name != device.abbreviation) continue;
+      const auto found = content_support::resource(
+          document_, limits_, resources.resources, resources.page_resources,
+          resources.resources_are_inherited, "ColorSpace", device.default_name, nullptr);
+      if (!found) return std::unexpected(found.error());
+      if (*found == nullptr) return PdfObject::name(std::string(device.full));
+      return resolve_color_space(**found, resources, inherited_names, depth + 1);
+    }
+    const auto found = content_support::resource(
+        document_, limits_, resources.resources, resources.page_resources,
+        resources.resources_are_inherited, "ColorSpace", *name, inherited_names);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) return current;
+    const auto device =
+        content_support::resolves_to_device_color_space(document_, **found, limits_);
+    if (!device) return std::unexpected(device.error());
+    if (*device && inherited_names != nullptr) {
+      auto text = utf8::lossy_utf8(*name);
+      inherited_names->erase(text);
+      if (removed_inherited_names_ != nullptr) removed_inherited_names_->insert(std::move(text));
+    }
+    return resolve_color_space(**found, resources, inherited_names, depth + 1);
+  }
+
+  if (const auto* items = current.as_array()) {
+    if (items->empty() || items->front().as_name() == nullptr) return current;
+    const auto& family = *items->front().as_name();
+    std::size_t position = 0;
+    if (family == "Indexed") {
+      position = 1;
+    } else if (family == "Separation" || family == "DeviceN") {
+      position = 2;
+    } else {
+      return current;
+    }
+    if (position >= items->size()) return current;
+    std::vector<PdfObject> copy(items->begin(), items->end());
+    auto inner = resolve_color_space(copy[position], resources, inherited_names, depth + 1);
+    if (!inner) return std::unexpected(inner.error());
+    copy[position] = std::move(*inner);
+    return PdfObject::array(std::move(copy));
+  }
+  return current;
 }
 
 }  // namespace vorn

@@ -35,6 +35,15 @@
 // are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct findings, so
 // memory follows the distinct facts of the content, not its length; a kept finding counts its
 // occurrences, so that every one is a failed check.
+//
+// The executor is defined in files of one concept each: content_executor.cpp (pages and their
+// /Contents), annotation_appearances.cpp, stream_execution.cpp (one stream: decoding, byte-level
+// facts, parsing), operator_dispatch.cpp (the operator switch) with graphics_state_operators,
+// marked_content_operators, color_operators, text_operators and painting_operators.cpp;
+// xobject_execution, pattern_execution and type3_glyph_execution.cpp (nested content),
+// nested_memo.cpp (nested runs kept and replayed), color_space_memo.cpp (resolution) and
+// color_space_recording.cpp (selections), transparency.cpp and finding_lists.cpp. The record of
+// the stream being run is in stream_run.hpp, the page's state in execution_state.hpp.
 
 #include <cstdint>
 #include <functional>
@@ -55,8 +64,11 @@
 #include "content/content_resources.hpp"
 #include "content/content_summary.hpp"
 #include "content/content_support.hpp"
+#include "content/execution_state.hpp"
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
+#include "content/nesting_limit.hpp"
+#include "content/page_stream_memo.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
@@ -68,60 +80,11 @@ namespace vorn {
 // (page object id, marked-content id) pairs that structure elements with a language cover.
 using TaggedMarkedContent = std::pair<PdfObjectId, std::int64_t>;
 
-// Where a content stream looks its resources up.
-struct ResourceContext {
-  // Names are looked up here first (the form's or the page's own resources).
-  const platform::PdfDictionary* resources = nullptr;
-  const platform::PdfDictionary* page_resources = nullptr;
-  // `resources` are themselves inherited from the page's ancestors.
-  bool resources_are_inherited = false;
-  // Apply the tagging checks.
-  bool inspect_pdfua_content = false;
-  // The stream is the glyph procedure of an uncoloured Type 3 glyph: colour is not recorded.
-  bool uncolored_type3_glyph = false;
-};
-
-namespace content_support {
-
-// The font that Tf selected.
-struct SelectedFont {
-  ResourceKey key;
-  // The font entry as found in the resources, unresolved.
-  platform::PdfObject object;
-  std::string description;
-};
-
-}  // namespace content_support
-
-struct GraphicsState {
-  bool stroking_pattern = false;
-  bool nonstroking_pattern = false;
-  // Shared by the saved copies of the state, so that q costs the same whatever the font.
-  std::shared_ptr<const content_support::SelectedFont> font;
-  std::int64_t rendering_mode = 0;
-  bool stroking_overprint = false;
-  bool nonstroking_overprint = false;
-  std::int64_t overprint_mode = 0;
-  bool stroking_icc_cmyk = false;
-  bool nonstroking_icc_cmyk = false;
-  bool stroking_color_space_selected = false;
-  bool nonstroking_color_space_selected = false;
-};
-
-// The state that the streams of one page share.
-struct PageExecutionState {
-  GraphicsState graphics;
-  std::vector<GraphicsState> saved;
-  std::vector<MarkedContent> marked_content;
-  // Forms, patterns and glyph procedures running now.
-  std::set<PdfObjectId> active_ids;
-};
-
 class ContentExecutor {
  public:
   // Deepest chain of colour-space resolution steps that is followed, whatever the limits;
   // deeper input ends as a finite depth limit would end it.
-  static constexpr std::uint64_t kNestingCeiling = 1024;
+  static constexpr std::uint64_t kNestingCeiling = content_support::kColorSpaceNestingCeiling;
   // Most distinct findings that one finding list keeps; later ones are dropped.
   static constexpr std::size_t kMaxFindingsPerList = 100000;
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
@@ -221,14 +184,69 @@ class ContentExecutor {
   PdfResult<void> execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
                                  const ResourceContext& resources, PageExecutionState& state,
                                  std::string_view context, std::uint64_t depth);
+  // Runs decoded `content` (the stream's byte-level facts, then its operations).
+  PdfResult<void> run_stream(std::string_view content, std::optional<PdfObjectId> id,
+                             bool ran_before, const ResourceContext& resources,
+                             PageExecutionState& state, std::string_view context,
+                             std::uint64_t depth);
   // Replays the facts of a stream that do not depend on its operations; false when the stream
   // is not balanced and runs no operations.
   PdfResult<bool> apply_stream_facts(const PreparedStream& prepared, StreamRun& run);
+  // Run a stream from its kept parsed form, or parse it as it runs (its byte-level facts kept
+  // when it ran before); both give whether the operations ran (false: the stream is not
+  // balanced).
+  PdfResult<bool> run_kept(const PreparedStream& kept, StreamRun& run);
+  PdfResult<bool> run_parsed_on_the_fly(std::string_view content, bool ran_before,
+                                        StreamRun& run);
+  // The stream's kept parsed form when it is nested, has an id and fits what may be kept.
+  std::shared_ptr<const PreparedStream> kept_prepared_stream(std::string_view content,
+                                                             std::optional<PdfObjectId> id);
+  // Notes the names of resources inherited from the page that the stream referred to.
+  void record_inherited_names(const StreamRun& run);
+  // Records the colour spaces and the filter and intent facts of the stream's inline images.
+  PdfResult<void> record_inline_images(const PreparedStream& prepared, StreamRun& run);
+
+  // Operators: the dispatch (operator_dispatch.cpp), then one handler per operator kind, in
+  // the files of their concept (graphics state, marked content, colour, text, painting).
   PdfResult<void> run_operation(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_operation(const ContentOperation& operation,
                                     content_support::ContentOperator code, StreamRun& run);
+  // `name` of the resource category, looked up for the stream being run.
+  PdfResult<const platform::PdfObject*> lookup_resource(StreamRun& run, std::string_view category,
+                                                        std::string_view name);
+  PdfResult<void> save_graphics_state(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> restore_graphics_state(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> set_rendering_intent(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> apply_extgstate(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> begin_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> end_marked_content(const ContentOperation& operation, StreamRun& run);
+  // The property list of BDC or DP: a name looked up in the Properties resources, or the
+  // operand itself resolved; null when it is no dictionary.
+  PdfResult<const platform::PdfDictionary*> marked_content_properties(
+      const ContentOperation& operation, StreamRun& run);
+  // Opens the sequence of BDC with the facts of its property list (null: none).
+  PdfResult<void> begin_property_sequence(const platform::PdfObject& tag,
+                                          const platform::PdfDictionary* properties,
+                                          bool artifact, StreamRun& run);
+  // The language findings of a Span sequence's /ActualText, /Alt and /E.
+  PdfResult<void> inspect_span_language(const platform::PdfDictionary& properties, bool lang,
+                                        StreamRun& run);
+  // The language findings of a property list.
+  void inspect_property_language(const platform::PdfDictionary& properties, StreamRun& run);
+  PdfResult<void> select_color_space(const ContentOperation& operation, bool stroking,
+                                     StreamRun& run);
+  PdfResult<void> select_device_color(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> select_pattern_color(const ContentOperation& operation, bool stroking,
+                                       StreamRun& run);
+  PdfResult<void> select_font(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> set_text_rendering_mode(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> show_text(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> paint_xobject(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> paint_shading(const ContentOperation& operation, StreamRun& run);
+  PdfResult<void> paint_path(const ContentOperation& operation, bool fills, bool strokes,
+                             StreamRun& run);
+  PdfResult<void> begin_inline_image(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> paint(bool fills, bool strokes, StreamRun& run);
   // Painting or showing text on a side whose colour space was never selected uses the initial
   // DeviceGray. A DefaultGray space of the resources stands in for it, as for g and G, and is
@@ -249,8 +267,32 @@ class ContentExecutor {
                                                           const ResourceContext& resources,
                                                           std::set<std::string>* inherited_names,
                                                           std::uint64_t depth);
+  // Adds `count` selections of `value` (of identity `value_id`) under `context` to the summary,
+  // interned with equal earlier ones.
+  void add_color_space_selection(platform::PdfObject value, std::size_t value_id,
+                                 std::string context, std::uint64_t count);
   // The identity of a recorded colour-space value: equal values share it.
   std::size_t color_space_value_id(const platform::PdfObject& value);
+
+  // Page content streams run again on other pages (page_stream_memo.cpp). The key of a run of
+  // page content stream `id`; none when its run could not be kept (nested, or from a start
+  // other than a page's own: something saved, marked content open, a font selected).
+  std::optional<std::string> page_stream_key(PdfObjectId id, const ResourceContext& resources,
+                                             const PageExecutionState& state);
+  // A text of the value of `resources`, made once per dictionary.
+  const std::string& resources_fingerprint(const platform::PdfDictionary* resources);
+  // Notes, while a page content stream is recorded, one more addition to the finding at
+  // `position` of `list` (null: to the colour selection at `position`, of value `value_id`).
+  void note_touch(std::vector<RuleFailure>* list, std::size_t position,
+                  std::optional<std::size_t> value_id = std::nullopt);
+  // The stream being recorded met something whose record depends on its page.
+  void note_page_dependent();
+  // What the recorded run added, worded without its page's context; none when it cannot be
+  // replayed.
+  std::optional<PageStreamEffects> finish_page_recording(PageStreamRecording& recording,
+                                                         const PageExecutionState& state);
+  void replay_page_stream(const PageStreamEffects& kept, PageExecutionState& state,
+                          std::string_view context);
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
   // caller's graphics state and shares its open marked content and active ids, or, when the same
@@ -269,6 +311,46 @@ class ContentExecutor {
   // Makes `id` active; false when it already is (a cycle, cut by the caller).
   bool enter_active(PageExecutionState& state, PdfObjectId id);
 
+  // The annotations of a page: their flags and their appearance streams. A shared /Annots array
+  // is walked once (`walk_annotations`, which records the annotations with appearances); later
+  // pages run only those appearances.
+  struct AnnotationAppearance {
+    std::size_t index;
+    const platform::PdfDictionary* states;
+  };
+  PdfResult<void> execute_annotations(const platform::PdfDictionary& page,
+                                      const platform::PdfDictionary* page_resources,
+                                      PageExecutionState& state, std::uint32_t number);
+  PdfResult<std::vector<AnnotationAppearance>> walk_annotations(
+      const platform::PdfObject& annots_entry, const platform::PdfDictionary* page_resources,
+      PageExecutionState& state, std::uint32_t number);
+  // Records the flags of one annotation; its appearance dictionary, or null.
+  PdfResult<const platform::PdfDictionary*> annotation_appearance_states(
+      const platform::PdfDictionary& annotation);
+  // Runs the /N, /R and /D entries of the appearance dictionary of annotation `index`.
+  PdfResult<void> run_appearances(const platform::PdfDictionary& states,
+                                  const platform::PdfDictionary* page_resources,
+                                  PageExecutionState& state, std::uint32_t number,
+                                  std::size_t index);
+  // A form XObject (or an appearance stream) and an image with its masks and alternates.
+  PdfResult<void> execute_form(const platform::PdfObject& object,
+                               const platform::PdfDictionary& dictionary, bool is_stream,
+                               const ResourceContext& caller, PageExecutionState& state,
+                               std::string_view context, std::uint64_t depth);
+  PdfResult<void> execute_image(const platform::PdfObject& object,
+                                const platform::PdfDictionary& dictionary, XObjectUseKind kind,
+                                const ResourceContext& caller, PageExecutionState& state,
+                                std::string_view context, std::uint64_t depth);
+  PdfResult<void> execute_image_alternates(const platform::PdfDictionary& image,
+                                           const ResourceContext& caller,
+                                           PageExecutionState& state, std::string_view context,
+                                           std::uint64_t depth);
+  // The /Resources dictionary of `owner`, resolved; null when absent or of another kind.
+  PdfResult<const platform::PdfDictionary*> own_resources(const platform::PdfDictionary& owner);
+  // The body of `execute_pattern`, run while the pattern is active.
+  PdfResult<void> run_pattern(const platform::PdfObject& object, const ResourceContext& caller,
+                              PageExecutionState& state, std::string_view context,
+                              std::uint64_t depth);
   PdfResult<void> execute_shading_pattern(const platform::PdfDictionary& pattern,
                                           const ResourceContext& resources,
                                           std::string_view context);
@@ -340,6 +422,11 @@ class ContentExecutor {
   std::set<PdfObjectId> streams_run_;
   std::set<PdfObjectId> streams_run_on_page_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
+  // Page content streams kept for replay by their key, the recording under way, and the texts
+  // of resource dictionaries.
+  std::unordered_map<std::string, PageStreamEffects> page_streams_;
+  PageStreamRecording* page_recording_ = nullptr;
+  std::map<const platform::PdfDictionary*, std::string> resource_fingerprints_;
   // The untagged-content finding made last.
   struct UntaggedContent {
     std::optional<PdfObjectId> id;
@@ -348,6 +435,8 @@ class ContentExecutor {
     std::optional<std::size_t> position;
   };
   UntaggedContent last_untagged_content_;
+  // The annotations with appearances of the /Annots arrays walked so far, by array id.
+  std::map<PdfObjectId, std::vector<AnnotationAppearance>> annotation_arrays_;
   // Images of this page whose masks and alternates were walked.
   std::set<PdfObjectId> images_walked_;
   // The encodings of the Type 3 fonts met so far.

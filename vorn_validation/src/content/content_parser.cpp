@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "base/decimal.hpp"
+#include "base/pdf_bytes.hpp"
 #include "content/content_syntax.hpp"
 #include "document/syntax_parser.hpp"
 
@@ -13,7 +15,7 @@ namespace {
 
 using platform::PdfObject;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return pdf_bytes::is_digit(static_cast<unsigned char>(c)); }
 
 // A string token at `start`: literal or hexadecimal, decoded by the raw value parser. None when
 // the data ends inside it.
@@ -50,26 +52,11 @@ std::optional<PdfObject> parse_content_number(std::string_view token) {
   }
   if (!digit_seen || points > 1) return std::nullopt;
   if (points == 0) {
-    // Accumulate in the negative range so that the smallest 64-bit value reads exactly.
-    std::int64_t value = 0;
-    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
-    bool overflow = false;
-    for (const char c : digits) {
-      const int digit = c - '0';
-      if (value < (lowest + digit) / 10) {
-        overflow = true;
-        break;
-      }
-      value = value * 10 - digit;
-    }
-    if (overflow) {
-      return PdfObject::integer(negative ? lowest : std::numeric_limits<std::int64_t>::max());
-    }
-    if (!negative) {
-      if (value == lowest) return PdfObject::integer(std::numeric_limits<std::int64_t>::max());
-      value = -value;
-    }
-    return PdfObject::integer(value);
+    // An integer beyond 64 bits reads as the nearest 64-bit value.
+    const auto value = decimal::signed_value(token, decimal::Signs::PlusOrMinus);
+    if (value) return PdfObject::integer(*value);
+    return PdfObject::integer(negative ? std::numeric_limits<std::int64_t>::min()
+                                       : std::numeric_limits<std::int64_t>::max());
   }
   double value = 0;
   const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
@@ -110,7 +97,14 @@ void ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
 }
 
 std::optional<ContentOperation> ContentParser::next() {
-  std::vector<PdfObject> operands;
+  ContentOperation operation;
+  if (!next(operation)) return std::nullopt;
+  return operation;
+}
+
+bool ContentParser::next(ContentOperation& operation) {
+  auto& operands = operation.operands;
+  operands.clear();
   while (auto token = next_content_token(content_, cursor_)) {
     cursor_ = token->end;
     const auto first = static_cast<unsigned char>(content_[token->start]);
@@ -150,7 +144,7 @@ std::optional<ContentOperation> ContentParser::next() {
       }
       continue;  // a stray ), >, { or }
     }
-    auto& word = std::get<ContentToken::Bare>(token->value).bytes;
+    const auto word = std::get<ContentToken::Bare>(token->value).bytes;
     if (word == "true" || word == "false") {
       add_value(PdfObject::boolean(word == "true"), operands);
     } else if (word == "null") {
@@ -165,11 +159,13 @@ std::optional<ContentOperation> ContentParser::next() {
         items.back() = PdfObject::null();
       }
     } else {
-      return ContentOperation{std::move(word), std::move(operands)};
+      operation.operator_name.assign(word);
+      return true;
     }
   }
   frames_.clear();
-  return std::nullopt;
+  operands.clear();
+  return false;
 }
 
 std::vector<ContentOperation> parse_content(std::string_view content) {

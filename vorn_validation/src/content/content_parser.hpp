@@ -50,6 +50,8 @@ class ContentParser {
   // The next operation, or none at the end of the data. Memory stays within the operands of
   // one operation.
   std::optional<ContentOperation> next();
+  // The same into `operation`, whose buffers are reused; false at the end of the data.
+  bool next(ContentOperation& operation);
 
  private:
   struct Frame {

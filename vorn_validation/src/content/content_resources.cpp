@@ -1,6 +1,11 @@
 #include "content/content_resources.hpp"
 
-#include <unordered_map>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -45,6 +50,77 @@ PdfResult<const PdfObject*> resource(const platform::ReaderDocument& document,
   return page;
 }
 
+// A text that two objects share exactly when they are equal values: used to intern repeated
+// colour selections. Streams are told apart by identity (the document holds each once).
+// Containers are walked with an explicit stack.
+std::string object_fingerprint(const PdfObject& root) {
+  std::string out;
+  struct Pending {
+    const PdfObject* value;
+    const char* suffix;  // written after the value (closing brackets)
+  };
+  std::vector<Pending> pending{{&root, ""}};
+  while (!pending.empty()) {
+    const auto [value, suffix] = pending.back();
+    pending.pop_back();
+    if (value == nullptr) {
+      out += suffix;
+      continue;
+    }
+    switch (value->kind()) {
+      case PdfObject::Kind::Null: out += "n;"; break;
+      case PdfObject::Kind::Boolean: out += *value->as_bool() ? "t;" : "f;"; break;
+      case PdfObject::Kind::Integer: out += fmt::format("i{};", *value->as_integer()); break;
+      case PdfObject::Kind::Real: {
+        const double real = *value->as_real();
+        char bytes[sizeof real];
+        std::memcpy(bytes, &real, sizeof real);
+        out += 'r';
+        out.append(bytes, sizeof bytes);
+        break;
+      }
+      case PdfObject::Kind::Name:
+        out += fmt::format("/{}:{}", value->as_name()->size(), *value->as_name());
+        break;
+      case PdfObject::Kind::String:
+        out += fmt::format("({}:{}", value->as_string()->size(), *value->as_string());
+        break;
+      case PdfObject::Kind::Array: {
+        out += '[';
+        pending.push_back({nullptr, "]"});
+        const auto& items = *value->as_array();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back({&*it, ""});
+        break;
+      }
+      case PdfObject::Kind::Dictionary: {
+        // The keys first (length-prefixed), then the values in key order.
+        const auto& entries = value->as_dictionary()->entries();
+        out += fmt::format("<{}:", entries.size());
+        for (const auto& entry : entries)
+          out += fmt::format("{}:{},", entry.key.size(), entry.key.str());
+        pending.push_back({nullptr, ">"});
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+          pending.push_back({&it->value, ""});
+        break;
+      }
+      case PdfObject::Kind::Stream:
+        out += fmt::format("s{};", static_cast<const void*>(value->as_stream()));
+        break;
+      case PdfObject::Kind::Reference: {
+        const auto id = *value->as_reference();
+        out += fmt::format("R{}.{};", id.object_number, id.generation);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool is_name(const PdfObject& object, std::string_view name) {
+  const auto* bytes = object.as_name();
+  return bytes != nullptr && *bytes == name;
+}
+
 ResourceKey resource_key(const PdfObject& object, std::string_view context) {
   if (const auto id = object.as_reference()) return ResourceKey::indirect(*id);
   return ResourceKey::direct(std::string(context));
@@ -56,31 +132,94 @@ PdfResult<std::optional<bool>> resolved_bool(const platform::ReaderDocument& doc
   return object_resolution::resolved_bool(document, dictionary, key, maximum_depth);
 }
 
+namespace {
+
+struct OperatorRow {
+  std::string_view name;
+  ContentOperator code;
+};
+
+constexpr OperatorRow kOperatorRows[] = {
+    {"b", ContentOperator::FillStroke}, {"B", ContentOperator::FillStroke},
+    {"b*", ContentOperator::FillStroke}, {"B*", ContentOperator::FillStroke},
+    {"BDC", ContentOperator::BDC},      {"BI", ContentOperator::BI},
+    {"BMC", ContentOperator::BMC},      {"BT", ContentOperator::Passive},
+    {"BX", ContentOperator::Passive},   {"c", ContentOperator::Passive},
+    {"cm", ContentOperator::Passive},   {"CS", ContentOperator::CS},
+    {"cs", ContentOperator::cs},        {"d", ContentOperator::Passive},
+    {"d0", ContentOperator::Passive},   {"d1", ContentOperator::Passive},
+    {"Do", ContentOperator::Do},        {"DP", ContentOperator::DP},
+    {"EI", ContentOperator::Passive},   {"EMC", ContentOperator::EMC},
+    {"ET", ContentOperator::Passive},   {"EX", ContentOperator::Passive},
+    {"f", ContentOperator::Fill},       {"F", ContentOperator::Fill},
+    {"f*", ContentOperator::Fill},      {"g", ContentOperator::g},
+    {"G", ContentOperator::G},          {"gs", ContentOperator::gs},
+    {"h", ContentOperator::Passive},    {"i", ContentOperator::Passive},
+    {"ID", ContentOperator::Passive},   {"j", ContentOperator::Passive},
+    {"J", ContentOperator::Passive},    {"k", ContentOperator::k},
+    {"K", ContentOperator::K},          {"l", ContentOperator::Passive},
+    {"m", ContentOperator::Passive},    {"M", ContentOperator::Passive},
+    {"MP", ContentOperator::Passive},   {"n", ContentOperator::Passive},
+    {"q", ContentOperator::q},          {"Q", ContentOperator::Q},
+    {"re", ContentOperator::Passive},   {"RG", ContentOperator::RG},
+    {"rg", ContentOperator::rg},        {"ri", ContentOperator::ri},
+    {"s", ContentOperator::Stroke},     {"S", ContentOperator::Stroke},
+    {"SC", ContentOperator::Passive},   {"sc", ContentOperator::Passive},
+    {"SCN", ContentOperator::SCN},      {"scn", ContentOperator::scn},
+    {"sh", ContentOperator::sh},        {"T*", ContentOperator::Passive},
+    {"Tc", ContentOperator::Passive},   {"Td", ContentOperator::Passive},
+    {"TD", ContentOperator::Passive},   {"Tf", ContentOperator::Tf},
+    {"Tj", ContentOperator::ShowText},  {"TJ", ContentOperator::ShowText},
+    {"TL", ContentOperator::Passive},   {"Tm", ContentOperator::Passive},
+    {"Tr", ContentOperator::Tr},        {"Ts", ContentOperator::Passive},
+    {"Tw", ContentOperator::Passive},   {"Tz", ContentOperator::Passive},
+    {"v", ContentOperator::Passive},    {"w", ContentOperator::Passive},
+    {"W", ContentOperator::Passive},    {"W*", ContentOperator::Passive},
+    {"y", ContentOperator::Passive},    {"'", ContentOperator::ShowText},
+    {"\"", ContentOperator::ShowText}};
+
+// Operator names have one to three bytes: packed into one number (the length in the top byte),
+// a name is found by comparing integers.
+constexpr std::size_t kLongestOperator = 3;
+
+constexpr std::uint32_t packed_operator(std::string_view name) {
+  auto key = static_cast<std::uint32_t>(name.size()) << 24;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (16 - 8 * i);
+  return key;
+}
+
+struct PackedOperator {
+  std::uint32_t key;
+  ContentOperator code;
+};
+
+constexpr auto kPackedOperators = [] {
+  std::array<PackedOperator, std::size(kOperatorRows)> table{};
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = {packed_operator(kOperatorRows[i].name), kOperatorRows[i].code};
+  std::ranges::sort(table, {}, &PackedOperator::key);
+  return table;
+}();
+
+static_assert(std::ranges::all_of(kOperatorRows,
+                                  [](const OperatorRow& row) {
+                                    return !row.name.empty() &&
+                                           row.name.size() <= kLongestOperator;
+                                  }),
+              "every operator name packs into one key");
+static_assert(std::ranges::adjacent_find(kPackedOperators, {}, &PackedOperator::key) ==
+                  kPackedOperators.end(),
+              "operator names are listed once");
+
+}  // namespace
+
 ContentOperator classify_operator(std::string_view name) {
-  using enum ContentOperator;
-  // Built once, read-only afterwards: safe to share between threads.
-  static const std::unordered_map<std::string_view, ContentOperator> kOperators = {
-      {"b", FillStroke}, {"B", FillStroke}, {"b*", FillStroke}, {"B*", FillStroke},
-      {"BDC", BDC},      {"BI", BI},        {"BMC", BMC},       {"BT", Passive},
-      {"BX", Passive},   {"c", Passive},    {"cm", Passive},    {"CS", CS},
-      {"cs", cs},        {"d", Passive},    {"d0", Passive},    {"d1", Passive},
-      {"Do", Do},        {"DP", DP},        {"EI", Passive},    {"EMC", EMC},
-      {"ET", Passive},   {"EX", Passive},   {"f", Fill},        {"F", Fill},
-      {"f*", Fill},      {"g", g},          {"G", G},           {"gs", gs},
-      {"h", Passive},    {"i", Passive},    {"ID", Passive},    {"j", Passive},
-      {"J", Passive},    {"k", k},          {"K", K},           {"l", Passive},
-      {"m", Passive},    {"M", Passive},    {"MP", Passive},    {"n", Passive},
-      {"q", q},          {"Q", Q},          {"re", Passive},    {"RG", RG},
-      {"rg", rg},        {"ri", ri},        {"s", Stroke},      {"S", Stroke},
-      {"SC", Passive},   {"sc", Passive},   {"SCN", SCN},       {"scn", scn},
-      {"sh", sh},        {"T*", Passive},   {"Tc", Passive},    {"Td", Passive},
-      {"TD", Passive},   {"Tf", Tf},        {"Tj", ShowText},   {"TJ", ShowText},
-      {"TL", Passive},   {"Tm", Passive},   {"Tr", Tr},         {"Ts", Passive},
-      {"Tw", Passive},   {"Tz", Passive},   {"v", Passive},     {"w", Passive},
-      {"W", Passive},    {"W*", Passive},   {"y", Passive},     {"'", ShowText},
-      {"\"", ShowText}};
-  const auto found = kOperators.find(name);
-  return found == kOperators.end() ? Undefined : found->second;
+  if (name.empty() || name.size() > kLongestOperator) return ContentOperator::Undefined;
+  const auto key = packed_operator(name);
+  const auto found = std::ranges::lower_bound(kPackedOperators, key, {}, &PackedOperator::key);
+  return found != kPackedOperators.end() && found->key == key ? found->code
+                                                             : ContentOperator::Undefined;
 }
 
 bool is_pdf_1_4_operator(std::string_view name) {

@@ -36,6 +36,14 @@ PdfResult<const platform::PdfObject*> resource(const platform::ReaderDocument& d
                                                std::string_view category, std::string_view name,
                                                std::set<std::string>* inherited_names);
 
+// A text that two objects share exactly when they are equal values (references compared by id,
+// streams by identity, since the document holds each once). Containers are walked with an
+// explicit stack.
+std::string object_fingerprint(const platform::PdfObject& root);
+
+// Whether `object` is the name `name`.
+bool is_name(const platform::PdfObject& object, std::string_view name);
+
 // A reference is keyed by its id; any other object by `context`.
 ResourceKey resource_key(const platform::PdfObject& object, std::string_view context);
 

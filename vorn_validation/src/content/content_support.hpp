@@ -15,7 +15,7 @@
 #include "platform/reader.hpp"
 
 // What content execution shares with the other inspectors. The page's inherited resource
-// dictionary, `content_support::inherited_page_resources`, lives beside the page tree.
+// dictionary, `page_tree::inherited_page_resources`, lives beside the page tree.
 namespace vorn::content_support {
 
 // Decoded content streams of one run, by object id. The buffers are shared and immutable: a

@@ -1,6 +1,8 @@
 #include "content/content_syntax.hpp"
 
 #include <fmt/format.h>
+
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -52,16 +54,23 @@ std::uint64_t literal_string_end(std::string_view bytes, std::uint64_t position)
   return literal_string_close(bytes, position).value_or(bytes.size());
 }
 
+// White space and delimiters by byte value, looked up once per byte of every token.
+constexpr auto kBoundaryBytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte)
+    table[byte] = pdf_bytes::is_pdf_delimiter_or_whitespace(static_cast<unsigned char>(byte));
+  return table;
+}();
+
 // One past the first byte at or after `position` that is white space or a delimiter.
 std::uint64_t regular_run_end(std::string_view bytes, std::uint64_t position) {
-  while (position < bytes.size() && !is_pdf_delimiter_or_whitespace(byte_at(bytes, position)))
-    ++position;
+  while (position < bytes.size() && !kBoundaryBytes[byte_at(bytes, position)]) ++position;
   return position;
 }
 
 bool is_lzw_filter(std::string_view name) { return name == "LZW" || name == "LZWDecode"; }
 
-bool is_hex_ascii(unsigned char byte) { return syntax::hex_digit_value(byte) >= 0; }
+bool is_hex_ascii(unsigned char byte) { return pdf_bytes::hex_digit_value(byte) >= 0; }
 
 void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object_id,
                  std::string description) {
@@ -69,10 +78,6 @@ void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> obje
 }
 
 }  // namespace
-
-bool is_pdf_delimiter_or_whitespace(unsigned char byte) {
-  return syntax::is_pdf_whitespace(byte) || syntax::is_pdf_delimiter(byte);
-}
 
 std::string decode_pdf_name(std::string_view raw) {
   std::string out;
@@ -82,8 +87,8 @@ std::string decode_pdf_name(std::string_view raw) {
     if (byte == '#' && raw.size() - i > 2) {
       // Two hexadecimal digits, or a plus sign and one digit, as an unsigned number reads them.
       const auto first = byte_at(raw, i + 1);
-      const int high = syntax::hex_digit_value(first);
-      const int low = syntax::hex_digit_value(byte_at(raw, i + 2));
+      const int high = pdf_bytes::hex_digit_value(first);
+      const int low = pdf_bytes::hex_digit_value(byte_at(raw, i + 2));
       if (low >= 0 && (high >= 0 || first == '+')) {
         out.push_back(static_cast<char>(high >= 0 ? high * 16 + low : low));
         i += 2;
@@ -99,7 +104,7 @@ std::optional<ContentToken> next_content_token(std::string_view content, std::ui
   auto position = cursor;
   while (position < content.size()) {
     const auto byte = byte_at(content, position);
-    if (syntax::is_pdf_whitespace(byte)) {
+    if (pdf_bytes::is_pdf_whitespace(byte)) {
       ++position;
       continue;
     }
@@ -133,8 +138,7 @@ std::optional<ContentToken> next_content_token(std::string_view content, std::ui
       case '}': return ContentToken{ContentToken::Other{}, start, start + 1};
       default: {
         const auto end = regular_run_end(content, start);
-        return ContentToken{ContentToken::Bare{std::string(content.substr(start, end - start))},
-                            start, end};
+        return ContentToken{ContentToken::Bare{content.substr(start, end - start)}, start, end};
       }
     }
   }
@@ -148,8 +152,8 @@ namespace {
 std::uint64_t find_inline_image_end(std::string_view content, std::uint64_t from) {
   for (auto i = content.find("EI", from); i != std::string_view::npos;
        i = content.find("EI", i + 1)) {
-    const bool boundary_before = i == 0 || syntax::is_pdf_boundary(content, i - 1);
-    if (boundary_before && syntax::is_pdf_boundary(content, i + 2)) return i + 2;
+    const bool boundary_before = i == 0 || pdf_bytes::is_pdf_boundary(content, i - 1);
+    if (boundary_before && pdf_bytes::is_pdf_boundary(content, i + 2)) return i + 2;
   }
   return content.size();
 }
@@ -405,6 +409,10 @@ void inspect_content_syntax_limits(std::string_view content, std::optional<PdfOb
                                 context, name->bytes.size()));
       }
     } else if (const auto* bare = std::get_if<ContentToken::Bare>(&token->value)) {
+      // Without an exponent, a nonzero decimal below 1.175e-38 has at least 38 digits after
+      // its point: shorter words need no reading.
+      if (bare->bytes.size() < 39 && bare->bytes.find_first_of("eE") == std::string_view::npos)
+        continue;
       if (!unicode_names::is_valid_utf8(bare->bytes)) continue;
       const auto value = parse_decimal_double(bare->bytes);
       if (value && *value != 0 && std::isfinite(*value) && std::fabs(*value) < 1.175e-38) {

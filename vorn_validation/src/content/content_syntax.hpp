@@ -26,18 +26,16 @@
 
 namespace vorn {
 
-// White space or one of ( ) < > [ ] { } / %.
-bool is_pdf_delimiter_or_whitespace(unsigned char byte);
-
 struct ContentToken {
   // A name with its #xx escapes decoded, without the slash.
   struct Name {
     std::string bytes;
     friend bool operator==(const Name&, const Name&) = default;
   };
-  // Any other run of regular bytes (operators, numbers, true, false, null), as written.
+  // Any other run of regular bytes (operators, numbers, true, false, null), as written: a view
+  // of the content, which must outlive the token.
   struct Bare {
-    std::string bytes;
+    std::string_view bytes;
     friend bool operator==(const Bare&, const Bare&) = default;
   };
   struct OpenArray {

@@ -2,14 +2,16 @@
 
 // The colour inspection that runs over what content execution recorded: the device colour spaces
 // that content used (first context of each), the ICC profiles of the ICCBased spaces it selected
-// (each profile judged once), DeviceN spaces (colourant count and /Colorants, for the selected
-// spaces and for every DeviceN array anywhere in the document) and the consistency of Separation
-// spaces that share a colourant name.
+// (each profile judged once, only its header decoded), DeviceN spaces (colourant count and
+// /Colorants, for the selected spaces and for every DeviceN array anywhere in the document) and
+// the consistency of Separation spaces that share a colourant name. The DeviceN and Separation
+// checks are in devicen_separation.hpp.
 //
 // Errors end the inspection with no partial summary:
 // - `ReferenceDepth`: a colour space, a Separation walk or an equivalence test nested deeper than
-//   `max_reference_depth` (or than `ContentExecutor::kNestingCeiling`, whatever the limits), a
-//   reference chain too long, or a reference cycle met again on the path being walked;
+//   `max_reference_depth` (or than `content_support::kColorSpaceNestingCeiling`, whatever the
+//   limits: `BoundExceeded` naming it), a reference chain too long, or a reference cycle met
+//   again on the path being walked;
 // - `IccDecodeLimit`: a profile stream that decodes to more than `max_decoded_stream_size` bytes;
 // - `ContentDecodeLimit`: a Separation stream that must be compared and decodes to more than
 //   `max_decoded_stream_size` bytes;
@@ -40,21 +42,5 @@ namespace vorn::icc_based {
 PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document,
                                    const ContentExecutionSummary& content,
                                    const SafetyLimits& limits);
-
-// The elements of a DeviceN array: the number of elements of its colourant-name array (position
-// 1, resolved); 0 when there is none or it is not an array. Errors: `ReferenceDepth`.
-PdfResult<std::size_t> devicen_component_count(const platform::ReaderDocument& document,
-                                               const platform::PdfArray& devicen,
-                                               const SafetyLimits& limits);
-
-// The names Cyan, Magenta, Yellow and Black.
-bool is_process_colorant(const platform::PdfObject& object);
-
-// Whether every colourant of a DeviceN array is a process colourant or a key of the /Colorants
-// dictionary of its attributes (position 4). True when there are no names to check. Errors:
-// `ReferenceDepth`.
-PdfResult<bool> devicen_colorants_present(const platform::ReaderDocument& document,
-                                          const platform::PdfArray& devicen,
-                                          const SafetyLimits& limits);
 
 }  // namespace vorn::icc_based

@@ -63,10 +63,12 @@ void write_enclosing(std::string& key, const MarkedContent::Enclosing& open) {
   key += '|';
 }
 
+}  // namespace
+
 // Every field of the graphics state is part of the key: a new field must be written below.
 static_assert(sizeof(GraphicsState) == 56, "write the new graphics-state field into the key");
 
-void write_graphics(std::string& key, const GraphicsState& graphics) {
+void write_graphics_state_key(std::string& key, const GraphicsState& graphics) {
   fmt::format_to(std::back_inserter(key), "{}{}{}{}{}{}{}{}|{}|{}|",
                  graphics.stroking_pattern ? 1 : 0, graphics.nonstroking_pattern ? 1 : 0,
                  graphics.stroking_overprint ? 1 : 0, graphics.nonstroking_overprint ? 1 : 0,
@@ -84,8 +86,6 @@ void write_graphics(std::string& key, const GraphicsState& graphics) {
   }
   key += '|';
 }
-
-}  // namespace
 
 PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes, bool nested_on_page) {
   const bool nested = nested_on_page;
@@ -122,7 +122,7 @@ std::string ContentExecutor::nested_run_key(PdfObjectId id, const ResourceContex
                          resources.resources_are_inherited ? 1 : 0,
                          resources.inspect_pdfua_content ? 1 : 0,
                          resources.uncolored_type3_glyph ? 1 : 0);
-  write_graphics(key, state.graphics);
+  write_graphics_state_key(key, state.graphics);
   write_enclosing(key, all_open(state.marked_content));
   key += context;
   return key;
@@ -132,6 +132,7 @@ PdfResult<void> ContentExecutor::run_nested(std::optional<PdfObjectId> id,
                                             const ResourceContext& resources,
                                             PageExecutionState& state, std::string_view context,
                                             std::uint64_t depth, const NestedBody& body) {
+  note_page_dependent();
   const NestedRun nested(nested_runs_);
   if (!id) return with_nested_state(state, body);
   auto key = nested_run_key(*id, resources, state, context, depth);

@@ -36,4 +36,18 @@ inline PdfError cycle_error(const SafetyLimits& limits, std::uint64_t ceiling,
   return nesting_error(limits, UINT64_MAX, ceiling, levels);
 }
 
+// Walks of colour spaces (resolution, bases and alternates, Separation values) count their levels
+// against `max_reference_depth` and this ceiling.
+inline constexpr std::uint64_t kColorSpaceNestingCeiling = 1024;
+
+inline bool color_space_too_deep(const SafetyLimits& limits, std::uint64_t depth) {
+  return nesting_exceeded(limits, depth, kColorSpaceNestingCeiling);
+}
+
+// The error of the colour inspection's walks (a cycle: the default depth).
+inline PdfError color_space_depth_error(const SafetyLimits& limits,
+                                        std::uint64_t depth = UINT64_MAX) {
+  return nesting_error(limits, depth, kColorSpaceNestingCeiling, "levels of colour-space nesting");
+}
+
 }  // namespace vorn::content_support

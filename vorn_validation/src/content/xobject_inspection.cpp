@@ -7,23 +7,20 @@
 #include <string>
 #include <utility>
 
+#include "content/content_resources.hpp"
 #include "content/jpeg2000.hpp"
 #include "document/object_resolution.hpp"
 
 namespace vorn::xobject {
 namespace {
 
+using content_support::is_name;
 using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::PdfStream;
 using platform::ReaderDocument;
 
 constexpr std::string_view kJpxDecode = "JPXDecode";
-
-bool is_name(const PdfObject& object, std::string_view name) {
-  const auto* bytes = object.as_name();
-  return bytes != nullptr && *bytes == name;
-}
 
 // The debug form of an optional depth: "Some(16)".
 std::string bits_text(std::string_view subject, std::int64_t depth) {

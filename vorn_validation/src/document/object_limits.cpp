@@ -92,6 +92,12 @@ std::optional<RawFindings> judge_raw_value(RawParser& parser) {
   return parser.judge_value(0, kLimitsJudge);
 }
 
+std::optional<RawValueSketch> skim_and_judge_raw_value(RawParser& parser,
+                                                       const std::vector<std::string_view>& keys,
+                                                       RawFindings& findings) {
+  return parser.skim_and_judge_value(0, keys, kLimitsJudge, findings);
+}
+
 void collect_value_findings(const RawFindings& findings, PdfObjectId id, SyntaxSummary& summary) {
   auto& limits = summary.object_limits;
   const std::pair<Slot, std::vector<PdfObjectId>*> lists[] = {

@@ -6,6 +6,8 @@
 // streams). Both keep their own stack, so the nesting of a value never deepens the call stack.
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/object_id.hpp"
 #include "document/syntax_parser.hpp"
@@ -21,6 +23,12 @@ namespace vorn::syntax {
 // repeated key), and the two hexadecimal-string flags. Nothing when `parse_value` would give
 // nothing.
 std::optional<RawFindings> judge_raw_value(RawParser& parser);
+
+// `RawParser::skim_value` and `judge_raw_value` in one read of the value: the sketch, with the
+// findings in `findings`.
+std::optional<RawValueSketch> skim_and_judge_raw_value(RawParser& parser,
+                                                       const std::vector<std::string_view>& keys,
+                                                       RawFindings& findings);
 
 // Adds `findings` to the summary, each finding once under `id`.
 void collect_value_findings(const RawFindings& findings, PdfObjectId id, SyntaxSummary& summary);

@@ -185,6 +185,17 @@ auto resolved_as(const ReaderDocument& document, const PdfDictionary& dictionary
   return resolve_as(document, *value, maximum_depth, view);
 }
 
+// The value under `key`, resolved, of whatever kind it is: null when the key is absent or its
+// target missing.
+inline PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
+                                                  const PdfDictionary& dictionary,
+                                                  std::string_view key,
+                                                  std::uint64_t maximum_depth) {
+  const PdfObject* value = dictionary.find(key);
+  if (value == nullptr) return nullptr;
+  return resolve_optional(document, *value, maximum_depth);
+}
+
 // The shapes most walks take, by name.
 inline PdfResult<const PdfDictionary*> resolve_dictionary(const ReaderDocument& document,
                                                           const PdfObject& object,

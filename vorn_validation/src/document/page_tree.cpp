@@ -119,10 +119,6 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
   return pages;
 }
 
-}  // namespace vorn::page_tree
-
-namespace vorn::content_support {
-
 PdfResult<const platform::PdfDictionary*> inherited_page_resources(
     const platform::ReaderDocument& document, const platform::PdfDictionary& page,
     const SafetyLimits& limits) {
@@ -139,4 +135,4 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(
   return found->value_or(nullptr);
 }
 
-}  // namespace vorn::content_support
+}  // namespace vorn::page_tree

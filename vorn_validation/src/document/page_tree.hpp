@@ -53,10 +53,6 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
                                                 const platform::PdfDictionary& catalog,
                                                 const SafetyLimits& limits);
 
-}  // namespace vorn::page_tree
-
-namespace vorn::content_support {
-
 // The resource dictionary of a page: the /Resources value of the first node on the /Parent
 // chain (the page itself first) that has one, resolved. Null when that value is not a
 // dictionary, its target is missing, or no node has /Resources. Errors: `ReferenceDepth`
@@ -110,4 +106,4 @@ PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& documen
   return {};
 }
 
-}  // namespace vorn::content_support
+}  // namespace vorn::page_tree

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
@@ -244,7 +245,7 @@ std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes,
   if (!parser.consume_keyword("stream")) return after_header;
   auto position = parser.position;
   while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t')) ++position;
-  if (position >= bytes.size() || !is_eol(bytes[position])) return after_header;
+  if (position >= bytes.size() || !pdf_bytes::is_eol(bytes[position])) return after_header;
   const std::uint64_t data_start = position + eol_length_at(bytes, position);
   std::optional<std::uint64_t> length;
   if (sketch->entry_starts[0]) {
@@ -400,7 +401,8 @@ std::size_t repair_header_syntax(RepairBuffer& buffer) {
   if (bytes.size() < 5) return found;
   const auto eol = next_eol(bytes, 5);
   if (eol == std::string_view::npos) return found;
-  if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) && !is_digit(bytes[5]))
+  if (bytes.size() >= 8 && bytes[6] == '.' && pdf_bytes::is_digit(bytes[7]) &&
+      !pdf_bytes::is_digit(bytes[5]))
     buffer.set(5, '1');
   if (eol >= 9) {
     const auto rest = buffer.view().substr(8, eol - 8);
@@ -429,7 +431,7 @@ void repair_offsets_for_header(RepairBuffer& buffer, std::size_t removed) {
     if (!table || line.size() < 18 || line[10] != ' ' || line[16] != ' ' ||
         (line[17] != 'n' && line[17] != 'f'))
       return;
-    const auto offset = decimal_value(line.substr(0, 10));
+    const auto offset = decimal::unsigned_value(line.substr(0, 10));
     if (!offset || *offset < removed) return;
     const auto digits = *ten_digits(*offset - removed);
     for (std::size_t i = 0; i < 10; ++i) buffer.set(start + i, digits[i]);
@@ -438,11 +440,12 @@ void repair_offsets_for_header(RepairBuffer& buffer, std::size_t removed) {
   const auto keyword = bytes.rfind("startxref");
   if (keyword == std::string_view::npos) return;
   std::size_t digits_start = keyword + 9;
-  while (digits_start < bytes.size() && !is_digit(bytes[digits_start])) ++digits_start;
+  while (digits_start < bytes.size() && !pdf_bytes::is_digit(bytes[digits_start])) ++digits_start;
   if (digits_start >= bytes.size()) return;
   std::size_t digits_end = digits_start;
-  while (digits_end < bytes.size() && is_digit(bytes[digits_end])) ++digits_end;
-  const auto value = decimal_value(bytes.substr(digits_start, digits_end - digits_start));
+  while (digits_end < bytes.size() && pdf_bytes::is_digit(bytes[digits_end])) ++digits_end;
+  const auto value =
+      decimal::unsigned_value(bytes.substr(digits_start, digits_end - digits_start));
   if (!value || *value < removed) return;
   buffer.replace(digits_start, digits_end - digits_start, std::to_string(*value - removed));
 }
@@ -452,9 +455,10 @@ void repair_startxref_whitespace(RepairBuffer& buffer) {
   const auto parts = final_startxref_parts(bytes);
   if (!parts || parts->offset >= bytes.size()) return;
   auto position = parts->offset;
-  while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position])))
+  while (position < bytes.size() &&
+         pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(bytes[position])))
     ++position;
-  if (position == parts->offset || !bytes_at(bytes, position, "xref")) return;
+  if (position == parts->offset || !pdf_bytes::bytes_at(bytes, position, "xref")) return;
   const auto digits = std::to_string(position);
   if (digits.size() != parts->digits_end - parts->digits_start) return;
   buffer.replace(parts->digits_start, digits.size(), digits);
@@ -463,7 +467,7 @@ void repair_startxref_whitespace(RepairBuffer& buffer) {
 void repair_xref_entry_eols(RepairBuffer& buffer) {
   const auto bytes = buffer.view();
   const auto xref = final_startxref(bytes);
-  if (!xref || !bytes_at(bytes, *xref, "xref")) return;
+  if (!xref || !pdf_bytes::bytes_at(bytes, *xref, "xref")) return;
   std::size_t count = 0;
   std::size_t walk = *xref + 4;
   while (const auto place = next_entry_missing_space(bytes, walk)) {
@@ -489,7 +493,7 @@ void repair_xref_syntax(RepairBuffer& buffer) {
   ParseBudget budget(buffer.size());
   std::unordered_set<std::uint64_t> seen;
   std::uint64_t offset = *start;
-  while (seen.insert(offset).second && bytes_at(buffer.view(), offset, "xref")) {
+  while (seen.insert(offset).second && pdf_bytes::bytes_at(buffer.view(), offset, "xref")) {
     if (offset + 5 < buffer.size() && buffer.view()[offset + 4] == '\n' &&
         buffer.view()[offset + 5] == '\n') {
       buffer.set(offset + 4, ' ');
@@ -502,7 +506,7 @@ void repair_xref_syntax(RepairBuffer& buffer) {
       std::string_view bytes = buffer.view();
       std::size_t run_end = position;
       while (run_end < bytes.size() && is_separator(bytes[run_end])) ++run_end;
-      if (run_end > position && run_end < bytes.size() && is_digit(bytes[run_end])) {
+      if (run_end > position && run_end < bytes.size() && pdf_bytes::is_digit(bytes[run_end])) {
         for (std::size_t i = position; i < run_end; ++i) buffer.set(i, '0');
         bytes = buffer.view();
       }
@@ -528,11 +532,12 @@ void repair_xref_syntax(RepairBuffer& buffer) {
         break;
       }
       const auto non_digit =
-          std::find_if(line.begin(), line.end(), [](char byte) { return !is_digit(byte); });
+          std::find_if(line.begin(), line.end(),
+                       [](char byte) { return !pdf_bytes::is_digit(byte); });
       if (non_digit == line.end()) return;
       const std::size_t run_start = position + static_cast<std::size_t>(non_digit - line.begin());
       std::size_t separator_end = run_start;
-      while (separator_end < end && !is_digit(bytes[separator_end])) ++separator_end;
+      while (separator_end < end && !pdf_bytes::is_digit(bytes[separator_end])) ++separator_end;
       if (separator_end >= end) return;
       if (!(separator_end - run_start == 1 && bytes[run_start] == ' ')) {
         buffer.set(run_start, ' ');
@@ -568,8 +573,8 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     std::string_view tokens[3];
     const auto count = line_tokens(line, tokens, 3);
     if (count == 2) {
-      const auto first = decimal_value(tokens[0]);
-      const auto second = decimal_value(tokens[1]);
+      const auto first = decimal::unsigned_value(tokens[0]);
+      const auto second = decimal::unsigned_value(tokens[1]);
       if (first && second && *first <= 0xFFFFFFFFu && *second <= 0xFFFFFFFFu) {
         current = static_cast<std::uint32_t>(*first);
       }
@@ -578,7 +583,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return true;
     if (tokens[2] == "n" && line.size() > 9) {
       if (!offsets) offsets = collect_header_offsets(bytes, endstreams);
-      const auto generation = decimal_value(tokens[1]);
+      const auto generation = decimal::unsigned_value(tokens[1]);
       const auto key = object_key(*current, generation && *generation <= 0xFFFFu
                                                 ? static_cast<std::uint16_t>(*generation)
                                                 : 0);
@@ -678,8 +683,8 @@ void repair_hex_strings(RepairBuffer& buffer) {
         ++position;
         while (position < size && bytes[position] != '>') {
           const char digit = bytes[position];
-          if (!is_pdf_whitespace(static_cast<unsigned char>(digit)) && !is_hex_digit(digit) &&
-              !stream_data.contains(position))
+          if (!pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(digit)) &&
+              !pdf_bytes::is_hex_digit(digit) && !stream_data.contains(position))
             buffer.set(position, '0');
           ++position;
         }

@@ -22,7 +22,7 @@ using platform::PdfArray;
 using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
-using syntax::bytes_at;
+using pdf_bytes::bytes_at;
 
 // "stream" followed directly by CR LF or by a single LF, ending right before `data_start`.
 bool stream_keyword_well_terminated(std::string_view bytes, std::uint64_t data_start) {
@@ -160,7 +160,7 @@ void inspect_raw_stream_measurements(PdfObjectId id, std::uint64_t data_start,
     return;
   }
   const std::uint64_t e = *endstream;
-  const bool eol_before_endstream = e >= 1 && e <= bytes.size() && syntax::is_eol(bytes[e - 1]);
+  const bool eol_before_endstream = e >= 1 && e <= bytes.size() && pdf_bytes::is_eol(bytes[e - 1]);
   if (!well_terminated || !eol_before_endstream) summary.invalid_eol_markers.push_back(id);
   // Without the marker before "endstream" the data end is unknown: only a declared length is
   // judged, and it cannot be right.

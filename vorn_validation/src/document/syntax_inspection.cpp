@@ -21,9 +21,9 @@ constexpr std::uint64_t kLinearizationNodes = 32768;
 // "endobj" at `endobj` must have CR or LF directly before it and directly after its six
 // letters.
 bool endobj_well_spaced(std::string_view bytes, std::uint64_t endobj) {
-  if (endobj == 0 || endobj > bytes.size() || !is_eol(bytes[endobj - 1])) return false;
+  if (endobj == 0 || endobj > bytes.size() || !pdf_bytes::is_eol(bytes[endobj - 1])) return false;
   const auto after = saturating_add(endobj, 6);
-  return after < bytes.size() && is_eol(bytes[after]);
+  return after < bytes.size() && pdf_bytes::is_eol(bytes[after]);
 }
 
 // An object whose header the raw scan did not index: its header layout is checked here, and
@@ -71,15 +71,15 @@ bool first_indirect_dictionary(std::string_view bytes, std::uint64_t start) {
   while (true) {
     while (position < window) {
       const auto byte = static_cast<unsigned char>(bytes[position]);
-      if (is_pdf_whitespace(byte)) {
+      if (pdf_bytes::is_pdf_whitespace(byte)) {
         ++position;
       } else if (byte == '%') {
-        while (position < window && !is_eol(bytes[position])) ++position;
+        while (position < window && !pdf_bytes::is_eol(bytes[position])) ++position;
       } else {
         break;
       }
     }
-    if (position >= window || !is_digit(bytes[position])) return false;
+    if (position >= window || !pdf_bytes::is_digit(bytes[position])) return false;
     const auto object_start = position;
     RawParser parser(bytes, position, kLinearizationDepth, kLinearizationNodes);
     const auto header = parser.read_object_header(false);
@@ -113,7 +113,8 @@ HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_sca
     header.offset = found;
     const auto line_end = bytes.find_first_of("\r\n", found);
     if (found == 0 && line_end == 8) {
-      const bool digits = is_digit(bytes[5]) && bytes[6] == '.' && is_digit(bytes[7]);
+      const bool digits =
+          pdf_bytes::is_digit(bytes[5]) && bytes[6] == '.' && pdf_bytes::is_digit(bytes[7]);
       header.has_valid_header = digits;
       header.has_valid_pdfa23_header = digits && bytes[5] == '1' && bytes[7] <= '7';
     }
@@ -180,7 +181,9 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
       if (record->stream) summary.raw_stream_locations.insert_or_assign(entry.id, *record->stream);
       if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))
         summary.has_invalid_indirect_object_syntax = true;
-      if (record->value_kind) {
+      if (record->findings) {
+        collect_value_findings(*record->findings, entry.id, summary);
+      } else if (record->value_kind) {
         if (auto parser = raw_scan.object_parser(bytes, position, limits)) {
           if (const auto findings = judge_raw_value(*parser))
             collect_value_findings(*findings, entry.id, summary);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/decimal.hpp"
 #include "base/saturating.hpp"
 
 namespace vorn {
@@ -21,27 +22,7 @@ double read_real(std::string_view token) {
 }
 
 std::optional<RawInteger> read_integer(std::string_view token) {
-  bool negative = false;
-  std::size_t index = 0;
-  if (index < token.size() && (token[index] == '+' || token[index] == '-')) {
-    negative = token[index] == '-';
-    ++index;
-  }
-  // Accumulate towards the negative side, whose range is one larger.
-  constexpr RawInteger minimum = static_cast<RawInteger>(static_cast<RawUnsignedInteger>(1) << 127);
-  RawInteger value = 0;
-  for (; index < token.size(); ++index) {
-    const int digit = token[index] - '0';
-    if (value < minimum / 10) return std::nullopt;
-    value *= 10;
-    if (value < minimum + digit) return std::nullopt;
-    value -= digit;
-  }
-  if (!negative) {
-    if (value == minimum) return std::nullopt;
-    value = -value;
-  }
-  return value;
+  return decimal::signed_value<RawInteger>(token, decimal::Signs::PlusOrMinus);
 }
 
 }  // namespace
@@ -178,7 +159,7 @@ std::optional<unsigned char> RawParser::peek() const {
 void RawParser::skip_space_and_comments() {
   while (!at_end()) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (syntax::is_pdf_whitespace(byte)) {
+    if (pdf_bytes::is_pdf_whitespace(byte)) {
       ++position;
     } else if (byte == '%') {
       while (!at_end() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
@@ -189,15 +170,15 @@ void RawParser::skip_space_and_comments() {
 }
 
 bool RawParser::consume_keyword(std::string_view keyword) {
-  if (!syntax::bytes_at(bytes, position, keyword)) return false;
-  if (!syntax::is_pdf_boundary(bytes, position + keyword.size())) return false;
+  if (!pdf_bytes::bytes_at(bytes, position, keyword)) return false;
+  if (!pdf_bytes::is_pdf_boundary(bytes, position + keyword.size())) return false;
   position += keyword.size();
   return true;
 }
 
 std::optional<std::string_view> RawParser::take_unsigned_integer_token() {
   const auto start = position;
-  while (!at_end() && syntax::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  while (!at_end() && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
   if (position == start) return std::nullopt;
   return bytes.substr(start, position - start);
 }
@@ -209,7 +190,7 @@ std::optional<std::string_view> RawParser::take_number_token() {
   bool digit = false;
   while (!at_end()) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (syntax::is_digit(byte)) {
+    if (pdf_bytes::is_digit(byte)) {
       digit = true;
     } else if (byte == '.' && !period) {
       period = true;
@@ -224,7 +205,7 @@ std::optional<std::string_view> RawParser::take_number_token() {
 
 RawValue RawParser::take_other() {
   const auto start = position;
-  while (!syntax::is_pdf_boundary(bytes, position)) ++position;
+  while (!pdf_bytes::is_pdf_boundary(bytes, position)) ++position;
   last_other_empty_ = position == start;
   return RawValue(RawValue::Other{});
 }
@@ -233,11 +214,11 @@ std::optional<RawValue> RawParser::parse_name() {
   if (peek() != '/') return std::nullopt;
   ++position;
   std::string name;
-  while (!syntax::is_pdf_boundary(bytes, position)) {
+  while (!pdf_bytes::is_pdf_boundary(bytes, position)) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
     if (byte == '#' && position + 2 < bytes.size()) {
-      const int high = syntax::hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
-      const int low = syntax::hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
+      const int high = pdf_bytes::hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
+      const int low = pdf_bytes::hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
       if (high >= 0 && low >= 0) {
         name.push_back(static_cast<char>(high * 16 + low));
         position += 3;
@@ -271,7 +252,7 @@ std::optional<RawValue> RawParser::parse_literal_string() {
         text.push_back(')');
         break;
       case '\\': {
-        const auto after = syntax::read_string_escape(bytes, position, text);
+        const auto after = pdf_bytes::read_string_escape(bytes, position, text);
         if (!after) return std::nullopt;
         position = *after;
         break;
@@ -300,9 +281,9 @@ std::optional<RawValue> RawParser::parse_hex_string() {
       const auto length = text.size();
       return RawValue(RawValue::String{length, true, count, only_hex, std::move(text)});
     }
-    if (syntax::is_pdf_whitespace(byte)) continue;
+    if (pdf_bytes::is_pdf_whitespace(byte)) continue;
     ++count;
-    int nibble = syntax::hex_digit_value(byte);
+    int nibble = pdf_bytes::hex_digit_value(byte);
     if (nibble < 0) {
       only_hex = false;
       nibble = 0;
@@ -408,209 +389,269 @@ void RawFindings::add(const RawFindings& other) {
   for (std::size_t i = 0; i < kSlots; ++i) counts[i] = saturating_add(counts[i], other.counts[i]);
 }
 
+// One parse of a value and everything nested in it, driven by an explicit stack of open
+// containers: builds the value, only steps over it (a skim), or judges it, in one pass whose
+// steps are the same for all three.
+template <RawParser::TreeMode Mode>
+class RawParser::TreeWalk {
+ public:
+  TreeWalk(RawParser& parser, const std::vector<std::string_view>* keys, RawValueSketch* sketch,
+           const RawJudge* judge, RawFindings* findings)
+      : parser_(parser), keys_(keys), sketch_(sketch), judge_(judge), findings_(findings) {}
+
+  std::optional<RawValue> run(std::uint64_t depth, Opening opening) {
+    ValueStep state = first(depth, opening);
+    while (true) {
+      if (state == ValueStep::Failed) return std::nullopt;
+      if (state == ValueStep::Completed) {
+        if (stack_.empty()) return finish();
+        if (!hand_to_container()) return std::nullopt;
+      }
+      state = continue_container();
+    }
+  }
+
+ private:
+  static constexpr bool Build = Mode == TreeMode::Build;
+  static constexpr bool Judge = Mode == TreeMode::Judge;
+  // Scalars are read whole to be built or judged; a skim only steps over them.
+  static constexpr bool ReadScalars = Build || Judge;
+  using Frame =
+      std::conditional_t<Build, BuildFrame, std::conditional_t<Judge, JudgeFrame, SkimFrame>>;
+
+  // The first value: any value, or the container `opening` names at the position.
+  ValueStep first(std::uint64_t depth, Opening opening) {
+    RawParser& p = parser_;
+    if (opening == Opening::AnyValue) return start(depth);
+    if (opening == Opening::Array && p.peek() == '[') {
+      ++p.position;
+      open(false, depth);
+      return ValueStep::Opened;
+    }
+    if (opening == Opening::Dictionary && pdf_bytes::bytes_at(p.bytes, p.position, "<<")) {
+      p.position += 2;
+      open(true, depth);
+      return ValueStep::Opened;
+    }
+    return ValueStep::Failed;
+  }
+
+  // The result once the outermost value is complete.
+  std::optional<RawValue> finish() {
+    if constexpr (Build) return std::move(value_);
+    if constexpr (Judge) *findings_ = judged_;
+    return RawValue{};
+  }
+
+  void open(bool dictionary, std::uint64_t child_depth) {
+    if (stack_.empty() && sketch_ != nullptr)
+      sketch_->kind = dictionary ? RawValue::Kind::Dictionary : RawValue::Kind::Array;
+    Frame& frame = stack_.emplace_back();
+    frame.dictionary = dictionary;
+    frame.child_depth = child_depth;
+  }
+
+  // Starts one value at depth `d`: counts it, then reads a scalar or opens a container.
+  ValueStep start(std::uint64_t d) {
+    RawParser& p = parser_;
+    if (d > p.maximum_depth) return ValueStep::Failed;
+    if (p.nodes >= p.maximum_nodes) {
+      p.node_budget_spent_ = true;
+      return ValueStep::Failed;
+    }
+    ++p.nodes;
+    p.skip_space_and_comments();
+    if (p.at_end()) return ValueStep::Failed;
+    p.last_other_empty_ = false;
+    const auto byte = static_cast<unsigned char>(p.bytes[p.position]);
+    switch (byte) {
+      case '/':
+        if constexpr (!ReadScalars) return skim_name();
+        return completed(p.parse_name());
+      case '(': return completed(p.parse_literal_string());
+      case '<':
+        if (p.position + 1 < p.bytes.size() && p.bytes[p.position + 1] == '<') {
+          p.position += 2;
+          open(true, d + 1);
+          return ValueStep::Opened;
+        }
+        return completed(p.parse_hex_string());
+      case '[':
+        ++p.position;
+        open(false, d + 1);
+        return ValueStep::Opened;
+      case 't': return completed(keyword_or_other("true", RawValue::Boolean{}));
+      case 'f': return completed(keyword_or_other("false", RawValue::Boolean{}));
+      case 'n': return completed(keyword_or_other("null", RawValue::Null{}));
+      default:
+        if (byte == '+' || byte == '-' || byte == '.' || pdf_bytes::is_digit(byte))
+          return completed(p.parse_number_or_reference());
+        return completed(p.take_other());
+    }
+  }
+
+  template <typename Scalar>
+  RawValue keyword_or_other(std::string_view keyword, Scalar scalar) {
+    return parser_.consume_keyword(keyword) ? RawValue(scalar) : parser_.take_other();
+  }
+
+  // A skim steps over a name: it always succeeds and ends at the next boundary, whatever its
+  // # escapes.
+  ValueStep skim_name() {
+    RawParser& p = parser_;
+    ++p.position;
+    while (!pdf_bytes::is_pdf_boundary(p.bytes, p.position)) ++p.position;
+    if (stack_.empty() && sketch_ != nullptr) sketch_->kind = RawValue::Kind::Name;
+    kind_ = RawValue::Kind::Name;
+    return ValueStep::Completed;
+  }
+
+  // A scalar was read (or failed): it is the value just completed.
+  ValueStep completed(std::optional<RawValue> scalar) {
+    if (!scalar) return ValueStep::Failed;
+    if (stack_.empty() && sketch_ != nullptr) sketch_->kind = scalar->kind();
+    kind_ = scalar->kind();
+    if constexpr (Build) value_ = std::move(*scalar);
+    if constexpr (Judge) {
+      judged_ = RawFindings{};
+      judge_->scalar(*scalar, judged_);
+    }
+    return ValueStep::Completed;
+  }
+
+  // Hands the value just completed to the innermost open container; false where an array may
+  // not hold it (a stray delimiter that gave an empty token).
+  bool hand_to_container() {
+    Frame& top = stack_.back();
+    if (top.dictionary) {
+      if constexpr (Build) top.entries.emplace_back(std::move(top.key), std::move(*value_));
+      if constexpr (Judge) {
+        std::size_t slot = kNoFindings;
+        if (judged_.any()) {
+          slot = kept_.size();
+          kept_.push_back(judged_);
+        }
+        top.entries.push_back({std::move(top.key), kind_ == RawValue::Kind::Null, slot});
+      }
+    } else {
+      if (kind_ == RawValue::Kind::Other && parser_.last_other_empty_) return false;
+      if constexpr (Build) top.array.push_back(std::move(*value_));
+      if constexpr (Judge) {
+        top.items.add(judged_);
+        ++top.count;
+      }
+    }
+    value_.reset();
+    return true;
+  }
+
+  // Continues the innermost container: closes it, or reads its next key and starts its next
+  // value.
+  ValueStep continue_container() {
+    RawParser& p = parser_;
+    Frame& top = stack_.back();
+    p.skip_space_and_comments();
+    if (top.dictionary) {
+      if (pdf_bytes::bytes_at(p.bytes, p.position, ">>")) {
+        p.position += 2;
+        return close();
+      }
+      if (!read_key(top)) return ValueStep::Failed;
+      return start(top.child_depth);
+    }
+    if (p.at_end()) return ValueStep::Failed;
+    if (p.bytes[p.position] == ']') {
+      ++p.position;
+      return close();
+    }
+    return start(top.child_depth);
+  }
+
+  // Reads the key of the next entry of the dictionary `top`; a skim only steps over it, noting
+  // where the values of the requested keys of the outermost dictionary start.
+  bool read_key(Frame& top) {
+    RawParser& p = parser_;
+    if constexpr (ReadScalars) {
+      auto key = p.parse_name();
+      if (!key) return false;
+      top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
+      if (stack_.size() == 1 && keys_ != nullptr && sketch_ != nullptr) note_key(top.key);
+    } else {
+      if (p.peek() != '/') return false;
+      const auto start_of_key = p.position;
+      ++p.position;
+      while (!pdf_bytes::is_pdf_boundary(p.bytes, p.position)) ++p.position;
+      if (stack_.size() == 1 && keys_ != nullptr && sketch_ != nullptr && !keys_->empty())
+        note_raw_key(start_of_key);
+    }
+    return true;
+  }
+
+  // Notes where the value after the key at `start_of_key` starts, under each requested key it
+  // equals (its # escapes decoded).
+  void note_raw_key(std::uint64_t start_of_key) {
+    RawParser& p = parser_;
+    auto raw = p.bytes.substr(start_of_key + 1, p.position - start_of_key - 1);
+    if (raw.find('#') == std::string_view::npos) return note_key(raw);
+    RawParser name_parser(p.bytes, start_of_key, 0, 0);
+    note_key(std::get<RawValue::Name>(name_parser.parse_name()->variant()).bytes);
+  }
+
+  // Notes that the value of the outermost dictionary's entry `key` starts at the position.
+  void note_key(std::string_view key) {
+    for (std::size_t i = 0; i < keys_->size(); ++i)
+      if ((*keys_)[i] == key) sketch_->entry_starts[i] = parser_.position;
+  }
+
+  // Closes the innermost container: it is the value just completed.
+  ValueStep close() {
+    Frame& top = stack_.back();
+    kind_ = top.dictionary ? RawValue::Kind::Dictionary : RawValue::Kind::Array;
+    parser_.last_other_empty_ = false;
+    if constexpr (Build) {
+      if (top.dictionary) {
+        value_ = RawValue(std::move(top.entries));
+      } else {
+        value_ = RawValue(std::move(top.array));
+      }
+    }
+    if constexpr (Judge) {
+      if (top.dictionary) {
+        judged_ = dictionary_findings(top.entries, kept_, *judge_);
+        // The entries' findings were the last ones kept: they are summed now.
+        std::size_t first_kept = kept_.size();
+        for (const auto& entry : top.entries)
+          if (entry.findings != kNoFindings) first_kept = std::min(first_kept, entry.findings);
+        kept_.resize(first_kept);
+      } else {
+        judged_ = top.items;
+        judge_->container(RawValue::Kind::Array, top.count, judged_);
+      }
+    }
+    stack_.pop_back();
+    return ValueStep::Completed;
+  }
+
+  RawParser& parser_;
+  const std::vector<std::string_view>* keys_;
+  RawValueSketch* sketch_;
+  const RawJudge* judge_;
+  RawFindings* findings_;
+  std::vector<Frame> stack_;
+  std::optional<RawValue> value_;  // the value just completed
+  RawValue::Kind kind_ = RawValue::Kind::Null;
+  // Judging: the findings of the value just completed, and those of dictionary entries whose
+  // dictionary is still open.
+  RawFindings judged_;
+  std::vector<RawFindings> kept_;
+};
+
 template <RawParser::TreeMode Mode>
 std::optional<RawValue> RawParser::parse_tree(std::uint64_t depth, Opening opening,
                                               const std::vector<std::string_view>* keys,
                                               RawValueSketch* sketch, const RawJudge* judge,
                                               RawFindings* findings) {
-  constexpr bool Build = Mode == TreeMode::Build;
-  constexpr bool Judge = Mode == TreeMode::Judge;
-  // Scalars are read whole to be built or judged; a skim only steps over them.
-  constexpr bool ReadScalars = Build || Judge;
-  using Frame =
-      std::conditional_t<Build, BuildFrame, std::conditional_t<Judge, JudgeFrame, SkimFrame>>;
-  std::vector<Frame> stack;
-  std::optional<RawValue> value;  // the value just completed
-  RawValue::Kind kind = RawValue::Kind::Null;
-  // Judging: the findings of the value just completed, and those of dictionary entries whose
-  // dictionary is still open.
-  RawFindings judged;
-  std::vector<RawFindings> kept;
-
-  const auto open = [&](bool dictionary, std::uint64_t child_depth) {
-    if (stack.empty() && sketch != nullptr)
-      sketch->kind = dictionary ? RawValue::Kind::Dictionary : RawValue::Kind::Array;
-    Frame& frame = stack.emplace_back();
-    frame.dictionary = dictionary;
-    frame.child_depth = child_depth;
-  };
-
-  // Starts one value at depth `d`.
-  const auto start = [&](std::uint64_t d) -> ValueStep {
-    if (d > maximum_depth) return ValueStep::Failed;
-    if (nodes >= maximum_nodes) {
-      node_budget_spent_ = true;
-      return ValueStep::Failed;
-    }
-    ++nodes;
-    skip_space_and_comments();
-    if (at_end()) return ValueStep::Failed;
-    last_other_empty_ = false;
-    const auto byte = static_cast<unsigned char>(bytes[position]);
-    std::optional<RawValue> scalar;
-    switch (byte) {
-      case '/':
-        if constexpr (!ReadScalars) {
-          // A name always succeeds and ends at the next boundary, whatever its # escapes.
-          ++position;
-          while (!syntax::is_pdf_boundary(bytes, position)) ++position;
-          if (stack.empty() && sketch != nullptr) sketch->kind = RawValue::Kind::Name;
-          kind = RawValue::Kind::Name;
-          return ValueStep::Completed;
-        }
-        scalar = parse_name();
-        break;
-      case '(': scalar = parse_literal_string(); break;
-      case '<':
-        if (position + 1 < bytes.size() && bytes[position + 1] == '<') {
-          position += 2;
-          open(true, d + 1);
-          return ValueStep::Opened;
-        }
-        scalar = parse_hex_string();
-        break;
-      case '[':
-        ++position;
-        open(false, d + 1);
-        return ValueStep::Opened;
-      case 't':
-        scalar = consume_keyword("true") ? RawValue(RawValue::Boolean{}) : take_other();
-        break;
-      case 'f':
-        scalar = consume_keyword("false") ? RawValue(RawValue::Boolean{}) : take_other();
-        break;
-      case 'n': scalar = consume_keyword("null") ? RawValue(RawValue::Null{}) : take_other(); break;
-      default:
-        if (byte == '+' || byte == '-' || byte == '.' || syntax::is_digit(byte)) {
-          scalar = parse_number_or_reference();
-        } else {
-          scalar = take_other();
-        }
-    }
-    if (!scalar) return ValueStep::Failed;
-    if (stack.empty() && sketch != nullptr) sketch->kind = scalar->kind();
-    kind = scalar->kind();
-    if constexpr (Build) value = std::move(*scalar);
-    if constexpr (Judge) {
-      judged = RawFindings{};
-      judge->scalar(*scalar, judged);
-    }
-    return ValueStep::Completed;
-  };
-
-  ValueStep state = ValueStep::Failed;
-  if (opening == Opening::AnyValue) {
-    state = start(depth);
-  } else if (opening == Opening::Array && peek() == '[') {
-    ++position;
-    open(false, depth);
-    state = ValueStep::Opened;
-  } else if (opening == Opening::Dictionary && syntax::bytes_at(bytes, position, "<<")) {
-    position += 2;
-    open(true, depth);
-    state = ValueStep::Opened;
-  }
-
-  while (true) {
-    if (state == ValueStep::Failed) return std::nullopt;
-    if (state == ValueStep::Completed) {
-      // Hand the completed value to its container.
-      if (stack.empty()) {
-        if constexpr (Build) return value;
-        if constexpr (Judge) *findings = judged;
-        return RawValue{};
-      }
-      Frame& top = stack.back();
-      if (top.dictionary) {
-        if constexpr (Build) top.entries.emplace_back(std::move(top.key), std::move(*value));
-        if constexpr (Judge) {
-          std::size_t slot = kNoFindings;
-          if (judged.any()) {
-            slot = kept.size();
-            kept.push_back(judged);
-          }
-          top.entries.push_back({std::move(top.key), kind == RawValue::Kind::Null, slot});
-        }
-      } else {
-        if (kind == RawValue::Kind::Other && last_other_empty_) return std::nullopt;
-        if constexpr (Build) top.array.push_back(std::move(*value));
-        if constexpr (Judge) {
-          top.items.add(judged);
-          ++top.count;
-        }
-      }
-      value.reset();
-    }
-    // Continue the innermost container.
-    Frame& top = stack.back();
-    skip_space_and_comments();
-    bool closed = false;
-    if (top.dictionary) {
-      if (syntax::bytes_at(bytes, position, ">>")) {
-        position += 2;
-        closed = true;
-      } else {
-        if constexpr (ReadScalars) {
-          auto key = parse_name();
-          if (!key) return std::nullopt;
-          top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
-        } else {
-          if (peek() != '/') return std::nullopt;
-          const auto start_of_key = position;
-          ++position;
-          while (!syntax::is_pdf_boundary(bytes, position)) ++position;
-          if (stack.size() == 1 && keys != nullptr && sketch != nullptr && !keys->empty()) {
-            auto raw = bytes.substr(start_of_key + 1, position - start_of_key - 1);
-            std::string decoded;
-            if (raw.find('#') != std::string_view::npos) {
-              RawParser name_parser(bytes, start_of_key, 0, 0);
-              decoded = std::get<RawValue::Name>(name_parser.parse_name()->variant()).bytes;
-              raw = decoded;
-            }
-            for (std::size_t i = 0; i < keys->size(); ++i)
-              if ((*keys)[i] == raw) sketch->entry_starts[i] = position;
-          }
-        }
-        state = start(top.child_depth);
-        continue;
-      }
-    } else {
-      if (at_end()) return std::nullopt;
-      if (bytes[position] == ']') {
-        ++position;
-        closed = true;
-      } else {
-        state = start(top.child_depth);
-        continue;
-      }
-    }
-    if (closed) {
-      kind = top.dictionary ? RawValue::Kind::Dictionary : RawValue::Kind::Array;
-      last_other_empty_ = false;
-      if constexpr (Build) {
-        if (top.dictionary) {
-          value = RawValue(std::move(top.entries));
-        } else {
-          value = RawValue(std::move(top.array));
-        }
-      }
-      if constexpr (Judge) {
-        if (top.dictionary) {
-          judged = dictionary_findings(top.entries, kept, *judge);
-          // The entries' findings were the last ones kept: they are summed now.
-          std::size_t first = kept.size();
-          for (const auto& entry : top.entries)
-            if (entry.findings != kNoFindings) first = std::min(first, entry.findings);
-          kept.resize(first);
-        } else {
-          judged = top.items;
-          judge->container(RawValue::Kind::Array, top.count, judged);
-        }
-      }
-      stack.pop_back();
-      state = ValueStep::Completed;
-    }
-  }
+  return TreeWalk<Mode>(*this, keys, sketch, judge, findings).run(depth, opening);
 }
 
 std::optional<RawValue> RawParser::parse_value(std::uint64_t depth) {
@@ -625,14 +666,30 @@ std::optional<RawValue> RawParser::parse_dictionary(std::uint64_t depth) {
   return parse_tree<TreeMode::Build>(depth, Opening::Dictionary, nullptr, nullptr);
 }
 
-std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth,
-                                                    const std::vector<std::string_view>& keys) {
+template <RawParser::TreeMode Mode>
+std::optional<RawValueSketch> RawParser::sketch_value(std::uint64_t depth,
+                                                      const std::vector<std::string_view>& keys,
+                                                      const RawJudge* judge,
+                                                      RawFindings* findings) {
   RawValueSketch sketch;
   sketch.entry_starts.assign(keys.size(), std::nullopt);
-  if (!parse_tree<TreeMode::Skim>(depth, Opening::AnyValue, &keys, &sketch)) return std::nullopt;
+  if (!parse_tree<Mode>(depth, Opening::AnyValue, &keys, &sketch, judge, findings))
+    return std::nullopt;
+  // Entry starts are those of a dictionary only.
   if (sketch.kind != RawValue::Kind::Dictionary)
     sketch.entry_starts.assign(keys.size(), std::nullopt);
   return sketch;
+}
+
+std::optional<RawValueSketch> RawParser::skim_value(std::uint64_t depth,
+                                                    const std::vector<std::string_view>& keys) {
+  return sketch_value<TreeMode::Skim>(depth, keys, nullptr, nullptr);
+}
+
+std::optional<RawValueSketch> RawParser::skim_and_judge_value(
+    std::uint64_t depth, const std::vector<std::string_view>& keys, const RawJudge& judge,
+    RawFindings& findings) {
+  return sketch_value<TreeMode::Judge>(depth, keys, &judge, &findings);
 }
 
 std::optional<RawFindings> RawParser::judge_value(std::uint64_t depth, const RawJudge& judge) {

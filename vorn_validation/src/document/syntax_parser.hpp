@@ -22,7 +22,6 @@ namespace vorn {
 
 // Signed 128-bit integers (a compiler extension).
 __extension__ typedef __int128 RawInteger;
-__extension__ typedef unsigned __int128 RawUnsignedInteger;
 
 class RawValue {
  public:
@@ -159,6 +158,7 @@ struct RawFindings {
 
   bool any() const;
   void add(const RawFindings& other);
+  friend bool operator==(const RawFindings&, const RawFindings&) = default;
 };
 
 // How `RawParser::judge_value` judges a value: what each scalar contributes, and what a finished
@@ -194,6 +194,11 @@ class RawParser {
   // read: only scalars and the keys of the open dictionaries are held, never the value, so the
   // memory is that of the nesting and of the dictionaries' keys, not of the value.
   std::optional<RawFindings> judge_value(std::uint64_t depth, const RawJudge& judge);
+  // `skim_value` and `judge_value` in one read: the sketch, with the judge's findings in
+  // `findings`.
+  std::optional<RawValueSketch> skim_and_judge_value(std::uint64_t depth,
+                                                     const std::vector<std::string_view>& keys,
+                                                     const RawJudge& judge, RawFindings& findings);
 
   std::optional<RawValue> parse_name();
   std::optional<RawValue> parse_literal_string();
@@ -225,17 +230,26 @@ class RawParser {
   std::uint64_t maximum_nodes = 0;
   std::uint64_t nodes = 0;
 
- private:
   // What `parse_tree` reads first: any value, or the named container whose opening bracket
   // stands at the position.
   enum class Opening : std::uint8_t { AnyValue, Array, Dictionary };
   // What `parse_tree` makes of the value: builds it, only reads it, or judges it.
   enum class TreeMode : std::uint8_t { Build, Skim, Judge };
+
+ private:
+  // The walk of one value in `Mode` (syntax_parser.cpp).
+  template <TreeMode Mode>
+  class TreeWalk;
   template <TreeMode Mode>
   std::optional<RawValue> parse_tree(std::uint64_t depth, Opening opening,
                                      const std::vector<std::string_view>* keys,
                                      RawValueSketch* sketch, const RawJudge* judge = nullptr,
                                      RawFindings* findings = nullptr);
+  // `skim_value` in `Mode`: with a judge, `judge_value` too.
+  template <TreeMode Mode>
+  std::optional<RawValueSketch> sketch_value(std::uint64_t depth,
+                                             const std::vector<std::string_view>& keys,
+                                             const RawJudge* judge, RawFindings* findings);
   RawValue take_other();
   // Whether the last `take_other` read no byte at all (a stray delimiter).
   bool last_other_empty_ = false;

@@ -6,9 +6,11 @@
 #include <map>
 #include <string>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/saturating.hpp"
 #include "document/content_hash.hpp"
+#include "document/object_limits.hpp"
 
 namespace vorn {
 
@@ -289,7 +291,13 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
                   ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1)
                   : kNoValue,
               static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) |
-                                        (object.endobj ? kHasEndobj : 0))};
+                                        (object.endobj ? kHasEndobj : 0) |
+                                        (object.findings ? kJudged : 0))};
+  if (object.findings && object.findings->any()) {
+    findings_.insert_or_assign(offset, *object.findings);
+  } else {
+    findings_.erase(offset);
+  }
   if (object.stream) {
     if (stream_index && *stream_index < kOwnStream) {
       entry.stream = *stream_index;
@@ -328,6 +336,10 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
     }
   }
   if ((it->flags & kHasEndobj) != 0) object.endobj = it->endobj;
+  if ((it->flags & kJudged) != 0) {
+    const auto found = findings_.find(offset);
+    object.findings = found != findings_.end() ? found->second : RawFindings{};
+  }
   return object;
 }
 
@@ -376,12 +388,14 @@ std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
   const auto keyword = bytes.substr(0, eof).rfind("startxref");
   if (keyword == std::string_view::npos) return std::nullopt;
   auto position = keyword + 9;
-  while (position < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[position])))
+  while (position < bytes.size() &&
+         pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(bytes[position])))
     ++position;
   const auto start = position;
-  while (position < bytes.size() && syntax::is_digit(static_cast<unsigned char>(bytes[position])))
+  while (position < bytes.size() &&
+         pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])))
     ++position;
-  const auto value = syntax::decimal_value(bytes.substr(start, position - start));
+  const auto value = decimal::unsigned_value(bytes.substr(start, position - start));
   if (!value) return std::nullopt;
   return StartxrefParts{start, position, *value};
 }
@@ -390,7 +404,8 @@ std::optional<std::uint64_t> final_startxref(std::string_view bytes) {
   const auto parts = final_startxref_parts(bytes);
   if (!parts) return std::nullopt;
   auto offset = parts->offset;
-  while (offset < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[offset])))
+  while (offset < bytes.size() &&
+         pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(bytes[offset])))
     ++offset;
   return offset;
 }
@@ -400,9 +415,9 @@ bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::str
   if (bytes.substr(position, keyword.size()) != keyword) return false;
   if (position > 0) {
     const auto before = static_cast<unsigned char>(bytes[position - 1]);
-    if (!is_pdf_whitespace(before) && !is_pdf_delimiter(before)) return false;
+    if (!pdf_bytes::is_pdf_whitespace(before) && !pdf_bytes::is_pdf_delimiter(before)) return false;
   }
-  return is_pdf_boundary(bytes, position + keyword.size());
+  return pdf_bytes::is_pdf_boundary(bytes, position + keyword.size());
 }
 
 std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword,
@@ -418,34 +433,34 @@ std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::s
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   std::size_t position = 0;
-  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position])))
+  while (position < line.size() && pdf_bytes::is_digit(static_cast<unsigned char>(line[position])))
     ++position;
   if (position == 0) return std::nullopt;
   const auto separator_start = position;
-  while (position < line.size() && !syntax::is_digit(static_cast<unsigned char>(line[position])))
+  while (position < line.size() && !pdf_bytes::is_digit(static_cast<unsigned char>(line[position])))
     ++position;
   if (position == separator_start) return std::nullopt;
   const auto separator = line.substr(separator_start, position - separator_start);
   const auto count_start = position;
-  while (position < line.size() && syntax::is_digit(static_cast<unsigned char>(line[position])))
+  while (position < line.size() && pdf_bytes::is_digit(static_cast<unsigned char>(line[position])))
     ++position;
   if (position != line.size()) return std::nullopt;
-  const auto count = syntax::decimal_value(line.substr(count_start));
+  const auto count = decimal::unsigned_value(line.substr(count_start));
   if (!count) return std::nullopt;
   return SubsectionHeader{*count, separator == " "};
 }
 
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position) {
-  if (position >= bytes.size() || !syntax::is_digit(static_cast<unsigned char>(bytes[position])))
+  if (position >= bytes.size() || !pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])))
     return std::nullopt;
   const auto end = line_end(bytes, position);
   if (end >= bytes.size()) return std::nullopt;
   RawParser line(bytes.substr(position, end - position), 0, 0, 0);
   const auto header = line.read_object_header(false);
   if (!header.complete()) return std::nullopt;
-  const auto number_value = syntax::decimal_value(*header.number);
+  const auto number_value = decimal::unsigned_value(*header.number);
   if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
-  const auto generation_value = syntax::decimal_value(*header.generation);
+  const auto generation_value = decimal::unsigned_value(*header.generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
   line.skip_space_and_comments();
   if (line.peek()) return std::nullopt;
@@ -532,7 +547,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
     return true;
   };
   while (true) {
-    if (syntax::bytes_at(bytes, position, "trailer")) break;
+    if (pdf_bytes::bytes_at(bytes, position, "trailer")) break;
     std::string_view line;
     if (!read_line(line)) return std::nullopt;
     if (line.empty()) continue;
@@ -625,7 +640,7 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
   while (true) {
     if (!seen.insert(current).second) break;
     std::optional<Revision> revision;
-    if (syntax::bytes_at(bytes, current, "xref")) {
+    if (pdf_bytes::bytes_at(bytes, current, "xref")) {
       revision = parse_table_revision(bytes, current, limits, tables, budget);
     } else {
       revision = parse_stream_revision(bytes, current, limits, budget);
@@ -668,10 +683,10 @@ bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start) {
   const auto bytes = parser.bytes;
   const auto header = parser.read_object_header();
   const bool at_line_start =
-      line_start == 0 || (line_start <= bytes.size() && syntax::is_eol(bytes[line_start - 1]));
+      line_start == 0 || (line_start <= bytes.size() && pdf_bytes::is_eol(bytes[line_start - 1]));
   return header.complete() && header.generation_start - header.number_end == 1 &&
          header.keyword_start - header.generation_end == 1 && at_line_start &&
-         parser.position < bytes.size() && syntax::is_eol(bytes[parser.position]);
+         parser.position < bytes.size() && pdf_bytes::is_eol(bytes[parser.position]);
 }
 
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset,
@@ -694,7 +709,10 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
           syntax::count_values(reader.bytes, value_start, limits.max_reference_depth);
   };
   if (parse_budget == nullptr || *parse_budget > 0) {
-    sketch = parser.skim_value(0, keys);
+    // Read over the whole input: the value is judged for the limit checks in the same read.
+    RawFindings findings;
+    sketch = skim_and_judge_raw_value(parser, keys, findings);
+    if (sketch) object.findings = findings;
     if (parse_budget != nullptr) {
       const auto spent = parser.position > value_start ? parser.position - value_start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;
@@ -752,8 +770,8 @@ class HeaderProbe {
     if (found_ && *found_ >= from) return *found_;
     auto position = std::max(from, examined_);
     while (position < bytes.size()) {
-      if ((position == 0 || syntax::is_eol(bytes[position - 1])) &&
-          syntax::is_digit(static_cast<unsigned char>(bytes[position])) &&
+      if ((position == 0 || pdf_bytes::is_eol(bytes[position - 1])) &&
+          pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])) &&
           indirect_object_header(bytes, position)) {
         found_ = position;
         examined_ = position + 1;
@@ -781,8 +799,8 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
   std::uint64_t position = 0;
   const auto size = bytes.size();
   while (position < size) {
-    const bool line_start = position == 0 || syntax::is_eol(bytes[position - 1]);
-    if (line_start && syntax::is_digit(static_cast<unsigned char>(bytes[position]))) {
+    const bool line_start = position == 0 || pdf_bytes::is_eol(bytes[position - 1]);
+    if (line_start && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) {
       if (const auto header = indirect_object_header(bytes, position)) {
         if (index.object_header_count > limits.max_object_count) break;
         ++index.object_header_count;
@@ -832,7 +850,7 @@ std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view d
     header.skip_space_and_comments();
     const auto offset_token = header.take_unsigned_integer_token();
     if (!offset_token) break;
-    const auto offset = syntax::decimal_value(*offset_token);
+    const auto offset = decimal::unsigned_value(*offset_token);
     if (offset && *offset <= data.size() - first) starts.push_back(first + *offset);
   }
   std::sort(starts.begin(), starts.end());
@@ -879,7 +897,7 @@ std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t e
   if (endstream > bytes.size()) return endstream;
   if (endstream >= 2 && bytes[endstream - 2] == '\r' && bytes[endstream - 1] == '\n')
     return endstream - 2;
-  if (endstream >= 1 && syntax::is_eol(bytes[endstream - 1])) return endstream - 1;
+  if (endstream >= 1 && pdf_bytes::is_eol(bytes[endstream - 1])) return endstream - 1;
   return endstream;
 }
 

@@ -61,6 +61,11 @@ struct RawObjectLocation {
   bool header_valid = false;
   std::optional<RawStreamLocation> stream;
   std::optional<std::uint64_t> endobj;
+  // What the implementation-limit checks found in the value (`syntax::judge_raw_value`), when
+  // the scan judged it as it read it: it does whenever it reads the value over the whole input
+  // (before its parse budget is spent). Nothing otherwise: the syntax inspection then reads the
+  // value again to judge it.
+  std::optional<RawFindings> findings;
   friend bool operator==(const RawObjectLocation&, const RawObjectLocation&) = default;
 };
 
@@ -226,14 +231,17 @@ class RawObjectTable {
     std::uint64_t endobj;
     std::uint32_t stream;
     std::uint8_t kind;   // kNoValue, otherwise RawValue::Kind + 1
-    std::uint8_t flags;  // kHeaderValid | kHasEndobj
+    std::uint8_t flags;  // kHeaderValid | kHasEndobj | kJudged
   };
   static constexpr std::uint8_t kNoValue = 0;
   static constexpr std::uint8_t kHeaderValid = 1;
   static constexpr std::uint8_t kHasEndobj = 2;
+  static constexpr std::uint8_t kJudged = 4;  // the findings are known (see `findings_`)
 
   std::deque<Entry> entries_;
   std::deque<RawStreamLocation> own_streams_;
+  // The findings of the judged objects that have any, by offset (most objects have none).
+  std::map<std::uint64_t, RawFindings> findings_;
 };
 
 struct RawScanIndex {

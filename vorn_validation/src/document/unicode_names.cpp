@@ -193,7 +193,7 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document,
   for (const auto& page : pages) {
     const PdfDictionary* dictionary = page.resolve(document);
     if (dictionary == nullptr) continue;
-    const auto resources = content_support::inherited_page_resources(document, *dictionary, limits);
+    const auto resources = page_tree::inherited_page_resources(document, *dictionary, limits);
     if (!resources) return std::unexpected(resources.error());
     if (*resources == nullptr) continue;
     const auto owner = page.is_direct() ? std::nullopt : page.object_id();

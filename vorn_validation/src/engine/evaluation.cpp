@@ -52,6 +52,9 @@ struct SequenceStep {
   StageSet stage_stop = {};
   // Checked after the row ran: return at once in either mode when it holds.
   bool (*ends_evaluation)(const RuleContext&) = nullptr;
+  // The row reads only the document summary and the file header: the lazy road's preflight
+  // evaluates it before any inspector runs.
+  bool preflight = false;
 };
 
 bool has_xmp(const RuleContext& c) { return c.document.xmp.has_value(); }
@@ -61,7 +64,7 @@ bool declares_pdfa_identification(const RuleContext& c) {
 
 // The level-A tagging rows: mark information, the structure tree, then the language aggregates.
 void validate_tagged_document(const RuleContext& c, ValidationFailures& f) {
-  validate_mark_info(c.inspections.document_features, f, "PDFA1A-TAGGED-DOCUMENT-001");
+  validate_mark_info(c.inspections.document_features, c.profile, f);
   validate_structure_tree(c.inspections.document_features, f);
   validate_level_a_language(c, f);
 }
@@ -72,33 +75,53 @@ const SequenceStep kPdfaSequence[] = {
      .applies = [](const RuleContext& c) { return c.document.encrypted; },
      .lazy_stop = true,
      .ends_evaluation =
-         [](const RuleContext& c) { return c.document.encrypted_content_unavailable; }},
+         [](const RuleContext& c) { return c.document.encrypted_content_unavailable; },
+     .preflight = true},
     {.name = "header",
      .evaluate = [](const RuleContext& c,
                     ValidationFailures& f) { validate_header(c.profile, c.inspections.header, f); },
-     .lazy_stop = true},
-    {.name = "trailer id", .evaluate = validate_trailer_id, .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "trailer id",
+     .evaluate = validate_trailer_id,
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "linearized trailer id",
      .evaluate = validate_linearized_trailer_id,
      .profiles = kPdfa1,
      .applies = [](const RuleContext& c) { return c.inspections.header.is_linearized; },
-     .lazy_stop = true},
-    {.name = "catalog", .evaluate = validate_catalog, .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "catalog",
+     .evaluate = validate_catalog,
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "metadata stream structure",
      .evaluate = validate_metadata_stream_structure,
-     .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "metadata stream filter",
      .evaluate = validate_metadata_stream_filter,
-     .lazy_stop = true},
-    {.name = "xmp parse", .evaluate = validate_xmp_parse, .lazy_stop = true},
-    {.name = "xmp packet", .evaluate = validate_xmp_packet, .applies = has_xmp, .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "xmp parse",
+     .evaluate = validate_xmp_parse,
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "xmp packet",
+     .evaluate = validate_xmp_packet,
+     .applies = has_xmp,
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "identification schema",
      .evaluate = validate_identification_schema,
-     .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "identification values",
      .evaluate = validate_identification_values,
      .applies = declares_pdfa_identification,
-     .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "info consistency",
      .evaluate = [](const RuleContext& c,
                     ValidationFailures& f) { validate_info_consistency(c.document, f); },
@@ -193,32 +216,49 @@ const SequenceStep kPdfaSequence[] = {
 const SequenceStep kPdfua1Sequence[] = {
     {.name = "identification schema",
      .evaluate = validate_ua_identification_schema,
-     .lazy_stop = true},
-    {.name = "identification part", .evaluate = validate_ua_identification_part, .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "identification part",
+     .evaluate = validate_ua_identification_part,
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "part prefix",
      .evaluate = validate_ua_part_prefix,
      .applies = has_xmp,
-     .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "amd prefix",
      .evaluate = validate_ua_amd_prefix,
      .applies = has_xmp,
-     .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "corr prefix",
      .evaluate = validate_ua_corr_prefix,
      .applies = has_xmp,
-     .lazy_stop = true},
-    {.name = "header", .evaluate = validate_ua_header, .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "header",
+     .evaluate = validate_ua_header,
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "encryption permissions",
      .evaluate = validate_ua_encryption_permissions,
-     .lazy_stop = true},
-    {.name = "metadata stream", .evaluate = validate_ua_metadata_stream, .lazy_stop = true},
-    {.name = "metadata title", .evaluate = validate_ua_metadata_title, .lazy_stop = true},
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "metadata stream",
+     .evaluate = validate_ua_metadata_stream,
+     .lazy_stop = true,
+     .preflight = true},
+    {.name = "metadata title",
+     .evaluate = validate_ua_metadata_title,
+     .lazy_stop = true,
+     .preflight = true},
     {.name = "metadata language", .evaluate = validate_ua_metadata_language, .lazy_stop = true},
     {.name = "viewer preferences", .evaluate = validate_viewer_preferences, .lazy_stop = true},
     {.name = "mark info",
      .evaluate =
          [](const RuleContext& c, ValidationFailures& f) {
-           validate_mark_info(c.inspections.document_features, f, "PDFUA1-TAGGED-DOCUMENT-001");
+           validate_mark_info(c.inspections.document_features, c.profile, f);
          },
      .lazy_stop = true},
     {.name = "suspects",
@@ -253,14 +293,33 @@ const SequenceStep kPdfua1Sequence[] = {
     {.name = "fonts", .evaluate = validate_ua_fonts},
 };
 
-ValidationFailures run_sequence(std::span<const SequenceStep> sequence, const RuleContext& context,
-                                ValidationMode mode, std::optional<InspectionStage> stage,
-                                std::vector<std::string_view>* visited) {
+std::span<const SequenceStep> sequence_of(ValidationProfile profile) {
+  if (profile == ValidationProfile::PdfUa1) return kPdfua1Sequence;
+  return kPdfaSequence;
+}
+
+RuleContext context_of(const PdfDocument& document, const InspectionSummary& inspections,
+                       ValidationProfile profile) {
+  if (profile == ValidationProfile::PdfUa1)
+    return RuleContext{document, inspections, profile, std::nullopt};
+  return RuleContext{document, inspections, profile, pdfa_output_color_space(document)};
+}
+
+// Whether the row is evaluated for the context's profile and document.
+bool runs(const SequenceStep& step, const RuleContext& context) {
+  return step.profiles.contains(context.profile) &&
+         (step.applies == nullptr || step.applies(context));
+}
+
+ValidationFailures collect(const PdfDocument& document, const InspectionSummary& inspections,
+                           ValidationProfile profile, ValidationMode mode,
+                           std::optional<InspectionStage> stage,
+                           std::vector<std::string_view>* visited) {
+  const RuleContext context = context_of(document, inspections, profile);
   ValidationFailures failures;
   const bool lazy = mode == ValidationMode::Lazy;
-  for (const SequenceStep& step : sequence) {
-    if (step.profiles.contains(context.profile) &&
-        (step.applies == nullptr || step.applies(context))) {
+  for (const SequenceStep& step : sequence_of(profile)) {
+    if (runs(step, context)) {
       if (visited != nullptr) visited->push_back(step.name);
       step.evaluate(context, failures);
       if (step.ends_evaluation != nullptr && step.ends_evaluation(context)) return failures;
@@ -269,18 +328,6 @@ ValidationFailures run_sequence(std::span<const SequenceStep> sequence, const Ru
     if (lazy && stage && step.stage_stop.contains(*stage)) return failures;
   }
   return failures;
-}
-
-ValidationFailures collect(const PdfDocument& document, const InspectionSummary& inspections,
-                           ValidationProfile profile, ValidationMode mode,
-                           std::optional<InspectionStage> stage,
-                           std::vector<std::string_view>* visited) {
-  if (profile == ValidationProfile::PdfUa1) {
-    const RuleContext context{document, inspections, profile, std::nullopt};
-    return run_sequence(kPdfua1Sequence, context, mode, stage, visited);
-  }
-  const RuleContext context{document, inspections, profile, pdfa_output_color_space(document)};
-  return run_sequence(kPdfaSequence, context, mode, stage, visited);
 }
 
 }  // namespace
@@ -298,6 +345,20 @@ ValidationFailures collect_validation_failures(const PdfDocument& document,
                                                std::optional<InspectionStage> stage,
                                                std::vector<std::string_view>& visited) {
   return collect(document, inspections, profile, mode, stage, &visited);
+}
+
+bool has_preflight_failure(const PdfDocument& document, const SyntaxSummary& syntax,
+                           ValidationProfile profile) {
+  InspectionSummary inspections;
+  inspections.header = syntax.header;
+  const RuleContext context = context_of(document, inspections, profile);
+  ValidationFailures failures;
+  for (const SequenceStep& step : sequence_of(profile)) {
+    if (!step.preflight || !runs(step, context)) continue;
+    step.evaluate(context, failures);
+    if (!failures.is_empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace vorn::validation

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/model.hpp"
+#include "document/syntax_summary.hpp"
 #include "engine/failures.hpp"
 #include "engine/inspection.hpp"
 #include "engine/profiles.hpp"
@@ -31,5 +32,13 @@ ValidationFailures collect_validation_failures(const PdfDocument& document,
                                                ValidationProfile profile, ValidationMode mode,
                                                std::optional<InspectionStage> stage,
                                                std::vector<std::string_view>& visited);
+
+// The lazy road's preflight, before any inspector runs: whether a preflight row of the profile's
+// sequence (identification, XMP, header, trailer identifiers, encryption, catalog and metadata
+// stream; the rows that read only the document summary and the file header) finds a failure,
+// evaluated in sequence order over `document` and the header of `syntax`. The rows are the
+// sequence's own, so a failed preflight is a failed evaluation.
+bool has_preflight_failure(const PdfDocument& document, const SyntaxSummary& syntax,
+                           ValidationProfile profile);
 
 }  // namespace vorn::validation

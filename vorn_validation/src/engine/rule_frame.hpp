@@ -4,8 +4,11 @@
 // reads for each profile family, its kind) and one evaluator walks a table of rows, builds the
 // failures, picks the object ids and counts the failed checks. Every rule file under
 // engine/rules/ writes its rules as tables of these rows; only rules whose message or count
-// joins several findings in a way of their own are written as code next to their table.
+// joins several findings in a way of their own are written as code, named by a row of their
+// table (RuleKind::Written). Each rule file lists its tables for the rule catalogue
+// (engine/rule_catalogue.hpp), which derives the rule totals of the profiles.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +33,9 @@ struct ProfileSet {
 
   friend constexpr ProfileSet operator|(ProfileSet a, ProfileSet b) {
     return ProfileSet{static_cast<std::uint16_t>(a.bits | b.bits)};
+  }
+  friend constexpr ProfileSet operator&(ProfileSet a, ProfileSet b) {
+    return ProfileSet{static_cast<std::uint16_t>(a.bits & b.bits)};
   }
   friend constexpr bool operator==(ProfileSet, ProfileSet) = default;
 };
@@ -123,6 +129,9 @@ enum class RuleKind : std::uint8_t {
   IdList,
   // As Aggregate; `label` (when not empty) goes before a first finding without object.
   Located,
+  // The rule's own code (`written`), for a rule whose message or count joins findings in a way
+  // of its own; the row names it, so that the rule stands in its table like any other.
+  Written,
 };
 
 // One rule over the summary type `Input`. Rows are written with designated initializers and
@@ -148,6 +157,10 @@ struct RuleRow {
   bool (*fails)(const Input&, ValidationProfile) = nullptr;
   std::optional<PdfObjectId> (*object)(const Input&, ValidationProfile) = nullptr;
   std::string (*compose)(const Input&, ValidationProfile) = nullptr;
+  // Written rows: appends the rule's failures under the row's `id`; only called for a profile
+  // of `profiles`.
+  void (*written)(std::string_view id, const Input&, ValidationProfile,
+                  ValidationFailures&) = nullptr;
 };
 
 // Appends the failure of one id list (see RuleKind::IdList).
@@ -187,6 +200,10 @@ void evaluate_row(const RuleRow<Input>& row, const Input& input, ValidationProfi
       report_id_list(input.*list, row.id, row.message, failures);
       return;
     }
+    case RuleKind::Written: {
+      if (row.written != nullptr) row.written(row.id, input, profile, failures);
+      return;
+    }
   }
 }
 
@@ -195,6 +212,42 @@ template <typename Input>
 void evaluate_rows(std::span<const RuleRow<Input>> rows, const Input& input,
                    ValidationProfile profile, ValidationFailures& failures) {
   for (const RuleRow<Input>& row : rows) evaluate_row(row, input, profile, failures);
+}
+
+// One rule of the catalogue: its identifier and the profiles it is evaluated for.
+struct CatalogueEntry {
+  std::string_view id;
+  ProfileSet profiles;
+};
+using RuleCatalogue = std::vector<CatalogueEntry>;
+
+// The profiles a row is evaluated for: its `profiles`, narrowed for list rows to the profiles
+// whose family has a list.
+template <typename Input>
+constexpr ProfileSet row_profiles(const RuleRow<Input>& row) {
+  ProfileSet listed;
+  for (const ValidationProfile profile : kAllValidationProfiles) {
+    const bool has_list = row.kind == RuleKind::IdList ? row.ids.pick(profile) != nullptr
+                          : row.kind == RuleKind::Aggregate || row.kind == RuleKind::Located
+                              ? row.findings.pick(profile) != nullptr
+                              : true;
+    if (has_list) listed = listed | profile_set(profile);
+  }
+  return row.profiles & listed;
+}
+
+// Appends the catalogue entry of one row, or of every row of a table.
+template <typename Input>
+void list_row(const RuleRow<Input>& row, RuleCatalogue& catalogue) {
+  catalogue.push_back({row.id, row_profiles(row)});
+}
+template <typename Input>
+void list_rows(std::span<const RuleRow<Input>> rows, RuleCatalogue& catalogue) {
+  for (const RuleRow<Input>& row : rows) list_row(row, catalogue);
+}
+template <typename Input, std::size_t N>
+void list_rows(const RuleRow<Input> (&rows)[N], RuleCatalogue& catalogue) {
+  list_rows(std::span<const RuleRow<Input>>(rows), catalogue);
 }
 
 // Everything one evaluation reads, handed to every sequence step and to the rules whose rows

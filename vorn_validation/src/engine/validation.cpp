@@ -16,7 +16,7 @@
 #include "document/internal_error.hpp"
 #include "document/load.hpp"
 #include "engine/declared_profile.hpp"
-#include "engine/preflight.hpp"
+#include "engine/evaluation.hpp"
 
 namespace vorn::validation {
 namespace {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <tuple>
 
+#include "base/decimal.hpp"
+#include "base/pdf_bytes.hpp"
 #include "document/object_resolution.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/predefined_cmaps.hpp"
@@ -15,24 +17,11 @@ namespace {
 // The deepest base followed below the top program.
 constexpr std::size_t kMaxBaseDepth = 16;
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int hex_value(char c) { return pdf_bytes::hex_digit_value(static_cast<unsigned char>(c)); }
 
 // A token made of ASCII digits alone, read as a machine-size number.
 std::optional<std::size_t> parse_count(std::string_view token) {
-  if (token.empty()) return std::nullopt;
-  std::size_t value = 0;
-  for (const char c : token) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::size_t>(c - '0');
-    if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  return decimal::unsigned_value<std::size_t>(token);
 }
 
 enum class Block : std::uint8_t { CodeSpace, CidChar, CidRange, NotDefChar, NotDefRange };
@@ -168,14 +157,7 @@ std::optional<std::uint32_t> parse_cmap_hex(std::string_view token) {
 
 std::optional<std::uint32_t> parse_cmap_integer(std::string_view token) {
   if (token.starts_with('+')) token.remove_prefix(1);
-  if (token.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : token) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  return decimal::unsigned_value<std::uint32_t>(token);
 }
 
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
@@ -507,26 +489,7 @@ std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
   if (!token) return std::nullopt;
   const auto value_token = tokens.next();
   if (!value_token) return std::nullopt;
-  std::string_view text = *value_token;
-  bool negative = false;
-  if (text.starts_with('+') || text.starts_with('-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  // Accumulated as a negative number so that the most negative value reads too.
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const int digit = c - '0';
-    if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return std::nullopt;
-    value = value * 10 - digit;
-  }
-  if (!negative) {
-    if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    value = -value;
-  }
-  return value;
+  return decimal::signed_value(*value_token, decimal::Signs::PlusOrMinus);
 }
 
 std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {

@@ -17,14 +17,6 @@ using platform::ReaderDocument;
 
 constexpr std::uint32_t kMaxCid = 65535;
 
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
-                                           const PdfDictionary& dictionary, std::string_view key,
-                                           const SafetyLimits& limits) {
-  const auto* value = dictionary.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 // The largest CID of an embedded CMap stream, read once for the font checks and the scan.
 PdfResult<std::optional<std::uint32_t>> stream_maximal_cid(FontStreams& streams,
                                                            const platform::PdfStream& stream,
@@ -57,7 +49,8 @@ std::optional<std::uint16_t> CidToGidMap::glyph_for(std::uint16_t cid) const {
 PdfResult<const PdfDictionary*> first_descendant_dictionary(const ReaderDocument& document,
                                                             const PdfDictionary& font,
                                                             const SafetyLimits& limits) {
-  const auto descendants = resolved_entry(document, font, "DescendantFonts", limits);
+  const auto descendants = object_resolution::resolved_entry(document, font, "DescendantFonts",
+                                                             limits.max_reference_depth);
   if (!descendants) return std::unexpected(descendants.error());
   if (*descendants == nullptr || (*descendants)->as_array() == nullptr ||
       (*descendants)->as_array()->empty()) {
@@ -72,7 +65,8 @@ PdfResult<const PdfDictionary*> first_descendant_dictionary(const ReaderDocument
 PdfResult<std::optional<CidSystemInfo>> cid_system_info(const ReaderDocument& document,
                                                         const PdfDictionary& dictionary,
                                                         const SafetyLimits& limits) {
-  const auto info = resolved_entry(document, dictionary, "CIDSystemInfo", limits);
+  const auto info = object_resolution::resolved_entry(document, dictionary, "CIDSystemInfo",
+                                                      limits.max_reference_depth);
   if (!info) return std::unexpected(info.error());
   const PdfDictionary* entries = *info != nullptr ? (*info)->as_dictionary() : nullptr;
   if (entries == nullptr) return std::optional<CidSystemInfo>();
@@ -94,7 +88,8 @@ PdfResult<std::optional<CidSystemInfo>> cid_system_info(const ReaderDocument& do
 PdfResult<std::optional<std::string>> resolved_cmap_reference_name(const ReaderDocument& document,
                                                                    const PdfDictionary& cmap,
                                                                    const SafetyLimits& limits) {
-  const auto base = resolved_entry(document, cmap, "UseCMap", limits);
+  const auto base =
+      object_resolution::resolved_entry(document, cmap, "UseCMap", limits.max_reference_depth);
   if (!base) return std::unexpected(base.error());
   if (*base == nullptr) return std::optional<std::string>();
   if (const std::string* name = (*base)->as_name()) return std::optional<std::string>(*name);
@@ -168,7 +163,8 @@ PdfResult<void> Scanner::inspect_composite_font(const PdfDictionary& font,
       if (!descriptor) return std::unexpected(descriptor.error());
       bool has_cid_set = false;
       if (*descriptor != nullptr) {
-        const auto cid_set = resolved_entry(document, **descriptor, "CIDSet", limits);
+        const auto cid_set = object_resolution::resolved_entry(document, **descriptor, "CIDSet",
+                                                               limits.max_reference_depth);
         if (!cid_set) return std::unexpected(cid_set.error());
         has_cid_set = *cid_set != nullptr && (*cid_set)->as_stream() != nullptr;
       }

@@ -24,14 +24,6 @@ constexpr std::array<std::string_view, 14> kStandard14 = {
     "Symbol",      "ZapfDingbats"};
 constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
 
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
-                                           const PdfDictionary& dictionary, std::string_view key,
-                                           const SafetyLimits& limits) {
-  const auto* value = dictionary.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
@@ -42,7 +34,8 @@ PdfResult<std::optional<std::string>> invalid_embedded_font_subtype(const Reader
                                                                     const PdfDictionary& descriptor,
                                                                     const SafetyLimits& limits) {
   for (const auto key : kFontFileKeys) {
-    const auto file = resolved_entry(document, descriptor, key, limits);
+    const auto file =
+        object_resolution::resolved_entry(document, descriptor, key, limits.max_reference_depth);
     if (!file) return std::unexpected(file.error());
     if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
     auto subtype = resolved_name(document, (*file)->as_stream()->dictionary, "Subtype", limits);
@@ -59,7 +52,8 @@ PdfResult<std::optional<std::string>> resolved_name(const ReaderDocument& docume
                                                     const PdfDictionary& dictionary,
                                                     std::string_view key,
                                                     const SafetyLimits& limits) {
-  const auto value = resolved_entry(document, dictionary, key, limits);
+  const auto value =
+      object_resolution::resolved_entry(document, dictionary, key, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   const std::string* name = *value != nullptr ? (*value)->as_name() : nullptr;
   return name != nullptr ? std::optional<std::string>(*name) : std::nullopt;
@@ -91,7 +85,8 @@ PdfResult<std::optional<std::string>> resolved_string(const ReaderDocument& docu
                                                       const PdfDictionary& dictionary,
                                                       std::string_view key,
                                                       const SafetyLimits& limits) {
-  const auto value = resolved_entry(document, dictionary, key, limits);
+  const auto value =
+      object_resolution::resolved_entry(document, dictionary, key, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   const std::string* text = *value != nullptr ? (*value)->as_string() : nullptr;
   return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
@@ -100,7 +95,8 @@ PdfResult<std::optional<std::string>> resolved_string(const ReaderDocument& docu
 PdfResult<const platform::PdfArray*> resolved_array(const ReaderDocument& document,
                                                     const PdfDictionary& dictionary,
                                                     const SafetyLimits& limits) {
-  const auto value = resolved_entry(document, dictionary, "Widths", limits);
+  const auto value =
+      object_resolution::resolved_entry(document, dictionary, "Widths", limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   return *value != nullptr ? (*value)->as_array() : nullptr;
 }
@@ -108,7 +104,8 @@ PdfResult<const platform::PdfArray*> resolved_array(const ReaderDocument& docume
 PdfResult<const PdfDictionary*> font_descriptor_dictionary(const ReaderDocument& document,
                                                            const PdfDictionary& font,
                                                            const SafetyLimits& limits) {
-  const auto value = resolved_entry(document, font, "FontDescriptor", limits);
+  const auto value = object_resolution::resolved_entry(document, font, "FontDescriptor",
+                                                       limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   return *value != nullptr ? (*value)->as_dictionary() : nullptr;
 }
@@ -129,7 +126,8 @@ PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const ReaderDocument
 
 PdfResult<SimpleFontEncoding> cached_simple_font_encoding(FontStreams& streams,
                                                           const PdfDictionary& font) {
-  const auto encoding = resolved_entry(streams.document, font, "Encoding", streams.limits);
+  const auto encoding = object_resolution::resolved_entry(streams.document, font, "Encoding",
+                                                          streams.limits.max_reference_depth);
   if (!encoding) return std::unexpected(encoding.error());
   const PdfDictionary* dictionary = *encoding != nullptr ? (*encoding)->as_dictionary() : nullptr;
   if (dictionary == nullptr) return simple_font_encoding(streams.document, font, streams.limits);
@@ -191,7 +189,8 @@ PdfResult<bool> font_is_embedded(FontStreams& streams, const PdfDictionary& font
   if (!descriptor) return std::unexpected(descriptor.error());
   if (*descriptor == nullptr) return false;
   for (const auto key : kFontFileKeys) {
-    const auto file = resolved_entry(streams.document, **descriptor, key, streams.limits);
+    const auto file = object_resolution::resolved_entry(streams.document, **descriptor, key,
+                                                        streams.limits.max_reference_depth);
     if (!file) return std::unexpected(file.error());
     if (*file == nullptr || (*file)->as_stream() == nullptr) continue;
     const auto valid = valid_font_program(streams, key, *(*file)->as_stream());

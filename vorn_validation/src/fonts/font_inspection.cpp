@@ -20,14 +20,18 @@ using platform::PdfObject;
 constexpr std::array<std::string_view, 7> kAcceptedSubtypes = {
     "Type1", "MMType1", "TrueType", "Type3", "Type0", "CIDFontType0", "CIDFontType2"};
 
-std::vector<FontUse::ShownText> shown_texts(const std::vector<FontTextRun>& runs) {
-  std::vector<FontUse::ShownText> texts;
-  texts.reserve(runs.size());
-  for (const auto& run : runs) {
-    texts.push_back(
-        {run.shown_bytes, run.actual_text_present, run.page_object_id, run.marked_content_id});
-  }
-  return texts;
+void add_text_runs(FontUse& use, const std::vector<FontTextRun>& runs) {
+  use.text_runs.reserve(use.text_runs.size() + runs.size());
+  for (const auto& run : runs) use.text_runs.push_back(&run);
+}
+
+// Adds the bytes of a later selection; the bytes seen so far are copied once, when a selection
+// first adds some.
+void append_shown_bytes(FontUse& use, std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!use.joined) use.joined = std::make_shared<std::string>(use.shown_bytes);
+  use.joined->append(bytes);
+  use.shown_bytes = *use.joined;
 }
 
 }  // namespace
@@ -89,11 +93,8 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
     const SelectedFont& selected, std::int64_t rendering_mode, std::string_view shown_bytes,
     const std::vector<FontTextRun>& text_runs) {
   if (const auto known = uses.find(selected.key); known != uses.end()) {
-    auto texts = shown_texts(text_runs);
-    known->second.shown_text_actual_text.insert(known->second.shown_text_actual_text.end(),
-                                                std::make_move_iterator(texts.begin()),
-                                                std::make_move_iterator(texts.end()));
-    if (rendering_mode != 3) known->second.shown_bytes.append(shown_bytes);
+    add_text_runs(known->second, text_runs);
+    if (rendering_mode != 3) append_shown_bytes(known->second, shown_bytes);
     return std::nullopt;
   }
   const auto resolved =
@@ -143,8 +144,8 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
   use.subtype = subtype;
   use.embedded = embedded;
   use.visible = rendering_mode != 3;
-  use.shown_bytes = std::string(shown_bytes);
-  use.shown_text_actual_text = shown_texts(text_runs);
+  use.shown_bytes = shown_bytes;
+  add_text_runs(use, text_runs);
   uses.emplace(selected.key, std::move(use));
   return Recorded{font, subtype};
 }
@@ -193,8 +194,11 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
     }
   }
   for (auto& [key, use] : scanner.uses) {
-    for (const char byte : use.shown_bytes)
-      use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
+    std::array<bool, 256> shown{};
+    for (const char byte : use.shown_bytes) shown[static_cast<std::uint8_t>(byte)] = true;
+    for (std::size_t byte = 0; byte < shown.size(); ++byte) {
+      if (shown[byte]) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
+    }
   }
   if (auto checked = scanner.cache_rendered_cids(); !checked)
     return std::unexpected(checked.error());

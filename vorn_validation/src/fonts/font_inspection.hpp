@@ -61,15 +61,13 @@ struct FontUse {
   bool embedded = false;
   // The rendering mode of the first recording was not 3 (invisible text).
   bool visible = false;
-  std::string shown_bytes;
+  // The bytes shown with the font: a view of what content execution recorded, or of `joined`
+  // once a later selection added bytes.
+  std::string_view shown_bytes;
+  std::shared_ptr<std::string> joined;
   std::set<std::uint8_t> unique_shown_bytes;
-  struct ShownText {
-    std::string shown_bytes;
-    bool actual_text_present = false;
-    std::optional<PdfObjectId> page_object_id;
-    std::optional<std::int64_t> marked_content_id;
-  };
-  std::vector<ShownText> shown_text_actual_text;
+  // The text runs of every selection, as content execution recorded them.
+  std::vector<const FontTextRun*> text_runs;
   // Absent: not computed; empty: the shown bytes did not decode; otherwise the CIDs in order.
   std::optional<std::vector<std::uint16_t>> rendered_cids;
   std::set<std::uint16_t> unique_rendered_cids;
@@ -107,7 +105,8 @@ class Scanner {
 
   // Records one selection of a font: the first selection of a key checks the font dictionary
   // and, for a composite font, records its first descendant CIDFont under its own key; later
-  // selections add their shown bytes and text runs.
+  // selections add their shown bytes and text runs. The bytes and runs are viewed, not copied:
+  // they must outlive the Scanner.
   PdfResult<void> record_font(const SelectedFont& selected, std::int64_t rendering_mode,
                               std::string_view shown_bytes,
                               const std::vector<FontTextRun>& text_runs);

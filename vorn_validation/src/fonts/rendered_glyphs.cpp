@@ -3,6 +3,7 @@
 // widths of simple embedded TrueType fonts. Each walks the recorded fonts in key order.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -24,12 +25,23 @@ bool is_simple_subtype(const std::optional<std::string>& subtype) {
   return subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType" || subtype == "Type3";
 }
 
-// Some byte of `bytes` selects the glyph name ".notdef".
-bool selects_notdef(const SimpleFontEncoding& encoding, std::string_view bytes) {
-  return std::ranges::any_of(bytes, [&](char byte) {
-    return encoding.glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
-  });
-}
+// The bytes whose glyph name under a simple font's encoding is ".notdef", asked once per byte
+// value rather than once per shown byte.
+class NotdefBytes {
+ public:
+  explicit NotdefBytes(const SimpleFontEncoding& encoding) {
+    for (std::size_t byte = 0; byte < notdef_.size(); ++byte)
+      notdef_[byte] = encoding.glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
+  }
+  // Some byte of `bytes` selects ".notdef".
+  bool any_in(std::string_view bytes) const {
+    return std::ranges::any_of(
+        bytes, [&](char byte) { return notdef_[static_cast<std::uint8_t>(byte)]; });
+  }
+
+ private:
+  std::array<bool, 256> notdef_{};
+};
 
 bool contains_cid_zero(const std::optional<std::vector<std::uint16_t>>& cids) {
   return cids && std::ranges::find(*cids, std::uint16_t{0}) != cids->end();
@@ -75,18 +87,15 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
     if (use.subtype == "Type0") {
-      const auto* encoding = (*font)->find("Encoding");
-      if (encoding == nullptr) continue;
-      const auto decoder = resolve_cmap_decoder(streams, *encoding);
-      if (!decoder) return std::unexpected(decoder.error());
-      if (contains_cid_zero((*decoder)->decode(use.shown_bytes))) {
+      // The CIDs were decoded by `cache_rendered_cids`.
+      if (contains_cid_zero(use.rendered_cids)) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
     } else if (is_simple_subtype(use.subtype)) {
       const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
-      if (selects_notdef(*encoding, use.shown_bytes)) {
+      if (NotdefBytes(*encoding).any_in(use.shown_bytes)) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
@@ -99,7 +108,7 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
   constexpr std::string_view kDetail =
       "references the .notdef glyph from a PDF/UA-1 text showing operator";
   for (const auto& [key, use] : uses) {
-    if (use.shown_text_actual_text.empty()) continue;
+    if (use.text_runs.empty()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
@@ -109,15 +118,15 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
       if (encoding == nullptr) continue;
       const auto decoder = resolve_cmap_decoder(streams, *encoding);
       if (!decoder) return std::unexpected(decoder.error());
-      found = std::ranges::any_of(use.shown_text_actual_text, [&](const FontUse::ShownText& run) {
-        return contains_cid_zero((*decoder)->decode(run.shown_bytes));
+      found = std::ranges::any_of(use.text_runs, [&](const FontTextRun* run) {
+        return contains_cid_zero((*decoder)->decode(run->shown_bytes));
       });
     } else if (is_simple_subtype(use.subtype)) {
       const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
-      found = std::ranges::any_of(use.shown_text_actual_text, [&](const FontUse::ShownText& run) {
-        return selects_notdef(*encoding, run.shown_bytes);
-      });
+      const NotdefBytes notdef(*encoding);
+      found = std::ranges::any_of(
+          use.text_runs, [&](const FontTextRun* run) { return notdef.any_in(run->shown_bytes); });
     }
     if (found)
       findings.notdef_glyphs_pdfua1.push_back(

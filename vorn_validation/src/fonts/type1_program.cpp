@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <vector>
 
+#include "base/decimal.hpp"
+#include "base/pdf_bytes.hpp"
 #include "base/utf8.hpp"
 #include "document/font_encodings.hpp"
 #include "fonts/font_streams.hpp"
@@ -20,13 +21,8 @@ bool is_type1_delimiter(char c) {
   return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
          c == ']' || c == '{' || c == '}';
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+bool is_digit(char c) { return pdf_bytes::is_digit(static_cast<unsigned char>(c)); }
+int hex_value(char c) { return pdf_bytes::hex_digit_value(static_cast<unsigned char>(c)); }
 
 std::size_t skip_space(std::string_view text, std::size_t position) {
   while (position < text.size() && is_type1_space(text[position])) ++position;
@@ -92,14 +88,7 @@ std::vector<std::string_view> postscript_tokens(std::string_view text) {
 // A glyph code written in decimal ("65", "0065", "+65"), 0 to 255.
 std::optional<std::uint8_t> encoding_code(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned code = 0;
-  for (const char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    code = code * 10 + static_cast<unsigned>(c - '0');
-    if (code > 255) return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(code);
+  return decimal::unsigned_value<std::uint8_t>(text);
 }
 
 // The first entry of the clear-text /FontMatrix; 0.001 when it is missing or unreadable.
@@ -218,24 +207,7 @@ std::optional<std::int64_t> parse_ascii_integer(std::string_view bytes) {
   std::string_view text = bytes.substr(0, end);
   while (!text.empty() && is_type1_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_type1_space(text.back())) text.remove_suffix(1);
-  bool negative = false;
-  if (text.starts_with('-')) {
-    negative = true;
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    const int digit = c - '0';
-    if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return std::nullopt;
-    value = value * 10 - digit;
-  }
-  if (!negative) {
-    if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    value = -value;
-  }
-  return value;
+  return decimal::signed_value(text, decimal::Signs::MinusOnly);
 }
 
 std::optional<double> type1_charstring_width(std::string_view charstring) {

@@ -728,7 +728,7 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
   const auto coverage = actual_text_mcid_coverage(document);
   const auto depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
-    if (use.shown_text_actual_text.empty()) continue;
+    if (use.text_runs.empty()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
@@ -740,26 +740,33 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
     const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
     if (!cmap) return std::unexpected(cmap.error());
     if (*cmap == nullptr) continue;
-    for (const auto& run : use.shown_text_actual_text) {
-      if (run.actual_text_present) continue;
-      if (run.page_object_id && run.marked_content_id &&
-          coverage.contains({*run.page_object_id, *run.marked_content_id})) {
+    // A simple font's code is one byte: each byte value is looked up once.
+    std::array<std::int8_t, 256> byte_maps_pua{};  // 0 not asked yet, 1 yes, -1 no
+    const auto maps_pua_byte = [&](char byte) {
+      auto& known = byte_maps_pua[static_cast<std::uint8_t>(byte)];
+      if (known == 0) known = (*cmap)->maps_pua(std::string_view(&byte, 1)) ? 1 : -1;
+      return known > 0;
+    };
+    for (const FontTextRun* run : use.text_runs) {
+      if (run->actual_text_present) continue;
+      if (run->page_object_id && run->marked_content_id &&
+          coverage.contains({*run->page_object_id, *run->marked_content_id})) {
         continue;
       }
-      std::vector<std::string> codes;
+      bool pua = false;
       if (use.subtype == "Type0") {
         const auto* encoding = (*font)->find("Encoding");
         if (encoding == nullptr) continue;
         const auto decoder = resolve_cmap_decoder(streams, *encoding);
         if (!decoder) return std::unexpected(decoder.error());
-        auto split = (*decoder)->codes(run.shown_bytes);
-        if (!split) continue;
-        codes = std::move(*split);
+        const auto codes = (*decoder)->codes(run->shown_bytes);
+        if (!codes) continue;
+        pua = std::ranges::any_of(
+            *codes, [&](const std::string& code) { return (*cmap)->maps_pua(code); });
       } else {
-        for (const char byte : run.shown_bytes) codes.emplace_back(1, byte);
+        pua = std::ranges::any_of(run->shown_bytes, maps_pua_byte);
       }
-      if (std::ranges::any_of(codes,
-                              [&](const std::string& code) { return (*cmap)->maps_pua(code); })) {
+      if (pua) {
         findings.unicode_pua_without_actual_text.push_back(font_failure(
             use.object_id, use.description,
             "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));

@@ -122,9 +122,9 @@ std::optional<CharacterReference> numeric_character_reference(std::string_view t
   std::uint32_t value = 0;
   while (i < text.size() && i - first_digit < max_digits) {
     const char c = text[i];
-    if (hex ? !syntax::is_hex_digit(c) : !syntax::is_digit(c)) break;
+    if (hex ? !pdf_bytes::is_hex_digit(c) : !pdf_bytes::is_digit(c)) break;
     const auto digit =
-        static_cast<std::uint32_t>(syntax::hex_digit_value(static_cast<unsigned char>(c)));
+        static_cast<std::uint32_t>(pdf_bytes::hex_digit_value(static_cast<unsigned char>(c)));
     value = value * (hex ? 16 : 10) + digit;
     ++i;
   }

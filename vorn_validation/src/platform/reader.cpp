@@ -2,475 +2,46 @@
 
 #include <fmt/format.h>
 #include <qpdf/Buffer.hh>
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFStreamFilter.hh>
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <map>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 
-#include "base/pdf_bytes.hpp"
-#include "base/utf8.hpp"
+#include "platform/reader_copy.hpp"
 #include "platform/reader_filters.hpp"
+#include "platform/reader_input.hpp"
+#include "platform/reader_qpdf.hpp"
 #include "platform/reader_references.hpp"
 #include "platform/reader_values.hpp"
 
+// The load: qpdf opens the input, and every object its cross-reference information lists is read
+// into the reader's values (strict, lenient, or reduced to the file structure when the document
+// needs a password). Stream decoding is platform/reader_decode.cpp.
 namespace vorn::platform {
 namespace {
 
-constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max();
-// qpdf refuses nesting deeper than `values::kMaxDepth` levels while parsing; this guard keeps
-// the copy bounded even if a library version lets deeper values through: such a value ends the
-// load, as qpdf's own refusal does.
-constexpr int kMaxCopyDepth = 1024;
-// References followed inside /Filter and /DecodeParms before the decoder gives up.
-constexpr int kMaxFilterHops = 64;
-// The most values a /Filter, /DecodeParms or /Type value of a stream is taken to hold (see
-// `filter_sized`).
-constexpr std::size_t kFilterSizedValues = 64;
-
-// State of the load running on this thread: the cap for the streams qpdf decodes itself and
-// whether one of them hit it (the load then fails with the size-limit error).
-struct LoadState {
-  std::uint64_t cap = kNoCap;
-  bool size_limit_hit = false;
-};
-thread_local LoadState* current_load = nullptr;
-
-class LoadScope {
- public:
-  explicit LoadScope(std::uint64_t cap) : previous_(current_load) {
-    state_.cap = cap;
-    current_load = &state_;
-  }
-  ~LoadScope() { current_load = previous_; }
-  LoadScope(const LoadScope&) = delete;
-  LoadScope& operator=(const LoadScope&) = delete;
-  bool size_limit_hit() const { return state_.size_limit_hit; }
-  std::uint64_t cap() const { return state_.cap; }
-
- private:
-  LoadState state_;
-  LoadState* previous_;
-};
-
-// A qpdf pipeline stage that collects its input and runs one of the reader's own filters over it
-// when the data ends, held to the cap of the load on this thread.
-class CappedDecodePipeline : public Pipeline {
- public:
-  CappedDecodePipeline(filters::Filter filter, std::string name,
-                       filters::DecodeParameters parameters, Pipeline* next)
-      : Pipeline("vorn decode", next),
-        filter_(filter),
-        name_(std::move(name)),
-        parameters_(std::move(parameters)) {}
-
-  void write(unsigned char const* data, size_t len) override {
-    buffer_.append(reinterpret_cast<const char*>(data), len);
-  }
-
-  void finish() override {
-    LoadState* load = current_load;
-    const std::uint64_t cap = load != nullptr ? load->cap : kNoCap;
-    auto decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
-    std::string().swap(buffer_);
-    Pipeline* next = getNext();
-    // A failed decode hands on no data, and the stream then reads as empty. Throwing here
-    // instead would unwind through qpdf's decryption stage in the middle of its own finish,
-    // which leaves that stage broken (a crash in the crypto library followed).
-    if (decoded) {
-      next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
-    } else if (decoded.error().is_size_limit() && load != nullptr) {
-      load->size_limit_hit = true;
-    }
-    next->finish();
-  }
-
- private:
-  filters::Filter filter_;
-  std::string name_;
-  filters::DecodeParameters parameters_;
-  std::string buffer_;
-};
-
-std::int64_t integer_entry(QPDFObjectHandle dictionary, const char* key, std::int64_t fallback) {
-  QPDFObjectHandle value = dictionary.getKey(key);
-  return value.isInteger() ? value.getIntValue() : fallback;
-}
-
-// qpdf's own stream filter for every filter the reader decodes, so that the streams qpdf decodes
-// while loading (object streams, cross-reference streams) obey the cap of the load whatever
-// their filter chain.
-class CappedStreamFilter : public QPDFStreamFilter {
- public:
-  CappedStreamFilter(filters::Filter filter, std::string name)
-      : filter_(filter), name_(std::move(name)) {}
-
-  bool setDecodeParms(QPDFObjectHandle parms) override {
-    if (parms.isNull()) {
-      return true;
-    }
-    if (!parms.isDictionary()) {
-      return false;
-    }
-    parameters_.predictor = integer_entry(parms, "/Predictor", 1);
-    parameters_.colors = integer_entry(parms, "/Colors", 1);
-    parameters_.bits_per_component = integer_entry(parms, "/BitsPerComponent", 8);
-    parameters_.columns = integer_entry(parms, "/Columns", 1);
-    parameters_.early_change = integer_entry(parms, "/EarlyChange", 1);
-    return true;
-  }
-
-  Pipeline* getDecodePipeline(Pipeline* next) override {
-    pipeline_ = std::make_unique<CappedDecodePipeline>(filter_, name_, parameters_, next);
-    return pipeline_.get();
-  }
-
- private:
-  filters::Filter filter_;
-  std::string name_;
-  filters::DecodeParameters parameters_;
-  std::unique_ptr<CappedDecodePipeline> pipeline_;
-};
-
-// qpdf's filter registry is process-wide: it is filled once, before any load can run.
-void register_filters_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const std::pair<filters::Filter, const char*> registered[] = {
-        {filters::Filter::Flate, "FlateDecode"},
-        {filters::Filter::Lzw, "LZWDecode"},
-        {filters::Filter::Brotli, "BrotliDecode"},
-        {filters::Filter::RunLength, "RunLengthDecode"},
-        {filters::Filter::AsciiHex, "ASCIIHexDecode"},
-        {filters::Filter::Ascii85, "ASCII85Decode"},
-    };
-    for (const auto& [filter, name] : registered) {
-      const filters::Filter f = filter;
-      const std::string n = name;
-      QPDF::registerStreamFilter("/" + n, [f, n]() -> std::shared_ptr<QPDFStreamFilter> {
-        return std::make_shared<CappedStreamFilter>(f, n);
-      });
-    }
-  });
-}
-
-// The process-wide state of qpdf (its filter registry, its default logger) is set up while the
-// program starts, before any thread can begin a load; `register_filters_once` also guards the
-// registration if a load should come first.
-[[maybe_unused]] const bool process_state_ready = [] {
-  register_filters_once();
-  QPDFLogger::defaultLogger();
-  return true;
-}();
-
-// The qpdf of one load. Each load has its own, and loads on several threads create and destroy
-// theirs side by side: qpdf's destructor disconnects and frees only the objects of its own
-// instance (the replacement value it gives them is a shared immutable object, taken through a
-// thread-safe static and atomic reference counts).
-struct QpdfOwner {
-  std::shared_ptr<QPDF> qpdf;
-  void release() { qpdf.reset(); }
-};
-
-std::shared_ptr<QPDF> make_qpdf(bool strict) {
-  auto qpdf = QPDF::create();
-  auto logger = QPDFLogger::create();
-  logger->setInfo(logger->discard());
-  logger->setWarn(logger->discard());
-  logger->setError(logger->discard());
-  qpdf->setLogger(logger);
-  qpdf->setSuppressWarnings(true);
-  qpdf->setAttemptRecovery(!strict);
-  return qpdf;
-}
-
-ReaderError error_of(ReaderError::Kind kind, std::string message) {
-  return ReaderError{kind, ReaderError::Decompression::Failed, std::move(message)};
-}
-
-ReaderError error_from_exception(const QPDFExc& e) {
-  const auto kind = e.getErrorCode() == qpdf_e_password      ? ReaderError::Kind::Password
-                    : e.getErrorCode() == qpdf_e_damaged_pdf ? ReaderError::Kind::Damaged
-                                                             : ReaderError::Kind::Other;
-  return error_of(kind, e.what());
-}
-
-std::optional<PdfObjectId> id_of(QPDFObjGen og) {
-  if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) {
-    return std::nullopt;
-  }
-  return PdfObjectId{static_cast<std::uint32_t>(og.getObj()),
-                     static_cast<std::uint16_t>(og.getGen())};
-}
-
-std::string name_bytes(QPDFObjectHandle& h) {
-  std::string name = h.getName();
-  if (!name.empty() && name.front() == '/') {
-    name.erase(0, 1);
-  }
-  return name;
-}
-
-// Copies qpdf's objects into the reader's values. Indirect objects inside a value stay
-// references; `header_offset` turns qpdf's positions (counted from the header) into input
-// positions; names come from the load's pool, so that each distinct name is held once.
-//
-// The stored data of all streams together cannot be longer than the input unless streams
-// overlap (a crafted /Length can make every stream run to one shared "endstream"); such data
-// would need memory and time quadratic in the input, so the copy stops at the input's length.
-struct StoredDataBudget {
-  std::uint64_t limit = 0;
-  std::uint64_t used = 0;
-  bool exceeded = false;
-};
-
-class Copier {
- public:
-  // `viewable`: the input, when a stream's data that stands unchanged in it at the stream's
-  // data position is to be viewed there rather than copied (see `PdfStream`); empty otherwise.
-  Copier(std::uint64_t header_offset, StoredDataBudget& budget, PdfNamePool& names,
-         std::string_view viewable = {})
-      : header_offset_(header_offset), budget_(budget), names_(names), viewable_(viewable) {}
-
-  // Copies a top-level object (an indirect object or the trailer). A stream whose data cannot be
-  // read sets `stream_failed`.
-  PdfObject copy_top(QPDFObjectHandle h) { return copy(h, 0); }
-
-  PdfDictionary copy_dictionary(QPDFObjectHandle h, int depth) {
-    std::vector<PdfDictionary::Entry> entries;
-    auto map = h.getDictAsMap();
-    entries.reserve(map.size());
-    for (auto& [key, value] : map) {
-      const std::size_t skip = !key.empty() && key.front() == '/' ? 1 : 0;
-      entries.push_back({names_.key(std::string_view(key).substr(skip)), copy(value, depth + 1)});
-    }
-    return PdfDictionary::from_entries(std::move(entries));
-  }
-
-  bool stream_failed = false;
-  // A value nested deeper than the copy goes was cut off.
-  bool too_deep = false;
-  std::string stream_failure;
-
- private:
-  PdfObject copy(QPDFObjectHandle h, int depth) {
-    if (depth > 0 && h.isIndirect()) {
-      if (auto id = id_of(h.getObjGen())) {
-        return PdfObject::reference(*id);
-      }
-      return PdfObject::null();
-    }
-    if (depth > kMaxCopyDepth) {
-      too_deep = true;
-      return PdfObject::null();
-    }
-    switch (h.getTypeCode()) {
-      case ot_boolean: return PdfObject::boolean(h.getBoolValue());
-      case ot_integer: return PdfObject::integer(h.getIntValue());
-      case ot_real: return PdfObject::real(h.getNumericValue());
-      case ot_name: return names_.name(name_bytes(h));
-      case ot_string: return PdfObject::string(h.getStringValue());
-      case ot_array: {
-        std::vector<PdfObject> items;
-        const int n = h.getArrayNItems();
-        items.reserve(static_cast<std::size_t>(std::max(n, 0)));
-        for (int i = 0; i < n; ++i) {
-          items.push_back(copy(h.getArrayItem(i), depth + 1));
-        }
-        return PdfObject::array(std::move(items));
-      }
-      case ot_dictionary: return PdfObject::dictionary(copy_dictionary(h, depth));
-      case ot_stream: {
-        PdfStream stream;
-        stream.dictionary = copy_dictionary(h.getDict(), depth);
-        try {
-          auto buffer = h.getRawStreamData();
-          budget_.used += buffer->getSize();
-          if (budget_.used > budget_.limit) {
-            budget_.exceeded = true;
-            return PdfObject::null();
-          }
-          const std::string_view data(reinterpret_cast<const char*>(buffer->getBuffer()),
-                                      buffer->getSize());
-          if (const auto viewed = view_of(data, h.getParsedOffset())) {
-            stream.viewed_data = *viewed;
-          } else {
-            stream.stored_data = std::make_shared<const std::string>(data);
-          }
-        } catch (const std::exception& e) {
-          stream_failed = true;
-          stream_failure = e.what();
-          stream.stored_data = std::make_shared<const std::string>();
-        }
-        const qpdf_offset_t offset = h.getParsedOffset();
-        if (offset >= 0) {
-          stream.data_offset = static_cast<std::uint64_t>(offset) + header_offset_;
-        }
-        return PdfObject::stream(std::move(stream));
-      }
-      default: return PdfObject::null();
-    }
-  }
-
-  // The same bytes as `data` where they stand in the viewable input at the data position
-  // `offset` (counted from the header), or nothing.
-  std::optional<std::string_view> view_of(std::string_view data, qpdf_offset_t offset) const {
-    if (viewable_.empty() || offset < 0) return std::nullopt;
-    const auto start = static_cast<std::uint64_t>(offset) + header_offset_;
-    if (start > viewable_.size() || viewable_.size() - start < data.size()) return std::nullopt;
-    const std::string_view place = viewable_.substr(start, data.size());
-    if (place != data) return std::nullopt;
-    return place;
-  }
-
-  std::uint64_t header_offset_;
-  StoredDataBudget& budget_;
-  PdfNamePool& names_;
-  std::string_view viewable_;
-};
-
-// Whether a copied value could be what qpdf reads again, while it decrypts the data of a later
-// stream, through a reference in that stream's /Filter, /DecodeParms or /Type: a name, or an
-// array or dictionary of at most `kFilterSizedValues` values in all. Such values of an
-// encrypted document stay in qpdf; larger ones are no filter description and are released.
-bool filter_sized(const PdfObject& object) {
-  if (object.as_name() != nullptr) return true;
-  if (object.as_array() == nullptr && object.as_dictionary() == nullptr) return false;
-  std::vector<const PdfObject*> pending{&object};
-  std::size_t values = 1;
-  while (!pending.empty()) {
-    const PdfObject* current = pending.back();
-    pending.pop_back();
-    if (const PdfArray* array = current->as_array()) {
-      values += array->size();
-      if (values > kFilterSizedValues) return false;
-      for (const PdfObject& item : *array) pending.push_back(&item);
-    } else if (const PdfDictionary* dictionary = current->as_dictionary()) {
-      values += dictionary->size();
-      if (values > kFilterSizedValues) return false;
-      for (const auto& entry : dictionary->entries()) pending.push_back(&entry.value);
-    }
-  }
-  return true;
-}
-
-// Adds the indirect objects that `value` names directly or as an element of a direct array.
-void add_named_objects(QPDFObjectHandle value, std::set<QPDFObjGen>& objects) {
-  if (value.isIndirect()) {
-    objects.insert(value.getObjGen());
-  } else if (value.isArray()) {
-    for (QPDFObjectHandle& item : value.getArrayAsVector()) {
-      if (item.isIndirect()) objects.insert(item.getObjGen());
-    }
-  }
-}
-
-// Where qpdf finds the header: the first "%PDF-" in the first 1024 bytes.
-std::optional<std::size_t> header_position(std::string_view bytes) {
-  const std::size_t pos = bytes.substr(0, 1024).find("%PDF-");
-  if (pos == std::string_view::npos) {
-    return std::nullopt;
-  }
-  return pos;
-}
-
-// A written reference as the whole value of the indirect object at `offset`:
-// "n g obj m h R endobj". qpdf reads such an object as the integer m (with a warning), so the
-// reference is read from the input itself, within a short window: objects whose text overlaps
-// are not rescanned without end.
-std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64_t offset) {
-  constexpr std::size_t kWindow = 1024;
-  if (offset >= input.size()) return std::nullopt;
-  const std::size_t end = std::min<std::size_t>(input.size(), offset + kWindow);
-  const std::string_view bytes = input.substr(0, end);
-  std::size_t pos = offset;
-  const auto white = [&](bool comments) {
-    while (pos < bytes.size()) {
-      const auto c = static_cast<unsigned char>(bytes[pos]);
-      if (syntax::is_pdf_whitespace(c)) {
-        ++pos;
-      } else if (comments && c == '%') {
-        while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
-      } else {
-        break;
-      }
-    }
-  };
-  const auto number = [&](std::uint64_t maximum) -> std::optional<std::uint64_t> {
-    std::uint64_t value = 0;
-    const std::size_t start = pos;
-    while (pos < bytes.size() && syntax::is_digit(bytes[pos]) && pos - start < 12) {
-      value = value * 10 + static_cast<std::uint64_t>(bytes[pos] - '0');
-      ++pos;
-    }
-    if (pos == start || value > maximum) return std::nullopt;
-    return value;
-  };
-  const auto keyword = [&](std::string_view word) {
-    if (bytes.substr(pos, word.size()) != word) return false;
-    pos += word.size();
-    return pos >= bytes.size() || !syntax::is_pdf_regular(static_cast<unsigned char>(bytes[pos]));
-  };
-  if (!number(std::numeric_limits<std::uint32_t>::max())) return std::nullopt;
-  white(false);
-  if (!number(65535)) return std::nullopt;
-  white(false);
-  if (!keyword("obj")) return std::nullopt;
-  white(true);
-  const auto target = number(std::numeric_limits<std::uint32_t>::max());
-  white(true);
-  const auto generation = number(65535);
-  white(true);
-  if (!target || *target == 0 || !generation || !keyword("R")) return std::nullopt;
-  white(true);
-  if (!keyword("endobj")) return std::nullopt;
-  return PdfObjectId{static_cast<std::uint32_t>(*target), static_cast<std::uint16_t>(*generation)};
-}
-
-std::string version_text(std::string_view bytes, std::optional<std::size_t> header) {
-  if (!header) {
-    return {};
-  }
-  std::size_t end = *header + 5;
-  while (end < bytes.size() && end < *header + 5 + 32 &&
-         syntax::is_pdf_regular(static_cast<unsigned char>(bytes[end]))) {
-    ++end;
-  }
-  return utf8::lossy_utf8(bytes.substr(*header + 5, end - *header - 5));
-}
-
-// Whether qpdf dropped a value nested deeper than it reads (it then reads the object holding it
-// as null); its warning is the only sign of it.
-bool refuses_deep_nesting(const QPDFExc& warning) {
-  return warning.getMessageDetail().find("excessively deeply nested") != std::string::npos;
-}
-
-// Whether reading an object raised warnings; `message` is the text of the one naming the object,
-// else of the first. qpdf names the object in the warning for damaged syntax, but not when its
-// parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error
-// reading object" in its text.
-bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
-  for (const auto& w : warnings) {
-    if (!w.getObject().empty()) {
-      message = w.what();
-      return true;
-    }
-  }
-  if (!warnings.empty()) {
-    message = warnings.front().what();
-    return true;
-  }
-  return false;
-}
+using input_text::header_position;
+using input_text::version_text;
+using input_text::written_reference;
+using qpdf_copy::add_named_objects;
+using qpdf_copy::Copier;
+using qpdf_copy::filter_sized;
+using qpdf_copy::StoredDataBudget;
+using qpdf_setup::error_from_exception;
+using qpdf_setup::error_of;
+using qpdf_setup::has_warning;
+using qpdf_setup::id_of;
+using qpdf_setup::integer_entry;
+using qpdf_setup::LoadScope;
+using qpdf_setup::make_qpdf;
+using qpdf_setup::QpdfOwner;
+using qpdf_setup::refuses_deep_nesting;
+using qpdf_setup::register_filters_once;
 
 }  // namespace
 
@@ -676,7 +247,7 @@ class ReaderLoader {
         continue;  // reading the objects inside reports the failure
       }
       take_warnings(qpdf);
-      if (current_load->size_limit_hit) return std::nullopt;
+      if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
       const auto count = [&](const char* key) {
         return static_cast<std::uint64_t>(
             std::max<std::int64_t>(integer_entry(dictionary, key, 0), 0));
@@ -805,7 +376,7 @@ class ReaderLoader {
                                                QpdfRead& read) {
     Copier copier(header_offset(), budget_, names_, viewable(copy));
     read.value = copier.copy_top(qpdf.getObject(og));
-    if (current_load->size_limit_hit) return error_of(ReaderError::Kind::Other, "size limit");
+    if (qpdf_setup::load_size_limit_hit()) return error_of(ReaderError::Kind::Other, "size limit");
     if (budget_.exceeded) return overlapping_streams();
     if (auto error = hold(read.value)) return error;
     read.warned = has_warning(take_warnings(qpdf), read.warning) || copy.warned.contains(og);
@@ -896,7 +467,7 @@ class ReaderLoader {
     QpdfCopy copy;
     Table table = xref_table(*owner.qpdf);
     if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
-    if (current_load->size_limit_hit) return std::nullopt;
+    if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
     if (!options_.strict) return load_lenient(owner, std::move(table), copy, document);
     take_warnings(*owner.qpdf);
     note_kept_objects(*owner.qpdf, copy);
@@ -946,7 +517,7 @@ class ReaderLoader {
         return static_cast<int>(entry.object_stream);
       };
       check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
-      if (current_load->size_limit_hit) return std::nullopt;
+      if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
       take_warnings(*owner.qpdf);
       note_kept_objects(*owner.qpdf, again);
       // `objects_` and `xref_` list the same ids in the same order. The load is strict: an
@@ -1004,7 +575,7 @@ class ReaderLoader {
       if (again.size() == table.size()) break;
       table = std::move(again);
       if (auto refused = check_table_streams(qpdf, table, copy)) return refused;
-      if (current_load->size_limit_hit) return std::nullopt;
+      if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
     }
     take_warnings(qpdf);
     note_kept_objects(qpdf, copy);
@@ -1086,162 +657,6 @@ class ReaderLoader {
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,
                                                                 const ReaderLoadOptions& options) {
   return ReaderLoader(bytes, options).run();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Stream decoding over the loaded values.
-
-namespace {
-
-const PdfObject* follow(const ReaderDocument& document, const PdfObject* object) {
-  for (int hop = 0; object != nullptr && object->is_reference(); ++hop) {
-    if (hop == kMaxFilterHops) {
-      return nullptr;
-    }
-    object = document.find(*object->as_reference());
-  }
-  return object;
-}
-
-struct ChainStep {
-  std::string name;
-  filters::Filter filter;
-  filters::DecodeParameters parameters;
-};
-
-filters::DecodeParameters parameters_of(const ReaderDocument& document, const PdfObject* object) {
-  filters::DecodeParameters p;
-  const PdfObject* resolved = follow(document, object);
-  const PdfDictionary* dictionary = resolved != nullptr ? resolved->as_dictionary() : nullptr;
-  if (dictionary == nullptr) {
-    return p;
-  }
-  auto integer = [&](std::string_view key, std::int64_t fallback) {
-    const PdfObject* value = follow(document, dictionary->find(key));
-    return value != nullptr && value->as_integer() ? *value->as_integer() : fallback;
-  };
-  p.predictor = integer("Predictor", 1);
-  p.colors = integer("Colors", 1);
-  p.bits_per_component = integer("BitsPerComponent", 8);
-  p.columns = integer("Columns", 1);
-  p.early_change = integer("EarlyChange", 1);
-  const PdfObject* name = follow(document, dictionary->find("Name"));
-  if (name != nullptr && name->as_name() != nullptr) {
-    p.crypt_name = *name->as_name();
-  }
-  return p;
-}
-
-std::expected<std::vector<ChainStep>, ReaderError> filter_chain(const ReaderDocument& document,
-                                                                const PdfDictionary& dictionary) {
-  std::vector<ChainStep> chain;
-  const PdfObject* filter = follow(document, dictionary.find("Filter"));
-  if (filter == nullptr || filter->is_null()) {
-    return chain;
-  }
-  std::vector<const PdfObject*> names;
-  if (filter->as_name() != nullptr) {
-    names.push_back(filter);
-  } else if (const PdfArray* array = filter->as_array()) {
-    for (const PdfObject& item : *array) {
-      names.push_back(follow(document, &item));
-    }
-  } else {
-    return std::unexpected(filters::decode_failure("invalid /Filter value"));
-  }
-  const PdfObject* parms = follow(document, dictionary.find("DecodeParms"));
-  const PdfArray* parms_array = parms != nullptr ? parms->as_array() : nullptr;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == nullptr || names[i]->as_name() == nullptr) {
-      return std::unexpected(filters::decode_failure("invalid /Filter value"));
-    }
-    const PdfObject* p =
-        parms_array != nullptr ? (i < parms_array->size() ? &(*parms_array)[i] : nullptr) : parms;
-    const std::string& name = *names[i]->as_name();
-    chain.push_back({name, filters::filter_from_name(name), parameters_of(document, p)});
-  }
-  return chain;
-}
-
-// Runs the filter chain of `stream`. With `prefix`, the last filter gives only that many bytes
-// (stopping early where it can) and stored data without filters is cut to it. `decoded` counts
-// the bytes that the filters produced.
-std::expected<PartialDecode, ReaderError> run_chain(const ReaderDocument& document,
-                                                    const PdfStream& stream, std::uint64_t cap,
-                                                    bool stop_at_image,
-                                                    std::optional<std::uint64_t> prefix = {},
-                                                    std::uint64_t* decoded = nullptr) {
-  auto chain = filter_chain(document, stream.dictionary);
-  if (!chain) {
-    return std::unexpected(chain.error());
-  }
-  PartialDecode result;
-  // The first filter reads the stored data in place; each later one reads its predecessor's
-  // output, so at most two stages' data are held at once, each within the cap.
-  std::string current;
-  std::string_view input = stream.data();
-  bool copied = false;
-  for (std::size_t i = 0; i < chain->size(); ++i) {
-    const ChainStep& step = (*chain)[i];
-    if (stop_at_image && step.filter == filters::Filter::Image) {
-      for (std::size_t k = i; k < chain->size(); ++k) {
-        result.remaining_filters.push_back((*chain)[k].name);
-      }
-      break;
-    }
-    filters::DecodeParameters parameters = step.parameters;
-    if (step.filter == filters::Filter::Crypt && document.decryption()) {
-      // The reader decrypted the stored data while loading, crypt filters included.
-      parameters.crypt_name = "Identity";
-    }
-    auto next = prefix && i + 1 == chain->size()
-                    ? filters::apply_filter_prefix(step.filter, step.name, input, parameters,
-                                                   *prefix, cap)
-                    : filters::apply_filter(step.filter, step.name, input, parameters, cap);
-    if (!next) {
-      return std::unexpected(next.error());
-    }
-    if (decoded != nullptr) *decoded += next->size();
-    current = std::move(*next);
-    input = current;
-    copied = true;
-  }
-  if (!copied) {
-    if (prefix) input = input.substr(0, *prefix);
-    if (input.size() > cap) {
-      return std::unexpected(filters::size_limit_error(cap));
-    }
-    current.assign(input);
-  }
-  result.data = std::move(current);
-  return result;
-}
-
-}  // namespace
-
-std::expected<std::string, ReaderError> ReaderDocument::decode_stream(
-    const PdfStream& stream, std::uint64_t max_decoded_size) const {
-  auto decoded = run_chain(*this, stream, max_decoded_size, false);
-  if (!decoded) {
-    return std::unexpected(decoded.error());
-  }
-  return std::move(decoded->data);
-}
-
-std::expected<DecodedPrefix, ReaderError> ReaderDocument::decode_stream_prefix(
-    const PdfStream& stream, std::uint64_t prefix, std::uint64_t max_decoded_size) const {
-  DecodedPrefix result;
-  auto decoded = run_chain(*this, stream, max_decoded_size, false, prefix, &result.decoded);
-  if (!decoded) {
-    return std::unexpected(decoded.error());
-  }
-  result.data = std::move(decoded->data);
-  return result;
-}
-
-std::expected<PartialDecode, ReaderError> ReaderDocument::decode_stream_partially(
-    const PdfStream& stream, std::uint64_t max_decoded_size) const {
-  return run_chain(*this, stream, max_decoded_size, true);
 }
 
 }  // namespace vorn::platform

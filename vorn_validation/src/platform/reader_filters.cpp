@@ -177,7 +177,7 @@ Result ascii85_decode(std::string_view input, std::uint64_t cap) {
   bool ended = false;
   for (std::size_t i = 0; i < input.size() && !ended; ++i) {
     const auto c = static_cast<unsigned char>(input[i]);
-    if (syntax::is_pdf_whitespace(c)) {
+    if (pdf_bytes::is_pdf_whitespace(c)) {
       continue;
     }
     if (c == '~') {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 
 namespace vorn::platform::references {
@@ -28,13 +29,8 @@ Packed pack(std::uint64_t number, std::uint64_t generation) { return number << 1
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
 std::uint64_t unsigned_integer(std::string_view token) {
-  if (token.empty() || token.size() > 10) return kNone;
-  std::uint64_t value = 0;
-  for (const char c : token) {
-    if (!syntax::is_digit(c)) return kNone;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
+  if (token.size() > 10) return kNone;
+  return decimal::unsigned_value(token).value_or(kNone);
 }
 
 // A list of identities kept sorted and without repeats from time to time, so that it holds at
@@ -70,18 +66,18 @@ void scan(std::string_view data, IdentityList& references, IdentityList& headers
   std::size_t i = 0;
   while (i < data.size()) {
     const auto c = static_cast<unsigned char>(data[i]);
-    if (syntax::is_pdf_whitespace(c)) {
+    if (pdf_bytes::is_pdf_whitespace(c)) {
       ++i;
       continue;
     }
-    if (syntax::is_pdf_delimiter(c)) {
+    if (pdf_bytes::is_pdf_delimiter(c)) {
       first = second = kNone;
       ++i;
       continue;
     }
     const std::size_t start = i;
-    while (i < data.size() && !syntax::is_pdf_whitespace(static_cast<unsigned char>(data[i])) &&
-           !syntax::is_pdf_delimiter(static_cast<unsigned char>(data[i]))) {
+    while (i < data.size() && !pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(data[i])) &&
+           !pdf_bytes::is_pdf_delimiter(static_cast<unsigned char>(data[i]))) {
       ++i;
     }
     const std::string_view token = data.substr(start, i - start);
@@ -102,9 +98,10 @@ void scan_object_stream_header(std::string_view data, std::int64_t count, Identi
   std::int64_t index = 0;
   std::size_t i = 0;
   while (i < data.size() && index < 2 * count) {
-    while (i < data.size() && syntax::is_pdf_whitespace(static_cast<unsigned char>(data[i]))) ++i;
+    while (i < data.size() && pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(data[i])))
+      ++i;
     const std::size_t start = i;
-    while (i < data.size() && syntax::is_digit(data[i])) ++i;
+    while (i < data.size() && pdf_bytes::is_digit(data[i])) ++i;
     const std::uint64_t value = unsigned_integer(data.substr(start, i - start));
     if (value == kNone) return;
     if (index % 2 == 0 && value >= 1 && value <= kMaxObjectNumber) headers.add(pack(value, 0));
@@ -117,12 +114,13 @@ void scan_object_stream_header(std::string_view data, std::int64_t count, Identi
 std::string_view value_after_header(std::string_view data, std::size_t position) {
   std::size_t i = position;
   auto skip_white_space = [&] {
-    while (i < data.size() && syntax::is_pdf_whitespace(static_cast<unsigned char>(data[i]))) ++i;
+    while (i < data.size() && pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(data[i])))
+      ++i;
   };
   for (int number = 0; number < 2; ++number) {
     skip_white_space();
     const std::size_t start = i;
-    while (i < data.size() && syntax::is_digit(data[i])) ++i;
+    while (i < data.size() && pdf_bytes::is_digit(data[i])) ++i;
     if (i == start) return {};
   }
   skip_white_space();
@@ -194,9 +192,9 @@ void reparse_object_stream(QPDF& qpdf, QPDFObjectHandle stream, const Buffer& da
   for (std::int64_t k = 0; k < n.getIntValue() && i < start; ++k) {
     std::uint64_t pair[2] = {kNone, kNone};
     for (std::uint64_t& value : pair) {
-      while (i < start && syntax::is_pdf_whitespace(static_cast<unsigned char>(text[i]))) ++i;
+      while (i < start && pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(text[i]))) ++i;
       const std::size_t begin = i;
-      while (i < start && syntax::is_digit(text[i])) ++i;
+      while (i < start && pdf_bytes::is_digit(text[i])) ++i;
       value = unsigned_integer(text.substr(begin, i - begin));
     }
     if (pair[0] == kNone || pair[1] == kNone) break;

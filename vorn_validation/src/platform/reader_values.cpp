@@ -8,15 +8,16 @@
 #include <string>
 #include <utility>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 
 namespace vorn::platform::values {
 namespace {
 
-using syntax::hex_digit_value;
-using syntax::is_digit;
-using syntax::is_pdf_boundary;
-using syntax::is_pdf_regular;
+using pdf_bytes::hex_digit_value;
+using pdf_bytes::is_digit;
+using pdf_bytes::is_pdf_boundary;
+using pdf_bytes::is_pdf_regular;
 
 // The open-container stack and value stack outgrow this many entries only for an object of
 // millions of values; the parser then gives their memory back once the object is done.
@@ -74,7 +75,7 @@ class Cursor {
 
   // Whether `word` stands here as a whole token; consumes it when it does.
   bool keyword(std::string_view word) {
-    if (!syntax::bytes_at(input_, pos_, word) || !is_pdf_boundary(input_, pos_ + word.size()))
+    if (!pdf_bytes::bytes_at(input_, pos_, word) || !is_pdf_boundary(input_, pos_ + word.size()))
       return false;
     pos_ += word.size();
     return true;
@@ -90,7 +91,7 @@ class Cursor {
 namespace {
 
 std::optional<std::int64_t> signed_value(bool negative, std::string_view digits) {
-  const auto magnitude = syntax::decimal_value(digits);
+  const auto magnitude = decimal::unsigned_value(digits);
   if (!magnitude) return std::nullopt;
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (!negative) {
@@ -150,8 +151,8 @@ std::optional<PdfObject> read_number(Cursor& cursor) {
     cursor.seek(after);
     return PdfObject::integer(*value);
   }
-  const auto number = syntax::decimal_value(body);
-  const auto gen = syntax::decimal_value(*generation);
+  const auto number = decimal::unsigned_value(body);
+  const auto gen = decimal::unsigned_value(*generation);
   // qpdf reads object number 0, or a generation beyond 65535, as null, and clamps object numbers
   // beyond its integer range: such references are left to it.
   if (!number || !gen || *number == 0 || *number > kMaxReferencedNumber || *gen > kMaxGeneration ||
@@ -195,7 +196,7 @@ std::optional<std::string> read_literal_string(Cursor& cursor) {
     const unsigned char byte = cursor.peek();
     cursor.advance();
     if (byte == '\\') {
-      const auto after = syntax::read_string_escape(cursor.input(), cursor.position(), bytes);
+      const auto after = pdf_bytes::read_string_escape(cursor.input(), cursor.position(), bytes);
       if (!after) return std::nullopt;
       cursor.seek(*after);
     } else if (byte == '(') {
@@ -289,10 +290,10 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
 
   // The header: "n g obj" naming `id`.
   const auto number = cursor.unsigned_digits();
-  if (!number || syntax::decimal_value(*number) != id.object_number) return std::nullopt;
+  if (!number || decimal::unsigned_value(*number) != id.object_number) return std::nullopt;
   if (!cursor.skip_space()) return std::nullopt;
   const auto generation = cursor.unsigned_digits();
-  if (!generation || syntax::decimal_value(*generation) != id.generation) return std::nullopt;
+  if (!generation || decimal::unsigned_value(*generation) != id.generation) return std::nullopt;
   if (!cursor.skip_space() || !cursor.keyword("obj")) return std::nullopt;
 
   auto top = read_value(cursor);
@@ -431,7 +432,7 @@ std::optional<std::uint32_t> header_number(std::string_view data, std::size_t& p
     ++position;
   const std::size_t digits = position - start;
   if (digits == 0 || digits > 9 || !is_pdf_boundary(data, position)) return std::nullopt;
-  return static_cast<std::uint32_t>(*syntax::decimal_value(data.substr(start, digits)));
+  return static_cast<std::uint32_t>(*decimal::unsigned_value(data.substr(start, digits)));
 }
 
 }  // namespace

@@ -113,13 +113,6 @@ class Inspector {
     return object_resolution::resolve_optional(document_, value, limits_.max_reference_depth);
   }
 
-  PdfResult<const PdfObject*> resolved_entry(const PdfDictionary& dictionary,
-                                             std::string_view key) const {
-    const auto* value = dictionary.find(key);
-    if (value == nullptr) return nullptr;
-    return resolve(*value);
-  }
-
   // Runs `first` and everything it leads to, depth first in the order the checks name them:
   // an item's /A (and the /Next chain of that action) before its /First, its /First subtree
   // before its /Next.
@@ -232,7 +225,8 @@ class Inspector {
 
   PdfResult<void> inspect_rendition_media_clip(const PdfDictionary& action,
                                                const std::string& context) {
-    const auto rendition = resolved_entry(action, "R");
+    const auto rendition =
+        object_resolution::resolved_entry(document_, action, "R", limits_.max_reference_depth);
     if (!rendition) return std::unexpected(rendition.error());
     const PdfDictionary* media = shaped(*rendition, true);
     if (media == nullptr) return {};
@@ -286,7 +280,8 @@ class Inspector {
   }
 
   PdfResult<void> inspect_outlines(const PdfDictionary& catalog) {
-    const auto outlines = resolved_entry(catalog, "Outlines");
+    const auto outlines = object_resolution::resolved_entry(document_, catalog, "Outlines",
+                                                            limits_.max_reference_depth);
     if (!outlines) return std::unexpected(outlines.error());
     const PdfDictionary* root = shaped(*outlines, true);
     if (root == nullptr || !object_resolution::contains_key(*root, "First")) return {};
@@ -342,7 +337,8 @@ class Inspector {
         if (const auto id = listed->as_reference(); id && !walked_annotation_arrays_.insert(*id))
           continue;
       }
-      const auto annots = resolved_entry(*page, "Annots");
+      const auto annots = object_resolution::resolved_entry(document_, *page, "Annots",
+                                                            limits_.max_reference_depth);
       if (!annots) return std::unexpected(annots.error());
       if (*annots == nullptr || (*annots)->as_array() == nullptr) continue;
       const auto& elements = *(*annots)->as_array();

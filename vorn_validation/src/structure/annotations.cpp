@@ -73,15 +73,6 @@ std::optional<float> single_precision(const PdfObject& value) {
   return static_cast<float>(*number);
 }
 
-// The value under `key` resolved, or null.
-PdfResult<const PdfObject*> resolved_value(const ReaderDocument& document,
-                                           const PdfDictionary& dictionary, std::string_view key,
-                                           const SafetyLimits& limits) {
-  const auto* value = dictionary.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 // The value of the first level of the /Parent chain that has `key`, resolved (null when it does
 // not resolve); none when no level has it.
 PdfResult<std::optional<const PdfObject*>> inherited_value(const ReaderDocument& document,
@@ -131,7 +122,8 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
     if (steps > limits.max_object_count) {
       return std::unexpected(PdfError::too_many_objects(steps, limits.max_object_count));
     }
-    const auto nums = resolved_value(document, node, "Nums", limits);
+    const auto nums =
+        object_resolution::resolved_entry(document, node, "Nums", limits.max_reference_depth);
     if (!nums) return std::unexpected(nums.error());
     if (*nums != nullptr && (*nums)->as_array() != nullptr) {
       const auto& pairs = *(*nums)->as_array();
@@ -140,7 +132,8 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
           return false;
       }
     }
-    const auto kids = resolved_value(document, node, "Kids", limits);
+    const auto kids =
+        object_resolution::resolved_entry(document, node, "Kids", limits.max_reference_depth);
     if (!kids) return std::unexpected(kids.error());
     if (*kids != nullptr && (*kids)->as_array() != nullptr) {
       stack.push_back(Frame{(*kids)->as_array(), 0, depth, id});
@@ -201,7 +194,8 @@ class AnnotationInspector {
       ++page_number;
       const auto* page = entry.resolve(document_);
       if (page == nullptr) continue;
-      const auto annots = resolved_value(document_, *page, "Annots", limits_);
+      const auto annots = object_resolution::resolved_entry(document_, *page, "Annots",
+                                                            limits_.max_reference_depth);
       if (!annots) return std::unexpected(annots.error());
       if (*annots == nullptr || (*annots)->as_array() == nullptr || (*annots)->as_array()->empty())
         continue;
@@ -306,7 +300,8 @@ class AnnotationInspector {
     }
 
     if (object_resolution::contains_key(annotation, "CA")) {
-      const auto opacity = resolved_value(document_, annotation, "CA", limits_);
+      const auto opacity = object_resolution::resolved_entry(document_, annotation, "CA",
+                                                             limits_.max_reference_depth);
       if (!opacity) return std::unexpected(opacity.error());
       if (*opacity != nullptr) {
         if (const auto value = single_precision(**opacity);
@@ -355,7 +350,8 @@ class AnnotationInspector {
         add(summary_.missing_appearances_pdfa2, "has no required /AP appearance dictionary");
       return {};
     }
-    const auto appearance = resolved_value(document_, annotation, "AP", limits_);
+    const auto appearance =
+        object_resolution::resolved_entry(document_, annotation, "AP", limits_.max_reference_depth);
     if (!appearance) return std::unexpected(appearance.error());
     if (*appearance == nullptr || (*appearance)->as_dictionary() == nullptr) return {};
     const auto& entries = (*appearance)->as_dictionary()->entries();
@@ -407,7 +403,7 @@ PdfResult<AnnotationSummary> inspect(const ReaderDocument& document,
   if (need == InspectionNeed::NotApplicable) return AnnotationSummary{};
   AnnotationInspector inspector(document, limits, catalog_contains_lang);
   if (auto tabs = inspector.tabs_pass(pages); !tabs) return std::unexpected(tabs.error());
-  auto walk = content_support::for_each_page_annotation(
+  auto walk = page_tree::for_each_page_annotation(
       document, pages, limits,
       [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index,
           const PdfDictionary& annotation, std::optional<PdfObjectId> id) {
@@ -606,7 +602,8 @@ PdfResult<bool> annotation_is_outside_crop_box(const ReaderDocument& document,
 
 PdfResult<bool> zero_annotation_rect(const ReaderDocument& document,
                                      const PdfDictionary& annotation, const SafetyLimits& limits) {
-  const auto value = resolved_value(document, annotation, "Rect", limits);
+  const auto value =
+      object_resolution::resolved_entry(document, annotation, "Rect", limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   if (*value == nullptr || (*value)->as_array() == nullptr || (*value)->as_array()->size() != 4)
     return false;
@@ -645,7 +642,8 @@ PdfResult<bool> contains_appearance_stream(const ReaderDocument& document,
 
 PdfResult<bool> contains_array(const ReaderDocument& document, const PdfDictionary& dictionary,
                                std::string_view key, const SafetyLimits& limits) {
-  const auto value = resolved_value(document, dictionary, key, limits);
+  const auto value =
+      object_resolution::resolved_entry(document, dictionary, key, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   return *value != nullptr && (*value)->as_array() != nullptr;
 }
@@ -666,7 +664,8 @@ PdfResult<std::optional<Rectangle>> resolved_rectangle(const ReaderDocument& doc
                                                        const PdfDictionary& dictionary,
                                                        std::string_view key,
                                                        const SafetyLimits& limits) {
-  const auto value = resolved_value(document, dictionary, key, limits);
+  const auto value =
+      object_resolution::resolved_entry(document, dictionary, key, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   if (*value == nullptr) return std::optional<Rectangle>();
   return rectangle(**value);

@@ -58,19 +58,10 @@ bool has_any_key(const PdfDictionary& dictionary, std::initializer_list<std::str
   return false;
 }
 
-// The resolved value of `key` in `owner`, or null; a missing key or target gives null.
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
-                                           const PdfDictionary& owner, std::string_view key,
-                                           std::uint64_t depth) {
-  const PdfObject* value = owner.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, depth);
-}
-
 // `resolved_entry` read tolerantly: every error reads as absent.
 const PdfObject* tolerant_entry(const ReaderDocument& document, const PdfDictionary& owner,
                                 std::string_view key, std::uint64_t depth) {
-  auto value = resolved_entry(document, owner, key, depth);
+  auto value = object_resolution::resolved_entry(document, owner, key, depth);
   return value ? *value : nullptr;
 }
 
@@ -180,7 +171,7 @@ PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document,
                                           const PdfDictionary& catalog, const SafetyLimits& limits,
                                           DocumentFeatureSummary& summary) {
   const std::uint64_t depth = limits.max_reference_depth;
-  auto names_value = resolved_entry(document, catalog, "Names", depth);
+  auto names_value = object_resolution::resolved_entry(document, catalog, "Names", depth);
   if (!names_value) return std::unexpected(names_value.error());
   const PdfDictionary* names = *names_value != nullptr ? (*names_value)->as_dictionary() : nullptr;
   const std::optional<PdfObjectId> catalog_id = summary.catalog_id;
@@ -226,7 +217,7 @@ PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document,
     }
   }
 
-  auto acro_form = resolved_entry(document, catalog, "AcroForm", depth);
+  auto acro_form = object_resolution::resolved_entry(document, catalog, "AcroForm", depth);
   if (!acro_form) return std::unexpected(acro_form.error());
   const PdfDictionary* form =
       *acro_form != nullptr ? object_resolution::dictionary_based(**acro_form) : nullptr;

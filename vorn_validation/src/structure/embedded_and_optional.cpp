@@ -51,15 +51,6 @@ PdfResult<const PdfDictionary*> resolved_dictionary(const ReaderDocument& docume
   return *resolved != nullptr ? object_resolution::dictionary_based(**resolved) : nullptr;
 }
 
-// The entry under `key`, resolved; null when absent or missing.
-PdfResult<const PdfObject*> resolved_entry(const ReaderDocument& document,
-                                           const PdfDictionary& dictionary, std::string_view key,
-                                           const SafetyLimits& limits) {
-  const PdfObject* value = dictionary.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 // /F and /UF both resolve to strings of at least one byte.
 PdfResult<bool> has_file_names(const ReaderDocument& document, const PdfDictionary& filespec,
                                const SafetyLimits& limits) {
@@ -123,7 +114,8 @@ class NameTreeWalk {
     if (*node == nullptr) return {};
     if (auto values = inspect_values(**node); !values) return values;
 
-    auto kids = resolved_entry(document_, **node, "Kids", limits_);
+    auto kids =
+        object_resolution::resolved_entry(document_, **node, "Kids", limits_.max_reference_depth);
     if (!kids) return std::unexpected(kids.error());
     const PdfArray* array = *kids != nullptr ? (*kids)->as_array() : nullptr;
     if (array == nullptr) return {};
@@ -149,7 +141,8 @@ class NameTreeWalk {
     if (const auto* listed = node.find("Names")) {
       if (const auto id = listed->as_reference(); id && !walked_.insert(*id)) return {};
     }
-    auto names = resolved_entry(document_, node, "Names", limits_);
+    auto names =
+        object_resolution::resolved_entry(document_, node, "Names", limits_.max_reference_depth);
     if (!names) return std::unexpected(names.error());
     const PdfArray* array = *names != nullptr ? (*names)->as_array() : nullptr;
     if (array == nullptr) return {};
@@ -274,7 +267,8 @@ PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& docum
       if (const auto id = listed->as_reference(); id && !walked_annotation_arrays.insert(*id))
         continue;
     }
-    auto annotations = resolved_entry(document, *page, "Annots", limits);
+    auto annotations =
+        object_resolution::resolved_entry(document, *page, "Annots", limits.max_reference_depth);
     if (!annotations) return std::unexpected(annotations.error());
     const PdfArray* array = *annotations != nullptr ? (*annotations)->as_array() : nullptr;
     if (array == nullptr) continue;
@@ -324,7 +318,8 @@ PdfResult<bool> is_embedded_pdfa(const ReaderDocument& document, const PdfObject
 PdfResult<std::optional<std::string>> configuration_name(const ReaderDocument& document,
                                                          const PdfDictionary& configuration,
                                                          const SafetyLimits& limits) {
-  auto name = resolved_entry(document, configuration, "Name", limits);
+  auto name = object_resolution::resolved_entry(document, configuration, "Name",
+                                                limits.max_reference_depth);
   if (!name) return std::unexpected(name.error());
   const std::string* bytes = *name != nullptr ? (*name)->as_string() : nullptr;
   if (bytes == nullptr) return std::optional<std::string>();
@@ -336,7 +331,8 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
                                                             const SafetyLimits& limits,
                                                             FeatureDemand demand) {
   OptionalContentFindings findings;
-  auto properties_value = resolved_entry(document, catalog, "OCProperties", limits);
+  auto properties_value = object_resolution::resolved_entry(document, catalog, "OCProperties",
+                                                            limits.max_reference_depth);
   if (!properties_value) return std::unexpected(properties_value.error());
   const PdfDictionary* properties = *properties_value != nullptr
                                         ? object_resolution::dictionary_based(**properties_value)
@@ -349,7 +345,8 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
     if (!configuration) return std::unexpected(configuration.error());
     if (*configuration != nullptr) configurations.push_back(*configuration);
   }
-  auto configs = resolved_entry(document, *properties, "Configs", limits);
+  auto configs = object_resolution::resolved_entry(document, *properties, "Configs",
+                                                   limits.max_reference_depth);
   if (!configs) return std::unexpected(configs.error());
   if (const PdfArray* array = *configs != nullptr ? (*configs)->as_array() : nullptr) {
     for (const PdfObject& element : *array) {
@@ -362,7 +359,8 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
   const bool strict = demand.contains(FeatureDemand::OPTIONAL_CONTENT_STRICT);
   std::set<PdfObjectId> groups;
   if (strict) {
-    auto ocgs = resolved_entry(document, *properties, "OCGs", limits);
+    auto ocgs = object_resolution::resolved_entry(document, *properties, "OCGs",
+                                                  limits.max_reference_depth);
     if (!ocgs) return std::unexpected(ocgs.error());
     if (const PdfArray* array = *ocgs != nullptr ? (*ocgs)->as_array() : nullptr) {
       for (const PdfObject& element : *array) {
@@ -389,7 +387,8 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
           RuleFailure{std::nullopt, configuration_text(number) + " contains /AS"});
     }
     if (!strict || groups.empty()) continue;
-    auto order = resolved_entry(document, configuration, "Order", limits);
+    auto order = object_resolution::resolved_entry(document, configuration, "Order",
+                                                   limits.max_reference_depth);
     if (!order) return std::unexpected(order.error());
     const PdfArray* array = *order != nullptr ? (*order)->as_array() : nullptr;
     if (array == nullptr) continue;

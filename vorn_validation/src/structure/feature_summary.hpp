@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,36 +78,19 @@ constexpr FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
 // A tagged (page object, marked-content id) pair whose language is known.
 using TaggedContentId = std::pair<PdfObjectId, std::int64_t>;
 
-// Document-level facts: catalog flags, structure tree, language, embedded files, optional
-// content and the catalog entries that the archival profiles forbid. Lists keep the order in
-// which the checks met their findings.
-struct DocumentFeatureSummary {
-  // The trailer's /Root reference, also when the catalog cannot be resolved.
-  std::optional<PdfObjectId> catalog_id;
-  bool catalog_contains_lang = false;
-  bool catalog_has_acro_form = false;
-  // The catalog has /AA, /OpenAction, /Outlines or /AcroForm: actions may be present.
-  bool catalog_has_action_candidates = false;
-  std::optional<PdfObjectId> mark_info_object_id;
-  bool mark_info_is_dictionary = false;
-  std::optional<bool> marked;
-  std::optional<bool> suspects;
-  std::optional<PdfObjectId> viewer_preferences_object_id;
-  bool viewer_preferences_is_dictionary = false;
-  std::optional<bool> display_doc_title;
-  bool contains_embedded_files_name = false;
-  bool contains_optional_content = false;
-  // EmbeddedFiles name-tree values that carry /EF.
-  std::vector<RuleFailure> file_specs_with_embedded_files;
-  std::optional<PdfObjectId> struct_tree_root_object_id;
-  bool struct_tree_root_present = false;
-  bool struct_tree_root_valid = false;
+// What the structure tree walk gathers; the empty value means no /StructTreeRoot. Lists keep the
+// order in which the walk met their findings.
+struct StructureTreeSummary {
+  std::optional<PdfObjectId> root_object_id;
+  bool present = false;
+  bool valid = false;
   // The RoleMap maps a type back onto itself through a chain.
-  bool struct_tree_role_map_has_cycle = false;
+  bool role_map_has_cycle = false;
   // A non-standard type resolves through the RoleMap to no standard type.
-  bool struct_tree_has_unmapped_type = false;
+  bool has_unmapped_type = false;
   // A standard type is itself remapped.
-  bool struct_tree_role_map_has_standard_remap = false;
+  bool role_map_has_standard_remap = false;
+  // The element and table rules' findings.
   std::vector<RuleFailure> structure_elements_missing_parent;
   std::vector<RuleFailure> form_elements_without_role_with_invalid_children;
   std::vector<RuleFailure> toci_elements_not_contained_in_toc;
@@ -145,6 +129,7 @@ struct DocumentFeatureSummary {
   std::vector<RuleFailure> note_elements_with_duplicate_id;
   std::vector<RuleFailure> heading_elements_with_invalid_nesting;
   std::vector<RuleFailure> structure_elements_with_multiple_h_children;
+  // The H findings, kept only when some numbered heading H1-H6 is met.
   std::vector<RuleFailure> heading_elements_with_h_in_presence_of_hn;
   // Element /ActualText, /Alt and /E whose language cannot be determined.
   std::vector<RuleFailure> actual_text_language_failures;
@@ -152,11 +137,42 @@ struct DocumentFeatureSummary {
   std::vector<RuleFailure> expansion_text_language_failures;
   // Tagged content that a structure element with a language covers.
   std::set<TaggedContentId> tagged_text_language;
-  // Invalid /Lang tags by the PDF/A-1, PDF/A-2/3 and PDF/UA-1 grammars.
+  // Every /S name met.
+  std::set<std::string> structure_types;
+  // Invalid /Lang tags by the PDF/A-1, PDF/A-2/3 and PDF/UA-1 grammars: the elements' in walk
+  // order, then the catalog's (added by the document-features inspection).
   std::vector<RuleFailure> language_failures;
   std::vector<RuleFailure> language_failures_pdfa23;
   std::vector<RuleFailure> language_failures_pdfua1;
+  // /S names that are not valid UTF-8.
   std::vector<RuleFailure> invalid_unicode_structure_types;
+
+  friend bool operator==(const StructureTreeSummary&, const StructureTreeSummary&) = default;
+};
+
+// Document-level facts: catalog flags, structure tree, language, embedded files, optional
+// content and the catalog entries that the archival profiles forbid. Lists keep the order in
+// which the checks met their findings.
+struct DocumentFeatureSummary {
+  // The trailer's /Root reference, also when the catalog cannot be resolved.
+  std::optional<PdfObjectId> catalog_id;
+  bool catalog_contains_lang = false;
+  bool catalog_has_acro_form = false;
+  // The catalog has /AA, /OpenAction, /Outlines or /AcroForm: actions may be present.
+  bool catalog_has_action_candidates = false;
+  std::optional<PdfObjectId> mark_info_object_id;
+  bool mark_info_is_dictionary = false;
+  std::optional<bool> marked;
+  std::optional<bool> suspects;
+  std::optional<PdfObjectId> viewer_preferences_object_id;
+  bool viewer_preferences_is_dictionary = false;
+  std::optional<bool> display_doc_title;
+  bool contains_embedded_files_name = false;
+  bool contains_optional_content = false;
+  // EmbeddedFiles name-tree values that carry /EF.
+  std::vector<RuleFailure> file_specs_with_embedded_files;
+  // The structure tree walk's record (empty when no walk was asked for).
+  StructureTreeSummary structure_tree;
   std::vector<RuleFailure> invalid_page_boundaries;
   std::vector<RuleFailure> pages_with_pres_steps;
   std::vector<RuleFailure> catalog_with_requirements;

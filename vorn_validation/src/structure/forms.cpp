@@ -28,19 +28,11 @@ using platform::ReaderDocument;
 constexpr double kZeroTolerance = 2.220446049250313e-16;
 constexpr std::int64_t kHiddenFlag = 2;
 
-// The value under `key` resolved, or null.
-PdfResult<const PdfObject*> resolved_value(const ReaderDocument& document,
-                                           const PdfDictionary& dictionary, std::string_view key,
-                                           const SafetyLimits& limits) {
-  const auto* value = dictionary.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 // /Rect resolves to four direct numbers whose width and height are zero within 2^-52.
 PdfResult<bool> zero_widget_rect(const ReaderDocument& document, const PdfDictionary& widget,
                                  const SafetyLimits& limits) {
-  const auto rect = resolved_value(document, widget, "Rect", limits);
+  const auto rect =
+      object_resolution::resolved_entry(document, widget, "Rect", limits.max_reference_depth);
   if (!rect) return std::unexpected(rect.error());
   if (*rect == nullptr) return false;
   const auto corners = annotations::rectangle(**rect);
@@ -77,7 +69,8 @@ PdfResult<void> inspect_acro_form(const ReaderDocument& document, const SafetyLi
   if (acro_form == nullptr) return {};
 
   if (object_resolution::contains_key(*acro_form, "NeedAppearances")) {
-    const auto need = resolved_value(document, *acro_form, "NeedAppearances", limits);
+    const auto need = object_resolution::resolved_entry(document, *acro_form, "NeedAppearances",
+                                                        limits.max_reference_depth);
     if (!need) return std::unexpected(need.error());
     if (*need != nullptr && !(*need)->is_null() && (*need)->as_bool() != false) {
       summary.invalid_need_appearances.push_back(RuleFailure{
@@ -118,7 +111,7 @@ PdfResult<void> inspect_page_widgets(const ReaderDocument& document,
                                      annotations::StructureElementFinder& elements,
                                      FormSummary& summary) {
   const auto depth = limits.max_reference_depth;
-  return content_support::for_each_page_annotation(
+  return page_tree::for_each_page_annotation(
       document, pages, limits,
       [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index,
           const PdfDictionary& widget, std::optional<PdfObjectId> id) -> PdfResult<void> {
@@ -159,7 +152,8 @@ PdfResult<void> inspect_page_widgets(const ReaderDocument& document,
         }
         const auto zero = zero_widget_rect(document, widget, limits);
         if (!zero) return std::unexpected(zero.error());
-        const auto appearance = resolved_value(document, widget, "AP", limits);
+        const auto appearance =
+            object_resolution::resolved_entry(document, widget, "AP", limits.max_reference_depth);
         if (!appearance) return std::unexpected(appearance.error());
         const bool has_ap = *appearance != nullptr && (*appearance)->as_dictionary() != nullptr;
         if (!*zero && !has_ap) {
@@ -188,7 +182,8 @@ PdfResult<FormSummary> inspect(const ReaderDocument& document, const std::vector
 
 PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDictionary& acro_form,
                                     const SafetyLimits& limits, const FieldVisitor& visitor) {
-  const auto fields = resolved_value(document, acro_form, "Fields", limits);
+  const auto fields =
+      object_resolution::resolved_entry(document, acro_form, "Fields", limits.max_reference_depth);
   if (!fields) return std::unexpected(fields.error());
   if (*fields == nullptr || (*fields)->as_array() == nullptr) return {};
 
@@ -232,7 +227,8 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
             ? fmt::format("AcroForm field {}", position)
             : context_text::extended(frame.parent_context, fmt::format(" child {}", position));
     if (auto visited = visitor(*field, id, context, depth); !visited) return visited;
-    const auto kids = resolved_value(document, *field, "Kids", limits);
+    const auto kids =
+        object_resolution::resolved_entry(document, *field, "Kids", limits.max_reference_depth);
     if (!kids) return std::unexpected(kids.error());
     if (*kids != nullptr && (*kids)->as_array() != nullptr) {
       stack.push_back(Frame{(*kids)->as_array(), 0, depth + 1, std::move(context)});
@@ -321,7 +317,8 @@ PdfResult<bool> widget_has_non_empty_tu(const ReaderDocument& document, const Pd
                                         const SafetyLimits& limits) {
   const auto depth = limits.max_reference_depth;
   const PdfDictionary* start = &widget;
-  const auto parent = resolved_value(document, widget, "Parent", limits);
+  const auto parent =
+      object_resolution::resolved_entry(document, widget, "Parent", limits.max_reference_depth);
   if (!parent) return std::unexpected(parent.error());
   if (*parent != nullptr) {
     const PdfDictionary* field = object_resolution::dictionary_based(**parent);

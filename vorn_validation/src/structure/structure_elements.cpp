@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <span>
-#include <tuple>
 
 #include <fmt/format.h>
 
@@ -19,6 +18,14 @@ namespace {
 using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
+using table_analysis::direct_structure_kids;
+using table_analysis::StructureKid;
+using table_analysis::table_cell_intersection_failures;
+using table_analysis::table_has_unequal_column_row_spans;
+using table_analysis::table_has_unequal_row_column_spans;
+using table_analysis::table_header_failures;
+using table_analysis::TableReadCache;
+using table_analysis::visit_structure_kids;
 using Type = std::optional<std::string>;
 
 bool is_one_of(const Type& type, std::span<const std::string_view> names) {
@@ -88,20 +95,13 @@ PdfResult<bool> table_has_caption_not_first_or_last(const ReaderDocument& docume
   return false;
 }
 
-// The resolved value of `key` in the element itself, or null.
-PdfResult<const PdfObject*> attribute(const ReaderDocument& document, const PdfDictionary& element,
-                                      std::string_view key, const SafetyLimits& limits) {
-  const PdfObject* value = element.find(key);
-  if (value == nullptr) return nullptr;
-  return object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 // The bytes of a string attribute (maybe empty); none for an absent key or another kind.
 PdfResult<std::optional<std::string_view>> string_attribute(const ReaderDocument& document,
                                                             const PdfDictionary& element,
                                                             std::string_view key,
                                                             const SafetyLimits& limits) {
-  auto value = attribute(document, element, key, limits);
+  auto value =
+      object_resolution::resolved_entry(document, element, key, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   const std::string* bytes = *value != nullptr ? (*value)->as_string() : nullptr;
   if (bytes == nullptr) return std::optional<std::string_view>();
@@ -139,7 +139,8 @@ PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document,
   if (!*catalog) return nullptr;
   const PdfDictionary* found = (*catalog)->dictionary;
   for (std::string_view key : {"StructTreeRoot", "ClassMap"}) {
-    auto value = attribute(document, *found, key, limits);
+    auto value =
+        object_resolution::resolved_entry(document, *found, key, limits.max_reference_depth);
     if (!value) return std::unexpected(value.error());
     found = *value != nullptr ? object_resolution::dictionary_based(**value) : nullptr;
     if (found == nullptr) return nullptr;
@@ -149,7 +150,8 @@ PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document,
 
 // The note identifier rule: a missing identifier, or one that another Note already has.
 void record_note_identifier(std::optional<std::string_view> identifier,
-                            std::optional<PdfObjectId> object_id, StructureTreeSummary& summary) {
+                            std::optional<PdfObjectId> object_id, StructureTreeSummary& summary,
+                            ElementRuleState& state) {
   if (!identifier || identifier->empty()) {
     summary.note_elements_missing_id.push_back(
         RuleFailure{object_id, "a Note structure element does not contain a non-empty /ID string"});
@@ -158,36 +160,20 @@ void record_note_identifier(std::optional<std::string_view> identifier,
   constexpr std::string_view kShared =
       "a Note structure element has an ID shared with another Note";
   const std::pair identity{identifier->data(), identifier->size()};
-  auto known = summary.note_id_strings.find(identity);
-  if (known == summary.note_id_strings.end()) {
-    const auto [first, added] = summary.note_id_owners.emplace(
-        *identifier, StructureTreeSummary::NoteIdOwner{identifier->data(), object_id});
-    known = summary.note_id_strings.emplace(identity, first->second).first;
+  auto known = state.note_id_strings.find(identity);
+  if (known == state.note_id_strings.end()) {
+    const auto [first, added] = state.note_id_owners.emplace(
+        *identifier, ElementRuleState::NoteIdOwner{identifier->data(), object_id});
+    known = state.note_id_strings.emplace(identity, first->second).first;
     if (added) return;
   }
   const auto& owner = known->second;
-  if (summary.duplicate_note_ids.insert(owner.first_string).second) {
+  if (state.duplicate_note_ids.insert(owner.first_string).second) {
     summary.note_elements_with_duplicate_id.push_back(
         RuleFailure{owner.object_id, std::string(kShared)});
   }
   summary.note_elements_with_duplicate_id.push_back(RuleFailure{object_id, std::string(kShared)});
 }
-
-// A kid test of a container rule: the finding's list and text, and the test.
-struct KidRule {
-  std::string_view type;
-  std::vector<RuleFailure> StructureTreeSummary::*list;
-  std::string_view text;
-  KidTest (*test)();
-};
-
-// A container rule: an element of `type` whose parent type is none of `parents`.
-struct ContainerRule {
-  std::string_view type;
-  std::vector<std::string_view> parents;
-  std::vector<RuleFailure> StructureTreeSummary::*list;
-  std::string_view text;
-};
 
 }  // namespace
 
@@ -209,7 +195,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
                                    const SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
   if (element.find("A") != nullptr) {
-    auto attributes = attribute(document, element, "A", limits);
+    auto attributes =
+        object_resolution::resolved_entry(document, element, "A", limits.max_reference_depth);
     if (!attributes) return std::unexpected(attributes.error());
     if (*attributes != nullptr) {
       auto role = attributes_contain_role(document, **attributes, limits);
@@ -217,7 +204,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
     }
   }
   if (element.find("C") == nullptr) return false;
-  auto classes = attribute(document, element, "C", limits);
+  auto classes =
+      object_resolution::resolved_entry(document, element, "C", limits.max_reference_depth);
   if (!classes) return std::unexpected(classes.error());
   if (*classes == nullptr) return false;
   auto map = class_map(document, limits);
@@ -231,7 +219,8 @@ PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDict
     if (!name) return std::unexpected(name.error());
     const std::string* class_name = *name != nullptr ? (*name)->as_name() : nullptr;
     if (class_name == nullptr) continue;
-    auto entry = attribute(document, **map, *class_name, limits);
+    auto entry =
+        object_resolution::resolved_entry(document, **map, *class_name, limits.max_reference_depth);
     if (!entry) return std::unexpected(entry.error());
     if (*entry == nullptr) continue;
     auto role = attributes_contain_role(document, **entry, limits);
@@ -244,7 +233,7 @@ PdfResult<bool> has_one_interactive_child(const ReaderDocument& document,
                                           const PdfDictionary& element,
                                           const SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
-  auto kids = attribute(document, element, "K", limits);
+  auto kids = object_resolution::resolved_entry(document, element, "K", limits.max_reference_depth);
   if (!kids) return std::unexpected(kids.error());
   if (*kids == nullptr) return false;
   const PdfObject* candidate = nullptr;
@@ -271,237 +260,364 @@ PdfResult<bool> has_one_interactive_child(const ReaderDocument& document,
   return *subtype == "Widget";
 }
 
+namespace {
+
+using S = StructureTreeSummary;
+using FindingList = std::vector<RuleFailure> S::*;
+
+// One element as every rule step sees it.
+struct Element {
+  const ReaderDocument& document;
+  const PdfDictionary& dictionary;
+  std::optional<PdfObjectId> object_id;
+  // The /S name as written, and the standard types of the element and its parent.
+  std::string_view structure_type;
+  Type type;
+  const Type& parent_type;
+  const RoleMapSummary& role_map;
+  const SafetyLimits& limits;
+  StructureTreeSummary& summary;
+  ElementRuleState& state;
+
+  void add(FindingList list, std::string text) const {
+    (summary.*list).push_back(RuleFailure{object_id, std::move(text)});
+  }
+  // Runs a kid test over this element's kids.
+  PdfResult<bool> kids_match(const KidTest& test) const {
+    return any_direct_structure_kid(document, dictionary, role_map, limits, test);
+  }
+  bool is(std::string_view standard_type) const { return type == standard_type; }
+};
+
+// A container rule: an element of `type` whose parent type is none of `parents`.
+struct ContainerRule {
+  std::string_view type;
+  std::vector<std::string_view> parents;
+  FindingList list;
+  std::string_view text;
+};
+
+// A kid rule: an element of `type` some of whose kids pass `test`.
+struct KidRule {
+  std::string_view type;
+  FindingList list;
+  std::string_view text;
+  KidTest (*test)();
+};
+
+// A table rule over the table analysis (structure/table_analysis.hpp).
+struct TableRule {
+  PdfResult<bool> (*fails)(const ReaderDocument&, const PdfDictionary&, const RoleMapSummary&,
+                           const SafetyLimits&, TableReadCache&);
+  FindingList list;
+  std::string_view text;
+};
+
+const std::array<ContainerRule, 8> kContainers{{
+    {"TR",
+     {"Table", "THead", "TBody", "TFoot"},
+     &S::tr_elements_not_contained_in_table_section,
+     "a TR structure element is not contained in a Table, THead, TBody, or TFoot structure "
+     "element"},
+    {"LI",
+     {"L"},
+     &S::li_elements_not_contained_in_list,
+     "an LI structure element is not contained in an L structure element"},
+    {"LBody",
+     {"LI"},
+     &S::lbody_elements_not_contained_in_li,
+     "an LBody structure element is not contained in an LI structure element"},
+    {"THead",
+     {"Table"},
+     &S::thead_elements_not_contained_in_table,
+     "a THead structure element is not contained in a Table structure element"},
+    {"TBody",
+     {"Table"},
+     &S::tbody_elements_not_contained_in_table,
+     "a TBody structure element is not contained in a Table structure element"},
+    {"TFoot",
+     {"Table"},
+     &S::tfoot_elements_not_contained_in_table,
+     "a TFoot structure element is not contained in a Table structure element"},
+    {"TH",
+     {"TR"},
+     &S::th_elements_not_contained_in_tr,
+     "a TH structure element is not contained in a TR structure element"},
+    {"TD",
+     {"TR"},
+     &S::td_elements_not_contained_in_tr,
+     "a TD structure element is not contained in a TR structure element"},
+}};
+
+const std::array<KidRule, 1> kRowKids{{
+    {"TR", &S::tr_elements_with_invalid_children,
+     "a TR structure element contains a child other than TH or TD",
+     [] { return other_than({"TH", "TD"}, true); }},
+}};
+
+const std::array<KidRule, 6> kListAndTableKids{{
+    {"TOC", &S::toc_elements_with_caption_not_first,
+     "a TOC structure element contains a Caption child after its first child", caption_after_first},
+    {"L", &S::list_elements_with_caption_not_first,
+     "an L structure element contains a Caption child after its first child", caption_after_first},
+    {"L", &S::list_elements_with_invalid_children,
+     "an L structure element contains a child other than L, LI, or Caption",
+     [] { return other_than({"L", "LI", "Caption"}); }},
+    {"LI", &S::list_items_with_invalid_children,
+     "an LI structure element contains a child other than Lbl or LBody",
+     [] { return other_than({"Lbl", "LBody"}); }},
+    {"Table", &S::table_elements_with_invalid_children,
+     "a Table structure element contains a child other than TR, THead, TBody, TFoot, or Caption",
+     [] { return other_than({"TR", "THead", "TBody", "TFoot", "Caption"}); }},
+    {"Table", &S::table_elements_with_multiple_captions,
+     "a Table structure element contains more than one Caption child",
+     [] { return more_than_one("Caption"); }},
+}};
+
+const std::array<KidRule, 2> kTableHeadAndFoot{{
+    {"Table", &S::table_elements_with_multiple_theads,
+     "a Table structure element contains more than one THead child",
+     [] { return more_than_one("THead"); }},
+    {"Table", &S::table_elements_with_multiple_tfoots,
+     "a Table structure element contains more than one TFoot child",
+     [] { return more_than_one("TFoot"); }},
+}};
+
+const std::array<KidRule, 3> kTableSectionKids{{
+    {"THead", &S::thead_elements_with_invalid_children,
+     "a THead structure element contains a child other than TR", [] { return other_than({"TR"}); }},
+    {"TBody", &S::tbody_elements_with_invalid_children,
+     "a TBody structure element contains a child other than TR", [] { return other_than({"TR"}); }},
+    {"TFoot", &S::tfoot_elements_with_invalid_children,
+     "a TFoot structure element contains a child other than TR", [] { return other_than({"TR"}); }},
+}};
+
+const std::array<TableRule, 2> kTableSpans{{
+    {&table_has_unequal_column_row_spans, &S::table_elements_with_unequal_column_row_spans,
+     "a Table structure element has columns spanning different numbers of rows"},
+    {&table_has_unequal_row_column_spans, &S::table_elements_with_unequal_row_column_spans,
+     "a Table structure element has rows spanning different numbers of columns"},
+}};
+
+PdfResult<void> apply_kid_rules(const Element& e, std::span<const KidRule> rules) {
+  for (const KidRule& rule : rules) {
+    if (!e.is(rule.type)) continue;
+    auto matched = e.kids_match(rule.test());
+    if (!matched) return std::unexpected(matched.error());
+    if (*matched) e.add(rule.list, std::string(rule.text));
+  }
+  return {};
+}
+
+// ---- The steps, in the order they run ----
+
+PdfResult<void> parent_entry(const Element& e) {
+  if (!object_resolution::contains_key(e.dictionary, "P")) {
+    e.add(&S::structure_elements_missing_parent,
+          "a structure element dictionary does not contain the /P parent entry");
+  }
+  return {};
+}
+
+// The raw name counts here, not the standard type it reaches.
+PdfResult<void> toci_container(const Element& e) {
+  if (e.structure_type == "TOCI" && e.parent_type != "TOC") {
+    e.add(&S::toci_elements_not_contained_in_toc,
+          "a TOCI structure element is not contained in a TOC structure element");
+  }
+  return {};
+}
+
+PdfResult<void> form_role(const Element& e) {
+  if (!e.is("Form")) return {};
+  auto role = has_role_attribute(e.document, e.dictionary, e.limits);
+  if (!role) return std::unexpected(role.error());
+  if (*role) return {};
+  auto interactive = has_one_interactive_child(e.document, e.dictionary, e.limits);
+  if (!interactive) return std::unexpected(interactive.error());
+  if (!*interactive) {
+    e.add(&S::form_elements_without_role_with_invalid_children,
+          "a Form structure element without a /Role attribute does not have exactly one OBJR "
+          "child identifying a Widget annotation");
+  }
+  return {};
+}
+
+PdfResult<void> containers(const Element& e) {
+  for (const ContainerRule& rule : kContainers) {
+    if (e.is(rule.type) && !is_one_of(e.parent_type, rule.parents))
+      e.add(rule.list, std::string(rule.text));
+  }
+  return {};
+}
+
+PdfResult<void> row_kids(const Element& e) { return apply_kid_rules(e, kRowKids); }
+
+// Numbered headings in walk order; H elements count only beside numbered ones.
+PdfResult<void> headings(const Element& e) {
+  if (const auto level = e.type ? heading_level(*e.type) : std::nullopt) {
+    const std::optional<std::uint8_t> last = e.state.last_heading_level;
+    if (!(last ? *level <= *last + 1 : *level == 1)) {
+      e.add(&S::heading_elements_with_invalid_nesting,
+            fmt::format("heading level H{} skips an intervening heading level", *level));
+    }
+    e.state.last_heading_level = *level;
+    e.state.uses_hn = true;
+  }
+  if (e.is("H")) {
+    e.state.h_heading_elements.push_back(RuleFailure{
+        e.object_id, "an H structure element is present together with H1-H6 structure elements"});
+  }
+  return {};
+}
+
+PdfResult<void> multiple_h_children(const Element& e) {
+  auto multiple = e.kids_match(more_than_one("H"));
+  if (!multiple) return std::unexpected(multiple.error());
+  if (*multiple) {
+    e.add(&S::structure_elements_with_multiple_h_children,
+          "a structure element contains more than one H child");
+  }
+  return {};
+}
+
+PdfResult<void> alternative_text(const Element& e) {
+  const bool figure = e.is("Figure");
+  if (!figure && !e.is("Formula")) return {};
+  auto alt = string_attribute(e.document, e.dictionary, "Alt", e.limits);
+  if (!alt) return std::unexpected(alt.error());
+  auto actual = string_attribute(e.document, e.dictionary, "ActualText", e.limits);
+  if (!actual) return std::unexpected(actual.error());
+  if ((!*alt || (*alt)->empty()) && !*actual) {
+    e.add(
+        figure ? &S::figure_elements_missing_alternative_text
+               : &S::formula_elements_missing_alternative_text,
+        fmt::format("a {} structure element has neither a non-empty /Alt nor an /ActualText string",
+                    *e.type));
+  }
+  return {};
+}
+
+// Entered for the child, with its own id.
+PdfResult<void> toc_child(const Element& e) {
+  if (e.parent_type == "TOC" && !is_one_of(e.type, {"TOC", "TOCI", "Caption"})) {
+    e.add(&S::toc_elements_with_invalid_children,
+          "a TOC structure element contains a child other than TOC, TOCI, or Caption");
+  }
+  return {};
+}
+
+PdfResult<void> note_identifier(const Element& e) {
+  if (!e.is("Note")) return {};
+  auto identifier = string_attribute(e.document, e.dictionary, "ID", e.limits);
+  if (!identifier) return std::unexpected(identifier.error());
+  record_note_identifier(*identifier, e.object_id, e.summary, e.state);
+  return {};
+}
+
+PdfResult<void> list_and_table_kids(const Element& e) {
+  return apply_kid_rules(e, kListAndTableKids);
+}
+
+PdfResult<void> table_caption_position(const Element& e) {
+  if (!e.is("Table")) return {};
+  auto caption =
+      table_has_caption_not_first_or_last(e.document, e.dictionary, e.role_map, e.limits);
+  if (!caption) return std::unexpected(caption.error());
+  if (*caption) {
+    e.add(&S::table_elements_with_caption_not_first_or_last,
+          "a Table structure element contains a Caption child that is neither first nor last");
+  }
+  return {};
+}
+
+PdfResult<void> table_head_and_foot(const Element& e) {
+  return apply_kid_rules(e, kTableHeadAndFoot);
+}
+
+PdfResult<void> table_body(const Element& e) {
+  if (!e.is("Table")) return {};
+  for (const auto& [child, list] :
+       {std::pair{"TFoot", &S::table_elements_with_tfoot_without_tbody},
+        std::pair{"THead", &S::table_elements_with_thead_without_tbody}}) {
+    auto missing = table_has_child_without_other(e.document, e.dictionary, e.role_map, e.limits,
+                                                 child, "TBody");
+    if (!missing) return std::unexpected(missing.error());
+    if (*missing)
+      e.add(list,
+            fmt::format("a Table structure element contains a {} child but no TBody child", child));
+  }
+  return {};
+}
+
+// The spans, intersections and headers of the table's cells.
+PdfResult<void> table_layout(const Element& e) {
+  if (!e.is("Table")) return {};
+  TableReadCache& cache = e.state.table_cache;
+  for (const TableRule& rule : kTableSpans) {
+    auto differs = rule.fails(e.document, e.dictionary, e.role_map, e.limits, cache);
+    if (!differs) return std::unexpected(differs.error());
+    if (*differs) e.add(rule.list, std::string(rule.text));
+  }
+  auto intersections =
+      table_cell_intersection_failures(e.document, e.dictionary, e.role_map, e.limits, cache);
+  if (!intersections) return std::unexpected(intersections.error());
+  std::ranges::move(*intersections, std::back_inserter(e.summary.table_cells_with_intersections));
+  auto headers = table_header_failures(e.document, e.dictionary, e.role_map, e.limits, cache);
+  if (!headers) return std::unexpected(headers.error());
+  std::ranges::move(headers->undetermined,
+                    std::back_inserter(e.summary.table_cells_with_undetermined_headers));
+  std::ranges::move(headers->undefined,
+                    std::back_inserter(e.summary.table_cells_with_undefined_headers));
+  return {};
+}
+
+PdfResult<void> table_section_kids(const Element& e) {
+  return apply_kid_rules(e, kTableSectionKids);
+}
+
+// One rule step over an element; the first error ends the element.
+using ElementStep = PdfResult<void> (*)(const Element&);
+
+constexpr ElementStep kSteps[] = {
+    parent_entry,
+    toci_container,
+    form_role,
+    containers,
+    row_kids,
+    headings,
+    multiple_h_children,
+    alternative_text,
+    toc_child,
+    note_identifier,
+    list_and_table_kids,
+    table_caption_position,
+    table_head_and_foot,
+    table_body,
+    table_layout,
+    table_section_kids,
+};
+
+}  // namespace
+
 PdfResult<void> inspect_element_rules(const ReaderDocument& document, const PdfDictionary& element,
                                       std::optional<PdfObjectId> object_id,
                                       std::string_view structure_type, const Type& parent_type,
                                       const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                      StructureTreeSummary& summary,
-                                      TableReadCache& table_cache) {
-  using S = StructureTreeSummary;
-  const Type type = mapped_standard_type(structure_type, role_map, limits.max_object_count);
-  const auto add = [&](std::vector<RuleFailure> S::*list, std::string text) {
-    (summary.*list).push_back(RuleFailure{object_id, std::move(text)});
-  };
-  // Runs a kid test over this element's kids; an error ends the element.
-  const auto kids_match = [&](const KidTest& test) {
-    return any_direct_structure_kid(document, element, role_map, limits, test);
-  };
-
-  if (!object_resolution::contains_key(element, "P")) {
-    add(&S::structure_elements_missing_parent,
-        "a structure element dictionary does not contain the /P parent entry");
+                                      StructureTreeSummary& summary, ElementRuleState& state) {
+  const Element e{document,
+                  element,
+                  object_id,
+                  structure_type,
+                  mapped_standard_type(structure_type, role_map, limits.max_object_count),
+                  parent_type,
+                  role_map,
+                  limits,
+                  summary,
+                  state};
+  for (const ElementStep step : kSteps) {
+    if (auto done = step(e); !done) return done;
   }
-  if (structure_type == "TOCI" && parent_type != "TOC") {
-    add(&S::toci_elements_not_contained_in_toc,
-        "a TOCI structure element is not contained in a TOC structure element");
-  }
-  if (type == "Form") {
-    auto role = has_role_attribute(document, element, limits);
-    if (!role) return std::unexpected(role.error());
-    if (!*role) {
-      auto interactive = has_one_interactive_child(document, element, limits);
-      if (!interactive) return std::unexpected(interactive.error());
-      if (!*interactive) {
-        add(&S::form_elements_without_role_with_invalid_children,
-            "a Form structure element without a /Role attribute does not have exactly one OBJR "
-            "child identifying a "
-            "Widget annotation");
-      }
-    }
-  }
-  static const std::array<ContainerRule, 8> kContainers{{
-      {"TR",
-       {"Table", "THead", "TBody", "TFoot"},
-       &S::tr_elements_not_contained_in_table_section,
-       "a TR structure element is not contained in a Table, THead, TBody, or TFoot structure "
-       "element"},
-      {"LI",
-       {"L"},
-       &S::li_elements_not_contained_in_list,
-       "an LI structure element is not contained in an L structure element"},
-      {"LBody",
-       {"LI"},
-       &S::lbody_elements_not_contained_in_li,
-       "an LBody structure element is not contained in an LI structure element"},
-      {"THead",
-       {"Table"},
-       &S::thead_elements_not_contained_in_table,
-       "a THead structure element is not contained in a Table structure element"},
-      {"TBody",
-       {"Table"},
-       &S::tbody_elements_not_contained_in_table,
-       "a TBody structure element is not contained in a Table structure element"},
-      {"TFoot",
-       {"Table"},
-       &S::tfoot_elements_not_contained_in_table,
-       "a TFoot structure element is not contained in a Table structure element"},
-      {"TH",
-       {"TR"},
-       &S::th_elements_not_contained_in_tr,
-       "a TH structure element is not contained in a TR structure element"},
-      {"TD",
-       {"TR"},
-       &S::td_elements_not_contained_in_tr,
-       "a TD structure element is not contained in a TR structure element"},
-  }};
-  for (const ContainerRule& rule : kContainers) {
-    if (type == rule.type && !is_one_of(parent_type, rule.parents))
-      add(rule.list, std::string(rule.text));
-  }
-  if (type == "TR") {
-    auto invalid = kids_match(other_than({"TH", "TD"}, true));
-    if (!invalid) return std::unexpected(invalid.error());
-    if (*invalid)
-      add(&S::tr_elements_with_invalid_children,
-          "a TR structure element contains a child other than TH or TD");
-  }
-  if (const auto level = type ? heading_level(*type) : std::nullopt) {
-    const bool in_order =
-        summary.last_heading_level ? *level <= *summary.last_heading_level + 1 : *level == 1;
-    if (!in_order) {
-      add(&S::heading_elements_with_invalid_nesting,
-          fmt::format("heading level H{} skips an intervening heading level", *level));
-    }
-    summary.last_heading_level = *level;
-    summary.uses_hn = true;
-  }
-  if (type == "H") {
-    add(&S::h_heading_elements,
-        "an H structure element is present together with H1-H6 structure elements");
-  }
-  auto multiple_h = kids_match(more_than_one("H"));
-  if (!multiple_h) return std::unexpected(multiple_h.error());
-  if (*multiple_h) {
-    add(&S::structure_elements_with_multiple_h_children,
-        "a structure element contains more than one H child");
-  }
-  for (std::string_view alternative : {"Figure", "Formula"}) {
-    if (type != alternative) continue;
-    auto alt = string_attribute(document, element, "Alt", limits);
-    if (!alt) return std::unexpected(alt.error());
-    auto actual = string_attribute(document, element, "ActualText", limits);
-    if (!actual) return std::unexpected(actual.error());
-    if ((!*alt || (*alt)->empty()) && !*actual) {
-      add(alternative == "Figure" ? &S::figure_elements_missing_alternative_text
-                                  : &S::formula_elements_missing_alternative_text,
-          fmt::format(
-              "a {} structure element has neither a non-empty /Alt nor an /ActualText string",
-              alternative));
-    }
-  }
-  // Entered for the child, with its own id.
-  if (parent_type == "TOC" && !is_one_of(type, {"TOC", "TOCI", "Caption"})) {
-    add(&S::toc_elements_with_invalid_children,
-        "a TOC structure element contains a child other than TOC, TOCI, or Caption");
-  }
-  if (type == "Note") {
-    auto identifier = string_attribute(document, element, "ID", limits);
-    if (!identifier) return std::unexpected(identifier.error());
-    record_note_identifier(*identifier, object_id, summary);
-  }
-
-  static const std::array<KidRule, 6> kListAndTableKids{{
-      {"TOC", &S::toc_elements_with_caption_not_first,
-       "a TOC structure element contains a Caption child after its first child",
-       caption_after_first},
-      {"L", &S::list_elements_with_caption_not_first,
-       "an L structure element contains a Caption child after its first child",
-       caption_after_first},
-      {"L", &S::list_elements_with_invalid_children,
-       "an L structure element contains a child other than L, LI, or Caption",
-       [] {
-         return other_than({"L", "LI", "Caption"});
-       }},
-      {"LI", &S::list_items_with_invalid_children,
-       "an LI structure element contains a child other than Lbl or LBody",
-       [] {
-         return other_than({"Lbl", "LBody"});
-       }},
-      {"Table", &S::table_elements_with_invalid_children,
-       "a Table structure element contains a child other than TR, THead, TBody, TFoot, or Caption",
-       [] {
-         return other_than({"TR", "THead", "TBody", "TFoot", "Caption"});
-       }},
-      {"Table", &S::table_elements_with_multiple_captions,
-       "a Table structure element contains more than one Caption child",
-       [] { return more_than_one("Caption"); }},
-  }};
-  static const std::array<KidRule, 2> kTableHeadAndFoot{{
-      {"Table", &S::table_elements_with_multiple_theads,
-       "a Table structure element contains more than one THead child",
-       [] { return more_than_one("THead"); }},
-      {"Table", &S::table_elements_with_multiple_tfoots,
-       "a Table structure element contains more than one TFoot child",
-       [] { return more_than_one("TFoot"); }},
-  }};
-  static const std::array<KidRule, 3> kTableSections{{
-      {"THead", &S::thead_elements_with_invalid_children,
-       "a THead structure element contains a child other than TR",
-       [] { return other_than({"TR"}); }},
-      {"TBody", &S::tbody_elements_with_invalid_children,
-       "a TBody structure element contains a child other than TR",
-       [] { return other_than({"TR"}); }},
-      {"TFoot", &S::tfoot_elements_with_invalid_children,
-       "a TFoot structure element contains a child other than TR",
-       [] { return other_than({"TR"}); }},
-  }};
-  const auto apply = [&](std::span<const KidRule> rules) -> PdfResult<void> {
-    for (const KidRule& rule : rules) {
-      if (type != rule.type) continue;
-      auto matched = kids_match(rule.test());
-      if (!matched) return std::unexpected(matched.error());
-      if (*matched) add(rule.list, std::string(rule.text));
-    }
-    return {};
-  };
-
-  if (auto applied = apply(kListAndTableKids); !applied) return applied;
-  if (type == "Table") {
-    auto caption = table_has_caption_not_first_or_last(document, element, role_map, limits);
-    if (!caption) return std::unexpected(caption.error());
-    if (*caption) {
-      add(&S::table_elements_with_caption_not_first_or_last,
-          "a Table structure element contains a Caption child that is neither first nor last");
-    }
-  }
-  if (auto applied = apply(kTableHeadAndFoot); !applied) return applied;
-  if (type == "Table") {
-    for (const auto& [child, list] :
-         {std::pair{"TFoot", &S::table_elements_with_tfoot_without_tbody},
-          std::pair{"THead", &S::table_elements_with_thead_without_tbody}}) {
-      auto missing =
-          table_has_child_without_other(document, element, role_map, limits, child, "TBody");
-      if (!missing) return std::unexpected(missing.error());
-      if (*missing)
-        add(list,
-            fmt::format("a Table structure element contains a {} child but no TBody child", child));
-    }
-  }
-  if (type == "Table") {
-    for (const auto& [unequal, list, text] : {
-             std::tuple{&table_has_unequal_column_row_spans,
-                        &S::table_elements_with_unequal_column_row_spans,
-                        "a Table structure element has columns spanning different numbers of rows"},
-             std::tuple{&table_has_unequal_row_column_spans,
-                        &S::table_elements_with_unequal_row_column_spans,
-                        "a Table structure element has rows spanning different numbers of columns"},
-         }) {
-      auto differs = unequal(document, element, role_map, limits, table_cache);
-      if (!differs) return std::unexpected(differs.error());
-      if (*differs) add(list, text);
-    }
-    auto intersections =
-        table_cell_intersection_failures(document, element, role_map, limits, table_cache);
-    if (!intersections) return std::unexpected(intersections.error());
-    std::ranges::move(*intersections, std::back_inserter(summary.table_cells_with_intersections));
-    auto headers = table_header_failures(document, element, role_map, limits, table_cache);
-    if (!headers) return std::unexpected(headers.error());
-    std::ranges::move(headers->undetermined,
-                      std::back_inserter(summary.table_cells_with_undetermined_headers));
-    std::ranges::move(headers->undefined,
-                      std::back_inserter(summary.table_cells_with_undefined_headers));
-  }
-  if (auto applied = apply(kTableSections); !applied) return applied;
   return {};
 }
 

@@ -13,9 +13,12 @@
 // table listing more than `max_table_grid_rows` typed kids). Everything else (missing keys or
 // objects, values of the wrong kind) reads as absent.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,20 +28,43 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
-#include "structure/document_features.hpp"
+#include "structure/feature_summary.hpp"
+#include "structure/role_map.hpp"
 #include "structure/table_analysis.hpp"
 
 namespace vorn::document_features {
 
+// What the element rules carry from one element to the next during one walk. Views into the
+// loaded document, read only while the walk runs.
+struct ElementRuleState {
+  // The first Note element met with each /ID, and the identifiers already reported as shared,
+  // by the first string met with that content; `note_id_strings` gives that first string for
+  // each string object met, so an /ID that many Notes share is compared once, never copied.
+  struct NoteIdOwner {
+    const char* first_string = nullptr;
+    std::optional<PdfObjectId> object_id;
+  };
+  std::map<std::string_view, NoteIdOwner> note_id_owners;
+  std::set<const char*> duplicate_note_ids;
+  std::map<std::pair<const char*, std::size_t>, NoteIdOwner> note_id_strings;
+  // The level of the last numbered heading met in walk order.
+  std::optional<std::uint8_t> last_heading_level;
+  // Some numbered heading H1-H6 was met.
+  bool uses_hn = false;
+  // The H findings, which count only when some numbered heading is met.
+  std::vector<RuleFailure> h_heading_elements;
+  // The table analyses of one walk share one cache.
+  table_analysis::TableReadCache table_cache;
+};
+
 // Applies the element rules to `element` (raw /S `structure_type`, parent's standard type
-// `parent_type`) and appends its findings to `summary`, updating the heading and note state that
-// spans the walk. The table analyses of one walk share `table_cache`. Rules run in a fixed
+// `parent_type`) and appends its findings to `summary`, updating `state`. Rules run in a fixed
 // order; the first error ends the element.
 PdfResult<void> inspect_element_rules(
     const platform::ReaderDocument& document, const platform::PdfDictionary& element,
     std::optional<PdfObjectId> object_id, std::string_view structure_type,
     const std::optional<std::string>& parent_type, const RoleMapSummary& role_map,
-    const SafetyLimits& limits, StructureTreeSummary& summary, TableReadCache& table_cache);
+    const SafetyLimits& limits, StructureTreeSummary& summary, ElementRuleState& state);
 
 // The level of a numbered heading type: "H1" to "H6" give 1 to 6.
 std::optional<std::uint8_t> heading_level(std::string_view type);

@@ -10,7 +10,7 @@
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
 
-namespace vorn::document_features {
+namespace vorn::table_analysis {
 
 namespace {
 
@@ -446,7 +446,7 @@ PdfResult<bool> visit_structure_kids(const ReaderDocument& document, const PdfDi
     const std::string* name = name_value != nullptr ? name_value->as_name() : nullptr;
     if (name == nullptr) continue;
     const std::optional<std::string> type =
-        mapped_standard_type(*name, role_map, limits.max_object_count);
+        document_features::mapped_standard_type(*name, role_map, limits.max_object_count);
     auto verdict = visit(StructureKid{*dictionary, entry.as_reference(), type});
     if (!verdict) return std::unexpected(verdict.error());
     if (*verdict) return true;
@@ -816,4 +816,4 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
   return failures;
 }
 
-}  // namespace vorn::document_features
+}  // namespace vorn::table_analysis

@@ -43,9 +43,11 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
-#include "structure/document_features.hpp"
+#include "structure/role_map.hpp"
 
-namespace vorn::document_features {
+namespace vorn::table_analysis {
+
+using document_features::RoleMapSummary;
 
 // Internal ceilings on the grid maxima (see above); the defaults of the limits lie far below.
 inline constexpr std::uint64_t kGridRowsCeiling = std::uint64_t{1} << 20;
@@ -263,4 +265,4 @@ PdfResult<TableHeaderFailures> table_header_failures(const platform::ReaderDocum
                                                      const SafetyLimits& limits,
                                                      TableReadCache& cache);
 
-}  // namespace vorn::document_features
+}  // namespace vorn::table_analysis

@@ -108,9 +108,9 @@ TEST(ColorLanguageUnicodeRules, ColorSpaces) {
 
 TEST(ColorLanguageUnicodeRules, LevelALanguage) {
   const auto both = [](InspectionSummary& s) {
-    s.document_features.language_failures = {finding("structure element 8 0 has /Lang \"x\"", 8)};
-    s.document_features.language_failures_pdfa23 = {
-        finding("structure element 8 0 has /Lang \"1x\"", 8)};
+    StructureTreeSummary& tree = s.document_features.structure_tree;
+    tree.language_failures = {finding("structure element 8 0 has /Lang \"x\"", 8)};
+    tree.language_failures_pdfa23 = {finding("structure element 8 0 has /Lang \"1x\"", 8)};
     s.content.language_failures = {direct_finding("page 1 marked content has /Lang \"y\"")};
     s.content.language_failures_pdfa23 = {direct_finding("page 1 marked content has /Lang \"1y\""),
                                           direct_finding("page 2 marked content has /Lang \"1y\"")};
@@ -144,7 +144,7 @@ TEST(ColorLanguageUnicodeRules, LevelALanguage) {
 TEST(ColorLanguageUnicodeRules, UnicodeNames) {
   const auto both = [](InspectionSummary& s) {
     s.unicode_names.failures = {finding("font 6 0 /BaseFont is not UTF-8", 6)};
-    s.document_features.invalid_unicode_structure_types = {
+    s.document_features.structure_tree.invalid_unicode_structure_types = {
         finding("structure type of 9 0 is not UTF-8", 9)};
   };
   run({
@@ -158,7 +158,7 @@ TEST(ColorLanguageUnicodeRules, UnicodeNames) {
        P::PdfA3u,
        validate_unicode_names,
        [](InspectionSummary& s) {
-         s.document_features.invalid_unicode_structure_types = {
+         s.document_features.structure_tree.invalid_unicode_structure_types = {
              finding("structure type of 9 0 is not UTF-8", 9)};
        },
        {{"PDFA1B-UNICODE-NAME-001", "structure type of 9 0 is not UTF-8", PdfObjectId{9, 0}}},

@@ -38,21 +38,21 @@ Features tagged() {
   f.mark_info_is_dictionary = true;
   f.marked = true;
   f.suspects = false;
-  f.struct_tree_root_object_id = kStructTreeRoot;
-  f.struct_tree_root_present = true;
-  f.struct_tree_root_valid = true;
+  f.structure_tree.root_object_id = kStructTreeRoot;
+  f.structure_tree.present = true;
+  f.structure_tree.valid = true;
   return f;
 }
 
 // The PDF/UA-1 rows (mark information, suspects, presence) and the level-A rows (mark
 // information, structure tree), in the order of their sequences.
 void ua_rows(const Features& f, ValidationFailures& failures) {
-  validate_mark_info(f, failures, "PDFUA1-TAGGED-DOCUMENT-001");
+  validate_mark_info(f, ValidationProfile::PdfUa1, failures);
   validate_suspects(f, failures);
   validate_struct_tree_root_presence(f, failures);
 }
 void level_a_rows(const Features& f, ValidationFailures& failures) {
-  validate_mark_info(f, failures, "PDFA1A-TAGGED-DOCUMENT-001");
+  validate_mark_info(f, ValidationProfile::PdfA1a, failures);
   validate_structure_tree(f, failures);
 }
 
@@ -97,43 +97,43 @@ TEST(TaggingRules, MarkInfoAndStructureTree) {
        {{"PDFA1A-TAGGED-DOCUMENT-001", kMarked}}},
       {"StructTreeRoot present but not valid, PDF/UA-1",
        ua_rows,
-       [](Features& f) { f.struct_tree_root_valid = false; },
+       [](Features& f) { f.structure_tree.valid = false; },
        {}},
       {"StructTreeRoot present but not valid, level A",
        level_a_rows,
-       [](Features& f) { f.struct_tree_root_valid = false; },
+       [](Features& f) { f.structure_tree.valid = false; },
        {{"PDFA1A-STRUCT-TREE-ROOT-001", kRoot, kStructTreeRoot}}},
       {"no StructTreeRoot, PDF/UA-1",
        ua_rows,
        [](Features& f) {
-         f.struct_tree_root_object_id.reset();
-         f.struct_tree_root_present = false;
-         f.struct_tree_root_valid = false;
+         f.structure_tree.root_object_id.reset();
+         f.structure_tree.present = false;
+         f.structure_tree.valid = false;
        },
        {{"PDFUA1-STRUCT-TREE-ROOT-001", kRoot, kCatalog}}},
       {"role map with a cycle and an unmapped type",
        level_a_rows,
        [](Features& f) {
-         f.struct_tree_role_map_has_cycle = true;
-         f.struct_tree_has_unmapped_type = true;
+         f.structure_tree.role_map_has_cycle = true;
+         f.structure_tree.has_unmapped_type = true;
        },
        {{"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", kCycle, kStructTreeRoot},
         {"PDFA1A-STRUCT-TREE-ROLE-MAP-001", kUnmapped, kStructTreeRoot}}},
       {"direct StructTreeRoot remapping a standard type",
        level_a_rows,
        [](Features& f) {
-         f.struct_tree_root_object_id.reset();
-         f.struct_tree_role_map_has_standard_remap = true;
+         f.structure_tree.root_object_id.reset();
+         f.structure_tree.role_map_has_standard_remap = true;
        },
        {{"PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001", kStandard}}},
       {"direct StructTreeRoot, every level-A rule",
        level_a_rows,
        [](Features& f) {
-         f.struct_tree_root_object_id.reset();
-         f.struct_tree_root_valid = false;
-         f.struct_tree_role_map_has_cycle = true;
-         f.struct_tree_has_unmapped_type = true;
-         f.struct_tree_role_map_has_standard_remap = true;
+         f.structure_tree.root_object_id.reset();
+         f.structure_tree.valid = false;
+         f.structure_tree.role_map_has_cycle = true;
+         f.structure_tree.has_unmapped_type = true;
+         f.structure_tree.role_map_has_standard_remap = true;
        },
        {{"PDFA1A-STRUCT-TREE-ROOT-001", kRoot, kCatalog},
         {"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", kCycle, kCatalog},

@@ -206,22 +206,22 @@ TEST(UaDocumentRules, EveryRule) {
        1},
       {"role map cycle and standard remap",
        [](Inputs& in) {
-         in.inspections.document_features.struct_tree_role_map_has_cycle = true;
-         in.inspections.document_features.struct_tree_role_map_has_standard_remap = true;
+         in.inspections.document_features.structure_tree.role_map_has_cycle = true;
+         in.inspections.document_features.structure_tree.role_map_has_standard_remap = true;
        },
        {cycle(kStructTreeRoot), remap(kStructTreeRoot)},
        2},
       {"unmapped type, no structure tree root id",
        [](Inputs& in) {
-         in.inspections.document_features.struct_tree_has_unmapped_type = true;
-         in.inspections.document_features.struct_tree_root_object_id.reset();
+         in.inspections.document_features.structure_tree.has_unmapped_type = true;
+         in.inspections.document_features.structure_tree.root_object_id.reset();
        },
        {unmapped(kCatalog)},
        1},
       {"unmapped type, neither root nor catalog id",
        [](Inputs& in) {
-         in.inspections.document_features.struct_tree_has_unmapped_type = true;
-         in.inspections.document_features.struct_tree_root_object_id.reset();
+         in.inspections.document_features.structure_tree.has_unmapped_type = true;
+         in.inspections.document_features.structure_tree.root_object_id.reset();
          in.inspections.document_features.catalog_id.reset();
        },
        {unmapped(std::nullopt)},

@@ -45,11 +45,12 @@ TEST(UaLanguageAnnotationRules, EveryRow) {
       {"an invalid tag in the structure tree and in marked content: one failure, the tree's text, "
        "two checks",
        [](InspectionSummary& i) {
-         i.document_features.language_failures_pdfua1 = {
+         i.document_features.structure_tree.language_failures_pdfua1 = {
              finding(PdfObjectId{1, 0}, "catalog /Lang xx-")};
          i.content.language_failures_pdfua1 = {
              finding(PdfObjectId{3, 0}, "marked content /Lang -")};
-         i.document_features.language_failures = {finding(PdfObjectId{1, 0}, "read by PDF/A only")};
+         i.document_features.structure_tree.language_failures = {
+             finding(PdfObjectId{1, 0}, "read by PDF/A only")};
        },
        {{"PDFUA1-LANGUAGE-TAG-001", "catalog /Lang xx-", std::nullopt}},
        2},
@@ -62,9 +63,10 @@ TEST(UaLanguageAnnotationRules, EveryRow) {
          i.content.span_expansion_text_language_failures = {finding(PdfObjectId{7, 0}, "span e")};
          i.content.span_alt_text_language_failures = {finding(PdfObjectId{6, 0}, "span alt")};
          i.content.span_actual_text_language_failures = {finding(PdfObjectId{5, 0}, "span actual")};
-         i.document_features.expansion_text_language_failures = {finding(PdfObjectId{4, 0}, "e")};
-         i.document_features.alt_text_language_failures = {finding(PdfObjectId{3, 0}, "alt")};
-         i.document_features.actual_text_language_failures = {finding(PdfObjectId{2, 0}, "actual")};
+         StructureTreeSummary& tree = i.document_features.structure_tree;
+         tree.expansion_text_language_failures = {finding(PdfObjectId{4, 0}, "e")};
+         tree.alt_text_language_failures = {finding(PdfObjectId{3, 0}, "alt")};
+         tree.actual_text_language_failures = {finding(PdfObjectId{2, 0}, "actual")};
          i.actions.outline_entries = {finding(PdfObjectId{1, 0}, "outline"),
                                       finding(PdfObjectId{11, 0}, "outline")};
        },

@@ -22,14 +22,14 @@ TEST(UaStructureRules, EveryRow) {
       {"no findings", [](InspectionSummary&) {}, {}, 0},
       {"three TR findings on one object with one text",
        [](InspectionSummary& i) {
-         i.document_features.tr_elements_not_contained_in_table_section.assign(
+         i.document_features.structure_tree.tr_elements_not_contained_in_table_section.assign(
              3, finding(PdfObjectId{7, 0}, "TR"));
        },
        {{"PDFUA1-TR-PARENT-001", "TR", PdfObjectId{7, 0}}},
        3},
       {"three TR findings on different objects",
        [](InspectionSummary& i) {
-         i.document_features.tr_elements_not_contained_in_table_section = {
+         i.document_features.structure_tree.tr_elements_not_contained_in_table_section = {
              finding(PdfObjectId{7, 0}, "TR 7"), finding(PdfObjectId{8, 0}, "TR 8"),
              finding(PdfObjectId{7, 0}, "TR 7")};
        },
@@ -37,7 +37,7 @@ TEST(UaStructureRules, EveryRow) {
        3},
       {"findings of rules far apart come in table order",
        [](InspectionSummary& i) {
-         DocumentFeatureSummary& f = i.document_features;
+         StructureTreeSummary& f = i.document_features.structure_tree;
          f.heading_elements_with_h_in_presence_of_hn = {finding(PdfObjectId{20, 0}, "H and Hn")};
          f.note_elements_with_duplicate_id = {finding(PdfObjectId{21, 0}, "duplicate note"),
                                               finding(std::nullopt, "duplicate note")};
@@ -55,7 +55,7 @@ TEST(UaStructureRules, EveryRow) {
              finding(PdfObjectId{9, 0}, "name tree entry")};
          i.actions.file_specs_missing_or_empty_f_or_uf = {
              finding(PdfObjectId{9, 0}, "launch action")};
-         i.document_features.heading_elements_with_invalid_nesting = {
+         i.document_features.structure_tree.heading_elements_with_invalid_nesting = {
              finding(PdfObjectId{4, 0}, "H3 after H1")};
          i.document_features.optional_content_as_entries = {finding(PdfObjectId{5, 0}, "AS entry")};
        },

@@ -32,14 +32,20 @@ const RuleRow<Annotations> kAnnotationColorRow = {
     .id = "PDFA1B-ANNOTATION-COLOR-001", .findings = pdfa_1_only(&Annotations::color_uses)};
 
 // PDF/A-1 reports widget actions and widget additional actions apart; PDF/A-2/3 join them under
-// the action identifier (see validate_actions).
-const RuleRow<Actions> kPdfa1WidgetRows[] = {
+// the action identifier, in that order.
+const RuleRow<Actions> kActionRows[] = {
     {.id = "PDFA1B-WIDGET-ACTION-001", .findings = pdfa_1_only(&Actions::widgets_with_actions)},
     {.id = "PDFA1B-WIDGET-ADDITIONAL-ACTIONS-001",
      .findings = pdfa_1_only(&Actions::widgets_with_additional_actions)},
-};
-
-const RuleRow<Actions> kActionRows[] = {
+    {.id = "PDFA1B-WIDGET-ACTION-001",
+     .kind = RuleKind::Written,
+     .profiles = kPdfa23,
+     .written = [](std::string_view id, const Actions& actions, ValidationProfile,
+                   ValidationFailures& failures) {
+       aggregate_failures(
+           joined_findings(actions.widgets_with_actions, actions.widgets_with_additional_actions),
+           id, failures);
+     }},
     {.id = "PDFA1B-ACTION-TYPE-001",
      .findings =
          by_pdfa_part(&Actions::invalid_action_types, &Actions::invalid_action_types_pdfa2)},
@@ -72,17 +78,18 @@ void validate_annotations(std::optional<std::string_view> output_color_space,
 
 void validate_actions(ValidationProfile profile, const ActionSummary& actions,
                       ValidationFailures& failures) {
-  evaluate_rows<Actions>(kPdfa1WidgetRows, actions, profile, failures);
-  if (kPdfa23.contains(profile)) {
-    aggregate_failures(
-        joined_findings(actions.widgets_with_actions, actions.widgets_with_additional_actions),
-        "PDFA1B-WIDGET-ACTION-001", failures);
-  }
   evaluate_rows<Actions>(kActionRows, actions, profile, failures);
 }
 
 void validate_forms(const FormSummary& forms, ValidationFailures& failures) {
   evaluate_rows<Forms>(kFormRows, forms, ValidationProfile::PdfA1b, failures);
+}
+
+void list_annotation_action_form_rules(RuleCatalogue& catalogue) {
+  list_rows(kAnnotationRows, catalogue);
+  list_row(kAnnotationColorRow, catalogue);
+  list_rows(kActionRows, catalogue);
+  list_rows(kFormRows, catalogue);
 }
 
 }  // namespace vorn::validation

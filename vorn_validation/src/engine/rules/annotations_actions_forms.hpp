@@ -21,4 +21,7 @@ void validate_actions(ValidationProfile profile, const ActionSummary& actions,
 // Interactive forms.
 void validate_forms(const FormSummary& forms, ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_annotation_action_form_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -25,4 +25,7 @@ void validate_unicode_mapping_and_values(const RuleContext& context, ValidationF
 // Private-use ActualText rule, then .notdef glyph rule.
 void validate_private_use_and_notdef(const RuleContext& context, ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_color_language_unicode_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -5,9 +5,11 @@ namespace {
 
 using Features = DocumentFeatureSummary;
 
-// PdfA2b, PdfA2a, PdfA2u and PdfA3b, PdfA3a, PdfA3u: the embedded-file rules differ by part.
-constexpr ProfileSet kPdfaPart2{0x01c};
-constexpr ProfileSet kPdfaPart3{0x0e0};
+// The embedded-file rules differ by part.
+constexpr ProfileSet kPdfaPart2 =
+    profile_set(ValidationProfile::PdfA2b, ValidationProfile::PdfA2a, ValidationProfile::PdfA2u);
+constexpr ProfileSet kPdfaPart3 =
+    profile_set(ValidationProfile::PdfA3b, ValidationProfile::PdfA3a, ValidationProfile::PdfA3u);
 
 std::optional<PdfObjectId> catalog(const Features& features, ValidationProfile) {
   return features.catalog_id;
@@ -79,6 +81,12 @@ void validate_document_features(ValidationProfile profile, const DocumentFeature
   evaluate_rows<Features>(kFeatureRows, features, profile, failures);
   evaluate_row(kActionFileSpecRow, actions, profile, failures);
   evaluate_rows<Features>(kEmbeddedFileRows, features, profile, failures);
+}
+
+void list_document_feature_rules(RuleCatalogue& catalogue) {
+  list_rows(kFeatureRows, catalogue);
+  list_row(kActionFileSpecRow, catalogue);
+  list_rows(kEmbeddedFileRows, catalogue);
 }
 
 }  // namespace vorn::validation

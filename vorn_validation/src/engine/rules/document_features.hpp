@@ -13,4 +13,7 @@ namespace vorn::validation {
 void validate_document_features(ValidationProfile profile, const DocumentFeatureSummary& features,
                                 const ActionSummary& actions, ValidationFailures& failures);
 
+// Appends the rules of the operation above to the catalogue.
+void list_document_feature_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -97,4 +97,10 @@ void validate_metadata_stream_filter(const C& c, ValidationFailures& f) {
   evaluate_row(kMetadataFilterRow, c, f);
 }
 
+void list_document_structure_rules(RuleCatalogue& catalogue) {
+  for (const RuleRow<C>* row : {&kEncryptionRow, &kTrailerIdRow, &kLinearizedTrailerIdRow,
+                                &kCatalogRow, &kMetadataStructureRow, &kMetadataFilterRow})
+    list_row(*row, catalogue);
+}
+
 }  // namespace vorn::validation

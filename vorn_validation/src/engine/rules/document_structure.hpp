@@ -21,4 +21,7 @@ void validate_metadata_stream_structure(const RuleContext& context, ValidationFa
 // "PDFA1B-METADATA-FILTER-001".
 void validate_metadata_stream_filter(const RuleContext& context, ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_document_structure_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

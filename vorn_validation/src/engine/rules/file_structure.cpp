@@ -27,6 +27,7 @@ const RuleRow<Header> kHeaderRows[] = {
     {.id = "PDFA1B-HEADER-001",
      .kind = RuleKind::Single,
      .message = "the file must start with a PDF header in the form %PDF-n.m",
+     .profiles = kPdfa,
      .fails =
          [](const Header& h, ValidationProfile p) {
            return !(is_pdfa_2_or_3(p) ? h.has_valid_pdfa23_header : h.has_valid_header);
@@ -35,10 +36,12 @@ const RuleRow<Header> kHeaderRows[] = {
      .kind = RuleKind::Single,
      .message =
          "the PDF header must be immediately followed by a comment with four bytes above 127",
+     .profiles = kPdfa,
      .fails = [](const Header& h, ValidationProfile) { return !h.has_binary_comment; }},
     {.id = "PDFA1B-POST-EOF-DATA-001",
      .kind = RuleKind::Single,
      .message = "data follows the last %%EOF marker",
+     .profiles = kPdfa,
      .fails = [](const Header& h, ValidationProfile) { return h.has_post_eof_data; }},
 };
 
@@ -89,6 +92,7 @@ const RuleRow<Limits> kObjectCountRow = {
     .id = "PDFA1B-INDIRECT-OBJECT-COUNT-001",
     .kind = RuleKind::Single,
     .message = "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit",
+    .profiles = kPdfa,
     .fails = [](const Limits& l, ValidationProfile) { return l.too_many_indirect_objects; }};
 
 const RuleRow<Streams> kFilterAndSignatureRows[] = {
@@ -134,6 +138,7 @@ const RuleRow<StreamFacts> kSyntaxRows[] = {
     {.id = "PDFA1B-HEX-STRING-LENGTH-001",
      .kind = RuleKind::Single,
      .message = "a hexadecimal string contains an odd number of non-whitespace characters",
+     .profiles = kPdfa,
      .fails =
          [](const StreamFacts& s, ValidationProfile) {
            return s.streams.has_odd_hex_string || s.content.has_odd_hex_string;
@@ -141,6 +146,7 @@ const RuleRow<StreamFacts> kSyntaxRows[] = {
     {.id = "PDFA1B-HEX-STRING-CHARACTERS-001",
      .kind = RuleKind::Single,
      .message = "a hexadecimal string contains a non-hexadecimal character",
+     .profiles = kPdfa,
      .fails =
          [](const StreamFacts& s, ValidationProfile) {
            return s.streams.has_non_hex_character || s.content.has_non_hex_character;
@@ -154,11 +160,13 @@ const RuleRow<StreamFacts> kSyntaxRows[] = {
     {.id = "PDFA1B-XREF-EOL-001",
      .kind = RuleKind::Single,
      .message = "the xref keyword is not followed by exactly one EOL marker",
+     .profiles = kPdfa,
      .fails = [](const StreamFacts& s,
                  ValidationProfile) { return s.streams.has_invalid_xref_eol; }},
     {.id = "PDFA1B-INDIRECT-OBJECT-SYNTAX-001",
      .kind = RuleKind::Single,
      .message = "an indirect object header or endobj keyword has invalid PDF/A-1 spacing",
+     .profiles = kPdfa,
      .fails = [](const StreamFacts& s,
                  ValidationProfile) { return s.streams.has_invalid_indirect_object_syntax; }},
 };
@@ -184,9 +192,9 @@ std::string external_entry_text(const StreamFailure& entry) {
                      entry.object_id.generation, keys);
 }
 
-// "PDFA1B-STREAM-EXTERNAL-DATA-001": one failure whose message joins every entry by "; ",
-// one check per entry.
-void validate_external_stream_data(const Streams& streams, ValidationFailures& failures) {
+// One failure whose message joins every entry by "; ", one check per entry.
+void report_external_stream_data(std::string_view id, const Streams& streams, ValidationProfile,
+                                 ValidationFailures& failures) {
   const auto& external = streams.external_stream_entries;
   if (external.empty()) return;
   std::string message;
@@ -196,42 +204,77 @@ void validate_external_stream_data(const Streams& streams, ValidationFailures& f
   }
   const std::optional<PdfObjectId> object =
       external.size() == 1 ? std::optional(external.front().object_id) : std::nullopt;
-  failures.entries.push_back(
-      failure("PDFA1B-STREAM-EXTERNAL-DATA-001", message, object, FailureCategory::Conformance));
+  failures.entries.push_back(failure(id, message, object, FailureCategory::Conformance));
   failures.failed_checks = saturating_add(failures.failed_checks, external.size());
 }
 
-// "PDFA1B-XREF-STREAM-001": an id list that also fails on the flag alone, then counting one.
-void validate_xref_streams(ValidationProfile profile, const Streams& streams,
-                           ValidationFailures& failures) {
-  if (permits_xref_streams(profile)) return;
+const RuleRow<Streams> kExternalStreamDataRow = {.id = "PDFA1B-STREAM-EXTERNAL-DATA-001",
+                                                 .kind = RuleKind::Written,
+                                                 .profiles = kPdfa,
+                                                 .written = report_external_stream_data};
+
+// An id list that also fails on the flag alone, then counting one.
+void report_xref_streams(std::string_view id, const Streams& streams, ValidationProfile,
+                         ValidationFailures& failures) {
   constexpr std::string_view kMessage = "the document contains an xref stream";
   if (!streams.xref_streams.empty()) {
-    report_id_list(streams.xref_streams, "PDFA1B-XREF-STREAM-001", kMessage, failures);
+    report_id_list(streams.xref_streams, id, kMessage, failures);
   } else if (streams.has_xref_stream) {
-    failures.push(
-        failure("PDFA1B-XREF-STREAM-001", kMessage, std::nullopt, FailureCategory::Conformance));
+    failures.push(failure(id, kMessage, std::nullopt, FailureCategory::Conformance));
   }
 }
 
-// "PDFA1B-REAL-MINIMUM-001" (PDF/A-2/3): one failure over the object and content lists, naming
-// the first object id, else the first content finding's object; one check per entry of both.
-void validate_real_minimum(ValidationProfile profile, const Limits& limits, const Content& content,
-                           ValidationFailures& failures) {
-  const auto& object_underflows = limits.underflow_reals_pdfa_2;
-  const auto& content_underflows = content.underflow_reals_pdfa_2;
-  if (!is_pdfa_2_or_3(profile) || (object_underflows.empty() && content_underflows.empty())) return;
+// For the profiles that do not permit cross-reference streams.
+const RuleRow<Streams> kXrefStreamRow = {.id = "PDFA1B-XREF-STREAM-001",
+                                         .kind = RuleKind::Written,
+                                         .profiles = kPdfa1,
+                                         .written = report_xref_streams};
+
+// The real-number rule that reads both the object limits and content execution.
+struct RealFacts {
+  const ObjectLimitsSummary& limits;
+  const ContentExecutionSummary& content;
+};
+
+// One failure over the object and content lists, naming the first object id, else the first
+// content finding's object; one check per entry of both.
+void report_real_minimum(std::string_view id, const RealFacts& facts, ValidationProfile,
+                         ValidationFailures& failures) {
+  const auto& object_underflows = facts.limits.underflow_reals_pdfa_2;
+  const auto& content_underflows = facts.content.underflow_reals_pdfa_2;
+  if (object_underflows.empty() && content_underflows.empty()) return;
   const std::optional<PdfObjectId> object = !object_underflows.empty()
                                                 ? std::optional(object_underflows.front())
                                                 : content_underflows.front().object_id;
   failures.entries.push_back(
-      failure("PDFA1B-REAL-MINIMUM-001",
-              "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", object,
+      failure(id, "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", object,
               FailureCategory::Conformance));
   failures.failed_checks = saturating_add(
       failures.failed_checks,
       saturating_add(object_underflows.size(), occurrence_count(content_underflows)));
 }
+
+const RuleRow<RealFacts> kRealMinimumRow = {.id = "PDFA1B-REAL-MINIMUM-001",
+                                            .kind = RuleKind::Written,
+                                            .profiles = kPdfa23,
+                                            .written = report_real_minimum};
+
+// Embedded files in filespecs: the document-feature findings, then the action findings.
+struct FileSpecFacts {
+  const DocumentFeatureSummary& document_features;
+  const ActionSummary& actions;
+};
+
+const RuleRow<FileSpecFacts> kFileSpecRow = {
+    .id = "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001",
+    .kind = RuleKind::Written,
+    .profiles = kPdfa1,
+    .written = [](std::string_view id, const FileSpecFacts& facts, ValidationProfile,
+                  ValidationFailures& failures) {
+      aggregate_failures(joined_findings(facts.document_features.file_specs_with_embedded_files,
+                                         facts.actions.file_specs_with_embedded_files),
+                         id, failures);
+    }};
 
 }  // namespace
 
@@ -243,29 +286,42 @@ void validate_header(ValidationProfile profile, const HeaderSummary& header,
 void validate_pdf_specifications(ValidationProfile profile,
                                  const DocumentFeatureSummary& document_features,
                                  const ActionSummary& actions, ValidationFailures& failures) {
-  if (!kPdfa1.contains(profile)) return;
-  aggregate_failures(joined_findings(document_features.file_specs_with_embedded_files,
-                                     actions.file_specs_with_embedded_files),
-                     "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", failures);
+  evaluate_row(kFileSpecRow, FileSpecFacts{document_features, actions}, profile, failures);
 }
 
 void validate_object_limits(ValidationProfile profile, const ObjectLimitsSummary& limits,
                             const ContentExecutionSummary& content, ValidationFailures& failures) {
   evaluate_rows<Limits>(kObjectLimitRows, limits, profile, failures);
   evaluate_rows<Content>(kContentLimitRows, content, profile, failures);
-  validate_real_minimum(profile, limits, content, failures);
+  evaluate_row(kRealMinimumRow, RealFacts{limits, content}, profile, failures);
   evaluate_row(kObjectCountRow, limits, profile, failures);
 }
 
 void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary& streams,
                             const ContentExecutionSummary& content, ValidationFailures& failures) {
-  validate_external_stream_data(streams, failures);
+  evaluate_row(kExternalStreamDataRow, streams, profile, failures);
   evaluate_rows<Streams>(kFilterAndSignatureRows, streams, profile, failures);
   evaluate_row(kInlineImageFilterRow, content, profile, failures);
   evaluate_row(kLzwRow, streams, profile, failures);
-  validate_xref_streams(profile, streams, failures);
+  evaluate_row(kXrefStreamRow, streams, profile, failures);
   evaluate_rows<StreamFacts>(kSyntaxRows, StreamFacts{streams, content}, profile, failures);
   evaluate_rows<Streams>(kStreamLayoutRows, streams, profile, failures);
+}
+
+void list_file_structure_rules(RuleCatalogue& catalogue) {
+  list_rows(kHeaderRows, catalogue);
+  list_row(kFileSpecRow, catalogue);
+  list_rows(kObjectLimitRows, catalogue);
+  list_rows(kContentLimitRows, catalogue);
+  list_row(kRealMinimumRow, catalogue);
+  list_row(kObjectCountRow, catalogue);
+  list_row(kExternalStreamDataRow, catalogue);
+  list_rows(kFilterAndSignatureRows, catalogue);
+  list_row(kInlineImageFilterRow, catalogue);
+  list_row(kLzwRow, catalogue);
+  list_row(kXrefStreamRow, catalogue);
+  list_rows(kSyntaxRows, catalogue);
+  list_rows(kStreamLayoutRows, catalogue);
 }
 
 }  // namespace vorn::validation

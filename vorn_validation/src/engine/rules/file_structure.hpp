@@ -5,6 +5,7 @@
 #include "document/syntax_summary.hpp"
 #include "engine/failures.hpp"
 #include "engine/profiles.hpp"
+#include "engine/rule_frame.hpp"
 #include "structure/feature_summary.hpp"
 
 // Rules on the file structure, implementation limits, streams and signatures of the PDF/A
@@ -31,5 +32,8 @@ void validate_object_limits(ValidationProfile profile, const ObjectLimitsSummary
 // stream lengths and end-of-line markers.
 void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary& streams,
                             const ContentExecutionSummary& content, ValidationFailures& failures);
+
+// Appends the rules of the operations above to the catalogue.
+void list_file_structure_rules(RuleCatalogue& catalogue);
 
 }  // namespace vorn::validation

@@ -64,6 +64,21 @@ const RuleRow<F> kFontDictionaryAdditions[] = {
     {.id = "PDFA1B-CMAP-EMBEDDING-001", .findings = pdfa_1_only(&F::unembedded_cmaps_pdfa1)},
 };
 
+// An aggregate whose message puts a fixed phrase before the first finding's description.
+const RuleRow<F> kFontEmbeddingRow = {
+    .id = "PDFA1B-FONT-EMBEDDING-001",
+    .kind = RuleKind::Written,
+    .profiles = kPdfa,
+    .written = [](std::string_view id, const F& fonts, ValidationProfile,
+                  ValidationFailures& failures) {
+      const auto& findings = fonts.failures;
+      if (findings.empty()) return;
+      auto [description, object] = joined_failure(findings);
+      failures.entries.push_back(failure(id, "font program is not embedded for " + description,
+                                         object, FailureCategory::Conformance));
+      failures.failed_checks = saturating_add(failures.failed_checks, occurrence_count(findings));
+    }};
+
 }  // namespace
 
 void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSummary& fonts,
@@ -72,16 +87,16 @@ void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSu
   evaluate_rows<F>(kFontDictionaryAdditions, fonts, profile, failures);
 }
 
-// An aggregate whose message puts a fixed phrase before the first finding's description.
+// The row holds for every PDF/A profile, whose sequence alone calls this.
 void validate_font_embedding(const FontEmbeddingSummary& font_embedding,
                              ValidationFailures& failures) {
-  const auto& findings = font_embedding.failures;
-  if (findings.empty()) return;
-  auto [description, object] = joined_failure(findings);
-  failures.entries.push_back(failure("PDFA1B-FONT-EMBEDDING-001",
-                                     "font program is not embedded for " + description, object,
-                                     FailureCategory::Conformance));
-  failures.failed_checks = saturating_add(failures.failed_checks, occurrence_count(findings));
+  evaluate_row(kFontEmbeddingRow, font_embedding, ValidationProfile::PdfA1b, failures);
+}
+
+void list_font_rules(RuleCatalogue& catalogue) {
+  list_rows(kFontDictionaryRows, catalogue);
+  list_rows(kFontDictionaryAdditions, catalogue);
+  list_row(kFontEmbeddingRow, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -17,4 +17,7 @@ void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSu
 void validate_font_embedding(const FontEmbeddingSummary& font_embedding,
                              ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_font_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

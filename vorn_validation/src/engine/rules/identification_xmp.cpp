@@ -177,29 +177,81 @@ const RuleRow<C> kIdentificationSchemaRow = {
         },
     .object = metadata_object};
 
-// The conformance rule per profile: the one accepted letter (PDF/A-1b also takes "A"), the
-// expected description and the rule id.
+// The conformance rule per profile: the accepted letters (PDF/A-1b also takes "A") and the
+// expected description.
 struct ConformanceRule {
   std::string_view accepted;
   std::string_view expected;
-  std::string_view id;
+  ProfileSet profiles;
 };
 
-ConformanceRule conformance_rule(ValidationProfile profile) {
-  switch (profile) {
-    case ValidationProfile::PdfA1b: return {"BA", "one B", "PDFA1B-ID-CONFORMANCE-001"};
-    case ValidationProfile::PdfA1a:
-    case ValidationProfile::PdfA2a:
-    case ValidationProfile::PdfA3a: return {"A", "one A", "PDFA1A-ID-CONFORMANCE-001"};
-    case ValidationProfile::PdfA2u:
-    case ValidationProfile::PdfA3u: return {"U", "one U", "PDFA1B-ID-CONFORMANCE-001"};
-    default: return {"B", "one B", "PDFA1B-ID-CONFORMANCE-001"};
-  }
+constexpr ProfileSet kLevelB =
+    profile_set(ValidationProfile::PdfA2b, ValidationProfile::PdfA3b);
+constexpr ProfileSet kLevelU =
+    profile_set(ValidationProfile::PdfA2u, ValidationProfile::PdfA3u);
+
+constexpr ConformanceRule kConformanceRules[] = {
+    {"BA", "one B", profile_set(ValidationProfile::PdfA1b)},
+    {"A", "one A", kLevelA},
+    {"U", "one U", kLevelU},
+    {"B", "one B", kLevelB},
+};
+
+// Only called for a PDF/A profile, which one entry holds.
+const ConformanceRule& conformance_rule(ValidationProfile profile) {
+  for (const ConformanceRule& rule : kConformanceRules)
+    if (rule.profiles.contains(profile)) return rule;
+  return kConformanceRules[std::size(kConformanceRules) - 1];
 }
 
 void push_if(std::optional<ValidationFailure> failure, ValidationFailures& failures) {
   if (failure) failures.push(std::move(*failure));
 }
+
+// The part and conformance rules read the packet's identification (only called when XMP
+// declares the identification schema).
+void report_part(std::string_view id, const C& c, ValidationProfile profile,
+                 ValidationFailures& failures) {
+  const std::uint8_t part = pdfa_part(profile).value_or(0);
+  push_if(require_single_declared_value(
+              &xmp(c).pdfa_parts,
+              [&](std::string_view value) {
+                return metadata::xmp_integer_value(value) == std::int32_t{part};
+              },
+              id, "PDF/A part", "pdfaid:part", "one value " + std::to_string(part),
+              c.document.xmp_object),
+          failures);
+}
+
+void report_conformance(std::string_view id, const C& c, ValidationProfile profile,
+                        ValidationFailures& failures) {
+  const ConformanceRule& rule = conformance_rule(profile);
+  push_if(require_single_declared_value(
+              &xmp(c).pdfa_conformances,
+              [&](std::string_view value) {
+                return value.size() == 1 &&
+                       rule.accepted.find(value.front()) != std::string_view::npos;
+              },
+              id, "PDF/A conformance", "pdfaid:conformance", rule.expected,
+              c.document.xmp_object),
+          failures);
+}
+
+// The part rule, then the conformance rule of the profile's level.
+const RuleRow<C> kIdentificationValueRows[] = {
+    {.id = "PDFA1B-ID-PART-001",
+     .kind = RuleKind::Written,
+     .profiles = kPdfa,
+     .written = report_part},
+    {.id = "PDFA1B-ID-CONFORMANCE-001",
+     .kind = RuleKind::Written,
+     .profiles = profile_set(ValidationProfile::PdfA1b) | kLevelB | kLevelU,
+     .written = report_conformance},
+    {.id = "PDFA1A-ID-CONFORMANCE-001",
+     .kind = RuleKind::Written,
+     .profiles = kLevelA,
+     .written = report_conformance},
+};
 
 }  // namespace
 
@@ -257,27 +309,18 @@ void validate_identification_schema(const RuleContext& context, ValidationFailur
 }
 
 void validate_identification_values(const RuleContext& context, ValidationFailures& failures) {
-  const auto part = pdfa_part(context.profile);
-  if (!part || !context.document.xmp || !context.document.xmp->pdfa_identification_present) return;
-  const XmpMetadata& metadata = *context.document.xmp;
-  const auto object = context.document.xmp_object;
-  push_if(require_single_declared_value(
-              &metadata.pdfa_parts,
-              [&](std::string_view value) {
-                return metadata::xmp_integer_value(value) == std::int32_t{*part};
-              },
-              "PDFA1B-ID-PART-001", "PDF/A part", "pdfaid:part",
-              "one value " + std::to_string(*part), object),
-          failures);
-  const ConformanceRule rule = conformance_rule(context.profile);
-  push_if(require_single_declared_value(
-              &metadata.pdfa_conformances,
-              [&](std::string_view value) {
-                return value.size() == 1 &&
-                       rule.accepted.find(value.front()) != std::string_view::npos;
-              },
-              rule.id, "PDF/A conformance", "pdfaid:conformance", rule.expected, object),
-          failures);
+  if (!context.document.xmp || !context.document.xmp->pdfa_identification_present) return;
+  evaluate_rows(std::span<const RuleRow<C>>(kIdentificationValueRows), context, context.profile,
+                failures);
+}
+
+void list_identification_xmp_rules(RuleCatalogue& catalogue) {
+  list_row(kParseRow, catalogue);
+  list_rows(kPacketRows, catalogue);
+  for (const NumberedRule& rule : kExtensionSchemaRules) catalogue.push_back({rule.id, kPdfa});
+  for (const PrefixRule& rule : kPrefixRules) catalogue.push_back({rule.id, rule.profiles});
+  list_row(kIdentificationSchemaRow, catalogue);
+  list_rows(kIdentificationValueRows, catalogue);
 }
 
 }  // namespace vorn::validation

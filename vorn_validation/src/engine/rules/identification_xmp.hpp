@@ -51,4 +51,8 @@ struct PrefixRule {
 // The rule of an identification prefix test number (4 to 7); nothing for any other number.
 std::optional<PrefixRule> identification_prefix_rule(std::uint8_t test);
 
+// Appends the rules of the operations above to the catalogue; the extension schema rules are
+// evaluated for every PDF/A profile, each prefix rule for its own profiles.
+void list_identification_xmp_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -22,26 +22,23 @@ struct FieldPair {
   std::string_view xmp_name;
   TextList values;
   Equivalence equivalence;
-  std::string_view rule_id;
   std::string_view invalid_date_name = {};
 };
 
-// In evaluation order; the Author rule runs between Title and Subject.
+enum Pair : std::uint8_t { kTitle, kSubject, kKeywords, kCreator, kProducer, kCreated, kModified };
+
+// Indexed by `Pair`.
 constexpr std::array<FieldPair, 7> kFieldPairs{{
-    {"Title", "dc:title['x-default']", &XmpMetadata::title_x_default, Equivalence::SameBytes,
-     "PDFA1B-INFO-TITLE-001"},
+    {"Title", "dc:title['x-default']", &XmpMetadata::title_x_default, Equivalence::SameBytes},
     {"Subject", "dc:description['x-default']", &XmpMetadata::description_x_default,
-     Equivalence::SameBytes, "PDFA1B-INFO-SUBJECT-001"},
-    {"Keywords", "pdf:Keywords", &XmpMetadata::keywords, Equivalence::SameBytes,
-     "PDFA1B-INFO-KEYWORDS-001"},
-    {"Creator", "xmp:CreatorTool", &XmpMetadata::creator_tools, Equivalence::SameBytes,
-     "PDFA1B-INFO-CREATOR-001"},
-    {"Producer", "pdf:Producer", &XmpMetadata::producers, Equivalence::SameBytes,
-     "PDFA1B-INFO-PRODUCER-001"},
+     Equivalence::SameBytes},
+    {"Keywords", "pdf:Keywords", &XmpMetadata::keywords, Equivalence::SameBytes},
+    {"Creator", "xmp:CreatorTool", &XmpMetadata::creator_tools, Equivalence::SameBytes},
+    {"Producer", "pdf:Producer", &XmpMetadata::producers, Equivalence::SameBytes},
     {"CreationDate", "xmp:CreateDate", &XmpMetadata::create_dates, Equivalence::SameInstant,
-     "PDFA1B-INFO-CREATIONDATE-001", "CreateDate"},
+     "CreateDate"},
     {"ModDate", "xmp:ModifyDate", &XmpMetadata::modify_dates, Equivalence::SameInstant,
-     "PDFA1B-INFO-MODDATE-001", "ModifyDate"},
+     "ModifyDate"},
 }};
 
 bool equivalent(Equivalence equivalence, std::string_view info, std::string_view xmp) {
@@ -67,8 +64,10 @@ bool evaluated(const FieldPair& pair, const PdfDocument& document) {
   return !document.xmp->invalid_predefined_xmp_value_types.contains(invalid_entry);
 }
 
-void compare_field(const PdfDocument& document, const FieldPair& pair,
+template <Pair Index>
+void compare_field(std::string_view id, const PdfDocument& document, ValidationProfile,
                    ValidationFailures& failures) {
+  const FieldPair& pair = kFieldPairs[Index];
   const auto info = info_value(document, pair.info_key);
   if (!info || !evaluated(pair, document)) return;
   static const std::vector<std::string> kNone;
@@ -82,11 +81,12 @@ void compare_field(const PdfDocument& document, const FieldPair& pair,
   message += pair.xmp_name;
   message += ' ';
   message += text_form::list_form(values);
-  failures.push(failure(pair.rule_id, message, document.info_object, FailureCategory::Metadata));
+  failures.push(failure(id, message, document.info_object, FailureCategory::Metadata));
 }
 
 // The Info Author against the one dc:creator sequence holding exactly one entry.
-void compare_author(const PdfDocument& document, ValidationFailures& failures) {
+void compare_author(std::string_view id, const PdfDocument& document, ValidationProfile,
+                    ValidationFailures& failures) {
   const auto author = info_value(document, "Author");
   if (!author) return;
   const XmpMetadata* xmp = document.xmp ? &*document.xmp : nullptr;
@@ -95,20 +95,42 @@ void compare_author(const PdfDocument& document, ValidationFailures& failures) {
     return;
   const auto creators =
       xmp != nullptr ? std::optional(text_form::list_form(xmp->creators)) : std::nullopt;
-  failures.push(failure("PDFA1B-INFO-AUTHOR-001",
+  failures.push(failure(id,
                         "Info Author " + text_form::quoted_form(*author) +
                             " does not equal the sole dc:creator entry " +
                             text_form::option_form(creators),
                         document.info_object, FailureCategory::Metadata));
 }
 
+template <Pair Index>
+constexpr RuleRow<PdfDocument> pair_row(std::string_view id) {
+  return {.id = id, .kind = RuleKind::Written, .profiles = kPdfa1, .written = compare_field<Index>};
+}
+
+// In evaluation order; the Author rule runs between Title and Subject.
+const RuleRow<PdfDocument> kInfoRows[] = {
+    pair_row<kTitle>("PDFA1B-INFO-TITLE-001"),
+    {.id = "PDFA1B-INFO-AUTHOR-001",
+     .kind = RuleKind::Written,
+     .profiles = kPdfa1,
+     .written = compare_author},
+    pair_row<kSubject>("PDFA1B-INFO-SUBJECT-001"),
+    pair_row<kKeywords>("PDFA1B-INFO-KEYWORDS-001"),
+    pair_row<kCreator>("PDFA1B-INFO-CREATOR-001"),
+    pair_row<kProducer>("PDFA1B-INFO-PRODUCER-001"),
+    pair_row<kCreated>("PDFA1B-INFO-CREATIONDATE-001"),
+    pair_row<kModified>("PDFA1B-INFO-MODDATE-001"),
+};
+
 }  // namespace
 
+// The rows hold for PDF/A-1, whose sequence alone calls this.
 void validate_info_consistency(const PdfDocument& document, ValidationFailures& failures) {
-  compare_field(document, kFieldPairs.front(), failures);
-  compare_author(document, failures);
-  for (const FieldPair& pair : std::span(kFieldPairs).subspan(1))
-    compare_field(document, pair, failures);
+  evaluate_rows<PdfDocument>(kInfoRows, document, ValidationProfile::PdfA1b, failures);
+}
+
+void list_info_consistency_rules(RuleCatalogue& catalogue) {
+  list_rows(kInfoRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -12,4 +12,7 @@ namespace vorn::validation {
 // The eight Info entries against XMP, one failure per disagreeing entry.
 void validate_info_consistency(const PdfDocument& document, ValidationFailures& failures);
 
+// Appends the rules of the operation above to the catalogue.
+void list_info_consistency_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

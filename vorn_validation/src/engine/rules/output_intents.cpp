@@ -33,9 +33,9 @@ std::optional<std::string> destination_profile_problem(ValidationProfile profile
                      header->version_major, header->version_minor);
 }
 
-// "PDFA1B-OUTPUTINTENT-001": one failure naming every unusable destination profile, one check.
-void validate_output_intent_profiles(ValidationProfile profile, const PdfDocument& document,
-                                     ValidationFailures& failures) {
+// One failure naming every unusable destination profile, one check.
+void report_output_intent_profiles(std::string_view id, const PdfDocument& document,
+                                   ValidationProfile profile, ValidationFailures& failures) {
   std::vector<RuleFailure> findings;
   for (const OutputIntentSummary& intent : document.output_intents_summary.entries) {
     if (!is_usable(intent)) continue;
@@ -56,45 +56,56 @@ void validate_output_intent_profiles(ValidationProfile profile, const PdfDocumen
   }
   const std::optional<PdfObjectId> object =
       findings.size() == 1 ? findings.front().object_id : std::nullopt;
-  failures.push(failure("PDFA1B-OUTPUTINTENT-001", message, object, FailureCategory::Conformance));
+  failures.push(failure(id, message, object, FailureCategory::Conformance));
 }
 
-// "PDFA1B-OUTPUTINTENT-IDENTITY-001": the first intent whose destination profile is another
-// object than the first one's; later differences are not reported.
-void validate_output_intent_identity(const PdfDocument& document, ValidationFailures& failures) {
+// The first intent whose destination profile is another object than the first one's; later
+// differences are not reported.
+void report_output_intent_identity(std::string_view id, const PdfDocument& document,
+                                   ValidationProfile, ValidationFailures& failures) {
   std::optional<PdfObjectId> reference;
   for (const OutputIntentSummary& intent : document.output_intents_summary.entries) {
     if (!intent.is_dictionary_based || !intent.dest_output_profile_id) continue;
-    const PdfObjectId id = *intent.dest_output_profile_id;
+    const PdfObjectId profile = *intent.dest_output_profile_id;
     if (!reference) {
-      reference = id;
-    } else if (id != *reference) {
+      reference = profile;
+    } else if (profile != *reference) {
       failures.push(failure(
-          "PDFA1B-OUTPUTINTENT-IDENTITY-001",
+          id,
           fmt::format("output intents reference different indirect destination profiles: {} {} "
                       "and {} {}",
-                      reference->object_number, reference->generation, id.object_number,
-                      id.generation),
+                      reference->object_number, reference->generation, profile.object_number,
+                      profile.generation),
           document.catalog_reference, FailureCategory::Conformance));
       return;
     }
   }
 }
 
-const RuleRow<PdfDocument> kProfileReferenceRow = {
-    .id = "PDFA1B-OUTPUTINTENT-PROFILE-REF-001",
-    .kind = RuleKind::Single,
-    .message = "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry",
-    .profiles = kPdfa23,
-    .fails =
-        [](const PdfDocument& document, ValidationProfile) {
-          for (const OutputIntentSummary& intent : document.output_intents_summary.entries) {
-            if (intent.subtype == "GTS_PDFX" && intent.dest_output_profile_ref_present) return true;
-          }
-          return false;
-        },
-    .object = [](const PdfDocument& document,
-                 ValidationProfile) { return document.catalog_reference; }};
+const RuleRow<PdfDocument> kOutputIntentRows[] = {
+    {.id = "PDFA1B-OUTPUTINTENT-001",
+     .kind = RuleKind::Written,
+     .profiles = kPdfa,
+     .written = report_output_intent_profiles},
+    {.id = "PDFA1B-OUTPUTINTENT-IDENTITY-001",
+     .kind = RuleKind::Written,
+     .profiles = kPdfa,
+     .written = report_output_intent_identity},
+    {.id = "PDFA1B-OUTPUTINTENT-PROFILE-REF-001",
+     .kind = RuleKind::Single,
+     .message = "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry",
+     .profiles = kPdfa23,
+     .fails =
+         [](const PdfDocument& document, ValidationProfile) {
+           for (const OutputIntentSummary& intent : document.output_intents_summary.entries) {
+             if (intent.subtype == "GTS_PDFX" && intent.dest_output_profile_ref_present)
+               return true;
+           }
+           return false;
+         },
+     .object = [](const PdfDocument& document,
+                  ValidationProfile) { return document.catalog_reference; }},
+};
 
 // The device colour rules read the first selecting context and the output colour space.
 struct DeviceColorFacts {
@@ -111,6 +122,7 @@ std::string output_form(const DeviceColorFacts& facts) {
 const RuleRow<DeviceColorFacts> kDeviceColorRows[] = {
     {.id = "PDFA1B-DEVICE-RGB-001",
      .kind = RuleKind::Single,
+     .profiles = kPdfa,
      .fails = [](const DeviceColorFacts& f,
                  ValidationProfile) { return f.spaces.device_rgb_context && f.output != "RGB "; },
      .compose =
@@ -121,6 +133,7 @@ const RuleRow<DeviceColorFacts> kDeviceColorRows[] = {
          }},
     {.id = "PDFA1B-DEVICE-CMYK-001",
      .kind = RuleKind::Single,
+     .profiles = kPdfa,
      .fails = [](const DeviceColorFacts& f,
                  ValidationProfile) { return f.spaces.device_cmyk_context && f.output != "CMYK"; },
      .compose =
@@ -131,6 +144,7 @@ const RuleRow<DeviceColorFacts> kDeviceColorRows[] = {
          }},
     {.id = "PDFA1B-DEVICE-GRAY-001",
      .kind = RuleKind::Single,
+     .profiles = kPdfa,
      .fails = [](const DeviceColorFacts& f,
                  ValidationProfile) { return f.spaces.device_gray_context && !f.output; },
      .compose =
@@ -145,9 +159,7 @@ const RuleRow<DeviceColorFacts> kDeviceColorRows[] = {
 
 void validate_output_intents(ValidationProfile profile, const PdfDocument& document,
                              ValidationFailures& failures) {
-  validate_output_intent_profiles(profile, document, failures);
-  validate_output_intent_identity(document, failures);
-  evaluate_row(kProfileReferenceRow, document, profile, failures);
+  evaluate_rows<PdfDocument>(kOutputIntentRows, document, profile, failures);
 }
 
 std::optional<std::string_view> pdfa_output_color_space(const PdfDocument& document) {
@@ -171,6 +183,11 @@ void validate_device_color_spaces(std::optional<std::string_view> output_color_s
   evaluate_rows<DeviceColorFacts>(kDeviceColorRows,
                                   DeviceColorFacts{color_spaces, output_color_space},
                                   ValidationProfile::PdfA1b, failures);
+}
+
+void list_output_intent_rules(RuleCatalogue& catalogue) {
+  list_rows(kOutputIntentRows, catalogue);
+  list_rows(kDeviceColorRows, catalogue);
 }
 
 }  // namespace vorn::validation

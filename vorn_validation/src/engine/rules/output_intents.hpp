@@ -25,4 +25,7 @@ void validate_device_color_spaces(std::optional<std::string_view> output_color_s
                                   const IccBasedSummary& color_spaces,
                                   ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_output_intent_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -9,9 +9,9 @@
 // operation appends its failures in a fixed order and never fails.
 namespace vorn::validation {
 
-// Mark information; the caller passes the rule identifier of its sequence.
-void validate_mark_info(const DocumentFeatureSummary& features, ValidationFailures& failures,
-                        std::string_view rule_id);
+// Mark information, under the rule identifier of the profile's sequence.
+void validate_mark_info(const DocumentFeatureSummary& features, ValidationProfile profile,
+                        ValidationFailures& failures);
 
 // Suspects entry of the mark information.
 void validate_suspects(const DocumentFeatureSummary& features, ValidationFailures& failures);
@@ -22,5 +22,8 @@ void validate_struct_tree_root_presence(const DocumentFeatureSummary& features,
 
 // Structure tree checks, each independently.
 void validate_structure_tree(const DocumentFeatureSummary& features, ValidationFailures& failures);
+
+// Appends the rules of the operations above to the catalogue.
+void list_tagging_rules(RuleCatalogue& catalogue);
 
 }  // namespace vorn::validation

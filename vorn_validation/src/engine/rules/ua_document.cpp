@@ -25,26 +25,46 @@ bool prefix_failed(const C& c, std::uint8_t test) {
 // The structure tree root names the role map failures; a document without one, its catalog.
 std::optional<PdfObjectId> role_map_object(const C& c, ValidationProfile) {
   const DocumentFeatureSummary& features = c.inspections.document_features;
-  return features.struct_tree_root_object_id ? features.struct_tree_root_object_id
-                                             : features.catalog_id;
+  return features.structure_tree.root_object_id ? features.structure_tree.root_object_id
+                                                : features.catalog_id;
 }
 
-const RuleRow<C> kSchemaRow = {.id = "PDFUA1-ID-SCHEMA-001",
-                               .kind = RuleKind::Single,
-                               .message = "XMP does not contain the PDF/UA Identification schema",
-                               .category = FailureCategory::Metadata,
-                               .fails =
-                                   [](const C& c, ValidationProfile) {
-                                     return !c.document.xmp ||
-                                            !c.document.xmp->pdfua_identification_present;
-                                   },
-                               .object = metadata_object};
+const RuleRow<C> kSchemaRow = {
+    .id = "PDFUA1-ID-SCHEMA-001",
+    .kind = RuleKind::Single,
+    .message = "XMP does not contain the PDF/UA Identification schema",
+    .category = FailureCategory::Metadata,
+    .profiles = kPdfua1,
+    .fails =
+        [](const C& c, ValidationProfile) {
+          return !c.document.xmp || !c.document.xmp->pdfua_identification_present;
+        },
+    .object = metadata_object};
+
+// The part must be declared once, as the XMP integer 1. A document without XMP has no list at
+// all; XMP without the identification schema has an empty one.
+const RuleRow<C> kPartRow = {
+    .id = "PDFUA1-ID-PART-001",
+    .kind = RuleKind::Written,
+    .profiles = kPdfua1,
+    .written = [](std::string_view id, const C& c, ValidationProfile profile,
+                  ValidationFailures& failures) {
+      const auto* xmp = c.document.xmp ? &*c.document.xmp : nullptr;
+      auto failed = require_single_declared_value(
+          xmp != nullptr ? &xmp->pdfua_parts : nullptr,
+          [](std::string_view value) {
+            return metadata::xmp_integer_value(value) == std::int32_t{1};
+          },
+          id, "PDF/UA part", "pdfuaid:part", "one value 1", metadata_object(c, profile));
+      if (failed) failures.push(std::move(*failed));
+    }};
 
 const RuleRow<C> kPartPrefixRow = {
     .id = "PDFUA1-ID-PART-PREFIX-001",
     .kind = RuleKind::Single,
     .message = "the PDF/UA identification part property uses a lexical prefix other than pdfuaid",
     .category = FailureCategory::Metadata,
+    .profiles = kPdfua1,
     .fails = [](const C& c, ValidationProfile) { return prefix_failed(c, 3); },
     .object = metadata_object};
 
@@ -53,6 +73,7 @@ const RuleRow<C> kAmdPrefixRow = {
     .kind = RuleKind::Single,
     .message = "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid",
     .category = FailureCategory::Metadata,
+    .profiles = kPdfua1,
     .fails = [](const C& c, ValidationProfile) { return prefix_failed(c, 4); },
     .object = metadata_object};
 
@@ -61,6 +82,7 @@ const RuleRow<C> kCorrPrefixRow = {
     .kind = RuleKind::Single,
     .message = "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid",
     .category = FailureCategory::Metadata,
+    .profiles = kPdfua1,
     .fails = [](const C& c, ValidationProfile) { return prefix_failed(c, 5); },
     .object = metadata_object};
 
@@ -68,6 +90,7 @@ const RuleRow<C> kHeaderRow = {
     .id = "PDFUA1-HEADER-001",
     .kind = RuleKind::Single,
     .message = "the file header must match %PDF-1.n with n between 0 and 7",
+    .profiles = kPdfua1,
     .fails = [](const C& c, ValidationProfile) {
       return !c.inspections.header.has_valid_pdfa23_header;
     }};
@@ -77,6 +100,7 @@ const RuleRow<C> kEncryptionRow = {
     .kind = RuleKind::Single,
     .message =
         "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set",
+    .profiles = kPdfua1,
     .fails =
         [](const C& c, ValidationProfile) {
           const auto& permissions = c.document.encryption_permissions;
@@ -93,6 +117,7 @@ const RuleRow<C> kMetadataStreamRow = {
         "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and "
         "/Subtype /XML",
     .category = FailureCategory::Metadata,
+    .profiles = kPdfua1,
     .fails = [](const C& c, ValidationProfile) { return !c.document.catalog_metadata.is_valid(); },
     .object = metadata_object};
 
@@ -101,6 +126,7 @@ const RuleRow<C> kTitleRow = {
     .kind = RuleKind::Single,
     .message = "the catalog Metadata stream must contain a dc:title entry",
     .category = FailureCategory::Metadata,
+    .profiles = kPdfua1,
     .fails = [](const C& c,
                 ValidationProfile) { return !c.document.xmp || !c.document.xmp->dc_title_present; },
     .object = metadata_object};
@@ -113,6 +139,7 @@ const RuleRow<C> kLanguageRow = {
         "alternative "
         "or the catalog /Lang",
     .category = FailureCategory::Metadata,
+    .profiles = kPdfua1,
     .fails =
         [](const C& c, ValidationProfile) {
           return c.document.xmp && c.document.xmp->lang_alt_without_x_default &&
@@ -126,6 +153,7 @@ const RuleRow<C> kViewerPreferencesRow = {
     .message =
         "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle "
         "true",
+    .profiles = kPdfua1,
     .fails =
         [](const C& c, ValidationProfile) {
           const DocumentFeatureSummary& features = c.inspections.document_features;
@@ -142,26 +170,29 @@ const RuleRow<C> kRoleMapRows[] = {
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-CYCLE-001",
      .kind = RuleKind::Single,
      .message = "the StructTreeRoot RoleMap must not contain a circular mapping",
+     .profiles = kPdfua1,
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_role_map_has_cycle;
+           return c.inspections.document_features.structure_tree.role_map_has_cycle;
          },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-001",
      .kind = RuleKind::Single,
      .message = "every non-standard structure type must resolve through RoleMap to a standard "
                 "structure type",
+     .profiles = kPdfua1,
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_has_unmapped_type;
+           return c.inspections.document_features.structure_tree.has_unmapped_type;
          },
      .object = role_map_object},
     {.id = "PDFUA1-STRUCT-TREE-ROLE-MAP-STANDARD-001",
      .kind = RuleKind::Single,
      .message = "a standard structure type must not be remapped",
+     .profiles = kPdfua1,
      .fails =
          [](const C& c, ValidationProfile) {
-           return c.inspections.document_features.struct_tree_role_map_has_standard_remap;
+           return c.inspections.document_features.structure_tree.role_map_has_standard_remap;
          },
      .object = role_map_object},
 };
@@ -172,16 +203,8 @@ void validate_ua_identification_schema(const RuleContext& context, ValidationFai
   evaluate_row(kSchemaRow, context, context.profile, failures);
 }
 
-// The part must be declared once, as the XMP integer 1. A document without XMP has no list at
-// all; XMP without the identification schema has an empty one.
 void validate_ua_identification_part(const RuleContext& context, ValidationFailures& failures) {
-  const auto* xmp = context.document.xmp ? &*context.document.xmp : nullptr;
-  auto failed = require_single_declared_value(
-      xmp != nullptr ? &xmp->pdfua_parts : nullptr,
-      [](std::string_view value) { return metadata::xmp_integer_value(value) == std::int32_t{1}; },
-      "PDFUA1-ID-PART-001", "PDF/UA part", "pdfuaid:part", "one value 1",
-      metadata_object(context, context.profile));
-  if (failed) failures.push(std::move(*failed));
+  evaluate_row(kPartRow, context, context.profile, failures);
 }
 
 void validate_ua_part_prefix(const RuleContext& context, ValidationFailures& failures) {
@@ -222,6 +245,14 @@ void validate_viewer_preferences(const RuleContext& context, ValidationFailures&
 
 void validate_role_map(const RuleContext& context, ValidationFailures& failures) {
   evaluate_rows<C>(kRoleMapRows, context, context.profile, failures);
+}
+
+void list_ua_document_rules(RuleCatalogue& catalogue) {
+  for (const RuleRow<C>* row :
+       {&kSchemaRow, &kPartRow, &kPartPrefixRow, &kAmdPrefixRow, &kCorrPrefixRow, &kHeaderRow,
+        &kEncryptionRow, &kMetadataStreamRow, &kTitleRow, &kLanguageRow, &kViewerPreferencesRow})
+    list_row(*row, catalogue);
+  list_rows(kRoleMapRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -46,4 +46,7 @@ void validate_viewer_preferences(const RuleContext& context, ValidationFailures&
 // The three role map rules.
 void validate_role_map(const RuleContext& context, ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_ua_document_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -15,6 +15,18 @@ const RuleRow<Fonts> kFontRows[] = {
     ua_located("PDFUA1-CID-SUBSET-CIDSET-001", &Fonts::invalid_cid_subset_cidsets_pdfua1),
 };
 
+// Glyphs missing from TrueType and from Type 1 programs make one list in finding order.
+const RuleRow<Fonts> kGlyphPresenceRow = {
+    .id = "PDFUA1-FONT-GLYPH-PRESENCE-001",
+    .kind = RuleKind::Written,
+    .profiles = kPdfua1,
+    .written = [](std::string_view id, const Fonts& fonts, ValidationProfile,
+                  ValidationFailures& failures) {
+      aggregate_failures_with_location(
+          sorted_findings(fonts.missing_truetype_glyphs, fonts.missing_type1_glyphs), id,
+          failures, std::nullopt);
+    }};
+
 // The rules after it. The Unicode mapping rule reads the whole list: no font is exempt here.
 // The symbolic cmap and CIDToGIDMap rules share the lists kept for PDF/A-2/3.
 const RuleRow<Fonts> kGlyphAndMappingRows[] = {
@@ -39,11 +51,14 @@ const RuleRow<Fonts> kGlyphAndMappingRows[] = {
 void validate_ua_fonts(const RuleContext& context, ValidationFailures& failures) {
   const Fonts& fonts = context.inspections.font_embedding;
   evaluate_rows<Fonts>(kFontRows, fonts, context.profile, failures);
-  // Glyphs missing from TrueType and from Type 1 programs make one list in finding order.
-  aggregate_failures_with_location(
-      sorted_findings(fonts.missing_truetype_glyphs, fonts.missing_type1_glyphs),
-      "PDFUA1-FONT-GLYPH-PRESENCE-001", failures, std::nullopt);
+  evaluate_row(kGlyphPresenceRow, fonts, context.profile, failures);
   evaluate_rows<Fonts>(kGlyphAndMappingRows, fonts, context.profile, failures);
+}
+
+void list_ua_font_rules(RuleCatalogue& catalogue) {
+  list_rows(kFontRows, catalogue);
+  list_row(kGlyphPresenceRow, catalogue);
+  list_rows(kGlyphAndMappingRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -12,4 +12,7 @@ namespace vorn::validation {
 // Every font rule, in order.
 void validate_ua_fonts(const RuleContext& context, ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_ua_font_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

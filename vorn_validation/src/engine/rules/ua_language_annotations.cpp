@@ -10,12 +10,12 @@ namespace {
 const RuleRow<ActionSummary> kOutlineLanguageRow =
     ua_located("PDFUA1-OUTLINE-LANGUAGE-001", &ActionSummary::outline_entries);
 
-const RuleRow<DocumentFeatureSummary> kStructureTextLanguageRows[] = {
+const RuleRow<StructureTreeSummary> kStructureTextLanguageRows[] = {
     ua_located("PDFUA1-ACTUAL-TEXT-LANGUAGE-001",
-               &DocumentFeatureSummary::actual_text_language_failures),
-    ua_located("PDFUA1-ALT-TEXT-LANGUAGE-001", &DocumentFeatureSummary::alt_text_language_failures),
+               &StructureTreeSummary::actual_text_language_failures),
+    ua_located("PDFUA1-ALT-TEXT-LANGUAGE-001", &StructureTreeSummary::alt_text_language_failures),
     ua_located("PDFUA1-E-TEXT-LANGUAGE-001",
-               &DocumentFeatureSummary::expansion_text_language_failures),
+               &StructureTreeSummary::expansion_text_language_failures),
 };
 
 const RuleRow<ContentExecutionSummary> kContentTextLanguageRows[] = {
@@ -59,6 +59,20 @@ const RuleRow<FormSummary> kFieldRows[] = {
 const RuleRow<XObjectSummary> kFormReferenceRow =
     ua_located("PDFUA1-FORM-REFERENCE-001", &XObjectSummary::form_reference);
 
+// Invalid tags of the structure tree first, then those of marked content; not sorted.
+const RuleRow<RuleContext> kLanguageTagRow = {
+    .id = "PDFUA1-LANGUAGE-TAG-001",
+    .kind = RuleKind::Written,
+    .profiles = kPdfua1,
+    .written = [](std::string_view id, const RuleContext& context, ValidationProfile,
+                  ValidationFailures& failures) {
+      const StructureTreeSummary& tree = context.inspections.document_features.structure_tree;
+      aggregate_failures_with_location(
+          joined_findings(tree.language_failures_pdfua1,
+                          context.inspections.content.language_failures_pdfua1),
+          id, failures, std::nullopt);
+    }};
+
 const RuleRow<ActionSummary> kMediaClipRows[] = {
     ua_located("PDFUA1-MEDIA-CLIP-CT-001", &ActionSummary::media_clips_missing_ct),
     ua_located("PDFUA1-MEDIA-CLIP-ALT-001", &ActionSummary::media_clips_missing_alt),
@@ -67,19 +81,15 @@ const RuleRow<ActionSummary> kMediaClipRows[] = {
 }  // namespace
 
 void validate_ua_language_tags(const RuleContext& context, ValidationFailures& failures) {
-  // Invalid tags of the structure tree first, then those of marked content; not sorted.
-  const std::vector<RuleFailure> tags =
-      joined_findings(context.inspections.document_features.language_failures_pdfua1,
-                      context.inspections.content.language_failures_pdfua1);
-  aggregate_failures_with_location(tags, "PDFUA1-LANGUAGE-TAG-001", failures, std::nullopt);
+  evaluate_row(kLanguageTagRow, context, failures);
 }
 
 void validate_ua_text_languages(const RuleContext& context, ValidationFailures& failures) {
   const InspectionSummary& in = context.inspections;
   const ValidationProfile profile = context.profile;
   evaluate_row(kOutlineLanguageRow, in.actions, profile, failures);
-  evaluate_rows<DocumentFeatureSummary>(kStructureTextLanguageRows, in.document_features, profile,
-                                        failures);
+  evaluate_rows<StructureTreeSummary>(kStructureTextLanguageRows,
+                                      in.document_features.structure_tree, profile, failures);
   evaluate_rows<ContentExecutionSummary>(kContentTextLanguageRows, in.content, profile, failures);
   evaluate_row(kAnnotationLanguageRow, in.annotations, profile, failures);
   evaluate_row(kFieldLanguageRow, in.forms, profile, failures);
@@ -93,6 +103,20 @@ void validate_ua_interactive(const RuleContext& context, ValidationFailures& fai
   evaluate_rows<FormSummary>(kFieldRows, in.forms, profile, failures);
   evaluate_row(kFormReferenceRow, in.xobjects, profile, failures);
   evaluate_rows<ActionSummary>(kMediaClipRows, in.actions, profile, failures);
+}
+
+void list_ua_language_annotation_rules(RuleCatalogue& catalogue) {
+  list_row(kLanguageTagRow, catalogue);
+  list_row(kOutlineLanguageRow, catalogue);
+  list_rows(kStructureTextLanguageRows, catalogue);
+  list_rows(kContentTextLanguageRows, catalogue);
+  list_row(kAnnotationLanguageRow, catalogue);
+  list_row(kFieldLanguageRow, catalogue);
+  list_row(kDynamicXfaRow, catalogue);
+  list_rows(kAnnotationRows, catalogue);
+  list_rows(kFieldRows, catalogue);
+  list_row(kFormReferenceRow, catalogue);
+  list_rows(kMediaClipRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -18,4 +18,7 @@ void validate_ua_text_languages(const RuleContext& context, ValidationFailures& 
 // Dynamic XFA, annotation, link, page tab, form field, widget, form reference and media clip rules.
 void validate_ua_interactive(const RuleContext& context, ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_ua_language_annotation_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -16,4 +16,7 @@ void validate_ua_structure_elements(const RuleContext& context, ValidationFailur
 // Content tagging rules and the form XObject structure rule (complete after content execution).
 void validate_ua_content_tagging(const RuleContext& context, ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_ua_structure_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

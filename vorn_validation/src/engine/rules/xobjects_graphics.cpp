@@ -9,14 +9,31 @@ using XObjects = XObjectSummary;
 using Graphics = GraphicsSummary;
 using Content = ContentExecutionSummary;
 
+// A JPEG 2000 rule (PDF/A-2/3) over one list of `jpeg2000_failures`.
+template <XObjects::Jpeg2000Check Check>
+constexpr RuleRow<XObjects> jpeg2000_row(std::string_view id) {
+  return {.id = id,
+          .kind = RuleKind::Written,
+          .profiles = kPdfa23,
+          .written = [](std::string_view rule, const XObjects& xobjects, ValidationProfile,
+                        ValidationFailures& failures) {
+            aggregate_failures(xobjects.jpeg2000_failures[Check], rule, failures);
+          }};
+}
+
 // PDF/A-1 reports form OPI and PostScript findings under two identifiers; PDF/A-2/3 join them
-// under the PostScript one (see validate_xobjects).
-const RuleRow<XObjects> kPdfa1FormRows[] = {
+// under the PostScript one.
+const RuleRow<XObjects> kXObjectRows[] = {
     {.id = "PDFA1B-XOBJECT-OPI-001", .findings = pdfa_1_only(&XObjects::form_opi)},
     {.id = "PDFA1B-FORM-POSTSCRIPT-001", .findings = pdfa_1_only(&XObjects::form_postscript)},
-};
-
-const RuleRow<XObjects> kXObjectRows[] = {
+    {.id = "PDFA1B-FORM-POSTSCRIPT-001",
+     .kind = RuleKind::Written,
+     .profiles = kPdfa23,
+     .written = [](std::string_view id, const XObjects& xobjects, ValidationProfile,
+                   ValidationFailures& failures) {
+       aggregate_failures(joined_findings(xobjects.form_opi, xobjects.form_postscript), id,
+                          failures);
+     }},
     {.id = "PDFA1B-IMAGE-ALTERNATES-001",
      .kind = RuleKind::Located,
      .findings = every_pdfa(&XObjects::image_alternates)},
@@ -39,20 +56,12 @@ const RuleRow<XObjects> kXObjectRows[] = {
     {.id = "PDFA1B-XOBJECT-POSTSCRIPT-001",
      .kind = RuleKind::Located,
      .findings = every_pdfa(&XObjects::postscript_xobject)},
-};
-
-// The JPEG 2000 rules (PDF/A-2/3), each over one list of `jpeg2000_failures`, in list order.
-struct Jpeg2000Rule {
-  XObjects::Jpeg2000Check check;
-  std::string_view id;
-};
-
-constexpr Jpeg2000Rule kJpeg2000Rules[] = {
-    {XObjects::kJpeg2000Channels, "PDFA1B-JPEG2000-CHANNELS-001"},
-    {XObjects::kJpeg2000ColourSpecifications, "PDFA1B-JPEG2000-COLOR-SPECS-001"},
-    {XObjects::kJpeg2000ColourMethod, "PDFA1B-JPEG2000-COLOR-METHOD-001"},
-    {XObjects::kJpeg2000ColourSpace, "PDFA1B-JPEG2000-COLOR-SPACE-001"},
-    {XObjects::kJpeg2000BitDepth, "PDFA1B-JPEG2000-BIT-DEPTH-001"},
+    // The JPEG 2000 rules, in list order.
+    jpeg2000_row<XObjects::kJpeg2000Channels>("PDFA1B-JPEG2000-CHANNELS-001"),
+    jpeg2000_row<XObjects::kJpeg2000ColourSpecifications>("PDFA1B-JPEG2000-COLOR-SPECS-001"),
+    jpeg2000_row<XObjects::kJpeg2000ColourMethod>("PDFA1B-JPEG2000-COLOR-METHOD-001"),
+    jpeg2000_row<XObjects::kJpeg2000ColourSpace>("PDFA1B-JPEG2000-COLOR-SPACE-001"),
+    jpeg2000_row<XObjects::kJpeg2000BitDepth>("PDFA1B-JPEG2000-BIT-DEPTH-001"),
 };
 
 const RuleRow<Graphics> kGraphicsStateRows[] = {
@@ -169,17 +178,7 @@ const RuleRow<Content> kContentOperatorRows[] = {
 
 void validate_xobjects(ValidationProfile profile, const XObjectSummary& xobjects,
                        ValidationFailures& failures) {
-  evaluate_rows<XObjects>(kPdfa1FormRows, xobjects, profile, failures);
-  if (kPdfa23.contains(profile)) {
-    aggregate_failures(joined_findings(xobjects.form_opi, xobjects.form_postscript),
-                       "PDFA1B-FORM-POSTSCRIPT-001", failures);
-  }
   evaluate_rows<XObjects>(kXObjectRows, xobjects, profile, failures);
-  if (kPdfa23.contains(profile)) {
-    for (const Jpeg2000Rule& rule : kJpeg2000Rules) {
-      aggregate_failures(xobjects.jpeg2000_failures[rule.check], rule.id, failures);
-    }
-  }
 }
 
 void validate_graphics(ValidationProfile profile, const GraphicsSummary& graphics,
@@ -193,6 +192,16 @@ void validate_graphics(ValidationProfile profile, const GraphicsSummary& graphic
   evaluate_rows<Content>(kContentResourceRows, content, profile, failures);
   evaluate_row(kHalftoneTransferRow, graphics, profile, failures);
   evaluate_rows<Content>(kContentOperatorRows, content, profile, failures);
+}
+
+void list_xobject_graphics_rules(RuleCatalogue& catalogue) {
+  list_rows(kXObjectRows, catalogue);
+  list_rows(kGraphicsStateRows, catalogue);
+  list_rows(kTransparencyGroupColorSpaceRows, catalogue);
+  list_rows(kHalftoneRows, catalogue);
+  list_rows(kContentResourceRows, catalogue);
+  list_row(kHalftoneTransferRow, catalogue);
+  list_rows(kContentOperatorRows, catalogue);
 }
 
 }  // namespace vorn::validation

@@ -19,4 +19,7 @@ void validate_graphics(ValidationProfile profile, const GraphicsSummary& graphic
                        std::optional<std::string_view> output_color_space,
                        ValidationFailures& failures);
 
+// Appends the rules of the operations above to the catalogue.
+void list_xobject_graphics_rules(RuleCatalogue& catalogue);
+
 }  // namespace vorn::validation

@@ -1,0 +1,87 @@
+#include "engine/rule_catalogue.hpp"
+
+#include "engine/profiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace vorn::validation {
+namespace {
+
+// The rule identifiers quoted in the engine's sources.
+std::set<std::string> quoted_rule_ids() {
+  const std::filesystem::path root =
+      std::filesystem::path(VORN_SOURCE_DIR) / "vorn_validation" / "src" / "engine";
+  const std::regex id("\"(PDF(?:A1[AB]|UA1)-[A-Za-z0-9-]+-[0-9]{3})\"");
+  std::set<std::string> ids;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    for (std::sregex_iterator it(source.begin(), source.end(), id), end; it != end; ++it)
+      ids.insert((*it)[1].str());
+  }
+  return ids;
+}
+
+// A rule whose table is not listed would be missing from the totals; an entry without a quoted
+// identifier would count a rule that nothing reports.
+TEST(RuleCatalogue, HoldsEveryRuleTheEngineNames) {
+  std::set<std::string> listed;
+  for (const CatalogueEntry& entry : rule_catalogue()) listed.emplace(entry.id);
+  const std::set<std::string> quoted = quoted_rule_ids();
+  ASSERT_FALSE(quoted.empty());
+  for (const std::string& id : quoted) EXPECT_TRUE(listed.contains(id)) << id << " is not listed";
+  for (const std::string& id : listed) EXPECT_TRUE(quoted.contains(id)) << id << " is not quoted";
+}
+
+// The profiles of an entry lie in its identifier's family: a row that forgot its profiles would
+// hold for all nine.
+TEST(RuleCatalogue, EveryEntryHoldsProfilesOfItsFamilyOnly) {
+  for (const CatalogueEntry& entry : rule_catalogue()) {
+    const ProfileSet family = entry.id.starts_with("PDFUA1-") ? kPdfua1 : kPdfa;
+    EXPECT_NE(entry.profiles, ProfileSet{}) << entry.id;
+    EXPECT_EQ(entry.profiles & family, entry.profiles) << entry.id;
+  }
+}
+
+// The distinct identifiers of the catalogue entries that hold `profile`.
+std::size_t listed_rules(ValidationProfile profile) {
+  std::set<std::string_view> ids;
+  for (const CatalogueEntry& entry : rule_catalogue())
+    if (entry.profiles.contains(profile)) ids.insert(entry.id);
+  return ids.size();
+}
+
+// The report's totals are the profiles' fixed figures. The catalogue lists one rule more for
+// PDF/A-1a and nine or ten more for the PDF/A-2/3 profiles than those figures count; the test
+// keeps both, so that a rule added or dropped moves the listed count knowingly.
+TEST(RuleCatalogue, RulesListedPerProfileBesideTheReportTotals) {
+  using P = ValidationProfile;
+  struct Row {
+    P profile;
+    std::uint64_t report_total;
+    std::size_t listed;
+  };
+  const Row rows[] = {
+      {P::PdfA1b, 134, 134}, {P::PdfA1a, 140, 141}, {P::PdfA2b, 144, 154},
+      {P::PdfA2a, 154, 163}, {P::PdfA2u, 146, 156}, {P::PdfA3b, 146, 156},
+      {P::PdfA3a, 156, 165}, {P::PdfA3u, 148, 158}, {P::PdfUa1, 104, 104},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(implemented_check_count(row.profile), row.report_total) << as_str(row.profile);
+    EXPECT_EQ(listed_rules(row.profile), row.listed) << as_str(row.profile);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::validation

@@ -1,0 +1,89 @@
+#include "content/content_executor.hpp"
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "content/stream_run.hpp"
+
+// The colour operators: colour-space selection (CS, cs), device colours (G, g, RG, rg, K, k)
+// and pattern colours (SCN, scn), and the initial DeviceGray of a side never selected.
+
+namespace vorn {
+
+PdfResult<void> ContentExecutor::select_color_space(const ContentOperation& operation,
+                                                    bool stroking, StreamRun& run) {
+  const auto& operands = operation.operands;
+  const auto& rc = run.resources;
+  if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph)
+    return {};
+  auto selection =
+      record_color_space(operands[0], rc, fmt::format("{}/{}", run.context, operation.operator_name),
+                         run.inherited_names);
+  if (!selection) return std::unexpected(selection.error());
+  auto& graphics = run.state.graphics;
+  if (stroking) {
+    graphics.stroking_pattern = selection->is_pattern;
+    graphics.stroking_icc_cmyk = selection->is_icc_cmyk;
+    graphics.stroking_color_space_selected = true;
+  } else {
+    graphics.nonstroking_pattern = selection->is_pattern;
+    graphics.nonstroking_icc_cmyk = selection->is_icc_cmyk;
+    graphics.nonstroking_color_space_selected = true;
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::select_device_color(const ContentOperation& operation,
+                                                     StreamRun& run) {
+  if (run.resources.uncolored_type3_glyph) return {};
+  const auto& op = operation.operator_name;
+  const char family = static_cast<char>(op[0] | 0x20);
+  const auto* name = family == 'g' ? "DefaultGray" : family == 'r' ? "DefaultRGB" : "DefaultCMYK";
+  const auto* fallback = family == 'g'   ? "DeviceGray"
+                         : family == 'r' ? "DeviceRGB"
+                                         : "DeviceCMYK";
+  auto selection = record_default_color_space(name, fallback, run.resources, run.context);
+  if (!selection) return std::unexpected(selection.error());
+  auto& graphics = run.state.graphics;
+  const bool stroking = op[0] >= 'A' && op[0] <= 'Z';
+  (stroking ? graphics.stroking_pattern : graphics.nonstroking_pattern) = false;
+  (stroking ? graphics.stroking_color_space_selected
+            : graphics.nonstroking_color_space_selected) = true;
+  return {};
+}
+
+PdfResult<void> ContentExecutor::select_pattern_color(const ContentOperation& operation,
+                                                      bool stroking, StreamRun& run) {
+  const auto& operands = operation.operands;
+  const auto& graphics = run.state.graphics;
+  const bool pattern_side = stroking ? graphics.stroking_pattern : graphics.nonstroking_pattern;
+  if (run.resources.uncolored_type3_glyph || !pattern_side || operands.empty() ||
+      operands.back().as_name() == nullptr) {
+    return {};
+  }
+  const auto& name = *operands.back().as_name();
+  const auto found = lookup_resource(run, "Pattern", name);
+  if (!found) return std::unexpected(found.error());
+  if (*found == nullptr) return {};
+  return execute_pattern(**found, run.resources, run.state,
+                         fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)),
+                         run.depth + 1);
+}
+
+PdfResult<void> ContentExecutor::record_initial_gray(StreamRun& run) {
+  if (!run.default_gray) {
+    const auto found = default_color_space("DefaultGray", run.resources);
+    if (!found) return std::unexpected(found.error());
+    run.default_gray = *found;
+  }
+  if (*run.default_gray == nullptr) {
+    summary_.uses_default_gray = true;
+    return {};
+  }
+  auto recorded =
+      record_found_default(**run.default_gray, "DefaultGray", run.resources, run.context);
+  if (!recorded) return std::unexpected(recorded.error());
+  return {};
+}
+
+}  // namespace vorn

@@ -1,0 +1,41 @@
+#include "content/content_executor.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+// The finding lists of the summary: equal findings kept once with their occurrences counted, at
+// most `kMaxFindingsPerList` distinct findings a list.
+
+namespace vorn {
+
+std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
+                                         std::optional<PdfObjectId> id, std::string description) {
+  // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList` distinct ones:
+  // content that repeats an operation millions of times must not grow the summary with it.
+  // Every occurrence still counts: on the equal finding kept, or past the ceiling on the last.
+  if (list.size() >= kMaxFindingsPerList) {
+    count_finding_again(list, list.size() - 1);
+    return list.size() - 1;
+  }
+  std::string key =
+      id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
+  key += description;
+  const auto [seen, fresh] = findings_seen_[&list].try_emplace(std::move(key), list.size());
+  if (!fresh) {
+    count_finding_again(list, seen->second);
+    return seen->second;
+  }
+  list.push_back(RuleFailure{id, std::move(description)});
+  if (!recording_.empty()) ++recording_.back().findings[{&list, list.size() - 1}];
+  note_touch(&list, list.size() - 1);
+  return list.size() - 1;
+}
+
+void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position) {
+  list[position].occurrences = saturating_add(list[position].occurrences, 1);
+  if (!recording_.empty()) ++recording_.back().findings[{&list, position}];
+  note_touch(&list, position);
+}
+
+}  // namespace vorn

@@ -1,0 +1,92 @@
+#include "content/content_executor.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "base/utf8.hpp"
+#include "content/content_resources.hpp"
+#include "content/content_syntax.hpp"
+#include "content/stream_run.hpp"
+#include "document/object_resolution.hpp"
+
+// The operators of the graphics state: q and Q, the rendering intent, and ExtGState selection
+// with its overprint and transparency facts.
+
+namespace vorn {
+
+PdfResult<void> ContentExecutor::save_graphics_state(const ContentOperation& operation,
+                                                     StreamRun& run) {
+  if (!operation.operands.empty()) return {};
+  auto& saved = run.state.saved;
+  if (saved.size() >= limits_.max_reference_depth) {
+    return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+  }
+  saved.push_back(run.state.graphics);
+  if (saved.size() >= 29) {
+    add_finding(summary_.excessive_graphics_state_nesting, std::nullopt,
+                fmt::format("{} reaches graphics-state nesting depth {}", run.context,
+                            saved.size()));
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::restore_graphics_state(const ContentOperation& operation,
+                                                        StreamRun& run) {
+  auto& saved = run.state.saved;
+  if (operation.operands.empty() && !saved.empty()) {
+    run.state.graphics = std::move(saved.back());
+    saved.pop_back();
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::set_rendering_intent(const ContentOperation& operation,
+                                                      StreamRun& run) {
+  const auto& operands = operation.operands;
+  if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
+  auto intent = utf8::lossy_utf8(*operands[0].as_name());
+  if (!is_standard_rendering_intent(intent) &&
+      !summary_.invalid_rendering_intents.contains(intent)) {
+    summary_.invalid_rendering_intents.emplace(std::move(intent), std::string(run.context));
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::apply_extgstate(const ContentOperation& operation,
+                                                 StreamRun& run) {
+  note_page_dependent();
+  const auto& operands = operation.operands;
+  if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
+  const auto depth = limits_.max_reference_depth;
+  const auto& name = *operands[0].as_name();
+  const auto found = lookup_resource(run, "ExtGState", name);
+  if (!found) return std::unexpected(found.error());
+  if (*found == nullptr) return {};
+  const auto resolved = object_resolution::resolve_optional(document_, **found, depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return {};
+  const auto& dictionary = *(*resolved)->as_dictionary();
+  // A direct ExtGState is known by its stream and its resource name, so that two of them in
+  // one stream are both judged.
+  auto key = content_support::resource_key(
+      **found, fmt::format("{}/ExtGState /{}", run.context, utf8::lossy_utf8(name)));
+  if (extgstate_keys_.insert(key).second)
+    summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
+  const auto transparency = extgstate_has_transparency(dictionary);
+  if (!transparency) return std::unexpected(transparency.error());
+  if (*transparency) summary_.pages_with_transparency.insert(current_page_);
+  auto& graphics = run.state.graphics;
+  const auto stroking = object_resolution::resolved_bool(document_, dictionary, "OP", depth);
+  if (!stroking) return std::unexpected(stroking.error());
+  if (*stroking) graphics.stroking_overprint = **stroking;
+  const auto filling = object_resolution::resolved_bool(document_, dictionary, "op", depth);
+  if (!filling) return std::unexpected(filling.error());
+  if (*filling) graphics.nonstroking_overprint = **filling;
+  const auto mode = object_resolution::resolved_integer(document_, dictionary, "OPM", depth);
+  if (!mode) return std::unexpected(mode.error());
+  if (*mode) graphics.overprint_mode = **mode;
+  return {};
+}
+
+}  // namespace vorn

@@ -1,0 +1,105 @@
+#include "content/content_executor.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "content/content_resources.hpp"
+#include "content/content_syntax.hpp"
+#include "content/stream_run.hpp"
+
+// Each operation of a stream: the limit checks of its operands, the undefined-operator record,
+// and the handler of its operator.
+
+namespace vorn {
+
+using platform::PdfObject;
+
+namespace {
+
+// Whether an operand could give a limit finding (so that its context text is worth making).
+bool may_exceed_limits(const PdfObject& operand) {
+  switch (operand.kind()) {
+    case PdfObject::Kind::Integer: {
+      const auto value = *operand.as_integer();
+      return value < INT32_MIN || value > INT32_MAX;
+    }
+    case PdfObject::Kind::Real: {
+      const auto value = static_cast<float>(*operand.as_real());
+      return !(value >= -32767.0F && value <= 32767.0F);
+    }
+    case PdfObject::Kind::String: return operand.as_string()->size() > 32767;
+    case PdfObject::Kind::Array: return !operand.as_array()->empty();
+    case PdfObject::Kind::Dictionary: return !operand.as_dictionary()->empty();
+    default: return false;
+  }
+}
+
+}  // namespace
+
+PdfResult<void> ContentExecutor::run_operation(const ContentOperation& operation, StreamRun& run) {
+  if (std::any_of(operation.operands.begin(), operation.operands.end(), may_exceed_limits)) {
+    const auto operand_context = fmt::format("{}/{}", run.context, operation.operator_name);
+    for (const auto& operand : operation.operands) {
+      collect_content_object_limit_findings(operand, run.id, operand_context, limit_scratch_);
+    }
+    merge_limit_findings();
+  }
+  const auto code = content_support::classify_operator(operation.operator_name);
+  if (code == content_support::ContentOperator::Undefined &&
+      !summary_.undefined_operators.contains(operation.operator_name)) {
+    summary_.undefined_operators.emplace(operation.operator_name, std::string(run.context));
+  }
+  return execute_operation(operation, code, run);
+}
+
+PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& operation,
+                                                   content_support::ContentOperator code,
+                                                   StreamRun& run) {
+  using Op = content_support::ContentOperator;
+  // Every operator is listed, so that a new one cannot be left out unnoticed.
+  switch (code) {
+    case Op::Undefined:
+    case Op::Passive: return {};
+    case Op::q: return save_graphics_state(operation, run);
+    case Op::Q: return restore_graphics_state(operation, run);
+    case Op::BMC: return begin_marked_content(operation, run);
+    case Op::BDC:
+    case Op::DP: return execute_marked_content(operation, run);
+    case Op::EMC: return end_marked_content(operation, run);
+    case Op::CS: return select_color_space(operation, true, run);
+    case Op::cs: return select_color_space(operation, false, run);
+    case Op::G:
+    case Op::g:
+    case Op::RG:
+    case Op::rg:
+    case Op::K:
+    case Op::k: return select_device_color(operation, run);
+    case Op::SCN: return select_pattern_color(operation, true, run);
+    case Op::scn: return select_pattern_color(operation, false, run);
+    case Op::ri: return set_rendering_intent(operation, run);
+    case Op::gs: return apply_extgstate(operation, run);
+    case Op::Tf: return select_font(operation, run);
+    case Op::Tr: return set_text_rendering_mode(operation, run);
+    case Op::ShowText: return show_text(operation, run);
+    case Op::Do: return paint_xobject(operation, run);
+    case Op::sh: return paint_shading(operation, run);
+    case Op::Fill: return paint_path(operation, true, false, run);
+    case Op::Stroke: return paint_path(operation, false, true, run);
+    case Op::FillStroke: return paint_path(operation, true, true, run);
+    case Op::BI: return begin_inline_image(operation, run);
+  }
+  return {};
+}
+
+PdfResult<const PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
+                                                             std::string_view category,
+                                                             std::string_view name) {
+  const auto& rc = run.resources;
+  return content_support::resource(document_, limits_, rc.resources, rc.page_resources,
+                                   rc.resources_are_inherited, category, name,
+                                   &run.inherited_names);
+}
+
+}  // namespace vorn

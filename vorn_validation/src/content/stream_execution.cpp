@@ -1,0 +1,242 @@
+#include "content/content_executor.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <utility>
+
+#include "base/utf8.hpp"
+#include "content/content_resources.hpp"
+#include "content/content_syntax.hpp"
+#include "content/stream_run.hpp"
+
+// One content stream: decoded (once per run), checked at the byte level, parsed and run
+// operation by operation.
+
+namespace vorn {
+
+using platform::PdfObject;
+
+namespace {
+
+// The facts of a stream before its operations, with findings worded for an empty context.
+void prepare_stream_facts(const InlineImageTokenization& tokenized, std::optional<PdfObjectId> id,
+                          ContentExecutionSummary& scratch, auto& prepared) {
+  prepared.images = tokenized.images;
+  const auto ordinary = tokenized.ordinary_content.view();
+  prepared.balanced = content_syntax_is_balanced(ordinary);
+  if (!prepared.balanced) return;
+  inspect_content_syntax_limits(ordinary, id, "", scratch);
+  for (const auto list : content_support::kLimitLists) {
+    for (auto& finding : scratch.*list) {
+      prepared.syntax_findings.push_back({list, finding.object_id, std::move(finding.description)});
+    }
+    (scratch.*list).clear();
+  }
+  prepared.has_odd_hex_string = scratch.has_odd_hex_string;
+  prepared.has_non_hex_character = scratch.has_non_hex_character;
+  scratch.has_odd_hex_string = false;
+  scratch.has_non_hex_character = false;
+}
+
+}  // namespace
+
+PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& stream,
+                                                std::optional<PdfObjectId> id,
+                                                const ResourceContext& resources,
+                                                PageExecutionState& state, std::string_view context,
+                                                std::uint64_t depth) {
+  const auto decoded = content_support::decode_content_stream_cached(
+      document_, stream, id, cache_, limits_.max_decoded_stream_size,
+      limits_.max_total_decoded_content_size, decoded_bytes_);
+  if (!decoded) return std::unexpected(decoded.error());
+  const std::string_view content = **decoded;
+
+  // Page content that ran as another page's content from the same start is answered from what
+  // it did there.
+  std::optional<std::string> page_key;
+  if (id && streams_run_.contains(*id)) page_key = page_stream_key(*id, resources, state);
+  if (page_key) {
+    if (const auto found = page_streams_.find(*page_key); found != page_streams_.end()) {
+      streams_run_on_page_.insert(*id);
+      replay_page_stream(found->second, state, context);
+      return {};
+    }
+  }
+
+  // A stream that runs again counts against a bound, so that content whose runs differ along
+  // every path, or pages without end sharing one stream, stay bounded in time.
+  const bool ran_before = id && !streams_run_.insert(*id).second;
+  if (ran_before) {
+    const bool on_this_page = !streams_run_on_page_.insert(*id).second;
+    if (auto counted = count_run_again(content.size(), nested_runs_ > 0 && on_this_page);
+        !counted) {
+      return counted;
+    }
+  } else if (id) {
+    streams_run_on_page_.insert(*id);
+  }
+
+  PageStreamRecording recording;
+  recording.context = context;
+  if (page_key) page_recording_ = &recording;
+  const auto ran = run_stream(content, id, ran_before, resources, state, context, depth);
+  page_recording_ = nullptr;
+  if (!ran) return ran;
+  if (page_key) {
+    if (auto kept = finish_page_recording(recording, state))
+      page_streams_.insert_or_assign(std::move(*page_key), std::move(*kept));
+  }
+  return {};
+}
+
+PdfResult<void> ContentExecutor::run_stream(std::string_view content,
+                                            std::optional<PdfObjectId> id, bool ran_before,
+                                            const ResourceContext& resources,
+                                            PageExecutionState& state, std::string_view context,
+                                            std::uint64_t depth) {
+  StreamRun run{id, resources, state, context, depth, {}};
+  ++inherited_names_epoch_;
+  const auto kept = kept_prepared_stream(content, id);
+  const auto ran = kept ? run_kept(*kept, run) : run_parsed_on_the_fly(content, ran_before, run);
+  if (!ran) return std::unexpected(ran.error());
+  if (*ran) record_inherited_names(run);
+  return {};
+}
+
+std::shared_ptr<const ContentExecutor::PreparedStream> ContentExecutor::kept_prepared_stream(
+    std::string_view content, std::optional<PdfObjectId> id) {
+  // A nested stream with an id is parsed once and kept, while the kept streams stay small.
+  if (!id || nested_runs_ == 0) return nullptr;
+  if (const auto found = prepared_streams_.find(*id); found != prepared_streams_.end())
+    return found->second;
+  if (content.size() > kPreparedStreamBytes - prepared_stream_bytes_) return nullptr;
+  auto prepared = std::make_shared<PreparedStream>();
+  const auto tokenized = tokenize_inline_images(content);
+  prepare_stream_facts(tokenized, id, limit_scratch_, *prepared);
+  if (prepared->balanced) {
+    const auto normalized = normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
+    prepared->operations = parse_content(normalized.view());
+  }
+  prepared_stream_bytes_ += content.size();
+  return prepared_streams_.emplace(*id, std::move(prepared)).first->second;
+}
+
+PdfResult<bool> ContentExecutor::run_kept(const PreparedStream& kept, StreamRun& run) {
+  const auto balanced = apply_stream_facts(kept, run);
+  if (!balanced || !*balanced) return balanced;
+  for (const auto& operation : kept.operations) {
+    if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
+  }
+  return true;
+}
+
+PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content, bool ran_before,
+                                                       StreamRun& run) {
+  // The stream is parsed as it runs, so memory stays within one operation. A stream with an id
+  // that runs again keeps its byte-level facts from its second run on, with its rewritten bytes
+  // when the byte-level steps changed it.
+  const auto id = run.id;
+  std::shared_ptr<const PreparedStream> facts;
+  if (id) {
+    if (const auto found = stream_facts_.find(*id); found != stream_facts_.end())
+      facts = found->second;
+  }
+  std::string_view text = content;
+  std::optional<InlineImageTokenization> tokenized;
+  std::optional<ContentBytes> normalized;
+  if (facts) {
+    if (facts->rewritten) text = *facts->rewritten;
+  } else {
+    tokenized.emplace(tokenize_inline_images(content));
+    auto fresh = std::make_shared<PreparedStream>();
+    prepare_stream_facts(*tokenized, id, limit_scratch_, *fresh);
+    if (fresh->balanced) {
+      normalized.emplace(normalize_digit_suffixed_operators(tokenized->ordinary_content.view()));
+      text = normalized->view();
+    }
+    if (ran_before) {
+      if (fresh->balanced &&
+          !(tokenized->ordinary_content.is_borrowed() && normalized->is_borrowed())) {
+        fresh->rewritten = std::string(text);
+      }
+      stream_facts_.emplace(*id, fresh);
+    }
+    facts = std::move(fresh);
+  }
+  const auto balanced = apply_stream_facts(*facts, run);
+  if (!balanced || !*balanced) return balanced;
+  ContentParser parser(text);
+  ContentOperation operation;
+  while (parser.next(operation)) {
+    if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
+  }
+  return true;
+}
+
+void ContentExecutor::record_inherited_names(const StreamRun& run) {
+  if (run.inherited_names.empty()) return;
+  std::string names;
+  for (const auto& name : run.inherited_names) {
+    if (!names.empty()) names += ", ";
+    names += "/" + name;
+  }
+  add_finding(summary_.inherited_resources, run.id,
+              fmt::format("{} refers to resources inherited from its page: {}", run.context, names));
+}
+
+PdfResult<bool> ContentExecutor::apply_stream_facts(const PreparedStream& prepared,
+                                                    StreamRun& run) {
+  if (auto images = record_inline_images(prepared, run); !images)
+    return std::unexpected(images.error());
+  if (!prepared.balanced) return false;
+  for (const auto& finding : prepared.syntax_findings) {
+    add_finding(summary_.*finding.list, finding.object_id,
+                fmt::format("{}{}", run.context, finding.suffix));
+  }
+  summary_.has_odd_hex_string = summary_.has_odd_hex_string || prepared.has_odd_hex_string;
+  summary_.has_non_hex_character = summary_.has_non_hex_character || prepared.has_non_hex_character;
+  return true;
+}
+
+PdfResult<void> ContentExecutor::record_inline_images(const PreparedStream& prepared,
+                                                      StreamRun& run) {
+  const auto& resources = run.resources;
+  const auto image_context = fmt::format("{}/inline image", run.context);
+  for (const auto& image : prepared.images) {
+    if (image.color_space && !resources.uncolored_type3_glyph) {
+      auto recorded = record_color_space(PdfObject::name(*image.color_space), resources,
+                                         image_context, run.inherited_names);
+      if (!recorded) return std::unexpected(recorded.error());
+    }
+    if (image.has_lzw && !summary_.inline_image_lzw_context)
+      summary_.inline_image_lzw_context = image_context;
+    if (image.has_invalid_pdfa2_filter && !summary_.inline_image_invalid_filter_context) {
+      summary_.inline_image_invalid_filter_context = image_context;
+    }
+    if (image.has_interpolate && !summary_.inline_image_interpolate_context) {
+      summary_.inline_image_interpolate_context = image_context;
+    }
+    if (image.rendering_intent) {
+      auto intent = utf8::lossy_utf8(*image.rendering_intent);
+      if (!is_standard_rendering_intent(intent) &&
+          !summary_.invalid_rendering_intents.contains(intent)) {
+        summary_.invalid_rendering_intents.emplace(std::move(intent), image_context);
+      }
+    }
+  }
+  return {};
+}
+
+void ContentExecutor::merge_limit_findings() {
+  auto& scratch = limit_scratch_;
+  for (const auto list : content_support::kLimitLists) {
+    for (auto& finding : scratch.*list)
+      add_finding(summary_.*list, finding.object_id, std::move(finding.description));
+    (scratch.*list).clear();
+  }
+  summary_.has_odd_hex_string = summary_.has_odd_hex_string || scratch.has_odd_hex_string;
+  summary_.has_non_hex_character = summary_.has_non_hex_character || scratch.has_non_hex_character;
+}
+
+}  // namespace vorn

@@ -1,0 +1,65 @@
+#pragma once
+
+// The executor's record of the stream being run, and of what a decoded stream shows before its
+// operations run: shared by the files that run streams and their operators.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/content_executor.hpp"
+#include "content/content_syntax.hpp"
+
+namespace vorn {
+
+// The facts of the stream being run.
+struct ContentExecutor::StreamRun {
+  std::optional<PdfObjectId> id;
+  const ResourceContext& resources;
+  PageExecutionState& state;
+  std::string_view context;
+  // The nesting level of the stream; what it invokes runs one level deeper.
+  std::uint64_t depth;
+  std::set<std::string> inherited_names;
+  // The DefaultGray space of the resources (null when there is none), once looked up.
+  std::optional<const platform::PdfObject*> default_gray = std::nullopt;
+};
+
+// What one decoded stream shows before its operations run: its inline images, its balance and
+// the findings of the byte-level limit scan, worded without the context that each run puts in
+// front. A nested stream with an object id keeps its parsed operations here as well.
+struct ContentExecutor::PreparedStream {
+  struct Finding {
+    std::vector<RuleFailure> ContentExecutionSummary::*list;
+    std::optional<PdfObjectId> object_id;
+    std::string suffix;
+  };
+  std::vector<InlineImage> images;
+  bool balanced = false;
+  bool has_odd_hex_string = false;
+  bool has_non_hex_character = false;
+  std::vector<Finding> syntax_findings;
+  std::vector<ContentOperation> operations;
+  // The bytes to parse when the byte-level steps rewrote the stream.
+  std::optional<std::string> rewritten;
+};
+
+namespace content_support {
+
+// The lists that the byte-level limit checks write, in the order in which they are merged.
+inline constexpr std::vector<RuleFailure> ContentExecutionSummary::*kLimitLists[] = {
+    &ContentExecutionSummary::out_of_range_integers,
+    &ContentExecutionSummary::out_of_range_reals,
+    &ContentExecutionSummary::out_of_range_reals_pdfa_2,
+    &ContentExecutionSummary::underflow_reals_pdfa_2,
+    &ContentExecutionSummary::overlong_names,
+    &ContentExecutionSummary::overlong_strings,
+    &ContentExecutionSummary::overlong_strings_pdfa_2,
+};
+
+}  // namespace content_support
+
+}  // namespace vorn

@@ -1,0 +1,198 @@
+#include "platform/reader_qpdf.hpp"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFStreamFilter.hh>
+
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "platform/reader_filters.hpp"
+
+namespace vorn::platform::qpdf_setup {
+namespace {
+
+thread_local LoadState* current_load = nullptr;
+
+// A qpdf pipeline stage that collects its input and runs one of the reader's own filters over it
+// when the data ends, held to the cap of the load on this thread.
+class CappedDecodePipeline : public Pipeline {
+ public:
+  CappedDecodePipeline(filters::Filter filter, std::string name,
+                       filters::DecodeParameters parameters, Pipeline* next)
+      : Pipeline("vorn decode", next),
+        filter_(filter),
+        name_(std::move(name)),
+        parameters_(std::move(parameters)) {}
+
+  void write(unsigned char const* data, size_t len) override {
+    buffer_.append(reinterpret_cast<const char*>(data), len);
+  }
+
+  void finish() override {
+    LoadState* load = current_load;
+    const std::uint64_t cap = load != nullptr ? load->cap : kNoCap;
+    auto decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
+    std::string().swap(buffer_);
+    Pipeline* next = getNext();
+    // A failed decode hands on no data, and the stream then reads as empty. Throwing here
+    // instead would unwind through qpdf's decryption stage in the middle of its own finish,
+    // which leaves that stage broken (a crash in the crypto library followed).
+    if (decoded) {
+      next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
+    } else if (decoded.error().is_size_limit() && load != nullptr) {
+      load->size_limit_hit = true;
+    }
+    next->finish();
+  }
+
+ private:
+  filters::Filter filter_;
+  std::string name_;
+  filters::DecodeParameters parameters_;
+  std::string buffer_;
+};
+
+// qpdf's own stream filter for every filter the reader decodes, so that the streams qpdf decodes
+// while loading (object streams, cross-reference streams) obey the cap of the load whatever
+// their filter chain.
+class CappedStreamFilter : public QPDFStreamFilter {
+ public:
+  CappedStreamFilter(filters::Filter filter, std::string name)
+      : filter_(filter), name_(std::move(name)) {}
+
+  bool setDecodeParms(QPDFObjectHandle parms) override {
+    if (parms.isNull()) {
+      return true;
+    }
+    if (!parms.isDictionary()) {
+      return false;
+    }
+    parameters_.predictor = integer_entry(parms, "/Predictor", 1);
+    parameters_.colors = integer_entry(parms, "/Colors", 1);
+    parameters_.bits_per_component = integer_entry(parms, "/BitsPerComponent", 8);
+    parameters_.columns = integer_entry(parms, "/Columns", 1);
+    parameters_.early_change = integer_entry(parms, "/EarlyChange", 1);
+    return true;
+  }
+
+  Pipeline* getDecodePipeline(Pipeline* next) override {
+    pipeline_ = std::make_unique<CappedDecodePipeline>(filter_, name_, parameters_, next);
+    return pipeline_.get();
+  }
+
+ private:
+  filters::Filter filter_;
+  std::string name_;
+  filters::DecodeParameters parameters_;
+  std::unique_ptr<CappedDecodePipeline> pipeline_;
+};
+
+}  // namespace
+
+LoadScope::LoadScope(std::uint64_t cap) : previous_(current_load) {
+  state_.cap = cap;
+  current_load = &state_;
+}
+LoadScope::~LoadScope() { current_load = previous_; }
+
+bool load_size_limit_hit() { return current_load != nullptr && current_load->size_limit_hit; }
+
+std::int64_t integer_entry(QPDFObjectHandle dictionary, const char* key, std::int64_t fallback) {
+  QPDFObjectHandle value = dictionary.getKey(key);
+  return value.isInteger() ? value.getIntValue() : fallback;
+}
+
+void register_filters_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::pair<filters::Filter, const char*> registered[] = {
+        {filters::Filter::Flate, "FlateDecode"},
+        {filters::Filter::Lzw, "LZWDecode"},
+        {filters::Filter::Brotli, "BrotliDecode"},
+        {filters::Filter::RunLength, "RunLengthDecode"},
+        {filters::Filter::AsciiHex, "ASCIIHexDecode"},
+        {filters::Filter::Ascii85, "ASCII85Decode"},
+    };
+    for (const auto& [filter, name] : registered) {
+      const filters::Filter f = filter;
+      const std::string n = name;
+      QPDF::registerStreamFilter("/" + n, [f, n]() -> std::shared_ptr<QPDFStreamFilter> {
+        return std::make_shared<CappedStreamFilter>(f, n);
+      });
+    }
+  });
+}
+
+namespace {
+
+// The process-wide state of qpdf (its filter registry, its default logger) is set up while the
+// program starts, before any thread can begin a load; `register_filters_once` also guards the
+// registration if a load should come first.
+[[maybe_unused]] const bool process_state_ready = [] {
+  register_filters_once();
+  QPDFLogger::defaultLogger();
+  return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<QPDF> make_qpdf(bool strict) {
+  auto qpdf = QPDF::create();
+  auto logger = QPDFLogger::create();
+  logger->setInfo(logger->discard());
+  logger->setWarn(logger->discard());
+  logger->setError(logger->discard());
+  qpdf->setLogger(logger);
+  qpdf->setSuppressWarnings(true);
+  qpdf->setAttemptRecovery(!strict);
+  return qpdf;
+}
+
+ReaderError error_of(ReaderError::Kind kind, std::string message) {
+  return ReaderError{kind, ReaderError::Decompression::Failed, std::move(message)};
+}
+
+ReaderError error_from_exception(const QPDFExc& e) {
+  const auto kind = e.getErrorCode() == qpdf_e_password      ? ReaderError::Kind::Password
+                    : e.getErrorCode() == qpdf_e_damaged_pdf ? ReaderError::Kind::Damaged
+                                                             : ReaderError::Kind::Other;
+  return error_of(kind, e.what());
+}
+
+std::optional<PdfObjectId> id_of(QPDFObjGen og) {
+  if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) {
+    return std::nullopt;
+  }
+  return PdfObjectId{static_cast<std::uint32_t>(og.getObj()),
+                     static_cast<std::uint16_t>(og.getGen())};
+}
+
+std::string name_bytes(QPDFObjectHandle& h) {
+  std::string name = h.getName();
+  if (!name.empty() && name.front() == '/') {
+    name.erase(0, 1);
+  }
+  return name;
+}
+
+bool refuses_deep_nesting(const QPDFExc& warning) {
+  return warning.getMessageDetail().find("excessively deeply nested") != std::string::npos;
+}
+
+bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
+  for (const auto& w : warnings) {
+    if (!w.getObject().empty()) {
+      message = w.what();
+      return true;
+    }
+  }
+  if (!warnings.empty()) {
+    message = warnings.front().what();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vorn::platform::qpdf_setup

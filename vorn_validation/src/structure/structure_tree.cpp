@@ -1,0 +1,277 @@
+#include "structure/structure_tree.hpp"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "document/language.hpp"
+#include "document/object_resolution.hpp"
+#include "document/unicode_names.hpp"
+#include "structure/structure_elements.hpp"
+
+namespace vorn::document_features {
+
+namespace {
+
+using platform::PdfDictionary;
+using platform::PdfObject;
+using platform::ReaderDocument;
+
+// The walk context an element hands to its kids.
+struct TraversalContext {
+  std::optional<std::string> parent_standard_type;
+  bool parent_has_lang = false;
+  std::optional<PdfObjectId> parent_page_id;
+};
+
+// One unit of pending work: a /K value (or array element) to visit, or the end of an element
+// whose id then leaves the ancestor path.
+struct WalkItem {
+  const PdfObject* value = nullptr;  // null: leave `ancestor`
+  std::uint64_t depth = 0;
+  TraversalContext context;
+  PdfObjectId ancestor{};
+};
+
+class StructureWalk {
+ public:
+  StructureWalk(const ReaderDocument& document, const SafetyLimits& limits, FeatureDemand demand,
+                const RoleMapSummary& role_map, StructureTreeSummary& summary)
+      : document_(document),
+        limits_(limits),
+        demand_(demand),
+        role_map_(role_map),
+        summary_(summary) {}
+
+  PdfResult<void> run(const PdfObject& root_kids, std::optional<PdfObjectId> root_id) {
+    if (root_id) ancestors_.insert(*root_id);
+    stack_.push_back(WalkItem{&root_kids, 0, TraversalContext{}, {}});
+    while (!stack_.empty()) {
+      WalkItem item = std::move(stack_.back());
+      stack_.pop_back();
+      if (item.value == nullptr) {
+        ancestors_.erase(item.ancestor);
+        continue;
+      }
+      if (auto visited = visit_kid(item); !visited) return visited;
+    }
+    if (rule_state_.uses_hn) {
+      summary_.heading_elements_with_h_in_presence_of_hn =
+          std::move(rule_state_.h_heading_elements);
+    }
+    return {};
+  }
+
+ private:
+  PdfResult<void> visit_kid(const WalkItem& item) {
+    if (item.depth > limits_.max_reference_depth) {
+      return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+    }
+    ++steps_;
+    if (steps_ > limits_.max_object_count) {
+      return std::unexpected(PdfError::bound_exceeded("structure tree kid visits",
+                                                      limits_.max_object_count,
+                                                      "max_object_count"));
+    }
+    auto resolved =
+        object_resolution::resolve_optional(document_, *item.value, limits_.max_reference_depth);
+    if (!resolved) return std::unexpected(resolved.error());
+    const PdfObject* kid = *resolved;
+    if (kid == nullptr) return {};
+    if (const auto* array = kid->as_array()) {
+      // Elements past the remaining visit budget are never reached (the visit just past it is
+      // already the error), so they are not queued: the stack stays within the budget.
+      const std::uint64_t remaining = limits_.max_object_count - steps_;
+      const std::size_t queued =
+          remaining < array->size() ? static_cast<std::size_t>(remaining) + 1 : array->size();
+      for (std::size_t i = queued; i-- > 0;) {
+        stack_.push_back(WalkItem{&(*array)[i], item.depth + 1, item.context, {}});
+      }
+      return {};
+    }
+    const PdfDictionary* dictionary = kid->as_dictionary();
+    if (dictionary == nullptr) return {};
+    if (item.context.parent_has_lang && demand_.contains(FeatureDemand::TAGGED_STRUCTURE)) {
+      record_marked_content_reference(*dictionary, item.context);
+    }
+    const std::optional<PdfObjectId> id = item.value->as_reference();
+    if (id) {
+      if (ancestors_.contains(*id)) {
+        return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+      }
+      ancestors_.insert(*id);
+      // Pushed first, so it is popped after every descendant of this element.
+      stack_.push_back(WalkItem{nullptr, 0, {}, *id});
+    }
+    return visit_element(*dictionary, id, item);
+  }
+
+  // A marked-content reference under an element with a language: its (page, MCID) is covered.
+  void record_marked_content_reference(const PdfDictionary& dictionary,
+                                       const TraversalContext& context) {
+    const PdfObject* type = dictionary.find("Type");
+    const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
+    if (type_name == nullptr || *type_name != "MCR") return;
+    const std::optional<PdfObjectId> page = page_of(dictionary, context);
+    const PdfObject* mcid = dictionary.find("MCID");
+    const std::optional<std::int64_t> id = mcid != nullptr ? mcid->as_integer() : std::nullopt;
+    if (page && id) summary_.tagged_text_language.emplace(*page, *id);
+  }
+
+  static std::optional<PdfObjectId> page_of(const PdfDictionary& dictionary,
+                                            const TraversalContext& context) {
+    const PdfObject* page = dictionary.find("Pg");
+    if (page != nullptr) {
+      if (auto id = page->as_reference()) return id;
+    }
+    return context.parent_page_id;
+  }
+
+  // The element's own /Lang, judged by the grammars the demand asks for.
+  void inspect_element_language(const PdfDictionary& element, std::optional<PdfObjectId> id) {
+    constexpr std::string_view kContext = "structure element";
+    const auto add = [](std::vector<RuleFailure>& list, std::optional<RuleFailure> finding) {
+      if (finding) list.push_back(std::move(*finding));
+    };
+    if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFA)) {
+      add(summary_.language_failures,
+          language::inspect_dictionary(document_, limits_, element, id, kContext));
+      add(summary_.language_failures_pdfa23,
+          language::inspect_dictionary_pdfa23(document_, limits_, element, id, kContext));
+    }
+    if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFUA)) {
+      add(summary_.language_failures_pdfua1,
+          language::inspect_dictionary_pdfua1(document_, limits_, element, id, kContext));
+    }
+  }
+
+  // An element: a dictionary whose /S is a direct name; anything else is not descended into.
+  PdfResult<void> visit_element(const PdfDictionary& element, std::optional<PdfObjectId> id,
+                                const WalkItem& item) {
+    inspect_element_language(element, id);
+    // Only a name written in the element itself counts as its type.
+    const PdfObject* type = element.find("S");
+    const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
+    if (type_name == nullptr) return {};
+    const std::string& structure_type = *type_name;
+    summary_.structure_types.insert(structure_type);
+    if (demand_.contains(FeatureDemand::STRUCTURE_NAMES) &&
+        !unicode_names::is_valid_utf8(structure_type)) {
+      summary_.invalid_unicode_structure_types.push_back(
+          RuleFailure{id, "a structure element /S name is not valid UTF-8"});
+    }
+    if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
+      auto rules = inspect_element_rules(document_, element, id, structure_type,
+                                         item.context.parent_standard_type, role_map_, limits_,
+                                         summary_, rule_state_);
+      if (!rules) return rules;
+    }
+
+    const TraversalContext& context = item.context;
+    const bool has_lang = object_resolution::contains_key(element, "Lang");
+    const std::optional<PdfObjectId> page = page_of(element, context);
+    const bool lang_in_effect = has_lang || context.parent_has_lang;
+
+    if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
+      static constexpr std::array<std::string_view, 3> kKeys{"ActualText", "Alt", "E"};
+      std::array<std::vector<RuleFailure>*, 3> lists{&summary_.actual_text_language_failures,
+                                                     &summary_.alt_text_language_failures,
+                                                     &summary_.expansion_text_language_failures};
+      for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        const PdfObject* text = element.find(kKeys[i]);
+        if (text == nullptr) continue;
+        auto resolved =
+            object_resolution::resolve_optional(document_, *text, limits_.max_reference_depth);
+        if (!resolved) return std::unexpected(resolved.error());
+        if (*resolved == nullptr || (*resolved)->as_string() == nullptr || lang_in_effect) continue;
+        lists[i]->push_back(
+            RuleFailure{id, "a structure element /" + std::string(kKeys[i]) +
+                                " string has no local, inherited, or catalog /Lang"});
+      }
+    }
+
+    const PdfObject* kids = element.find("K");
+    if (demand_.contains(FeatureDemand::TAGGED_STRUCTURE) && lang_in_effect && page &&
+        kids != nullptr) {
+      auto resolved =
+          object_resolution::resolve_optional(document_, *kids, limits_.max_reference_depth);
+      if (!resolved) return std::unexpected(resolved.error());
+      if (*resolved != nullptr) {
+        if (auto mcid = (*resolved)->as_integer()) {
+          summary_.tagged_text_language.emplace(*page, *mcid);
+        } else if (const auto* array = (*resolved)->as_array()) {
+          for (const PdfObject& entry : *array) {
+            if (auto entry_mcid = entry.as_integer())
+              summary_.tagged_text_language.emplace(*page, *entry_mcid);
+          }
+        }
+      }
+    }
+
+    if (kids == nullptr) return {};
+    TraversalContext child;
+    if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
+      child.parent_standard_type =
+          mapped_standard_type(structure_type, role_map_, limits_.max_object_count);
+    }
+    child.parent_page_id = page;
+    child.parent_has_lang = lang_in_effect;
+    stack_.push_back(WalkItem{kids, item.depth + 1, std::move(child), {}});
+    return {};
+  }
+
+  const ReaderDocument& document_;
+  const SafetyLimits& limits_;
+  FeatureDemand demand_;
+  const RoleMapSummary& role_map_;
+  StructureTreeSummary& summary_;
+  ElementRuleState rule_state_;
+  std::set<PdfObjectId> ancestors_;
+  std::uint64_t steps_ = 0;
+  std::vector<WalkItem> stack_;
+};
+
+}  // namespace
+
+PdfResult<StructureTreeSummary> inspect_structure_tree(const ReaderDocument& document,
+                                                       const PdfDictionary& catalog,
+                                                       const SafetyLimits& limits,
+                                                       FeatureDemand demand) {
+  StructureTreeSummary summary;
+  const PdfObject* root_value = catalog.find("StructTreeRoot");
+  if (root_value == nullptr || root_value->is_null()) return summary;
+  summary.present = true;
+  summary.root_object_id = root_value->as_reference();
+  auto resolved =
+      object_resolution::resolve_optional(document, *root_value, limits.max_reference_depth);
+  if (!resolved) return std::unexpected(resolved.error());
+  const PdfDictionary* root = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
+  if (root == nullptr) return summary;
+  summary.valid = true;
+
+  RoleMapSummary role_map;
+  if (demand.contains(FeatureDemand::TAGGED_STRUCTURE)) {
+    if (const PdfObject* value = root->find("RoleMap")) {
+      role_map = inspect_role_map(document, *value, limits);
+      summary.role_map_has_cycle = role_map.has_cycle;
+      summary.role_map_has_standard_remap = role_map.has_standard_remap;
+    }
+  }
+  if (const PdfObject* kids = root->find("K")) {
+    StructureWalk walk(document, limits, demand, role_map, summary);
+    if (auto walked = walk.run(*kids, summary.root_object_id); !walked)
+      return std::unexpected(walked.error());
+  }
+  if (demand.contains(FeatureDemand::TAGGED_STRUCTURE)) {
+    summary.has_unmapped_type =
+        std::any_of(summary.structure_types.begin(), summary.structure_types.end(),
+                    [&](const std::string& type) {
+                      return !mapped_standard_type(type, role_map, limits.max_object_count);
+                    });
+  }
+  return summary;
+}
+
+}  // namespace vorn::document_features

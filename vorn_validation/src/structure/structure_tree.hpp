@@ -1,0 +1,28 @@
+#pragma once
+
+// The walk of the logical structure tree: the root and role-map facts, the element rules
+// (structure/structure_elements.hpp), element languages and the tagged content they cover,
+// gathered into a `StructureTreeSummary`. It reads the loaded document only and keeps its state
+// per call. Errors: `ReferenceDepth` (a reference chain, /K nesting or a structure element that
+// is its own ancestor), `BoundExceeded` (more structure kid visits than `max_object_count`) and
+// the errors of the element rules; missing objects and values of the wrong kind never raise an
+// error.
+
+#include "document/error.hpp"
+#include "document/limits.hpp"
+#include "platform/reader.hpp"
+#include "structure/feature_summary.hpp"
+
+namespace vorn::document_features {
+
+// Walks /StructTreeRoot of `catalog` depth-first with an explicit stack, computing what `demand`
+// asks for. Nesting deeper than `max_reference_depth` (each array and element level counts one),
+// an element met again while it is its own ancestor (`ReferenceDepth`), or more than
+// `max_object_count` kid visits (`BoundExceeded`) end the walk. The same element under two
+// parents is walked twice.
+PdfResult<StructureTreeSummary> inspect_structure_tree(const platform::ReaderDocument& document,
+                                                       const platform::PdfDictionary& catalog,
+                                                       const SafetyLimits& limits,
+                                                       FeatureDemand demand);
+
+}  // namespace vorn::document_features
