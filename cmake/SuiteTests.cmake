@@ -3,7 +3,9 @@
 # Run after each link of the executable (tests/CMakeLists.txt):
 #   cmake -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D XML_DIR=... -D TIMEOUT=... [-D TEST_FILTER=...]
 #         -P SuiteTests.cmake
-# With TEST_FILTER, each matching test is registered alone instead (its suite may hold others).
+# The cases of a value-parameterized suite ("Instantiation/Suite") are registered one by one: they
+# are tables of hostile inputs, each of which may take long alone. With TEST_FILTER, each matching
+# test is registered alone (its suite may hold others).
 set(list_args --gtest_list_tests)
 if(TEST_FILTER)
   list(APPEND list_args --gtest_filter=${TEST_FILTER})
@@ -28,10 +30,13 @@ set(suite "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ ]+)\\.( |$)")
     set(suite ${CMAKE_MATCH_1})
-    if(NOT TEST_FILTER)
+    set(one_by_one OFF)
+    if(TEST_FILTER OR suite MATCHES "/")
+      set(one_by_one ON)
+    else()
       register("${suite}" "${suite}.*")
     endif()
-  elseif(TEST_FILTER AND line MATCHES "^  ([^ ]+)")
+  elseif(one_by_one AND line MATCHES "^  ([^ ]+)")
     register("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
