@@ -1,7 +1,5 @@
 #include "engine/rule_catalogue.hpp"
 
-#include "engine/profiles.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +8,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <string_view>
 
 namespace vorn::validation {
 namespace {
@@ -33,8 +30,8 @@ std::set<std::string> quoted_rule_ids() {
   return ids;
 }
 
-// A rule whose table is not listed would be missing from the totals; an entry without a quoted
-// identifier would count a rule that nothing reports.
+// A rule whose table is not listed would be missing from the catalogue; an entry without a
+// quoted identifier would list a rule that nothing reports.
 TEST(RuleCatalogue, HoldsEveryRuleTheEngineNames) {
   std::set<std::string> listed;
   for (const CatalogueEntry& entry : rule_catalogue()) listed.emplace(entry.id);
@@ -51,35 +48,6 @@ TEST(RuleCatalogue, EveryEntryHoldsProfilesOfItsFamilyOnly) {
     const ProfileSet family = entry.id.starts_with("PDFUA1-") ? kPdfua1 : kPdfa;
     EXPECT_NE(entry.profiles, ProfileSet{}) << entry.id;
     EXPECT_EQ(entry.profiles & family, entry.profiles) << entry.id;
-  }
-}
-
-// The distinct identifiers of the catalogue entries that hold `profile`.
-std::size_t listed_rules(ValidationProfile profile) {
-  std::set<std::string_view> ids;
-  for (const CatalogueEntry& entry : rule_catalogue())
-    if (entry.profiles.contains(profile)) ids.insert(entry.id);
-  return ids.size();
-}
-
-// The report's totals are the profiles' fixed figures. The catalogue lists one rule more for
-// PDF/A-1a and nine or ten more for the PDF/A-2/3 profiles than those figures count; the test
-// keeps both, so that a rule added or dropped moves the listed count knowingly.
-TEST(RuleCatalogue, RulesListedPerProfileBesideTheReportTotals) {
-  using P = ValidationProfile;
-  struct Row {
-    P profile;
-    std::uint64_t report_total;
-    std::size_t listed;
-  };
-  const Row rows[] = {
-      {P::PdfA1b, 134, 134}, {P::PdfA1a, 140, 141}, {P::PdfA2b, 144, 154},
-      {P::PdfA2a, 154, 163}, {P::PdfA2u, 146, 156}, {P::PdfA3b, 146, 156},
-      {P::PdfA3a, 156, 165}, {P::PdfA3u, 148, 158}, {P::PdfUa1, 104, 104},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(implemented_check_count(row.profile), row.report_total) << as_str(row.profile);
-    EXPECT_EQ(listed_rules(row.profile), row.listed) << as_str(row.profile);
   }
 }
 

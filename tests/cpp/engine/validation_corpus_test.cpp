@@ -122,17 +122,6 @@ const CorpusRun& corpus_run() {
   return run;
 }
 
-// Whether the identification rules of `profile` are evaluated: a document without any XMP fails
-// them. While they are not, the preflight (which tests identification) can fail a document in
-// which the evaluation finds nothing: only such documents are excused from the properties.
-bool identification_rules_are_evaluated(ValidationProfile profile) {
-  const ValidationFailures failures = collect_validation_failures(
-      PdfDocument{}, InspectionSummary{}, profile, ValidationMode::Exhaustive, std::nullopt);
-  return std::any_of(
-      failures.entries.begin(), failures.entries.end(),
-      [](const ValidationFailure& failure) { return failure.rule_id.ends_with("-ID-SCHEMA-001"); });
-}
-
 TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStderr) {
   const CorpusRun& run = corpus_run();
   if (!run.present) GTEST_SKIP() << "no corpus";
@@ -166,42 +155,24 @@ TEST(CorpusValidation, EveryFileEndsInAReportOrAnErrorAndNothingIsWrittenToStder
 TEST(CorpusValidation, TheLazyAnswerIsTheExhaustiveVerdict) {
   const CorpusRun& run = corpus_run();
   if (!run.present) GTEST_SKIP() << "no corpus";
-  std::size_t excused = 0;
   for (const FileOutcome& file : run.files) {
     if (!file.report || !file.answer) continue;
     EXPECT_EQ(file.answer->profile, file.report->profile) << file.path;
-    // A document that fails the preflight on identification while those rules are not
-    // evaluated yet is answered not compliant by the lazy road alone.
-    if (file.answer->is_compliant != file.report->is_compliant && file.preflight_failed == true &&
-        !identification_rules_are_evaluated(file.report->profile)) {
-      ++excused;
-      continue;
-    }
     EXPECT_EQ(file.answer->is_compliant, file.report->is_compliant) << file.path;
   }
-  std::cout << "lazy against exhaustive: " << excused
-            << " files differ only because their identification rules are not evaluated yet\n";
 }
 
 TEST(CorpusValidation, ThePreflightPassesExactlyWhenItsRulesFindNothing) {
   const CorpusRun& run = corpus_run();
   if (!run.present) GTEST_SKIP() << "no corpus";
-  std::size_t excused = 0;
   for (const FileOutcome& file : run.files) {
     if (!file.preflight_failed) continue;
     const auto& failures = file.report->failures;
     const bool rule_failed = std::any_of(
         failures.begin(), failures.end(),
         [](const ValidationFailure& failure) { return is_preflight_rule(failure.rule_id); });
-    if (*file.preflight_failed && !rule_failed &&
-        !identification_rules_are_evaluated(file.report->profile)) {
-      ++excused;
-      continue;
-    }
     EXPECT_EQ(*file.preflight_failed, rule_failed) << file.path;
   }
-  std::cout << "preflight against its rules: " << excused
-            << " files fail the preflight on identification rules that are not evaluated yet\n";
 }
 
 }  // namespace

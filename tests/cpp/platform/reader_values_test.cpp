@@ -352,6 +352,18 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
   const auto plain = load(bytes, true);
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(dump(plain), dump(load(bytes, false)));
+  // Leniently too, and in a file that only a lenient load reads (a stream's length is wrong).
+  std::string broken = bytes;
+  const auto length = broken.find("<< /Length ");
+  ASSERT_NE(length, std::string::npos);
+  broken.insert(length + std::string("<< /Length ").size(), "1");
+  EXPECT_FALSE(load(broken, true).has_value());
+  for (const std::string* file : std::initializer_list<const std::string*>{&bytes, &broken}) {
+    const auto lenient = load(*file, true, false);
+    ASSERT_TRUE(lenient.has_value()) << dump(lenient);
+    EXPECT_EQ(dump(lenient), dump(load(*file, false, false)));
+    EXPECT_EQ(dump(load(*file, true)), dump(load(*file, false)));
+  }
   // qpdf renumbers the objects it writes: the twenty dictionaries are found by their content.
   int compressed = 0;
   for (const XrefEntry& entry : plain->xref_entries()) {
@@ -412,10 +424,28 @@ TEST(PlainObjects, SameValueComparesWholeValues) {
 TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
   const auto files = test::corpus_pdf_files();
   if (files.empty()) GTEST_SKIP() << "no corpus";
+  // Compared value by value; the dumps are written only to show a difference.
+  const auto same = [](const std::expected<ReaderDocument, ReaderError>& a,
+                       const std::expected<ReaderDocument, ReaderError>& b) {
+    if (!a || !b) return !a && !b && a.error().kind == b.error().kind &&
+                         a.error().message == b.error().message;
+    if (a->objects().size() != b->objects().size()) return false;
+    for (std::size_t i = 0; i < a->objects().size(); ++i) {
+      const auto& x = a->objects()[i];
+      const auto& y = b->objects()[i];
+      if (x.id != y.id || !same_value(x.object, y.object)) return false;
+    }
+    return same_value(PdfObject::dictionary(a->trailer()), PdfObject::dictionary(b->trailer()));
+  };
   for (const auto& path : files) {
     const std::string bytes = test_pdf::read_file(path);
-    ASSERT_EQ(dump(load(bytes, true)), dump(load(bytes, false))) << path;
-    ASSERT_EQ(dump(load(bytes, true, false)), dump(load(bytes, false, false))) << path;
+    for (const bool strict : {true, false}) {
+      const auto plain = load(bytes, true, strict);
+      const auto qpdf = load(bytes, false, strict);
+      if (!same(plain, qpdf)) {
+        ASSERT_EQ(dump(plain), dump(qpdf)) << path << " strict " << strict;
+      }
+    }
   }
 }
 

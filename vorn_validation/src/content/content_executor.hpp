@@ -456,7 +456,8 @@ class ContentExecutor {
 
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
   std::unordered_map<std::string, std::size_t> color_space_positions_;
-  std::vector<std::unordered_map<std::string, std::size_t>> text_run_positions_;
+  // The text runs of each font by a hash of their fields (see `record_font_use`).
+  std::vector<std::unordered_multimap<std::size_t, std::size_t>> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
   // The findings kept in each list, by object and description, with their position.
   std::unordered_map<const std::vector<RuleFailure>*, std::unordered_map<std::string, std::size_t>>

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/utf8.hpp"
@@ -89,25 +92,39 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
   auto& use = summary_.fonts[position->second];
   if (rendering_mode != 3) use.shown_bytes += bytes;
   const auto enclosing = all_open(open);
-  FontTextRun run_record{bytes, enclosing.actual_text_present, current_page_object_id_,
-                         enclosing.innermost_mcid, 1};
-  std::string key = fmt::format(
-      "{}|{}|{}|", run_record.actual_text_present ? 1 : 0,
-      run_record.page_object_id ? fmt::format("{}.{}", run_record.page_object_id->object_number,
-                                              run_record.page_object_id->generation)
-                                : std::string("-"),
-      run_record.marked_content_id ? fmt::format("{}", *run_record.marked_content_id)
-                                   : std::string("-"));
-  key += bytes;
+  // Equal runs are counted on the first: they are found by a hash of their fields among the
+  // runs of the font, so that the shown bytes are held once, in the run.
+  const auto same_run = [&](const FontTextRun& run) {
+    return run.actual_text_present == enclosing.actual_text_present &&
+           run.page_object_id == current_page_object_id_ &&
+           run.marked_content_id == enclosing.innermost_mcid && run.shown_bytes == bytes;
+  };
+  std::size_t hash = std::hash<std::string_view>{}(bytes);
+  const auto mix = [&hash](std::size_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  };
+  mix(enclosing.actual_text_present ? 1 : 0);
+  if (const auto page = current_page_object_id_)
+    mix((std::size_t{page->object_number} << 16) ^ page->generation);
+  if (const auto mcid = enclosing.innermost_mcid) mix(static_cast<std::size_t>(*mcid) ^ 0x5bd1e995);
   auto& positions = text_run_positions_[position->second];
-  const auto [found, fresh] = positions.try_emplace(std::move(key), use.text_runs.size());
-  if (fresh) {
-    use.text_runs.push_back(std::move(run_record));
-  } else {
-    auto& earlier = use.text_runs[found->second];
-    earlier.occurrences = saturating_add(earlier.occurrences, 1);
+  std::optional<std::size_t> found;
+  for (auto [it, last] = positions.equal_range(hash); it != last; ++it) {
+    if (same_run(use.text_runs[it->second])) {
+      found = it->second;
+      break;
+    }
   }
-  if (!recording_.empty()) ++recording_.back().text_runs[{position->second, found->second}];
+  if (found) {
+    auto& earlier = use.text_runs[*found];
+    earlier.occurrences = saturating_add(earlier.occurrences, 1);
+  } else {
+    found = use.text_runs.size();
+    positions.emplace(hash, *found);
+    use.text_runs.push_back(FontTextRun{bytes, enclosing.actual_text_present,
+                                        current_page_object_id_, enclosing.innermost_mcid, 1});
+  }
+  if (!recording_.empty()) ++recording_.back().text_runs[{position->second, *found}];
 }
 
 }  // namespace vorn

@@ -232,12 +232,15 @@ class ReaderLoader {
       const QPDFObjGen stream_og(*number, 0);
       copy.needed_later.insert(stream_og);
       QPDFObjectHandle stream = qpdf.getObject(stream_og);
-      if (!take_warnings(qpdf).empty()) copy.warned.insert(stream_og);
+      const bool stream_warned = !take_warnings(qpdf).empty();
+      if (stream_warned) copy.warned.insert(stream_og);
       if (!stream.isStream()) continue;
       QPDFObjectHandle dictionary = stream.getDict();
       for (auto& [key, value] : dictionary.getDictAsMap())
         add_named_objects(value, copy.needed_later);
-      const bool plain = run_check && plain_members(qpdf, dictionary);
+      // A lenient load leaves the objects of a stream it read with a warning to qpdf.
+      const bool plain = run_check && plain_members(qpdf, dictionary) &&
+                         (options_.strict || !stream_warned);
       if (!run_check || (!options_.check_object_stream && !plain)) continue;
       std::shared_ptr<Buffer> data;
       try {
@@ -265,11 +268,11 @@ class ReaderLoader {
   }
 
   // Whether the objects of an object stream may be read by the reader's own parser from its
-  // data as decoded here: in a strict load of a document that is not encrypted, from a stream
-  // whose dictionary says /Type /ObjStm, has direct integers /N and /First and no filter but
+  // data as decoded here: in a load of a document that is not encrypted, from a stream whose
+  // dictionary says /Type /ObjStm, has direct integers /N and /First and no filter but
   // /FlateDecode without parameters (so the check decoded exactly what qpdf parses).
   bool plain_members(QPDF& qpdf, QPDFObjectHandle dictionary) const {
-    if (!options_.strict || !options_.parse_plain_objects || qpdf.isEncrypted()) return false;
+    if (!options_.parse_plain_objects || qpdf.isEncrypted()) return false;
     if (held_members_ > options_.max_held_bytes / 2) return false;
     const auto direct_integer = [&](const char* key) {
       QPDFObjectHandle value = dictionary.getKey(key);
@@ -422,6 +425,24 @@ class ReaderLoader {
     return true;
   }
 
+  // Reads the object `og` that the cross-reference table puts in an object stream at `entry`
+  // from what the reader's own parser read of that stream (`take_member`) into `read`: whether
+  // it was there.
+  std::expected<bool, ReaderError> read_member(QPDFObjGen og, const QPDFXRefEntry& entry,
+                                               QpdfRead& read) {
+    const auto id = id_of(og);
+    if (!id || entry.getObjStreamNumber() < 0) return false;
+    XrefEntry compressed;
+    compressed.id = *id;
+    compressed.kind = XrefEntry::Kind::Compressed;
+    compressed.object_stream = static_cast<std::uint32_t>(entry.getObjStreamNumber());
+    auto object = take_member(compressed);
+    if (!object) return false;
+    if (auto error = take_plain(*object)) return std::unexpected(std::move(*error));
+    read.value = std::move(*object);
+    return true;
+  }
+
   // What a read gives the document for `entry`: the value in `object`, or nothing when the
   // object is unreadable in a lenient load (the object is then missing). In a strict load an
   // unreadable object or stream is the `InvalidIndirectObject` error.
@@ -550,9 +571,9 @@ class ReaderLoader {
                                        [](const auto& r, QPDFObjGen key) { return r.first < key; });
       return it != last && it->first == og ? &it->second : nullptr;
     };
-    // An object that the reader's own parser reads where the table puts it is read so by qpdf
-    // too, without a warning and without a rebuild of the table: the parser takes it, and qpdf
-    // never holds its values.
+    // An object that the reader's own parser reads where the table puts it (at an offset, or in
+    // an object stream whose objects it all read) is read so by qpdf too, without a warning and
+    // without a rebuild of the table: the parser takes it, and qpdf never holds its values.
     values::PlainObjectParser plain(bytes_, names_, options_.view_input);
     const bool parse_plain = options_.parse_plain_objects && !copy.encrypted;
     for (int round = 0; round < 3; ++round) {
@@ -562,6 +583,7 @@ class ReaderLoader {
         QpdfRead read;
         std::expected<bool, ReaderError> parsed = false;
         if (parse_plain && entry.getType() == 1) parsed = read_plain(plain, og, entry, read);
+        if (parse_plain && entry.getType() == 2) parsed = read_member(og, entry, read);
         if (!parsed) return std::move(parsed.error());
         if (!*parsed) {
           if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;

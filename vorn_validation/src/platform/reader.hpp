@@ -5,9 +5,10 @@
 // A load opens the input with qpdf (which finds the cross-reference information, repairs it in
 // a lenient load and decrypts), then reads every object that information lists into the plain
 // value types below. In a document that is not encrypted, the objects written at a file
-// position are read by the reader's own parser (platform/reader_values.hpp), which gives exactly
-// what qpdf gives for them; qpdf reads the rest (objects in object streams, encrypted documents,
-// what that parser declines), and each of its objects is copied and released at once. The qpdf
+// position and those of object streams that qpdf decodes exactly as the reader does (Flate or no
+// filter) are read by the reader's own parser (platform/reader_values.hpp), which gives exactly
+// what qpdf gives for them; qpdf reads the rest (encrypted documents, what that parser declines),
+// and each of its objects is copied and released at once. The qpdf
 // objects are gone when `ReaderDocument::load` returns. Nothing is dropped in silence: a value
 // nested deeper than `values::kMaxDepth` levels ends the load with the error
 // `ReaderError::Kind::NestingTooDeep`.
@@ -504,8 +505,8 @@ struct ReaderLoadOptions {
   // not passed: reading its objects reports the failure.
   std::function<bool(std::string_view data, std::uint64_t first, std::uint64_t count)>
       check_object_stream = nullptr;
-  // Loads of documents that are not encrypted read the objects written at a file position with
-  // the reader's own parser, which gives exactly what qpdf gives for them in a fraction of its
+  // Loads of documents that are not encrypted read the objects written at a file position and
+  // those of plainly compressed object streams with the reader's own parser, which gives exactly what qpdf gives for them in a fraction of its
   // memory, and leave to qpdf whatever that parser declines (see platform/reader_values.hpp).
   // False leaves every object to qpdf.
   bool parse_plain_objects = true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -139,7 +138,7 @@ class Inspector {
     if (!resolved) return std::unexpected(resolved.error());
     const PdfDictionary* action = shaped(*resolved, work.dictionary_based);
     if (action == nullptr) return {};
-    if (id && !seen_actions_.insert(*id).second) return {};
+    if (id && !seen_actions_.insert(*id)) return {};
     const auto& context = work.context;
 
     const auto type =
@@ -246,7 +245,7 @@ class Inspector {
     if (!has_ct) return std::unexpected(has_ct.error());
     const auto alt_ok = has_correct_media_clip_alt(document_, *clip, limits_);
     if (!alt_ok) return std::unexpected(alt_ok.error());
-    if (id && !seen_media_clips_.insert(*id).second) return {};
+    if (id && !seen_media_clips_.insert(*id)) return {};
     if (!*has_ct) {
       summary_.media_clips_missing_ct.push_back(
           RuleFailure{id, fmt::format("{} media clip is missing /CT", context)});
@@ -295,7 +294,7 @@ class Inspector {
     const PdfDictionary* item = shaped(*resolved, true);
     if (item == nullptr) return {};
     const auto id = work.value->as_reference();
-    if (id && !seen_outlines_.insert(*id).second) return {};
+    if (id && !seen_outlines_.insert(*id)) return {};
     summary_.outline_entries.push_back(
         RuleFailure{id, fmt::format("{} is an outline entry", work.context)});
     if (object_resolution::contains_key(*item, "A")) {
@@ -357,7 +356,7 @@ class Inspector {
     if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return {};
     const PdfDictionary& annotation = *(*resolved)->as_dictionary();
     const auto id = element.as_reference();
-    if (id && !seen_annotations_.insert(*id).second) return {};
+    if (id && !seen_annotations_.insert(*id)) return {};
     const auto context = fmt::format("annotation {} on page {}", index, page_number);
     const auto subtype = object_resolution::resolved_name(document_, annotation, "Subtype",
                                                           limits_.max_reference_depth);
@@ -407,10 +406,10 @@ class Inspector {
   const std::vector<PageEntry>& pages_;
   const SafetyLimits& limits_;
   ActionSummary summary_;
-  std::set<PdfObjectId> seen_actions_;
-  std::set<PdfObjectId> seen_annotations_;
-  std::set<PdfObjectId> seen_outlines_;
-  std::set<PdfObjectId> seen_media_clips_;
+  Visited seen_actions_;
+  Visited seen_annotations_;
+  Visited seen_outlines_;
+  Visited seen_media_clips_;
   Visited walked_annotation_arrays_;
 };
 

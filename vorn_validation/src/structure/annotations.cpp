@@ -212,133 +212,169 @@ class AnnotationInspector {
 
   PdfResult<void> inspect_annotation(const PdfDictionary& page, const PdfDictionary& annotation,
                                      std::optional<PdfObjectId> id, std::string_view context) {
-    const auto add = [&](std::vector<RuleFailure>& list, std::string_view detail) {
-      list.push_back(annotation_failure(id, context, detail));
-    };
     const auto depth = limits_.max_reference_depth;
-
+    Annotation a{annotation, id, context, std::nullopt, std::nullopt};
     const auto subtype_name =
         object_resolution::resolved_name(document_, annotation, "Subtype", depth);
     if (!subtype_name) return std::unexpected(subtype_name.error());
-    const std::optional<std::string> subtype =
-        *subtype_name ? std::optional<std::string>(std::string(**subtype_name)) : std::nullopt;
-    if (!in_pdfa1_list(subtype))
-      add(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
+    if (*subtype_name) a.subtype = std::string(**subtype_name);
+    if (!in_pdfa1_list(a.subtype))
+      a.add(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
 
     const auto flags = object_resolution::resolved_integer(document_, annotation, "F", depth);
     if (!flags) return std::unexpected(flags.error());
-    const bool hidden = *flags && (**flags & kHiddenFlag) != 0;
+    a.flags = *flags;
+    const bool hidden = a.flags && (*a.flags & kHiddenFlag) != 0;
     const auto outside = annotation_is_outside_crop_box(document_, page, annotation, limits_);
     if (!outside) return std::unexpected(outside.error());
-    const bool judged_as_visible = !hidden && !*outside;
-
-    const bool is_link = subtype == "Link";
-    const bool is_printer_mark = subtype == "PrinterMark";
-    const bool is_widget = subtype == "Widget";
-    if (judged_as_visible && is_printer_mark) {
-      const auto element = elements_.find(annotation);
-      if (!element) return std::unexpected(element.error());
-      if (*element != nullptr) {
-        add(summary_.printer_mark_annotations,
-            "is a visible, in-crop-box PrinterMark annotation included in logical structure");
-      }
+    if (!hidden && !*outside) {
+      if (auto checked = inspect_visible(a); !checked) return checked;
     }
-    if (judged_as_visible && is_link) {
-      const auto element = elements_.find(annotation);
-      if (!element) return std::unexpected(element.error());
-      if (elements_.standard_type(*element) != "Link") {
-        add(summary_.links_not_nested_in_link, "is not nested within a Link structure element");
-      }
-      const auto contents =
-          object_resolution::has_non_empty_string_entry(document_, annotation, "Contents", depth);
-      if (!contents) return std::unexpected(contents.error());
-      if (!*contents)
-        add(summary_.links_missing_contents,
-            "does not include a non-empty /Contents alternate description");
-    }
-    if (judged_as_visible && !is_link && !is_printer_mark && !is_widget) {
-      if (subtype == "TrapNet")
-        add(summary_.trapnet_annotations, "is a visible, in-crop-box TrapNet annotation");
-      const auto element = elements_.find(annotation);
-      if (!element) return std::unexpected(element.error());
-      if (elements_.standard_type(*element) != "Annot") {
-        add(summary_.annotations_not_nested_in_annot,
-            "is not nested within an Annot structure element");
-      }
-      bool alt = false;
-      if (*element != nullptr) {
-        const auto element_alt =
-            object_resolution::has_non_empty_string_entry(document_, **element, "Alt", depth);
-        if (!element_alt) return std::unexpected(element_alt.error());
-        alt = *element_alt;
-      }
-      const auto contents =
-          object_resolution::has_non_empty_string_entry(document_, annotation, "Contents", depth);
-      if (!contents) return std::unexpected(contents.error());
-      if (!alt && !*contents) {
-        add(summary_.annotations_missing_contents_or_alt,
-            "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its enclosing "
-            "structure element");
-      }
-    }
-
-    if (!in_pdfa2_list(subtype))
-      add(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
-
-    const auto has_contents =
-        object_resolution::has_non_null_entry(document_, annotation, "Contents", depth);
-    if (!has_contents) return std::unexpected(has_contents.error());
-    if (*has_contents) {
-      const auto element = elements_.find(annotation);
-      if (!element) return std::unexpected(element.error());
-      const auto language = element_has_language(document_, *element, limits_);
-      if (!language) return std::unexpected(language.error());
-      if (!*language && !catalog_contains_lang_) {
-        add(summary_.contents_language_failures,
-            "has /Contents without a tagged-structure or catalog /Lang");
-      }
-    }
-
-    if (object_resolution::contains_key(annotation, "CA")) {
-      const auto opacity = object_resolution::resolved_entry(document_, annotation, "CA",
-                                                             limits_.max_reference_depth);
-      if (!opacity) return std::unexpected(opacity.error());
-      if (*opacity != nullptr) {
-        if (const auto value = single_precision(**opacity);
-            value && std::fabs(*value - 1.0F) > kTolerance) {
-          add(summary_.invalid_opacities, "has /CA other than 1");
-        }
-      }
-    }
-
-    constexpr std::string_view kNotPrintable =
-        "is not printable or is hidden, invisible, or not viewable";
-    if (!*flags) {
-      if (subtype != "Popup")
-        add(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
-      add(summary_.invalid_flags, kNotPrintable);
-    } else {
-      if ((**flags & kJudgedFlags) != kPrintOnly) add(summary_.invalid_flags, kNotPrintable);
-      if ((**flags & kJudgedFlagsPdfa2) != kPrintOnly)
-        add(summary_.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
-    }
-
-    const auto colour = contains_array(document_, annotation, "C", limits_);
-    if (!colour) return std::unexpected(colour.error());
-    bool uses_colour = *colour;
-    if (!uses_colour) {
-      const auto interior = contains_array(document_, annotation, "IC", limits_);
-      if (!interior) return std::unexpected(interior.error());
-      uses_colour = *interior;
-    }
-    if (uses_colour) add(summary_.color_uses, "contains /C or /IC");
-
-    return inspect_appearance(annotation, subtype, add);
+    if (!in_pdfa2_list(a.subtype))
+      a.add(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
+    if (auto checked = inspect_contents_language(a); !checked) return checked;
+    if (auto checked = inspect_opacity(a); !checked) return checked;
+    inspect_flags(a);
+    if (auto checked = inspect_colour(a); !checked) return checked;
+    return inspect_appearance(
+        annotation, a.subtype,
+        [&a](std::vector<RuleFailure>& list, std::string_view detail) { a.add(list, detail); });
   }
 
   AnnotationSummary take() { return std::move(summary_); }
 
  private:
+  // One annotation as its checks see it: the dictionary, where it stands, and what was read.
+  struct Annotation {
+    const PdfDictionary& dictionary;
+    std::optional<PdfObjectId> id;
+    std::string_view context;
+    std::optional<std::string> subtype;
+    std::optional<std::int64_t> flags;
+
+    void add(std::vector<RuleFailure>& list, std::string_view detail) const {
+      list.push_back(annotation_failure(id, context, detail));
+    }
+  };
+
+  // The checks of a visible annotation inside the crop box, by its kind.
+  PdfResult<void> inspect_visible(const Annotation& a) {
+    if (a.subtype == "PrinterMark") return inspect_visible_printer_mark(a);
+    if (a.subtype == "Link") return inspect_visible_link(a);
+    if (a.subtype == "Widget") return {};
+    return inspect_visible_other(a);
+  }
+
+  PdfResult<void> inspect_visible_printer_mark(const Annotation& a) {
+    const auto element = elements_.find(a.dictionary);
+    if (!element) return std::unexpected(element.error());
+    if (*element != nullptr) {
+      a.add(summary_.printer_mark_annotations,
+            "is a visible, in-crop-box PrinterMark annotation included in logical structure");
+    }
+    return {};
+  }
+
+  PdfResult<void> inspect_visible_link(const Annotation& a) {
+    const auto element = elements_.find(a.dictionary);
+    if (!element) return std::unexpected(element.error());
+    if (elements_.standard_type(*element) != "Link") {
+      a.add(summary_.links_not_nested_in_link, "is not nested within a Link structure element");
+    }
+    const auto contents = object_resolution::has_non_empty_string_entry(
+        document_, a.dictionary, "Contents", limits_.max_reference_depth);
+    if (!contents) return std::unexpected(contents.error());
+    if (!*contents)
+      a.add(summary_.links_missing_contents,
+            "does not include a non-empty /Contents alternate description");
+    return {};
+  }
+
+  PdfResult<void> inspect_visible_other(const Annotation& a) {
+    const auto depth = limits_.max_reference_depth;
+    if (a.subtype == "TrapNet")
+      a.add(summary_.trapnet_annotations, "is a visible, in-crop-box TrapNet annotation");
+    const auto element = elements_.find(a.dictionary);
+    if (!element) return std::unexpected(element.error());
+    if (elements_.standard_type(*element) != "Annot") {
+      a.add(summary_.annotations_not_nested_in_annot,
+            "is not nested within an Annot structure element");
+    }
+    bool alt = false;
+    if (*element != nullptr) {
+      const auto element_alt =
+          object_resolution::has_non_empty_string_entry(document_, **element, "Alt", depth);
+      if (!element_alt) return std::unexpected(element_alt.error());
+      alt = *element_alt;
+    }
+    const auto contents =
+        object_resolution::has_non_empty_string_entry(document_, a.dictionary, "Contents", depth);
+    if (!contents) return std::unexpected(contents.error());
+    if (!alt && !*contents) {
+      a.add(summary_.annotations_missing_contents_or_alt,
+            "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its enclosing "
+            "structure element");
+    }
+    return {};
+  }
+
+  PdfResult<void> inspect_contents_language(const Annotation& a) {
+    const auto has_contents = object_resolution::has_non_null_entry(
+        document_, a.dictionary, "Contents", limits_.max_reference_depth);
+    if (!has_contents) return std::unexpected(has_contents.error());
+    if (!*has_contents) return {};
+    const auto element = elements_.find(a.dictionary);
+    if (!element) return std::unexpected(element.error());
+    const auto language = element_has_language(document_, *element, limits_);
+    if (!language) return std::unexpected(language.error());
+    if (!*language && !catalog_contains_lang_) {
+      a.add(summary_.contents_language_failures,
+            "has /Contents without a tagged-structure or catalog /Lang");
+    }
+    return {};
+  }
+
+  PdfResult<void> inspect_opacity(const Annotation& a) {
+    if (!object_resolution::contains_key(a.dictionary, "CA")) return {};
+    const auto opacity = object_resolution::resolved_entry(document_, a.dictionary, "CA",
+                                                           limits_.max_reference_depth);
+    if (!opacity) return std::unexpected(opacity.error());
+    if (*opacity != nullptr) {
+      if (const auto value = single_precision(**opacity);
+          value && std::fabs(*value - 1.0F) > kTolerance) {
+        a.add(summary_.invalid_opacities, "has /CA other than 1");
+      }
+    }
+    return {};
+  }
+
+  void inspect_flags(const Annotation& a) {
+    constexpr std::string_view kNotPrintable =
+        "is not printable or is hidden, invisible, or not viewable";
+    if (!a.flags) {
+      if (a.subtype != "Popup")
+        a.add(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
+      a.add(summary_.invalid_flags, kNotPrintable);
+      return;
+    }
+    if ((*a.flags & kJudgedFlags) != kPrintOnly) a.add(summary_.invalid_flags, kNotPrintable);
+    if ((*a.flags & kJudgedFlagsPdfa2) != kPrintOnly)
+      a.add(summary_.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
+  }
+
+  PdfResult<void> inspect_colour(const Annotation& a) {
+    const auto colour = contains_array(document_, a.dictionary, "C", limits_);
+    if (!colour) return std::unexpected(colour.error());
+    bool uses_colour = *colour;
+    if (!uses_colour) {
+      const auto interior = contains_array(document_, a.dictionary, "IC", limits_);
+      if (!interior) return std::unexpected(interior.error());
+      uses_colour = *interior;
+    }
+    if (uses_colour) a.add(summary_.color_uses, "contains /C or /IC");
+    return {};
+  }
+
   template <typename Add>
   PdfResult<void> inspect_appearance(const PdfDictionary& annotation,
                                      const std::optional<std::string>& subtype, const Add& add) {

@@ -399,6 +399,17 @@ const std::array<TableRule, 2> kTableSpans{{
      "a Table structure element has rows spanning different numbers of columns"},
 }};
 
+// Appends `findings` to `list`: the first table's findings are taken over whole, later ones
+// moved in with one allocation, so a table of many findings is never held twice.
+void append_findings(std::vector<RuleFailure>& list, std::vector<RuleFailure>&& findings) {
+  if (list.empty()) {
+    list = std::move(findings);
+    return;
+  }
+  list.insert(list.end(), std::make_move_iterator(findings.begin()),
+              std::make_move_iterator(findings.end()));
+}
+
 PdfResult<void> apply_kid_rules(const Element& e, std::span<const KidRule> rules) {
   for (const KidRule& rule : rules) {
     if (!e.is(rule.type)) continue;
@@ -562,13 +573,12 @@ PdfResult<void> table_layout(const Element& e) {
   auto intersections =
       table_cell_intersection_failures(e.document, e.dictionary, e.role_map, e.limits, cache);
   if (!intersections) return std::unexpected(intersections.error());
-  std::ranges::move(*intersections, std::back_inserter(e.summary.table_cells_with_intersections));
+  append_findings(e.summary.table_cells_with_intersections, std::move(*intersections));
   auto headers = table_header_failures(e.document, e.dictionary, e.role_map, e.limits, cache);
   if (!headers) return std::unexpected(headers.error());
-  std::ranges::move(headers->undetermined,
-                    std::back_inserter(e.summary.table_cells_with_undetermined_headers));
-  std::ranges::move(headers->undefined,
-                    std::back_inserter(e.summary.table_cells_with_undefined_headers));
+  append_findings(e.summary.table_cells_with_undetermined_headers,
+                  std::move(headers->undetermined));
+  append_findings(e.summary.table_cells_with_undefined_headers, std::move(headers->undefined));
   return {};
 }
 

@@ -1,1 +1,0 @@
-// Placeholder unit so the fixture library has a source before the builder exists.
