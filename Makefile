@@ -2,11 +2,12 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?=
 VENV := .venv
 PY := $(VENV)/bin/python
 
-.PHONY: deps build build-tests build-asan core test test-cpp test-asan test-python demo bench fuzz format clean
+.PHONY: deps build build-tests build-asan build-tsan core test test-cpp test-asan test-tsan test-fuzz test-python demo bench fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -31,22 +32,51 @@ core: deps
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target vorn_validation
 
+# The sanitizer builds use clang: it compiles them in about half the time of g++, and its libFuzzer
+# lets the one ASan+UBSan build serve both the tests and the fuzz targets. Line tables (-g1) are all
+# that a sanitizer report needs.
+CLANG_CONFIGURE = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_COMPILER=clang-19 -DVORN_WERROR=ON
+FUZZ_TARGETS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
+FUZZ_SMOKE_SECONDS ?= 60
+
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorn_tests
+	cmake -S . -B $(ASAN_BUILD) $(CLANG_CONFIGURE) -DVORN_SANITIZE=ON -DVORN_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorn_tests $(FUZZ_TARGETS)
 
+# ThreadSanitizer: the library and the test files that hold tests of concurrent use.
+build-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(CLANG_CONFIGURE) -DVORN_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target vorn_tests
+
+# Each ctest test is one GoogleTest suite (cmake/SuiteTests.cmake); the slowest tests are listed.
 test-cpp: build-tests
+	rm -rf $(BUILD)/tests/results
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	@scripts/slowest-tests $(BUILD)/tests/results
 
+# 16 MB of stack: unoptimised clang frames with their redzones are so large that the 256 levels of
+# nested forms the content executor allows overflow 8 MB (the optimised build runs them in 8 MB).
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	rm -rf $(ASAN_BUILD)/tests/results
+	ulimit -s 16384 && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+	@scripts/slowest-tests $(ASAN_BUILD)/tests/results
+
+test-tsan: build-tsan
+	rm -rf $(TSAN_BUILD)/tests/results
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir $(TSAN_BUILD) -j $(JOBS) --output-on-failure
+	@scripts/slowest-tests $(TSAN_BUILD)/tests/results
+
+# A short run of every fuzz target from fixed seeds (scripts/fuzz-smoke), $(JOBS) at a time.
+test-fuzz: build-asan
+	scripts/fuzz-smoke $(ASAN_BUILD)/fuzz $(FUZZ_SMOKE_SECONDS) $(JOBS) $(FUZZ_TARGETS)
 
 test-python: core
 	$(PIP_INSTALL) </dev/null
 	scripts/run-pytest $(PY)
 
-test: test-cpp test-asan test-python
+test: test-cpp test-asan test-fuzz test-tsan test-python
 
 demo: core
 	$(PIP_INSTALL) </dev/null
@@ -56,9 +86,8 @@ bench: build
 	$(PY) bench/run.py --build $(BUILD)
 
 fuzz: deps
-	VORN_FUZZ_DEPS=1 scripts/install-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON -DVORN_TESTS=OFF \
-	  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_COMPILER=clang-19
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_COMPILER=clang-19 $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
 
 # Formats the tracked C++ sources with .clang-format (clang-format or clang-format-19 on PATH).
@@ -68,4 +97,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' | xargs $(CLANG_FORMAT) -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

@@ -120,7 +120,7 @@ void cff(std::string_view bytes) {
   const CachedCffProgram program(shared);
   if (const auto& parsed = program.parsed()) {
     const std::size_t glyphs = std::min<std::size_t>(parsed->glyph_names.size(), 64);
-    for (std::size_t g = 0; g < glyphs; ++g) (void)cff_cid_glyph_width(bytes, static_cast<std::uint16_t>(g));
+    for (std::size_t g = 0; g < glyphs; ++g) (void)parsed->glyph_width(bytes, static_cast<std::uint16_t>(g));
   }
   if (const auto font = vorn::platform::CffFont::open(bytes)) {
     const auto glyphs = std::min<std::uint32_t>(font->glyph_count(), 64);

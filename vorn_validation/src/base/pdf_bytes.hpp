@@ -3,6 +3,7 @@
 // The byte classes of PDF syntax, shared by every reader of raw PDF bytes (the raw parser and
 // scan, the repairs, the filters, the reference keeper, the inspections).
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,12 @@ constexpr bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9';
 constexpr bool is_hex_digit(unsigned char byte) { return hex_digit_value(byte) >= 0; }
 // CR or LF.
 constexpr bool is_eol(unsigned char byte) { return byte == '\r' || byte == '\n'; }
+// The same classes of a byte held as `char` (an element of a std::string_view).
+constexpr bool is_digit(std::same_as<char> auto byte) { return is_digit(static_cast<unsigned char>(byte)); }
+constexpr bool is_hex_digit(std::same_as<char> auto byte) {
+  return is_hex_digit(static_cast<unsigned char>(byte));
+}
+constexpr bool is_eol(std::same_as<char> auto byte) { return is_eol(static_cast<unsigned char>(byte)); }
 // Whether the byte at `position` is white space or a delimiter, or there is no byte there.
 constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
   if (position >= bytes.size()) return true;

@@ -49,7 +49,7 @@ class SipHasher {
  private:
   std::uint64_t load() const {
     std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
+    for (std::size_t i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
     return word;
   }
   void compress(std::uint64_t m) {

@@ -116,7 +116,7 @@ std::optional<std::array<std::optional<std::uint16_t>, 256>> custom_encoding(
     }
     for (std::uint64_t code = *first; code <= *first + left && code < 256; ++code, ++glyph)
       if (glyph < count) codes[code] = static_cast<std::uint16_t>(glyph);
-    at += (*format & 0x7F) == 0 ? 1 : 2;
+    at += (*format & 0x7F) == 0 ? 1U : 2U;
   }
   if ((*format & 0x80) == 0) return codes;
   const auto supplements = checked_at(program, at, 1);

@@ -70,7 +70,8 @@ std::optional<std::uint16_t> format4(const std::vector<std::uint16_t>& ends_maxi
   if (code_point > 0xFFFF) return std::nullopt;
   const auto found = std::ranges::lower_bound(ends_maximum, code_point);
   if (found == ends_maximum.end()) return std::nullopt;
-  const std::uint64_t i = found - ends_maximum.begin();
+  // Not negative: `found` lies in `ends_maximum`.
+  const auto i = static_cast<std::uint64_t>(found - ends_maximum.begin());
   const std::uint64_t segments = *u16(cmap, s + 6) / 2;
   const std::uint64_t starts = s + 14 + 2 * segments + 2;
   const std::uint64_t deltas = starts + 2 * segments;

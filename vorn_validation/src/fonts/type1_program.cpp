@@ -148,7 +148,7 @@ std::string type1_pfb_payload(std::string_view bytes) {
     const auto type = static_cast<std::uint8_t>(bytes[offset + 1]);
     if (type == 3) break;
     std::uint64_t length = 0;
-    for (int i = 3; i >= 0; --i)
+    for (std::size_t i = 4; i-- > 0;)
       length = (length << 8) | static_cast<std::uint8_t>(bytes[offset + 2 + i]);
     if (length > bytes.size() - offset - 6) break;
     payload.append(bytes.substr(offset + 6, length));

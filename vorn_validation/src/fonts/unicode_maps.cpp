@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/big_endian.hpp"
 #include "base/saturating.hpp"
 #include "document/font_encodings.hpp"
 #include "document/object_resolution.hpp"
@@ -180,8 +181,7 @@ bool is_reserved_unit(unsigned unit) { return unit == 0x0000 || unit == 0xFEFF |
 
 bool has_reserved_unit(std::string_view value) {
   for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
-    const unsigned unit =
-        (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
+    const unsigned unit = big_endian::u16_at(value, i);
     if (is_reserved_unit(unit)) return true;
   }
   return false;
@@ -192,13 +192,11 @@ bool has_reserved_unit(std::string_view value) {
 bool valid_unicode_bytes(std::string_view bytes) {
   if (bytes.empty() || bytes.size() % 2 != 0) return false;
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    const unsigned unit =
-        (static_cast<std::uint8_t>(bytes[i]) << 8) | static_cast<std::uint8_t>(bytes[i + 1]);
+    const unsigned unit = big_endian::u16_at(bytes, i);
     if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       if (i + 3 >= bytes.size()) return false;
-      const unsigned next =
-          (static_cast<std::uint8_t>(bytes[i + 2]) << 8) | static_cast<std::uint8_t>(bytes[i + 3]);
+      const unsigned next = big_endian::u16_at(bytes, i + 2);
       if (next < 0xDC00 || next > 0xDFFF) return false;
       i += 2;
     }
@@ -469,11 +467,9 @@ bool UnicodeCmap::maps_pua(std::string_view code) const {
   const std::string_view value = std::string_view(*found).substr(0, found->size() & ~std::size_t{1});
   if (value.empty() || !valid_unicode_bytes(value)) return false;
   for (std::size_t i = 0; i < value.size(); i += 2) {
-    std::uint32_t character =
-        (static_cast<std::uint8_t>(value[i]) << 8) | static_cast<std::uint8_t>(value[i + 1]);
+    std::uint32_t character = big_endian::u16_at(value, i);
     if (character >= 0xD800 && character <= 0xDBFF) {
-      const std::uint32_t low =
-          (static_cast<std::uint8_t>(value[i + 2]) << 8) | static_cast<std::uint8_t>(value[i + 3]);
+      const std::uint32_t low = big_endian::u16_at(value, i + 2);
       character = 0x10000 + ((character - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     }
