@@ -86,8 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               index->keyword_positions, limits, &spent, value_end);
       const auto full = vorn::syntax::index_indirect_object(bytes, offsets[i], header->next_line,
                                                             index->keyword_positions, limits);
+      // The capped read does not judge the value for the limit checks (the syntax inspection
+      // reads such a value again), so its findings stay empty by design.
+      if (capped.location.findings) __builtin_trap();
+      auto unjudged = full.location;
+      unjudged.findings.reset();
       if (capped.location.value_kind &&
-          !(capped.location == full.location && capped.resume == full.resume))
+          !(capped.location == unjudged && capped.resume == full.resume))
         __builtin_trap();
     }
     for (const auto& revision : index->revisions) {
