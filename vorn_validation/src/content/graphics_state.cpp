@@ -19,6 +19,7 @@ namespace {
 using object_resolution::contains_key;
 using object_resolution::dictionary_based;
 using object_resolution::resolve_optional;
+using object_resolution::resolved_entry;
 using object_resolution::resolved_name;
 using platform::PdfDictionary;
 using platform::PdfObject;
@@ -48,8 +49,7 @@ bool is_known_blend_mode(std::string_view name) {
 PdfResult<bool> resolves_to_other_than(const ReaderDocument& document,
                                        const PdfDictionary& dictionary, std::string_view key,
                                        std::string_view name, const SafetyLimits& limits) {
-  if (!contains_key(dictionary, key)) return false;
-  const auto value = resolve_optional(document, *dictionary.find(key), limits.max_reference_depth);
+  const auto value = resolved_entry(document, dictionary, key, limits.max_reference_depth);
   if (!value) return std::unexpected(value.error());
   if (*value == nullptr || (*value)->is_null()) return false;
   const auto* value_name = (*value)->as_name();
