@@ -27,10 +27,12 @@ def percentile(values: list[float], fraction: float) -> float:
 
 
 def section(context, best_run) -> None:
-    validate = context.build / "bench" / "vorn_bench_validate"
+    validate = context.tool("vorn_bench_validate")
     qpdf = shutil.which("qpdf")
-    if not validate.exists() or qpdf is None or not CORPUS.is_dir():
-        context.failures.append("corpus ratio: vorn_bench_validate, qpdf or the corpus is missing")
+    if validate is None:
+        return
+    if qpdf is None or not CORPUS.is_dir():
+        context.failures.append("corpus ratio: qpdf or the corpus is missing")
         return
     files = sorted(CORPUS.rglob("*.pdf"))
     print(f"\n## Corpus, one process per file: exhaustive vorn / qpdf --check CPU ({len(files)} files, "

@@ -162,9 +162,8 @@ SHAPES = [
 
 
 def section(context, run_child) -> None:
-    validate = context.build / "bench" / "vorn_bench_validate"
-    if not validate.exists():
-        context.failures.append(f"{validate} is missing: build first")
+    validate = context.tool("vorn_bench_validate")
+    if validate is None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile content: validation (2b) under the default limits, and growth under the unlimited limits")

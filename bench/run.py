@@ -50,6 +50,14 @@ class Context:
     scale: float = 1.0
     rounds: int = 3
 
+    def tool(self, name: str) -> Path | None:
+        """The bench program `name` of the build, or None (noted as a failure) when it is not built."""
+        path = self.build / "bench" / name
+        if path.exists():
+            return path
+        self.failures.append(f"{path} is missing: build first")
+        return None
+
 
 # The small program that starts each measured command and reports its peak memory
 # (bench/exec_peak.cpp); set by main() from the build directory.
@@ -179,9 +187,8 @@ def bench_inputs() -> list[Path]:
 
 def section_raw_scan(context: Context) -> None:
     """The raw file-structure scan against `qpdf --check` on the same files."""
-    binary = context.build / "bench" / "vorn_bench_raw_scan"
-    if not binary.exists():
-        context.failures.append(f"{binary} is missing: build first")
+    binary = context.tool("vorn_bench_raw_scan")
+    if binary is None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Raw file-structure scan (object count unlimited, all other limits default)")
@@ -234,9 +241,8 @@ def section_preparation(context: Context) -> None:
     `qpdf --check` on the generated files and the largest corpus files. Both are timed as whole
     child processes (reading the file included); preparation must not be slower (10 % and 20 ms
     of slack for timer noise on small files)."""
-    binary = context.build / "bench" / "vorn_bench_prepare"
-    if not binary.exists():
-        context.failures.append(f"{binary} is missing: build first")
+    binary = context.tool("vorn_bench_prepare")
+    if binary is None:
         return
     qpdf = shutil.which("qpdf")
     files = generated_and_largest_files(context)
@@ -284,9 +290,8 @@ def generate_bare_streams(path: Path, target_bytes: int) -> None:
 
 def section_bare_streams(context: Context) -> None:
     """Peak memory of the raw scan over a file of bare streams only."""
-    binary = context.build / "bench" / "vorn_bench_raw_scan"
-    if not binary.exists():
-        context.failures.append(f"{binary} is missing: build first")
+    binary = context.tool("vorn_bench_raw_scan")
+    if binary is None:
         return
     path = Path("/tmp/vorn-bench-bare-streams-250mb.pdf")
     if not path.exists():
@@ -346,9 +351,8 @@ def section_validation(context: Context) -> None:
     files and the largest corpus files, beside `qpdf --check` on the same files. Each is timed
     as a whole child process; the generated files declare no profile and are checked as PDF/A-2b.
     Every run must end in a report, an answer or an error message (exit code 0)."""
-    binary = context.build / "bench" / "vorn_bench_validate"
-    if not binary.exists():
-        context.failures.append(f"{binary} is missing: build first")
+    binary = context.tool("vorn_bench_validate")
+    if binary is None:
         return
     qpdf = shutil.which("qpdf")
     files = generated_and_largest_files(context)
@@ -404,9 +408,8 @@ def generate_content_pdf(path: Path, unit: bytes, content_bytes: int) -> None:
 def section_content(context: Context) -> None:
     """Content execution (after preparation, which is not timed) on the largest corpus files and
     on generated files with large content streams, beside `qpdf --check` of the same files."""
-    binary = context.build / "bench" / "vorn_bench_content"
-    if not binary.exists():
-        context.failures.append(f"{binary} is missing: build first")
+    binary = context.tool("vorn_bench_content")
+    if binary is None:
         return
     generated = [
         (Path("/tmp/vorn-bench-content-mixed-30mb.pdf"),
@@ -491,10 +494,9 @@ def section_hostile(context: Context) -> None:
     stay within 8 x input + 256 MiB; a shape beyond them must end in an error within that
     bound. The one-array file is also prepared and validated under the unlimited limits, and
     the 250 MB file of small objects prepared under them."""
-    prepare = context.build / "bench" / "vorn_bench_prepare"
-    validate = context.build / "bench" / "vorn_bench_validate"
-    if not prepare.exists() or not validate.exists():
-        context.failures.append(f"{prepare} or {validate} is missing: build first")
+    prepare = context.tool("vorn_bench_prepare")
+    validate = context.tool("vorn_bench_validate")
+    if prepare is None or validate is None:
         return
     qpdf = shutil.which("qpdf")
     unlimited = ["--max-object-count", str(2**64 - 1)]
@@ -564,11 +566,13 @@ def section_real(context: Context) -> None:
     exhaustive one when the document fails."""
     import realistic
 
-    validate = context.build / "bench" / "vorn_bench_validate"
-    content = context.build / "bench" / "vorn_bench_content"
+    validate = context.tool("vorn_bench_validate")
+    content = context.tool("vorn_bench_content")
     qpdf = shutil.which("qpdf")
-    if not validate.exists() or not content.exists() or qpdf is None:
-        context.failures.append("vorn_bench_validate, vorn_bench_content or qpdf is missing")
+    if validate is None or content is None:
+        return
+    if qpdf is None:
+        context.failures.append("qpdf is missing")
         return
     print(f"\n## Realistic files (scale {context.scale}, best of {context.rounds}, CPU seconds; "
           f"load average {os.getloadavg()[0]:.1f})")
@@ -850,9 +854,8 @@ def section_hostile_structure(context: Context) -> None:
     the largest must end (report or error) in under 2 s within 8 x input + 256 MiB; under the
     unlimited limits time and memory must grow at most linearly from 4 to 16 (exponent <= 1.1)
     where both runs finish, or end in an error."""
-    validate = context.build / "bench" / "vorn_bench_validate"
-    if not validate.exists():
-        context.failures.append(f"{validate} is missing: build first")
+    validate = context.tool("vorn_bench_validate")
+    if validate is None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile structure shapes: whole validations (s = scale)")
@@ -918,9 +921,8 @@ def section_hostile_fonts(context: Context) -> None:
 
     from hostile_fonts import SHAPES
 
-    validate = context.build / "bench" / "vorn_bench_validate"
-    if not validate.exists():
-        context.failures.append(f"{validate} is missing: build first")
+    validate = context.tool("vorn_bench_validate")
+    if validate is None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile font shapes: whole validation (profile 2u) and qpdf --check")

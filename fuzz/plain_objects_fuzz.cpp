@@ -16,19 +16,29 @@ namespace {
 using vorn::platform::ReaderDocument;
 using vorn::platform::ReaderLoadOptions;
 
-std::string file_with(std::string_view body) {
+// The start of a file: the header, then a catalog (1) and an empty page tree (2); `add` writes
+// the next numbered object and keeps its offset.
+struct FileStart {
   std::string file = "%PDF-1.7\n";
   std::vector<std::size_t> offsets;
-  const auto add = [&](std::string_view text) {
+  FileStart() {
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [] /Count 0 >>");
+  }
+  void add(std::string_view text) {
     offsets.push_back(file.size());
     file += std::to_string(offsets.size()) + " 0 obj\n";
     file += text;
     file += "\nendobj\n";
-  };
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [] /Count 0 >>");
-  add(body);
-  add("<< /Length 5 >>\nstream\nabcde\nendstream");
+  }
+};
+
+std::string file_with(std::string_view body) {
+  FileStart start;
+  auto& file = start.file;
+  auto& offsets = start.offsets;
+  start.add(body);
+  start.add("<< /Length 5 >>\nstream\nabcde\nendstream");
   const std::size_t xref = file.size();
   file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (const auto offset : offsets) {
@@ -45,16 +55,9 @@ std::string file_with(std::string_view body) {
 std::string file_with_object_stream(std::string_view data) {
   const std::size_t line = data.find('\n');
   const std::size_t first = line == std::string_view::npos ? 0 : line + 1;
-  std::string file = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  const auto add = [&](std::string_view text) {
-    offsets.push_back(file.size());
-    file += std::to_string(offsets.size()) + " 0 obj\n";
-    file += text;
-    file += "\nendobj\n";
-  };
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [] /Count 0 >>");
+  FileStart start;
+  auto& file = start.file;
+  auto& offsets = start.offsets;
   offsets.push_back(0);  // objects 3 and 4 are compressed
   offsets.push_back(0);
   offsets.push_back(file.size());
