@@ -13,7 +13,6 @@ in an error that names a true bound. `qpdf --check` of the default file is print
 
 from __future__ import annotations
 
-import math
 import shutil
 import zlib
 from pathlib import Path
@@ -161,7 +160,7 @@ SHAPES = [
 ]
 
 
-def section(context, run_child) -> None:
+def section(context, run_child, growth_exponent) -> None:
     validate = context.tool("vorn_bench_validate")
     if validate is None:
         return
@@ -196,8 +195,7 @@ def section(context, run_child) -> None:
             times.append(grown.seconds)
             if "error=" in grown.stdout:
                 errors.append(grown.stdout.split("error=", 1)[1])
-        # Times below 50 ms are mostly noise: they count as 50 ms.
-        exponent = math.log(max(times[-1], 0.05) / max(times[0], 0.05)) / math.log(scales[-1] / scales[0])
+        exponent = growth_exponent(times[0], times[-1], scales[-1] / scales[0], floor=0.05)
         line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
         print(f"{line}  {result[:60]}{'; unlimited: ' + errors[0][:60] if errors else ''}", flush=True)
         if run.seconds > seconds_bound:

@@ -841,8 +841,11 @@ HOSTILE_STRUCTURE_SHAPES = [
 ]
 
 
-def growth_exponent(small: float, large: float, factor: float) -> float | None:
+def growth_exponent(small: float, large: float, factor: float, floor: float = 0.0) -> float | None:
+    """The exponent e with large = small x factor^e; values below `floor` count as `floor` (times
+    under 50 ms are mostly start-up). None when a value is not positive."""
     import math
+    small, large = max(small, floor), max(large, floor)
     if small <= 0 or large <= 0:
         return None
     return math.log(large / small) / math.log(factor)
@@ -917,7 +920,6 @@ def section_hostile_fonts(context: Context) -> None:
     machine it is mostly waiting) and within 8 x input + 256 MiB. Under the unlimited limits each generator also runs
     at three sizes (1, 4, 16), and the exponent of time and memory against the input size is
     printed (at most 1.1, or the run ends in an error naming a bound)."""
-    import math
 
     from hostile_fonts import SHAPES
 
@@ -964,10 +966,8 @@ def section_hostile_fonts(context: Context) -> None:
             print(f"{name:<28} ends in an error at 16x", flush=True)
             continue
         # The generator's size, not the file's: compressed streams hardly grow the file.
-        ratio = math.log(16)
-        # Processor time below 50 ms is mostly start-up; it is fitted from there.
-        time_exponent = math.log(max(run_16.cpu_seconds, 0.05) / max(run_1.cpu_seconds, 0.05)) / ratio
-        memory_exponent = math.log(run_16.max_rss_bytes / run_1.max_rss_bytes) / ratio
+        time_exponent = growth_exponent(run_1.cpu_seconds, run_16.cpu_seconds, 16, floor=0.05)
+        memory_exponent = growth_exponent(run_1.max_rss_bytes, run_16.max_rss_bytes, 16)
         print(f"{name:<28} time exponent {time_exponent:.2f}, memory exponent {memory_exponent:.2f}", flush=True)
         if time_exponent > 1.1 or memory_exponent > 1.1:
             context.failures.append(f"{name}: grows with exponent {time_exponent:.2f} (time), "
@@ -977,7 +977,7 @@ def section_hostile_fonts(context: Context) -> None:
 def section_hostile_content(context: Context) -> None:
     """Hostile content shapes (bench/hostile_content.py)."""
     import hostile_content
-    hostile_content.section(context, run_child)
+    hostile_content.section(context, run_child, growth_exponent)
 
 
 def section_corpus_ratio(context: Context) -> None:
