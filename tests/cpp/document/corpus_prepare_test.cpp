@@ -45,10 +45,10 @@ TEST(CorpusPreparation, EveryFileEndsInAPreparationOrAnError) {
     const std::string bytes = test_pdf::read_file(path);
     const auto repair = syntax::repair_for_reader(bytes);
     if (repair) ++repaired;
-    // The repairs find "endstream" keywords through the raw scan's positions as they would by
-    // searching the bytes.
+    // The repairs find "endstream" keywords and object headers through the raw scan as they
+    // would by reading the bytes.
     if (const auto scan = syntax::scan_raw_index(bytes, SafetyLimits{})) {
-      const auto listed = syntax::repair_for_reader(bytes, &scan->keyword_positions);
+      const auto listed = syntax::repair_for_reader(bytes, &*scan);
       EXPECT_EQ(listed.has_value(), repair.has_value()) << path;
       if (listed && repair) {
         EXPECT_EQ(listed->view(), repair->view()) << path;

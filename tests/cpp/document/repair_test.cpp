@@ -14,11 +14,17 @@ namespace {
 using namespace std::string_literals;
 using Step = std::function<void(RepairBuffer&)>;
 
-// The bytes after running `step` on `before`.
+// The bytes after running `step` on `before`. The step gives the same bytes when it reads
+// keywords and object headers through the raw scan of `before`.
 std::string run_step(const std::string& before, const Step& step) {
   RepairBuffer buffer(before);
   step(buffer);
   EXPECT_EQ(buffer.changed(), buffer.view() != before) << "change flag for: " << before;
+  if (const auto scan = scan_raw_index(before, SafetyLimits{})) {
+    RepairBuffer scanned(before, &*scan);
+    step(scanned);
+    EXPECT_EQ(scanned.view(), buffer.view()) << "through the raw scan: " << before;
+  }
   return std::string(buffer.view());
 }
 

@@ -42,7 +42,7 @@ PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimi
 namespace {
 
 PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
-                                             const RawKeywordPositions& keywords,
+                                             const RawScanIndex& scan,
                                              const ReaderLoadOptions& strict,
                                              const ReaderLoadFunction& load);
 
@@ -99,7 +99,7 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
       too_deep = document.error();
     return document;
   };
-  auto loaded = load_with_attempts(bytes, raw_scan.keyword_positions, strict, checked_load);
+  auto loaded = load_with_attempts(bytes, raw_scan, strict, checked_load);
   if (refused_values)
     return std::unexpected(PdfError::too_many_objects(*refused_values, limits.max_object_count));
   if (too_deep) return std::unexpected(PdfError::parse(std::move(*too_deep)));
@@ -110,7 +110,7 @@ namespace {
 
 // The attempts of the reader on the input and on the repaired copy, in their fixed order.
 PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
-                                             const RawKeywordPositions& keywords,
+                                             const RawScanIndex& scan,
                                              const ReaderLoadOptions& strict,
                                              const ReaderLoadFunction& load) {
   ReaderLoadOptions lenient = strict;
@@ -125,7 +125,7 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
   };
 
   // The repaired copy only serves these attempts and is dropped when the load is over.
-  const auto repaired = syntax::repair_for_reader(bytes, &keywords);
+  const auto repaired = syntax::repair_for_reader(bytes, &scan);
   if (repaired) {
     const std::string_view copy = repaired->view();
     if (auto document = load(copy, strict_copy))

@@ -5,13 +5,40 @@
 
 namespace vorn {
 
+namespace {
+
+std::uint64_t index_key(PdfObjectId id) {
+  return ((std::uint64_t{id.object_number} << 16) | id.generation) + 1;
+}
+
+}  // namespace
+
+std::size_t Visited::index_slot(std::uint64_t key) const {
+  const std::size_t mask = index_.size() - 1;
+  // Fibonacci hashing spreads consecutive object numbers over the table.
+  std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+  while (index_[slot] != 0 && index_[slot] != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void Visited::index_insert(std::uint64_t key) {
+  if (2 * (list_.size() + 1) > index_.size()) {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(4 * kIndexThreshold, 2 * index_.size()));
+    old.swap(index_);
+    for (const std::uint64_t held : old) {
+      if (held != 0) index_[index_slot(held)] = held;
+    }
+  }
+  index_[index_slot(key)] = key;
+}
+
 bool Visited::contains(PdfObjectId id) const {
   if (!spilled_) {
     return std::find(inline_.begin(), inline_.begin() + static_cast<std::ptrdiff_t>(inline_count_),
                      id) != inline_.begin() + static_cast<std::ptrdiff_t>(inline_count_);
   }
-  if (index_) {
-    return index_->contains(id);
+  if (!index_.empty()) {
+    return index_[index_slot(index_key(id))] != 0;
   }
   return std::find(list_.begin(), list_.end(), id) != list_.end();
 }
@@ -30,12 +57,13 @@ bool Visited::insert(PdfObjectId id) {
     inline_count_ = 0;
     spilled_ = true;
   }
-  list_.push_back(id);
-  if (index_) {
-    index_->insert(id);
-  } else if (list_.size() > kIndexThreshold) {
-    index_ = std::make_unique<std::unordered_set<PdfObjectId, IdHash>>(list_.begin(), list_.end());
+  if (!index_.empty()) {
+    index_insert(index_key(id));
+  } else if (list_.size() + 1 > kIndexThreshold) {
+    for (const PdfObjectId held : list_) index_insert(index_key(held));
+    index_insert(index_key(id));
   }
+  list_.push_back(id);
   return true;
 }
 

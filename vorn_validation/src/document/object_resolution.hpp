@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,8 +26,9 @@ namespace vorn {
 
 // A set of object ids used as a cycle guard. Up to 8 ids are held in place; the ninth distinct
 // id moves them all into a list (in insertion order), where the set stays. Membership is a
-// linear search while the list is short; long lists (only reachable with lifted limits) keep a
-// hash index beside them so that a long walk stays linear.
+// linear search while the list is short; long lists (only reachable with lifted limits, or in a
+// walk that remembers every node of a large tree) keep an open-addressed index of the packed ids
+// beside them, so that a long walk stays linear and adds no allocation per id.
 class Visited {
  public:
   static constexpr std::size_t kInlineCapacity = 8;
@@ -48,18 +48,19 @@ class Visited {
   std::vector<PdfObjectId> ids() const;
 
  private:
-  struct IdHash {
-    std::size_t operator()(const PdfObjectId& id) const {
-      return std::hash<std::uint64_t>()((std::uint64_t{id.object_number} << 16) | id.generation);
-    }
-  };
   static constexpr std::size_t kIndexThreshold = 64;
+
+  // The index slot holding `key` (a packed id plus one), or the empty slot where it belongs.
+  std::size_t index_slot(std::uint64_t key) const;
+  // Adds `key` to the index, doubling it when it would pass half full.
+  void index_insert(std::uint64_t key);
 
   std::array<PdfObjectId, kInlineCapacity> inline_{};
   std::size_t inline_count_ = 0;
   bool spilled_ = false;
   std::vector<PdfObjectId> list_;
-  std::unique_ptr<std::unordered_set<PdfObjectId, IdHash>> index_;
+  // Packed ids plus one (0 marks an empty slot); a power of two in size, or empty.
+  std::vector<std::uint64_t> index_;
 };
 
 // The identity of a resource: an indirect object, or a direct value named by the context text

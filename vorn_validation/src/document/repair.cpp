@@ -20,7 +20,7 @@ namespace vorn::syntax {
 
 RepairBuffer::RepairBuffer(RepairBuffer&& other) noexcept
     : input_(other.input_),
-      input_keywords_(other.input_keywords_),
+      input_scan_(other.input_scan_),
       copy_(std::exchange(other.copy_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
@@ -31,7 +31,7 @@ RepairBuffer& RepairBuffer::operator=(RepairBuffer&& other) noexcept {
   if (this != &other) {
     std::free(copy_);
     input_ = other.input_;
-    input_keywords_ = other.input_keywords_;
+    input_scan_ = other.input_scan_;
     copy_ = std::exchange(other.copy_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -330,7 +330,47 @@ class HeaderOffsets {
 
 // Where every object header line stands, walking line starts from the beginning and passing
 // over stream data (the later header of the same object wins).
-HeaderOffsets collect_header_offsets(std::string_view bytes, const EndstreamSearch& search) {
+// The header offsets from the raw scan of the bytes, when its walk over headers is the walk
+// below (`RawScanIndex::header_walk_by_lines`): the scan's objects are the header lines, and an
+// object whose value the scan read and found no stream is one the walk steps over by its header
+// line alone. A stream, or a value the scan could not read, is read as the walk reads it (with
+// its caps); should that reading go on elsewhere than the scan did, the walks part and nothing
+// is returned.
+std::optional<HeaderOffsets> header_offsets_from_scan(std::string_view bytes,
+                                                      const EndstreamSearch& search,
+                                                      const RawScanIndex& scan) {
+  HeaderOffsets offsets;
+  ParseBudget budget(bytes.size());
+  EndstreamFinder endstreams(search);
+  const RawObjectTable& objects = scan.objects;
+  for (std::size_t index = 0; index < objects.size(); ++index) {
+    const auto facts = objects.header_facts(index);
+    const auto header = indirect_object_header(bytes, facts.offset);
+    if (!header) return std::nullopt;
+    offsets.record(object_key(header->object_number, header->generation), facts.offset);
+    if (facts.value_read && !facts.stream) continue;
+    std::uint64_t scan_resume = header->next_line;
+    if (facts.stream) {
+      const auto location = scan.object_at(facts.offset);
+      if (!location || !location->stream) return std::nullopt;
+      scan_resume = location->stream->endstream ? *location->stream->endstream + 9 : bytes.size();
+    }
+    const auto resume = stream_end_after_object(bytes, header->next_line, endstreams, budget);
+    if (!resume) {
+      if (index + 1 != objects.size()) return std::nullopt;
+      break;
+    }
+    if (*resume != scan_resume) return std::nullopt;
+  }
+  offsets.finish();
+  return offsets;
+}
+
+HeaderOffsets collect_header_offsets(std::string_view bytes, const EndstreamSearch& search,
+                                     const RawScanIndex* scan) {
+  if (scan != nullptr && scan->header_walk_by_lines) {
+    if (auto offsets = header_offsets_from_scan(bytes, search, *scan)) return std::move(*offsets);
+  }
   HeaderOffsets offsets;
   ParseBudget budget(bytes.size());
   EndstreamFinder endstreams(search);
@@ -582,7 +622,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
     }
     if (count < 3 || (tokens[2] != "n" && tokens[2] != "f") || !current) return true;
     if (tokens[2] == "n" && line.size() > 9) {
-      if (!offsets) offsets = collect_header_offsets(bytes, endstreams);
+      if (!offsets) offsets = collect_header_offsets(bytes, endstreams, buffer.scan());
       const auto generation = decimal::unsigned_value(tokens[1]);
       const auto key = object_key(*current, generation && *generation <= 0xFFFFu
                                                 ? static_cast<std::uint16_t>(*generation)
@@ -709,9 +749,8 @@ done:
   return;
 }
 
-std::optional<RepairBuffer> repair_for_reader(std::string_view bytes,
-                                              const RawKeywordPositions* keywords) {
-  RepairBuffer buffer(bytes, keywords);
+std::optional<RepairBuffer> repair_for_reader(std::string_view bytes, const RawScanIndex* scan) {
+  RepairBuffer buffer(bytes, scan);
   const auto removed = repair_header_syntax(buffer);
   repair_offsets_for_header(buffer, removed);
   repair_startxref_whitespace(buffer);

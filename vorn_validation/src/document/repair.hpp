@@ -23,12 +23,11 @@ namespace vorn::syntax {
 // copy never holds two copies at once.
 class RepairBuffer {
  public:
-  // `input_keywords`, when given, are the keyword positions of `input` (from its raw scan): the
-  // steps then find "endstream" keywords through them while the bytes are still the input,
-  // instead of searching the bytes again.
-  explicit RepairBuffer(std::string_view input,
-                        const RawKeywordPositions* input_keywords = nullptr)
-      : input_(input), input_keywords_(input_keywords) {}
+  // `input_scan`, when given, is the raw scan of `input`: while the bytes are still the input,
+  // the steps find "endstream" keywords through its keyword positions and object headers
+  // through its objects, instead of reading the bytes again.
+  explicit RepairBuffer(std::string_view input, const RawScanIndex* input_scan = nullptr)
+      : input_(input), input_scan_(input_scan) {}
   RepairBuffer(const RepairBuffer&) = delete;
   RepairBuffer& operator=(const RepairBuffer&) = delete;
   RepairBuffer(RepairBuffer&& other) noexcept;
@@ -42,8 +41,12 @@ class RepairBuffer {
   std::size_t size() const { return view().size(); }
   // Whether some byte differs from the input (set by every effective write).
   bool changed() const { return changed_; }
-  // The keyword positions of the current bytes while they are the input, when they were given.
-  const RawKeywordPositions* keywords() const { return changed_ ? nullptr : input_keywords_; }
+  // The raw scan of the current bytes while they are the input, when it was given.
+  const RawScanIndex* scan() const { return changed_ ? nullptr : input_scan_; }
+  // Its keyword positions.
+  const RawKeywordPositions* keywords() const {
+    return scan() != nullptr ? &scan()->keyword_positions : nullptr;
+  }
   // Where each byte of the current bytes stood in the input: every edit that changes the length
   // is recorded here.
   const PositionMap& positions() const { return positions_; }
@@ -91,7 +94,7 @@ class RepairBuffer {
   void reserve(std::size_t capacity);
 
   std::string_view input_;
-  const RawKeywordPositions* input_keywords_ = nullptr;
+  const RawScanIndex* input_scan_ = nullptr;
   char* copy_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
@@ -104,10 +107,10 @@ class RepairBuffer {
 bool header_is_offset(std::string_view bytes);
 
 // The repaired copy of `bytes`, present only when some repair changed a byte. The steps below
-// run in their order, each on the bytes the earlier ones left. `keywords`, when given, are the
-// keyword positions of `bytes` (see `RepairBuffer`).
+// run in their order, each on the bytes the earlier ones left. `scan`, when given, is the raw
+// scan of `bytes` (see `RepairBuffer`).
 std::optional<RepairBuffer> repair_for_reader(std::string_view bytes,
-                                              const RawKeywordPositions* keywords = nullptr);
+                                              const RawScanIndex* scan = nullptr);
 
 // 1. Drops bytes before the first "%PDF-", makes a letter major version digit a 1 and ends the
 //    header line right after the version when only blanks follow it. Returns how many bytes

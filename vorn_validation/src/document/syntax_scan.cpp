@@ -509,11 +509,15 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
   HeaderProbe headers;
   std::uint64_t position = 0;
   const auto size = bytes.size();
+  bool by_lines = true;
   while (position < size) {
     const bool line_start = position == 0 || pdf_bytes::is_eol(bytes[position - 1]);
     if (line_start && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) {
       if (const auto header = indirect_object_header(bytes, position)) {
-        if (index.object_header_count > limits.max_object_count) break;
+        if (index.object_header_count > limits.max_object_count) {
+          by_lines = false;
+          break;
+        }
         ++index.object_header_count;
         // Once the budget is spent, a value is read no further than the next object header line.
         std::optional<std::uint64_t> value_end;
@@ -534,6 +538,7 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
       auto cursor = position + 6;
       while (cursor < size && (bytes[cursor] == ' ' || bytes[cursor] == '\t')) ++cursor;
       if (const auto eol = eol_length(bytes, cursor)) {
+        by_lines = false;
         RawStreamLocation stream;
         stream.data_start = cursor + eol;
         stream.endstream = index.keyword_positions.next_endstream(stream.data_start);
@@ -545,6 +550,7 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
     ++position;
   }
   index.streams = std::move(streams).finish();
+  index.header_walk_by_lines = by_lines && budget > 0;
 }
 
 std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data,

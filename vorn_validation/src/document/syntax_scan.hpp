@@ -220,6 +220,17 @@ class RawObjectTable {
               std::optional<std::uint32_t> stream_index);
   std::optional<RawObjectLocation> at(std::uint64_t offset, const RawStreamIndex& streams) const;
   std::size_t size() const { return entries_.size(); }
+  // What a walk over the object headers needs of the `index`th object in offset order: where
+  // its header line starts, whether its value was read, and whether it is a stream.
+  struct HeaderFacts {
+    std::uint64_t offset = 0;
+    bool value_read = false;
+    bool stream = false;
+  };
+  HeaderFacts header_facts(std::size_t index) const {
+    const Entry& entry = entries_[index];
+    return {entry.offset, entry.kind != kNoValue, entry.stream != kNoStream};
+  }
   // The offsets in ascending order.
   std::vector<std::uint64_t> offsets() const;
 
@@ -253,6 +264,12 @@ struct RawScanIndex {
   // The values held by the first indirect object whose value holds more than
   // `max_object_count` of them (the node budget of its parse); nothing when every value fits.
   std::optional<std::uint64_t> over_budget_value_count;
+  // Whether the walk over object headers went from line to line to the end of the input, each
+  // value read over the whole input (the parse budget was never spent), without stopping at the
+  // object-count limit and without a "stream" keyword outside the walk over headers. Then
+  // `objects` holds exactly the header lines that a walk going on after each header line (past
+  // the data of a stream) finds, from the same reading of each value.
+  bool header_walk_by_lines = false;
 
   std::optional<RawObjectLocation> object_at(std::uint64_t offset) const {
     return objects.at(offset, streams);

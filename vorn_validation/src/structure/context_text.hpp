@@ -13,7 +13,9 @@ namespace vorn::context_text {
 
 inline constexpr std::size_t kContextTextBytes = 256;
 
-// `context` followed by `step` (which brings its own leading space), elided to fit.
-std::string extended(std::string_view context, std::string_view step);
+// `context` followed by `step` (which brings its own leading space), elided to fit, then
+// `suffix` (not elided: the words of a finding about the context).
+std::string extended(std::string_view context, std::string_view step,
+                     std::string_view suffix = {});
 
 }  // namespace vorn::context_text
