@@ -212,7 +212,13 @@ RawValue RawParser::take_other() {
 
 std::optional<RawValue> RawParser::parse_name() {
   if (peek() != '/') return std::nullopt;
-  ++position;
+  const auto start = ++position;
+  // A name ends at the first boundary whatever its escapes (their digits are no boundary); one
+  // without any is its bytes as they stand.
+  while (!pdf_bytes::is_pdf_boundary(bytes, position)) ++position;
+  if (const auto raw = bytes.substr(start, position - start); raw.find('#') == std::string_view::npos)
+    return RawValue(RawValue::Name{std::string(raw)});
+  position = start;
   std::string name;
   while (!pdf_bytes::is_pdf_boundary(bytes, position)) {
     const auto byte = static_cast<unsigned char>(bytes[position]);
@@ -353,6 +359,22 @@ struct JudgeFrame : SkimFrame {
 // last of each key.
 RawFindings dictionary_findings(std::vector<JudgedEntry>& entries,
                                 const std::vector<RawFindings>& kept, const RawJudge& judge) {
+  // A small dictionary finds the last entry of each key by comparing its entries pairwise.
+  constexpr std::size_t kPairwiseEntries = 16;
+  if (entries.size() <= kPairwiseEntries) {
+    RawFindings findings;
+    std::uint64_t non_null = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto later = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                      entries.end(),
+                                      [&](const JudgedEntry& e) { return e.key == entries[i].key; });
+      if (later != entries.end()) continue;
+      if (!entries[i].null) ++non_null;
+      if (entries[i].findings != kNoFindings) findings.add(kept[entries[i].findings]);
+    }
+    judge.container(RawValue::Kind::Dictionary, non_null, findings);
+    return findings;
+  }
   std::vector<std::size_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -449,6 +471,10 @@ class RawParser::TreeWalk {
     Frame& frame = stack_.emplace_back();
     frame.dictionary = dictionary;
     frame.child_depth = child_depth;
+    // The entries of a judged dictionary are gathered in one block for most dictionaries.
+    if constexpr (Judge) {
+      if (dictionary) frame.entries.reserve(8);
+    }
   }
 
   // Starts one value at depth `d`: counts it, then reads a scalar or opens a container.

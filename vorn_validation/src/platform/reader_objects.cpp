@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <new>
@@ -53,7 +54,15 @@ PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
       }) == entries.end();
   std::size_t count = entries.size();
   if (!strictly_sorted) {
-    std::stable_sort(entries.begin(), entries.end(), before);
+    // A few entries are put in order in place (a stable sort allocates a buffer).
+    if (entries.size() <= 16) {
+      for (std::size_t i = 1; i < entries.size(); ++i) {
+        for (std::size_t j = i; j > 0 && before(entries[j], entries[j - 1]); --j)
+          std::swap(entries[j], entries[j - 1]);
+      }
+    } else {
+      std::stable_sort(entries.begin(), entries.end(), before);
+    }
     // A repeated key keeps its last value: runs of one key collapse onto their first place.
     count = 0;
     for (auto& entry : entries) {
@@ -247,14 +256,30 @@ HeldCost held_cost(const PdfObject& value) {
   // A heap node costs its allocation's header beside what it holds.
   constexpr std::uint64_t kNode = 48;
   HeldCost cost;
-  std::vector<const PdfObject*> stack{&value};
+  // The values still to count (in any order): most values wait in place, the rest in a list.
+  std::array<const PdfObject*, 32> waiting{&value};
+  std::size_t waiting_count = 1;
+  std::vector<const PdfObject*> more;
+  const auto push = [&](const PdfObject* item) {
+    if (waiting_count < waiting.size()) {
+      waiting[waiting_count++] = item;
+    } else {
+      more.push_back(item);
+    }
+  };
   const auto add_bytes = [&cost](std::size_t size) {
     // A string longer than the in-place buffer of std::string has a block of its own.
     if (size > 15) cost.bytes += kNode / 2 + size;
   };
-  while (!stack.empty()) {
-    const PdfObject& current = *stack.back();
-    stack.pop_back();
+  while (waiting_count > 0 || !more.empty()) {
+    const PdfObject* next = nullptr;
+    if (!more.empty()) {
+      next = more.back();
+      more.pop_back();
+    } else {
+      next = waiting[--waiting_count];
+    }
+    const PdfObject& current = *next;
     ++cost.values;
     cost.bytes += sizeof(PdfObject);
     switch (current.kind()) {
@@ -270,7 +295,7 @@ HeldCost held_cost(const PdfObject& value) {
         break;
       case PdfObject::Kind::Array:
         if (!current.as_array()->empty()) cost.bytes += kNode;
-        for (const PdfObject& item : *current.as_array()) stack.push_back(&item);
+        for (const PdfObject& item : *current.as_array()) push(&item);
         break;
       case PdfObject::Kind::Dictionary:
       case PdfObject::Kind::Stream: {
@@ -282,7 +307,7 @@ HeldCost held_cost(const PdfObject& value) {
         if (stream != nullptr) cost.bytes += sizeof(PdfStream) + kNode;
         for (const auto& entry : dictionary.entries()) {
           cost.bytes += sizeof(PdfName);
-          stack.push_back(&entry.value);
+          push(&entry.value);
         }
         break;
       }
