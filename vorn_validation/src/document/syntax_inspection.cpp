@@ -194,11 +194,15 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
                                parse_budget, summary);
     }
   }
-  std::sort(visited.begin(), visited.end());
+  // Entries mostly come in ascending order already.
+  if (!std::is_sorted(visited.begin(), visited.end())) std::sort(visited.begin(), visited.end());
 
-  // Everything else the reader holds, objects inside object streams among them.
+  // Everything else the reader holds, objects inside object streams among them (both lists
+  // ascend, so one pass pairs them).
+  auto next_visited = visited.begin();
   for (const auto& object : document.objects()) {
-    if (std::binary_search(visited.begin(), visited.end(), object.id)) continue;
+    while (next_visited != visited.end() && *next_visited < object.id) ++next_visited;
+    if (next_visited != visited.end() && *next_visited == object.id) continue;
     collect_reader_value_findings(object.object, object.id, summary);
   }
 

@@ -1,6 +1,7 @@
 #include "document/syntax_scan.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -161,20 +162,51 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   return SubsectionHeader{*count, separator == " "};
 }
 
+namespace {
+
+// The number and generation of a header line written the usual way, "N G obj" with single
+// spaces and nothing after it; nothing for any other line.
+std::optional<std::pair<std::string_view, std::string_view>> plain_header_tokens(
+    std::string_view line) {
+  const auto digits_from = [&](std::size_t from) {
+    std::size_t end = from;
+    while (end < line.size() && pdf_bytes::is_digit(static_cast<unsigned char>(line[end]))) ++end;
+    return end;
+  };
+  const std::size_t number_end = digits_from(0);
+  if (number_end == 0 || number_end >= line.size() || line[number_end] != ' ') return std::nullopt;
+  const std::size_t generation_end = digits_from(number_end + 1);
+  if (generation_end == number_end + 1 || line.substr(generation_end) != " obj")
+    return std::nullopt;
+  return std::pair{line.substr(0, number_end),
+                   line.substr(number_end + 1, generation_end - number_end - 1)};
+}
+
+}  // namespace
+
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position) {
   if (position >= bytes.size() || !pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])))
     return std::nullopt;
   const auto end = line_end(bytes, position);
   if (end >= bytes.size()) return std::nullopt;
-  RawParser line(bytes.substr(position, end - position), 0, 0, 0);
-  const auto header = line.read_object_header(false);
-  if (!header.complete()) return std::nullopt;
-  const auto number_value = decimal::unsigned_value(*header.number);
+  const auto text = bytes.substr(position, end - position);
+  std::string_view number;
+  std::string_view generation;
+  if (const auto plain = plain_header_tokens(text)) {
+    std::tie(number, generation) = *plain;
+  } else {
+    RawParser line(text, 0, 0, 0);
+    const auto header = line.read_object_header(false);
+    if (!header.complete()) return std::nullopt;
+    line.skip_space_and_comments();
+    if (line.peek()) return std::nullopt;
+    number = *header.number;
+    generation = *header.generation;
+  }
+  const auto number_value = decimal::unsigned_value(number);
   if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
-  const auto generation_value = decimal::unsigned_value(*header.generation);
+  const auto generation_value = decimal::unsigned_value(generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
-  line.skip_space_and_comments();
-  if (line.peek()) return std::nullopt;
   return ObjectHeader{static_cast<std::uint32_t>(*number_value),
                       static_cast<std::uint16_t>(*generation_value), end + eol_length(bytes, end)};
 }
