@@ -303,6 +303,18 @@ TEST(VisitedSet, EightInlineThenSpilledInInsertionOrder) {
   EXPECT_TRUE(visited.contains({5, 0}));
   EXPECT_FALSE(visited.contains({5, 5}));
   EXPECT_EQ(visited.size(), 1009u);
+  // A number too far out for the bits is held apart, and stays found once the bits have grown
+  // past it; other generations likewise.
+  EXPECT_TRUE(visited.insert(200000, 0));
+  EXPECT_TRUE(visited.insert(7, 2));
+  for (std::uint32_t n = 2000; n < 70000; ++n) EXPECT_TRUE(visited.insert(n, 0));
+  EXPECT_TRUE(visited.insert(200001, 0));
+  EXPECT_FALSE(visited.insert(200000, 0));
+  EXPECT_FALSE(visited.insert(200001, 0));
+  EXPECT_FALSE(visited.insert(7, 2));
+  EXPECT_FALSE(visited.contains({200002, 0}));
+  EXPECT_FALSE(visited.contains({7, 1}));
+  EXPECT_EQ(visited.size(), 1009u + 68003u);
 }
 
 TEST(ResourceKeyOrder, IndirectKeysFirstThenDirectByBytes) {

@@ -22,7 +22,7 @@ std::size_t Visited::index_slot(std::uint64_t key) const {
 }
 
 void Visited::index_insert(std::uint64_t key) {
-  if (2 * (list_.size() + 1) > index_.size()) {
+  if (2 * (index_count_ + 1) > index_.size()) {
     std::vector<std::uint64_t> old(std::max<std::size_t>(4 * kIndexThreshold, 2 * index_.size()));
     old.swap(index_);
     for (const std::uint64_t held : old) {
@@ -30,6 +30,22 @@ void Visited::index_insert(std::uint64_t key) {
     }
   }
   index_[index_slot(key)] = key;
+  ++index_count_;
+}
+
+void Visited::index(PdfObjectId id) {
+  if (id.generation == 0) {
+    const std::size_t word = id.object_number / 64;
+    // The bits may grow to a few words per id held (and a few hundred words at first).
+    const std::size_t allowed = 2 * list_.size() + 512;
+    if (word >= bits_.size() && word < allowed)
+      bits_.resize(std::min(allowed, std::max(word + 1, 2 * bits_.size())));
+    if (word < bits_.size()) {
+      bits_[word] |= std::uint64_t{1} << (id.object_number % 64);
+      return;
+    }
+  }
+  index_insert(index_key(id));
 }
 
 bool Visited::contains(PdfObjectId id) const {
@@ -37,8 +53,11 @@ bool Visited::contains(PdfObjectId id) const {
     return std::find(inline_.begin(), inline_.begin() + static_cast<std::ptrdiff_t>(inline_count_),
                      id) != inline_.begin() + static_cast<std::ptrdiff_t>(inline_count_);
   }
-  if (!index_.empty()) {
-    return index_[index_slot(index_key(id))] != 0;
+  if (indexed_) {
+    if (id.generation == 0 && id.object_number / 64 < bits_.size() &&
+        (bits_[id.object_number / 64] >> (id.object_number % 64) & 1) != 0)
+      return true;
+    return !index_.empty() && index_[index_slot(index_key(id))] != 0;
   }
   return std::find(list_.begin(), list_.end(), id) != list_.end();
 }
@@ -57,11 +76,12 @@ bool Visited::insert(PdfObjectId id) {
     inline_count_ = 0;
     spilled_ = true;
   }
-  if (!index_.empty()) {
-    index_insert(index_key(id));
+  if (indexed_) {
+    index(id);
   } else if (list_.size() + 1 > kIndexThreshold) {
-    for (const PdfObjectId held : list_) index_insert(index_key(held));
-    index_insert(index_key(id));
+    indexed_ = true;
+    for (const PdfObjectId held : list_) index(held);
+    index(id);
   }
   list_.push_back(id);
   return true;

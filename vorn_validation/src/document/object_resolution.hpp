@@ -27,8 +27,10 @@ namespace vorn {
 // A set of object ids used as a cycle guard. Up to 8 ids are held in place; the ninth distinct
 // id moves them all into a list (in insertion order), where the set stays. Membership is a
 // linear search while the list is short; long lists (only reachable with lifted limits, or in a
-// walk that remembers every node of a large tree) keep an open-addressed index of the packed ids
-// beside them, so that a long walk stays linear and adds no allocation per id.
+// walk that remembers every node of a large tree) keep an index beside them, so that a long walk
+// stays linear and adds no allocation per id: a bit per object number for ids of generation 0
+// whose numbers are dense enough (at most a few words of bits per id held), and an
+// open-addressed table of the packed ids for the others.
 class Visited {
  public:
   static constexpr std::size_t kInlineCapacity = 8;
@@ -54,6 +56,8 @@ class Visited {
   std::size_t index_slot(std::uint64_t key) const;
   // Adds `key` to the index, doubling it when it would pass half full.
   void index_insert(std::uint64_t key);
+  // Adds `id` to the indexes: to the bits when they hold or may grow to hold its number.
+  void index(PdfObjectId id);
 
   std::array<PdfObjectId, kInlineCapacity> inline_{};
   std::size_t inline_count_ = 0;
@@ -61,6 +65,10 @@ class Visited {
   std::vector<PdfObjectId> list_;
   // Packed ids plus one (0 marks an empty slot); a power of two in size, or empty.
   std::vector<std::uint64_t> index_;
+  std::size_t index_count_ = 0;
+  // One bit per object number of generation-0 ids (the table holds those that did not fit).
+  std::vector<std::uint64_t> bits_;
+  bool indexed_ = false;
 };
 
 // The identity of a resource: an indirect object, or a direct value named by the context text

@@ -276,9 +276,26 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
 
 std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
                                                     const RawStreamIndex& streams) const {
-  const auto it =
-      std::lower_bound(entries_.begin(), entries_.end(), offset,
-                       [](const Entry& e, std::uint64_t value) { return e.offset < value; });
+  std::size_t hint = 0;
+  return at(offset, streams, hint);
+}
+
+std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
+                                                    const RawStreamIndex& streams,
+                                                    std::size_t& hint) const {
+  const auto before = [](const Entry& e, std::uint64_t value) { return e.offset < value; };
+  // The entry at the hint or the next one answers a lookup that moves forward by one object;
+  // any other lookup searches the whole table.
+  auto it = entries_.end();
+  for (std::size_t index = hint; index < std::min(hint + 2, entries_.size()); ++index) {
+    const bool first_not_before = !before(entries_[index], offset);
+    if (first_not_before && (index == 0 || before(entries_[index - 1], offset))) {
+      it = entries_.begin() + static_cast<std::ptrdiff_t>(index);
+      break;
+    }
+  }
+  if (it == entries_.end()) it = std::lower_bound(entries_.begin(), entries_.end(), offset, before);
+  hint = static_cast<std::size_t>(it - entries_.begin());
   if (it == entries_.end() || it->offset != offset) return std::nullopt;
   RawObjectLocation object;
   if (it->kind != kNoValue) object.value_kind = static_cast<RawValue::Kind>(it->kind - 1);

@@ -167,6 +167,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
   std::vector<PdfObjectId> visited;
   std::uint64_t in_use = 0;
   std::uint64_t parse_budget = value_parse_budget(bytes);
+  std::size_t table_hint = 0;
   for (const auto& entry : document.xref_entries()) {
     if (entry.kind == platform::XrefEntry::Kind::Free) continue;
     ++in_use;
@@ -176,7 +177,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     // when those were the repaired copy, they are mapped back to the input.
     const std::uint64_t position = positions.to_input(entry.offset);
     if (position >= bytes.size()) continue;
-    if (const auto record = raw_scan.object_at(position)) {
+    if (const auto record = raw_scan.objects.at(position, raw_scan.streams, table_hint)) {
       if (!record->header_valid) summary.has_invalid_indirect_object_syntax = true;
       if (record->stream) summary.raw_stream_locations.insert_or_assign(entry.id, *record->stream);
       if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))

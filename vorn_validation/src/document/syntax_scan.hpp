@@ -219,6 +219,10 @@ class RawObjectTable {
   void insert(std::uint64_t offset, const RawObjectLocation& object,
               std::optional<std::uint32_t> stream_index);
   std::optional<RawObjectLocation> at(std::uint64_t offset, const RawStreamIndex& streams) const;
+  // The same for lookups that mostly ascend: `hint` is where the last one ended (0 at first),
+  // and a lookup of the object after it finds it there without a search.
+  std::optional<RawObjectLocation> at(std::uint64_t offset, const RawStreamIndex& streams,
+                                      std::size_t& hint) const;
   std::size_t size() const { return entries_.size(); }
   // What a walk over the object headers needs of the `index`th object in offset order: where
   // its header line starts, whether its value was read, and whether it is a stream.

@@ -165,7 +165,12 @@ std::optional<PdfObject> read_number(Cursor& cursor) {
 // A name token after its slash, with its #xx escapes decoded.
 std::optional<std::string> read_name(Cursor& cursor) {
   cursor.advance();  // the slash
-  std::string bytes;
+  // The bytes up to the first escape or end are taken at once.
+  const std::size_t start = cursor.position();
+  while (!cursor.at_end() && is_pdf_regular(cursor.peek()) && cursor.peek() >= 0x21 &&
+         cursor.peek() != 0x7f && cursor.peek() != '#')
+    cursor.advance();
+  std::string bytes(cursor.input().substr(start, cursor.position() - start));
   while (!cursor.at_end() && is_pdf_regular(cursor.peek())) {
     const unsigned char byte = cursor.peek();
     if (byte < 0x21 || byte == 0x7f) return std::nullopt;

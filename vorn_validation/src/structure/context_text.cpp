@@ -21,7 +21,9 @@ std::string extended(std::string_view context, std::string_view step, std::strin
   // The head is what stands before an earlier elision, else the beginning up to a space.
   std::string_view head;
   std::string_view rest;
-  if (const auto marker = context.find(kElision); marker <= kHeadBytes) {
+  // Only an elision within the head counts, so only the head is searched for one.
+  if (const auto marker = context.substr(0, kHeadBytes + kElision.size()).find(kElision);
+      marker <= kHeadBytes) {
     head = context.substr(0, marker);
     rest = context.substr(marker + kElision.size());
   } else {
