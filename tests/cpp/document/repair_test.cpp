@@ -334,6 +334,8 @@ TEST(RepairHexStrings, GoldenBytes) {
           {"'stream' without a boundary is no stream", "xstream <G>", "xstream <0>"},
           {"stream without endstream ends the step", "stream\n<G>", "stream\n<G>"},
           {"an open hexadecimal string at the end", "<4G", "<40"},
+          {"a string opened after a pair", "<<<zz>> <<>>", "<<<00>> <<>>"},
+          {"only pairs", "<< /A (<G>) >> <<<<G>>>>", "<< /A (<G>) >> <<<<G>>>>"},
           // Damaged bytes with no "stream" keyword (an object whose dictionary is lost) may
           // hold an unbalanced parenthesis; the data of the streams after them stays as it is.
           {"stream data after damaged bytes",

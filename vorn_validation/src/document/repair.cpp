@@ -681,11 +681,30 @@ class StreamDataGuard {
 
 }  // namespace
 
+namespace {
+
+// Whether every '<' of the bytes stands in a pair "<<" (each run of them is of even length): then
+// no hexadecimal string opens anywhere, whatever strings, comments and streams the bytes hold
+// (a run of '<' never straddles the end of one, which is a ')', an end of line or "endstream").
+bool only_paired_angle_brackets(std::string_view bytes) {
+  for (std::size_t position = bytes.find('<'); position != std::string_view::npos;
+       position = bytes.find('<', position)) {
+    std::size_t end = position;
+    while (end < bytes.size() && bytes[end] == '<') ++end;
+    if ((end - position) % 2 != 0) return false;
+    position = end;
+  }
+  return true;
+}
+
+}  // namespace
+
 void repair_hex_strings(RepairBuffer& buffer) {
   // The walk reads the bytes as the step found them; its writes land only behind it, inside
   // hexadecimal strings and never inside stream data, so they never change where a later
   // "endstream" stands.
   const auto bytes = buffer.view();
+  if (only_paired_angle_brackets(bytes)) return;
   const EndstreamSearch endstreams(buffer);
   StreamDataGuard stream_data(bytes, endstreams);
   const std::size_t size = bytes.size();
