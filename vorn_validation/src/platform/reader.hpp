@@ -165,6 +165,8 @@ class PdfDictionary {
 
   // Builds a dictionary from entries in any order; a repeated key keeps its last value.
   static PdfDictionary from_entries(std::vector<Entry> entries);
+  // The same, moving the entries out of `entries` (which it reorders).
+  static PdfDictionary from_entries(std::span<Entry> entries);
 
   // The value stored under `key` as written (a reference stays a reference), or null when the
   // key is absent.

@@ -45,6 +45,10 @@ PdfDictionary& PdfDictionary::operator=(PdfDictionary&& other) noexcept {
 PdfDictionary::~PdfDictionary() { release(entries_, size_); }
 
 PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
+  return from_entries(std::span<Entry>(entries));
+}
+
+PdfDictionary PdfDictionary::from_entries(std::span<Entry> entries) {
   // Entries usually arrive sorted with unique keys (the reader's copy yields them so): they are
   // then taken over as they are, without a sort.
   const auto before = [](const Entry& a, const Entry& b) { return a.key < b.key; };

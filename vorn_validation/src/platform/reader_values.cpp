@@ -281,11 +281,15 @@ std::optional<PdfObject> read_stream_data(Cursor& cursor, const PdfDictionary& d
   return PdfObject::stream(std::move(stream));
 }
 
-struct OpenContainer {
-  bool dictionary = false;
-  // Index in the value stack of the container's first item.
-  std::size_t first = 0;
-};
+// Empties a list kept from value to value, dropping its block when it grew large.
+template <typename List>
+void empty(List& list) {
+  if (list.capacity() > kRetainedValues) {
+    List().swap(list);
+  } else {
+    list.clear();
+  }
+}
 
 }  // namespace
 
@@ -323,18 +327,20 @@ std::optional<PdfObject> PlainObjectParser::parse_stream_member(std::uint64_t of
 }
 
 std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
+  // The lists are emptied after each value, and dropped when they grew large.
   struct Reset {
     std::vector<PdfObject>& values;
+    std::vector<OpenContainer>& open;
+    std::vector<PdfDictionary::Entry>& entries;
     ~Reset() {
-      if (values.capacity() > kRetainedValues) {
-        std::vector<PdfObject>().swap(values);
-      } else {
-        values.clear();
-      }
+      empty(values);
+      empty(open);
+      empty(entries);
     }
-  } reset{values_};
+  } reset{values_, open_, entries_};
   values_.clear();
-  std::vector<OpenContainer> open;
+  open_.clear();
+  auto& open = open_;
   std::optional<PdfObject> top;
 
   while (!top) {
@@ -378,14 +384,14 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
         if (!at_key || cursor.peek(1) != '>') return std::nullopt;
         const std::size_t first = open.back().first;
         open.pop_back();
-        std::vector<PdfDictionary::Entry> entries;
-        entries.reserve((values_.size() - first) / 2);
+        entries_.clear();
         for (std::size_t i = first; i + 1 < values_.size(); i += 2) {
-          entries.push_back({PdfName(values_[i]), std::move(values_[i + 1])});
+          entries_.push_back({PdfName(values_[i]), std::move(values_[i + 1])});
         }
         values_.resize(first);
         cursor.advance(2);
-        value = PdfObject::dictionary(PdfDictionary::from_entries(std::move(entries)));
+        value = PdfObject::dictionary(PdfDictionary::from_entries(std::span(entries_)));
+        entries_.clear();
         break;
       }
       case '(': {

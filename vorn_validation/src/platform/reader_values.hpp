@@ -77,8 +77,17 @@ class PlainObjectParser {
   PdfNamePool& names_;
   bool view_streams_;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
-  // names before their values. Reused from object to object.
+  // names before their values. Reused from object to object, as are the two lists below.
   std::vector<PdfObject> values_;
+  // The open containers: whether each is a dictionary, and where its first item stands in
+  // `values_`.
+  struct OpenContainer {
+    bool dictionary = false;
+    std::size_t first = 0;
+  };
+  std::vector<OpenContainer> open_;
+  // The entries of the dictionary being closed.
+  std::vector<PdfDictionary::Entry> entries_;
 };
 
 // One object of an object stream.
