@@ -861,7 +861,13 @@ def section_hostile_structure(context: Context) -> None:
     if validate is None:
         return
     qpdf = shutil.which("qpdf")
+    # The peak memory of a validation of one empty page: what the process holds whatever the
+    # input, subtracted before growth is measured.
+    empty_page = Path("/tmp") / "vorn-structure-empty-page.pdf"
+    write_numbered_pdf(empty_page, one_page()[0].items)
+    baseline = run_child([str(validate), str(empty_page), "--profile", "2b"]).max_rss_bytes
     print("\n## Hostile structure shapes: whole validations (s = scale)")
+    print(f"(a validation of one empty page peaks at {baseline / MIB:.1f} MiB)")
     print(f"{'shape':<17} {'s':>3} {'MB':>7} {'limits':>9} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9}"
           f" {'qpdf s':>7} {'qpdf MiB':>9}  result")
     for name, description, generate, profile in HOSTILE_STRUCTURE_SHAPES:
@@ -903,8 +909,8 @@ def section_hostile_structure(context: Context) -> None:
         factor = sizes[16] / sizes[4]
         # Time below 50 ms and memory below the process's baseline say nothing about growth.
         time_exponent = growth_exponent(small.wall_seconds, large.wall_seconds, factor)
-        memory_exponent = growth_exponent(max(small.max_rss_bytes - 16 * MIB, MIB),
-                                          max(large.max_rss_bytes - 16 * MIB, MIB), factor)
+        memory_exponent = growth_exponent(max(small.max_rss_bytes - baseline, MIB),
+                                          max(large.max_rss_bytes - baseline, MIB), factor)
         print(f"  growth 4s -> 16s (unlimited): time exponent {time_exponent:.2f}, memory exponent "
               f"{memory_exponent:.2f}", flush=True)
         if large.wall_seconds > 0.05 and time_exponent is not None and time_exponent > 1.1:

@@ -1,7 +1,6 @@
 #include "structure/forms.hpp"
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -189,14 +188,16 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
 
   // One frame per open level of the field tree: the kids still to visit and the context of
   // their parent. The bottom frame holds the entries of /Fields themselves. Contexts of kids are
-  // made when they are visited, so the stack holds one context per level.
+  // made when they are visited, so the stack holds one context per open level; a level whose
+  // kids are all visited is closed before its last kid's kids are opened, so that a chain of
+  // fields keeps no context per level.
   struct Frame {
     const platform::PdfArray* kids = nullptr;
     std::size_t next = 0;
     std::uint64_t depth = 0;  // the depth of the kids
     std::string parent_context;
   };
-  std::set<PdfObjectId> seen_fields;
+  Visited seen_fields;
   std::vector<Frame> stack;
   stack.push_back(Frame{(*fields)->as_array(), 0, 0, {}});
   while (!stack.empty()) {
@@ -208,7 +209,7 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
     const std::size_t position = frame.next++;
     const PdfObject& value = (*frame.kids)[position];
     const std::uint64_t depth = frame.depth;
-    const bool top_level = stack.size() == 1;
+    const bool top_level = depth == 0;
     if (depth > limits.max_reference_depth) {
       return std::unexpected(PdfError::reference_depth(limits.max_reference_depth));
     }
@@ -221,7 +222,7 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
     if (field == nullptr) continue;
     // A kid without /T is a Widget rather than a field.
     if (!top_level && !object_resolution::contains_key(*field, "T")) continue;
-    if (id && !seen_fields.insert(*id).second) continue;
+    if (id && !seen_fields.insert(*id)) continue;
     std::string context =
         top_level
             ? fmt::format("AcroForm field {}", position)
@@ -231,6 +232,7 @@ PdfResult<void> for_each_form_field(const ReaderDocument& document, const PdfDic
         object_resolution::resolved_entry(document, *field, "Kids", limits.max_reference_depth);
     if (!kids) return std::unexpected(kids.error());
     if (*kids != nullptr && (*kids)->as_array() != nullptr) {
+      if (stack.back().next == stack.back().kids->size()) stack.pop_back();
       stack.push_back(Frame{(*kids)->as_array(), 0, depth + 1, std::move(context)});
     }
   }
