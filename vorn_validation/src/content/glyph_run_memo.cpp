@@ -53,6 +53,7 @@ void ContentExecutor::keep_glyph_run(std::string key, const ContextRecording& re
                                      const PageExecutionState& state) {
   // The record of this nested run (run_nested keeps one for a stream with an id): it tells
   // whether the run met a cycle or closed a sequence opened around it.
+  if (recording_.empty()) return;
   const auto& nested = recording_.back();
   if (nested.met_running || nested.fewest_open < nested.open_at_start) return;
   auto added = finish_context_recording(recording);
