@@ -627,8 +627,10 @@ std::string recorded_without_ids(const ContentExecutionSummary& summary) {
     out += fmt::format("xobject {}{}{}{}{} x{}\n", use.painted, use.alternate, use.explicit_mask,
                        use.soft_mask, use.appearance, use.occurrences);
   }
-  for (const auto& [id, form] : summary.form_xobjects)
-    out += fmt::format("form {} mcid {} x{}\n", id.object_number, form.contains_mcid, form.references);
+  for (const auto& [id, form] : summary.form_xobjects) {
+    out += fmt::format("form {} mcid {} x{}\n", id.object_number, form.contains_mcid,
+                       form.references);
+  }
   out += fmt::format("extgstates {}\n", summary.extgstates.size());
   return out;
 }
@@ -711,6 +713,10 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
   };
   const std::string shapes =
       "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 << /ColorSpace /DeviceCMYK >> >> >>";
+  const std::string calibrated_gray =
+      "<< /ColorSpace << /DefaultGray [/CalGray << /WhitePoint [1 1 1] >>] >> >>";
+  const std::string helvetica =
+      "<< /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   const Row rows[] = {
       {.name = "paths, colours, marked content, inline image, limits",
        .procedure = "1000 0 d0 q q /CS0 cs 0.5 g 1 0 0 RG 1 0 0 RG 0 0 m 1 1 l S f /Sh1 sh "
@@ -729,8 +735,8 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
       {.name = "another graphics state for the later fonts",
        .procedure = "1000 0 d0 0 0 m S",
        .page = "BT /F0 1 Tf (ab) Tj ET 0.5 G BT /F1 1 Tf (ab) Tj /F2 1 Tf (ba) Tj ET",
-       .resources = "<< /ColorSpace << /DefaultGray [/CalGray << /WhitePoint [1 1 1] >>] >> >>",
-       .last_resources = "<< /ColorSpace << /DefaultGray [/CalGray << /WhitePoint [1 1 1] >>] >> >>"},
+       .resources = calibrated_gray,
+       .last_resources = calibrated_gray},
       // The page paints inside the /Artifact sequence that each glyph leaves open, or not.
       {.name = "marked content left open",
        .procedure = "1000 0 d0 /Artifact BMC 0.5 g",
@@ -741,8 +747,8 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
        .page = "/Artifact BMC BT /F0 1 Tf (a) Tj ET /Artifact BMC BT /F1 1 Tf (a) Tj ET 0 0 m f"},
       {.name = "text in the glyph (runs again)",
        .procedure = "1000 0 d0 0.5 g BT /H 1 Tf (x) Tj ET",
-       .resources = "<< /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
-       .last_resources = "<< /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"},
+       .resources = helvetica,
+       .last_resources = helvetica},
       {.name = "a form in the glyph (runs again)",
        .procedure = "1000 0 d0 /Fm Do 0.5 g",
        .resources = "<< /XObject << /Fm 30 0 R >> >>",
@@ -754,14 +760,15 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F0 10 0 R "
-                  "/F1 11 0 R /F2 12 0 R >> /Shading << /Sh1 << /ColorSpace /DeviceGray >> >> >> >>");
+                  "/F1 11 0 R /F2 12 0 R >> /Shading << /Sh1 << /ColorSpace /DeviceGray >> >> "
+                  ">> >>");
     pdf.stream(4, "", row.page);
     for (int font = 0; font < 3; ++font) {
       const int a = shared ? 20 : 20 + 2 * font;
       const int b = shared ? 20 : a + 1;
       pdf.object(10 + font,
-                 fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 "
-                             "1 0 0] /CharProcs << /a {} 0 R /b {} 0 R >> /Encoding << "
+                 fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix "
+                             "[1 0 0 1 0 0] /CharProcs << /a {} 0 R /b {} 0 R >> /Encoding << "
                              "/Differences [97 /a /b] >> /Resources {} >>",
                              a, b, font == 2 ? row.last_resources : row.resources));
       if (!shared || font == 0) pdf.stream(a, "", row.procedure);
@@ -784,8 +791,8 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
   }
 }
 
-// Twelve Type 3 fonts share a glyph procedure of 1,000 bytes, under a decode total that lets
-// nested streams run again for five times their size: the procedure runs once, and the other
+// Twelve Type 3 fonts share a glyph procedure of 1,000 bytes, under a decode total of 1,500 bytes
+// that lets nested streams run again for 6,000 bytes: the procedure runs once, and the other
 // fonts add what it added; a procedure whose run cannot be added again (it shows text) runs for
 // every font, up to that bound.
 TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
