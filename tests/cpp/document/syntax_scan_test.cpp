@@ -432,6 +432,27 @@ TEST(RawScan, OffsetListsWidenBeyondThirtyTwoBits) {
   EXPECT_EQ(list.first_at_or_after(0), 5u);
 }
 
+// Searches with a hint answer as searches without one, whichever way they move.
+TEST(RawScan, HintedSearchesAnswerAsPlainOnes) {
+  RawOffsetList list;
+  for (std::uint64_t offset : {3u, 10u, 11u, 40u, 90u}) list.push_back(offset);
+  std::size_t hint = 0;
+  for (std::uint64_t start : {0u, 3u, 4u, 11u, 12u, 41u, 90u, 91u, 5u, 0u, 40u, 200u, 1u}) {
+    EXPECT_EQ(list.first_at_or_after(start, hint), list.first_at_or_after(start)) << start;
+  }
+  RawObjectTable table;
+  const RawStreamIndex streams;
+  for (std::uint64_t offset : {3u, 10u, 11u, 40u}) {
+    RawObjectLocation location;
+    location.endobj = offset + 1;
+    table.insert(offset, location, std::nullopt);
+  }
+  std::size_t table_hint = 0;
+  for (std::uint64_t offset : {3u, 10u, 11u, 12u, 40u, 41u, 3u, 40u, 0u, 11u}) {
+    EXPECT_EQ(table.at(offset, streams, table_hint), table.at(offset, streams)) << offset;
+  }
+}
+
 TEST(RawScan, IndirectObjectHeaders) {
   struct Case {
     std::string text;

@@ -29,6 +29,20 @@ void RawOffsetList::push_back(std::uint64_t offset) {
   }
 }
 
+std::optional<std::uint64_t> RawOffsetList::first_at_or_after(std::uint64_t start,
+                                                              std::size_t& hint) const {
+  // The offset at the hint or the next one answers a search that moved on by one offset.
+  for (std::size_t index = hint; index < std::min(hint + 2, size()); ++index) {
+    if ((*this)[index] >= start && (index == 0 || (*this)[index - 1] < start)) {
+      hint = index;
+      return (*this)[index];
+    }
+  }
+  hint = lower_bound(start);
+  if (hint == size()) return std::nullopt;
+  return (*this)[hint];
+}
+
 std::optional<std::uint64_t> RawOffsetList::first_at_or_after(std::uint64_t start) const {
   if (wide_) {
     const auto it = std::lower_bound(wide_offsets_.begin(), wide_offsets_.end(), start);

@@ -436,7 +436,8 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
                                     std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
                                     std::uint64_t* parse_budget,
-                                    std::optional<std::uint64_t> value_end) {
+                                    std::optional<std::uint64_t> value_end,
+                                    std::size_t* endobj_hint) {
   IndexedObject result;
   auto& object = result.location;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
@@ -487,7 +488,7 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
           stream.endstream = keywords.next_endstream(stream.data_start + *stream.declared_length);
         if (!stream.endstream) stream.endstream = keywords.next_endstream(stream.data_start);
         if (stream.endstream) {
-          object.endobj = keywords.next_endobj(*stream.endstream + 9);
+          object.endobj = keywords.next_endobj(*stream.endstream + 9, endobj_hint);
           result.resume = *stream.endstream + 9;
         } else {
           result.resume = bytes.size();
@@ -497,7 +498,7 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
       }
     }
   }
-  object.endobj = keywords.next_endobj(stopped);
+  object.endobj = keywords.next_endobj(stopped, endobj_hint);
   result.resume = header_next_line;
   return result;
 }
@@ -542,6 +543,7 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
   std::uint64_t position = 0;
   const auto size = bytes.size();
   bool by_lines = true;
+  std::size_t endobj_hint = 0;
   while (position < size) {
     const bool line_start = position == 0 || pdf_bytes::is_eol(bytes[position - 1]);
     if (line_start && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) {
@@ -555,7 +557,8 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         std::optional<std::uint64_t> value_end;
         if (budget == 0) value_end = headers.next(bytes, header->next_line);
         auto indexed = index_indirect_object(bytes, position, header->next_line,
-                                             index.keyword_positions, limits, &budget, value_end);
+                                             index.keyword_positions, limits, &budget, value_end,
+                                             &endobj_hint);
         if (indexed.over_budget_values > 0 && !index.over_budget_value_count)
           index.over_budget_value_count = indexed.over_budget_values;
         std::optional<std::uint32_t> stream_index;

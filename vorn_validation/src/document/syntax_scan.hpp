@@ -80,6 +80,9 @@ class RawOffsetList {
   }
   // For an ascending list: the first offset at or after `start`, or nothing.
   std::optional<std::uint64_t> first_at_or_after(std::uint64_t start) const;
+  // The same for searches that mostly ascend: `hint` is the index where the last one ended (0 at
+  // first), and a search that moved on by one offset is answered there without a search.
+  std::optional<std::uint64_t> first_at_or_after(std::uint64_t start, std::size_t& hint) const;
   // For an ascending list: the index of the first offset at or after `start`.
   std::size_t lower_bound(std::uint64_t start) const;
   std::vector<std::uint64_t> to_vector() const;
@@ -95,6 +98,10 @@ struct RawKeywordPositions {
   RawOffsetList endstream;
   std::optional<std::uint64_t> next_endobj(std::uint64_t start) const {
     return endobj.first_at_or_after(start);
+  }
+  std::optional<std::uint64_t> next_endobj(std::uint64_t start, std::size_t* hint) const {
+    return hint != nullptr ? endobj.first_at_or_after(start, *hint)
+                           : endobj.first_at_or_after(start);
   }
   std::optional<std::uint64_t> next_endstream(std::uint64_t start) const {
     return endstream.first_at_or_after(start);
@@ -358,12 +365,14 @@ bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start);
 
 // `parse_budget`, when given, is charged with the bytes the value parse reads; once it is
 // spent the value is read as if the input ended at `value_end` (the start of the next object
-// header line), or not at all without it.
+// header line), or not at all without it. `endobj_hint`, when given, is the hint of the
+// "endobj" searches of a walk that indexes objects in ascending order.
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset,
                                     std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
                                     std::uint64_t* parse_budget = nullptr,
-                                    std::optional<std::uint64_t> value_end = std::nullopt);
+                                    std::optional<std::uint64_t> value_end = std::nullopt,
+                                    std::size_t* endobj_hint = nullptr);
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);
