@@ -486,7 +486,7 @@ inline bool SeparateParser::next(ContentOperation& operation) {
       continue;
     }
     if (opens) {
-      if (frames_.size() >= kMaximumNesting) {
+      if (frames_.size() >= ContentParser::kMaximumNesting) {
         skipped_depth_ = 1;
       } else {
         frames_.push_back(Frame{opens_dictionary, {}});

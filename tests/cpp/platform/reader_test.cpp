@@ -21,6 +21,9 @@ using test_pdf::deflate;
 using test_pdf::load_or_die;
 using test_pdf::PdfBytes;
 using test_pdf::stream_body;
+using test_pdf::ascii85_encode;
+using test_pdf::hex_encode;
+using test_pdf::run_length_encode;
 
 // Catalog 1, pages 2, one page 3.
 PdfBytes minimal() {
@@ -738,56 +741,6 @@ TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
     }
   }
   EXPECT_TRUE(found);
-}
-
-std::string hex_encode(const std::string& data) {
-  std::string out;
-  for (const char c : data) out += fmt::format("{:02x}", static_cast<unsigned char>(c));
-  return out + ">";
-}
-
-std::string ascii85_encode(const std::string& data) {
-  std::string out;
-  for (std::size_t i = 0; i < data.size(); i += 4) {
-    const std::size_t n = std::min<std::size_t>(4, data.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      group = (group << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
-    }
-    char digits[5];
-    for (int k = 4; k >= 0; --k) {
-      digits[k] = static_cast<char>('!' + group % 85);
-      group /= 85;
-    }
-    out.append(digits, n + 1);
-  }
-  return out + "~>";
-}
-
-// Literal runs of at most 128 bytes; runs of a repeated byte as (257 - count, byte).
-std::string run_length_encode(const std::string& data) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    std::size_t run = 1;
-    while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
-    if (run >= 2) {
-      out += static_cast<char>(257 - run);
-      out += data[i];
-      i += run;
-      continue;
-    }
-    const std::size_t take = std::min<std::size_t>(128, data.size() - i);
-    std::size_t literal = 1;
-    while (literal < take &&
-           !(i + literal + 1 < data.size() && data[i + literal] == data[i + literal + 1])) {
-      ++literal;
-    }
-    out += static_cast<char>(literal - 1);
-    out += data.substr(i, literal);
-    i += literal;
-  }
-  return out + static_cast<char>(128);
 }
 
 // qpdf decodes object streams itself while loading; the cap holds for every filter it knows,
