@@ -168,7 +168,8 @@ class Scanner {
 };
 
 ContentScan Scanner::run(ContentExecutionSummary& summary) {
-  scan_.tokens.reserve(content_.size() / 3);
+  // A list is never larger than its content; pages reserved and never written cost nothing.
+  scan_.tokens.reserve(content_.size());
   bool cutting = true;
   std::uint64_t cursor = 0;
   while (const auto token = lex_content_token(content_, cursor)) {
