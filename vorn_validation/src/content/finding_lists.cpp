@@ -10,12 +10,13 @@
 namespace vorn {
 
 std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
-                                         std::optional<PdfObjectId> id, std::string description) {
+                                         std::optional<PdfObjectId> id, std::string description,
+                                         std::uint64_t count) {
   // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList` distinct ones:
   // content that repeats an operation millions of times must not grow the summary with it.
   // Every occurrence still counts: on the equal finding kept, or past the ceiling on the last.
   if (list.size() >= kMaxFindingsPerList) {
-    count_finding_again(list, list.size() - 1);
+    count_finding_again(list, list.size() - 1, count);
     return list.size() - 1;
   }
   std::string key =
@@ -23,19 +24,20 @@ std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
   key += description;
   const auto [seen, fresh] = findings_seen_[&list].try_emplace(std::move(key), list.size());
   if (!fresh) {
-    count_finding_again(list, seen->second);
+    count_finding_again(list, seen->second, count);
     return seen->second;
   }
-  list.push_back(RuleFailure{id, std::move(description)});
-  if (!recording_.empty()) ++recording_.back().findings[{&list, list.size() - 1}];
-  note_touch(&list, list.size() - 1);
+  list.push_back(RuleFailure{id, std::move(description), count});
+  if (!recording_.empty()) recording_.back().findings[{&list, list.size() - 1}] += count;
+  note_touch(&list, list.size() - 1, count);
   return list.size() - 1;
 }
 
-void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position) {
-  list[position].occurrences = saturating_add(list[position].occurrences, 1);
-  if (!recording_.empty()) ++recording_.back().findings[{&list, position}];
-  note_touch(&list, position);
+void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position,
+                                          std::uint64_t count) {
+  list[position].occurrences = saturating_add(list[position].occurrences, count);
+  if (!recording_.empty()) recording_.back().findings[{&list, position}] += count;
+  note_touch(&list, position, count);
 }
 
 }  // namespace vorn
