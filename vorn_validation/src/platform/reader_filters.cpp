@@ -38,9 +38,17 @@ char* grow_uninitialised(std::string& out, std::size_t count) {
   return out.data() + old;
 }
 
+// The output of a decode that is done: it is kept for the rest of the validation (decoded
+// content is cached), so room grown for more than came is given back.
+std::string finished(std::string out) {
+  if (out.capacity() - out.size() > out.size() / 16 + 64) out.shrink_to_fit();
+  return out;
+}
+
 // Inflates `input`; with `stop_after`, stops once that many bytes came out and gives those.
-// zlib writes straight into the output, in pieces that grow with it. The Adler-32 check value is
-// not computed: a wrong one after complete data is accepted anyway, as other readers do.
+// zlib writes straight into the output, in pieces that grow with it (the first one sized by the
+// input). The Adler-32 check value is not computed: a wrong one after complete data is accepted
+// anyway, as other readers do.
 Result inflate_data(std::string_view input, std::uint64_t cap,
                     std::uint64_t stop_after = UINT64_MAX) {
   z_stream stream{};
@@ -54,6 +62,8 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
   inflateValidate(&stream, 0);
   std::string out;
   std::string_view rest = input;
+  const std::uint64_t first_piece =
+      std::clamp<std::uint64_t>(4 * std::uint64_t{input.size()}, 4096, kChunk);
   for (;;) {
     // zlib counts input in 32-bit units: feed at most 1 GiB at a time.
     if (stream.avail_in == 0 && !rest.empty()) {
@@ -65,7 +75,7 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
     // A prefix is inflated no further than it reaches; one byte past the cap tells output
     // beyond it.
     const std::uint64_t room = std::min<std::uint64_t>(
-        {std::max<std::uint64_t>(kChunk, out.size()), std::uint64_t{1} << 30,
+        {std::max<std::uint64_t>(first_piece, out.size()), std::uint64_t{1} << 30,
          stop_after - out.size(), saturating_add(cap - std::min<std::uint64_t>(cap, out.size()), 1)});
     const std::size_t before = out.size();
     stream.next_out = reinterpret_cast<Bytef*>(grow_uninitialised(out, room));
@@ -73,10 +83,7 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
     const int status = inflate(&stream, Z_NO_FLUSH);
     out.resize(before + (room - stream.avail_out));
     if (out.size() > cap) return std::unexpected(size_limit_error(cap));
-    if (out.size() == stop_after) return out;
-    if (status == Z_STREAM_END) {
-      return out;
-    }
+    if (out.size() == stop_after || status == Z_STREAM_END) return finished(std::move(out));
     if (status == Z_DATA_ERROR) {
       return std::unexpected(decode_failure(
           fmt::format("FlateDecode: {}", stream.msg != nullptr ? stream.msg : "invalid data")));
@@ -89,7 +96,7 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
     }
     if (stream.avail_in == 0 && rest.empty() && stream.avail_out != 0) {
       // The input ended before the end-of-data marker: keep what was decoded.
-      return out;
+      return finished(std::move(out));
     }
   }
 }
