@@ -711,6 +711,53 @@ TEST(ReaderStreams, FlateBombStopsAtTheCapWithTheLimitError) {
   EXPECT_TRUE(short_cap.error().is_size_limit());
 }
 
+// Flate data decoded in pieces that grow with the output: each ending of the data gives what it
+// gave before, and the cap holds wherever it falls.
+TEST(ReaderStreams, FlateDataEndingsAndSizes) {
+  std::string text;
+  std::uint32_t state = 12345;
+  while (text.size() < 300'000) {
+    state = state * 1103515245U + 12345U;
+    text += fmt::format("{} ", (state >> 16) % 1000);
+  }
+  const std::string data = deflate(text);
+  std::string wrong_check = data;
+  wrong_check.back() = static_cast<char>(wrong_check.back() ^ 0x55);
+  const struct {
+    const char* name;
+    std::string data;
+    bool whole;  // the whole text, else a shorter part of its start
+  } cases[] = {
+      {"complete", data, true},
+      {"wrong check value", wrong_check, true},
+      {"no check value", data.substr(0, data.size() - 4), true},
+      {"cut in the middle", data.substr(0, data.size() / 2), false},
+  };
+  PdfBytes pdf = minimal();
+  for (const auto& c : cases) pdf.add(stream_body("/Filter /FlateDecode", c.data));
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const PdfStream stream = stream_of(document, 4 + static_cast<std::uint32_t>(i));
+    auto decoded = document.decode_stream(stream, 1 << 20);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    if (cases[i].whole) {
+      EXPECT_EQ(*decoded, text);
+    } else {
+      EXPECT_FALSE(decoded->empty());
+      EXPECT_LT(decoded->size(), text.size());
+      EXPECT_TRUE(text.starts_with(*decoded));
+    }
+  }
+  const PdfStream complete = stream_of(document, 4);
+  EXPECT_TRUE(document.decode_stream(complete, text.size()).has_value());
+  for (const std::uint64_t cap : {text.size() - 1, std::uint64_t{65'536}, std::uint64_t{0}}) {
+    auto refused = document.decode_stream(complete, cap);
+    ASSERT_FALSE(refused.has_value()) << cap;
+    EXPECT_TRUE(refused.error().is_size_limit()) << cap;
+  }
+}
+
 TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
   PdfBytes pdf;
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");

@@ -41,7 +41,6 @@ using qpdf_setup::LoadScope;
 using qpdf_setup::make_qpdf;
 using qpdf_setup::QpdfOwner;
 using qpdf_setup::refuses_deep_nesting;
-using qpdf_setup::register_filters_once;
 
 }  // namespace
 
@@ -53,7 +52,6 @@ class ReaderLoader {
   }
 
   std::expected<ReaderDocument, ReaderError> run() {
-    register_filters_once();
     LoadScope scope(options_.max_decoded_stream_size);
     ReaderDocument document;
     document.version_ = version_text(bytes_, header_);
