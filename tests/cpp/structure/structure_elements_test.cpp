@@ -282,6 +282,30 @@ TEST(StructureElementRules, OneListPerCase) {
   }
 }
 
+// A table of 30 rows sharing one row object: its cells are met once per row, and each finding
+// list keeps one finding per distinct object and text, counting every cell it stands for.
+TEST(StructureElementRules, FindingsOfSharedElementsAreKeptOnceWithTheirOccurrences) {
+  const std::string kMissingParent =
+      "a structure element dictionary does not contain the /P parent entry";
+  const std::string kUndefined =
+      "a TD references undefined header(s) h and its headers cannot be determined "
+      "algorithmically";
+  std::string cells = "<< /S /TH >> 7 0 R";
+  for (int i = 0; i < 28; ++i) cells += " << /S /TD /A 8 0 R >>";
+  std::string rows;
+  for (int i = 0; i < 30; ++i) rows += " 6 0 R";
+  const auto summary = walk("/K 5 0 R", {{5, "<< /S /Table /P 3 0 R /K [" + rows + "] >>"},
+                                         {6, "<< /S /TR /P 5 0 R /K [" + cells + "] >>"},
+                                         {7, "<< /S /TD /A 8 0 R >>"},
+                                         {8, "<< /O /Table /Headers [(h)] >>"}});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->structure_elements_missing_parent,
+            (std::vector<RuleFailure>{{std::nullopt, kMissingParent, 30 * 29},
+                                      {id(7), kMissingParent, 30}}));
+  EXPECT_EQ(summary->table_cells_with_undefined_headers,
+            (std::vector<RuleFailure>{{id(7), kUndefined, 30}, {std::nullopt, kUndefined, 30 * 28}}));
+}
+
 TEST(StructureElementRules, OnlyTheDemandedGroupsRun) {
   const std::vector<Object> objects{{5, "<< /S /TR /Lang (en_US) >>"}};
   const auto ua = walk("/K 5 0 R", objects);
