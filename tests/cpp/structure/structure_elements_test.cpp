@@ -28,6 +28,9 @@ struct Object {
 
 PdfObjectId id(std::uint32_t number) { return PdfObjectId{number, 0}; }
 
+const std::string kMissingParent =
+    "a structure element dictionary does not contain the /P parent entry";
+
 // Catalog 1, empty page tree 2, structure tree root 3 with `root_entries`, then `objects`.
 ReaderDocument load(const std::string& root_entries, const std::vector<Object>& objects) {
   fixtures::PdfBuilder pdf;
@@ -57,8 +60,6 @@ std::vector<RuleFailure> on(std::initializer_list<std::uint32_t> objects, const 
 }
 
 TEST(StructureElementRules, OneListPerCase) {
-  const std::string kMissingParent =
-      "a structure element dictionary does not contain the /P parent entry";
   const std::string kTr =
       "a TR structure element is not contained in a Table, THead, TBody, or TFoot structure "
       "element";
@@ -285,8 +286,6 @@ TEST(StructureElementRules, OneListPerCase) {
 // A table of 30 rows sharing one row object: its cells are met once per row, and each finding
 // list keeps one finding per distinct object and text, counting every cell it stands for.
 TEST(StructureElementRules, FindingsOfSharedElementsAreKeptOnceWithTheirOccurrences) {
-  const std::string kMissingParent =
-      "a structure element dictionary does not contain the /P parent entry";
   const std::string kUndefined =
       "a TD references undefined header(s) h and its headers cannot be determined "
       "algorithmically";
