@@ -1,5 +1,7 @@
 #include "engine/rule_catalogue.hpp"
 
+#include "engine/profiles.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,6 +50,19 @@ TEST(RuleCatalogue, EveryEntryHoldsProfilesOfItsFamilyOnly) {
     const ProfileSet family = entry.id.starts_with("PDFUA1-") ? kPdfua1 : kPdfa;
     EXPECT_NE(entry.profiles, ProfileSet{}) << entry.id;
     EXPECT_EQ(entry.profiles & family, entry.profiles) << entry.id;
+  }
+}
+
+// The report's total of a profile is a fixed figure (engine/profiles.cpp), not a count of these
+// tables, which hold more distinct identifiers than the figure for seven of the nine profiles.
+// What the figure must never do is claim more rules than the catalogue holds for its profile:
+// removing rows below it fails here.
+TEST(RuleCatalogue, ReportedTotalsNeverExceedTheRulesItHolds) {
+  for (const ValidationProfile profile : kAllValidationProfiles) {
+    std::set<std::string_view> ids;
+    for (const CatalogueEntry& entry : rule_catalogue())
+      if (entry.profiles.contains(profile)) ids.insert(entry.id);
+    EXPECT_GE(ids.size(), implemented_check_count(profile)) << as_str(profile);
   }
 }
 

@@ -240,10 +240,9 @@ PdfResult<std::size_t> devicen_component_count(const ReaderDocument& document,
                                                const SafetyLimits& limits) {
   if (devicen.size() < 2) return std::size_t{0};
   const auto names =
-      object_resolution::resolve_optional(document, devicen[1], limits.max_reference_depth);
+      object_resolution::resolve_array(document, devicen[1], limits.max_reference_depth);
   if (!names) return std::unexpected(names.error());
-  const auto* items = *names != nullptr ? (*names)->as_array() : nullptr;
-  return items != nullptr ? items->size() : std::size_t{0};
+  return *names != nullptr ? (*names)->size() : std::size_t{0};
 }
 
 bool is_process_colorant(const PdfObject& object) {
@@ -255,21 +254,20 @@ PdfResult<bool> devicen_colorants_present(const ReaderDocument& document, const 
                                           const SafetyLimits& limits) {
   const auto depth = limits.max_reference_depth;
   if (devicen.size() < 2) return true;
-  const auto names = object_resolution::resolve_optional(document, devicen[1], depth);
+  const auto names = object_resolution::resolve_array(document, devicen[1], depth);
   if (!names) return std::unexpected(names.error());
-  const auto* items = *names != nullptr ? (*names)->as_array() : nullptr;
+  const PdfArray* items = *names;
   if (items == nullptr) return true;
 
   const PdfDictionary* colorants = nullptr;
   if (devicen.size() >= 5) {
-    const auto attributes = object_resolution::resolve_optional(document, devicen[4], depth);
+    const auto attributes = object_resolution::resolve_dictionary(document, devicen[4], depth);
     if (!attributes) return std::unexpected(attributes.error());
-    const auto* dictionary = *attributes != nullptr ? (*attributes)->as_dictionary() : nullptr;
-    if (dictionary != nullptr && object_resolution::contains_key(*dictionary, "Colorants")) {
-      const auto found =
-          object_resolution::resolve_optional(document, *dictionary->find("Colorants"), depth);
+    if (*attributes != nullptr) {
+      const auto found = object_resolution::resolved_as(document, **attributes, "Colorants", depth,
+                                                        &PdfObject::as_dictionary);
       if (!found) return std::unexpected(found.error());
-      if (*found != nullptr) colorants = (*found)->as_dictionary();
+      colorants = *found;
     }
   }
   return std::ranges::all_of(*items, [&](const PdfObject& item) {
