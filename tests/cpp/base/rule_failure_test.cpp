@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,6 +80,30 @@ TEST(DistinctFindings, ListsAreKeptApartAndPositionsAnswered) {
   index.add_all(second, {{kSix, "b"}, {kFive, "a", 2}, {kSix, "b"}});
   EXPECT_EQ(first, (std::vector<RuleFailure>{{kFive, "a", 2}, {kSix, "a"}}));
   EXPECT_EQ(second, (std::vector<RuleFailure>{{kFive, "a", 3}, {kSix, "b", 2}}));
+}
+
+// Thousands of distinct findings, each met several times in an order that mixes them: the index
+// grows and probes past taken slots, and keeps what a map of the findings met keeps.
+TEST(DistinctFindings, ManyMixedFindingsKeepWhatAMapKeeps) {
+  DistinctFindings index;
+  std::vector<RuleFailure> list;
+  std::vector<RuleFailure> expected;
+  std::map<std::pair<std::optional<PdfObjectId>, std::string>, std::size_t> positions;
+  for (std::uint32_t i = 0; i < 30'000; ++i) {
+    const std::uint32_t n = (i * 7919U) % 5'000U;
+    RuleFailure finding{n % 3 == 0 ? std::nullopt : std::optional(PdfObjectId{n % 97, 0}),
+                        "finding " + std::to_string(n % 1'000)};
+    index.add(list, finding);
+    const auto [kept, fresh] =
+        positions.try_emplace({finding.object_id, finding.description}, expected.size());
+    if (fresh) {
+      expected.push_back(finding);
+    } else {
+      ++expected[kept->second].occurrences;
+    }
+  }
+  EXPECT_GT(list.size(), 1'000U);
+  EXPECT_EQ(list, expected);
 }
 
 // A list met once per visit of an element that many parents share holds one finding per
