@@ -60,6 +60,19 @@ PdfResult<ContentExecutionSummary> run(const PageFile& file, const SafetyLimits&
   return content_support::execute_content(loaded->document, pages, cache, tagged, limits);
 }
 
+// Runs the pages of `bytes` whose object numbers are `pages`, in order.
+PdfResult<ContentExecutionSummary> run_pages(const std::string& bytes,
+                                             const std::vector<std::uint32_t>& pages,
+                                             const SafetyLimits& limits = {}) {
+  auto loaded = testing::load_fixture(bytes, limits);
+  EXPECT_TRUE(loaded);
+  if (!loaded) return std::unexpected(PdfError::unexpected_object("fixture"));
+  std::vector<PageEntry> entries;
+  for (const auto number : pages) entries.push_back(PageEntry::indirect({number, 0}));
+  content_support::DecodedContentCache cache;
+  return content_support::execute_content(loaded->document, entries, cache, {}, limits);
+}
+
 ContentExecutionSummary summary_of(const PageFile& file, const SafetyLimits& limits = {}) {
   auto result = run(file, limits);
   EXPECT_TRUE(result) << (result ? "" : result.error().message());
@@ -601,10 +614,24 @@ std::string recorded_without_ids(const ContentExecutionSummary& summary) {
                      summary.inline_image_lzw_context.value_or("-"),
                      summary.inline_image_invalid_filter_context.value_or("-"),
                      summary.inline_image_interpolate_context.value_or("-"));
-  out += fmt::format("gray {} hex {}{} fonts {} xobjects {} transparency {}\n",
-                     summary.uses_default_gray, summary.has_odd_hex_string,
-                     summary.has_non_hex_character, summary.fonts.size(), summary.xobjects.size(),
+  out += fmt::format("gray {} hex {}{} transparency {}\n", summary.uses_default_gray,
+                     summary.has_odd_hex_string, summary.has_non_hex_character,
                      summary.pages_with_transparency.size());
+  for (const auto& font : summary.fonts) {
+    out += fmt::format("font {} shows {}:", font.description, font.shown_bytes);
+    for (const auto& text : font.text_runs)
+      out += fmt::format(" ({}) x{}", text.shown_bytes, text.occurrences);
+    out += '\n';
+  }
+  for (const auto& [key, use] : summary.xobjects) {
+    out += fmt::format("xobject {}{}{}{}{} x{}\n", use.painted, use.alternate, use.explicit_mask,
+                       use.soft_mask, use.appearance, use.occurrences);
+  }
+  for (const auto& [id, form] : summary.form_xobjects) {
+    out += fmt::format("form {} mcid {} x{}\n", id.object_number, form.contains_mcid,
+                       form.references);
+  }
+  out += fmt::format("extgstates {}\n", summary.extgstates.size());
   return out;
 }
 
@@ -657,16 +684,10 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
     return pdf.bytes();
   };
   const auto recorded = [&](const std::string& bytes) {
-    auto loaded = testing::load_fixture(bytes);
-    EXPECT_TRUE(loaded);
-    if (!loaded) return std::string();
-    std::vector<PageEntry> pages;
-    for (int i = 0; i < kPages; ++i)
-      pages.push_back(PageEntry::indirect({static_cast<std::uint32_t>(10 + i), 0}));
-    content_support::DecodedContentCache cache;
-    const auto summary =
-        content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
-    EXPECT_TRUE(summary) << summary.error().message();
+    std::vector<std::uint32_t> pages;
+    for (int i = 0; i < kPages; ++i) pages.push_back(static_cast<std::uint32_t>(10 + i));
+    const auto summary = run_pages(bytes, pages);
+    EXPECT_TRUE(summary) << (summary ? "" : summary.error().message());
     return summary ? recorded_without_ids(*summary) : std::string();
   };
   for (const auto& row : rows) {
@@ -674,6 +695,147 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
     const auto copies = recorded(document(row, false));
     EXPECT_EQ(recorded(document(row, true)), copies);
     EXPECT_NE(copies.find(fmt::format("page {}", kPages)), std::string::npos);
+  }
+}
+
+// Type 3 fonts that share one glyph procedure record what fonts holding copies of it record
+// (one copy per font and glyph name), whether the procedure's run is added again for the next
+// font and name (it reads no font and nothing bound to its page) or the procedure runs again.
+TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
+  struct Row {
+    const char* name;
+    std::string procedure;
+    // The page shows /a and /b of fonts /F0, /F1 and /F2.
+    std::string page = "BT /F0 1 Tf (ab) Tj /F1 1 Tf (ab) Tj /F2 1 Tf (ba) Tj ET";
+    // The /Resources of fonts /F0 and /F1, and of /F2.
+    std::string resources = "<< >>";
+    std::string last_resources = "<< >>";
+  };
+  const std::string shapes =
+      "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 << /ColorSpace /DeviceCMYK >> >> >>";
+  const std::string calibrated_gray =
+      "<< /ColorSpace << /DefaultGray [/CalGray << /WhitePoint [1 1 1] >>] >> >>";
+  const std::string helvetica =
+      "<< /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const Row rows[] = {
+      {.name = "paths, colours, marked content, inline image, limits",
+       .procedure = "1000 0 d0 q q /CS0 cs 0.5 g 1 0 0 RG 1 0 0 RG 0 0 m 1 1 l S f /Sh1 sh "
+                    "0.0000000000000000000000000000000000000001 w 99999999999 w 99999999999 w "
+                    "/Foo ri foo "
+                    "/Artifact BMC 0 0 m S EMC /Span << /Alt (x) >> BDC 0 0 1 1 re f EMC "
+                    "BI /CS /RGB /W 1 /H 1 /BPC 8 /F /LZW ID abc EI /Sh0 sh <0a1> pop",
+       .resources = shapes,
+       .last_resources = shapes},
+      {.name = "resources of another value for the last font",
+       .procedure = "1000 0 d0 /CS0 cs 0 0 m f",
+       .resources = "<< /ColorSpace << /CS0 /DeviceRGB >> >>",
+       .last_resources = "<< /ColorSpace << /CS0 /DeviceCMYK >> >>"},
+      // A stroking colour chosen after the first font: the later glyphs stroke without the
+      // default gray.
+      {.name = "another graphics state for the later fonts",
+       .procedure = "1000 0 d0 0 0 m S",
+       .page = "BT /F0 1 Tf (ab) Tj ET 0.5 G BT /F1 1 Tf (ab) Tj /F2 1 Tf (ba) Tj ET",
+       .resources = calibrated_gray,
+       .last_resources = calibrated_gray},
+      // The page paints inside the /Artifact sequence that each glyph leaves open, or not.
+      {.name = "marked content left open",
+       .procedure = "1000 0 d0 /Artifact BMC 0.5 g",
+       .page = "BT /F0 1 Tf (a) Tj EMC /F1 1 Tf (a) Tj 0 0 m f EMC EMC /F2 1 Tf (ab) Tj "
+               "0 0 m f EMC 0 0 m f EMC ET 0 0 m f"},
+      {.name = "a sequence opened around it closed (runs again)",
+       .procedure = "1000 0 d0 EMC 0.5 g",
+       .page = "/Artifact BMC BT /F0 1 Tf (a) Tj ET /Artifact BMC BT /F1 1 Tf (a) Tj ET 0 0 m f"},
+      {.name = "text in the glyph (runs again)",
+       .procedure = "1000 0 d0 0.5 g BT /H 1 Tf (x) Tj ET",
+       .resources = helvetica,
+       .last_resources = helvetica},
+      {.name = "a form in the glyph (runs again)",
+       .procedure = "1000 0 d0 /Fm Do 0.5 g",
+       .resources = "<< /XObject << /Fm 30 0 R >> >>",
+       .last_resources = "<< /XObject << /Fm 30 0 R >> >>"},
+  };
+  const auto document = [](const Row& row, bool shared) {
+    PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F0 10 0 R "
+                  "/F1 11 0 R /F2 12 0 R >> /Shading << /Sh1 << /ColorSpace /DeviceGray >> >> "
+                  ">> >>");
+    pdf.stream(4, "", row.page);
+    for (int font = 0; font < 3; ++font) {
+      const int a = shared ? 20 : 20 + 2 * font;
+      const int b = shared ? 20 : a + 1;
+      pdf.object(10 + font,
+                 fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix "
+                             "[1 0 0 1 0 0] /CharProcs << /a {} 0 R /b {} 0 R >> /Encoding << "
+                             "/Differences [97 /a /b] >> /Resources {} >>",
+                             a, b, font == 2 ? row.last_resources : row.resources));
+      if (!shared || font == 0) pdf.stream(a, "", row.procedure);
+      if (!shared) pdf.stream(b, "", row.procedure);
+    }
+    pdf.stream(30, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 g");
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto recorded = [&](bool shared) {
+      const auto summary = run_pages(document(row, shared), {3});
+      EXPECT_TRUE(summary) << (summary ? "" : summary.error().message());
+      return summary ? recorded_without_ids(*summary) : std::string();
+    };
+    const auto copies = recorded(false);
+    EXPECT_EQ(recorded(true), copies);
+    EXPECT_NE(copies.find("font object 10 0/CharProc /a"), std::string::npos) << copies;
+  }
+}
+
+// Twelve Type 3 fonts share a glyph procedure of 1,000 bytes, under a decode total of 1,500 bytes
+// that lets nested streams run again for 6,000 bytes: the procedure runs once, and the other
+// fonts add what it added; a procedure whose run cannot be added again (it shows text) runs for
+// every font, up to that bound.
+TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
+  const auto document = [](std::string_view procedure) {
+    constexpr int kFonts = 12;
+    PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string fonts;
+    std::string page = "BT";
+    for (int font = 0; font < kFonts; ++font) {
+      fonts += fmt::format("/F{} {} 0 R ", font, 10 + font);
+      page += fmt::format(" /F{} 1 Tf (a) Tj", font);
+      pdf.object(10 + font,
+                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+                 "/CharProcs << /a 30 0 R >> /Encoding << /Differences [97 /a] >> /Resources << "
+                 "/Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
+    }
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts +
+                      ">> >> >>");
+    pdf.stream(4, "", page + " ET");
+    std::string glyph = fmt::format("1000 0 d0 {}", procedure);
+    pdf.stream(30, "", glyph + std::string(1000 - glyph.size(), ' '));
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  };
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 1500;
+  const std::pair<std::string_view, std::optional<PdfError::Kind>> rows[] = {
+      {"0.5 g 0 0 m f", std::nullopt},
+      {"BT /H 1 Tf (x) Tj ET", PdfError::Kind::BoundExceeded},
+  };
+  for (const auto& [procedure, error] : rows) {
+    SCOPED_TRACE(procedure);
+    const auto summary = run_pages(document(procedure), {3}, limits);
+    if (error) {
+      ASSERT_FALSE(summary);
+      EXPECT_EQ(summary.error().kind(), *error) << summary.error().message();
+    } else {
+      ASSERT_TRUE(summary) << summary.error().message();
+      EXPECT_EQ(summary->selected_color_spaces.size(), 12u);
+    }
   }
 }
 

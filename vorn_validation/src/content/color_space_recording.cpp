@@ -44,7 +44,7 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
       const auto answered = answer(memo.value);
       if (!answered) return std::unexpected(answered.error());
       memo.selection = *answered;
-      memo.value_id = color_space_value_id(memo.value);
+      memo.value_id = value_identity(memo.value);
     }
     resolved = memo.value;
     value_id = *memo.value_id;
@@ -55,7 +55,7 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
     const auto answered = answer(*step);
     if (!answered) return std::unexpected(answered.error());
     selection = *answered;
-    value_id = color_space_value_id(*step);
+    value_id = value_identity(*step);
     resolved = std::move(*step);
   }
 
@@ -76,12 +76,12 @@ void ContentExecutor::add_color_space_selection(PdfObject value, std::size_t val
     earlier.occurrences = saturating_add(earlier.occurrences, count);
   }
   if (!recording_.empty()) recording_.back().color_space_selections[found->second] += count;
-  note_touch(nullptr, found->second, value_id);
+  note_touch(nullptr, found->second, count, value_id);
 }
 
-std::size_t ContentExecutor::color_space_value_id(const PdfObject& value) {
-  return color_space_value_ids_
-      .try_emplace(content_support::object_fingerprint(value), color_space_value_ids_.size())
+std::size_t ContentExecutor::value_identity(const PdfObject& value) {
+  return value_identities_
+      .try_emplace(content_support::object_fingerprint(value), value_identities_.size())
       .first->second;
 }
 

@@ -26,7 +26,9 @@
 // resolved once per name (or reference) and resources (color_space_memo.hpp); an image's masks
 // and alternates are walked once per page; a nested run (form, tiling pattern, glyph procedure)
 // met again from the same state adds again what it added instead of running
-// (nested_memo.hpp). Nested streams that run again from another state add up to at most four
+// (nested_memo.hpp), and so do a page content stream run again as another page's content
+// (page_stream_memo.hpp) and a glyph procedure run again for another font (glyph_run_memo.hpp),
+// under their new context. Nested streams that run again from another state add up to at most four
 // times `max_total_decoded_content_size` bytes (never more than `kRepeatedNestedBytesCeiling`),
 // streams that run again on other pages (page content or nested) to sixteen times (never more
 // than `kRepeatedPageBytesCeiling`), beyond which execution ends with `BoundExceeded` naming the
@@ -41,7 +43,9 @@
 // facts, parsing), operator_dispatch.cpp (the operator switch) with graphics_state_operators,
 // marked_content_operators, color_operators, text_operators and painting_operators.cpp;
 // xobject_execution, pattern_execution and type3_glyph_execution.cpp (nested content),
-// nested_memo.cpp (nested runs kept and replayed), color_space_memo.cpp (resolution) and
+// nested_memo.cpp (nested runs kept and replayed), context_recording.cpp (runs recorded to be
+// added again under another context) with page_stream_memo and glyph_run_memo.cpp,
+// color_space_memo.cpp (resolution) and
 // color_space_recording.cpp (selections), transparency.cpp and finding_lists.cpp. The record of
 // the stream being run is in stream_run.hpp, the page's state in execution_state.hpp.
 
@@ -64,7 +68,9 @@
 #include "content/content_resources.hpp"
 #include "content/content_summary.hpp"
 #include "content/content_support.hpp"
+#include "content/context_recording.hpp"
 #include "content/execution_state.hpp"
+#include "content/glyph_run_memo.hpp"
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
 #include "content/nesting_limit.hpp"
@@ -99,6 +105,9 @@ class ContentExecutor {
   static constexpr std::uint64_t kCutRunsAgainCeiling = 10000;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
   static constexpr std::uint64_t kPreparedStreamBytes = std::uint64_t{4} << 20;
+  // Most bytes that the kept glyph procedure runs hold (their texts, and a share for each
+  // addition); later runs are not kept.
+  static constexpr std::uint64_t kKeptGlyphRunBytes = std::uint64_t{64} << 20;
 
   using NestedBody = std::function<PdfResult<void>(PageExecutionState&)>;
 
@@ -271,28 +280,48 @@ class ContentExecutor {
   // interned with equal earlier ones.
   void add_color_space_selection(platform::PdfObject value, std::size_t value_id,
                                  std::string context, std::uint64_t count);
-  // The identity of a recorded colour-space value: equal values share it.
-  std::size_t color_space_value_id(const platform::PdfObject& value);
+  // The identity of a recorded value (a colour space, a resource dictionary): equal values
+  // share it.
+  std::size_t value_identity(const platform::PdfObject& value);
+
+  // Runs recorded under one context and added again under another (context_recording.cpp).
+  // The value identity of `resources`, found once per dictionary (null has its own).
+  std::size_t resources_value_id(const platform::PdfDictionary* resources);
+  // Notes, while a run is recorded, `count` more additions to the finding at `position` of
+  // `list` (null: to the colour selection at `position`, of value `value_id`).
+  void note_touch(std::vector<RuleFailure>* list, std::size_t position, std::uint64_t count,
+                  std::optional<std::size_t> value_id = std::nullopt);
+  // The run being recorded met something whose record depends on more than its context.
+  void note_context_dependent();
+  // What the recorded run added, worded without its context; none when it cannot be added
+  // again.
+  std::optional<ContextAdditions> finish_context_recording(const ContextRecording& recording) const;
+  // Adds what a recorded run added, under `context`.
+  void add_again(const ContextAdditions& kept, std::string_view context);
 
   // Page content streams run again on other pages (page_stream_memo.cpp). The key of a run of
   // page content stream `id`; none when its run could not be kept (nested, or from a start
   // other than a page's own: something saved, marked content open, a font selected).
   std::optional<std::string> page_stream_key(PdfObjectId id, const ResourceContext& resources,
                                              const PageExecutionState& state);
-  // A text of the value of `resources`, made once per dictionary.
-  const std::string& resources_fingerprint(const platform::PdfDictionary* resources);
-  // Notes, while a page content stream is recorded, one more addition to the finding at
-  // `position` of `list` (null: to the colour selection at `position`, of value `value_id`).
-  void note_touch(std::vector<RuleFailure>* list, std::size_t position,
-                  std::optional<std::size_t> value_id = std::nullopt);
-  // The stream being recorded met something whose record depends on its page.
-  void note_page_dependent();
-  // What the recorded run added, worded without its page's context; none when it cannot be
-  // replayed.
-  std::optional<PageStreamEffects> finish_page_recording(PageStreamRecording& recording,
+  std::optional<PageStreamEffects> finish_page_recording(const ContextRecording& recording,
                                                          const PageExecutionState& state);
   void replay_page_stream(const PageStreamEffects& kept, PageExecutionState& state,
                           std::string_view context);
+
+  // Glyph procedures run again for other fonts (glyph_run_memo.cpp). Runs procedure `stream`
+  // (of `id`, when it has one) as nested content, or adds what the same run from the same start
+  // added for another font.
+  PdfResult<void> run_glyph_procedure(const platform::PdfStream& stream,
+                                      std::optional<PdfObjectId> id,
+                                      const ResourceContext& resources, PageExecutionState& state,
+                                      std::string_view context, std::uint64_t depth);
+  // The key of a run of glyph procedure `id`: its start without the font.
+  std::string glyph_run_key(PdfObjectId id, const ResourceContext& resources,
+                            const PageExecutionState& state, std::uint64_t depth);
+  // Keeps the run of `recording` under `key` when it may be added again.
+  void keep_glyph_run(std::string key, const ContextRecording& recording,
+                      const PageExecutionState& state);
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
   // caller's graphics state and shares its open marked content and active ids, or, when the same
@@ -385,9 +414,10 @@ class ContentExecutor {
   // counts it as one more occurrence (see the definition).
   // Gives the finding's position in the list.
   std::size_t add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
-                          std::string description);
-  // Counts one more occurrence of the finding at `position`.
-  void count_finding_again(std::vector<RuleFailure>& list, std::size_t position);
+                          std::string description, std::uint64_t count = 1);
+  // Counts `count` more occurrences of the finding at `position`.
+  void count_finding_again(std::vector<RuleFailure>& list, std::size_t position,
+                           std::uint64_t count = 1);
   // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
   void merge_limit_findings();
 
@@ -422,11 +452,14 @@ class ContentExecutor {
   std::set<PdfObjectId> streams_run_;
   std::set<PdfObjectId> streams_run_on_page_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
-  // Page content streams kept for replay by their key, the recording under way, and the texts
-  // of resource dictionaries.
+  // Page content streams and glyph procedure runs kept for adding again by their key (with the
+  // bytes of text the glyph runs hold), the recording under way, and the value identities of
+  // resource dictionaries.
   std::unordered_map<std::string, PageStreamEffects> page_streams_;
-  PageStreamRecording* page_recording_ = nullptr;
-  std::map<const platform::PdfDictionary*, std::string> resource_fingerprints_;
+  std::unordered_map<std::string, GlyphRunEffects> glyph_runs_;
+  std::uint64_t glyph_run_bytes_ = 0;
+  ContextRecording* context_recording_ = nullptr;
+  std::map<const platform::PdfDictionary*, std::size_t> resources_value_ids_;
   // The untagged-content finding made last.
   struct UntaggedContent {
     std::optional<PdfObjectId> id;
@@ -452,7 +485,7 @@ class ContentExecutor {
   // Advanced for every stream run, and for every applied effect that changed a name set.
   std::uint64_t inherited_names_epoch_ = 0;
   std::uint64_t inherited_names_changes_ = 0;
-  std::unordered_map<std::string, std::size_t> color_space_value_ids_;
+  std::unordered_map<std::string, std::size_t> value_identities_;
 
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
   std::unordered_map<std::string, std::size_t> color_space_positions_;

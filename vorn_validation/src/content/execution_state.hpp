@@ -68,5 +68,7 @@ struct PageExecutionState {
 
 // Appends a text of every field of `graphics` to `key`: equal states give equal texts.
 void write_graphics_state_key(std::string& key, const GraphicsState& graphics);
+// Appends a text of the facts over open marked-content sequences to `key`, likewise.
+void write_enclosing_key(std::string& key, const MarkedContent::Enclosing& open);
 
 }  // namespace vorn

@@ -8,25 +8,27 @@
 namespace vorn {
 
 std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
-                                         std::optional<PdfObjectId> id, std::string description) {
+                                         std::optional<PdfObjectId> id, std::string description,
+                                         std::uint64_t count) {
   // Equal findings are kept once, and a list keeps at most `kMaxFindingsPerList` distinct ones:
   // content that repeats an operation millions of times must not grow the summary with it.
   // Every occurrence still counts: on the equal finding kept, or past the ceiling on the last.
   if (list.size() >= kMaxFindingsPerList) {
-    count_finding_again(list, list.size() - 1);
+    count_finding_again(list, list.size() - 1, count);
     return list.size() - 1;
   }
   const std::size_t position =
-      findings_kept_.add(list, RuleFailure{id, std::move(description)}).first;
-  if (!recording_.empty()) ++recording_.back().findings[{&list, position}];
-  note_touch(&list, position);
+      findings_kept_.add(list, RuleFailure{id, std::move(description), count}).first;
+  if (!recording_.empty()) recording_.back().findings[{&list, position}] += count;
+  note_touch(&list, position, count);
   return position;
 }
 
-void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position) {
-  list[position].occurrences = saturating_add(list[position].occurrences, 1);
-  if (!recording_.empty()) ++recording_.back().findings[{&list, position}];
-  note_touch(&list, position);
+void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position,
+                                          std::uint64_t count) {
+  list[position].occurrences = saturating_add(list[position].occurrences, count);
+  if (!recording_.empty()) recording_.back().findings[{&list, position}] += count;
+  note_touch(&list, position, count);
 }
 
 }  // namespace vorn

@@ -55,7 +55,7 @@ PdfResult<void> ContentExecutor::set_rendering_intent(const ContentOperation& op
 
 PdfResult<void> ContentExecutor::apply_extgstate(const ContentOperation& operation,
                                                  StreamRun& run) {
-  note_page_dependent();
+  note_context_dependent();
   const auto& operands = operation.operands;
   if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
   const auto depth = limits_.max_reference_depth;

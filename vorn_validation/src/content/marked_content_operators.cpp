@@ -181,7 +181,7 @@ void ContentExecutor::record_tagged_content_if_nested_in_artifact(
 }
 
 void ContentExecutor::record_form_mcid() {
-  note_page_dependent();
+  note_context_dependent();
   if (!recording_.empty()) recording_.back().ran_mcid = true;
   for (const auto& id : form_stack_) {
     if (auto it = summary_.form_xobjects.find(id); it != summary_.form_xobjects.end())

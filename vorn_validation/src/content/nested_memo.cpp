@@ -55,15 +55,15 @@ void absorb(NestedRunEffects& parent, const NestedRunEffects& child) {
   parent.ran_mcid = parent.ran_mcid || child.ran_mcid;
 }
 
-void write_enclosing(std::string& key, const MarkedContent::Enclosing& open) {
+}  // namespace
+
+void write_enclosing_key(std::string& key, const MarkedContent::Enclosing& open) {
   fmt::format_to(std::back_inserter(key), "{}{}{}{}{}|", open.actual_text_present ? 1 : 0,
                  open.lang_present ? 1 : 0, open.is_artifact ? 1 : 0,
                  open.is_tagged_content ? 1 : 0, open.tagged_with_language ? 1 : 0);
   if (open.innermost_mcid) fmt::format_to(std::back_inserter(key), "{}", *open.innermost_mcid);
   key += '|';
 }
-
-}  // namespace
 
 // Every field of the graphics state is part of the key: a new field must be written below.
 static_assert(sizeof(GraphicsState) == 56, "write the new graphics-state field into the key");
@@ -123,7 +123,7 @@ std::string ContentExecutor::nested_run_key(PdfObjectId id, const ResourceContex
                          resources.inspect_pdfua_content ? 1 : 0,
                          resources.uncolored_type3_glyph ? 1 : 0);
   write_graphics_state_key(key, state.graphics);
-  write_enclosing(key, all_open(state.marked_content));
+  write_enclosing_key(key, all_open(state.marked_content));
   key += context;
   return key;
 }
@@ -132,7 +132,7 @@ PdfResult<void> ContentExecutor::run_nested(std::optional<PdfObjectId> id,
                                             const ResourceContext& resources,
                                             PageExecutionState& state, std::string_view context,
                                             std::uint64_t depth, const NestedBody& body) {
-  note_page_dependent();
+  note_context_dependent();
   const NestedRun nested(nested_runs_);
   if (!id) return with_nested_state(state, body);
   auto key = nested_run_key(*id, resources, state, context, depth);

@@ -77,11 +77,14 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
     streams_run_on_page_.insert(*id);
   }
 
-  PageStreamRecording recording;
-  recording.context = context;
-  if (page_key) page_recording_ = &recording;
+  ContextRecording recording;
+  auto* const outer = context_recording_;
+  if (page_key) {
+    recording.context = context;
+    context_recording_ = &recording;
+  }
   const auto ran = run_stream(content, id, ran_before, resources, state, context, depth);
-  page_recording_ = nullptr;
+  context_recording_ = outer;
   if (!ran) return ran;
   if (page_key) {
     if (auto kept = finish_page_recording(recording, state))

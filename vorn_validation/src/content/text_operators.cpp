@@ -18,7 +18,7 @@
 namespace vorn {
 
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
-  note_page_dependent();
+  note_context_dependent();
   const auto& operands = operation.operands;
   auto& graphics = run.state.graphics;
   if (operands.size() != 2 || operands[0].as_name() == nullptr) {
@@ -82,7 +82,7 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
 void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
                                       std::int64_t rendering_mode, const std::string& bytes,
                                       const std::vector<MarkedContent>& open) {
-  note_page_dependent();
+  note_context_dependent();
   auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
   if (inserted) {
     summary_.fonts.push_back(

@@ -1,0 +1,71 @@
+#pragma once
+
+// What one content run added to the summary, recorded so that the same run under another context
+// can add it again without running.
+//
+// Findings and colour selections are worded with the context of the run that made them ("page
+// 7/cs", "font object 12 0/CharProc /a/DefaultGray"). A run whose every addition is worded from
+// its context, and that met nothing whose record depends on more than that context (fonts and
+// their text runs, XObjects, patterns, nested runs, ExtGStates, marked content with an MCID), adds
+// the same findings and selections wherever it runs from the same start, but for that context.
+// Such a run is recorded as what it added, in the order of the first touch of each finding or
+// selection, with how often it added each, and the context cut off; added again under another
+// context, in that order and with those counts, it leaves the summary as a run would.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/object_id.hpp"
+#include "base/rule_failure.hpp"
+#include "platform/reader.hpp"
+
+namespace vorn {
+
+// The additions of one run, noted while it runs.
+struct ContextRecording {
+  std::string context;
+  // False once the run met something whose record depends on more than its context.
+  bool replayable = true;
+  // The findings and colour selections it touched, in the order of their first touch, with how
+  // often each was added.
+  struct Touch {
+    std::vector<RuleFailure>* list;  // null for a colour selection
+    std::size_t position;
+    std::uint64_t count;
+  };
+  std::vector<Touch> touches;
+  std::map<std::pair<const void*, std::size_t>, std::size_t> touched;
+  // The value identity of each colour selection touched, by its position.
+  std::map<std::size_t, std::size_t> selection_value_ids;
+};
+
+// A recorded run's additions, worded without its context.
+struct ContextAdditions {
+  struct Finding {
+    std::vector<RuleFailure>* list;
+    std::optional<PdfObjectId> object_id;
+    std::string suffix;  // the description after the context
+    std::uint64_t count;
+  };
+  struct Selection {
+    platform::PdfObject value;
+    std::size_t value_id;
+    std::string suffix;  // the selection's context after the run's context
+    std::uint64_t count;
+  };
+  // In the order of their first touch (either kind).
+  struct Addition {
+    std::optional<Finding> finding;
+    std::optional<Selection> selection;
+  };
+  std::vector<Addition> additions;
+  // Bytes of the suffixes, for the bound on what is kept.
+  std::uint64_t text_bytes = 0;
+};
+
+}  // namespace vorn
