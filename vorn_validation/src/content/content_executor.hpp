@@ -491,9 +491,8 @@ class ContentExecutor {
   // The text runs of each font by a hash of their fields (see `record_font_use`).
   std::vector<std::unordered_multimap<std::size_t, std::size_t>> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
-  // The findings kept in each list, by object and description, with their position.
-  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_map<std::string, std::size_t>>
-      findings_seen_;
+  // The findings kept in each list, by object and description.
+  DistinctFindings findings_kept_;
   // Where the byte-level limit checks write before their findings are merged.
   ContentExecutionSummary limit_scratch_;
 };
