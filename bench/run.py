@@ -774,7 +774,8 @@ def shape_many_headers(scale: int) -> list[bytes]:
     headers = b"[" + b" ".join(b"(h%d)" % i for i in range(10)) + b"]"
     for _ in range(tables):
         header_row = b"<< /S /TR /K [" + b"".join(b"<< /S /TH /ID (h%d) >> " % (i % 10) for i in range(size)) + b"] >>"
-        row = b"<< /S /TR /K [" + b"<< /S /TD /A << /O /Table /Headers " + headers + b" >> >> " * size + b"] >>"
+        cell = b"<< /S /TD /A << /O /Table /Headers " + headers + b" >> >> "
+        row = b"<< /S /TR /K [" + cell * size + b"] >>"
         bodies.add(b"<< /S /Table /P 4 0 R /K [" + header_row + b" " + b" ".join([row] * (size - 1)) + b"] >>")
     return bodies.items
 
@@ -840,6 +841,9 @@ HOSTILE_STRUCTURE_SHAPES = [
     ("embedded-content", "19s embedded PDFs with 32 MB of page content each", shape_embedded_content, "2b"),
 ]
 
+# Shapes of files that are legitimate, however large: they must get a report, never an error.
+LEGITIMATE_STRUCTURE_SHAPES = {"many-headers"}
+
 
 def growth_exponent(small: float, large: float, factor: float, floor: float = 0.0) -> float | None:
     """The exponent e with large = small x factor^e; values below `floor` count as `floor` (times
@@ -895,6 +899,8 @@ def section_hostile_structure(context: Context) -> None:
                 else:
                     line += f" {'':>7} {'':>9}"
                 print(f"{line}  {result[:90]}", flush=True)
+                if name in LEGITIMATE_STRUCTURE_SHAPES and "error=" in run.stdout:
+                    context.failures.append(f"{path.name}: a legitimate file ended in an error")
                 if limits == "default":
                     if run.wall_seconds > 2.0:
                         context.failures.append(f"{path.name}: {run.wall_seconds:.1f} s under the default limits")

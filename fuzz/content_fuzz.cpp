@@ -1,14 +1,19 @@
-// Runs the content pre-processing chain and the content parser over arbitrary bytes, as
-// content execution runs them on one decoded stream: inline-image cutting, the balance test,
-// the raw limit scan, the d0/d1 rewrite, the parser and the operand limit checks. It traps when
-// a token range or a rewrite breaks its contract.
+// Runs the one scan of a content stream and the content parser over its tokens on arbitrary
+// bytes, as content execution runs them on one decoded stream, beside the same steps taken as
+// separate passes (content_reference.hpp): inline-image cutting, the balance test, the raw limit
+// scan, the d0/d1 rewrite and the parser. It traps when a token range breaks its contract, when
+// the scan and the passes disagree (images, balance, findings, operations) and when the operand
+// limit checks break.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "content/content_parser.hpp"
+#include "content/content_scan.hpp"
 #include "content/content_syntax.hpp"
+#include "content_reference.hpp"
 
 namespace {
 
@@ -24,42 +29,63 @@ void check_tokens(std::string_view content) {
   }
 }
 
+bool same_findings(const std::vector<vorn::RuleFailure>& a,
+                   const std::vector<vorn::RuleFailure>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].object_id != b[i].object_id || a[i].description != b[i].description) return false;
+  }
+  return true;
+}
+
+bool same_operation(const vorn::ContentOperation& a, const vorn::ContentOperation& b) {
+  if (a.operator_name != b.operator_name || a.operands.size() != b.operands.size()) return false;
+  for (std::size_t i = 0; i < a.operands.size(); ++i) {
+    if (!vorn::platform::same_value(a.operands[i], b.operands[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace reference = vorn::reference;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const vorn::PdfObjectId id{1, 0};
   check_tokens(input);
 
-  const auto images = vorn::tokenize_inline_images(input);
+  const auto images = reference::tokenize_inline_images(input);
   const auto ordinary = images.ordinary_content.view();
-  check(images.ordinary_content.is_borrowed() == images.images.empty());
-  // Every cut image leaves " BI " (4 bytes) for at least the 2 bytes of its BI token.
-  check(ordinary.size() <= input.size() + 2 * images.images.size());
+  const bool balanced = reference::content_syntax_is_balanced(ordinary);
+  vorn::ContentExecutionSummary expected;
+  if (balanced) reference::inspect_content_syntax_limits(ordinary, id, "page 1", expected);
+  const auto normalized = reference::normalize_digit_suffixed_operators(ordinary);
 
   vorn::ContentExecutionSummary summary;
-  const bool balanced = vorn::content_syntax_is_balanced(ordinary);
-  vorn::inspect_content_syntax_limits(ordinary, vorn::PdfObjectId{1, 0}, "page 1", summary);
+  const auto scan = vorn::scan_content(input, id, "page 1", summary);
+  check(scan.images == images.images);
+  check(scan.balanced == balanced);
+  check(scan.tokens.stored_bytes() <= input.size());
+  check(same_findings(summary.overlong_strings, expected.overlong_strings));
+  check(same_findings(summary.overlong_strings_pdfa_2, expected.overlong_strings_pdfa_2));
+  check(same_findings(summary.overlong_names, expected.overlong_names));
+  check(same_findings(summary.underflow_reals_pdfa_2, expected.underflow_reals_pdfa_2));
+  check(summary.has_odd_hex_string == expected.has_odd_hex_string);
+  check(summary.has_non_hex_character == expected.has_non_hex_character);
 
-  const auto normalized = vorn::normalize_digit_suffixed_operators(ordinary);
-  const auto text = normalized.view();
-  if (normalized.is_borrowed()) {
-    check(text.data() == ordinary.data());
-  } else {
-    // Each rewrite turns two bytes into one.
-    check(text.size() < ordinary.size());
-  }
-
-  vorn::ContentParser parser(text);
+  reference::SeparateParser separate(normalized.view());
+  vorn::ContentParser parser(input, scan.tokens);
+  vorn::ContentOperation operation;
+  vorn::ContentOperation separate_operation;
   std::uint64_t operations = 0;
-  while (auto operation = parser.next()) {
-    check(!operation->operator_name.empty());
+  while (parser.next(operation)) {
+    check(separate.next(separate_operation) && same_operation(operation, separate_operation));
+    check(!operation.operator_name.empty());
     ++operations;
-    for (const auto& operand : operation->operands) {
-      vorn::collect_content_object_limit_findings(operand, vorn::PdfObjectId{1, 0}, "page 1/op",
-                                                  summary);
-    }
+    for (const auto& operand : operation.operands)
+      vorn::collect_content_object_limit_findings(operand, id, "page 1/op", summary);
   }
-  check(operations <= text.size());
-  (void)balanced;
+  check(!separate.next(separate_operation));
+  check(operations <= input.size());
   return 0;
 }

@@ -1,14 +1,18 @@
 // Differential target of the reader's own parser of plain objects: the input is the text of one
 // indirect object in an otherwise fixed file, and also the data of an object stream holding
 // objects 3 and 4 (its /First just after the input's first line), each loaded once with that
-// parser and once with every object left to qpdf, strictly and leniently. The two loads must
-// agree: both fail alike or give the same objects and trailer.
+// parser and once with every object left to qpdf, strictly and leniently. A third file stores
+// that object stream (the input after its first byte) through a filter the reader decodes
+// itself, chosen by the first byte, which also says whether the data is encoded or stored as it
+// stands (so the decoders meet arbitrary bytes). The two loads must agree: both fail alike or
+// give the same objects and trailer.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../tests/cpp/platform/pdf_bytes.hpp"  // the encoders of the test files
 #include "platform/reader.hpp"
 
 namespace {
@@ -50,9 +54,11 @@ std::string file_with(std::string_view body) {
   return file;
 }
 
-// A file whose objects 3 and 4 are stored in object stream 5, whose data is `data`; object 6
-// is the cross-reference stream.
-std::string file_with_object_stream(std::string_view data) {
+// A file whose objects 3 and 4 are stored in object stream 5, whose decoded data is `data`,
+// stored as `stored` with the dictionary entries `filter`; object 6 is the cross-reference
+// stream.
+std::string file_with_object_stream(std::string_view data, std::string_view stored,
+                                    std::string_view filter = "") {
   const std::size_t line = data.find('\n');
   const std::size_t first = line == std::string_view::npos ? 0 : line + 1;
   FileStart start;
@@ -61,9 +67,9 @@ std::string file_with_object_stream(std::string_view data) {
   offsets.push_back(0);  // objects 3 and 4 are compressed
   offsets.push_back(0);
   offsets.push_back(file.size());
-  file += "5 0 obj\n<< /Type /ObjStm /N 2 /First " + std::to_string(first) + " /Length " +
-          std::to_string(data.size()) + " >>\nstream\n";
-  file += data;
+  file += "5 0 obj\n<< /Type /ObjStm /N 2 /First " + std::to_string(first) + " " +
+          std::string(filter) + " /Length " + std::to_string(stored.size()) + " >>\nstream\n";
+  file += stored;
   file += "\nendstream\nendobj\n";
   const std::size_t xref = file.size();
   // Entries of /W [1 4 2]: type, offset or stream number, generation or index.
@@ -114,13 +120,42 @@ void compare_loads(const std::string& file) {
   }
 }
 
+// The object stream of `input` (after its first byte) through the filter its first byte picks.
+std::string file_with_filtered_object_stream(std::string_view input) {
+  namespace test_pdf = vorn::test_pdf;
+  using Encode = std::string (*)(const std::string&);
+  const struct {
+    const char* entries;
+    Encode encode;
+  } filters[] = {
+      {"/Filter /AHx", test_pdf::hex_encode},
+      {"/Filter /A85", test_pdf::ascii85_encode},
+      {"/Filter /RL", test_pdf::run_length_encode},
+      {"/Filter /LZW", test_pdf::lzw_encode},
+      {"/Filter /BrotliDecode", test_pdf::brotli_stored},
+      {"/Filter /Fl", test_pdf::deflate},
+      {"/Filter /Fl /DecodeParms << /Predictor 12 /Columns 4 >>",
+       [](const std::string& d) { return test_pdf::png_up_deflate(d, 4); }},
+      {"/Filter /Fl /DecodeParms << /Predictor 2 /Columns 3 >>",
+       [](const std::string& d) { return test_pdf::tiff_deflate(d, 3); }},
+      {"/Filter [/AHx /Fl]",
+       [](const std::string& d) { return test_pdf::hex_encode(test_pdf::deflate(d)); }},
+  };
+  const auto selector = static_cast<unsigned char>(input.front());
+  const auto& filter = filters[(selector & 0x7FU) % std::size(filters)];
+  const std::string data(input.substr(1));
+  const bool encoded = (selector & 0x80U) == 0 && !data.empty();
+  return file_with_object_stream(data, encoded ? filter.encode(data) : data, filter.entries);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  for (const std::string& file : {file_with(input), file_with_object_stream(input)}) {
+  for (const std::string& file : {file_with(input), file_with_object_stream(input, input)}) {
     compare_loads(file);
   }
+  if (!input.empty()) compare_loads(file_with_filtered_object_stream(input));
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "content/content_parser.hpp"
 
+#include "content/content_scan.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -130,7 +132,10 @@ TEST(ContentParser, DropsContainersNestedBeyondTheCeiling) {
 }
 
 TEST(ContentParser, HandsOutOneOperationAtATime) {
-  ContentParser parser("1 g\n2 G");
+  const std::string_view content = "1 g\n2 G";
+  ContentExecutionSummary findings;
+  const auto scan = scan_content(content, std::nullopt, "", findings);
+  ContentParser parser(content, scan.tokens);
   auto first = parser.next();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->operator_name, "g");

@@ -1,4 +1,7 @@
 #include "content/content_syntax.hpp"
+#include "content/content_parser.hpp"
+#include "content/content_scan.hpp"
+#include "content/content_tokens.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,12 +87,40 @@ struct ImageCase {
   std::vector<InlineImage> images;
 };
 
+// The bytes of each token, one space between tokens.
+std::string token_text(std::string_view content, const ContentTokens& tokens) {
+  std::string out;
+  ContentTokens::Reader reader(content, tokens);
+  while (const auto token = reader.next()) {
+    if (!out.empty()) out += ' ';
+    out += content.substr(token->start, token->end - token->start);
+  }
+  return out;
+}
+
+std::string lexed_text(std::string_view content) {
+  ContentTokens tokens;
+  std::uint64_t cursor = 0;
+  while (const auto token = lex_content_token(content, cursor)) {
+    tokens.add(token->start, token->end);
+    cursor = token->end;
+  }
+  return token_text(content, tokens);
+}
+
+ContentScan scan(std::string_view content, ContentExecutionSummary& summary,
+                 std::string_view context = "page 1",
+                 std::optional<PdfObjectId> id = PdfObjectId{7, 0}) {
+  return scan_content(content, id, context, summary);
+}
+
+// The scan keeps the tokens of the content with each image cut down to its BI.
 class InlineImages : public ::testing::TestWithParam<ImageCase> {};
 TEST_P(InlineImages, AreCutWithTheirFacts) {
   const auto& c = GetParam();
-  const auto result = tokenize_inline_images(c.input);
-  EXPECT_EQ(result.ordinary_content.view(), c.ordinary);
-  EXPECT_EQ(result.ordinary_content.is_borrowed(), c.images.empty());
+  ContentExecutionSummary summary;
+  const auto result = scan(c.input, summary);
+  EXPECT_EQ(token_text(c.input, result.tokens), lexed_text(c.ordinary));
   EXPECT_EQ(result.images, c.images);
 }
 
@@ -150,7 +181,8 @@ struct BalanceCase {
 };
 class Balance : public ::testing::TestWithParam<BalanceCase> {};
 TEST_P(Balance, JudgesNesting) {
-  EXPECT_EQ(content_syntax_is_balanced(GetParam().input), GetParam().balanced);
+  ContentExecutionSummary summary;
+  EXPECT_EQ(scan(GetParam().input, summary).balanced, GetParam().balanced);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, Balance,
                          ::testing::Values(BalanceCase{"Empty", "", true},
@@ -165,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Balance,
                                            BalanceCase{"OpenArray", "[1 2", false},
                                            BalanceCase{"SingleGreaterIgnored", "> q", true},
                                            BalanceCase{"Dictionary", "/P <</MCID 0>> BDC", true},
-                                           BalanceCase{"OpenComment", "[ %]", false}),
+                                           BalanceCase{"OpenComment", "[ %]", false},
+                                           // Inside an image only its own end counts.
+                                           BalanceCase{"BracketInImage", "BI ID ] EI", true},
+                                           BalanceCase{"StringInDictionary", "BI /D ( ID", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 std::vector<std::string> descriptions(const std::vector<RuleFailure>& failures) {
@@ -187,7 +222,7 @@ TEST(RawLimits, LiteralStringLengthsAtTheirBounds) {
     ContentExecutionSummary summary;
     // Escapes count as the two bytes they are written with.
     const std::string body = "\\)" + std::string(row.length - 2, 'a');
-    inspect_content_syntax_limits("(" + body + ") Tj", PdfObjectId{7, 0}, "page 1", summary);
+    scan("(" + body + ") Tj", summary);
     EXPECT_EQ(summary.overlong_strings.size(), row.findings_pdfa1) << row.length;
     EXPECT_EQ(summary.overlong_strings_pdfa_2.size(), row.findings_pdfa2) << row.length;
     if (row.findings_pdfa1 == 1) {
@@ -202,9 +237,8 @@ TEST(RawLimits, NamesAndUnderflowingReals) {
   ContentExecutionSummary summary;
   const std::string name127(127, 'n');
   const std::string name128 = std::string(126, 'n') + "#41#42";
-  inspect_content_syntax_limits(
-      "/" + name127 + " /" + name128 + " 1e-39 0.0 -0 1e-400 -2.5e-320 1.2e-38 cm",
-      PdfObjectId{7, 0}, "page 2", summary);
+  scan("/" + name127 + " /" + name128 + " 1e-39 0.0 -0 1e-400 -2.5e-320 1.2e-38 cm", summary,
+       "page 2");
   EXPECT_EQ(descriptions(summary.overlong_names),
             std::vector<std::string>{
                 "page 2 contains a name of 128 bytes, exceeding the 127-byte limit"});
@@ -226,10 +260,12 @@ TEST(RawLimits, HexStringDigits) {
   for (const auto& row :
        {Row{"<4 1>", false, false}, Row{"<41 0>", true, false}, Row{"<41\n42>", false, false},
         Row{std::string("<4\0>", 4), false, true}, Row{std::string("<4\0\0>", 5), true, true},
-        Row{"<<41 0>>", false, false}, Row{"<4G>", false, true}, Row{"<414", true, false},
-        Row{"(<4) <40>", false, false}}) {
+        Row{"<<41 0>>", false, false}, Row{"<4G>", false, true}, Row{"<414>", true, false},
+        // Content that is not balanced is not run: it reports nothing.
+        Row{"<41 0> <4", false, false},
+        Row{"(<4) <40>", false, false}, Row{"BI /D <4> ID <4> EI", false, false}}) {
     ContentExecutionSummary summary;
-    inspect_content_syntax_limits(row.content, std::nullopt, "page 1", summary);
+    scan(row.content, summary, "page 1", std::nullopt);
     EXPECT_EQ(summary.has_odd_hex_string, row.odd) << row.content;
     EXPECT_EQ(summary.has_non_hex_character, row.non_hex) << row.content;
   }
@@ -238,15 +274,47 @@ TEST(RawLimits, HexStringDigits) {
 TEST(DigitSuffixedOperators, BecomeNoOps) {
   struct Row {
     std::string input;
-    std::string output;
-    bool borrowed;
+    std::string operators;
   };
-  for (const auto& row :
-       {Row{"0 0 d0", "0 0 n", false}, Row{"1 0 0 0 1 1 d1\nq", "1 0 0 0 1 1 n\nq", false},
-        Row{"d2 d01 /d0 (d0)", "d2 d01 /d0 (d0)", true}, Row{"%d0\nd0", "%d0\nn", false}}) {
-    const auto result = normalize_digit_suffixed_operators(row.input);
-    EXPECT_EQ(result.view(), row.output);
-    EXPECT_EQ(result.is_borrowed(), row.borrowed);
+  for (const auto& row : {Row{"0 0 d0", "n/2"}, Row{"1 0 0 0 1 1 d1\nq", "n/6 q/0"},
+                          Row{"d2 d01 /d0 (d0) Tj", "d2/0 d01/0 Tj/2"}, Row{"%d0\nd0", "n/0"}}) {
+    std::string operators;
+    for (const auto& operation : parse_content(row.input)) {
+      if (!operators.empty()) operators += ' ';
+      operators += fmt::format("{}/{}", operation.operator_name, operation.operands.size());
+    }
+    EXPECT_EQ(operators, row.operators) << row.input;
+  }
+}
+
+// What a token list gives back is what the lexer found, for tokens of every length and white
+// space of every width (the short and the long form, numbers of one to three bytes).
+TEST(TokenList, ReadsBackWhatTheLexerFound) {
+  const std::string long_name = "/" + std::string(200, 'n');
+  const std::string long_string = "(" + std::string(70000, 's') + ")";
+  for (const auto& content :
+       {std::string("q 1 0 0 1 72 720 cm <</A [1 2]>> BDC (x) Tj > ) } { EMC Q"),
+        "q" + std::string(3, ' ') + "Q" + std::string(4, ' ') + "q" + std::string(200, ' ') + "Q",
+        long_name + " " + long_string + "\n%comment\n" + std::string(20000, '\n') + "Tj",
+        std::string("<414") }) {
+    ContentTokens tokens;
+    std::vector<LexedContentToken> lexed;
+    std::uint64_t cursor = 0;
+    while (const auto token = lex_content_token(content, cursor)) {
+      tokens.add(token->start, token->end);
+      lexed.push_back(*token);
+      cursor = token->end;
+    }
+    EXPECT_LE(tokens.stored_bytes(), content.size());
+    ContentTokens::Reader reader(content, tokens);
+    for (const auto& expected : lexed) {
+      const auto token = reader.next();
+      ASSERT_TRUE(token.has_value());
+      EXPECT_EQ(token->kind, expected.kind);
+      EXPECT_EQ(token->start, expected.start);
+      EXPECT_EQ(token->end, expected.end);
+    }
+    EXPECT_FALSE(reader.next().has_value());
   }
 }
 

@@ -337,6 +337,45 @@ TEST(NestedRuns, ShareTheDecodedTotal) {
             PdfError::total_content_decode_limit(limits.max_total_decoded_content_size));
 }
 
+// A tagged file of many tables whose data cells each name ten header ids that their table's
+// header row defines: the ids read (tables x cells x 10) are many more than the objects of the
+// file and than `max_object_count`, which only the ~3,300 element visits count against, and the
+// file gets a report without table failures.
+TEST(TaggedTables, TenHeaderIdsPerCellOverManyTablesGiveAReport) {
+  constexpr int kTables = 30;
+  constexpr int kSize = 10;
+  std::string header_row = "<< /S /TR /K [";
+  for (int i = 0; i < kSize; ++i) header_row += "<< /S /TH /ID (h" + std::to_string(i) + ") >> ";
+  header_row += "] >>";
+  const std::string cell = "<< /S /TD /A << /O /Table /Headers [(h0) (h1) (h2) (h3) (h4) (h5) "
+                           "(h6) (h7) (h8) (h9)] >> >> ";
+  std::string row = "<< /S /TR /K [";
+  for (int i = 0; i < kSize; ++i) row += cell;
+  row += "] >>";
+  std::string table = "<< /S /Table /P 4 0 R /K [" + header_row;
+  for (int i = 1; i < kSize; ++i) table += " " + row;
+  table += "] >>";
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R "
+                "/MarkInfo << /Marked true >> >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  std::string kids;
+  for (int i = 0; i < kTables; ++i) kids += std::to_string(5 + i) + " 0 R ";
+  pdf.object(4, "<< /Type /StructTreeRoot /K [" + kids + "] >>");
+  for (int i = 0; i < kTables; ++i) pdf.object(5 + i, table);
+  pdf.finish_with_table("/Root 1 0 R");
+  SafetyLimits limits;
+  limits.max_object_count = 20'000;
+  static_assert(kTables * (kSize - 1) * kSize * 10 > 20'000);
+  const auto report =
+      validate_bytes_with_mode(pdf.bytes(), P::PdfUa1, limits, ValidationMode::Exhaustive);
+  ASSERT_TRUE(report.has_value()) << report.error().message();
+  for (const ValidationFailure& failure : report->failures)
+    EXPECT_FALSE(failure.rule_id.starts_with("PDFUA1-TABLE")) << failure.message;
+}
+
 TEST(EntryOperations, FilesAndBuffersAgree) {
   const auto file = fixtures::write_temp_file(kDeclared1b);
   ASSERT_FALSE(file.path().empty());

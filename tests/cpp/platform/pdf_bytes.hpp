@@ -4,6 +4,7 @@
 // (generation 0), followed by a cross-reference table or stream with the true offsets unless a
 // test overrides one.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,120 @@ inline std::string deflate(const std::string& data) {
             reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
   out.resize(size);
   return out;
+}
+
+// Encoders of the filters the reader decodes itself, for stored data of test files.
+
+inline std::string hex_encode(const std::string& data) {
+  std::string out;
+  for (const char c : data) out += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  return out + ">";
+}
+
+inline std::string ascii85_encode(const std::string& data) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 4) {
+    const std::size_t n = std::min<std::size_t>(4, data.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      group = (group << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
+    }
+    char digits[5];
+    for (int k = 4; k >= 0; --k) {
+      digits[k] = static_cast<char>('!' + group % 85);
+      group /= 85;
+    }
+    out.append(digits, n + 1);
+  }
+  return out + "~>";
+}
+
+// Literal runs of at most 128 bytes; runs of a repeated byte as (257 - count, byte).
+inline std::string run_length_encode(const std::string& data) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    std::size_t run = 1;
+    while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
+    if (run >= 2) {
+      out += static_cast<char>(257 - run);
+      out += data[i];
+      i += run;
+      continue;
+    }
+    const std::size_t take = std::min<std::size_t>(128, data.size() - i);
+    std::size_t literal = 1;
+    while (literal < take &&
+           !(i + literal + 1 < data.size() && data[i + literal] == data[i + literal + 1])) {
+      ++literal;
+    }
+    out += static_cast<char>(literal - 1);
+    out += data.substr(i, literal);
+    i += literal;
+  }
+  return out + static_cast<char>(128);
+}
+
+// LZW codes of 9 bits, one per byte, with a clear code every 250 codes so that the code width
+// never grows; the end-of-data code closes the data.
+inline std::string lzw_encode(const std::string& data) {
+  std::string out;
+  std::uint32_t bits = 0;
+  int held = 0;
+  const auto put = [&](std::uint32_t code) {
+    bits = (bits << 9) | code;
+    held += 9;
+    while (held >= 8) {
+      out += static_cast<char>((bits >> (held - 8)) & 0xFFU);
+      held -= 8;
+    }
+  };
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i % 250 == 0) put(256);
+    put(static_cast<unsigned char>(data[i]));
+  }
+  put(257);
+  if (held > 0) out += static_cast<char>((bits << (8 - held)) & 0xFFU);
+  return out;
+}
+
+// `data` (under 64 KiB) as a Brotli stream of one stored meta-block and an empty last one.
+inline std::string brotli_stored(const std::string& data) {
+  // Window bits 16 (one 0 bit), not last, four length nibbles, the length - 1, stored: 21 bits,
+  // least significant first, padded to three bytes.
+  const std::uint32_t header = (static_cast<std::uint32_t>(data.size() - 1) << 4) | (1U << 20);
+  std::string out;
+  for (int i = 0; i < 3; ++i) out += static_cast<char>((header >> (8 * i)) & 0xFFU);
+  return out + data + '\x03';  // last, empty
+}
+
+// `data` (padded with spaces to whole rows of `columns` bytes) with the PNG Up predictor on each
+// row, compressed: what /Predictor 12 /Columns `columns` decodes.
+inline std::string png_up_deflate(const std::string& data, std::size_t columns) {
+  std::string padded = data + std::string((columns - data.size() % columns) % columns, ' ');
+  std::string rows;
+  std::string above(columns, '\0');
+  for (std::size_t at = 0; at < padded.size(); at += columns) {
+    rows += '\x02';
+    for (std::size_t k = 0; k < columns; ++k)
+      rows += static_cast<char>(static_cast<unsigned char>(padded[at + k]) -
+                                static_cast<unsigned char>(above[k]));
+    above = padded.substr(at, columns);
+  }
+  return deflate(rows);
+}
+
+// `data` (padded to whole rows) with the TIFF predictor of one 8-bit colour, compressed: what
+// /Predictor 2 /Columns `columns` decodes.
+inline std::string tiff_deflate(const std::string& data, std::size_t columns) {
+  std::string padded = data + std::string((columns - data.size() % columns) % columns, ' ');
+  std::string out = padded;
+  for (std::size_t at = 0; at < padded.size(); ++at) {
+    if (at % columns == 0) continue;
+    out[at] = static_cast<char>(static_cast<unsigned char>(padded[at]) -
+                                static_cast<unsigned char>(padded[at - 1]));
+  }
+  return deflate(out);
 }
 
 // A stream object body with the given dictionary entries and stored data.

@@ -21,6 +21,9 @@ using test_pdf::deflate;
 using test_pdf::load_or_die;
 using test_pdf::PdfBytes;
 using test_pdf::stream_body;
+using test_pdf::ascii85_encode;
+using test_pdf::hex_encode;
+using test_pdf::run_length_encode;
 
 // Catalog 1, pages 2, one page 3.
 PdfBytes minimal() {
@@ -708,6 +711,53 @@ TEST(ReaderStreams, FlateBombStopsAtTheCapWithTheLimitError) {
   EXPECT_TRUE(short_cap.error().is_size_limit());
 }
 
+// Flate data decoded in pieces that grow with the output: each ending of the data gives what it
+// gave before, and the cap holds wherever it falls.
+TEST(ReaderStreams, FlateDataEndingsAndSizes) {
+  std::string text;
+  std::uint32_t state = 12345;
+  while (text.size() < 300'000) {
+    state = state * 1103515245U + 12345U;
+    text += fmt::format("{} ", (state >> 16) % 1000);
+  }
+  const std::string data = deflate(text);
+  std::string wrong_check = data;
+  wrong_check.back() = static_cast<char>(wrong_check.back() ^ 0x55);
+  const struct {
+    const char* name;
+    std::string data;
+    bool whole;  // the whole text, else a shorter part of its start
+  } cases[] = {
+      {"complete", data, true},
+      {"wrong check value", wrong_check, true},
+      {"no check value", data.substr(0, data.size() - 4), true},
+      {"cut in the middle", data.substr(0, data.size() / 2), false},
+  };
+  PdfBytes pdf = minimal();
+  for (const auto& c : cases) pdf.add(stream_body("/Filter /FlateDecode", c.data));
+  const ReaderDocument document = load_or_die(pdf.build());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const PdfStream stream = stream_of(document, 4 + static_cast<std::uint32_t>(i));
+    auto decoded = document.decode_stream(stream, 1 << 20);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    if (cases[i].whole) {
+      EXPECT_EQ(*decoded, text);
+    } else {
+      EXPECT_FALSE(decoded->empty());
+      EXPECT_LT(decoded->size(), text.size());
+      EXPECT_TRUE(text.starts_with(*decoded));
+    }
+  }
+  const PdfStream complete = stream_of(document, 4);
+  EXPECT_TRUE(document.decode_stream(complete, text.size()).has_value());
+  for (const std::uint64_t cap : {text.size() - 1, std::uint64_t{65'536}, std::uint64_t{0}}) {
+    auto refused = document.decode_stream(complete, cap);
+    ASSERT_FALSE(refused.has_value()) << cap;
+    EXPECT_TRUE(refused.error().is_size_limit()) << cap;
+  }
+}
+
 TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
   PdfBytes pdf;
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -738,56 +788,6 @@ TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
     }
   }
   EXPECT_TRUE(found);
-}
-
-std::string hex_encode(const std::string& data) {
-  std::string out;
-  for (const char c : data) out += fmt::format("{:02x}", static_cast<unsigned char>(c));
-  return out + ">";
-}
-
-std::string ascii85_encode(const std::string& data) {
-  std::string out;
-  for (std::size_t i = 0; i < data.size(); i += 4) {
-    const std::size_t n = std::min<std::size_t>(4, data.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      group = (group << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
-    }
-    char digits[5];
-    for (int k = 4; k >= 0; --k) {
-      digits[k] = static_cast<char>('!' + group % 85);
-      group /= 85;
-    }
-    out.append(digits, n + 1);
-  }
-  return out + "~>";
-}
-
-// Literal runs of at most 128 bytes; runs of a repeated byte as (257 - count, byte).
-std::string run_length_encode(const std::string& data) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    std::size_t run = 1;
-    while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
-    if (run >= 2) {
-      out += static_cast<char>(257 - run);
-      out += data[i];
-      i += run;
-      continue;
-    }
-    const std::size_t take = std::min<std::size_t>(128, data.size() - i);
-    std::size_t literal = 1;
-    while (literal < take &&
-           !(i + literal + 1 < data.size() && data[i + literal] == data[i + literal + 1])) {
-      ++literal;
-    }
-    out += static_cast<char>(literal - 1);
-    out += data.substr(i, literal);
-    i += literal;
-  }
-  return out + static_cast<char>(128);
 }
 
 // qpdf decodes object streams itself while loading; the cap holds for every filter it knows,

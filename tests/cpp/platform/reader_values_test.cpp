@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "corpus_files.hpp"
 #include "platform/pdf_bytes.hpp"
@@ -378,6 +380,93 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
     ++compressed;
   }
   EXPECT_EQ(compressed, 20);
+}
+
+// The parser reads object streams of every filter the reader decodes itself (qpdf decodes them
+// with the reader's decoders), with or without parameters, alone or chained; a stream whose
+// parameters qpdf would resolve, or whose data does not decode, is left to qpdf. Either way a
+// load reads what qpdf alone reads, strictly and leniently.
+TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
+  const std::vector<std::string> members = {"<< /A [1 2.5 (x)] /B /Name >>", "(string) ",
+                                            "[<</C true>> null -7]", "3.25", "<48656c6c6f>"};
+  std::string index;
+  std::string bodies;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    index += fmt::format("{} {} ", i + 4, bodies.size());
+    bodies += members[i] + "\n";
+  }
+  const std::string data = index + bodies;
+  const auto same = [](const std::string& d) { return d; };
+  const auto deflated = [](const std::string& d) { return test_pdf::deflate(d); };
+  const auto png = [](const std::string& d) { return test_pdf::png_up_deflate(d, 7); };
+  const auto tiff = [](const std::string& d) { return test_pdf::tiff_deflate(d, 9); };
+  const auto hex_of_png = [](const std::string& d) {
+    return test_pdf::hex_encode(test_pdf::png_up_deflate(d, 7));
+  };
+  const auto bad_hex = [](const std::string& d) { return "zz" + test_pdf::hex_encode(d); };
+  const struct {
+    const char* name;
+    std::string entries;
+    std::function<std::string(const std::string&)> encode;
+    bool parsed;
+  } cases[] = {
+      {"no filter", "", same, true},
+      {"Flate", "/Filter /FlateDecode", deflated, true},
+      {"Flate abbreviated in an array", "/Filter [/Fl]", deflated, true},
+      {"LZW", "/Filter /LZWDecode", test_pdf::lzw_encode, true},
+      {"LZW abbreviated, early change off", "/Filter /LZW /DecodeParms << /EarlyChange 0 >>",
+       test_pdf::lzw_encode, true},
+      {"ASCIIHex", "/Filter /ASCIIHexDecode", test_pdf::hex_encode, true},
+      {"ASCIIHex abbreviated", "/Filter /AHx", test_pdf::hex_encode, true},
+      {"ASCII85", "/Filter /ASCII85Decode", test_pdf::ascii85_encode, true},
+      {"ASCII85 abbreviated", "/Filter /A85", test_pdf::ascii85_encode, true},
+      {"RunLength", "/Filter /RunLengthDecode", test_pdf::run_length_encode, true},
+      {"RunLength abbreviated", "/Filter /RL", test_pdf::run_length_encode, true},
+      {"Brotli", "/Filter /BrotliDecode", test_pdf::brotli_stored, true},
+      {"Flate with the PNG Up predictor",
+       "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >>", png, true},
+      {"Flate with the TIFF predictor",
+       "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 9 >>", tiff, true},
+      {"ASCIIHex then Flate with a predictor",
+       "/Filter [/AHx /Fl] /DecodeParms [null << /Predictor 12 /Columns 7 >>]", hex_of_png,
+       true},
+      {"indirect parameters", "/Filter /FlateDecode /DecodeParms 9 0 R", png, false},
+      {"data that does not decode", "/Filter /ASCIIHexDecode", bad_hex, false},
+      {"an image filter", "/Filter /DCTDecode", same, false},
+  };
+  for (const auto& c : cases) {
+    test_pdf::PdfBytes pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.add(test_pdf::stream_body(fmt::format("/Type /ObjStm /N {} /First {} {}", members.size(),
+                                              index.size(), c.entries),
+                                  c.encode(data)));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      pdf.add_absent();
+      pdf.compressed[static_cast<int>(i + 4)] = {3, static_cast<int>(i)};
+    }
+    pdf.add("<< /Predictor 12 /Columns 7 >>");
+    const std::string bytes = pdf.build_with_xref_stream();
+    for (const bool strict : {true, false}) {
+      const auto plain = load(bytes, true, strict);
+      const auto by_qpdf = load(bytes, false, strict);
+      // A failed load names the object qpdf was reading, which depends on the order of reads.
+      if (by_qpdf) {
+        EXPECT_EQ(dump(plain), dump(by_qpdf)) << c.name << " strict " << strict;
+      } else {
+        ASSERT_FALSE(plain.has_value()) << c.name << " strict " << strict;
+        EXPECT_EQ(plain.error().kind, by_qpdf.error().kind) << c.name << " strict " << strict;
+      }
+      if (c.parsed) {
+        ASSERT_TRUE(plain.has_value()) << c.name << " " << plain.error().message;
+        ASSERT_NE(plain->find({4, 0}), nullptr) << c.name;
+        EXPECT_NE(plain->find({4, 0})->as_dictionary(), nullptr) << c.name;
+      }
+      if (plain) {
+        EXPECT_EQ(plain->members_parsed(), c.parsed ? members.size() : 0U) << c.name;
+      }
+    }
+  }
 }
 
 TEST(PlainObjects, SameValueComparesWholeValues) {

@@ -28,6 +28,9 @@ struct Object {
 
 PdfObjectId id(std::uint32_t number) { return PdfObjectId{number, 0}; }
 
+const std::string kMissingParent =
+    "a structure element dictionary does not contain the /P parent entry";
+
 // Catalog 1, empty page tree 2, structure tree root 3 with `root_entries`, then `objects`.
 ReaderDocument load(const std::string& root_entries, const std::vector<Object>& objects) {
   fixtures::PdfBuilder pdf;
@@ -57,8 +60,6 @@ std::vector<RuleFailure> on(std::initializer_list<std::uint32_t> objects, const 
 }
 
 TEST(StructureElementRules, OneListPerCase) {
-  const std::string kMissingParent =
-      "a structure element dictionary does not contain the /P parent entry";
   const std::string kTr =
       "a TR structure element is not contained in a Table, THead, TBody, or TFoot structure "
       "element";
@@ -280,6 +281,28 @@ TEST(StructureElementRules, OneListPerCase) {
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     EXPECT_EQ((*summary).*c.list, c.expected);
   }
+}
+
+// A table of 30 rows sharing one row object: its cells are met once per row, and each finding
+// list keeps one finding per distinct object and text, counting every cell it stands for.
+TEST(StructureElementRules, FindingsOfSharedElementsAreKeptOnceWithTheirOccurrences) {
+  const std::string kUndefined =
+      "a TD references undefined header(s) h and its headers cannot be determined "
+      "algorithmically";
+  std::string cells = "<< /S /TH >> 7 0 R";
+  for (int i = 0; i < 28; ++i) cells += " << /S /TD /A 8 0 R >>";
+  std::string rows;
+  for (int i = 0; i < 30; ++i) rows += " 6 0 R";
+  const auto summary = walk("/K 5 0 R", {{5, "<< /S /Table /P 3 0 R /K [" + rows + "] >>"},
+                                         {6, "<< /S /TR /P 5 0 R /K [" + cells + "] >>"},
+                                         {7, "<< /S /TD /A 8 0 R >>"},
+                                         {8, "<< /O /Table /Headers [(h)] >>"}});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->structure_elements_missing_parent,
+            (std::vector<RuleFailure>{{std::nullopt, kMissingParent, 30 * 29},
+                                      {id(7), kMissingParent, 30}}));
+  EXPECT_EQ(summary->table_cells_with_undefined_headers,
+            (std::vector<RuleFailure>{{id(7), kUndefined, 30}, {std::nullopt, kUndefined, 30 * 28}}));
 }
 
 TEST(StructureElementRules, OnlyTheDemandedGroupsRun) {

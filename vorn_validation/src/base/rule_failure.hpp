@@ -2,10 +2,12 @@
 
 // The records of findings and rule failures, shared by every inspector and the engine.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,33 @@ struct RuleFailure {
 
 // The occurrences of all findings of a list (saturating).
 std::uint64_t occurrence_count(const std::vector<RuleFailure>& findings);
+
+// Keeps the equal findings (same object, same description) of finding lists once, in the order
+// first met, and adds each further occurrence to the one kept. What the rules read of a list (its
+// first finding, whether every finding names one object with one description, the occurrences)
+// is what the list of every occurrence gives, while a list whose findings are met again and again
+// (elements that many parents share) holds each distinct finding once. A list is known by its
+// address: add to it only through one index while the index lives.
+class DistinctFindings {
+ public:
+  // Adds `finding` to `list`, or its occurrences to the equal finding kept there; returns the
+  // position of the finding kept and whether it was new.
+  std::pair<std::size_t, bool> add(std::vector<RuleFailure>& list, RuleFailure finding);
+  // Adds every finding of `findings`, in order.
+  void add_all(std::vector<RuleFailure>& list, std::vector<RuleFailure>&& findings);
+
+ private:
+  // Per list, an open-addressed table of its findings: each slot is 0 (free) or 32 bits of a
+  // finding's hash above its position + 1; at most half the slots are taken (16 to 32 bytes
+  // per distinct finding, and no allocation of its own).
+  struct Slots {
+    std::vector<std::uint64_t> slots;
+    std::size_t taken = 0;
+  };
+  static void grow(Slots& table);
+
+  std::unordered_map<const std::vector<RuleFailure>*, Slots> tables_;
+};
 
 // Finding order: findings without object first, then by object number and generation, then by
 // description (bytes, a proper prefix first).

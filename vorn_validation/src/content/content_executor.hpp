@@ -4,7 +4,7 @@
 // appearance streams of its annotations) operator by operator and records what the content uses
 // into a `ContentExecutionSummary`.
 //
-// Each stream goes through the byte-level steps of content_syntax.hpp and the content parser;
+// Each stream is scanned once (content_scan.hpp) and parsed from the scan's tokens;
 // the executor keeps a graphics state with its q/Q stack and the open marked-content sequences
 // of the page, resolves colour spaces, and records fonts with their text runs, ExtGStates,
 // XObject uses and the findings on nesting, operators, overprinting, tagging and language.
@@ -201,8 +201,8 @@ class ContentExecutor {
   // Replays the facts of a stream that do not depend on its operations; false when the stream
   // is not balanced and runs no operations.
   PdfResult<bool> apply_stream_facts(const PreparedStream& prepared, StreamRun& run);
-  // Run a stream from its kept parsed form, or parse it as it runs (its byte-level facts kept
-  // when it ran before); both give whether the operations ran (false: the stream is not
+  // Run a stream from its kept parsed form, or parse it as it runs (its scan kept when it ran
+  // before); both give whether the operations ran (false: the stream is not
   // balanced).
   PdfResult<bool> run_kept(const PreparedStream& kept, StreamRun& run);
   PdfResult<bool> run_parsed_on_the_fly(std::string_view content, bool ran_before,
@@ -447,8 +447,7 @@ class ContentExecutor {
   // Bytes of nested streams and of page content streams that ran again.
   std::uint64_t repeated_nested_bytes_ = 0;
   std::uint64_t repeated_page_bytes_ = 0;
-  // Streams with an id that ran (nested or not), and the byte-level facts of those that ran
-  // again.
+  // Streams with an id that ran (nested or not), and the scans of those that ran again.
   std::set<PdfObjectId> streams_run_;
   std::set<PdfObjectId> streams_run_on_page_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
@@ -492,9 +491,8 @@ class ContentExecutor {
   // The text runs of each font by a hash of their fields (see `record_font_use`).
   std::vector<std::unordered_multimap<std::size_t, std::size_t>> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
-  // The findings kept in each list, by object and description, with their position.
-  std::unordered_map<const std::vector<RuleFailure>*, std::unordered_map<std::string, std::size_t>>
-      findings_seen_;
+  // The findings kept in each list, by object and description.
+  DistinctFindings findings_kept_;
   // Where the byte-level limit checks write before their findings are merged.
   ContentExecutionSummary limit_scratch_;
 };

@@ -7,6 +7,7 @@
 
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "content/content_scan.hpp"
 #include "content/content_syntax.hpp"
 #include "document/syntax_parser.hpp"
 
@@ -103,18 +104,13 @@ std::optional<ContentOperation> ContentParser::next() {
 }
 
 bool ContentParser::next(ContentOperation& operation) {
+  using Kind = ContentTokenKind;
   auto& operands = operation.operands;
   operands.clear();
-  while (auto token = next_content_token(content_, cursor_)) {
-    cursor_ = token->end;
-    const auto first = static_cast<unsigned char>(content_[token->start]);
-    const bool opens_dictionary =
-        first == '<' && token->start + 1 < content_.size() && content_[token->start + 1] == '<';
-    const bool opens = first == '[' || opens_dictionary;
-    const bool closes_dictionary =
-        first == '>' && token->start + 1 < content_.size() && content_[token->start + 1] == '>';
-    if (closes_dictionary) cursor_ = token->start + 2;
-    const bool closes = first == ']' || closes_dictionary;
+  while (const auto token = tokens_.next()) {
+    const auto kind = token->kind;
+    const bool opens = kind == Kind::OpenArray || kind == Kind::OpenDictionary;
+    const bool closes = kind == Kind::CloseArray || kind == Kind::CloseDictionary;
     if (skipped_depth_ > 0) {
       // Inside a container nested beyond the ceiling: only its openers and closers count.
       if (opens) ++skipped_depth_;
@@ -125,41 +121,26 @@ bool ContentParser::next(ContentOperation& operation) {
       if (frames_.size() >= kMaximumNesting) {
         skipped_depth_ = 1;
       } else {
-        frames_.push_back(Frame{opens_dictionary, {}});
+        frames_.push_back(Frame{kind == Kind::OpenDictionary, {}});
       }
       continue;
     }
     if (closes) {
-      close(first == '>', operands);
+      close(kind == Kind::CloseDictionary, operands);
       continue;
     }
-    if (auto* name = std::get_if<ContentToken::Name>(&token->value)) {
-      add_value(PdfObject::name(std::move(name->bytes)), operands);
+    const auto bytes = content_.substr(token->start, token->end - token->start);
+    if (kind == Kind::Name) {
+      add_value(PdfObject::name(decode_pdf_name(bytes.substr(1))), operands);
       continue;
     }
-    if (std::holds_alternative<ContentToken::Other>(token->value)) {
-      if (first == '(' || first == '<') {
-        if (auto text = parse_string_at(content_, token->start))
-          add_value(std::move(*text), operands);
-      }
-      continue;  // a stray ), >, { or }
+    if (kind == Kind::LiteralString || kind == Kind::HexString) {
+      if (auto text = parse_string_at(content_, token->start)) add_value(std::move(*text), operands);
+      continue;
     }
-    const auto word = std::get<ContentToken::Bare>(token->value).bytes;
-    if (word == "true" || word == "false") {
-      add_value(PdfObject::boolean(word == "true"), operands);
-    } else if (word == "null") {
-      add_value(PdfObject::null(), operands);
-    } else if (auto number = parse_content_number(word)) {
-      add_value(std::move(*number), operands);
-    } else if (!frames_.empty()) {
-      auto& items = frames_.back().items;
-      if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&
-          items[items.size() - 2].as_integer()) {
-        items.pop_back();
-        items.back() = PdfObject::null();
-      }
-    } else {
-      operation.operator_name.assign(word);
+    if (kind == Kind::Stray) continue;
+    if (take_word(bytes, operands)) {
+      operation.operator_name.assign(bytes == "d0" || bytes == "d1" ? "n" : bytes);
       return true;
     }
   }
@@ -168,9 +149,31 @@ bool ContentParser::next(ContentOperation& operation) {
   return false;
 }
 
+bool ContentParser::take_word(std::string_view word, std::vector<PdfObject>& operands) {
+  if (word == "true" || word == "false") {
+    add_value(PdfObject::boolean(word == "true"), operands);
+  } else if (word == "null") {
+    add_value(PdfObject::null(), operands);
+  } else if (auto number = parse_content_number(word)) {
+    add_value(std::move(*number), operands);
+  } else if (!frames_.empty()) {
+    auto& items = frames_.back().items;
+    if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&
+        items[items.size() - 2].as_integer()) {
+      items.pop_back();
+      items.back() = PdfObject::null();
+    }
+  } else {
+    return true;
+  }
+  return false;
+}
+
 std::vector<ContentOperation> parse_content(std::string_view content) {
+  ContentExecutionSummary findings;
+  const auto scan = scan_content(content, std::nullopt, "", findings);
   std::vector<ContentOperation> operations;
-  ContentParser parser(content);
+  ContentParser parser(content, scan.tokens);
   while (auto operation = parser.next()) operations.push_back(std::move(*operation));
   return operations;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The content-stream parser: turns decoded content into operations, one at a time, over the
-// content lexer. It lives with the content code rather than in the reader because it works on
-// decoded bytes only and needs nothing of the loaded document.
+// tokens that the one pass over the stream kept (content_scan.hpp), so it lexes nothing. It lives
+// with the content code rather than in the reader because it works on decoded bytes only and
+// needs nothing of the loaded document.
 //
 // What it accepts (each decision keeps the stream running; none is an error):
 // - Numbers: an optional sign, digits with at most one point and at least one digit. Without a
@@ -10,7 +11,8 @@
 //   the limit checks still see an integer out of range. Any other run of regular bytes (1e5,
 //   1.2.3, --1, a lone sign or point) is a word, hence an operator.
 // - true, false and null are values; every other word outside arrays and dictionaries is an
-//   operator, and the values before it are its operands.
+//   operator, and the values before it are its operands. The glyph-metrics operators d0 and d1
+//   read as n, a no-op.
 // - Literal strings decode their escapes; a CR or CRLF inside reads as LF; a backslash before
 //   a line end joins the lines. Hexadecimal strings skip white space, read any other non-digit
 //   byte as 0 and pad an odd final digit with 0. A string the data ends inside is dropped.
@@ -29,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/content_tokens.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -44,8 +47,10 @@ class ContentParser {
   // Deepest array and dictionary nesting that is kept.
   static constexpr std::uint64_t kMaximumNesting = 500;
 
-  // The content is borrowed for the life of the parser.
-  explicit ContentParser(std::string_view content) : content_(content) {}
+  // Reads `tokens` over the content they were made from; both are borrowed for the life of the
+  // parser.
+  ContentParser(std::string_view content, const ContentTokens& tokens)
+      : content_(content), tokens_(content, tokens) {}
 
   // The next operation, or none at the end of the data. Memory stays within the operands of
   // one operation.
@@ -60,9 +65,11 @@ class ContentParser {
   };
   void add_value(platform::PdfObject value, std::vector<platform::PdfObject>& operands);
   void close(bool dictionary, std::vector<platform::PdfObject>& operands);
+  // Takes a word as a value or drops it; true when it is an operator.
+  bool take_word(std::string_view word, std::vector<platform::PdfObject>& operands);
 
   std::string_view content_;
-  std::uint64_t cursor_ = 0;
+  ContentTokens::Reader tokens_;
   std::vector<Frame> frames_;
   // Openers met beyond the nesting ceiling whose closers are still to come.
   std::uint64_t skipped_depth_ = 0;
@@ -71,7 +78,8 @@ class ContentParser {
 // The value of a number token as the parser reads it (see above), or none for a word.
 std::optional<platform::PdfObject> parse_content_number(std::string_view token);
 
-// Every operation of the content, for callers that hold small streams.
+// Every operation of the content as a run reads it (inline images cut, the content scanned
+// without regard to balance), for callers that hold small streams.
 std::vector<ContentOperation> parse_content(std::string_view content);
 
 }  // namespace vorn

@@ -1,7 +1,5 @@
 #include "content/content_executor.hpp"
 
-#include <fmt/format.h>
-
 #include <utility>
 
 // The finding lists of the summary: equal findings kept once with their occurrences counted, at
@@ -19,18 +17,11 @@ std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
     count_finding_again(list, list.size() - 1, count);
     return list.size() - 1;
   }
-  std::string key =
-      id ? fmt::format("{} {} ", id->object_number, id->generation) : std::string("- ");
-  key += description;
-  const auto [seen, fresh] = findings_seen_[&list].try_emplace(std::move(key), list.size());
-  if (!fresh) {
-    count_finding_again(list, seen->second, count);
-    return seen->second;
-  }
-  list.push_back(RuleFailure{id, std::move(description), count});
-  if (!recording_.empty()) recording_.back().findings[{&list, list.size() - 1}] += count;
-  note_touch(&list, list.size() - 1, count);
-  return list.size() - 1;
+  const std::size_t position =
+      findings_kept_.add(list, RuleFailure{id, std::move(description), count}).first;
+  if (!recording_.empty()) recording_.back().findings[{&list, position}] += count;
+  note_touch(&list, position, count);
+  return position;
 }
 
 void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position,

@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "content/content_resources.hpp"
+#include "content/content_scan.hpp"
 #include "content/content_syntax.hpp"
 #include "content/stream_run.hpp"
 
@@ -19,14 +20,15 @@ using platform::PdfObject;
 
 namespace {
 
-// The facts of a stream before its operations, with findings worded for an empty context.
-void prepare_stream_facts(const InlineImageTokenization& tokenized, std::optional<PdfObjectId> id,
+// The facts of a stream before its operations, with findings worded for an empty context, and
+// the tokens its operations are parsed from.
+void prepare_stream_facts(std::string_view content, std::optional<PdfObjectId> id,
                           ContentExecutionSummary& scratch, auto& prepared) {
-  prepared.images = tokenized.images;
-  const auto ordinary = tokenized.ordinary_content.view();
-  prepared.balanced = content_syntax_is_balanced(ordinary);
+  auto scan = scan_content(content, id, "", scratch);
+  prepared.images = std::move(scan.images);
+  prepared.balanced = scan.balanced;
+  prepared.tokens = std::move(scan.tokens);
   if (!prepared.balanced) return;
-  inspect_content_syntax_limits(ordinary, id, "", scratch);
   for (const auto list : content_support::kLimitLists) {
     for (auto& finding : scratch.*list) {
       prepared.syntax_findings.push_back({list, finding.object_id, std::move(finding.description)});
@@ -115,12 +117,12 @@ std::shared_ptr<const ContentExecutor::PreparedStream> ContentExecutor::kept_pre
     return found->second;
   if (content.size() > kPreparedStreamBytes - prepared_stream_bytes_) return nullptr;
   auto prepared = std::make_shared<PreparedStream>();
-  const auto tokenized = tokenize_inline_images(content);
-  prepare_stream_facts(tokenized, id, limit_scratch_, *prepared);
+  prepare_stream_facts(content, id, limit_scratch_, *prepared);
   if (prepared->balanced) {
-    const auto normalized = normalize_digit_suffixed_operators(tokenized.ordinary_content.view());
-    prepared->operations = parse_content(normalized.view());
+    ContentParser parser(content, prepared->tokens);
+    while (auto operation = parser.next()) prepared->operations.push_back(std::move(*operation));
   }
+  prepared->tokens = ContentTokens();
   prepared_stream_bytes_ += content.size();
   return prepared_streams_.emplace(*id, std::move(prepared)).first->second;
 }
@@ -136,40 +138,23 @@ PdfResult<bool> ContentExecutor::run_kept(const PreparedStream& kept, StreamRun&
 
 PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content, bool ran_before,
                                                        StreamRun& run) {
-  // The stream is parsed as it runs, so memory stays within one operation. A stream with an id
-  // that runs again keeps its byte-level facts from its second run on, with its rewritten bytes
-  // when the byte-level steps changed it.
+  // The stream is parsed as it runs from the tokens of its one scan. A stream with an id that
+  // runs again keeps its scan from its second run on, so it is never scanned again.
   const auto id = run.id;
   std::shared_ptr<const PreparedStream> facts;
   if (id) {
     if (const auto found = stream_facts_.find(*id); found != stream_facts_.end())
       facts = found->second;
   }
-  std::string_view text = content;
-  std::optional<InlineImageTokenization> tokenized;
-  std::optional<ContentBytes> normalized;
-  if (facts) {
-    if (facts->rewritten) text = *facts->rewritten;
-  } else {
-    tokenized.emplace(tokenize_inline_images(content));
+  if (!facts) {
     auto fresh = std::make_shared<PreparedStream>();
-    prepare_stream_facts(*tokenized, id, limit_scratch_, *fresh);
-    if (fresh->balanced) {
-      normalized.emplace(normalize_digit_suffixed_operators(tokenized->ordinary_content.view()));
-      text = normalized->view();
-    }
-    if (ran_before) {
-      if (fresh->balanced &&
-          !(tokenized->ordinary_content.is_borrowed() && normalized->is_borrowed())) {
-        fresh->rewritten = std::string(text);
-      }
-      stream_facts_.emplace(*id, fresh);
-    }
+    prepare_stream_facts(content, id, limit_scratch_, *fresh);
+    if (ran_before) stream_facts_.emplace(*id, fresh);
     facts = std::move(fresh);
   }
   const auto balanced = apply_stream_facts(*facts, run);
   if (!balanced || !*balanced) return balanced;
-  ContentParser parser(text);
+  ContentParser parser(content, facts->tokens);
   ContentOperation operation;
   while (parser.next(operation)) {
     if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "content/content_executor.hpp"
-#include "content/content_syntax.hpp"
+#include "content/content_scan.hpp"
+#include "content/content_tokens.hpp"
 
 namespace vorn {
 
@@ -30,7 +31,8 @@ struct ContentExecutor::StreamRun {
 
 // What one decoded stream shows before its operations run: its inline images, its balance and
 // the findings of the byte-level limit scan, worded without the context that each run puts in
-// front. A nested stream with an object id keeps its parsed operations here as well.
+// front, and the tokens its operations are parsed from. A nested stream with an object id keeps
+// its parsed operations here instead of its tokens.
 struct ContentExecutor::PreparedStream {
   struct Finding {
     std::vector<RuleFailure> ContentExecutionSummary::*list;
@@ -42,9 +44,8 @@ struct ContentExecutor::PreparedStream {
   bool has_odd_hex_string = false;
   bool has_non_hex_character = false;
   std::vector<Finding> syntax_findings;
+  ContentTokens tokens;
   std::vector<ContentOperation> operations;
-  // The bytes to parse when the byte-level steps rewrote the stream.
-  std::optional<std::string> rewritten;
 };
 
 namespace content_support {

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -24,6 +25,13 @@ double read_real(std::string_view token) {
 std::optional<RawInteger> read_integer(std::string_view token) {
   return decimal::signed_value<RawInteger>(token, decimal::Signs::PlusOrMinus);
 }
+
+// The bytes of a literal string that stand for something else: ( ) \ and CR.
+constexpr auto kLiteralStringSpecial = [] {
+  std::array<bool, 256> table{};
+  for (const char byte : {'(', ')', '\\', '\r'}) table[static_cast<unsigned char>(byte)] = true;
+  return table;
+}();
 
 }  // namespace
 
@@ -267,7 +275,15 @@ std::optional<RawValue> RawParser::parse_literal_string() {
         if (!at_end() && bytes[position] == '\n') ++position;
         text.push_back('\n');
         break;
-      default: text.push_back(static_cast<char>(byte));
+      default: {
+        // The run of bytes that stand for themselves is copied at once.
+        auto end = position;
+        while (end < bytes.size() && !kLiteralStringSpecial[static_cast<unsigned char>(bytes[end])])
+          ++end;
+        text.push_back(static_cast<char>(byte));
+        text.append(bytes.substr(position, end - position));
+        position = end;
+      }
     }
   }
   return std::nullopt;

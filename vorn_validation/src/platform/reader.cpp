@@ -41,7 +41,6 @@ using qpdf_setup::LoadScope;
 using qpdf_setup::make_qpdf;
 using qpdf_setup::QpdfOwner;
 using qpdf_setup::refuses_deep_nesting;
-using qpdf_setup::register_filters_once;
 
 }  // namespace
 
@@ -53,7 +52,6 @@ class ReaderLoader {
   }
 
   std::expected<ReaderDocument, ReaderError> run() {
-    register_filters_once();
     LoadScope scope(options_.max_decoded_stream_size);
     ReaderDocument document;
     document.version_ = version_text(bytes_, header_);
@@ -82,6 +80,7 @@ class ReaderLoader {
     if (error) {
       return std::unexpected(std::move(*error));
     }
+    document.members_parsed_ = members_taken_;
     return document;
   }
 
@@ -269,8 +268,10 @@ class ReaderLoader {
 
   // Whether the objects of an object stream may be read by the reader's own parser from its
   // data as decoded here: in a load of a document that is not encrypted, from a stream whose
-  // dictionary says /Type /ObjStm, has direct integers /N and /First and no filter but
-  // /FlateDecode without parameters (so the check decoded exactly what qpdf parses).
+  // dictionary says /Type /ObjStm, has direct integers /N and /First and filters that the
+  // reader decodes itself (`decodes_itself`). qpdf decodes those filters with the reader's
+  // decoders (registered with it), from the same dictionary, so the check decoded exactly what
+  // qpdf parses; a stream whose decoding fails is left to qpdf.
   bool plain_members(QPDF& qpdf, QPDFObjectHandle dictionary) const {
     if (!options_.parse_plain_objects || qpdf.isEncrypted()) return false;
     if (held_members_ > options_.max_held_bytes / 2) return false;
@@ -280,12 +281,43 @@ class ReaderLoader {
     };
     QPDFObjectHandle type = dictionary.getKey("/Type");
     if (type.isIndirect() || !type.isNameAndEquals("/ObjStm")) return false;
-    if (!direct_integer("/N") || !direct_integer("/First") || dictionary.hasKey("/DecodeParms"))
+    if (!direct_integer("/N") || !direct_integer("/First")) return false;
+    return decodes_itself(dictionary.getKey("/Filter"), dictionary.getKey("/DecodeParms"));
+  }
+
+  // Whether `filter` is absent, or a direct name or direct array of names of filters that the
+  // reader registers with qpdf (Flate, LZW, ASCIIHex, ASCII85, RunLength, Brotli, each with its
+  // standard abbreviation), with `parameters` absent or direct (a dictionary, an array of
+  // dictionaries and nulls, or null): nothing that qpdf would resolve while it sets them up.
+  static bool decodes_itself(QPDFObjectHandle filter, QPDFObjectHandle parameters) {
+    const auto own = [](QPDFObjectHandle name) {
+      if (name.isIndirect() || !name.isName()) return false;
+      const auto kind = filters::filter_from_name(std::string_view(name.getName()).substr(1));
+      return kind != filters::Filter::Crypt && kind != filters::Filter::Image &&
+             kind != filters::Filter::Unknown;
+    };
+    const auto direct_parameters = [](QPDFObjectHandle value) {
+      return !value.isIndirect() && (value.isNull() || value.isDictionary());
+    };
+    if (filter.isIndirect() || parameters.isIndirect()) return false;
+    if (parameters.isArray()) {
+      for (int i = 0; i < parameters.getArrayNItems(); ++i) {
+        if (!direct_parameters(parameters.getArrayItem(i))) return false;
+      }
+    } else if (!direct_parameters(parameters)) {
       return false;
-    QPDFObjectHandle filter = dictionary.getKey("/Filter");
-    if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
-    return !dictionary.hasKey("/Filter") ||
-           (!filter.isIndirect() && filter.isNameAndEquals("/FlateDecode"));
+    }
+    if (parameters.isDictionary()) {
+      for (const auto& key : parameters.getKeys()) {
+        if (parameters.getKey(key).isIndirect()) return false;
+      }
+    }
+    if (filter.isNull()) return true;
+    if (!filter.isArray()) return own(filter);
+    for (int i = 0; i < filter.getArrayNItems(); ++i) {
+      if (!own(filter.getArrayItem(i))) return false;
+    }
+    return true;
   }
 
   // Reads the objects of object stream `number` from its decoded `data` with the reader's own
@@ -314,6 +346,7 @@ class ReaderLoader {
         [](const values::StreamMember& m, std::uint32_t key) { return m.number < key; });
     if (it == list.end() || it->number != entry.id.object_number || it->value.is_null())
       return std::nullopt;
+    ++members_taken_;
     return std::exchange(it->value, PdfObject::null());
   }
 
@@ -674,6 +707,7 @@ class ReaderLoader {
   // their estimated heap bytes (held within half the ceiling of the values held).
   std::map<int, std::vector<values::StreamMember>> members_;
   std::uint64_t held_members_ = 0;
+  std::uint64_t members_taken_ = 0;
 };
 
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,

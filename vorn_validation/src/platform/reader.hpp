@@ -5,10 +5,11 @@
 // A load opens the input with qpdf (which finds the cross-reference information, repairs it in
 // a lenient load and decrypts), then reads every object that information lists into the plain
 // value types below. In a document that is not encrypted, the objects written at a file
-// position and those of object streams that qpdf decodes exactly as the reader does (Flate or no
-// filter) are read by the reader's own parser (platform/reader_values.hpp), which gives exactly
-// what qpdf gives for them; qpdf reads the rest (encrypted documents, what that parser declines),
-// and each of its objects is copied and released at once. The qpdf
+// position and those of object streams whose filters the reader decodes itself (qpdf decodes
+// them with the reader's decoders) are read by the reader's own parser
+// (platform/reader_values.hpp), which gives exactly what qpdf gives for them; qpdf reads the
+// rest (encrypted documents, what that parser declines), and each of its objects is copied and
+// released at once. The qpdf
 // objects are gone when `ReaderDocument::load` returns. Nothing is dropped in silence: a value
 // nested deeper than `values::kMaxDepth` levels ends the load with the error
 // `ReaderError::Kind::NestingTooDeep`.
@@ -619,6 +620,9 @@ class ReaderDocument {
   const std::vector<XrefEntry>& xref_entries() const { return xref_; }
   // Whether the newest cross-reference section is a cross-reference stream.
   bool has_xref_stream() const { return has_xref_stream_; }
+  // How many objects of object streams the reader's own parser read (the rest went through
+  // qpdf).
+  std::uint64_t members_parsed() const { return members_parsed_; }
 
   // Present when the reader decrypted the document while loading.
   const std::optional<DecryptionState>& decryption() const { return decryption_; }
@@ -656,6 +660,7 @@ class ReaderDocument {
   std::size_t object_count_ = 0;
   std::vector<XrefEntry> xref_;
   bool has_xref_stream_ = false;
+  std::uint64_t members_parsed_ = 0;
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
 };

@@ -12,6 +12,7 @@
 
 #include "base/ascii_hex.hpp"
 #include "base/pdf_bytes.hpp"
+#include "base/saturating.hpp"
 
 namespace vorn::platform::filters {
 namespace {
@@ -29,7 +30,25 @@ bool append_capped(std::string& out, const char* data, std::size_t count, std::u
   return true;
 }
 
+// Makes room for `count` more bytes at the end of `out`, left for the caller to write, and gives
+// where they start. The string grows geometrically, as `append` lets it.
+char* grow_uninitialised(std::string& out, std::size_t count) {
+  const std::size_t old = out.size();
+  out.resize_and_overwrite(old + count, [](char*, std::size_t size) { return size; });
+  return out.data() + old;
+}
+
+// The output of a decode that is done: it is kept for the rest of the validation (decoded
+// content is cached), so room grown for more than came is given back.
+std::string finished(std::string out) {
+  if (out.capacity() - out.size() > out.size() / 16 + 64) out.shrink_to_fit();
+  return out;
+}
+
 // Inflates `input`; with `stop_after`, stops once that many bytes came out and gives those.
+// zlib writes straight into the output, in pieces that grow with it (the first one sized by the
+// input). The Adler-32 check value is not computed: a wrong one after complete data is accepted
+// anyway, as other readers do.
 Result inflate_data(std::string_view input, std::uint64_t cap,
                     std::uint64_t stop_after = UINT64_MAX) {
   z_stream stream{};
@@ -40,9 +59,11 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
     z_stream* s;
     ~Guard() { inflateEnd(s); }
   } guard{&stream};
+  inflateValidate(&stream, 0);
   std::string out;
-  std::array<unsigned char, kChunk> buffer;
   std::string_view rest = input;
+  const std::uint64_t first_piece =
+      std::clamp<std::uint64_t>(4 * std::uint64_t{input.size()}, 4096, kChunk);
   for (;;) {
     // zlib counts input in 32-bit units: feed at most 1 GiB at a time.
     if (stream.avail_in == 0 && !rest.empty()) {
@@ -51,24 +72,19 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
       stream.avail_in = static_cast<uInt>(take);
       rest.remove_prefix(take);
     }
-    stream.next_out = buffer.data();
-    // A prefix is inflated no further than it reaches.
-    stream.avail_out = static_cast<uInt>(std::min<std::uint64_t>(buffer.size(), stop_after - out.size()));
+    // A prefix is inflated no further than it reaches; one byte past the cap tells output
+    // beyond it.
+    const std::uint64_t room = std::min<std::uint64_t>(
+        {std::max<std::uint64_t>(first_piece, out.size()), std::uint64_t{1} << 30,
+         stop_after - out.size(), saturating_add(cap - std::min<std::uint64_t>(cap, out.size()), 1)});
+    const std::size_t before = out.size();
+    stream.next_out = reinterpret_cast<Bytef*>(grow_uninitialised(out, room));
+    stream.avail_out = static_cast<uInt>(room);
     const int status = inflate(&stream, Z_NO_FLUSH);
-    const std::size_t produced =
-        std::min<std::uint64_t>(buffer.size(), stop_after - out.size()) - stream.avail_out;
-    if (!append_capped(out, reinterpret_cast<const char*>(buffer.data()), produced, cap)) {
-      return std::unexpected(size_limit_error(cap));
-    }
-    if (out.size() == stop_after) return out;
-    if (status == Z_STREAM_END) {
-      return out;
-    }
+    out.resize(before + (room - stream.avail_out));
+    if (out.size() > cap) return std::unexpected(size_limit_error(cap));
+    if (out.size() == stop_after || status == Z_STREAM_END) return finished(std::move(out));
     if (status == Z_DATA_ERROR) {
-      // A wrong Adler-32 check after complete data is accepted, as other readers do.
-      if (stream.msg != nullptr && std::strcmp(stream.msg, "incorrect data check") == 0) {
-        return out;
-      }
       return std::unexpected(decode_failure(
           fmt::format("FlateDecode: {}", stream.msg != nullptr ? stream.msg : "invalid data")));
     }
@@ -80,7 +96,7 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
     }
     if (stream.avail_in == 0 && rest.empty() && stream.avail_out != 0) {
       // The input ended before the end-of-data marker: keep what was decoded.
-      return out;
+      return finished(std::move(out));
     }
   }
 }

@@ -104,7 +104,7 @@ std::int64_t integer_entry(QPDFObjectHandle dictionary, const char* key, std::in
   return value.isInteger() ? value.getIntValue() : fallback;
 }
 
-void register_filters_once() {
+void set_up_qpdf_once() {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::pair<filters::Filter, const char*> registered[] = {
@@ -122,23 +122,12 @@ void register_filters_once() {
         return std::make_shared<CappedStreamFilter>(f, n);
       });
     }
+    QPDFLogger::defaultLogger();
   });
 }
 
-namespace {
-
-// The process-wide state of qpdf (its filter registry, its default logger) is set up while the
-// program starts, before any thread can begin a load; `register_filters_once` also guards the
-// registration if a load should come first.
-[[maybe_unused]] const bool process_state_ready = [] {
-  register_filters_once();
-  QPDFLogger::defaultLogger();
-  return true;
-}();
-
-}  // namespace
-
 std::shared_ptr<QPDF> make_qpdf(bool strict) {
+  set_up_qpdf_once();
   auto qpdf = QPDF::create();
   auto logger = QPDFLogger::create();
   logger->setInfo(logger->discard());

@@ -49,8 +49,11 @@ class LoadScope {
 // Whether a stream that qpdf decoded in the load running on this thread hit its cap.
 bool load_size_limit_hit();
 
-// Registers the reader's filters with qpdf's process-wide registry, once.
-void register_filters_once();
+// Sets up qpdf's process-wide state once, at the first load rather than at program start (a
+// process that never loads pays nothing): the reader's filters in qpdf's filter registry and qpdf's
+// default logger. Every qpdf is made by `make_qpdf`, which calls this before anything else, so
+// loads on several threads meet a registry that is complete and no longer written.
+void set_up_qpdf_once();
 
 // The qpdf of one load. Each load has its own, and loads on several threads create and destroy
 // theirs side by side: qpdf's destructor disconnects and frees only the objects of its own

@@ -79,7 +79,8 @@ constexpr FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
 using TaggedContentId = std::pair<PdfObjectId, std::int64_t>;
 
 // What the structure tree walk gathers; the empty value means no /StructTreeRoot. Lists keep the
-// order in which the walk met their findings.
+// order in which the walk met their findings, each equal finding (same object and text) once with
+// its occurrences (`DistinctFindings`).
 struct StructureTreeSummary {
   std::optional<PdfObjectId> root_object_id;
   bool present = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <iterator>
 #include <span>
 
 #include <fmt/format.h>
@@ -153,7 +152,8 @@ void record_note_identifier(std::optional<std::string_view> identifier,
                             std::optional<PdfObjectId> object_id, StructureTreeSummary& summary,
                             ElementRuleState& state) {
   if (!identifier || identifier->empty()) {
-    summary.note_elements_missing_id.push_back(
+    state.findings.add(
+        summary.note_elements_missing_id,
         RuleFailure{object_id, "a Note structure element does not contain a non-empty /ID string"});
     return;
   }
@@ -169,10 +169,11 @@ void record_note_identifier(std::optional<std::string_view> identifier,
   }
   const auto& owner = known->second;
   if (state.duplicate_note_ids.insert(owner.first_string).second) {
-    summary.note_elements_with_duplicate_id.push_back(
-        RuleFailure{owner.object_id, std::string(kShared)});
+    state.findings.add(summary.note_elements_with_duplicate_id,
+                       RuleFailure{owner.object_id, std::string(kShared)});
   }
-  summary.note_elements_with_duplicate_id.push_back(RuleFailure{object_id, std::string(kShared)});
+  state.findings.add(summary.note_elements_with_duplicate_id,
+                     RuleFailure{object_id, std::string(kShared)});
 }
 
 }  // namespace
@@ -280,7 +281,7 @@ struct Element {
   ElementRuleState& state;
 
   void add(FindingList list, std::string text) const {
-    (summary.*list).push_back(RuleFailure{object_id, std::move(text)});
+    state.findings.add(summary.*list, RuleFailure{object_id, std::move(text)});
   }
   // Runs a kid test over this element's kids.
   PdfResult<bool> kids_match(const KidTest& test) const {
@@ -399,17 +400,6 @@ const std::array<TableRule, 2> kTableSpans{{
      "a Table structure element has rows spanning different numbers of columns"},
 }};
 
-// Appends `findings` to `list`: the first table's findings are taken over whole, later ones
-// moved in with one allocation, so a table of many findings is never held twice.
-void append_findings(std::vector<RuleFailure>& list, std::vector<RuleFailure>&& findings) {
-  if (list.empty()) {
-    list = std::move(findings);
-    return;
-  }
-  list.insert(list.end(), std::make_move_iterator(findings.begin()),
-              std::make_move_iterator(findings.end()));
-}
-
 PdfResult<void> apply_kid_rules(const Element& e, std::span<const KidRule> rules) {
   for (const KidRule& rule : rules) {
     if (!e.is(rule.type)) continue;
@@ -476,8 +466,10 @@ PdfResult<void> headings(const Element& e) {
     e.state.uses_hn = true;
   }
   if (e.is("H")) {
-    e.state.h_heading_elements.push_back(RuleFailure{
-        e.object_id, "an H structure element is present together with H1-H6 structure elements"});
+    e.state.findings.add(
+        e.state.h_heading_elements,
+        RuleFailure{e.object_id,
+                    "an H structure element is present together with H1-H6 structure elements"});
   }
   return {};
 }
@@ -573,12 +565,13 @@ PdfResult<void> table_layout(const Element& e) {
   auto intersections =
       table_cell_intersection_failures(e.document, e.dictionary, e.role_map, e.limits, cache);
   if (!intersections) return std::unexpected(intersections.error());
-  append_findings(e.summary.table_cells_with_intersections, std::move(*intersections));
+  e.state.findings.add_all(e.summary.table_cells_with_intersections, std::move(*intersections));
   auto headers = table_header_failures(e.document, e.dictionary, e.role_map, e.limits, cache);
   if (!headers) return std::unexpected(headers.error());
-  append_findings(e.summary.table_cells_with_undetermined_headers,
-                  std::move(headers->undetermined));
-  append_findings(e.summary.table_cells_with_undefined_headers, std::move(headers->undefined));
+  e.state.findings.add_all(e.summary.table_cells_with_undetermined_headers,
+                           std::move(headers->undetermined));
+  e.state.findings.add_all(e.summary.table_cells_with_undefined_headers,
+                           std::move(headers->undefined));
   return {};
 }
 

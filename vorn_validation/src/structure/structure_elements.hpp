@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "base/rule_failure.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
@@ -55,6 +56,9 @@ struct ElementRuleState {
   std::vector<RuleFailure> h_heading_elements;
   // The table analyses of one walk share one cache.
   table_analysis::TableReadCache table_cache;
+  // The walk's finding lists keep equal findings once (an element that many parents share is
+  // met once per parent).
+  DistinctFindings findings;
 };
 
 // Applies the element rules to `element` (raw /S `structure_type`, parent's standard type

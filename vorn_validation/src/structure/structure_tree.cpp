@@ -132,8 +132,8 @@ class StructureWalk {
   // The element's own /Lang, judged by the grammars the demand asks for.
   void inspect_element_language(const PdfDictionary& element, std::optional<PdfObjectId> id) {
     constexpr std::string_view kContext = "structure element";
-    const auto add = [](std::vector<RuleFailure>& list, std::optional<RuleFailure> finding) {
-      if (finding) list.push_back(std::move(*finding));
+    const auto add = [this](std::vector<RuleFailure>& list, std::optional<RuleFailure> finding) {
+      if (finding) rule_state_.findings.add(list, std::move(*finding));
     };
     if (demand_.contains(FeatureDemand::ELEMENT_LANGUAGE_PDFA)) {
       add(summary_.language_failures,
@@ -159,8 +159,8 @@ class StructureWalk {
     summary_.structure_types.insert(structure_type);
     if (demand_.contains(FeatureDemand::STRUCTURE_NAMES) &&
         !unicode_names::is_valid_utf8(structure_type)) {
-      summary_.invalid_unicode_structure_types.push_back(
-          RuleFailure{id, "a structure element /S name is not valid UTF-8"});
+      rule_state_.findings.add(summary_.invalid_unicode_structure_types,
+                               RuleFailure{id, "a structure element /S name is not valid UTF-8"});
     }
     if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) {
       auto rules = inspect_element_rules(document_, element, id, structure_type,
@@ -186,9 +186,9 @@ class StructureWalk {
             object_resolution::resolve_optional(document_, *text, limits_.max_reference_depth);
         if (!resolved) return std::unexpected(resolved.error());
         if (*resolved == nullptr || (*resolved)->as_string() == nullptr || lang_in_effect) continue;
-        lists[i]->push_back(
-            RuleFailure{id, "a structure element /" + std::string(kKeys[i]) +
-                                " string has no local, inherited, or catalog /Lang"});
+        rule_state_.findings.add(
+            *lists[i], RuleFailure{id, "a structure element /" + std::string(kKeys[i]) +
+                                           " string has no local, inherited, or catalog /Lang"});
       }
     }
 

@@ -786,6 +786,7 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
   }
   if (every_header_scoped) return failures;
   std::map<Identity, bool> answers;
+  DistinctFindings kept;
   const auto is_defined = [&](std::string_view header) {
     const auto [answer, asked] = answers.try_emplace(identity(header), false);
     if (asked) answer->second = defined.contains(header);
@@ -796,10 +797,10 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
     if (cell.standard_type() != "TD" || (cell.row == 0 && cell.column == 0)) continue;
     if (cell.headers().empty()) {
       if (!table_has_connected_header(**grid, cell)) {
-        failures.undetermined.push_back(
-            RuleFailure{cell.object_id(),
-                        "a TD has no /Headers attribute and its headers cannot be determined "
-                        "algorithmically"});
+        kept.add(failures.undetermined,
+                 RuleFailure{cell.object_id(),
+                             "a TD has no /Headers attribute and its headers cannot be determined "
+                             "algorithmically"});
       }
       continue;
     }
@@ -808,10 +809,11 @@ PdfResult<TableHeaderFailures> table_header_failures(const ReaderDocument& docum
       if (!is_defined(header)) missing.push_back(header);
     }
     if (missing.empty() || table_has_connected_header(**grid, cell)) continue;
-    failures.undefined.push_back(
-        RuleFailure{cell.object_id(), "a TD references undefined header(s) " +
-                                        listed_header_ids(missing, cache) +
-                                        " and its headers cannot be determined algorithmically"});
+    kept.add(failures.undefined,
+             RuleFailure{cell.object_id(),
+                         "a TD references undefined header(s) " +
+                             listed_header_ids(missing, cache) +
+                             " and its headers cannot be determined algorithmically"});
   }
   return failures;
 }

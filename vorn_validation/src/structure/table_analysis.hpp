@@ -253,8 +253,9 @@ PdfResult<std::optional<TableGrid>> table_grid(const platform::ReaderDocument& d
 bool table_has_connected_header(const TableGrid& grid, const TableGridCell& cell);
 
 // The header findings of a table: first the TDs whose headers cannot be determined, then those
-// whose /Headers name ids no TH defines. Empty when every TH has a /Scope, when there is no grid,
-// and never for the TD in the top left slot.
+// whose /Headers name ids no TH defines, each list keeping equal findings once (a cell met in
+// many rows, a row shared by many sections) with their occurrences. Empty when every TH has a
+// /Scope, when there is no grid, and never for the TD in the top left slot.
 struct TableHeaderFailures {
   std::vector<RuleFailure> undetermined;
   std::vector<RuleFailure> undefined;

@@ -1,0 +1,128 @@
+#include "base/rule_failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_sizes.hpp"
+
+namespace vorn {
+namespace {
+
+constexpr PdfObjectId kFive{5, 0};
+constexpr PdfObjectId kSix{6, 0};
+
+TEST(DistinctFindings, KeepsEachFindingOnceInFirstMetOrderWithEveryOccurrence) {
+  struct Case {
+    const char* name;
+    std::vector<RuleFailure> added;
+    std::vector<RuleFailure> kept;
+  } cases[] = {
+      {"nothing added", {}, {}},
+      {"equal findings without object",
+       {{std::nullopt, "a"}, {std::nullopt, "a"}, {std::nullopt, "a"}},
+       {{std::nullopt, "a", 3}}},
+      {"objects met in turn keep the order first met",
+       {{kSix, "a"}, {kFive, "a"}, {kSix, "a"}, {kFive, "a"}, {kSix, "a"}},
+       {{kSix, "a", 3}, {kFive, "a", 2}}},
+      {"an object and no object differ, generations differ",
+       {{kFive, "a"}, {std::nullopt, "a"}, {PdfObjectId{5, 1}, "a"}, {kFive, "a"}},
+       {{kFive, "a", 2}, {std::nullopt, "a"}, {PdfObjectId{5, 1}, "a"}}},
+      {"descriptions differ by a byte or a prefix",
+       {{kFive, "ab"}, {kFive, "a"}, {kFive, "ac"}, {kFive, "a"}},
+       {{kFive, "ab"}, {kFive, "a", 2}, {kFive, "ac"}}},
+      {"findings already counted add their occurrences",
+       {{kFive, "a", 4}, {kFive, "a"}, {kFive, "a", 10}},
+       {{kFive, "a", 15}}},
+      {"occurrences saturate",
+       {{kFive, "a", UINT64_MAX - 1}, {kFive, "a", 3}},
+       {{kFive, "a", UINT64_MAX}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DistinctFindings index;
+    std::vector<RuleFailure> list;
+    for (const RuleFailure& finding : c.added) index.add(list, finding);
+    EXPECT_EQ(list, c.kept);
+    // What the rules read is what the list of every occurrence gives: the first finding,
+    // whether all findings name one object with one description, the occurrences.
+    const auto alike = [](const std::vector<RuleFailure>& findings) {
+      for (const RuleFailure& finding : findings) {
+        if (finding.object_id != findings.front().object_id ||
+            finding.description != findings.front().description)
+          return false;
+      }
+      return true;
+    };
+    EXPECT_EQ(alike(list), alike(c.added));
+    if (!c.added.empty()) {
+      EXPECT_EQ(list.front().description, c.added.front().description);
+      EXPECT_EQ(list.front().object_id, c.added.front().object_id);
+    }
+    EXPECT_EQ(occurrence_count(list), occurrence_count(c.added));
+  }
+}
+
+TEST(DistinctFindings, ListsAreKeptApartAndPositionsAnswered) {
+  DistinctFindings index;
+  std::vector<RuleFailure> first;
+  std::vector<RuleFailure> second;
+  EXPECT_EQ(index.add(first, {kFive, "a"}), std::pair(std::size_t{0}, true));
+  EXPECT_EQ(index.add(second, {kFive, "a"}), std::pair(std::size_t{0}, true));
+  EXPECT_EQ(index.add(first, {kSix, "a"}), std::pair(std::size_t{1}, true));
+  EXPECT_EQ(index.add(first, {kFive, "a"}), std::pair(std::size_t{0}, false));
+  index.add_all(second, {{kSix, "b"}, {kFive, "a", 2}, {kSix, "b"}});
+  EXPECT_EQ(first, (std::vector<RuleFailure>{{kFive, "a", 2}, {kSix, "a"}}));
+  EXPECT_EQ(second, (std::vector<RuleFailure>{{kFive, "a", 3}, {kSix, "b", 2}}));
+}
+
+// Thousands of distinct findings, each met several times in an order that mixes them: the index
+// grows and probes past taken slots, and keeps what a map of the findings met keeps.
+TEST(DistinctFindings, ManyMixedFindingsKeepWhatAMapKeeps) {
+  DistinctFindings index;
+  std::vector<RuleFailure> list;
+  std::vector<RuleFailure> expected;
+  std::map<std::pair<std::optional<PdfObjectId>, std::string>, std::size_t> positions;
+  for (std::uint32_t i = 0; i < 30'000; ++i) {
+    const std::uint32_t n = (i * 7919U) % 5'000U;
+    RuleFailure finding{n % 3 == 0 ? std::nullopt : std::optional(PdfObjectId{n % 97, 0}),
+                        "finding " + std::to_string(n % 1'000)};
+    index.add(list, finding);
+    const auto [kept, fresh] =
+        positions.try_emplace({finding.object_id, finding.description}, expected.size());
+    if (fresh) {
+      expected.push_back(finding);
+    } else {
+      ++expected[kept->second].occurrences;
+    }
+  }
+  EXPECT_GT(list.size(), 1'000U);
+  EXPECT_EQ(list, expected);
+}
+
+// A list met once per visit of an element that many parents share holds one finding per
+// distinct object and description, however often they are met.
+TEST(DistinctFindings, ManyEqualFindingsHoldWhatTheRulesNeed) {
+  const std::size_t visits = test::sized(1'000'000, 100'000);
+  const std::string text = "a structure element dictionary does not contain the /P parent entry";
+  DistinctFindings index;
+  std::vector<RuleFailure> list;
+  for (std::size_t i = 0; i < visits; ++i) {
+    index.add(list, RuleFailure{i % 4 == 3 ? std::optional(kFive) : std::nullopt, text});
+  }
+  ASSERT_EQ(list.size(), 2U);
+  EXPECT_EQ(list[0].object_id, std::nullopt);
+  EXPECT_EQ(list[1].object_id, kFive);
+  EXPECT_EQ(list[1].occurrences, visits / 4);
+  EXPECT_EQ(occurrence_count(list), visits);
+  EXPECT_LE(list.capacity(), 2U);
+}
+
+}  // namespace
+}  // namespace vorn
