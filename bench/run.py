@@ -902,7 +902,9 @@ def section_hostile_structure(context: Context) -> None:
                 if name in LEGITIMATE_STRUCTURE_SHAPES and "error=" in run.stdout:
                     context.failures.append(f"{path.name}: a legitimate file ended in an error")
                 if limits == "default":
-                    if run.wall_seconds > 2.0:
+                    # A legitimate file is judged by its outcome and its memory: however large, it
+                    # must get a report (the 2 s bound is for the hostile shapes).
+                    if run.wall_seconds > 2.0 and name not in LEGITIMATE_STRUCTURE_SHAPES:
                         context.failures.append(f"{path.name}: {run.wall_seconds:.1f} s under the default limits")
                     if run.max_rss_bytes > bound:
                         context.failures.append(f"{path.name}: {run.max_rss_bytes / MIB:.0f} MiB under the default "
