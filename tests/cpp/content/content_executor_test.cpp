@@ -117,7 +117,7 @@ TEST(ContentExecution, FontUsesAndTextRuns) {
   const auto& f1 = summary.fonts[0];
   EXPECT_EQ(f1.description, "font object 10 0");
   EXPECT_EQ(f1.rendering_mode, 3);
-  EXPECT_EQ(f1.shown_bytes, "cdcc");
+  EXPECT_EQ(f1.shown_bytes.joined(), "cdcc");
   ASSERT_EQ(f1.text_runs.size(), 3U);
   EXPECT_EQ(f1.text_runs[0].shown_bytes, "ab");
   EXPECT_EQ(f1.text_runs[2].shown_bytes, "c");
@@ -618,7 +618,7 @@ std::string recorded_without_ids(const ContentExecutionSummary& summary) {
                      summary.has_odd_hex_string, summary.has_non_hex_character,
                      summary.pages_with_transparency.size());
   for (const auto& font : summary.fonts) {
-    out += fmt::format("font {} shows {}:", font.description, font.shown_bytes);
+    out += fmt::format("font {} shows {}:", font.description, font.shown_bytes.joined());
     for (const auto& text : font.text_runs)
       out += fmt::format(" ({}) x{}", text.shown_bytes, text.occurrences);
     out += '\n';

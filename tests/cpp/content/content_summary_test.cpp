@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -31,6 +33,28 @@ TEST(XObjectUse, RolesOfTheRecordedKinds) {
     EXPECT_EQ(use.is_ordinary_image(), c.ordinary_image) << c.kinds.size();
     EXPECT_EQ(use.has_declared_xobject_role(), c.declared_role) << c.kinds.size();
   }
+}
+
+TEST(ShownBytes, ViewsStayValidAcrossGrowthMovesAndCopies) {
+  // Pieces of many sizes fill several chunks, one piece larger than any chunk; every view must
+  // still read its piece after all the growth, a move and appends to a copy.
+  content_support::ShownBytes bytes;
+  std::string expected;
+  std::vector<std::pair<std::string_view, std::string>> views;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::string piece(i == 1500 ? 200000 : 1 + (i * 37) % 300, static_cast<char>('a' + i % 26));
+    views.emplace_back(bytes.append(piece), piece);
+    expected += piece;
+  }
+  EXPECT_EQ(bytes.append(""), std::string_view());
+  content_support::ShownBytes moved = std::move(bytes);
+  content_support::ShownBytes copy = moved;
+  copy.append("tail");
+  EXPECT_EQ(moved.size(), expected.size());
+  EXPECT_EQ(moved.joined(), expected);
+  EXPECT_EQ(copy.joined(), expected + "tail");
+  for (const auto& [view, piece] : views) ASSERT_EQ(view, piece);
+  EXPECT_TRUE(content_support::ShownBytes().empty());
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ content_support::FontUse shown(int number, std::int64_t mode = 0) {
                                   PdfObject::reference(id),
                                   fmt::format("font object {} 0", number),
                                   mode,
-                                  mode == 3 ? "" : "AB",
+                                  content_support::ShownBytes(mode == 3 ? "" : "AB"),
+                                  {},
                                   {}};
 }
 
@@ -742,7 +743,8 @@ TEST(RenderedText, CidsAndNotdefGlyphs) {
                                      PdfObject::reference(type0),
                                      "font object 12 0",
                                      0,
-                                     std::string("\x00\x41\x00\x00", 4),
+                                     content_support::ShownBytes(std::string_view("\x00\x41\x00\x00", 4)),
+                                     {},
                                      {}};
   content_support::FontUse invisible = shown(13, 3);
   invisible.text_runs = {FontTextRun{"A", false, std::nullopt, std::nullopt, 1}};
@@ -766,9 +768,9 @@ TEST(RenderedText, LaterSelectionsAddTheirBytes) {
   for (const auto& [mode, finding] : {std::pair{std::int64_t{0}, true}, {std::int64_t{3}, false}}) {
     SCOPED_TRACE(mode);
     auto first = shown(13);
-    first.shown_bytes = "A";
+    first.shown_bytes = content_support::ShownBytes("A");
     auto second = shown(13, mode);
-    second.shown_bytes = "BB";
+    second.shown_bytes = content_support::ShownBytes("BB");
     const auto summary = run(document, {first, second});
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->notdef_glyphs.size(), finding ? 1U : 0U);
@@ -1004,7 +1006,8 @@ TEST(SubsetSets, CidSets) {
                                                                  PdfObject::reference(id),
                                                                  "font object 12 0",
                                                                  c.mode,
-                                                                 c.mode == 3 ? "" : c.shown,
+                                                                 content_support::ShownBytes(c.mode == 3 ? "" : c.shown),
+                                                                 {},
                                                                  {}}});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     std::vector<std::string> filled;
@@ -1170,7 +1173,9 @@ TEST(GlyphWidths, NameKeyedCidFontProgram) {
     const PdfObjectId type0{12, 0};
     const content_support::FontUse use{ResourceKey::indirect(type0), PdfObject::reference(type0),
                                        "font object 12 0", 0,
-                                       std::string("\x00\x01\x00\x02\x00\x03", 6), {}};
+                                       content_support::ShownBytes(std::string_view("\x00\x01\x00\x02\x00\x03", 6)),
+                                       {},
+                                       {}};
     const auto summary = run(document, {use});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     // The builder's CID-keyed charset gives CIDs 34 and 35, so CIDs 1 to 3 are missing there.
@@ -1198,7 +1203,7 @@ TEST(GlyphWidths, Type1WidthsAsProducersWriteThem) {
              "<< /Type /Font /Subtype /Type1 /BaseFont /Body /FirstChar 65 /LastChar 67 "
              "/Widths [250 301.9 777] /FontDescriptor << /FontFile 30 0 R >> >>"}});
   auto use = shown(12);
-  use.shown_bytes = "ABC";
+  use.shown_bytes = content_support::ShownBytes("ABC");
   const auto summary = run(document, {use});
   ASSERT_TRUE(summary.has_value()) << summary.error().message();
   EXPECT_EQ(summary->missing_type1_glyphs, std::vector<RuleFailure>{});

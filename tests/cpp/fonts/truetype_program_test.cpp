@@ -184,7 +184,8 @@ FontEmbeddingSummary inspect_font(const std::string& font, const std::string& pr
                              platform::PdfObject::reference(id),
                              "font object 12 0",
                              0,
-                             shown,
+                             content_support::ShownBytes(shown),
+                             {},
                              {}});
   auto summary = inspect(*document, execution, {}, SafetyLimits{}, InspectionNeed::Required);
   EXPECT_TRUE(summary.has_value());

@@ -7,10 +7,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/object_id.hpp"
 #include "base/rule_failure.hpp"
+#include "content/shown_bytes.hpp"
 #include "document/object_resolution.hpp"
 #include "platform/reader.hpp"
 
@@ -18,8 +20,8 @@ namespace vorn {
 
 // One text-showing operator that used a font.
 struct FontTextRun {
-  // The string bytes of the operator.
-  std::string shown_bytes;
+  // The string bytes of the operator: a view into the bytes its font use keeps (see `FontUse`).
+  std::string_view shown_bytes;
   // Some open marked-content sequence carried an /ActualText string.
   bool actual_text_present = false;
   // The page being executed, when its page-list entry is indirect.
@@ -46,9 +48,12 @@ struct FontUse {
   std::int64_t rendering_mode = 0;
   // The bytes of every text-showing operator that used the font while the rendering mode was
   // not 3, concatenated in order.
-  std::string shown_bytes;
-  // One run per text-showing operator that used the font, whatever the rendering mode.
+  ShownBytes shown_bytes;
+  // One run per text-showing operator that used the font, whatever the rendering mode. A run
+  // views its bytes where they were first kept: in `shown_bytes`, or in `hidden_bytes` when
+  // its first operator ran in rendering mode 3.
   std::vector<FontTextRun> text_runs;
+  ShownBytes hidden_bytes;
 };
 
 }  // namespace content_support

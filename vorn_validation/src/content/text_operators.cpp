@@ -86,14 +86,15 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
   auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
   if (inserted) {
     summary_.fonts.push_back(
-        content_support::FontUse{font.key, font.object, font.description, rendering_mode, {}, {}});
+        content_support::FontUse{font.key, font.object, font.description, rendering_mode, {}, {}, {}});
     text_run_positions_.emplace_back();
   }
   auto& use = summary_.fonts[position->second];
-  if (rendering_mode != 3) use.shown_bytes += bytes;
+  const std::string_view shown = rendering_mode != 3 ? use.shown_bytes.append(bytes) : std::string_view{};
   const auto enclosing = all_open(open);
   // Equal runs are counted on the first: they are found by a hash of their fields among the
-  // runs of the font, so that the shown bytes are held once, in the run.
+  // runs of the font. A new run views the bytes just added to the font's shown bytes, so that
+  // they are held once.
   const auto same_run = [&](const FontTextRun& run) {
     return run.actual_text_present == enclosing.actual_text_present &&
            run.page_object_id == current_page_object_id_ &&
@@ -121,7 +122,8 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
   } else {
     found = use.text_runs.size();
     positions.emplace(hash, *found);
-    use.text_runs.push_back(FontTextRun{bytes, enclosing.actual_text_present,
+    const auto kept = rendering_mode != 3 ? shown : use.hidden_bytes.append(bytes);
+    use.text_runs.push_back(FontTextRun{kept, enclosing.actual_text_present,
                                         current_page_object_id_, enclosing.innermost_mcid, 1});
   }
   if (!recording_.empty()) ++recording_.back().text_runs[{position->second, *found}];

@@ -25,16 +25,17 @@ void add_text_runs(FontUse& use, const std::vector<FontTextRun>& runs) {
   for (const auto& run : runs) use.text_runs.push_back(&run);
 }
 
-// Adds the bytes of a later selection; the bytes seen so far are copied once, when a selection
-// first adds some.
-void append_shown_bytes(FontUse& use, std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (!use.joined) use.joined = std::make_shared<std::string>(use.shown_bytes);
-  use.joined->append(bytes);
-  use.shown_bytes = *use.joined;
+void add_shown_bytes(FontUse& use, const content_support::ShownBytes& bytes) {
+  if (!bytes.empty()) use.shown_bytes.push_back(&bytes);
 }
 
 }  // namespace
+
+std::string FontUse::joined_shown_bytes() const {
+  std::string out;
+  for (const auto* bytes : shown_bytes) out += bytes->joined();
+  return out;
+}
 
 RuleFailure font_failure(std::optional<PdfObjectId> object_id, std::string_view description,
                          std::string_view detail) {
@@ -54,7 +55,7 @@ std::string describe_descendant(const PdfObject& object, std::string_view parent
 }
 
 PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t rendering_mode,
-                                     std::string_view shown_bytes,
+                                     const content_support::ShownBytes& shown_bytes,
                                      const std::vector<FontTextRun>& text_runs) {
   // A composite font leads to its first descendant, which may itself be composite: the chain is
   // followed in a loop (a chain of composite fonts in a hostile file never deepens the call
@@ -62,11 +63,12 @@ PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t 
   // of them ends there.
   std::set<ResourceKey> active;
   SelectedFont current = selected;
-  std::string_view bytes = shown_bytes;
+  const content_support::ShownBytes no_bytes;
+  const content_support::ShownBytes* bytes = &shown_bytes;
   const std::vector<FontTextRun> no_runs;
   const std::vector<FontTextRun>* runs = &text_runs;
   for (;;) {
-    const auto recorded = record_one(current, rendering_mode, bytes, *runs);
+    const auto recorded = record_one(current, rendering_mode, *bytes, *runs);
     if (!recorded) return std::unexpected(recorded.error());
     if (!*recorded || (*recorded)->subtype != "Type0") return {};
     if (!active.insert(current.key).second) return {};
@@ -84,17 +86,17 @@ PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t 
     SelectedFont descendant{object_key(first, current.description + "/descendant 0"), first,
                             describe_descendant(first, current.description)};
     current = std::move(descendant);
-    bytes = {};
+    bytes = &no_bytes;
     runs = &no_runs;
   }
 }
 
 PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
-    const SelectedFont& selected, std::int64_t rendering_mode, std::string_view shown_bytes,
-    const std::vector<FontTextRun>& text_runs) {
+    const SelectedFont& selected, std::int64_t rendering_mode,
+    const content_support::ShownBytes& shown_bytes, const std::vector<FontTextRun>& text_runs) {
   if (const auto known = uses.find(selected.key); known != uses.end()) {
     add_text_runs(known->second, text_runs);
-    if (rendering_mode != 3) append_shown_bytes(known->second, shown_bytes);
+    if (rendering_mode != 3) add_shown_bytes(known->second, shown_bytes);
     return std::nullopt;
   }
   const auto resolved =
@@ -144,7 +146,7 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
   use.subtype = subtype;
   use.embedded = embedded;
   use.visible = rendering_mode != 3;
-  use.shown_bytes = shown_bytes;
+  add_shown_bytes(use, shown_bytes);
   add_text_runs(use, text_runs);
   uses.emplace(selected.key, std::move(use));
   return Recorded{font, subtype};
@@ -196,7 +198,11 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
   }
   for (auto& [key, use] : scanner.uses) {
     std::array<bool, 256> shown{};
-    for (const char byte : use.shown_bytes) shown[static_cast<std::uint8_t>(byte)] = true;
+    for (const auto* bytes : use.shown_bytes) {
+      bytes->for_each_piece([&shown](std::string_view piece) {
+        for (const char byte : piece) shown[static_cast<std::uint8_t>(byte)] = true;
+      });
+    }
     for (std::size_t byte = 0; byte < shown.size(); ++byte) {
       if (shown[byte]) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
     }

@@ -65,13 +65,15 @@ struct FontUse {
   bool embedded = false;
   // The rendering mode of the first recording was not 3 (invisible text).
   bool visible = false;
-  // The bytes shown with the font: a view of what content execution recorded, or of `joined`
-  // once a later selection added bytes.
-  std::string_view shown_bytes;
-  std::shared_ptr<std::string> joined;
+  // The bytes shown with the font, in order: those content execution recorded for each
+  // selection that adds some (viewed, not copied). `joined_shown_bytes` puts them in one string
+  // where a decoder needs them whole; `unique_shown_bytes` serves whoever judges each byte.
+  std::vector<const content_support::ShownBytes*> shown_bytes;
   std::set<std::uint8_t> unique_shown_bytes;
   // The text runs of every selection, as content execution recorded them.
   std::vector<const FontTextRun*> text_runs;
+  bool has_shown_bytes() const { return !shown_bytes.empty(); }
+  std::string joined_shown_bytes() const;
   // Absent: not computed; empty: the shown bytes did not decode; otherwise the CIDs in order.
   std::optional<std::vector<std::uint16_t>> rendered_cids;
   std::set<std::uint16_t> unique_rendered_cids;
@@ -116,7 +118,7 @@ class Scanner {
   // selections add their shown bytes and text runs. The bytes and runs are viewed, not copied:
   // they must outlive the Scanner.
   PdfResult<void> record_font(const SelectedFont& selected, std::int64_t rendering_mode,
-                              std::string_view shown_bytes,
+                              const content_support::ShownBytes& shown_bytes,
                               const std::vector<FontTextRun>& text_runs);
 
   // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
@@ -221,7 +223,7 @@ class Scanner {
   };
   PdfResult<std::optional<Recorded>> record_one(const SelectedFont& selected,
                                                 std::int64_t rendering_mode,
-                                                std::string_view shown_bytes,
+                                                const content_support::ShownBytes& shown_bytes,
                                                 const std::vector<FontTextRun>& text_runs);
 };
 

@@ -206,7 +206,7 @@ std::optional<double> type3_charproc_width(std::string_view text) {
 PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
   for (const auto& [key, use] : uses) {
     if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") ||
-        use.shown_bytes.empty())
+        !use.has_shown_bytes())
       continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
@@ -268,7 +268,7 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
   // many bytes and fonts, and is read once.
   std::map<const platform::PdfStream*, std::optional<double>> widths;
   for (const auto& [key, use] : uses) {
-    if (use.subtype != "Type3" || use.shown_bytes.empty()) continue;
+    if (use.subtype != "Type3" || !use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
@@ -335,7 +335,7 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
 
 PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
   for (const auto& [key, use] : uses) {
-    if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    if (use.subtype != "Type0" || !use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr || !use.rendered_cids) continue;
@@ -402,7 +402,7 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
 PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
   for (const auto& [key, use] : uses) {
     if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") ||
-        use.shown_bytes.empty())
+        !use.has_shown_bytes())
       continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());

@@ -33,10 +33,11 @@ class NotdefBytes {
     for (std::size_t byte = 0; byte < notdef_.size(); ++byte)
       notdef_[byte] = encoding.glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
   }
-  // Some byte of `bytes` selects ".notdef".
-  bool any_in(std::string_view bytes) const {
+  // Some byte of `bytes` (chars or byte values) selects ".notdef".
+  template <typename Bytes>
+  bool any_in(const Bytes& bytes) const {
     return std::ranges::any_of(
-        bytes, [&](char byte) { return notdef_[static_cast<std::uint8_t>(byte)]; });
+        bytes, [&](auto byte) { return notdef_[static_cast<std::uint8_t>(byte)]; });
   }
 
  private:
@@ -65,13 +66,13 @@ PdfResult<std::optional<std::vector<std::uint16_t>>> Scanner::cached_cids_for_re
 
 PdfResult<void> Scanner::cache_rendered_cids() {
   for (auto& [key, use] : uses) {
-    if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    if (use.subtype != "Type0" || !use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
     const auto* encoding = (*font)->find("Encoding");
     if (encoding == nullptr) continue;
-    auto cids = cached_cids_for_rendered_bytes(*encoding, use.shown_bytes);
+    auto cids = cached_cids_for_rendered_bytes(*encoding, use.joined_shown_bytes());
     if (!cids) return std::unexpected(cids.error());
     use.unique_rendered_cids.clear();
     if (*cids) use.unique_rendered_cids.insert(cids->value().begin(), cids->value().end());
@@ -82,7 +83,7 @@ PdfResult<void> Scanner::cache_rendered_cids() {
 
 PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
   for (const auto& [key, use] : uses) {
-    if (use.shown_bytes.empty()) continue;
+    if (!use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
@@ -95,7 +96,7 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
     } else if (is_simple_subtype(use.subtype)) {
       const auto encoding = cached_simple_font_encoding(streams, **font);
       if (!encoding) return std::unexpected(encoding.error());
-      if (NotdefBytes(*encoding).any_in(use.shown_bytes)) {
+      if (NotdefBytes(*encoding).any_in(use.unique_shown_bytes)) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
@@ -138,7 +139,7 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
 PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
   const auto depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
-    if (!use.embedded || use.subtype != "TrueType" || use.shown_bytes.empty()) continue;
+    if (!use.embedded || use.subtype != "TrueType" || !use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;

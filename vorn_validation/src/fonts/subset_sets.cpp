@@ -103,7 +103,7 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font,
 
 PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
   for (const auto& [key, use] : uses) {
-    if ((use.subtype != "Type1" && use.subtype != "MMType1") || use.shown_bytes.empty()) continue;
+    if ((use.subtype != "Type1" && use.subtype != "MMType1") || !use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
@@ -198,7 +198,7 @@ PdfResult<std::optional<Scanner::SubsetCidSet>> Scanner::subset_cid_set(const Pd
 
 PdfResult<void> Scanner::inspect_rendered_cid_subset_sets() {
   for (const auto& [key, use] : uses) {
-    if (!use.visible || use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    if (!use.visible || use.subtype != "Type0" || !use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr || !use.rendered_cids) continue;

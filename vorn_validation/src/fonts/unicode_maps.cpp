@@ -554,7 +554,8 @@ PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document,
 }
 
 PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDictionary& font,
-                                          std::string_view subtype, std::string_view shown_bytes,
+                                          std::string_view subtype,
+                                          const std::set<std::uint8_t>& shown_bytes,
                                           const Type1ProgramEncoding* program_encoding) {
   const auto& document = streams.document;
   const auto& limits = streams.limits;
@@ -586,8 +587,7 @@ PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDiction
     }
     bool any = false;
     bool all_symbol = true;
-    for (const char byte : shown_bytes) {
-      const auto code = static_cast<std::uint8_t>(byte);
+    for (const std::uint8_t code : shown_bytes) {
       std::optional<std::string> name;
       if (const auto difference = encoding->differences.find(code);
           difference != encoding->differences.end()) {
@@ -634,7 +634,7 @@ PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(
 PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
   const auto depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
-    if (!use.visible || use.shown_bytes.empty()) continue;
+    if (!use.visible || !use.has_shown_bytes()) continue;
     const auto resolved = object_resolution::resolve_optional(document, use.object, depth);
     if (!resolved) return std::unexpected(resolved.error());
     const PdfDictionary* font = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
@@ -660,7 +660,7 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
         }
       }
     }
-    const auto exempt = unicode_mapping_exception(streams, *font, subtype, use.shown_bytes,
+    const auto exempt = unicode_mapping_exception(streams, *font, subtype, use.unique_shown_bytes,
                                                   program ? &program->encoding() : nullptr);
     if (!exempt) return std::unexpected(exempt.error());
     if (*exempt) continue;
@@ -704,7 +704,7 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
       if (encoding == nullptr) continue;
       const auto decoder = resolve_cmap_decoder(streams, *encoding);
       if (!decoder) return std::unexpected(decoder.error());
-      auto split = (*decoder)->codes(use.shown_bytes);
+      auto split = (*decoder)->codes(use.joined_shown_bytes());
       if (!split) continue;
       codes = std::move(*split);
     } else {
@@ -776,7 +776,7 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
 PdfResult<void> Scanner::inspect_unicode_values() {
   const auto depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
-    if (use.visible && !use.shown_bytes.empty()) continue;
+    if (use.visible && use.has_shown_bytes()) continue;
     const auto resolved = object_resolution::resolve_optional(document, use.object, depth);
     if (!resolved) return std::unexpected(resolved.error());
     const PdfDictionary* font = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vorn::content_support {
+
+// Bytes appended in order and never moved: each append is kept whole in one chunk, so the view
+// it returns stays valid while the store or a copy of it lives. Growing copies nothing; chunks
+// grow with the store up to 64 KiB, so the slack is at most one chunk. A copy shares the chunks
+// and appends into a chunk of its own.
+class ShownBytes {
+ public:
+  ShownBytes() = default;
+  explicit ShownBytes(std::string_view bytes) { append(bytes); }
+  ShownBytes(const ShownBytes&) = default;
+  ShownBytes& operator=(const ShownBytes&) = default;
+  ShownBytes(ShownBytes&& other) noexcept
+      : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {}
+  ShownBytes& operator=(ShownBytes&& other) noexcept {
+    chunks_ = std::move(other.chunks_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+  ~ShownBytes() = default;
+
+  // Appends `bytes` and returns a view of the copy.
+  std::string_view append(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    if (chunks_.empty() || chunks_.back().data.use_count() != 1 ||
+        chunks_.back().capacity - chunks_.back().used < bytes.size()) {
+      const std::size_t capacity =
+          std::max(bytes.size(), std::clamp(size_, kSmallestChunk, kLargestChunk));
+      chunks_.push_back(Chunk{std::make_shared_for_overwrite<char[]>(capacity), 0, capacity});
+    }
+    auto& chunk = chunks_.back();
+    char* at = chunk.data.get() + chunk.used;
+    std::memcpy(at, bytes.data(), bytes.size());
+    chunk.used += bytes.size();
+    size_ += bytes.size();
+    return {at, bytes.size()};
+  }
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+
+  // Calls `visit` with each chunk's bytes, in order.
+  template <typename Visit>
+  void for_each_piece(Visit&& visit) const {
+    for (const auto& chunk : chunks_) visit(std::string_view(chunk.data.get(), chunk.used));
+  }
+
+  // All the bytes in one string.
+  std::string joined() const {
+    std::string out;
+    out.reserve(size_);
+    for_each_piece([&out](std::string_view piece) { out.append(piece); });
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kSmallestChunk = 256;
+  static constexpr std::size_t kLargestChunk = 64 * 1024;
+
+  struct Chunk {
+    std::shared_ptr<char[]> data;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+  };
+  std::vector<Chunk> chunks_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace vorn::content_support
