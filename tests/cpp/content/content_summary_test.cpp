@@ -42,7 +42,8 @@ TEST(ShownBytes, ViewsStayValidAcrossGrowthMovesAndCopies) {
   std::string expected;
   std::vector<std::pair<std::string_view, std::string>> views;
   for (std::size_t i = 0; i < 3000; ++i) {
-    const std::string piece(i == 1500 ? 200000 : 1 + (i * 37) % 300, static_cast<char>('a' + i % 26));
+    const std::string piece(i == 1500 ? 200000 : 1 + (i * 37) % 300,
+                            static_cast<char>('a' + i % 26));
     views.emplace_back(bytes.append(piece), piece);
     expected += piece;
   }

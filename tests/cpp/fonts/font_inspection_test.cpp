@@ -743,7 +743,8 @@ TEST(RenderedText, CidsAndNotdefGlyphs) {
                                      PdfObject::reference(type0),
                                      "font object 12 0",
                                      0,
-                                     content_support::ShownBytes(std::string_view("\x00\x41\x00\x00", 4)),
+                                     content_support::ShownBytes(
+                                         std::string_view("\x00\x41\x00\x00", 4)),
                                      {},
                                      {}};
   content_support::FontUse invisible = shown(13, 3);
@@ -1006,7 +1007,8 @@ TEST(SubsetSets, CidSets) {
                                                                  PdfObject::reference(id),
                                                                  "font object 12 0",
                                                                  c.mode,
-                                                                 content_support::ShownBytes(c.mode == 3 ? "" : c.shown),
+                                                                 content_support::ShownBytes(
+                                                                     c.mode == 3 ? "" : c.shown),
                                                                  {},
                                                                  {}}});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
@@ -1173,7 +1175,8 @@ TEST(GlyphWidths, NameKeyedCidFontProgram) {
     const PdfObjectId type0{12, 0};
     const content_support::FontUse use{ResourceKey::indirect(type0), PdfObject::reference(type0),
                                        "font object 12 0", 0,
-                                       content_support::ShownBytes(std::string_view("\x00\x01\x00\x02\x00\x03", 6)),
+                                       content_support::ShownBytes(
+                                           std::string_view("\x00\x01\x00\x02\x00\x03", 6)),
                                        {},
                                        {}};
     const auto summary = run(document, {use});

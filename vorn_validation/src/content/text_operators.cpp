@@ -16,6 +16,22 @@
 // font use and text runs they record.
 
 namespace vorn {
+namespace {
+
+// The hash of a text run's fields (see `record_font_use`).
+std::size_t text_run_hash(std::string_view bytes, bool actual_text_present,
+                          std::optional<PdfObjectId> page, std::optional<std::int64_t> mcid) {
+  std::size_t hash = std::hash<std::string_view>{}(bytes);
+  const auto mix = [&hash](std::size_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  };
+  mix(actual_text_present ? 1 : 0);
+  if (page) mix((std::size_t{page->object_number} << 16) ^ page->generation);
+  if (mcid) mix(static_cast<std::size_t>(*mcid) ^ 0x5bd1e995);
+  return hash;
+}
+
+}  // namespace
 
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
   note_context_dependent();
@@ -85,12 +101,13 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
   note_context_dependent();
   auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
   if (inserted) {
-    summary_.fonts.push_back(
-        content_support::FontUse{font.key, font.object, font.description, rendering_mode, {}, {}, {}});
+    summary_.fonts.push_back(content_support::FontUse{font.key, font.object, font.description,
+                                                      rendering_mode, {}, {}, {}});
     text_run_positions_.emplace_back();
   }
   auto& use = summary_.fonts[position->second];
-  const std::string_view shown = rendering_mode != 3 ? use.shown_bytes.append(bytes) : std::string_view{};
+  const std::string_view shown =
+      rendering_mode != 3 ? use.shown_bytes.append(bytes) : std::string_view{};
   const auto enclosing = all_open(open);
   // Equal runs are counted on the first: they are found by a hash of their fields among the
   // runs of the font. A new run views the bytes just added to the font's shown bytes, so that
@@ -100,28 +117,20 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
            run.page_object_id == current_page_object_id_ &&
            run.marked_content_id == enclosing.innermost_mcid && run.shown_bytes == bytes;
   };
-  std::size_t hash = std::hash<std::string_view>{}(bytes);
-  const auto mix = [&hash](std::size_t value) {
-    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-  };
-  mix(enclosing.actual_text_present ? 1 : 0);
-  if (const auto page = current_page_object_id_)
-    mix((std::size_t{page->object_number} << 16) ^ page->generation);
-  if (const auto mcid = enclosing.innermost_mcid) mix(static_cast<std::size_t>(*mcid) ^ 0x5bd1e995);
+  const auto hash = text_run_hash(bytes, enclosing.actual_text_present, current_page_object_id_,
+                                  enclosing.innermost_mcid);
   auto& positions = text_run_positions_[position->second];
-  std::optional<std::size_t> found;
-  for (auto [it, last] = positions.equal_range(hash); it != last; ++it) {
-    if (same_run(use.text_runs[it->second])) {
-      found = it->second;
-      break;
-    }
-  }
+  auto found = positions.find(hash, [&](std::size_t at) { return same_run(use.text_runs[at]); });
   if (found) {
     auto& earlier = use.text_runs[*found];
     earlier.occurrences = saturating_add(earlier.occurrences, 1);
   } else {
     found = use.text_runs.size();
-    positions.emplace(hash, *found);
+    positions.insert(hash, *found, [&use](std::size_t at) {
+      const auto& run = use.text_runs[at];
+      return text_run_hash(run.shown_bytes, run.actual_text_present, run.page_object_id,
+                           run.marked_content_id);
+    });
     const auto kept = rendering_mode != 3 ? shown : use.hidden_bytes.append(bytes);
     use.text_runs.push_back(FontTextRun{kept, enclosing.actual_text_present,
                                         current_page_object_id_, enclosing.innermost_mcid, 1});
