@@ -58,5 +58,24 @@ TEST(ShownBytes, ViewsStayValidAcrossGrowthMovesAndCopies) {
   EXPECT_TRUE(content_support::ShownBytes().empty());
 }
 
+TEST(BlockList, KeepsOrderAcrossBlocksAndCopies) {
+  content_support::BlockList<std::uint64_t> list{7};
+  const std::size_t count = 3 * content_support::BlockList<std::uint64_t>::kBlock + 5;
+  for (std::uint64_t i = 1; i < count; ++i) list.push_back(i * 3);
+  constexpr auto kBlock = content_support::BlockList<std::uint64_t>::kBlock;
+  const std::uint64_t* first_of_second_block = &list[kBlock];
+  for (int i = 0; i < 5000; ++i) list.push_back(1);
+  EXPECT_EQ(first_of_second_block, &list[kBlock]);
+  const auto copy = list;
+  ASSERT_EQ(copy.size(), count + 5000);
+  std::size_t at = 0;
+  for (const auto value : copy) {
+    ASSERT_EQ(value, at == 0 ? 7 : at < count ? at * 3 : 1) << at;
+    ++at;
+  }
+  EXPECT_EQ(at, copy.size());
+  EXPECT_TRUE(content_support::BlockList<int>().empty());
+}
+
 }  // namespace
 }  // namespace vorn

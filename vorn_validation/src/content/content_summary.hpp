@@ -12,6 +12,7 @@
 
 #include "base/object_id.hpp"
 #include "base/rule_failure.hpp"
+#include "content/block_list.hpp"
 #include "content/shown_bytes.hpp"
 #include "document/object_resolution.hpp"
 #include "platform/reader.hpp"
@@ -35,6 +36,8 @@ struct FontTextRun {
   friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
 };
 
+using FontTextRuns = content_support::BlockList<FontTextRun>;
+
 namespace content_support {
 
 // One font resource with which content showed text, as first met.
@@ -52,7 +55,7 @@ struct FontUse {
   // One run per text-showing operator that used the font, whatever the rendering mode. A run
   // views its bytes where they were first kept: in `shown_bytes`, or in `hidden_bytes` when
   // its first operator ran in rendering mode 3.
-  std::vector<FontTextRun> text_runs;
+  FontTextRuns text_runs;
   ShownBytes hidden_bytes;
 };
 

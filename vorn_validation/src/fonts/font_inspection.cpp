@@ -20,7 +20,7 @@ using platform::PdfObject;
 constexpr std::array<std::string_view, 7> kAcceptedSubtypes = {
     "Type1", "MMType1", "TrueType", "Type3", "Type0", "CIDFontType0", "CIDFontType2"};
 
-void add_text_runs(FontUse& use, const std::vector<FontTextRun>& runs) {
+void add_text_runs(FontUse& use, const FontTextRuns& runs) {
   use.text_runs.reserve(use.text_runs.size() + runs.size());
   for (const auto& run : runs) use.text_runs.push_back(&run);
 }
@@ -56,7 +56,7 @@ std::string describe_descendant(const PdfObject& object, std::string_view parent
 
 PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t rendering_mode,
                                      const content_support::ShownBytes& shown_bytes,
-                                     const std::vector<FontTextRun>& text_runs) {
+                                     const FontTextRuns& text_runs) {
   // A composite font leads to its first descendant, which may itself be composite: the chain is
   // followed in a loop (a chain of composite fonts in a hostile file never deepens the call
   // stack), and the composite fonts on the chain are kept so that a chain that comes back to one
@@ -65,8 +65,8 @@ PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t 
   SelectedFont current = selected;
   const content_support::ShownBytes no_bytes;
   const content_support::ShownBytes* bytes = &shown_bytes;
-  const std::vector<FontTextRun> no_runs;
-  const std::vector<FontTextRun>* runs = &text_runs;
+  const FontTextRuns no_runs;
+  const FontTextRuns* runs = &text_runs;
   for (;;) {
     const auto recorded = record_one(current, rendering_mode, *bytes, *runs);
     if (!recorded) return std::unexpected(recorded.error());
@@ -93,7 +93,7 @@ PdfResult<void> Scanner::record_font(const SelectedFont& selected, std::int64_t 
 
 PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
     const SelectedFont& selected, std::int64_t rendering_mode,
-    const content_support::ShownBytes& shown_bytes, const std::vector<FontTextRun>& text_runs) {
+    const content_support::ShownBytes& shown_bytes, const FontTextRuns& text_runs) {
   if (const auto known = uses.find(selected.key); known != uses.end()) {
     add_text_runs(known->second, text_runs);
     if (rendering_mode != 3) add_shown_bytes(known->second, shown_bytes);

@@ -119,7 +119,7 @@ class Scanner {
   // they must outlive the Scanner.
   PdfResult<void> record_font(const SelectedFont& selected, std::int64_t rendering_mode,
                               const content_support::ShownBytes& shown_bytes,
-                              const std::vector<FontTextRun>& text_runs);
+                              const FontTextRuns& text_runs);
 
   // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
   PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font,
@@ -224,7 +224,7 @@ class Scanner {
   PdfResult<std::optional<Recorded>> record_one(const SelectedFont& selected,
                                                 std::int64_t rendering_mode,
                                                 const content_support::ShownBytes& shown_bytes,
-                                                const std::vector<FontTextRun>& text_runs);
+                                                const FontTextRuns& text_runs);
 };
 
 }  // namespace vorn::font_embedding
