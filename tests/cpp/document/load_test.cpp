@@ -211,13 +211,15 @@ TEST(LoadDocument, ValueBeyondTheLimitNeverCallsTheReader) {
   RecordingReader reader(input, {Outcome::Succeed});
   const auto loaded = model::load_document(input, limits, *scan, reader.function());
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
-  EXPECT_EQ(loaded.error().message(), "PDF contains 14 objects, exceeding the 8-object limit");
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_EQ(loaded.error().message(),
+            "values of one object exceed the limit of 8 (max_object_count)");
   EXPECT_TRUE(reader.attempts().empty());
 }
 
 // The values of an object inside an object stream are counted once the reader has decoded the
-// stream, before it parses them: too many end the load at its first attempt with TooManyObjects.
+// stream, before it parses them: too many end the load at its first attempt, with an error that
+// names the values of one object (the file holds only a few objects).
 TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.5");
@@ -242,12 +244,14 @@ TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
         return ReaderDocument::load(bytes, options);
       });
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
-  EXPECT_EQ(loaded.error().message(), "PDF contains 31 objects, exceeding the 20-object limit");
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_EQ(loaded.error().message(),
+            "values of one object exceed the limit of 20 (max_object_count)");
   EXPECT_EQ(attempts.size(), 1u);
   const auto prepared = PdfDocument::prepare_for_validation(input, limits);
   ASSERT_FALSE(prepared);
-  EXPECT_EQ(prepared.error().message(), "PDF contains 31 objects, exceeding the 20-object limit");
+  EXPECT_EQ(prepared.error().message(),
+            "values of one object exceed the limit of 20 (max_object_count)");
 
   // A limit the value meets, and the unlimited limits, load it.
   for (const std::uint64_t limit : {std::uint64_t{31}, std::numeric_limits<std::uint64_t>::max()}) {
@@ -262,7 +266,8 @@ TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
 
 // The reader is given the ceiling on the values it holds: more values than the object limit
 // must cost no more than six times the input plus 128 MiB. A load that meets it ends at its
-// first attempt with TooManyObjects carrying the values held; the unlimited limits set none.
+// first attempt with an error that names the values held and both bounds; the unlimited limits
+// set none.
 TEST(LoadDocument, HeldValuesBeyondTheCeilingEndTheLoad) {
   const std::string input = small_document();
   SafetyLimits limits;
@@ -278,8 +283,10 @@ TEST(LoadDocument, HeldValuesBeyondTheCeilingEndTheLoad) {
         return std::expected<ReaderDocument, ReaderError>(std::unexpected(error));
       });
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
-  EXPECT_EQ(loaded.error().message(), "PDF contains 4321 objects, exceeding the 100-object limit");
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_EQ(loaded.error().message(),
+            "values held by the loaded objects exceed the limit of 100 (max_object_count, with "
+            "their memory past six times the input plus 128 MiB)");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].max_held_values, 100u);
   EXPECT_EQ(seen[0].max_held_bytes, 6 * input.size() + (std::uint64_t{128} << 20));

@@ -732,8 +732,8 @@ TEST(RawScan, ObjectLimit) {
   EXPECT_EQ(std::get<PdfError::TooManyObjects>(too_many.error().fields()).actual, 10u);
 }
 
-// An object whose value holds more values than `max_object_count` is refused with the values it
-// holds, so the reader never parses it; the unlimited limits refuse nothing.
+// An object whose value holds more values than `max_object_count` is refused (the index keeps the
+// values it counted), so the reader never parses it; the unlimited limits refuse nothing.
 TEST(RawScan, ValueBeyondTheNodeBudgetIsRefused) {
   constexpr auto kUnlimited = std::numeric_limits<std::uint64_t>::max();
   struct Case {
@@ -760,10 +760,11 @@ TEST(RawScan, ValueBeyondTheNodeBudgetIsRefused) {
     const auto within = index->enforce_object_limit(limits);
     EXPECT_EQ(within.has_value(), !c.refused) << c.name;
     if (c.refused && !within) {
-      EXPECT_EQ(within.error().kind(), PdfError::Kind::TooManyObjects) << c.name;
-      EXPECT_EQ(within.error().message(), "PDF contains " + std::to_string(*c.refused) +
-                                              " objects, exceeding the " +
-                                              std::to_string(c.max_object_count) + "-object limit")
+      // The file holds one object: the error names what passed the budget, not an object count.
+      EXPECT_EQ(within.error().kind(), PdfError::Kind::BoundExceeded) << c.name;
+      EXPECT_EQ(within.error().message(), "values of one object exceed the limit of " +
+                                              std::to_string(c.max_object_count) +
+                                              " (max_object_count)")
           << c.name;
     }
   }

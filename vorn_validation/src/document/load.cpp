@@ -64,9 +64,8 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
   // document that holds more values than `max_object_count` must keep their estimated cost
   // within six times the input plus 128 MiB (a file of tiny containers costs the reader about
   // 30 bytes per input byte, object streams can decompress to far more than the input). Beyond
-  // that the load ends with the same error as too many objects; under the unlimited limits,
-  // never.
-  std::optional<std::uint64_t> refused_values;
+  // that the load ends with an error that names this bound; under the unlimited limits, never.
+  std::optional<PdfError> refusal;
   ReaderLoadOptions strict = strict_load_options(limits);
   strict.view_input = true;
   if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
@@ -76,11 +75,11 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
     strict.max_held_bytes = input > (std::numeric_limits<std::uint64_t>::max() - kHeldBase) / 6
                                 ? std::numeric_limits<std::uint64_t>::max()
                                 : 6 * input + kHeldBase;
-    strict.check_object_stream = [&limits, &refused_values](std::string_view data,
-                                                            std::uint64_t first,
-                                                            std::uint64_t count) {
-      refused_values = syntax::object_stream_over_budget_values(data, first, count, limits);
-      return !refused_values;
+    strict.check_object_stream = [&limits, &refusal](std::string_view data, std::uint64_t first,
+                                                     std::uint64_t count) {
+      if (syntax::object_stream_over_budget_values(data, first, count, limits))
+        refusal = syntax::object_values_over_budget(limits);
+      return !refusal;
     };
   }
   // A value nested deeper than the reader keeps ends the load too: another attempt could only
@@ -89,19 +88,19 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
   const ReaderLoadFunction checked_load =
       [&](std::string_view attempt_bytes,
           const ReaderLoadOptions& options) -> std::expected<ReaderDocument, ReaderError> {
-    if (refused_values)
-      return std::unexpected(ReaderError{ReaderError::Kind::Refused, {}, "refused"});
+    if (refusal) return std::unexpected(ReaderError{ReaderError::Kind::Refused, {}, "refused"});
     if (too_deep) return std::unexpected(*too_deep);
     auto document = load(attempt_bytes, options);
     if (!document && document.error().kind == ReaderError::Kind::TooManyValues)
-      refused_values = document.error().held_values;
+      refusal = PdfError::bound_exceeded(
+          "values held by the loaded objects", limits.max_object_count,
+          "max_object_count, with their memory past six times the input plus 128 MiB");
     if (!document && document.error().kind == ReaderError::Kind::NestingTooDeep)
       too_deep = document.error();
     return document;
   };
   auto loaded = load_with_attempts(bytes, raw_scan, strict, checked_load);
-  if (refused_values)
-    return std::unexpected(PdfError::too_many_objects(*refused_values, limits.max_object_count));
+  if (refusal) return std::unexpected(std::move(*refusal));
   if (too_deep) return std::unexpected(PdfError::parse(std::move(*too_deep)));
   return loaded;
 }

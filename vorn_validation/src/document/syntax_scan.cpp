@@ -71,8 +71,7 @@ PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) c
   if (estimate > limits.max_object_count)
     return std::unexpected(PdfError::too_many_objects(estimate, limits.max_object_count));
   if (over_budget_value_count && *over_budget_value_count > limits.max_object_count)
-    return std::unexpected(
-        PdfError::too_many_objects(*over_budget_value_count, limits.max_object_count));
+    return std::unexpected(syntax::object_values_over_budget(limits));
   return {};
 }
 
@@ -93,6 +92,11 @@ std::optional<RawParser> RawScanIndex::object_parser(std::string_view bytes, std
 }
 
 namespace syntax {
+
+PdfError object_values_over_budget(const SafetyLimits& limits) {
+  return PdfError::bound_exceeded("values of one object", limits.max_object_count,
+                                  "max_object_count");
+}
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
   const auto eof = bytes.rfind("%%EOF");

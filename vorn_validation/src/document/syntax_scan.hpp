@@ -331,6 +331,11 @@ struct IndexedObject {
   std::uint64_t over_budget_values = 0;
 };
 
+// The error of one object whose value holds more values than `max_object_count` (an indirect
+// object, or an object inside an object stream): the budget of one value's parse, not a count of
+// the file's objects.
+PdfError object_values_over_budget(const SafetyLimits& limits);
+
 // The decoded data of an object stream (`first` and `count`: its /First and /N): the values
 // held by the first object inside whose value holds more than `max_object_count` values,
 // counted as the raw scan counts those of an indirect object; nothing when every value fits.
