@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "base/position_index.hpp"
 #include "base/saturating.hpp"
 
 namespace vorn {
@@ -45,16 +46,8 @@ class DistinctFindings {
   void add_all(std::vector<RuleFailure>& list, std::vector<RuleFailure>&& findings);
 
  private:
-  // Per list, an open-addressed table of its findings: each slot is 0 (free) or 32 bits of a
-  // finding's hash above its position + 1; at most half the slots are taken (16 to 32 bytes
-  // per distinct finding, and no allocation of its own).
-  struct Slots {
-    std::vector<std::uint64_t> slots;
-    std::size_t taken = 0;
-  };
-  static void grow(Slots& table);
-
-  std::unordered_map<const std::vector<RuleFailure>*, Slots> tables_;
+  // Per list, its findings by a hash of object and description.
+  std::unordered_map<const std::vector<RuleFailure>*, PositionIndex> tables_;
 };
 
 // Finding order: findings without object first, then by object number and generation, then by

@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "base/position_index.hpp"
 #include "content/color_space_memo.hpp"
 #include "content/content_parser.hpp"
 #include "content/content_resources.hpp"
@@ -75,7 +76,6 @@
 #include "content/nested_memo.hpp"
 #include "content/nesting_limit.hpp"
 #include "content/page_stream_memo.hpp"
-#include "content/text_run_index.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
@@ -490,7 +490,7 @@ class ContentExecutor {
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
   std::unordered_map<std::string, std::size_t> color_space_positions_;
   // The text runs of each font by a hash of their fields (see `record_font_use`).
-  std::vector<content_support::TextRunIndex> text_run_positions_;
+  std::vector<PositionIndex> text_run_positions_;
   std::set<ResourceKey> extgstate_keys_;
   // The findings kept in each list, by object and description.
   DistinctFindings findings_kept_;

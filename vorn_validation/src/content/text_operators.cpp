@@ -126,11 +126,7 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
     earlier.occurrences = saturating_add(earlier.occurrences, 1);
   } else {
     found = use.text_runs.size();
-    positions.insert(hash, *found, [&use](std::size_t at) {
-      const auto& run = use.text_runs[at];
-      return text_run_hash(run.shown_bytes, run.actual_text_present, run.page_object_id,
-                           run.marked_content_id);
-    });
+    positions.insert(hash, *found);
     const auto kept = rendering_mode != 3 ? shown : use.hidden_bytes.append(bytes);
     use.text_runs.push_back(FontTextRun{kept, enclosing.actual_text_present,
                                         current_page_object_id_, enclosing.innermost_mcid, 1});
