@@ -18,12 +18,15 @@ namespace {
 constexpr PdfObjectId kFive{5, 0};
 constexpr PdfObjectId kSix{6, 0};
 
-TEST(DistinctFindings, KeepsEachFindingOnceInFirstMetOrderWithEveryOccurrence) {
-  struct Case {
-    const char* name;
-    std::vector<RuleFailure> added;
-    std::vector<RuleFailure> kept;
-  } cases[] = {
+struct FindingCase {
+  const char* name;
+  std::vector<RuleFailure> added;
+  // What a distinct-findings index keeps of `added`.
+  std::vector<RuleFailure> kept;
+};
+
+const std::vector<FindingCase>& finding_cases() {
+  static const std::vector<FindingCase> cases = {
       {"nothing added", {}, {}},
       {"equal findings without object",
        {{std::nullopt, "a"}, {std::nullopt, "a"}, {std::nullopt, "a"}},
@@ -44,29 +47,60 @@ TEST(DistinctFindings, KeepsEachFindingOnceInFirstMetOrderWithEveryOccurrence) {
        {{kFive, "a", UINT64_MAX - 1}, {kFive, "a", 3}},
        {{kFive, "a", UINT64_MAX}}},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+// What the rules read of `list` is what the list of every occurrence, `added`, gives: the first
+// finding, whether all findings name one object with one description, the occurrences.
+void expect_same_reads(const std::vector<RuleFailure>& list,
+                       const std::vector<RuleFailure>& added) {
+  const auto alike = [](const std::vector<RuleFailure>& findings) {
+    for (const RuleFailure& finding : findings) {
+      if (finding.object_id != findings.front().object_id ||
+          finding.description != findings.front().description)
+        return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(alike(list), alike(added));
+  EXPECT_EQ(list.empty(), added.empty());
+  if (!added.empty() && !list.empty()) {
+    EXPECT_EQ(list.front().description, added.front().description);
+    EXPECT_EQ(list.front().object_id, added.front().object_id);
+  }
+  EXPECT_EQ(occurrence_count(list), occurrence_count(added));
+}
+
+TEST(DistinctFindings, KeepsEachFindingOnceInFirstMetOrderWithEveryOccurrence) {
+  for (const FindingCase& c : finding_cases()) {
     SCOPED_TRACE(c.name);
     DistinctFindings index;
     std::vector<RuleFailure> list;
     for (const RuleFailure& finding : c.added) index.add(list, finding);
     EXPECT_EQ(list, c.kept);
-    // What the rules read is what the list of every occurrence gives: the first finding,
-    // whether all findings name one object with one description, the occurrences.
-    const auto alike = [](const std::vector<RuleFailure>& findings) {
-      for (const RuleFailure& finding : findings) {
-        if (finding.object_id != findings.front().object_id ||
-            finding.description != findings.front().description)
-          return false;
-      }
-      return true;
-    };
-    EXPECT_EQ(alike(list), alike(c.added));
-    if (!c.added.empty()) {
-      EXPECT_EQ(list.front().description, c.added.front().description);
-      EXPECT_EQ(list.front().object_id, c.added.front().object_id);
-    }
-    EXPECT_EQ(occurrence_count(list), occurrence_count(c.added));
+    expect_same_reads(list, c.added);
   }
+}
+
+TEST(TalliedFindings, HoldAtMostTwoFindingsAndWhatTheRulesRead) {
+  for (const FindingCase& c : finding_cases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<RuleFailure> list;
+    for (const RuleFailure& finding : c.added) add_tallied(list, finding);
+    EXPECT_LE(list.size(), 2U);
+    expect_same_reads(list, c.added);
+  }
+  // A finding per item of a long outline: two are held, every one counted.
+  const std::size_t items = test::sized(100'000, 10'000);
+  std::vector<RuleFailure> list;
+  for (std::size_t i = 0; i < items; ++i) {
+    add_tallied(list, {PdfObjectId{static_cast<std::uint32_t>(i + 1), 0},
+                       "outline item " + std::to_string(i) + " is an outline entry"});
+  }
+  ASSERT_EQ(list.size(), 2U);
+  EXPECT_EQ(list[0], (RuleFailure{PdfObjectId{1, 0}, "outline item 0 is an outline entry"}));
+  EXPECT_EQ(list[1].description, "outline item 1 is an outline entry");
+  EXPECT_EQ(occurrence_count(list), items);
 }
 
 TEST(DistinctFindings, ListsAreKeptApartAndPositionsAnswered) {

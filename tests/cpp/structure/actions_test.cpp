@@ -70,7 +70,12 @@ const std::map<std::string, List> kLists = {
 std::vector<std::string> findings(const ActionSummary& summary) {
   std::vector<std::string> result;
   for (const auto& [name, list] : kLists) {
-    for (const auto& finding : summary.*list) result.push_back(name + ": " + finding.description);
+    for (const auto& finding : summary.*list) {
+      result.push_back(name + ": " + finding.description +
+                       (finding.occurrences > 1
+                            ? " (" + std::to_string(finding.occurrences) + " times)"
+                            : std::string()));
+    }
   }
   return result;
 }
@@ -159,8 +164,7 @@ TEST(Actions, EachOwnerAndEachCheck) {
         "invalid_action_types_pdfa2: outline item /A has a missing or forbidden /S",
         "invalid_action_types_pdfa2: outline item sibling /A has a missing or forbidden /S",
         "outline_entries: outline item is an outline entry",
-        "outline_entries: outline item child is an outline entry",
-        "outline_entries: outline item sibling is an outline entry"}},
+        "outline_entries: outline item child is an outline entry (2 times)"}},
       {"field /AA as a stream",
        "/AcroForm << /Fields [40 0 R] >>",
        "",
@@ -218,23 +222,28 @@ TEST(Actions, MediaClipAlt) {
 }
 
 TEST(Actions, DepthOfTheWalk) {
-  // 300 outline items side by side pass: siblings stand at one depth, and their contexts are held
-  // to the context length, their latest steps kept.
+  // 300 outline items side by side pass: siblings stand at one depth, and their contexts (here
+  // the one the last item's action carries) are held to the context length, their latest steps
+  // kept. The entries keep the first item and the first that differs, and count all 300.
   std::vector<Object> items;
   for (int index = 0; index < 300; ++index) {
-    items.push_back(
-        {100 + index, index + 1 < 300 ? fmt::format("<< /Next {} 0 R >>", 101 + index) : "<< >>"});
+    items.push_back({100 + index, index + 1 < 300 ? fmt::format("<< /Next {} 0 R >>", 101 + index)
+                                                  : "<< /A << /S /Launch >> >>"});
   }
   const auto flat = run(load("/Outlines << /First 100 0 R >>", "", items));
   ASSERT_TRUE(flat.has_value()) << flat.error().message();
-  ASSERT_EQ(flat->outline_entries.size(), 300U);
-  EXPECT_EQ(flat->outline_entries[2].description,
-            "outline item sibling sibling is an outline entry");
-  const std::string& last = flat->outline_entries.back().description;
-  EXPECT_LE(last.size(),
-            context_text::kContextTextBytes + std::string(" is an outline entry").size());
+  ASSERT_EQ(flat->outline_entries.size(), 2U);
+  EXPECT_EQ(flat->outline_entries[0],
+            (RuleFailure{PdfObjectId{100, 0}, "outline item is an outline entry"}));
+  EXPECT_EQ(flat->outline_entries[1].description, "outline item sibling is an outline entry");
+  EXPECT_EQ(occurrence_count(flat->outline_entries), 300U);
+  ASSERT_EQ(flat->invalid_action_types.size(), 1U);
+  constexpr std::string_view kFinding = " has a missing or forbidden /S";
+  const std::string& last = flat->invalid_action_types.front().description;
+  EXPECT_LE(last.size(), context_text::kContextTextBytes + kFinding.size());
   EXPECT_TRUE(last.starts_with("outline item sibling sibling")) << last;
   EXPECT_NE(last.find(" ... sibling sibling"), std::string::npos) << last;
+  EXPECT_TRUE(last.ends_with(" sibling sibling /A" + std::string(kFinding))) << last;
   // 300 items each the /First of the one before nest past the reference depth.
   std::vector<Object> nested;
   for (int index = 0; index < 300; ++index) {
@@ -259,7 +268,7 @@ TEST(Actions, DepthOfTheWalk) {
   const auto cycle = run(load("/Outlines << /First 30 0 R >>", "",
                               {{30, "<< /Next 31 0 R >>"}, {31, "<< /Next 30 0 R >>"}}));
   ASSERT_TRUE(cycle.has_value());
-  EXPECT_EQ(cycle->outline_entries.size(), 2U);
+  EXPECT_EQ(occurrence_count(cycle->outline_entries), 2U);
 }
 
 }  // namespace

@@ -56,6 +56,20 @@ void DistinctFindings::add_all(std::vector<RuleFailure>& list,
   for (RuleFailure& finding : findings) add(list, std::move(finding));
 }
 
+bool add_tallied(std::vector<RuleFailure>& list, RuleFailure finding) {
+  const auto same_as_first = [&] {
+    return list.front().object_id == finding.object_id &&
+           list.front().description == finding.description;
+  };
+  if (list.empty() || (list.size() == 1 && !same_as_first())) {
+    list.push_back(std::move(finding));
+    return true;
+  }
+  RuleFailure& kept = same_as_first() ? list.front() : list.back();
+  kept.occurrences = saturating_add(kept.occurrences, finding.occurrences);
+  return false;
+}
+
 std::uint64_t occurrence_count(const std::vector<RuleFailure>& findings) {
   std::uint64_t count = 0;
   for (const RuleFailure& finding : findings) count = saturating_add(count, finding.occurrences);

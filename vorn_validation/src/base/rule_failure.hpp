@@ -50,6 +50,13 @@ class DistinctFindings {
   std::unordered_map<const std::vector<RuleFailure>*, PositionIndex> tables_;
 };
 
+// Keeps of a finding list only what the rules read of it (see DistinctFindings): the first
+// finding, the first finding that differs from it in object or description, and every
+// occurrence, counted on those two. For a list that no check reads otherwise and that can grow
+// by a finding per object of the input (an item of a deep outline each), so that it holds two
+// findings whatever the input. Returns whether `finding` was kept.
+bool add_tallied(std::vector<RuleFailure>& list, RuleFailure finding);
+
 // Finding order: findings without object first, then by object number and generation, then by
 // description (bytes, a proper prefix first).
 bool finding_order(const RuleFailure& a, const RuleFailure& b);

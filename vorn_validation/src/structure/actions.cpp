@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,34 +85,31 @@ class Inspector {
 
  private:
   // One pending step of the walk: an action or an outline item to check, with its context. An
-  // outline item's context is its parent's (the text of the parent's finding up to
-  // `parent_length`) followed by `step`, and is only written out into the item's own finding,
-  // so that a deep tree holds no context text per pending item.
+  // outline item's context is its parent's (shared by the parent's pending children) followed
+  // by `step`, and is only written out when the item is checked, so that a deep tree holds no
+  // context text per pending item.
   struct Work {
     enum class Kind : std::uint8_t { Action, Outline };
-    static constexpr std::size_t kNoParent = std::numeric_limits<std::size_t>::max();
 
     Kind kind = Kind::Action;
     const PdfObject* value = nullptr;
     std::string context;
     std::uint64_t depth = 0;
     bool dictionary_based = false;
-    std::size_t parent = kNoParent;
-    std::size_t parent_length = 0;
+    std::shared_ptr<const std::string> parent;
     std::string_view step;
 
     static Work action(const PdfObject& value, std::string context, std::uint64_t depth,
                        bool dictionary_based) {
-      return Work{Kind::Action, &value, std::move(context), depth, dictionary_based, kNoParent, 0, {}};
+      return Work{Kind::Action, &value, std::move(context), depth, dictionary_based, {}, {}};
     }
     static Work outline(const PdfObject& value, std::string context, std::uint64_t depth) {
-      return Work{Kind::Outline, &value, std::move(context), depth, true, kNoParent, 0, {}};
+      return Work{Kind::Outline, &value, std::move(context), depth, true, {}, {}};
     }
-    // The item `value` one `step` under (or beside) the item whose finding is `parent`.
-    static Work outline_below(const PdfObject& value, std::size_t parent,
-                              std::size_t parent_length, std::string_view step,
-                              std::uint64_t depth) {
-      return Work{Kind::Outline, &value, {}, depth, true, parent, parent_length, step};
+    // The item `value` one `step` under (or beside) the item whose context is `parent`.
+    static Work outline_below(const PdfObject& value, std::shared_ptr<const std::string> parent,
+                              std::string_view step, std::uint64_t depth) {
+      return Work{Kind::Outline, &value, {}, depth, true, std::move(parent), step};
     }
   };
 
@@ -310,34 +307,29 @@ class Inspector {
     if (item == nullptr) return {};
     const auto id = work.value->as_reference();
     if (id && !seen_outlines_.insert(*id)) return {};
-    constexpr std::string_view kFinding = " is an outline entry";
-    auto& entries = summary_.outline_entries;
-    std::string text =
-        work.parent == Work::kNoParent
-            ? context_text::extended(work.context, {}, kFinding)
-            : context_text::extended(
-                  std::string_view(entries[work.parent].description).substr(0, work.parent_length),
-                  work.step, kFinding);
-    const std::size_t length = text.size() - kFinding.size();
-    const std::size_t finding = entries.size();
-    entries.push_back(RuleFailure{id, std::move(text)});
+    std::string context = work.parent ? context_text::extended(*work.parent, work.step)
+                                      : context_text::extended(work.context, {});
+    // Only the first entry and the first that differs are read: the rest are counted.
+    add_tallied(summary_.outline_entries, RuleFailure{id, context + " is an outline entry"});
     const auto present = [item](std::string_view key) {
       const PdfObject* value = item->find(key);
       return value != nullptr && !value->is_null() ? value : nullptr;
     };
     if (const PdfObject* action = present("A")) {
-      const std::string_view context =
-          std::string_view(entries[finding].description).substr(0, length);
       children.push_back(
           Work::action(*action, context_text::extended(context, " /A"), work.depth, true));
     }
+    const PdfObject* first = present("First");
+    const PdfObject* next = present("Next");
+    if (first == nullptr && next == nullptr) return {};
+    const auto shared = std::make_shared<const std::string>(std::move(context));
     // Only /First nesting deepens the walk: a sibling stands at its item's depth, and a /Next
     // cycle ends at the item met again (every item reached is remembered).
-    if (const PdfObject* first = present("First")) {
-      children.push_back(Work::outline_below(*first, finding, length, " child", work.depth + 1));
+    if (first != nullptr) {
+      children.push_back(Work::outline_below(*first, shared, " child", work.depth + 1));
     }
-    if (const PdfObject* next = present("Next")) {
-      children.push_back(Work::outline_below(*next, finding, length, " sibling", work.depth));
+    if (next != nullptr) {
+      children.push_back(Work::outline_below(*next, shared, " sibling", work.depth));
     }
     return {};
   }
