@@ -148,24 +148,11 @@ class ReaderLoader {
     qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
   }
 
-  // qpdf's cross-reference table in one compact vector, in the table's order: qpdf hands out a
-  // map node per object, which costs several times the memory while the copy runs.
-  struct TableEntry {
-    QPDFObjGen og;
-    QPDFXRefEntry entry;
-  };
-  using Table = std::vector<TableEntry>;
+  // qpdf's cross-reference table as qpdf hands it out (a copy): read in ascending order, then
+  // dropped whole.
+  using Table = std::map<QPDFObjGen, QPDFXRefEntry>;
 
-  static Table xref_table(QPDF& qpdf) {
-    Table table;
-    auto map = qpdf.getXRefTable();
-    table.reserve(map.size());
-    for (auto it = map.begin(); it != map.end();) {
-      table.push_back({it->first, it->second});
-      it = map.erase(it);
-    }
-    return table;
-  }
+  static Table xref_table(QPDF& qpdf) { return qpdf.getXRefTable(); }
 
   void read_xref(const Table& table, ReaderDocument& document) {
     document.xref_.clear();
@@ -353,9 +340,9 @@ class ReaderLoader {
   std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Table& table, QpdfCopy& copy) {
     return check_object_streams(
         qpdf, table,
-        [](const TableEntry& e) -> std::optional<int> {
-          if (e.entry.getType() != 2) return std::nullopt;
-          return e.entry.getObjStreamNumber();
+        [](const Table::value_type& e) -> std::optional<int> {
+          if (e.second.getType() != 2) return std::nullopt;
+          return e.second.getObjStreamNumber();
         },
         true, copy);
   }
