@@ -63,6 +63,11 @@ std::string dump(const std::expected<ReaderDocument, ReaderError>& document) {
     out +=
         fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation, dump(entry.object));
   out += "trailer " + dump(PdfObject::dictionary(document->trailer()));
+  out += fmt::format(" stream {} count {}\nxref", document->has_xref_stream(),
+                     document->object_count());
+  for (const XrefEntry& e : document->xref_entries())
+    out += fmt::format(" {}/{}:{}@{}.{}.{}", e.id.object_number, e.id.generation,
+                       static_cast<int>(e.kind), e.offset, e.object_stream, e.index);
   return out;
 }
 
@@ -469,6 +474,67 @@ TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
   }
 }
 
+// A strict load reads the cross-reference table and trailer of a plainly written file itself,
+// and reads exactly what qpdf reads; every other shape is left to qpdf.
+TEST(PlainObjects, PlainTablesAreReadAsQpdfReadsThem) {
+  test_pdf::PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  pdf.add("<< /Length 5 >>\nstream\nabcde\nendstream");
+  pdf.add("(unreferenced)");
+  pdf.trailer = "/Root 1 0 R /Info 4 0 R /ID [<01> <02>]";
+  const std::string plain = pdf.build();
+  const auto replaced = [&](std::string_view from, std::string_view to, bool all = false) {
+    std::string bytes = plain;
+    std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    for (; at != std::string::npos; at = all ? bytes.find(from, at + to.size()) : bytes.npos)
+      bytes.replace(at, from.size(), to);
+    return bytes;
+  };
+  const std::size_t table = plain.find("xref\n0 6\n") + 9;
+  const auto entry = [&](int n) { return plain.substr(table + 20 * std::size_t(n), 20); };
+  // Objects 3 and 4 in a subsection of their own, object 5 deleted, white space between parts.
+  const std::string subsections =
+      replaced(plain.substr(table - 4, 4 + 6 * 20),
+               "0 3\r\n" + entry(0) + entry(1) + entry(2) + " \n3 3 " + entry(3) + entry(4) +
+                   "0000000000 00001 f\r\n\r\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool plainly;
+  } cases[] = {
+      {"plain", plain, true},
+      {"subsections, a free entry, white space", subsections, true},
+      {"CR LF entries", replaced(" n \n", " n\r\n", true), true},
+      {"header after a byte", " " + plain, false},
+      {"an earlier section", replaced("/Root", "/Prev 9 /Root"), false},
+      {"a cross-reference stream named", replaced("/Root", "/XRefStm 9 /Root"), false},
+      {"/Size one too many", replaced("/Size 6", "/Size 7"), false},
+      {"entries of 19 bytes", replaced(" n \n", " n\n", true), false},
+      {"/Info names an object not listed", replaced("/Info 4 0 R", "/Info 7 0 R"), false},
+      {"a dictionary in the trailer", replaced("/ID", "/X << /Y 1 >> /ID"), false},
+      {"/Root names an array", replaced("<< /Type /Catalog /Pages 2 0 R >>", "[1 2 3 4 5 6 7 8]"),
+       false},
+      {"the catalog lacks /Pages", replaced("/Pages 2 0 R >>", "/Pagez 2 0 R >>"), false},
+      {"an object the parser declines", replaced("/Length 5", "/Length 5 0 R"), false},
+      {"an entry pointing elsewhere", replaced(entry(4), entry(3)), false},
+      {"startxref off the table", replaced("startxref\n", "startxref\n1"), false},
+      {"object numbers beyond the file", replaced("\n0 6\n", "\n99990 6\n"), false},
+  };
+  for (const auto& c : cases) {
+    const auto read = load(c.bytes, true);
+    const auto by_qpdf = load(c.bytes, false);
+    EXPECT_EQ(dump(read), dump(by_qpdf)) << c.name;
+    EXPECT_EQ(read && read->table_read_plainly(), c.plainly) << c.name;
+  }
+  // Leniently, qpdf reads every table.
+  const auto lenient = load(plain, true, false);
+  ASSERT_TRUE(lenient.has_value());
+  EXPECT_FALSE(lenient->table_read_plainly());
+}
+
 TEST(PlainObjects, SameValueComparesWholeValues) {
   const auto dictionary = [](std::string key, PdfObject value) {
     PdfDictionary d;
@@ -508,8 +574,8 @@ TEST(PlainObjects, SameValueComparesWholeValues) {
   }
 }
 
-// The whole corpus reads the same with and without the reader's own parser, strictly and
-// leniently.
+// The whole corpus reads the same with and without the reader's own parser (and its own
+// reading of plain cross-reference tables), strictly and leniently.
 TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
   const auto files = test::corpus_pdf_files();
   if (files.empty()) GTEST_SKIP() << "no corpus";
@@ -524,7 +590,14 @@ TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
       const auto& y = b->objects()[i];
       if (x.id != y.id || !same_value(x.object, y.object)) return false;
     }
-    return same_value(PdfObject::dictionary(a->trailer()), PdfObject::dictionary(b->trailer()));
+    const auto same_entry = [](const XrefEntry& x, const XrefEntry& y) {
+      return x.id == y.id && x.kind == y.kind && x.offset == y.offset &&
+             x.object_stream == y.object_stream && x.index == y.index;
+    };
+    return std::ranges::equal(a->xref_entries(), b->xref_entries(), same_entry) &&
+           a->has_xref_stream() == b->has_xref_stream() &&
+           a->object_count() == b->object_count() &&
+           same_value(PdfObject::dictionary(a->trailer()), PdfObject::dictionary(b->trailer()));
   };
   for (const auto& path : files) {
     const std::string bytes = test_pdf::read_file(path);

@@ -17,11 +17,13 @@
 #include "platform/reader_input.hpp"
 #include "platform/reader_qpdf.hpp"
 #include "platform/reader_references.hpp"
+#include "platform/reader_table.hpp"
 #include "platform/reader_values.hpp"
 
 // The load: qpdf opens the input, and every object its cross-reference information lists is read
 // into the reader's values (strict, lenient, or reduced to the file structure when the document
-// needs a password). Stream decoding is platform/reader_decode.cpp.
+// needs a password); a strict load of a plainly written file reads its table without qpdf
+// (platform/reader_table.hpp). Stream decoding is platform/reader_decode.cpp.
 namespace vorn::platform {
 namespace {
 
@@ -184,10 +186,89 @@ class ReaderLoader {
     if (trailer.isDictionary()) {
       dictionary = copier.copy_dictionary(trailer, 0);
     }
-    const PdfObject* type = dictionary.find("Type");
-    document.has_xref_stream_ =
-        type != nullptr && type->as_name() != nullptr && *type->as_name() == "XRef";
+    document.has_xref_stream_ = names_xref_stream(dictionary);
     return dictionary;
+  }
+
+  static bool names_xref_stream(const PdfDictionary& trailer) {
+    const PdfObject* type = trailer.find("Type");
+    return type != nullptr && type->as_name() != nullptr && *type->as_name() == "XRef";
+  }
+
+  // A strict load of a plainly written file (see platform/reader_table.hpp) whose trailer and
+  // objects the reader's own parser all reads, and whose catalog and page tree root are
+  // dictionaries, as qpdf requires on opening: the document is read without qpdf, as qpdf would
+  // read it. False, with nothing kept of the attempt, when anything else holds: the load is
+  // then qpdf's.
+  bool load_plain_table(ReaderDocument& document) {
+    if (!options_.strict || !options_.parse_plain_objects || header_offset() != 0) return false;
+    auto table = plain_table::read_plain_table(bytes_);
+    if (!table) return false;
+    values::PlainObjectParser plain(bytes_, names_, options_.view_input);
+    const auto trailer = plain.parse_trailer(table->trailer_start);
+    if (!trailer || !plain_trailer(*trailer->as_dictionary(), *table)) return false;
+    document.xref_ = std::move(table->entries);
+    document.objects_.reserve(document.xref_.size());
+    for (const XrefEntry& entry : document.xref_) {
+      auto object = plain.parse(entry.offset, entry.id);
+      if (!object || take_plain(*object)) return forget_plain_load(document);
+      document.objects_.push_back({entry.id, std::move(*object)});
+    }
+    if (!opens_page_tree(document, *trailer->as_dictionary())) return forget_plain_load(document);
+    document.trailer_ = *trailer->as_dictionary();
+    document.has_xref_stream_ = names_xref_stream(document.trailer_);
+    document.object_count_ = document.objects_.size();
+    document.table_read_plainly_ = true;
+    return true;
+  }
+
+  bool forget_plain_load(ReaderDocument& document) {
+    document.objects_ = {};
+    document.xref_ = {};
+    budget_.used = 0;
+    held_ = {};
+    return false;
+  }
+
+  // Whether qpdf takes `trailer` as it stands for the table: it names no earlier section, no
+  // cross-reference stream and no encryption; its /Size is a direct integer one past the
+  // highest object (so that no qpdf version doubts the table); /Root is a reference; every
+  // reference it holds, directly or in a direct array, names a listed object (a qpdf version
+  // may read others as null), and it holds no other nested value.
+  static bool plain_trailer(const PdfDictionary& trailer, const plain_table::PlainTable& table) {
+    for (const char* key : {"Prev", "XRefStm", "Encrypt"})
+      if (trailer.find(key) != nullptr) return false;
+    const PdfObject* size = trailer.find("Size");
+    if (size == nullptr || size->as_integer() != std::int64_t{table.highest_object} + 1)
+      return false;
+    const PdfObject* root = trailer.find("Root");
+    if (root == nullptr || !root->as_reference()) return false;
+    const auto listed = [&](const PdfObject& value) {
+      const auto id = value.as_reference();
+      if (!id) return value.as_array() == nullptr && value.as_dictionary() == nullptr &&
+                      value.as_stream() == nullptr;
+      const auto it = std::lower_bound(
+          table.entries.begin(), table.entries.end(), *id,
+          [](const XrefEntry& entry, PdfObjectId key) { return entry.id < key; });
+      return it != table.entries.end() && it->id == *id;
+    };
+    for (const auto& entry : trailer.entries()) {
+      if (const PdfArray* array = entry.value.as_array()) {
+        if (!std::all_of(array->begin(), array->end(), listed)) return false;
+      } else if (!listed(entry.value)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Whether the trailer's /Root is a dictionary whose /Pages is one, directly or by reference.
+  static bool opens_page_tree(const ReaderDocument& document, const PdfDictionary& trailer) {
+    const PdfObject* root = document.find(*trailer.find("Root")->as_reference());
+    const PdfDictionary* catalog = root != nullptr ? root->as_dictionary() : nullptr;
+    const PdfObject* pages = catalog != nullptr ? catalog->find("Pages") : nullptr;
+    if (pages != nullptr && pages->as_reference()) pages = document.find(*pages->as_reference());
+    return pages != nullptr && pages->as_dictionary() != nullptr;
   }
 
   // What the copy of objects through qpdf needs to know of the document.
@@ -504,6 +585,7 @@ class ReaderLoader {
   }
 
   std::optional<ReaderError> load_full(QpdfOwner& owner, ReaderDocument& document) {
+    if (load_plain_table(document)) return std::nullopt;
     open(*owner.qpdf, nullptr);
     QpdfCopy copy;
     Table table = xref_table(*owner.qpdf);

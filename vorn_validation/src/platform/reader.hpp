@@ -623,6 +623,9 @@ class ReaderDocument {
   // How many objects of object streams the reader's own parser read (the rest went through
   // qpdf).
   std::uint64_t members_parsed() const { return members_parsed_; }
+  // Whether the load read a plainly written file's cross-reference table and trailer itself
+  // rather than through qpdf (platform/reader_table.hpp).
+  bool table_read_plainly() const { return table_read_plainly_; }
 
   // Present when the reader decrypted the document while loading.
   const std::optional<DecryptionState>& decryption() const { return decryption_; }
@@ -661,6 +664,7 @@ class ReaderDocument {
   std::vector<XrefEntry> xref_;
   bool has_xref_stream_ = false;
   std::uint64_t members_parsed_ = 0;
+  bool table_read_plainly_ = false;
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
 };

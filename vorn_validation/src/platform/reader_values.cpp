@@ -326,6 +326,16 @@ std::optional<PdfObject> PlainObjectParser::parse_stream_member(std::uint64_t of
   return top;
 }
 
+std::optional<PdfObject> PlainObjectParser::parse_trailer(std::uint64_t offset) {
+  if (offset >= input_.size()) return std::nullopt;
+  Cursor cursor(input_, static_cast<std::size_t>(offset));
+  auto top = read_value(cursor);
+  if (!top || top->as_dictionary() == nullptr || !cursor.skip_space() ||
+      !cursor.keyword("startxref"))
+    return std::nullopt;
+  return top;
+}
+
 std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
   // The lists are emptied after each value, and dropped when they grew large.
   struct Reset {

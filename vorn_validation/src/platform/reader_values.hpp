@@ -68,6 +68,10 @@ class PlainObjectParser {
   // is unreadable whenever qpdf warned about anything else in the stream.
   std::optional<PdfObject> parse_stream_member(std::uint64_t offset);
 
+  // The trailer dictionary written at `offset` (just after "trailer"), followed by "startxref"
+  // as qpdf reads it; nothing when the parser declines it or anything else follows.
+  std::optional<PdfObject> parse_trailer(std::uint64_t offset);
+
  private:
   // One value from the cursor's position (white space and comments before it skipped); the
   // cursor is left after it.

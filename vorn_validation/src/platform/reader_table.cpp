@@ -1,0 +1,141 @@
+#include "platform/reader_table.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+namespace vorn::platform::plain_table {
+namespace {
+
+constexpr std::size_t kEntrySize = 20;
+// qpdf looks for "startxref" within this many bytes of the end.
+constexpr std::size_t kStartxrefWindow = 1054;
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+// SPACE, TAB, CR or LF: the white space the table may hold between its parts (a subset of what
+// qpdf steps over).
+bool is_space(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+
+// Steps over a run of at least `least` white-space bytes; false when the run is shorter, or longer
+// than qpdf's reading of a subsection line surely covers.
+bool skip_space(std::string_view bytes, std::size_t& position, std::size_t least) {
+  constexpr std::size_t kMostSpace = 8;
+  const std::size_t start = position;
+  while (position < bytes.size() && is_space(bytes[position])) ++position;
+  return position - start >= least && position - start <= kMostSpace;
+}
+
+// The length of the end of line at `position`: CR LF, LF or CR; 0 when none stands there.
+std::size_t eol_length(std::string_view bytes, std::size_t position) {
+  if (position >= bytes.size()) return 0;
+  if (bytes[position] == '\n') return 1;
+  if (bytes[position] != '\r') return 0;
+  return position + 1 < bytes.size() && bytes[position + 1] == '\n' ? 2 : 1;
+}
+
+// A run of 1 to `most` decimal digits at `position`, which moves past it.
+std::optional<std::uint64_t> digits(std::string_view bytes, std::size_t& position,
+                                    std::size_t most) {
+  std::uint64_t value = 0;
+  std::size_t count = 0;
+  while (position < bytes.size() && is_digit(bytes[position])) {
+    if (++count > most) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(bytes[position] - '0');
+    ++position;
+  }
+  if (count == 0) return std::nullopt;
+  return value;
+}
+
+// Exactly `count` digits at `at`.
+std::optional<std::uint64_t> fixed_digits(std::string_view entry, std::size_t at,
+                                          std::size_t count) {
+  std::size_t position = at;
+  const auto value = digits(entry, position, count);
+  if (!value || position != at + count) return std::nullopt;
+  return value;
+}
+
+// The position of the table that the last "startxref" names, where qpdf finds it.
+std::optional<std::size_t> table_position(std::string_view bytes) {
+  const auto keyword = bytes.rfind("startxref");
+  if (keyword == std::string_view::npos) return std::nullopt;
+  if (bytes.size() > kStartxrefWindow && keyword < bytes.size() - kStartxrefWindow)
+    return std::nullopt;
+  std::size_t position = keyword + 9;
+  const auto eol = eol_length(bytes, position);
+  if (eol == 0) return std::nullopt;
+  position += eol;
+  const auto offset = digits(bytes, position, 15);
+  if (!offset || *offset == 0 || *offset >= bytes.size() || eol_length(bytes, position) == 0)
+    return std::nullopt;
+  return static_cast<std::size_t>(*offset);
+}
+
+// Reads the `count` entries of the subsection starting at object `first`, written at
+// `position`, into `table`; false when one is not a plain entry.
+bool read_entries(std::string_view bytes, std::size_t position, std::uint64_t first,
+                  std::uint64_t count, PlainTable& table) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto entry = bytes.substr(position + i * kEntrySize, kEntrySize);
+    const auto offset = fixed_digits(entry, 0, 10);
+    const auto generation = fixed_digits(entry, 11, 5);
+    const char kind = entry[17];
+    const auto end = entry.substr(18);
+    if (!offset || !generation || entry[10] != ' ' || entry[16] != ' ' ||
+        (end != "\r\n" && end != " \n" && end != " \r"))
+      return false;
+    const std::uint64_t number = first + i;
+    // Object 0 is free. A free entry takes nothing out of a table of one section: it only
+    // hides the object from earlier sections.
+    if ((kind != 'f' && kind != 'n') || (number == 0 && kind != 'f')) return false;
+    table.highest_object = static_cast<std::uint32_t>(number);
+    if (kind == 'f') continue;
+    if (*generation >= 65535) return false;
+    XrefEntry in_use;
+    in_use.id = {static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(*generation)};
+    in_use.kind = XrefEntry::Kind::InUse;
+    in_use.offset = *offset;
+    table.entries.push_back(in_use);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<PlainTable> read_plain_table(std::string_view bytes) {
+  if (!bytes.starts_with("%PDF-")) return std::nullopt;
+  const auto start = table_position(bytes);
+  if (!start || bytes.substr(*start, 4) != "xref") return std::nullopt;
+  std::size_t position = *start + 4;
+  if (!skip_space(bytes, position, 1)) return std::nullopt;
+  PlainTable table;
+  const std::uint64_t most_objects = bytes.size() / 4;
+  std::uint64_t next_free = 0;  // the lowest number the next subsection may start at
+  while (true) {
+    // qpdf steps over white space before "trailer" and before a subsection's line.
+    if (!skip_space(bytes, position, 0)) return std::nullopt;
+    if (bytes.substr(position).starts_with("trailer")) break;
+    const auto first = digits(bytes, position, 10);
+    if (!first || *first < next_free || position >= bytes.size() || bytes[position] != ' ')
+      return std::nullopt;
+    ++position;
+    const auto count = digits(bytes, position, 10);
+    if (!count || *count == 0 || *first + *count - 1 > std::min<std::uint64_t>(INT_MAX, most_objects))
+      return std::nullopt;
+    if (!skip_space(bytes, position, 1)) return std::nullopt;
+    if (*count > (bytes.size() - position) / kEntrySize) return std::nullopt;
+    if (!read_entries(bytes, position, *first, *count, table)) return std::nullopt;
+    position += static_cast<std::size_t>(*count) * kEntrySize;
+    next_free = *first + *count;
+  }
+  if (next_free == 0) return std::nullopt;
+  position += 7;
+  if (position >= bytes.size()) return std::nullopt;
+  const char after = bytes[position];
+  if (after != '<' && !is_space(after)) return std::nullopt;
+  table.trailer_start = position;
+  return table;
+}
+
+}  // namespace vorn::platform::plain_table
