@@ -22,11 +22,15 @@ constexpr std::optional<Unsigned> unsigned_value(
     std::string_view digits, Unsigned maximum = std::numeric_limits<Unsigned>::max()) {
   static_assert(std::is_unsigned_v<Unsigned>);
   if (digits.empty()) return std::nullopt;
+  // value * 10 + digit stays within maximum = 10 * tenth + last exactly when value < tenth, or
+  // value == tenth and digit <= last: one division per run instead of one per digit.
+  const Unsigned tenth = maximum / 10;
+  const Unsigned last = maximum % 10;
   Unsigned value = 0;
   for (const char byte : digits) {
     if (!pdf_bytes::is_digit(static_cast<unsigned char>(byte))) return std::nullopt;
     const auto digit = static_cast<Unsigned>(byte - '0');
-    if (value > maximum / 10 || digit > maximum - value * 10) return std::nullopt;
+    if (value > tenth || (value == tenth && digit > last)) return std::nullopt;
     value = static_cast<Unsigned>(value * 10 + digit);
   }
   return value;
