@@ -1,11 +1,12 @@
-// Differential target of the reader's own parser of plain objects: the input is the text of one
-// indirect object in an otherwise fixed file, and also the data of an object stream holding
-// objects 3 and 4 (its /First just after the input's first line), each loaded once with that
-// parser and once with every object left to qpdf, strictly and leniently. A third file stores
-// that object stream (the input after its first byte) through a filter the reader decodes
-// itself, chosen by the first byte, which also says whether the data is encoded or stored as it
-// stands (so the decoders meet arbitrary bytes). The two loads must agree: both fail alike or
-// give the same objects and trailer.
+// Differential target of the reader's own parser of plain objects and of its own reading of
+// plain cross-reference tables. The input is the text of one indirect object in an otherwise
+// fixed file, the data of an object stream holding objects 3 and 4 (its /First just after the
+// input's first line), and the cross-reference section of a fixed file (`file_with_table`); each
+// file is loaded once with that parser and once with every object left to qpdf, strictly and
+// leniently. A fourth file stores that object stream (the input after its first byte) through a
+// filter the reader decodes itself, chosen by the first byte, which also says whether the data
+// is encoded or stored as it stands (so the decoders meet arbitrary bytes). The two loads must
+// agree: both fail alike or give the same objects, trailer and cross-reference entries.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,29 @@ std::string file_with_object_stream(std::string_view data, std::string_view stor
   return file;
 }
 
+// A file of objects 1-3 whose cross-reference section is the input: "xref", its table and
+// trailer as written there, each "@N" (N from 1 to 3) standing for object N's ten-digit offset,
+// then "startxref" naming the input's start. It meets the reader's own reading of plain tables
+// whenever the input writes a plain table.
+std::string file_with_table(std::string_view input) {
+  FileStart start;
+  start.add("<< /Length 5 >>\nstream\nabcde\nendstream");
+  std::string& file = start.file;
+  const std::size_t xref = file.size();
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const char next = i + 1 < input.size() ? input[i + 1] : '\0';
+    if (input[i] == '@' && next >= '1' && next <= '3') {
+      const std::string offset = std::to_string(start.offsets[static_cast<std::size_t>(next - '1')]);
+      file += std::string(10 - offset.size(), '0') + offset;
+      ++i;
+    } else {
+      file += input[i];
+    }
+  }
+  file += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
 // Loads `file` with and without the reader's own parser, strictly and leniently; traps on any
 // difference.
 void compare_loads(const std::string& file) {
@@ -117,6 +141,16 @@ void compare_loads(const std::string& file) {
     if (!vorn::platform::same_value(vorn::platform::PdfObject::dictionary(plain->trailer()),
                                     vorn::platform::PdfObject::dictionary(qpdf->trailer())))
       __builtin_trap();
+    const auto& a = plain->xref_entries();
+    const auto& b = qpdf->xref_entries();
+    if (a.size() != b.size() || plain->has_xref_stream() != qpdf->has_xref_stream() ||
+        plain->object_count() != qpdf->object_count())
+      __builtin_trap();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].id != b[i].id || a[i].kind != b[i].kind || a[i].offset != b[i].offset ||
+          a[i].object_stream != b[i].object_stream || a[i].index != b[i].index)
+        __builtin_trap();
+    }
   }
 }
 
@@ -153,7 +187,8 @@ std::string file_with_filtered_object_stream(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  for (const std::string& file : {file_with(input), file_with_object_stream(input, input)}) {
+  for (const std::string& file :
+       {file_with(input), file_with_object_stream(input, input), file_with_table(input)}) {
     compare_loads(file);
   }
   if (!input.empty()) compare_loads(file_with_filtered_object_stream(input));
