@@ -91,6 +91,32 @@ TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
   EXPECT_TRUE(inner.find("K")->is_null());
 }
 
+// Objects are found by id whether their numbers are dense or sparse, and whatever generations
+// share a number.
+TEST(ReaderDocument, FindsEveryObjectByIdAndNothingElse) {
+  const std::vector<std::vector<PdfObjectId>> layouts = {
+      {{1, 0}, {2, 0}, {3, 0}, {5, 0}},
+      {{1, 0}, {2, 0}, {2, 1}, {2, 7}, {3, 2}, {4, 0}},
+      {{1, 0}, {70000, 0}, {70000, 3}, {4000000000U, 65535}},
+      {},
+  };
+  for (const auto& ids : layouts) {
+    std::vector<ReaderDocument::ObjectEntry> objects;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      objects.push_back({ids[i], PdfObject::integer(static_cast<std::int64_t>(i))});
+    const auto document = ReaderDocument::from_objects(objects, PdfDictionary());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const PdfObject* found = document.find(ids[i]);
+      ASSERT_NE(found, nullptr) << ids[i].object_number << " " << ids[i].generation;
+      EXPECT_EQ(found->as_integer(), static_cast<std::int64_t>(i));
+    }
+    for (const PdfObjectId absent : {PdfObjectId{0, 0}, PdfObjectId{2, 3}, PdfObjectId{4, 1},
+                                     PdfObjectId{6, 0}, PdfObjectId{70000, 1},
+                                     PdfObjectId{4000000000U, 0}})
+      EXPECT_EQ(document.find(absent), nullptr) << absent.object_number << " " << absent.generation;
+  }
+}
+
 TEST(ReaderLoad, VersionTextComesFromTheHeaderBytes) {
   const struct {
     std::string header;

@@ -83,6 +83,7 @@ class ReaderLoader {
       return std::unexpected(std::move(*error));
     }
     document.members_parsed_ = members_taken_;
+    document.index_objects();
     return document;
   }
 

@@ -665,6 +665,12 @@ class ReaderDocument {
   bool has_xref_stream_ = false;
   std::uint64_t members_parsed_ = 0;
   bool table_read_plainly_ = false;
+  // Where each object number's first object stands in `objects_` (`kNoPosition` for a number
+  // without one), when the numbers are dense; empty otherwise. Made by `index_objects` once the
+  // objects are in place, for `find`.
+  static constexpr std::uint32_t kNoPosition = UINT32_MAX;
+  std::vector<std::uint32_t> first_of_number_;
+  void index_objects();
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
 };

@@ -336,16 +336,38 @@ ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects, Pd
   document.object_count_ = document.objects_.size();
   document.trailer_ = std::move(trailer);
   document.version_ = std::move(version);
+  document.index_objects();
   return document;
 }
 
+void ReaderDocument::index_objects() {
+  first_of_number_.clear();
+  if (objects_.empty() || objects_.size() >= kNoPosition) return;
+  // Dense numbering (the usual case) gets a position per number, at most a few bytes per object;
+  // sparse numbering is searched.
+  const std::uint64_t highest = objects_.back().id.object_number;
+  if (highest > 2 * std::uint64_t{objects_.size()} + 64) return;
+  first_of_number_.assign(highest + 1, kNoPosition);
+  for (std::size_t i = objects_.size(); i-- > 0;)
+    first_of_number_[objects_[i].id.object_number] = static_cast<std::uint32_t>(i);
+}
+
 const PdfObject* ReaderDocument::find(PdfObjectId id) const {
-  const auto it =
-      std::lower_bound(objects_.begin(), objects_.end(), id,
-                       [](const ObjectEntry& e, const PdfObjectId& key) { return e.id < key; });
-  if (it == objects_.end() || it->id != id) {
-    return nullptr;
+  const auto by_id = [](const ObjectEntry& e, const PdfObjectId& key) { return e.id < key; };
+  auto first = objects_.begin();
+  auto last = objects_.end();
+  if (!first_of_number_.empty()) {
+    if (id.object_number >= first_of_number_.size()) return nullptr;
+    const std::uint32_t position = first_of_number_[id.object_number];
+    if (position == kNoPosition) return nullptr;
+    first += position;
+    if (first->id == id) return &first->object;
+    // Other generations of the number follow, at most one per generation.
+    last = first + static_cast<std::ptrdiff_t>(
+                       std::min<std::size_t>(objects_.size() - position, std::size_t{1} << 16));
   }
+  const auto it = std::lower_bound(first, last, id, by_id);
+  if (it == last || it->id != id) return nullptr;
   return &it->object;
 }
 
