@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -115,6 +116,18 @@ TEST(RawScan, SubsectionHeaders) {
   EXPECT_FALSE(syntax::parse_subsection_header(" 0 5"));
   EXPECT_FALSE(syntax::parse_subsection_header("05"));
   EXPECT_FALSE(syntax::parse_subsection_header(""));
+}
+
+// Usual entry lines are split at once; every other line is left to the general split.
+TEST(RawScan, UsualEntryLines) {
+  using Tokens = std::array<std::string_view, 3>;
+  EXPECT_EQ(syntax::usual_entry_tokens("0000000010 00000 n"), (Tokens{"0000000010", "00000", "n"}));
+  EXPECT_EQ(syntax::usual_entry_tokens("0000000000 65535 f "), (Tokens{"0000000000", "65535", "f"}));
+  for (const std::string_view line :
+       {"0000000010 00000 n  ", "0000000010  0000 n", "000000010 00000 n ", "0000000010 00000 x",
+        "0000000010\t00000 n", "00000000a0 00000 n", "0000000010 0000a n", "0000000010 00000 n\f",
+        "0000000010 00000 nn", ""})
+    EXPECT_FALSE(syntax::usual_entry_tokens(line)) << line;
 }
 
 TEST(RawScan, TableCountsEntriesInUse) {

@@ -611,7 +611,9 @@ void repair_xref_offsets(RepairBuffer& buffer) {
       return table;
     }
     std::string_view tokens[3];
-    const auto count = line_tokens(line, tokens, 3);
+    const auto usual = usual_entry_tokens(line);
+    const auto count = usual ? 3 : line_tokens(line, tokens, 3);
+    if (usual) std::copy(usual->begin(), usual->end(), tokens);
     if (count == 2) {
       const auto first = decimal::unsigned_value(tokens[0]);
       const auto second = decimal::unsigned_value(tokens[1]);
@@ -628,7 +630,10 @@ void repair_xref_offsets(RepairBuffer& buffer) {
                                                 ? static_cast<std::uint16_t>(*generation)
                                                 : 0);
       if (const auto found = offsets->find(key)) {
-        if (const auto digits = ten_digits(*found); digits && line.substr(0, 10) != *digits) {
+        // A usual entry's ten digits are the offset's only ten-digit spelling.
+        const bool written = usual && decimal::unsigned_value(tokens[0]) == *found;
+        if (const auto digits = written ? std::nullopt : ten_digits(*found);
+            digits && line.substr(0, 10) != *digits) {
           for (std::size_t i = 0; i < 10; ++i) buffer.set(start + i, (*digits)[i]);
         }
       }
