@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <bitset>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,17 +118,100 @@ TEST(ContentExecution, FontUsesAndTextRuns) {
   const auto& f1 = summary.fonts[0];
   EXPECT_EQ(f1.description, "font object 10 0");
   EXPECT_EQ(f1.rendering_mode, 3);
-  EXPECT_EQ(f1.shown_bytes.joined(), "cdcc");
+  // A font that is not composite keeps the values of the bytes shown, not the bytes.
+  EXPECT_EQ(f1.shown_bytes.size(), 4U);
+  EXPECT_EQ(f1.shown_bytes.values(), std::bitset<256>().set('c').set('d'));
   ASSERT_EQ(f1.text_runs.size(), 3U);
   EXPECT_EQ(f1.text_runs[0].shown_bytes, "ab");
   EXPECT_EQ(f1.text_runs[2].shown_bytes, "c");
   EXPECT_EQ(f1.text_runs[2].occurrences, 2U);
-  EXPECT_EQ(f1.text_runs[0].page_object_id, (PdfObjectId{3, 0}));
+  EXPECT_EQ(f1.text_runs[0].page_object_id(), (PdfObjectId{3, 0}));
   // Two direct fonts of one stream are two resources.
   EXPECT_EQ(summary.fonts[1].description, "direct font /D1 in page 1");
   EXPECT_EQ(summary.fonts[1].key, ResourceKey::direct("page 1/Font /D1"));
   EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D2"));
   EXPECT_TRUE(summary.uses_default_gray);
+}
+
+// A run's bytes stand where the stream it ran from has them when the operation's one literal
+// string is written without escapes; any other run holds bytes of its own. Either way they
+// outlive the cache of decoded streams (dropped by `run`), and only a composite font keeps the
+// shown bytes in order.
+TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
+  struct Case {
+    std::string shows;
+    std::string bytes;
+    bool in_stream;
+  };
+  const std::vector<Case> cases = {
+      {"(plain text) Tj", "plain text", true},
+      {"3 Tr (hidden) Tj", "hidden", true},
+      {"0 0 (spaced) \"", "spaced", true},
+      {"[(one)] TJ", "one", true},
+      {"[(t) -5 (wo)] TJ", "two", false},
+      {"(esc\\)aped) Tj", "esc)aped", false},
+      {"(\\101B) Tj", "AB", false},
+      {"(li\\\nne) Tj", "line", false},
+      {"<414243> Tj", "ABC", false},
+  };
+  for (const auto& c : cases) {
+    for (const std::string subtype : {"Type1", "Type0"}) {
+      SCOPED_TRACE(c.shows + " " + subtype);
+      const auto summary = summary_of(
+          {"BT /F1 12 Tf " + c.shows + " " + c.shows + " ET", "/Resources << /Font << /F1 10 0 R >> >>",
+           {{10, "<< /Type /Font /Subtype /" + subtype + " /BaseFont /Helvetica >>"}}});
+      ASSERT_EQ(summary.fonts.size(), 1U);
+      const auto& use = summary.fonts[0];
+      ASSERT_EQ(use.text_runs.size(), 1U);
+      const auto& run = use.text_runs[0];
+      EXPECT_EQ(run.shown_bytes, c.bytes);
+      EXPECT_EQ(run.occurrences, 2U);
+      ASSERT_EQ(use.viewed_streams.size(), c.in_stream ? 1U : 0U);
+      if (c.in_stream) {
+        const std::string_view stream = *use.viewed_streams[0];
+        EXPECT_GE(run.shown_bytes.data(), stream.data());
+        EXPECT_LE(run.shown_bytes.data() + run.shown_bytes.size(), stream.data() + stream.size());
+      }
+      const bool hidden = c.shows.starts_with("3 Tr");
+      EXPECT_EQ(use.shown_bytes.keeps_bytes(), subtype == "Type0");
+      EXPECT_EQ(use.shown_bytes.joined(), subtype == "Type0" && !hidden ? c.bytes + c.bytes : "");
+      EXPECT_EQ(use.shown_bytes.size(), hidden ? 0U : 2 * c.bytes.size());
+    }
+  }
+}
+
+// Runs are counted on the first equal run, and a run names its page: a page listed again
+// adds to the runs it made the first time, whichever pages came between.
+TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
+  pdf.stream(3, "", "BT /F1 1 Tf (same) Tj (same) Tj ET");
+  pdf.stream(4, "", "BT /F1 1 Tf (same) Tj (other) Tj ET");
+  pdf.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (const int page : {10, 11}) {
+    pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
+                                 ">> >> /Contents {} 0 R >>",
+                                 page == 10 ? 3 : 4));
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  const auto runs_of = [&](const std::vector<std::uint32_t>& pages) {
+    const auto summary = run_pages(pdf.bytes(), pages);
+    EXPECT_TRUE(summary);
+    std::vector<std::string> out;
+    if (!summary || summary->fonts.size() != 1) return out;
+    for (const auto& run : summary->fonts[0].text_runs) {
+      out.push_back(fmt::format("{}@{} x{}", run.shown_bytes, run.page_object_id()->object_number,
+                                run.occurrences));
+    }
+    return out;
+  };
+  using Runs = std::vector<std::string>;
+  EXPECT_EQ(runs_of({10, 11}), (Runs{"same@10 x2", "same@11 x1", "other@11 x1"}));
+  EXPECT_EQ(runs_of({10, 11, 10, 11, 10}),
+            (Runs{"same@10 x6", "same@11 x2", "other@11 x2"}));
+  EXPECT_EQ(runs_of({11, 11, 10}), (Runs{"same@11 x2", "other@11 x2", "same@10 x2"}));
 }
 
 TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
