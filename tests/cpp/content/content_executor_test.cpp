@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bitset>
 #include <string>
 #include <utility>
@@ -108,35 +109,45 @@ TEST(ContentExecution, GraphicsStateNesting) {
 }
 
 TEST(ContentExecution, FontUsesAndTextRuns) {
-  const auto summary =
-      summary_of({"BT /F1 12 Tf 3 Tr (ab) Tj 0 Tr [(c) -5 (d)] TJ (c) ' (c) ' /F9 1 Tf (x) Tj /D1 "
-                  "1 Tf (y) Tj /D2 1 Tf (z) Tj ET",
-                  "/Resources << /Font << /F1 10 0 R /D1 << /Subtype /Type1 >> /D2 << /Subtype "
-                  "/Type1 >> >> >>",
-                  {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}});
-  ASSERT_EQ(summary.fonts.size(), 3U);
+  const std::string shows = "3 Tr (ab) Tj 0 Tr [(c) -5 (d)] TJ (c) ' (c) '";
+  const auto summary = summary_of(
+      {"BT /F1 12 Tf " + shows + " /F2 1 Tf " + shows +
+           " /F9 1 Tf (x) Tj /D1 1 Tf (y) Tj /D2 1 Tf (z) Tj ET",
+       "/Resources << /Font << /F1 10 0 R /F2 11 0 R /D1 << /Subtype /Type1 >> /D2 << /Subtype "
+       "/Type1 >> >> >>",
+       {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica >>"},
+        {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}});
+  ASSERT_EQ(summary.fonts.size(), 4U);
   const auto& f1 = summary.fonts[0];
   EXPECT_EQ(f1.description, "font object 10 0");
   EXPECT_EQ(f1.rendering_mode, 3);
-  // A font that is not composite keeps the values of the bytes shown, not the bytes.
-  EXPECT_EQ(f1.shown_bytes.size(), 4U);
-  EXPECT_EQ(f1.shown_bytes.values(), std::bitset<256>().set('c').set('d'));
+  EXPECT_EQ(f1.shown_bytes.joined(), "cdcc");
   ASSERT_EQ(f1.text_runs.size(), 3U);
   EXPECT_EQ(f1.text_runs[0].shown_bytes, "ab");
   EXPECT_EQ(f1.text_runs[2].shown_bytes, "c");
   EXPECT_EQ(f1.text_runs[2].occurrences, 2U);
   EXPECT_EQ(f1.text_runs[0].page_object_id(), (PdfObjectId{3, 0}));
+  // A font that is not composite keeps the values of the bytes shown, not the bytes, and its
+  // runs of one context are one run holding each byte value shown, in order of value.
+  const auto& f2 = summary.fonts[1];
+  EXPECT_EQ(f2.shown_bytes.size(), 4U);
+  EXPECT_EQ(f2.shown_bytes.values(), std::bitset<256>().set('c').set('d'));
+  EXPECT_EQ(f2.shown_bytes.joined(), "");
+  ASSERT_EQ(f2.text_runs.size(), 1U);
+  EXPECT_EQ(f2.text_runs[0].shown_bytes, "abcd");
+  EXPECT_EQ(f2.text_runs[0].occurrences, 4U);
+  EXPECT_EQ(f2.text_runs[0].page_object_id(), (PdfObjectId{3, 0}));
   // Two direct fonts of one stream are two resources.
-  EXPECT_EQ(summary.fonts[1].description, "direct font /D1 in page 1");
-  EXPECT_EQ(summary.fonts[1].key, ResourceKey::direct("page 1/Font /D1"));
-  EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D2"));
+  EXPECT_EQ(summary.fonts[2].description, "direct font /D1 in page 1");
+  EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D1"));
+  EXPECT_EQ(summary.fonts[3].key, ResourceKey::direct("page 1/Font /D2"));
   EXPECT_TRUE(summary.uses_default_gray);
 }
 
-// A run's bytes stand where the stream it ran from has them when the operation's one literal
-// string is written without escapes; any other run holds bytes of its own. Either way they
-// outlive the cache of decoded streams (dropped by `run`), and only a composite font keeps the
-// shown bytes in order.
+// A composite font's run views its bytes where the stream it ran from has them when the
+// operation's one literal string is written without escapes; any other run holds bytes of its
+// own (a simple font's run: each byte value once). Either way they outlive the cache of decoded
+// streams (dropped by `run`), and only a composite font keeps the shown bytes in order.
 TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
   struct Case {
     std::string shows;
@@ -164,10 +175,14 @@ TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
       const auto& use = summary.fonts[0];
       ASSERT_EQ(use.text_runs.size(), 1U);
       const auto& run = use.text_runs[0];
-      EXPECT_EQ(run.shown_bytes, c.bytes);
+      const bool composite = subtype == "Type0";
+      std::string values = c.bytes;
+      std::ranges::sort(values);
+      values.erase(std::unique(values.begin(), values.end()), values.end());
+      EXPECT_EQ(run.shown_bytes, composite ? c.bytes : values);
       EXPECT_EQ(run.occurrences, 2U);
-      ASSERT_EQ(use.viewed_streams.size(), c.in_stream ? 1U : 0U);
-      if (c.in_stream) {
+      ASSERT_EQ(use.viewed_streams.size(), composite && c.in_stream ? 1U : 0U);
+      if (!use.viewed_streams.empty()) {
         const std::string_view stream = *use.viewed_streams[0];
         EXPECT_GE(run.shown_bytes.data(), stream.data());
         EXPECT_LE(run.shown_bytes.data() + run.shown_bytes.size(), stream.data() + stream.size());
@@ -180,6 +195,28 @@ TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
   }
 }
 
+// A simple font's runs keep apart what its checks tell apart: the marked-content id, the
+// /ActualText in effect and the page; the bytes of each are its byte values.
+TEST(ContentExecution, SimpleFontRunsKeepTheirContextsApart) {
+  const auto summary = summary_of(
+      {"BT /F1 1 Tf /P <</MCID 0>> BDC (ba) Tj EMC /P <</MCID 1>> BDC (cd) Tj EMC "
+       "/Span <</ActualText (x)>> BDC (ef) Tj EMC (hg) Tj /P <</MCID 0>> BDC (ca) Tj EMC "
+       "3 Tr (ab) Tj ET",
+       "/Resources << /Font << /F1 10 0 R >> >>",
+       {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>"}}});
+  ASSERT_EQ(summary.fonts.size(), 1U);
+  std::vector<std::string> runs;
+  for (const auto& run : summary.fonts[0].text_runs) {
+    runs.push_back(fmt::format("{} mcid {} actual {} x{}", run.shown_bytes,
+                               run.marked_content_id().value_or(-1), run.actual_text_present(),
+                               run.occurrences));
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{"abc mcid 0 actual false x2",
+                                            "cd mcid 1 actual false x1",
+                                            "ef mcid -1 actual true x1",
+                                            "abgh mcid -1 actual false x2"}));
+}
+
 // Runs are counted on the first equal run, and a run names its page: a page listed again
 // adds to the runs it made the first time, whichever pages came between.
 TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
@@ -189,7 +226,7 @@ TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
   pdf.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
   pdf.stream(3, "", "BT /F1 1 Tf (same) Tj (same) Tj ET");
   pdf.stream(4, "", "BT /F1 1 Tf (same) Tj (other) Tj ET");
-  pdf.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  pdf.object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica >>");
   for (const int page : {10, 11}) {
     pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
                                  ">> >> /Contents {} 0 R >>",

@@ -23,6 +23,7 @@ ContentExecutor::ContentExecutor(const platform::ReaderDocument& document,
 
 ContentExecutionSummary ContentExecutor::take_summary() {
   summary_.decoded_content_bytes = decoded_bytes_;
+  write_text_run_values();
   return std::move(summary_);
 }
 

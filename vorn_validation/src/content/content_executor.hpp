@@ -49,6 +49,7 @@
 // color_space_recording.cpp (selections), transparency.cpp and finding_lists.cpp. The record of
 // the stream being run is in stream_run.hpp, the page's state in execution_state.hpp.
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -408,6 +409,11 @@ class ContentExecutor {
                        const std::vector<MarkedContent>& open);
   // Whether the font may be composite, so that its shown bytes must be kept in order.
   bool may_be_composite(const content_support::SelectedFont& font) const;
+  // The position of the run of font `font_at` equal to `run` but for its occurrences, added
+  // when there is none (true then).
+  std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
+  // Writes the byte values of the runs of fonts that are not composite into their runs.
+  void write_text_run_values();
   // The text runs of each font indexed for the runs of every page (see `execute_page`).
   void index_text_runs_of_every_page();
   void record_untagged_content(std::optional<PdfObjectId> id,
@@ -508,6 +514,8 @@ class ContentExecutor {
     std::uint32_t page = 0;
   };
   std::vector<TextRunIndex> text_run_positions_;
+  // The byte values of each run of a font that is not composite (empty for the others).
+  std::vector<content_support::BlockList<std::bitset<256>>> text_run_values_;
   std::set<PdfObjectId> pages_met_;
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;

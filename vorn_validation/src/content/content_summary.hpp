@@ -37,7 +37,9 @@ class FontTextRun {
                                          (marked_content_id ? kMarkedContentId : 0))) {}
 
   // The string bytes of the operator: a view into the stream it ran from, when that stream is
-  // kept for the whole run, or into bytes its font use keeps (see `FontUse`).
+  // kept for the whole run, or into bytes its font use keeps (see `FontUse`). A font that is not
+  // composite is judged byte by byte: its runs are told apart by their other fields alone, and
+  // each holds every byte value its operators showed, once, in ascending order.
   std::string_view shown_bytes;
   // How many text-showing operators showed this same run (equal in every field): runs are
   // interned in order of first occurrence.
@@ -58,6 +60,12 @@ class FontTextRun {
 
   // Absent fields hold zero, so equal fields are equal members.
   friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
+  // Equal in every field but the occurrences.
+  bool same_run_as(const FontTextRun& other) const {
+    return shown_bytes == other.shown_bytes && marked_content_id_ == other.marked_content_id_ &&
+           page_number_ == other.page_number_ && page_generation_ == other.page_generation_ &&
+           flags_ == other.flags_;
+  }
 
  private:
   static constexpr std::uint8_t kActualText = 1;
@@ -87,10 +95,11 @@ struct FontUse {
   // not 3, concatenated in order. Only a composite font, whose codes may run from one operator
   // into the next, keeps them; any other font keeps the byte values shown.
   ShownBytes shown_bytes;
-  // One run per text-showing operator that used the font, whatever the rendering mode. A run
-  // views its bytes where they stand in the stream it ran from when that stream is kept for the
-  // whole run (`viewed_streams` holds it, so the view outlives the run's cache), else in
-  // `shown_bytes`, else in `run_bytes`.
+  // One run per text-showing operator that used the font, whatever the rendering mode (for a
+  // font that is not composite, one per operators equal but for their bytes; see
+  // `FontTextRun`). A run views its bytes where they stand in the stream it ran from when that
+  // stream is kept for the whole run (`viewed_streams` holds it, so the view outlives the run's
+  // cache), else in `shown_bytes`, else in `run_bytes`.
   FontTextRuns text_runs;
   std::vector<std::shared_ptr<const std::string>> viewed_streams;
   ShownBytes run_bytes;

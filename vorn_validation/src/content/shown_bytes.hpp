@@ -62,6 +62,12 @@ class ShownBytes {
     return {at, bytes.size()};
   }
 
+  // Adds `count` bytes of the given values without keeping them: for a store of values only.
+  void append_values(const std::bitset<256>& values, std::size_t count) {
+    values_ |= values;
+    size_ += count;
+  }
+
   // Nothing was appended.
   bool empty() const { return size_ == 0; }
   // How many bytes were appended.
