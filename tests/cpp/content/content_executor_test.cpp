@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bitset>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,13 +109,15 @@ TEST(ContentExecution, GraphicsStateNesting) {
 }
 
 TEST(ContentExecution, FontUsesAndTextRuns) {
-  const auto summary =
-      summary_of({"BT /F1 12 Tf 3 Tr (ab) Tj 0 Tr [(c) -5 (d)] TJ (c) ' (c) ' /F9 1 Tf (x) Tj /D1 "
-                  "1 Tf (y) Tj /D2 1 Tf (z) Tj ET",
-                  "/Resources << /Font << /F1 10 0 R /D1 << /Subtype /Type1 >> /D2 << /Subtype "
-                  "/Type1 >> >> >>",
-                  {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}});
-  ASSERT_EQ(summary.fonts.size(), 3U);
+  const std::string shows = "3 Tr (ab) Tj 0 Tr [(c) -5 (d)] TJ (c) ' (c) '";
+  const auto summary = summary_of(
+      {"BT /F1 12 Tf " + shows + " /F2 1 Tf " + shows +
+           " /F9 1 Tf (x) Tj /D1 1 Tf (y) Tj /D2 1 Tf (z) Tj ET",
+       "/Resources << /Font << /F1 10 0 R /F2 11 0 R /D1 << /Subtype /Type1 >> /D2 << /Subtype "
+       "/Type1 >> >> >>",
+       {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica >>"},
+        {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}});
+  ASSERT_EQ(summary.fonts.size(), 4U);
   const auto& f1 = summary.fonts[0];
   EXPECT_EQ(f1.description, "font object 10 0");
   EXPECT_EQ(f1.rendering_mode, 3);
@@ -122,12 +126,129 @@ TEST(ContentExecution, FontUsesAndTextRuns) {
   EXPECT_EQ(f1.text_runs[0].shown_bytes, "ab");
   EXPECT_EQ(f1.text_runs[2].shown_bytes, "c");
   EXPECT_EQ(f1.text_runs[2].occurrences, 2U);
-  EXPECT_EQ(f1.text_runs[0].page_object_id, (PdfObjectId{3, 0}));
+  EXPECT_EQ(f1.text_runs[0].page_object_id(), (PdfObjectId{3, 0}));
+  // A font that is not composite keeps the values of the bytes shown, not the bytes, and its
+  // runs of one context are one run holding each byte value shown, in order of value.
+  const auto& f2 = summary.fonts[1];
+  EXPECT_EQ(f2.shown_bytes.size(), 4U);
+  EXPECT_EQ(f2.shown_bytes.values(), std::bitset<256>().set('c').set('d'));
+  EXPECT_EQ(f2.shown_bytes.joined(), "");
+  ASSERT_EQ(f2.text_runs.size(), 1U);
+  EXPECT_EQ(f2.text_runs[0].shown_bytes, "abcd");
+  EXPECT_EQ(f2.text_runs[0].occurrences, 4U);
+  EXPECT_EQ(f2.text_runs[0].page_object_id(), (PdfObjectId{3, 0}));
   // Two direct fonts of one stream are two resources.
-  EXPECT_EQ(summary.fonts[1].description, "direct font /D1 in page 1");
-  EXPECT_EQ(summary.fonts[1].key, ResourceKey::direct("page 1/Font /D1"));
-  EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D2"));
+  EXPECT_EQ(summary.fonts[2].description, "direct font /D1 in page 1");
+  EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D1"));
+  EXPECT_EQ(summary.fonts[3].key, ResourceKey::direct("page 1/Font /D2"));
   EXPECT_TRUE(summary.uses_default_gray);
+}
+
+// A composite font's run views its bytes where the stream it ran from has them when the
+// operation's one literal string is written without escapes; any other run holds bytes of its
+// own (a simple font's run: each byte value once). Either way they outlive the cache of decoded
+// streams (dropped by `run`), and only a composite font keeps the shown bytes in order.
+TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
+  struct Case {
+    std::string shows;
+    std::string bytes;
+    bool in_stream;
+  };
+  const std::vector<Case> cases = {
+      {"(plain text) Tj", "plain text", true},
+      {"3 Tr (hidden) Tj", "hidden", true},
+      {"0 0 (spaced) \"", "spaced", true},
+      {"[(one)] TJ", "one", true},
+      {"[(t) -5 (wo)] TJ", "two", false},
+      {"(esc\\)aped) Tj", "esc)aped", false},
+      {"(\\101B) Tj", "AB", false},
+      {"(li\\\nne) Tj", "line", false},
+      {"<414243> Tj", "ABC", false},
+  };
+  for (const auto& c : cases) {
+    for (const std::string subtype : {"Type1", "Type0"}) {
+      SCOPED_TRACE(c.shows + " " + subtype);
+      const auto summary = summary_of(
+          {"BT /F1 12 Tf " + c.shows + " " + c.shows + " ET", "/Resources << /Font << /F1 10 0 R >> >>",
+           {{10, "<< /Type /Font /Subtype /" + subtype + " /BaseFont /Helvetica >>"}}});
+      ASSERT_EQ(summary.fonts.size(), 1U);
+      const auto& use = summary.fonts[0];
+      ASSERT_EQ(use.text_runs.size(), 1U);
+      const auto& run = use.text_runs[0];
+      const bool composite = subtype == "Type0";
+      std::string values = c.bytes;
+      std::ranges::sort(values);
+      values.erase(std::unique(values.begin(), values.end()), values.end());
+      EXPECT_EQ(run.shown_bytes, composite ? c.bytes : values);
+      EXPECT_EQ(run.occurrences, 2U);
+      ASSERT_EQ(use.viewed_streams.size(), composite && c.in_stream ? 1U : 0U);
+      if (!use.viewed_streams.empty()) {
+        const std::string_view stream = *use.viewed_streams[0];
+        EXPECT_GE(run.shown_bytes.data(), stream.data());
+        EXPECT_LE(run.shown_bytes.data() + run.shown_bytes.size(), stream.data() + stream.size());
+      }
+      const bool hidden = c.shows.starts_with("3 Tr");
+      EXPECT_EQ(use.shown_bytes.keeps_bytes(), subtype == "Type0");
+      EXPECT_EQ(use.shown_bytes.joined(), subtype == "Type0" && !hidden ? c.bytes + c.bytes : "");
+      EXPECT_EQ(use.shown_bytes.size(), hidden ? 0U : 2 * c.bytes.size());
+    }
+  }
+}
+
+// A simple font's runs keep apart what its checks tell apart: the marked-content id, the
+// /ActualText in effect and the page; the bytes of each are its byte values.
+TEST(ContentExecution, SimpleFontRunsKeepTheirContextsApart) {
+  const auto summary = summary_of(
+      {"BT /F1 1 Tf /P <</MCID 0>> BDC (ba) Tj EMC /P <</MCID 1>> BDC (cd) Tj EMC "
+       "/Span <</ActualText (x)>> BDC (ef) Tj EMC (hg) Tj /P <</MCID 0>> BDC (ca) Tj EMC "
+       "3 Tr (ab) Tj ET",
+       "/Resources << /Font << /F1 10 0 R >> >>",
+       {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>"}}});
+  ASSERT_EQ(summary.fonts.size(), 1U);
+  std::vector<std::string> runs;
+  for (const auto& run : summary.fonts[0].text_runs) {
+    runs.push_back(fmt::format("{} mcid {} actual {} x{}", run.shown_bytes,
+                               run.marked_content_id().value_or(-1), run.actual_text_present(),
+                               run.occurrences));
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{"abc mcid 0 actual false x2",
+                                            "cd mcid 1 actual false x1",
+                                            "ef mcid -1 actual true x1",
+                                            "abgh mcid -1 actual false x2"}));
+}
+
+// Runs are counted on the first equal run, and a run names its page: a page listed again
+// adds to the runs it made the first time, whichever pages came between.
+TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
+  pdf.stream(3, "", "BT /F1 1 Tf (same) Tj (same) Tj ET");
+  pdf.stream(4, "", "BT /F1 1 Tf (same) Tj (other) Tj ET");
+  pdf.object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica >>");
+  for (const int page : {10, 11}) {
+    pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
+                                 ">> >> /Contents {} 0 R >>",
+                                 page == 10 ? 3 : 4));
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  const auto runs_of = [&](const std::vector<std::uint32_t>& pages) {
+    const auto summary = run_pages(pdf.bytes(), pages);
+    EXPECT_TRUE(summary);
+    std::vector<std::string> out;
+    if (!summary || summary->fonts.size() != 1) return out;
+    for (const auto& run : summary->fonts[0].text_runs) {
+      out.push_back(fmt::format("{}@{} x{}", run.shown_bytes, run.page_object_id()->object_number,
+                                run.occurrences));
+    }
+    return out;
+  };
+  using Runs = std::vector<std::string>;
+  EXPECT_EQ(runs_of({10, 11}), (Runs{"same@10 x2", "same@11 x1", "other@11 x1"}));
+  EXPECT_EQ(runs_of({10, 11, 10, 11, 10}),
+            (Runs{"same@10 x6", "same@11 x2", "other@11 x2"}));
+  EXPECT_EQ(runs_of({11, 11, 10}), (Runs{"same@11 x2", "other@11 x2", "same@10 x2"}));
 }
 
 TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,18 @@ TEST(ShownBytes, ViewsStayValidAcrossGrowthMovesAndCopies) {
   EXPECT_EQ(copy.joined(), expected + "tail");
   for (const auto& [view, piece] : views) ASSERT_EQ(view, piece);
   EXPECT_TRUE(content_support::ShownBytes().empty());
+  // A store of values only counts the bytes and knows their values, and keeps none of them.
+  auto values = content_support::ShownBytes::values_only();
+  std::bitset<256> expected_values;
+  for (const auto& [view, piece] : views) {
+    EXPECT_EQ(values.append(piece), std::string_view());
+    expected_values.set(static_cast<std::uint8_t>(piece[0]));
+  }
+  EXPECT_EQ(values.size(), expected.size());
+  EXPECT_EQ(values.values(), expected_values);
+  EXPECT_EQ(moved.values(), expected_values);
+  EXPECT_EQ(values.joined(), "");
+  EXPECT_FALSE(content_support::ShownBytes(values).keeps_bytes());
 }
 
 TEST(BlockList, KeepsOrderAcrossBlocksAndCopies) {

@@ -212,7 +212,8 @@ TEST(NestedPatterns, TilingRunsWithoutThePageColourSpacesAndShadingNamesItsSpace
   EXPECT_EQ(*summary.selected_color_spaces[1].value.as_name(), "CS0");
   // ... but does see its fonts.
   ASSERT_EQ(summary.fonts.size(), 1U);
-  EXPECT_EQ(summary.fonts[0].shown_bytes.joined(), "a");
+  ASSERT_EQ(summary.fonts[0].text_runs.size(), 1U);
+  EXPECT_EQ(summary.fonts[0].text_runs[0].shown_bytes, "a");
 }
 
 // A Type 3 font (10) whose glyph /a is object 11 and /b object 12.

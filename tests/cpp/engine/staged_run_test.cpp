@@ -234,7 +234,7 @@ TEST(StagedRun, ReportsEveryStageAfterItsInspectorInTheRunOrder) {
 TEST(StagedRun, ContentSettlesTheNeedsOfLaterInspectors) {
   Spy spy;
   spy.features.catalog_has_acro_form = true;  // forms needed without any widget
-  spy.content.fonts.push_back({ResourceKey::direct("F"), {}, "font", 0, {}, {}, {}});
+  spy.content.fonts.push_back({ResourceKey::direct("F"), {}, "font", 0, {}, {}, {}, {}});
   spy.content.has_page_or_annotation_actions = true;
   spy.content.xobjects.emplace(ResourceKey::direct("X"), XObjectUse{ResourceKey::direct("X"), {}});
   ASSERT_TRUE(spy.run(kEmptyDocument));

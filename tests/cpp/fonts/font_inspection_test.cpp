@@ -89,6 +89,7 @@ content_support::FontUse shown(int number, std::int64_t mode = 0) {
                                   mode,
                                   content_support::ShownBytes(mode == 3 ? "" : "AB"),
                                   {},
+                                  {},
                                   {}};
 }
 
@@ -746,6 +747,7 @@ TEST(RenderedText, CidsAndNotdefGlyphs) {
                                      content_support::ShownBytes(
                                          std::string_view("\x00\x41\x00\x00", 4)),
                                      {},
+                                     {},
                                      {}};
   content_support::FontUse invisible = shown(13, 3);
   invisible.text_runs = {FontTextRun{"A", false, std::nullopt, std::nullopt, 1}};
@@ -1010,6 +1012,7 @@ TEST(SubsetSets, CidSets) {
                                                                  content_support::ShownBytes(
                                                                      c.mode == 3 ? "" : c.shown),
                                                                  {},
+                                                                 {},
                                                                  {}}});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
     std::vector<std::string> filled;
@@ -1177,6 +1180,7 @@ TEST(GlyphWidths, NameKeyedCidFontProgram) {
                                        "font object 12 0", 0,
                                        content_support::ShownBytes(
                                            std::string_view("\x00\x01\x00\x02\x00\x03", 6)),
+                                       {},
                                        {},
                                        {}};
     const auto summary = run(document, {use});

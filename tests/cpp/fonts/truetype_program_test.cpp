@@ -186,6 +186,7 @@ FontEmbeddingSummary inspect_font(const std::string& font, const std::string& pr
                              0,
                              content_support::ShownBytes(shown),
                              {},
+                             {},
                              {}});
   auto summary = inspect(*document, execution, {}, SafetyLimits{}, InspectionNeed::Required);
   EXPECT_TRUE(summary.has_value());

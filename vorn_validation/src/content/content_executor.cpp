@@ -23,6 +23,7 @@ ContentExecutor::ContentExecutor(const platform::ReaderDocument& document,
 
 ContentExecutionSummary ContentExecutor::take_summary() {
   summary_.decoded_content_bytes = decoded_bytes_;
+  write_text_run_values();
   return std::move(summary_);
 }
 
@@ -32,6 +33,11 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
     return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
   current_page_ = number;
   current_page_object_id_ = entry.object_id();
+  if (!text_runs_indexed_whole_) {
+    const bool met = current_page_object_id_ ? !pages_met_.insert(*current_page_object_id_).second
+                                             : std::exchange(direct_page_met_, true);
+    if (met) index_text_runs_of_every_page();
+  }
   images_walked_.clear();
   nested_memo_.clear();
   streams_run_on_page_.clear();

@@ -49,6 +49,7 @@
 // color_space_recording.cpp (selections), transparency.cpp and finding_lists.cpp. The record of
 // the stream being run is in stream_run.hpp, the page's state in execution_state.hpp.
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -194,9 +195,12 @@ class ContentExecutor {
   PdfResult<void> execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
                                  const ResourceContext& resources, PageExecutionState& state,
                                  std::string_view context, std::uint64_t depth);
-  // Runs decoded `content` (the stream's byte-level facts, then its operations).
-  PdfResult<void> run_stream(std::string_view content, std::optional<PdfObjectId> id,
-                             bool ran_before, const ResourceContext& resources,
+  // Runs decoded `content` (the stream's byte-level facts, then its operations). `kept`: the
+  // same bytes when the cache keeps them for the whole run, else null.
+  PdfResult<void> run_stream(std::string_view content,
+                             std::shared_ptr<const std::string> kept,
+                             std::optional<PdfObjectId> id, bool ran_before,
+                             const ResourceContext& resources,
                              PageExecutionState& state, std::string_view context,
                              std::uint64_t depth);
   // Replays the facts of a stream that do not depend on its operations; false when the stream
@@ -398,8 +402,20 @@ class ContentExecutor {
   const platform::PdfDictionary* pattern_page_resources(
       const platform::PdfDictionary* page_resources);
 
+  // `in_stream`: the same bytes where they stand in the kept stream `kept`, or empty.
   void record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
-                       const std::string& bytes, const std::vector<MarkedContent>& open);
+                       const std::string& bytes, std::string_view in_stream,
+                       const std::shared_ptr<const std::string>& kept,
+                       const std::vector<MarkedContent>& open);
+  // Whether the font may be composite, so that its shown bytes must be kept in order.
+  bool may_be_composite(const content_support::SelectedFont& font) const;
+  // The position of the run of font `font_at` equal to `run` but for its occurrences, added
+  // when there is none (true then).
+  std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
+  // Writes the byte values of the runs of fonts that are not composite into their runs.
+  void write_text_run_values();
+  // The text runs of each font indexed for the runs of every page (see `execute_page`).
+  void index_text_runs_of_every_page();
   void record_untagged_content(std::optional<PdfObjectId> id,
                                const std::vector<MarkedContent>& open, std::string_view context,
                                std::string_view kind);
@@ -489,8 +505,20 @@ class ContentExecutor {
 
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
   std::unordered_map<std::string, std::size_t> color_space_positions_;
-  // The text runs of each font by a hash of their fields (see `record_font_use`).
-  std::vector<PositionIndex> text_run_positions_;
+  // The text runs of each font by a hash of their fields (see `record_font_use`), and the page
+  // whose runs the index holds. A run is keyed by its page, so while every page entry is a page
+  // of its own only the runs of the current page are indexed; from the first page met again on,
+  // the runs of every page are.
+  struct TextRunIndex {
+    PositionIndex positions;
+    std::uint32_t page = 0;
+  };
+  std::vector<TextRunIndex> text_run_positions_;
+  // The byte values of each run of a font that is not composite (empty for the others).
+  std::vector<content_support::BlockList<std::bitset<256>>> text_run_values_;
+  std::set<PdfObjectId> pages_met_;
+  bool direct_page_met_ = false;
+  bool text_runs_indexed_whole_ = false;
   std::set<ResourceKey> extgstate_keys_;
   // The findings kept in each list, by object and description.
   DistinctFindings findings_kept_;

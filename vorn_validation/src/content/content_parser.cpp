@@ -107,6 +107,7 @@ bool ContentParser::next(ContentOperation& operation) {
   using Kind = ContentTokenKind;
   auto& operands = operation.operands;
   operands.clear();
+  last_string_start_ = kNoString;
   while (const auto token = tokens_.next()) {
     const auto kind = token->kind;
     const bool opens = kind == Kind::OpenArray || kind == Kind::OpenDictionary;
@@ -135,6 +136,7 @@ bool ContentParser::next(ContentOperation& operation) {
       continue;
     }
     if (kind == Kind::LiteralString || kind == Kind::HexString) {
+      if (kind == Kind::LiteralString) last_string_start_ = token->start;
       if (auto text = parse_string_at(content_, token->start)) add_value(std::move(*text), operands);
       continue;
     }

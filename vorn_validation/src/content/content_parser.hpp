@@ -57,6 +57,10 @@ class ContentParser {
   std::optional<ContentOperation> next();
   // The same into `operation`, whose buffers are reused; false at the end of the data.
   bool next(ContentOperation& operation);
+  // Where the last literal string of the operation read last starts (its opening parenthesis),
+  // or `kNoString`.
+  static constexpr std::uint64_t kNoString = ~std::uint64_t{0};
+  std::uint64_t last_string_start() const { return last_string_start_; }
 
  private:
   struct Frame {
@@ -73,6 +77,7 @@ class ContentParser {
   std::vector<Frame> frames_;
   // Openers met beyond the nesting ceiling whose closers are still to come.
   std::uint64_t skipped_depth_ = 0;
+  std::uint64_t last_string_start_ = kNoString;
 };
 
 // The value of a number token as the parser reads it (see above), or none for a word.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,22 +20,63 @@
 
 namespace vorn {
 
-// One text-showing operator that used a font.
-struct FontTextRun {
-  // The string bytes of the operator: a view into the bytes its font use keeps (see `FontUse`).
+// One text-showing operator that used a font, in 40 bytes: a document may hold millions.
+class FontTextRun {
+ public:
+  FontTextRun() = default;
+  FontTextRun(std::string_view shown_bytes, bool actual_text_present,
+              std::optional<PdfObjectId> page_object_id,
+              std::optional<std::int64_t> marked_content_id, std::uint64_t occurrences = 1)
+      : shown_bytes(shown_bytes),
+        occurrences(occurrences),
+        marked_content_id_(marked_content_id.value_or(0)),
+        page_number_(page_object_id ? page_object_id->object_number : 0),
+        page_generation_(page_object_id ? page_object_id->generation : 0),
+        flags_(static_cast<std::uint8_t>((actual_text_present ? kActualText : 0) |
+                                         (page_object_id ? kPage : 0) |
+                                         (marked_content_id ? kMarkedContentId : 0))) {}
+
+  // The string bytes of the operator: a view into the stream it ran from, when that stream is
+  // kept for the whole run, or into bytes its font use keeps (see `FontUse`). A font that is not
+  // composite is judged byte by byte: its runs are told apart by their other fields alone, and
+  // each holds every byte value its operators showed, once, in ascending order.
   std::string_view shown_bytes;
-  // Some open marked-content sequence carried an /ActualText string.
-  bool actual_text_present = false;
-  // The page being executed, when its page-list entry is indirect.
-  std::optional<PdfObjectId> page_object_id;
-  // MCID of the innermost open marked-content sequence that has one.
-  std::optional<std::int64_t> marked_content_id;
-  // How many text-showing operators showed this same run (equal in every field above): runs
-  // are interned in order of first occurrence.
+  // How many text-showing operators showed this same run (equal in every field): runs are
+  // interned in order of first occurrence.
   std::uint64_t occurrences = 1;
 
+  // Some open marked-content sequence carried an /ActualText string.
+  bool actual_text_present() const { return (flags_ & kActualText) != 0; }
+  // The page being executed, when its page-list entry is indirect.
+  std::optional<PdfObjectId> page_object_id() const {
+    if ((flags_ & kPage) == 0) return std::nullopt;
+    return PdfObjectId{page_number_, page_generation_};
+  }
+  // MCID of the innermost open marked-content sequence that has one.
+  std::optional<std::int64_t> marked_content_id() const {
+    if ((flags_ & kMarkedContentId) == 0) return std::nullopt;
+    return marked_content_id_;
+  }
+
+  // Absent fields hold zero, so equal fields are equal members.
   friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
+  // Equal in every field but the occurrences.
+  bool same_run_as(const FontTextRun& other) const {
+    return shown_bytes == other.shown_bytes && marked_content_id_ == other.marked_content_id_ &&
+           page_number_ == other.page_number_ && page_generation_ == other.page_generation_ &&
+           flags_ == other.flags_;
+  }
+
+ private:
+  static constexpr std::uint8_t kActualText = 1;
+  static constexpr std::uint8_t kPage = 2;
+  static constexpr std::uint8_t kMarkedContentId = 4;
+  std::int64_t marked_content_id_ = 0;
+  std::uint32_t page_number_ = 0;
+  std::uint16_t page_generation_ = 0;
+  std::uint8_t flags_ = 0;
 };
+static_assert(sizeof(FontTextRun) <= 40);
 
 using FontTextRuns = content_support::BlockList<FontTextRun>;
 
@@ -50,13 +92,17 @@ struct FontUse {
   // The text rendering mode in effect at the first use.
   std::int64_t rendering_mode = 0;
   // The bytes of every text-showing operator that used the font while the rendering mode was
-  // not 3, concatenated in order.
+  // not 3, concatenated in order. Only a composite font, whose codes may run from one operator
+  // into the next, keeps them; any other font keeps the byte values shown.
   ShownBytes shown_bytes;
-  // One run per text-showing operator that used the font, whatever the rendering mode. A run
-  // views its bytes where they were first kept: in `shown_bytes`, or in `hidden_bytes` when
-  // its first operator ran in rendering mode 3.
+  // One run per text-showing operator that used the font, whatever the rendering mode (for a
+  // font that is not composite, one per operators equal but for their bytes; see
+  // `FontTextRun`). A run views its bytes where they stand in the stream it ran from when that
+  // stream is kept for the whole run (`viewed_streams` holds it, so the view outlives the run's
+  // cache), else in `shown_bytes`, else in `run_bytes`.
   FontTextRuns text_runs;
-  ShownBytes hidden_bytes;
+  std::vector<std::shared_ptr<const std::string>> viewed_streams;
+  ShownBytes run_bytes;
 };
 
 }  // namespace content_support

@@ -85,7 +85,8 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
     recording.context = context;
     context_recording_ = &recording;
   }
-  const auto ran = run_stream(content, id, ran_before, resources, state, context, depth);
+  const auto ran = run_stream(content, id ? *decoded : nullptr, id, ran_before, resources, state,
+                              context, depth);
   context_recording_ = outer;
   if (!ran) return ran;
   if (page_key) {
@@ -96,11 +97,13 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
 }
 
 PdfResult<void> ContentExecutor::run_stream(std::string_view content,
+                                            std::shared_ptr<const std::string> kept_content,
                                             std::optional<PdfObjectId> id, bool ran_before,
                                             const ResourceContext& resources,
                                             PageExecutionState& state, std::string_view context,
                                             std::uint64_t depth) {
   StreamRun run{id, resources, state, context, depth, {}};
+  run.kept_content = std::move(kept_content);
   ++inherited_names_epoch_;
   const auto kept = kept_prepared_stream(content, id);
   const auto ran = kept ? run_kept(*kept, run) : run_parsed_on_the_fly(content, ran_before, run);
@@ -157,6 +160,7 @@ PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content,
   ContentParser parser(content, facts->tokens);
   ContentOperation operation;
   while (parser.next(operation)) {
+    run.string_start = parser.last_string_start();
     if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
   }
   return true;

@@ -4,6 +4,7 @@
 // operations run: shared by the files that run streams and their operators.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "content/content_executor.hpp"
+#include "content/content_parser.hpp"
 #include "content/content_scan.hpp"
 #include "content/content_tokens.hpp"
 
@@ -27,6 +29,21 @@ struct ContentExecutor::StreamRun {
   std::set<std::string> inherited_names;
   // The DefaultGray space of the resources (null when there is none), once looked up.
   std::optional<const platform::PdfObject*> default_gray = std::nullopt;
+  // The decoded stream when the cache keeps it for the whole run, and where the last literal
+  // string of the operation being run starts in it (known when the stream is parsed as it runs).
+  std::shared_ptr<const std::string> kept_content = nullptr;
+  std::uint64_t string_start = ContentParser::kNoString;
+
+  // `bytes` where they stand in the kept stream (the last literal string of the operation,
+  // written without escapes), or empty.
+  std::string_view in_kept_content(std::string_view bytes) const {
+    if (!kept_content || string_start == ContentParser::kNoString || bytes.empty()) return {};
+    const std::string_view content = *kept_content;
+    const std::uint64_t from = string_start + 1;
+    if (from > content.size() || content.size() - from < bytes.size()) return {};
+    const auto written = content.substr(from, bytes.size());
+    return written == bytes ? written : std::string_view{};
+  }
 };
 
 // What one decoded stream shows before its operations run: its inline images, its balance and

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "base/utf8.hpp"
 #include "content/content_resources.hpp"
 #include "content/stream_run.hpp"
+#include "document/object_resolution.hpp"
 
 // Text: the font that Tf selects, the rendering mode, and the text-showing operators with the
 // font use and text runs they record.
@@ -91,47 +93,121 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   if (bytes.empty() || !graphics.font) return {};
   // The font is held while its glyphs run: they may select other fonts.
   const auto font = graphics.font;
-  record_font_use(*font, graphics.rendering_mode, bytes, open);
+  record_font_use(*font, graphics.rendering_mode, bytes, run.in_kept_content(bytes),
+                  run.kept_content, open);
   return execute_type3_glyphs(*font, bytes, run.resources, run.state, run.depth + 1);
+}
+
+bool ContentExecutor::may_be_composite(const content_support::SelectedFont& font) const {
+  // What cannot be read here is read as composite: keeping the bytes in order loses nothing.
+  const auto limit = limits_.max_reference_depth;
+  const auto resolved = object_resolution::resolve_optional(document_, font.object, limit);
+  if (!resolved) return true;
+  if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return false;
+  const auto subtype =
+      object_resolution::resolved_name(document_, *(*resolved)->as_dictionary(), "Subtype", limit);
+  return !subtype || *subtype == "Type0";
 }
 
 void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
                                       std::int64_t rendering_mode, const std::string& bytes,
+                                      std::string_view in_stream,
+                                      const std::shared_ptr<const std::string>& kept,
                                       const std::vector<MarkedContent>& open) {
   note_context_dependent();
   auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
   if (inserted) {
-    summary_.fonts.push_back(content_support::FontUse{font.key, font.object, font.description,
-                                                      rendering_mode, {}, {}, {}});
+    auto shown = may_be_composite(font) ? content_support::ShownBytes()
+                                        : content_support::ShownBytes::values_only();
+    summary_.fonts.push_back(content_support::FontUse{
+        font.key, font.object, font.description, rendering_mode, std::move(shown), {}, {}, {}});
     text_run_positions_.emplace_back();
+    text_run_values_.emplace_back();
   }
-  auto& use = summary_.fonts[position->second];
-  const std::string_view shown =
-      rendering_mode != 3 ? use.shown_bytes.append(bytes) : std::string_view{};
+  const std::size_t font_at = position->second;
+  auto& use = summary_.fonts[font_at];
+  const bool by_values = !use.shown_bytes.keeps_bytes();
+  std::bitset<256> values;
+  std::string_view shown;
+  if (by_values) {
+    for (const char byte : bytes) values.set(static_cast<std::uint8_t>(byte));
+    if (rendering_mode != 3) use.shown_bytes.append_values(values, bytes.size());
+  } else if (rendering_mode != 3) {
+    shown = use.shown_bytes.append(bytes);
+  }
   const auto enclosing = all_open(open);
-  // Equal runs are counted on the first: they are found by a hash of their fields among the
-  // runs of the font. A new run views the bytes just added to the font's shown bytes, so that
-  // they are held once.
-  const auto same_run = [&](const FontTextRun& run) {
-    return run.actual_text_present == enclosing.actual_text_present &&
-           run.page_object_id == current_page_object_id_ &&
-           run.marked_content_id == enclosing.innermost_mcid && run.shown_bytes == bytes;
-  };
-  const auto hash = text_run_hash(bytes, enclosing.actual_text_present, current_page_object_id_,
-                                  enclosing.innermost_mcid);
-  auto& positions = text_run_positions_[position->second];
-  auto found = positions.find(hash, [&](std::size_t at) { return same_run(use.text_runs[at]); });
-  if (found) {
-    auto& earlier = use.text_runs[*found];
-    earlier.occurrences = saturating_add(earlier.occurrences, 1);
-  } else {
-    found = use.text_runs.size();
-    positions.insert(hash, *found);
-    const auto kept = rendering_mode != 3 ? shown : use.hidden_bytes.append(bytes);
-    use.text_runs.push_back(FontTextRun{kept, enclosing.actual_text_present,
-                                        current_page_object_id_, enclosing.innermost_mcid, 1});
+  const auto [at, added] = intern_text_run(
+      font_at, FontTextRun{by_values ? std::string_view() : std::string_view(bytes),
+                           enclosing.actual_text_present, current_page_object_id_,
+                           enclosing.innermost_mcid, 1});
+  if (by_values) {
+    if (added) text_run_values_[font_at].push_back({});
+    text_run_values_[font_at][at] |= values;
+  } else if (added) {
+    // A new run views its bytes where they are already held (the kept stream, or the font's
+    // shown bytes), so that they are held once.
+    std::string_view held = in_stream;
+    if (!held.empty()) {
+      if (use.viewed_streams.empty() || use.viewed_streams.back() != kept)
+        use.viewed_streams.push_back(kept);
+    } else {
+      held = !shown.empty() ? shown : use.run_bytes.append(bytes);
+    }
+    use.text_runs[at].shown_bytes = held;
   }
-  if (!recording_.empty()) ++recording_.back().text_runs[{position->second, *found}];
+  if (!recording_.empty()) ++recording_.back().text_runs[{font_at, at}];
+}
+
+std::pair<std::size_t, bool> ContentExecutor::intern_text_run(std::size_t font_at,
+                                                              const FontTextRun& run) {
+  // Equal runs are counted on the first: they are found by a hash of their fields among the
+  // runs of the font.
+  auto& runs = summary_.fonts[font_at].text_runs;
+  auto& index = text_run_positions_[font_at];
+  if (!text_runs_indexed_whole_ && index.page != current_page_) {
+    index.positions = PositionIndex();
+    index.page = current_page_;
+  }
+  const auto hash = text_run_hash(run.shown_bytes, run.actual_text_present(),
+                                  run.page_object_id(), run.marked_content_id());
+  if (const auto found = index.positions.find(
+          hash, [&](std::size_t at) { return runs[at].same_run_as(run); })) {
+    runs[*found].occurrences = saturating_add(runs[*found].occurrences, 1);
+    return {*found, false};
+  }
+  index.positions.insert(hash, runs.size());
+  runs.push_back(run);
+  return {runs.size() - 1, true};
+}
+
+void ContentExecutor::write_text_run_values() {
+  for (std::size_t font = 0; font < text_run_values_.size(); ++font) {
+    const auto& values = text_run_values_[font];
+    auto& use = summary_.fonts[font];
+    std::string distinct;
+    for (std::size_t at = 0; at < values.size(); ++at) {
+      distinct.clear();
+      for (std::size_t value = 0; value < 256; ++value)
+        if (values[at].test(value)) distinct += static_cast<char>(value);
+      use.text_runs[at].shown_bytes = use.run_bytes.append(distinct);
+    }
+  }
+  text_run_values_.clear();
+}
+
+void ContentExecutor::index_text_runs_of_every_page() {
+  text_runs_indexed_whole_ = true;
+  for (std::size_t font = 0; font < summary_.fonts.size(); ++font) {
+    const auto& runs = summary_.fonts[font].text_runs;
+    auto& positions = text_run_positions_[font].positions;
+    positions = PositionIndex();
+    for (std::size_t at = 0; at < runs.size(); ++at) {
+      const auto& run = runs[at];
+      positions.insert(text_run_hash(run.shown_bytes, run.actual_text_present(),
+                                     run.page_object_id(), run.marked_content_id()),
+                       at);
+    }
+  }
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <utility>
 
 #include <fmt/format.h>
@@ -197,12 +198,8 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
     }
   }
   for (auto& [key, use] : scanner.uses) {
-    std::array<bool, 256> shown{};
-    for (const auto* bytes : use.shown_bytes) {
-      bytes->for_each_piece([&shown](std::string_view piece) {
-        for (const char byte : piece) shown[static_cast<std::uint8_t>(byte)] = true;
-      });
-    }
+    std::bitset<256> shown;
+    for (const auto* bytes : use.shown_bytes) shown |= bytes->values();
     for (std::size_t byte = 0; byte < shown.size(); ++byte) {
       if (shown[byte]) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
     }

@@ -66,8 +66,9 @@ struct FontUse {
   // The rendering mode of the first recording was not 3 (invisible text).
   bool visible = false;
   // The bytes shown with the font, in order: those content execution recorded for each
-  // selection that adds some (viewed, not copied). `joined_shown_bytes` puts them in one string
-  // where a decoder needs them whole; `unique_shown_bytes` serves whoever judges each byte.
+  // selection that adds some (viewed, not copied; a font that is not composite keeps only their
+  // values). `joined_shown_bytes` puts them in one string where a composite font's decoder needs
+  // them whole; `unique_shown_bytes` serves whoever judges each byte.
   std::vector<const content_support::ShownBytes*> shown_bytes;
   std::set<std::uint8_t> unique_shown_bytes;
   // The text runs of every selection, as content execution recorded them.

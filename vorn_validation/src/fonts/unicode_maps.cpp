@@ -744,9 +744,10 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
       return known > 0;
     };
     for (const FontTextRun* run : use.text_runs) {
-      if (run->actual_text_present) continue;
-      if (run->page_object_id && run->marked_content_id &&
-          coverage.contains({*run->page_object_id, *run->marked_content_id})) {
+      if (run->actual_text_present()) continue;
+      const auto page = run->page_object_id();
+      const auto mcid = run->marked_content_id();
+      if (page && mcid && coverage.contains({*page, *mcid})) {
         continue;
       }
       bool pua = false;
