@@ -94,13 +94,25 @@ TEST(TalliedFindings, HoldAtMostTwoFindingsAndWhatTheRulesRead) {
   const std::size_t items = test::sized(100'000, 10'000);
   std::vector<RuleFailure> list;
   for (std::size_t i = 0; i < items; ++i) {
-    add_tallied(list, {PdfObjectId{static_cast<std::uint32_t>(i + 1), 0},
-                       "outline item " + std::to_string(i) + " is an outline entry"});
+    add_tallied(list, PdfObjectId{static_cast<std::uint32_t>(i + 1), 0},
+                "outline item " + std::to_string(i), " is an outline entry");
   }
   ASSERT_EQ(list.size(), 2U);
   EXPECT_EQ(list[0], (RuleFailure{PdfObjectId{1, 0}, "outline item 0 is an outline entry"}));
   EXPECT_EQ(list[1].description, "outline item 1 is an outline entry");
   EXPECT_EQ(occurrence_count(list), items);
+}
+
+// A description given in two parts is the parts joined, wherever they are split.
+TEST(TalliedFindings, DescriptionsInTwoPartsCompareJoined) {
+  std::vector<RuleFailure> list;
+  EXPECT_TRUE(add_tallied(list, kFive, "outline item", " is an outline entry"));
+  EXPECT_FALSE(add_tallied(list, kFive, "outline item is", " an outline entry"));
+  EXPECT_FALSE(add_tallied(list, kFive, "outline item is an outline entry", ""));
+  EXPECT_TRUE(add_tallied(list, kFive, "outline item", " is an outline entr"));
+  EXPECT_FALSE(add_tallied(list, std::nullopt, "outline item", " is an outline entry"));
+  EXPECT_EQ(list, (std::vector<RuleFailure>{{kFive, "outline item is an outline entry", 3},
+                                            {kFive, "outline item is an outline entr", 2}}));
 }
 
 TEST(DistinctFindings, ListsAreKeptApartAndPositionsAnswered) {

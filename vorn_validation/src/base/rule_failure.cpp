@@ -56,17 +56,27 @@ void DistinctFindings::add_all(std::vector<RuleFailure>& list,
   for (RuleFailure& finding : findings) add(list, std::move(finding));
 }
 
-bool add_tallied(std::vector<RuleFailure>& list, RuleFailure finding) {
+bool add_tallied(std::vector<RuleFailure>& list, const RuleFailure& finding) {
+  return add_tallied(list, finding.object_id, finding.description, {}, finding.occurrences);
+}
+
+bool add_tallied(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object,
+                 std::string_view head, std::string_view tail, std::uint64_t occurrences) {
   const auto same_as_first = [&] {
-    return list.front().object_id == finding.object_id &&
-           list.front().description == finding.description;
+    const std::string& first = list.front().description;
+    return list.front().object_id == object && first.size() == head.size() + tail.size() &&
+           first.starts_with(head) && first.ends_with(tail);
   };
   if (list.empty() || (list.size() == 1 && !same_as_first())) {
-    list.push_back(std::move(finding));
+    std::string description;
+    description.reserve(head.size() + tail.size());
+    description += head;
+    description += tail;
+    list.push_back(RuleFailure{object, std::move(description), occurrences});
     return true;
   }
   RuleFailure& kept = same_as_first() ? list.front() : list.back();
-  kept.occurrences = saturating_add(kept.occurrences, finding.occurrences);
+  kept.occurrences = saturating_add(kept.occurrences, occurrences);
   return false;
 }
 

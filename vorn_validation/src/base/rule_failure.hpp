@@ -55,7 +55,11 @@ class DistinctFindings {
 // occurrence, counted on those two. For a list that no check reads otherwise and that can grow
 // by a finding per object of the input (an item of a deep outline each), so that it holds two
 // findings whatever the input. Returns whether `finding` was kept.
-bool add_tallied(std::vector<RuleFailure>& list, RuleFailure finding);
+bool add_tallied(std::vector<RuleFailure>& list, const RuleFailure& finding);
+// The same for a finding whose description is `head` followed by `tail`, written out only when
+// the finding is kept (most findings of a long list are only counted).
+bool add_tallied(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object,
+                 std::string_view head, std::string_view tail, std::uint64_t occurrences = 1);
 
 // Finding order: findings without object first, then by object number and generation, then by
 // description (bytes, a proper prefix first).

@@ -310,7 +310,7 @@ class Inspector {
     std::string context = work.parent ? context_text::extended(*work.parent, work.step)
                                       : context_text::extended(work.context, {});
     // Only the first entry and the first that differs are read: the rest are counted.
-    add_tallied(summary_.outline_entries, RuleFailure{id, context + " is an outline entry"});
+    add_tallied(summary_.outline_entries, id, context, " is an outline entry");
     const auto present = [item](std::string_view key) {
       const PdfObject* value = item->find(key);
       return value != nullptr && !value->is_null() ? value : nullptr;
