@@ -363,6 +363,26 @@ TEST(PdfDictionaryEntries, StaySortedAndUniqueThroughChanges) {
   EXPECT_EQ(keys(d), "Z=8 ");
 }
 
+// Small dictionaries are scanned and larger ones searched: both find every key they hold, with
+// its value, and no other (a prefix, a longer key, the empty key, a key past either end).
+TEST(PdfDictionaryEntries, FindEveryKeyHeldAndNoOther) {
+  for (const int size : {0, 1, 7, 8, 9, 40}) {
+    SCOPED_TRACE(size);
+    std::vector<PdfDictionary::Entry> entries;
+    for (int i = 0; i < size; ++i)
+      entries.push_back({"K" + std::to_string(i * 2 + 10), PdfObject::integer(i)});
+    const PdfDictionary d = PdfDictionary::from_entries(std::move(entries));
+    for (int i = 0; i < size; ++i) {
+      const PdfObject* value = d.find("K" + std::to_string(i * 2 + 10));
+      ASSERT_NE(value, nullptr) << i;
+      EXPECT_EQ(value->as_integer(), i);
+      EXPECT_EQ(d.find("K" + std::to_string(i * 2 + 11)), nullptr) << i;
+    }
+    for (const char* absent : {"", "K", "K1", "K100", "A", "Z", "K10 "})
+      EXPECT_EQ(d.find(absent), nullptr) << absent;
+  }
+}
+
 // Empty names, strings, arrays and dictionaries hold no node: they read as empty values of
 // their kind, and a document holds any number of them for 16 bytes each.
 TEST(PdfObjectValues, EmptyValuesHoldNoNode) {

@@ -98,6 +98,14 @@ std::size_t PdfDictionary::place_of(std::string_view key) const {
 }
 
 const PdfObject* PdfDictionary::find(std::string_view key) const {
+  // Most dictionaries hold a few entries: a scan that compares lengths first costs less there
+  // than the search.
+  constexpr std::size_t kScanned = 8;
+  if (size_ <= kScanned) {
+    for (std::size_t i = 0; i < size_; ++i)
+      if (std::string_view(entries_[i].key) == key) return &entries_[i].value;
+    return nullptr;
+  }
   const std::size_t place = place_of(key);
   return place < size_ && entries_[place].key == key ? &entries_[place].value : nullptr;
 }
