@@ -119,17 +119,6 @@ TEST(RawScan, SubsectionHeaders) {
 }
 
 // Usual entry lines are split at once; every other line is left to the general split.
-TEST(RawScan, UsualEntryLines) {
-  using Tokens = std::array<std::string_view, 3>;
-  EXPECT_EQ(syntax::usual_entry_tokens("0000000010 00000 n"), (Tokens{"0000000010", "00000", "n"}));
-  EXPECT_EQ(syntax::usual_entry_tokens("0000000000 65535 f "), (Tokens{"0000000000", "65535", "f"}));
-  for (const std::string_view line :
-       {"0000000010 00000 n  ", "0000000010  0000 n", "000000010 00000 n ", "0000000010 00000 x",
-        "0000000010\t00000 n", "00000000a0 00000 n", "0000000010 0000a n", "0000000010 00000 n\f",
-        "0000000010 00000 nn", ""})
-    EXPECT_FALSE(syntax::usual_entry_tokens(line)) << line;
-}
-
 TEST(RawScan, TableCountsEntriesInUse) {
   const std::string table =
       "xref\n0 4\n0000000000 65535 f \n0000000010 00000 n \n0000000020 00000 n\n0000000030 00000 n "

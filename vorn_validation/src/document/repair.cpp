@@ -10,6 +10,7 @@
 
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "base/xref_entry.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
 
@@ -611,7 +612,7 @@ void repair_xref_offsets(RepairBuffer& buffer) {
       return table;
     }
     std::string_view tokens[3];
-    const auto usual = usual_entry_tokens(line);
+    const auto usual = xref_entry::usual_tokens(line);
     const auto count = usual ? 3 : line_tokens(line, tokens, 3);
     if (usual) std::copy(usual->begin(), usual->end(), tokens);
     if (count == 2) {

@@ -10,6 +10,7 @@
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/saturating.hpp"
+#include "base/xref_entry.hpp"
 #include "document/content_hash.hpp"
 #include "document/object_limits.hpp"
 
@@ -166,15 +167,6 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   return SubsectionHeader{*count, separator == " "};
 }
 
-std::optional<std::array<std::string_view, 3>> usual_entry_tokens(std::string_view line) {
-  if ((line.size() != 18 && !(line.size() == 19 && line[18] == ' ')) || line[10] != ' ' ||
-      line[16] != ' ' || (line[17] != 'n' && line[17] != 'f'))
-    return std::nullopt;
-  for (std::size_t i = 0; i < 16; ++i)
-    if (i != 10 && !pdf_bytes::is_digit(static_cast<unsigned char>(line[i]))) return std::nullopt;
-  return std::array{line.substr(0, 10), line.substr(11, 5), line.substr(17, 1)};
-}
-
 namespace {
 
 // The number and generation of a header line written the usual way, "N G obj" with single
@@ -312,7 +304,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
     revision.spacing_compliant = revision.spacing_compliant && header->spacing_ok;
     for (std::uint64_t entry = 0; entry < header->count; ++entry) {
       if (!read_line(line)) return std::nullopt;
-      if (const auto usual = usual_entry_tokens(line)) {
+      if (const auto usual = xref_entry::usual_tokens(line)) {
         if ((*usual)[2] == "n") revision.object_count = saturating_add(revision.object_count, 1);
         continue;
       }

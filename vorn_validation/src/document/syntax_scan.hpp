@@ -387,10 +387,6 @@ std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::s
                                                   std::uint64_t start);
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position);
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
-// The tokens of a cross-reference entry line (without its end of line) written the usual way,
-// "oooooooooo ggggg n" or "... f" with single spaces and at most one SPACE after it: the tokens
-// any split at TAB, LF, FF, CR and SPACE gives. Nothing for any other line.
-std::optional<std::array<std::string_view, 3>> usual_entry_tokens(std::string_view line);
 std::optional<std::string> trailer_id(const RawValue& trailer);
 std::uint64_t xref_stream_object_count(const RawValue& dictionary);
 std::optional<RawByteRange> raw_stream_range(std::string_view bytes,

@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstddef>
 
+#include "base/decimal.hpp"
+#include "base/pdf_bytes.hpp"
+#include "base/xref_entry.hpp"
+
 namespace vorn::platform::plain_table {
 namespace {
 
@@ -11,7 +15,6 @@ constexpr std::size_t kEntrySize = 20;
 // qpdf looks for "startxref" within this many bytes of the end.
 constexpr std::size_t kStartxrefWindow = 1054;
 
-bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 // SPACE, TAB, CR or LF: the white space the table may hold between its parts (a subset of what
 // qpdf steps over).
 bool is_space(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
@@ -36,24 +39,10 @@ std::size_t eol_length(std::string_view bytes, std::size_t position) {
 // A run of 1 to `most` decimal digits at `position`, which moves past it.
 std::optional<std::uint64_t> digits(std::string_view bytes, std::size_t& position,
                                     std::size_t most) {
-  std::uint64_t value = 0;
-  std::size_t count = 0;
-  while (position < bytes.size() && is_digit(bytes[position])) {
-    if (++count > most) return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(bytes[position] - '0');
-    ++position;
-  }
-  if (count == 0) return std::nullopt;
-  return value;
-}
-
-// Exactly `count` digits at `at`.
-std::optional<std::uint64_t> fixed_digits(std::string_view entry, std::size_t at,
-                                          std::size_t count) {
-  std::size_t position = at;
-  const auto value = digits(entry, position, count);
-  if (!value || position != at + count) return std::nullopt;
-  return value;
+  const std::size_t start = position;
+  while (position < bytes.size() && pdf_bytes::is_digit(bytes[position])) ++position;
+  if (position - start > most) return std::nullopt;
+  return decimal::unsigned_value(bytes.substr(start, position - start));
 }
 
 // The position of the table that the last "startxref" names, where qpdf finds it.
@@ -78,17 +67,17 @@ bool read_entries(std::string_view bytes, std::size_t position, std::uint64_t fi
                   std::uint64_t count, PlainTable& table) {
   for (std::uint64_t i = 0; i < count; ++i) {
     const auto entry = bytes.substr(position + i * kEntrySize, kEntrySize);
-    const auto offset = fixed_digits(entry, 0, 10);
-    const auto generation = fixed_digits(entry, 11, 5);
-    const char kind = entry[17];
+    const auto tokens = xref_entry::usual_tokens(entry.substr(0, 18));
     const auto end = entry.substr(18);
-    if (!offset || !generation || entry[10] != ' ' || entry[16] != ' ' ||
-        (end != "\r\n" && end != " \n" && end != " \r"))
-      return false;
+    if (!tokens || (end != "\r\n" && end != " \n" && end != " \r")) return false;
+    const auto offset = decimal::unsigned_value((*tokens)[0]);
+    const auto generation = decimal::unsigned_value((*tokens)[1]);
+    if (!offset || !generation) return false;
+    const char kind = (*tokens)[2].front();
     const std::uint64_t number = first + i;
     // Object 0 is free. A free entry takes nothing out of a table of one section: it only
     // hides the object from earlier sections.
-    if ((kind != 'f' && kind != 'n') || (number == 0 && kind != 'f')) return false;
+    if (number == 0 && kind != 'f') return false;
     table.highest_object = static_cast<std::uint32_t>(number);
     if (kind == 'f') continue;
     if (*generation >= 65535) return false;
