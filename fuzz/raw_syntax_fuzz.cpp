@@ -1,4 +1,5 @@
-// Runs the raw object parser and the raw file-structure scan over arbitrary bytes.
+// Runs the raw object parser and the raw file-structure scan over arbitrary bytes, and the byte
+// repairs with and without the scan's keyword positions (they must repair alike).
 // The first byte picks the limits, so strict, default and unlimited caps are all explored.
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "document/limits.hpp"
 #include "document/object_limits.hpp"
+#include "document/repair.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
 #include "fuzz_support.hpp"
@@ -95,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           !(capped.location == unjudged && capped.resume == full.resume))
         __builtin_trap();
     }
+    const auto plain = vorn::syntax::repair_for_reader(bytes);
+    const auto scanned = vorn::syntax::repair_for_reader(bytes, &*index);
+    if (plain.has_value() != scanned.has_value() || (plain && plain->view() != scanned->view()))
+      __builtin_trap();
     for (const auto& revision : index->revisions) {
       const auto trailer = revision.trailer(bytes, limits);
       if (trailer.has_value() != revision.trailer_kind.has_value()) __builtin_trap();

@@ -420,6 +420,18 @@ TEST(RawScan, BoundedKeywords) {
   EXPECT_EQ(keywords.next_endobj(27), 27u);
   EXPECT_FALSE(keywords.next_endobj(28));
   EXPECT_EQ(keywords.next_endstream(0), 8u);
+  EXPECT_TRUE(keywords.xref_lines.to_vector().empty());
+}
+
+// The lines that are exactly "xref" are found in the keyword reading: at either end of the bytes,
+// after CR, LF or CR LF, and not when anything but an end of line touches them.
+TEST(RawScan, XrefLinesAreFoundInTheSameReading) {
+  const std::string bytes =
+      "xref\nstartxref\nxref \n\rxref\r\n xref\nxrefs\nendxref\n\nxref\rendobj\nxref";
+  const auto keywords = syntax::index_raw_keyword_positions(bytes);
+  EXPECT_EQ(keywords.xref_lines.to_vector(), (std::vector<std::uint64_t>{0, 22, 49, 61}));
+  EXPECT_EQ(keywords.endobj.to_vector(), (std::vector<std::uint64_t>{54}));
+  EXPECT_TRUE(syntax::index_raw_keyword_positions("xre").xref_lines.to_vector().empty());
 }
 
 TEST(RawScan, OffsetListsWidenBeyondThirtyTwoBits) {

@@ -396,20 +396,29 @@ HeaderOffsets collect_header_offsets(std::string_view bytes, const EndstreamSear
 // exactly "xref" on, for as long as `visit` (given the line's start and text) returns true:
 // after a false, the walk goes on at the next "xref" line, found by a search instead of line by
 // line. A walk that acts only inside cross-reference tables thus never reads the rest line by
-// line.
+// line. `xref_lines`, when given, lists those lines of `bytes` (the raw scan's, while the bytes
+// are the input), and the search becomes a lookup.
 template <typename Visit>
-void for_each_table_line(std::string_view bytes, Visit&& visit) {
+void for_each_table_line(std::string_view bytes, const RawOffsetList* xref_lines, Visit&& visit) {
   const auto is_line_end = [&](std::size_t position) {
     return position == bytes.size() || bytes[position] == '\r' || bytes[position] == '\n';
   };
-  std::size_t search = 0;
-  for (;;) {
+  const auto next_xref_line = [&](std::size_t search) -> std::size_t {
+    if (xref_lines != nullptr) {
+      const auto found = xref_lines->first_at_or_after(search);
+      return found ? static_cast<std::size_t>(*found) : std::string_view::npos;
+    }
     std::size_t position = bytes.find("xref", search);
     while (position != std::string_view::npos &&
            !((position == 0 || bytes[position - 1] == '\r' || bytes[position - 1] == '\n') &&
              is_line_end(position + 4))) {
       position = bytes.find("xref", position + 1);
     }
+    return position;
+  };
+  std::size_t search = 0;
+  for (;;) {
+    std::size_t position = next_xref_line(search);
     if (position == std::string_view::npos) return;
     for (;;) {
       const std::size_t end = next_eol(bytes, position);
@@ -602,10 +611,12 @@ void repair_xref_offsets(RepairBuffer& buffer) {
   // step's first write.
   const auto bytes = buffer.view();
   const EndstreamSearch endstreams(buffer);
+  const auto* keywords = buffer.keywords();
   std::optional<HeaderOffsets> offsets;
   bool table = false;
   std::optional<std::uint32_t> current;
-  for_each_table_line(bytes, [&](std::size_t start, std::string_view line) {
+  const auto* xref_lines = keywords != nullptr ? &keywords->xref_lines : nullptr;
+  for_each_table_line(bytes, xref_lines, [&](std::size_t start, std::string_view line) {
     if (line == "xref" || line == "trailer") {
       table = line == "xref";
       current.reset();

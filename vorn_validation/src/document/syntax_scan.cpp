@@ -411,15 +411,29 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
 }
 
 RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
+  // Each keyword holds one "e" ("xref" two bytes in), so one search for that byte finds them all.
   RawKeywordPositions positions;
+  // Most bytes "e" begin no keyword: two byte comparisons tell them.
+  const auto at = [&](std::size_t position) {
+    return position < bytes.size() ? bytes[position] : '\0';
+  };
+  const auto line_edge = [&](std::size_t position) {
+    return position == bytes.size() || pdf_bytes::is_eol(bytes[position]);
+  };
   std::size_t position = 0;
   while (true) {
-    position = bytes.find("end", position);
+    position = bytes.find('e', position);
     if (position == std::string_view::npos) break;
-    if (bounded_keyword_at(bytes, position, "endobj")) {
-      positions.endobj.push_back(position);
-    } else if (bounded_keyword_at(bytes, position, "endstream")) {
-      positions.endstream.push_back(position);
+    if (at(position + 1) == 'n' && at(position + 2) == 'd') {
+      if (bounded_keyword_at(bytes, position, "endobj")) {
+        positions.endobj.push_back(position);
+      } else if (bounded_keyword_at(bytes, position, "endstream")) {
+        positions.endstream.push_back(position);
+      }
+    } else if (position >= 2 && at(position + 1) == 'f' && bytes[position - 1] == 'r' &&
+               bytes[position - 2] == 'x' && (position == 2 || line_edge(position - 3)) &&
+               line_edge(position + 2)) {
+      positions.xref_lines.push_back(position - 2);
     }
     ++position;
   }

@@ -97,6 +97,9 @@ class RawOffsetList {
 struct RawKeywordPositions {
   RawOffsetList endobj;
   RawOffsetList endstream;
+  // Starts of the lines that are exactly "xref" (a line ends at every CR and at every LF), found
+  // in the same reading: the offset repair walks from each of them.
+  RawOffsetList xref_lines;
   std::optional<std::uint64_t> next_endobj(std::uint64_t start) const {
     return endobj.first_at_or_after(start);
   }
@@ -351,6 +354,7 @@ std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view d
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits);
 PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
                                                    const SafetyLimits& limits);
+// Every bounded "endobj" and "endstream" and every "xref" line of `bytes`, in one reading.
 RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits,
                                    RawScanIndex& index);
