@@ -66,6 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++parser.position, ++skimmer.position, ++judge.position;
   }
 
+  // Read as object-stream data (its first line the header): data shorter than the limit on
+  // values never holds a value over it.
+  {
+    const auto newline = bytes.find('\n');
+    const std::uint64_t first = newline == std::string_view::npos ? 0 : newline + 1;
+    auto tight = limits;
+    tight.max_object_count = bytes.size() - first + 1;
+    if (vorn::syntax::object_stream_may_hold_too_many_values(bytes, first, tight) ||
+        vorn::syntax::object_stream_over_budget_values(bytes, first, 64, tight))
+      __builtin_trap();
+  }
+
   const auto index = vorn::syntax::scan_raw_index(bytes, limits);
   if (index) {
     (void)index->enforce_object_limit(limits);

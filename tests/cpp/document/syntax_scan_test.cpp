@@ -814,6 +814,25 @@ TEST(RawScan, ObjectStreamValuesBeyondTheNodeBudget) {
             std::nullopt);
 }
 
+// A value never holds more values than the bytes it is read from, so object-stream data shorter
+// than the limit need not be read for the values it holds.
+TEST(RawScan, ValuesHeldNeverOutnumberTheirBytes) {
+  const std::vector<std::string> dense = {
+      "[[[[[[[[",     "[0 0 0 0]", "<</A/B/C/D>>", "<</A >>",  "<</A )", "<</A/B<</C[]>>>>",
+      "[1 0 R 2 0 R]", "[<<>>[]()<>]", "0",        ")",       "[)",     "<</A>>",
+  };
+  for (const auto& data : dense) {
+    EXPECT_LE(syntax::count_values(data, 0, 128), data.size()) << data;
+    const std::string stream = "1 0 " + data;
+    SafetyLimits limits;
+    limits.max_object_count = data.size() + 1;
+    EXPECT_FALSE(syntax::object_stream_may_hold_too_many_values(stream, 4, limits)) << data;
+    EXPECT_EQ(syntax::object_stream_over_budget_values(stream, 4, 1, limits), std::nullopt) << data;
+    limits.max_object_count = data.size();
+    EXPECT_TRUE(syntax::object_stream_may_hold_too_many_values(stream, 4, limits)) << data;
+  }
+}
+
 TEST(RawScan, IdenticalStreamsShareAHashAndAreLocatedInOrder) {
   const std::string bytes =
       "%PDF-1.4\n1 0 obj\n<</Length 3>>\nstream\nabc\nendstream\nendobj\n2 0 obj\n<</Length "

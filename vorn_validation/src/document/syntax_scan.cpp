@@ -611,6 +611,11 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
   index.header_walk_by_lines = by_lines && budget > 0;
 }
 
+bool object_stream_may_hold_too_many_values(std::string_view data, std::uint64_t first,
+                                            const SafetyLimits& limits) {
+  return first <= data.size() && data.size() - first >= limits.max_object_count;
+}
+
 std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view data,
                                                               std::uint64_t first,
                                                               std::uint64_t count,
