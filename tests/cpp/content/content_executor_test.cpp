@@ -1074,6 +1074,29 @@ TEST(PageSequence, TaggedLanguageCoversText) {
 namespace vorn {
 namespace {
 
+// Text without a language is one finding per stream, counted once per text shown in it; a form
+// painted twice counts its text twice. A font object selected in several streams is one font use.
+TEST(ContentExecution, TextWithoutLanguageCountsEachText) {
+  const auto stream = [](const std::string& entries, const std::string& data) {
+    return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", entries, data.size(), data);
+  };
+  PageFile file{"BT /F1 1 Tf (a) Tj (b) Tj ET",
+                "/Resources << /Font << /F1 10 0 R >> /XObject << /X 6 0 R >> >>",
+                {{5, stream("", "BT /F1 1 Tf (c) Tj [(d)] TJ (e) ' ET /X Do /X Do")},
+                 {6, stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
+                            "BT /F1 1 Tf (f) Tj ET")},
+                 {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}};
+  file.contents = "[4 0 R 5 0 R]";
+  const auto summary = summary_of(file);
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> counts;
+  for (const auto& finding : summary.text_language_failures)
+    counts.emplace_back(finding.object_id ? finding.object_id->object_number : 0,
+                        finding.occurrences);
+  EXPECT_EQ(counts, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{4, 2}, {5, 3}, {6, 2}}));
+  ASSERT_EQ(summary.fonts.size(), 1U);
+  EXPECT_EQ(summary.fonts[0].description, "font object 10 0");
+}
+
 TEST(ContentExecution, FindingListsStayBounded) {
   // Repeated equal findings are kept once; distinct ones up to the ceiling of a list. Every
   // occurrence is counted: on the kept equal finding, past the ceiling on the last one.

@@ -445,6 +445,8 @@ class ContentExecutor {
   ContentExecutionSummary summary_;
   std::uint64_t decoded_bytes_ = 0;
   std::map<ResourceKey, std::size_t> font_indices_;
+  // The selection of each font object that Tf selected (`select_font`).
+  std::map<PdfObjectId, std::shared_ptr<const content_support::SelectedFont>> selected_fonts_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
   // Nested executions running now: their streams are worth keeping parsed.

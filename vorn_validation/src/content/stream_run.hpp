@@ -33,6 +33,9 @@ struct ContentExecutor::StreamRun {
   // string of the operation being run starts in it (known when the stream is parsed as it runs).
   std::shared_ptr<const std::string> kept_content = nullptr;
   std::uint64_t string_start = ContentParser::kNoString;
+  // Where the stream's finding of text without a language stands in its list, once added: every
+  // later text of the stream is the same finding again.
+  std::optional<std::size_t> text_language_finding = std::nullopt;
 
   // `bytes` where they stand in the kept stream (the last literal string of the operation,
   // written without escapes), or empty.

@@ -50,19 +50,25 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
     graphics.font.reset();
     return {};
   }
-  const auto name_text = utf8::lossy_utf8(name);
+  // A font object is the same selection wherever it is selected: it is made once.
+  if (const auto id = (*found)->as_reference()) {
+    auto& selected = selected_fonts_[*id];
+    if (!selected) {
+      selected = std::make_shared<const content_support::SelectedFont>(content_support::SelectedFont{
+          content_support::resource_key(**found, {}), **found,
+          fmt::format("font object {} {}", id->object_number, id->generation)});
+    }
+    graphics.font = selected;
+    return {};
+  }
   // A direct font is known by its stream and its resource name, so that two direct fonts in
   // one stream are told apart.
+  const auto name_text = utf8::lossy_utf8(name);
   auto key =
       content_support::resource_key(**found, fmt::format("{}/Font /{}", run.context, name_text));
-  std::string description;
-  if (const auto id = (*found)->as_reference()) {
-    description = fmt::format("font object {} {}", id->object_number, id->generation);
-  } else {
-    description = fmt::format("direct font /{} in {}", name_text, run.context);
-  }
   graphics.font = std::make_shared<const content_support::SelectedFont>(
-      content_support::SelectedFont{std::move(key), **found, std::move(description)});
+      content_support::SelectedFont{std::move(key), **found,
+                                    fmt::format("direct font /{} in {}", name_text, run.context)});
   return {};
 }
 
@@ -85,8 +91,15 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   if (run.resources.inspect_pdfua_content && !bytes.empty()) {
     const auto enclosing = all_open(open);
     if (!enclosing.lang_present && !enclosing.tagged_with_language) {
-      add_finding(summary_.text_language_failures, run.id,
-                  fmt::format("{} text has no local, inherited, or catalog /Lang", run.context));
+      auto& list = summary_.text_language_failures;
+      // Counted as `add_finding` counts the same finding again, without writing it out again.
+      if (run.text_language_finding && list.size() < kMaxFindingsPerList) {
+        count_finding_again(list, *run.text_language_finding);
+      } else {
+        run.text_language_finding = add_finding(
+            list, run.id,
+            fmt::format("{} text has no local, inherited, or catalog /Lang", run.context));
+      }
     }
     record_untagged_content(run.id, open, run.context, "text");
   }
