@@ -404,7 +404,7 @@ class ContentExecutor {
 
   // `in_stream`: the same bytes where they stand in the kept stream `kept`, or empty.
   void record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
-                       const std::string& bytes, std::string_view in_stream,
+                       std::string_view bytes, std::string_view in_stream,
                        const std::shared_ptr<const std::string>& kept,
                        const std::vector<MarkedContent>& open);
   // Whether the font may be composite, so that its shown bytes must be kept in order.

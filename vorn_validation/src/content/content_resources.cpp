@@ -226,7 +226,17 @@ bool is_pdf_1_4_operator(std::string_view name) {
   return classify_operator(name) != ContentOperator::Undefined;
 }
 
-void collect_shown_text_bytes(const std::vector<PdfObject>& operands, std::string& out) {
+std::string_view shown_text_bytes(const std::vector<PdfObject>& operands, std::string& out) {
+  const std::string* single = nullptr;
+  bool joined = false;
+  for (const auto& operand : operands) {
+    if (operand.as_array() != nullptr || (single != nullptr && operand.as_string() != nullptr)) {
+      joined = true;
+      break;
+    }
+    if (const auto* bytes = operand.as_string()) single = bytes;
+  }
+  if (!joined) return single != nullptr ? std::string_view(*single) : std::string_view();
   // Arrays are descended with an explicit stack, in order.
   std::vector<const PdfObject*> pending;
   for (auto it = operands.rbegin(); it != operands.rend(); ++it) pending.push_back(&*it);
@@ -239,6 +249,7 @@ void collect_shown_text_bytes(const std::vector<PdfObject>& operands, std::strin
       for (auto it = items->rbegin(); it != items->rend(); ++it) pending.push_back(&*it);
     }
   }
+  return out;
 }
 
 PdfResult<bool> resolves_to_device_color_space(const platform::ReaderDocument& document,

@@ -90,8 +90,11 @@ ContentOperator classify_operator(std::string_view name);
 // Whether the operator is one that PDF 1.4 defines.
 bool is_pdf_1_4_operator(std::string_view name);
 
-// Appends the bytes of every string among `operands`, descending into arrays in order.
-void collect_shown_text_bytes(const std::vector<platform::PdfObject>& operands, std::string& out);
+// The bytes of every string among `operands`, descending into arrays in order: a view of the
+// operand itself when it is the only string and no array is among them, else the bytes joined in
+// `out` (which the answer then views).
+std::string_view shown_text_bytes(const std::vector<platform::PdfObject>& operands,
+                                  std::string& out);
 
 // The object resolves to one of the names DeviceGray, DeviceRGB, DeviceCMYK, G, RGB, CMYK.
 PdfResult<bool> resolves_to_device_color_space(const platform::ReaderDocument& document,

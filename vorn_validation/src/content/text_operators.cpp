@@ -86,8 +86,8 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   if (!graphics.nonstroking_color_space_selected) {
     if (auto gray = record_initial_gray(run); !gray) return gray;
   }
-  std::string bytes;
-  content_support::collect_shown_text_bytes(operation.operands, bytes);
+  std::string joined;
+  const auto bytes = content_support::shown_text_bytes(operation.operands, joined);
   if (run.resources.inspect_pdfua_content && !bytes.empty()) {
     const auto enclosing = all_open(open);
     if (!enclosing.lang_present && !enclosing.tagged_with_language) {
@@ -123,7 +123,7 @@ bool ContentExecutor::may_be_composite(const content_support::SelectedFont& font
 }
 
 void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
-                                      std::int64_t rendering_mode, const std::string& bytes,
+                                      std::int64_t rendering_mode, std::string_view bytes,
                                       std::string_view in_stream,
                                       const std::shared_ptr<const std::string>& kept,
                                       const std::vector<MarkedContent>& open) {
