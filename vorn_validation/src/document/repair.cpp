@@ -400,20 +400,14 @@ HeaderOffsets collect_header_offsets(std::string_view bytes, const EndstreamSear
 // are the input), and the search becomes a lookup.
 template <typename Visit>
 void for_each_table_line(std::string_view bytes, const RawOffsetList* xref_lines, Visit&& visit) {
-  const auto is_line_end = [&](std::size_t position) {
-    return position == bytes.size() || bytes[position] == '\r' || bytes[position] == '\n';
-  };
   const auto next_xref_line = [&](std::size_t search) -> std::size_t {
     if (xref_lines != nullptr) {
       const auto found = xref_lines->first_at_or_after(search);
       return found ? static_cast<std::size_t>(*found) : std::string_view::npos;
     }
     std::size_t position = bytes.find("xref", search);
-    while (position != std::string_view::npos &&
-           !((position == 0 || bytes[position - 1] == '\r' || bytes[position - 1] == '\n') &&
-             is_line_end(position + 4))) {
+    while (position != std::string_view::npos && !xref_line_at(bytes, position))
       position = bytes.find("xref", position + 1);
-    }
     return position;
   };
   std::size_t search = 0;

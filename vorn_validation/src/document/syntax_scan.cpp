@@ -410,15 +410,21 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
   return revisions;
 }
 
+bool xref_line_at(std::string_view bytes, std::uint64_t position) {
+  const auto line_edge = [&](std::uint64_t at) {
+    return at == bytes.size() || pdf_bytes::is_eol(bytes[at]);
+  };
+  return position <= bytes.size() && bytes.size() - position >= 4 &&
+         bytes.compare(position, 4, "xref") == 0 &&
+         (position == 0 || pdf_bytes::is_eol(bytes[position - 1])) && line_edge(position + 4);
+}
+
 RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
   // Each keyword holds one "e" ("xref" two bytes in), so one search for that byte finds them all.
   RawKeywordPositions positions;
   // Most bytes "e" begin no keyword: two byte comparisons tell them.
   const auto at = [&](std::size_t position) {
     return position < bytes.size() ? bytes[position] : '\0';
-  };
-  const auto line_edge = [&](std::size_t position) {
-    return position == bytes.size() || pdf_bytes::is_eol(bytes[position]);
   };
   std::size_t position = 0;
   while (true) {
@@ -430,9 +436,7 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
       } else if (bounded_keyword_at(bytes, position, "endstream")) {
         positions.endstream.push_back(position);
       }
-    } else if (position >= 2 && at(position + 1) == 'f' && bytes[position - 1] == 'r' &&
-               bytes[position - 2] == 'x' && (position == 2 || line_edge(position - 3)) &&
-               line_edge(position + 2)) {
+    } else if (position >= 2 && at(position + 1) == 'f' && xref_line_at(bytes, position - 2)) {
       positions.xref_lines.push_back(position - 2);
     }
     ++position;

@@ -362,6 +362,8 @@ bool object_stream_may_hold_too_many_values(std::string_view data, std::uint64_t
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits);
 PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
                                                    const SafetyLimits& limits);
+// Whether a line that is exactly "xref" starts at `position` (lines end at every CR and LF).
+bool xref_line_at(std::string_view bytes, std::uint64_t position);
 // Every bounded "endobj" and "endstream" and every "xref" line of `bytes`, in one reading.
 RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
 void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& limits,
