@@ -23,10 +23,8 @@ bool is_digit(char c) { return pdf_bytes::is_digit(static_cast<unsigned char>(c)
 std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start) {
   RawParser parser(content, start, std::numeric_limits<std::uint64_t>::max(),
                    std::numeric_limits<std::uint64_t>::max());
-  auto value = content[start] == '(' ? parser.parse_literal_string() : parser.parse_hex_string();
-  if (!value) return std::nullopt;
-  auto* text = std::get_if<RawValue::String>(&value->variant());
-  if (text == nullptr) return std::nullopt;
+  auto text = content[start] == '(' ? parser.read_literal_string() : parser.read_hex_string();
+  if (!text) return std::nullopt;
   return PdfObject::string(std::move(text->bytes));
 }
 

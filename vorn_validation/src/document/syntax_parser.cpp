@@ -246,6 +246,18 @@ std::optional<RawValue> RawParser::parse_name() {
 }
 
 std::optional<RawValue> RawParser::parse_literal_string() {
+  auto text = read_literal_string();
+  if (!text) return std::nullopt;
+  return RawValue(std::move(*text));
+}
+
+std::optional<RawValue> RawParser::parse_hex_string() {
+  auto text = read_hex_string();
+  if (!text) return std::nullopt;
+  return RawValue(std::move(*text));
+}
+
+std::optional<RawValue::String> RawParser::read_literal_string() {
   if (peek() != '(') return std::nullopt;
   ++position;
   std::uint64_t level = 1;
@@ -261,7 +273,7 @@ std::optional<RawValue> RawParser::parse_literal_string() {
       case ')':
         if (--level == 0) {
           const auto length = text.size();
-          return RawValue(RawValue::String{length, false, 0, true, std::move(text)});
+          return RawValue::String{length, false, 0, true, std::move(text)};
         }
         text.push_back(')');
         break;
@@ -289,7 +301,7 @@ std::optional<RawValue> RawParser::parse_literal_string() {
   return std::nullopt;
 }
 
-std::optional<RawValue> RawParser::parse_hex_string() {
+std::optional<RawValue::String> RawParser::read_hex_string() {
   if (peek() != '<') return std::nullopt;
   ++position;
   std::string text;
@@ -301,7 +313,7 @@ std::optional<RawValue> RawParser::parse_hex_string() {
     if (byte == '>') {
       if (pending >= 0) text.push_back(static_cast<char>(pending << 4));
       const auto length = text.size();
-      return RawValue(RawValue::String{length, true, count, only_hex, std::move(text)});
+      return RawValue::String{length, true, count, only_hex, std::move(text)};
     }
     if (pdf_bytes::is_pdf_whitespace(byte)) continue;
     ++count;
