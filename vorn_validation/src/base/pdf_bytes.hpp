@@ -45,6 +45,13 @@ constexpr bool is_hex_digit(std::same_as<char> auto byte) {
   return is_hex_digit(static_cast<unsigned char>(byte));
 }
 constexpr bool is_eol(std::same_as<char> auto byte) { return is_eol(static_cast<unsigned char>(byte)); }
+// The length of the end of line at `position`: 2 for CR LF, 1 for a lone CR or LF, 0 when none
+// stands there (or there is no byte there).
+constexpr std::uint64_t eol_length(std::string_view bytes, std::uint64_t position) {
+  if (position >= bytes.size() || !is_eol(bytes[position])) return 0;
+  return bytes[position] == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n' ? 2
+                                                                                               : 1;
+}
 // Whether the byte at `position` is white space or a delimiter, or there is no byte there.
 constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
   if (position >= bytes.size()) return true;

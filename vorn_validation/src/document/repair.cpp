@@ -118,13 +118,6 @@ std::size_t next_eol(std::string_view bytes, std::size_t from) {
   return std::string_view::npos;
 }
 
-// Length of the end of line at `position`: 2 for CR LF, 1 for a lone CR or LF.
-std::size_t eol_length_at(std::string_view bytes, std::size_t position) {
-  if (bytes[position] == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n')
-    return 2;
-  return 1;
-}
-
 // The number written with exactly ten digits and leading zeros; nothing above 9999999999.
 std::optional<std::string> ten_digits(std::uint64_t value) {
   if (value > 9999999999ULL) return std::nullopt;
@@ -247,7 +240,7 @@ std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes,
   auto position = parser.position;
   while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t')) ++position;
   if (position >= bytes.size() || !pdf_bytes::is_eol(bytes[position])) return after_header;
-  const std::uint64_t data_start = position + eol_length_at(bytes, position);
+  const std::uint64_t data_start = position + pdf_bytes::eol_length(bytes, position);
   std::optional<std::uint64_t> length;
   if (sketch->entry_starts[0]) {
     RawParser entry(bytes, *sketch->entry_starts[0], kRepairParseDepth, kRepairParseNodes);
@@ -269,7 +262,7 @@ std::optional<std::size_t> next_entry_missing_space(std::string_view bytes, std:
     if (end == std::string_view::npos) return std::nullopt;
     const auto line = bytes.substr(position, end - position);
     if (line == "trailer") return std::nullopt;
-    const auto eol = eol_length_at(bytes, end);
+    const auto eol = pdf_bytes::eol_length(bytes, end);
     std::string_view tokens[3];
     if (eol == 1 && line_tokens(line, tokens, 3) >= 3 && (tokens[2] == "n" || tokens[2] == "f") &&
         line.back() != ' ') {
@@ -386,7 +379,7 @@ HeaderOffsets collect_header_offsets(std::string_view bytes, const EndstreamSear
     }
     const auto end = next_eol(bytes, position);
     if (end == std::string_view::npos) break;
-    position = end + eol_length_at(bytes, end);
+    position = end + pdf_bytes::eol_length(bytes, end);
   }
   offsets.finish();
   return offsets;
@@ -556,7 +549,7 @@ void repair_xref_syntax(RepairBuffer& buffer) {
       }
       const auto end = next_eol(bytes, position);
       if (end == std::string_view::npos) return;
-      const auto eol = eol_length_at(bytes, end);
+      const auto eol = pdf_bytes::eol_length(bytes, end);
       if (end == position) {
         position = end + eol;
         continue;
@@ -593,7 +586,7 @@ void repair_xref_syntax(RepairBuffer& buffer) {
       for (std::uint64_t entry = 0; entry < header->count; ++entry) {
         const auto entry_end = next_eol(buffer.view(), position);
         if (entry_end == std::string_view::npos) return;
-        position = entry_end + eol_length_at(buffer.view(), entry_end);
+        position = entry_end + pdf_bytes::eol_length(buffer.view(), entry_end);
       }
     }
     offset = *next_table;

@@ -20,14 +20,6 @@ namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-// Length of the end of line at `position` (CR LF, CR or LF), 0 when there is none.
-std::uint64_t eol_length(std::string_view bytes, std::uint64_t position) {
-  if (position >= bytes.size()) return 0;
-  if (bytes[position] == '\r')
-    return position + 1 < bytes.size() && bytes[position + 1] == '\n' ? 2 : 1;
-  return bytes[position] == '\n' ? 1 : 0;
-}
-
 std::uint64_t line_end(std::string_view bytes, std::uint64_t position) {
   const auto size = bytes.size();
   while (position < size && bytes[position] != '\r' && bytes[position] != '\n') ++position;
@@ -213,7 +205,7 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
   const auto generation_value = decimal::unsigned_value(generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
   return ObjectHeader{static_cast<std::uint32_t>(*number_value),
-                      static_cast<std::uint16_t>(*generation_value), end + eol_length(bytes, end)};
+                      static_cast<std::uint16_t>(*generation_value), end + pdf_bytes::eol_length(bytes, end)};
 }
 
 std::optional<std::string> trailer_id(const RawValue& trailer) {
@@ -274,7 +266,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
   revision.offset = offset;
   auto position = offset + 4;
   int eols = 0;
-  while (const auto length = eol_length(bytes, position)) {
+  while (const auto length = pdf_bytes::eol_length(bytes, position)) {
     position += length;
     ++eols;
   }
@@ -291,7 +283,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
     const auto end = line_end(bytes, position);
     if (end >= bytes.size() || end >= boundary) return false;
     line = bytes.substr(position, end - position);
-    position = end + eol_length(bytes, end);
+    position = end + pdf_bytes::eol_length(bytes, end);
     return true;
   };
   while (true) {
@@ -505,7 +497,7 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
       auto position = parser.position;
       while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t'))
         ++position;
-      if (const auto eol = eol_length(bytes, position)) {
+      if (const auto eol = pdf_bytes::eol_length(bytes, position)) {
         RawStreamLocation stream;
         stream.data_start = position + eol;
         if (const auto length = entry_value(bytes, sketch->entry_starts[0],
@@ -599,7 +591,7 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         position + 6 < size) {
       auto cursor = position + 6;
       while (cursor < size && (bytes[cursor] == ' ' || bytes[cursor] == '\t')) ++cursor;
-      if (const auto eol = eol_length(bytes, cursor)) {
+      if (const auto eol = pdf_bytes::eol_length(bytes, cursor)) {
         by_lines = false;
         RawStreamLocation stream;
         stream.data_start = cursor + eol;

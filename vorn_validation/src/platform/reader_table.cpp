@@ -28,14 +28,6 @@ bool skip_space(std::string_view bytes, std::size_t& position, std::size_t least
   return position - start >= least && position - start <= kMostSpace;
 }
 
-// The length of the end of line at `position`: CR LF, LF or CR; 0 when none stands there.
-std::size_t eol_length(std::string_view bytes, std::size_t position) {
-  if (position >= bytes.size()) return 0;
-  if (bytes[position] == '\n') return 1;
-  if (bytes[position] != '\r') return 0;
-  return position + 1 < bytes.size() && bytes[position + 1] == '\n' ? 2 : 1;
-}
-
 // A run of 1 to `most` decimal digits at `position`, which moves past it.
 std::optional<std::uint64_t> digits(std::string_view bytes, std::size_t& position,
                                     std::size_t most) {
@@ -52,11 +44,11 @@ std::optional<std::size_t> table_position(std::string_view bytes) {
   if (bytes.size() > kStartxrefWindow && keyword < bytes.size() - kStartxrefWindow)
     return std::nullopt;
   std::size_t position = keyword + 9;
-  const auto eol = eol_length(bytes, position);
+  const auto eol = pdf_bytes::eol_length(bytes, position);
   if (eol == 0) return std::nullopt;
   position += eol;
   const auto offset = digits(bytes, position, 15);
-  if (!offset || *offset == 0 || *offset >= bytes.size() || eol_length(bytes, position) == 0)
+  if (!offset || *offset == 0 || *offset >= bytes.size() || pdf_bytes::eol_length(bytes, position) == 0)
     return std::nullopt;
   return static_cast<std::size_t>(*offset);
 }
