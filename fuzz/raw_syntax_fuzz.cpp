@@ -66,15 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++parser.position, ++skimmer.position, ++judge.position;
   }
 
-  // Read as object-stream data (its first line the header): data shorter than the limit on
-  // values never holds a value over it.
+  // Read as object-stream data (its first line the header): a value read from fewer bytes than
+  // the limit on values never spends it, which lets the object-stream count skip such data.
   {
     const auto newline = bytes.find('\n');
     const std::uint64_t first = newline == std::string_view::npos ? 0 : newline + 1;
     auto tight = limits;
     tight.max_object_count = bytes.size() - first + 1;
+    vorn::RawParser value(bytes, first, tight.max_reference_depth, tight.max_object_count);
+    (void)value.skim_value(0);
     if (vorn::syntax::object_stream_may_hold_too_many_values(bytes, first, tight) ||
-        vorn::syntax::object_stream_over_budget_values(bytes, first, 64, tight))
+        value.node_budget_spent())
       __builtin_trap();
   }
 

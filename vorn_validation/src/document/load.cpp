@@ -77,8 +77,7 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
                                 : 6 * input + kHeldBase;
     strict.check_object_stream = [&limits, &refusal](std::string_view data, std::uint64_t first,
                                                      std::uint64_t count) {
-      if (syntax::object_stream_may_hold_too_many_values(data, first, limits) &&
-          syntax::object_stream_over_budget_values(data, first, count, limits))
+      if (syntax::object_stream_over_budget_values(data, first, count, limits))
         refusal = syntax::object_values_over_budget(limits);
       return !refusal;
     };

@@ -616,7 +616,7 @@ std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view d
                                                               std::uint64_t first,
                                                               std::uint64_t count,
                                                               const SafetyLimits& limits) {
-  if (first > data.size()) return std::nullopt;
+  if (!object_stream_may_hold_too_many_values(data, first, limits)) return std::nullopt;
   // The header: `count` pairs of an object number and an offset counted from `first`.
   std::vector<std::uint64_t> starts;
   RawParser header(data.substr(0, first), 0, 0, 0);

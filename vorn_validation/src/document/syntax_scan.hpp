@@ -354,8 +354,8 @@ std::optional<std::uint64_t> object_stream_over_budget_values(std::string_view d
 // Whether the objects of an object stream whose decoded data are `data` (objects from `first` on)
 // can hold a value over `max_object_count` at all. Each value counted takes a byte of its own (its
 // first byte; a dictionary entry's value the "/" of its key), so no value read from fewer bytes
-// than the limit holds more values than the limit, and `object_stream_over_budget_values` need not
-// read them.
+// than the limit holds more values than the limit: `object_stream_over_budget_values` then reads
+// nothing.
 bool object_stream_may_hold_too_many_values(std::string_view data, std::uint64_t first,
                                             const SafetyLimits& limits);
 
