@@ -435,6 +435,19 @@ class ContentExecutor {
   // Counts `count` more occurrences of the finding at `position`.
   void count_finding_again(std::vector<RuleFailure>& list, std::size_t position,
                            std::uint64_t count = 1);
+  // `add_finding` of the finding that `describe()` writes, for a caller that adds the same
+  // finding again and again: `known` keeps where the first call put it, and later calls count
+  // there as `add_finding` would, without writing the description again.
+  template <typename Describe>
+  void add_same_finding(std::vector<RuleFailure>& list, std::optional<std::size_t>& known,
+                        std::optional<PdfObjectId> id, Describe&& describe) {
+    // Past the ceiling `add_finding` counts on the last finding, whatever it is.
+    if (known && list.size() < kMaxFindingsPerList) {
+      count_finding_again(list, *known);
+    } else {
+      known = add_finding(list, id, describe());
+    }
+  }
   // Moves the findings of the byte-level limit checks from `limit_scratch_` into the summary.
   void merge_limit_findings();
 

@@ -91,15 +91,9 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   if (run.resources.inspect_pdfua_content && !bytes.empty()) {
     const auto enclosing = all_open(open);
     if (!enclosing.lang_present && !enclosing.tagged_with_language) {
-      auto& list = summary_.text_language_failures;
-      // Counted as `add_finding` counts the same finding again, without writing it out again.
-      if (run.text_language_finding && list.size() < kMaxFindingsPerList) {
-        count_finding_again(list, *run.text_language_finding);
-      } else {
-        run.text_language_finding = add_finding(
-            list, run.id,
-            fmt::format("{} text has no local, inherited, or catalog /Lang", run.context));
-      }
+      add_same_finding(summary_.text_language_failures, run.text_language_finding, run.id, [&] {
+        return fmt::format("{} text has no local, inherited, or catalog /Lang", run.context);
+      });
     }
     record_untagged_content(run.id, open, run.context, "text");
   }
