@@ -1,6 +1,7 @@
 #include "document/content_hash.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace vorn::syntax {
@@ -9,74 +10,85 @@ namespace {
 
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
+// The four words of SipHash's state and its rounds.
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+
+  void round() {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+  }
+  void compress(std::uint64_t m, int rounds) {
+    v3 ^= m;
+    for (int i = 0; i < rounds; ++i) round();
+    v0 ^= m;
+  }
+};
+
+// The little-endian word of the 8 bytes at `bytes`.
+std::uint64_t word_at(const unsigned char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+  return word;
+}
+
 class SipHasher {
  public:
   SipHasher(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1)
-      : c_(c_rounds), d_(d_rounds) {
-    v_[0] = k0 ^ 0x736f6d6570736575ULL;
-    v_[1] = k1 ^ 0x646f72616e646f6dULL;
-    v_[2] = k0 ^ 0x6c7967656e657261ULL;
-    v_[3] = k1 ^ 0x7465646279746573ULL;
-  }
+      : c_(c_rounds), d_(d_rounds),
+        state_{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL,
+               k0 ^ 0x6c7967656e657261ULL, k1 ^ 0x7465646279746573ULL} {}
+
   void update(const unsigned char* data, std::size_t size) {
     total_ += size;
-    while (size > 0) {
+    // A word begun by an earlier piece is completed first; then whole words come straight from
+    // the input, and what is left waits for the next piece or the end.
+    while (tail_size_ != 0 && size > 0) {
       tail_[tail_size_++] = *data++;
       --size;
       if (tail_size_ == 8) {
-        compress(load());
+        state_.compress(word_at(tail_.data()), c_);
         tail_size_ = 0;
       }
-      // Whole words straight from the input.
-      while (tail_size_ == 0 && size >= 8) {
-        std::memcpy(tail_.data(), data, 8);
-        compress(load());
-        data += 8;
-        size -= 8;
-      }
+    }
+    // The state is held in a local while the words are read: the input's bytes could alias a
+    // member, which would make every word store and reload it.
+    SipState state = state_;
+    for (; size >= 8; data += 8, size -= 8) state.compress(word_at(data), c_);
+    state_ = state;
+    while (size > 0) {
+      tail_[tail_size_++] = *data++;
+      --size;
     }
   }
+
   std::uint64_t finish() {
     std::uint64_t last = static_cast<std::uint64_t>(total_ & 0xFF) << 56;
     for (std::size_t i = 0; i < tail_size_; ++i)
       last |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
-    compress(last);
-    v_[2] ^= 0xFF;
-    for (int i = 0; i < d_; ++i) round();
-    return v_[0] ^ v_[1] ^ v_[2] ^ v_[3];
+    state_.compress(last, c_);
+    state_.v2 ^= 0xFF;
+    for (int i = 0; i < d_; ++i) state_.round();
+    return state_.v0 ^ state_.v1 ^ state_.v2 ^ state_.v3;
   }
 
  private:
-  std::uint64_t load() const {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(tail_[i]) << (8 * i);
-    return word;
-  }
-  void compress(std::uint64_t m) {
-    v_[3] ^= m;
-    for (int i = 0; i < c_; ++i) round();
-    v_[0] ^= m;
-  }
-  void round() {
-    v_[0] += v_[1];
-    v_[1] = rotl(v_[1], 13);
-    v_[1] ^= v_[0];
-    v_[0] = rotl(v_[0], 32);
-    v_[2] += v_[3];
-    v_[3] = rotl(v_[3], 16);
-    v_[3] ^= v_[2];
-    v_[0] += v_[3];
-    v_[3] = rotl(v_[3], 21);
-    v_[3] ^= v_[0];
-    v_[2] += v_[1];
-    v_[1] = rotl(v_[1], 17);
-    v_[1] ^= v_[2];
-    v_[2] = rotl(v_[2], 32);
-  }
-
   int c_;
   int d_;
-  std::uint64_t v_[4];
+  SipState state_;
   std::array<unsigned char, 8> tail_{};
   std::size_t tail_size_ = 0;
   std::uint64_t total_ = 0;
