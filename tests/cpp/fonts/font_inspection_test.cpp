@@ -14,6 +14,7 @@
 #include "fonts/cff_fixtures.hpp"
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
+#include "fonts/font_streams.hpp"
 #include "fonts/glyph_widths.hpp"
 #include "fonts/type1_fixtures.hpp"
 #include "pdf_builder.hpp"
@@ -532,6 +533,45 @@ TEST(CompositeFonts, SubsetsAndGlyphMaps) {
   EXPECT_EQ(map.glyph_for(4), 5);
   EXPECT_EQ(map.glyph_for(5), std::nullopt);
   EXPECT_EQ(CidToGidMap::identity().glyph_for(700), 700);
+}
+
+// A stream with the stored data and filters of one kept before shares its decoded bytes (a
+// program embedded twice is decoded once); the same data under other filters, or other data of
+// the same length, is decoded on its own; every stream still counts its bytes against the total.
+TEST(FontStreams, StreamsThatDecodeAlikeShareTheirBytes) {
+  const auto document = load({
+      stream(30, "/Filter /ASCIIHexDecode", "414243>"),
+      stream(31, "/Filter /ASCIIHexDecode", "414243>"),
+      stream(32, "/Filter [/ASCIIHexDecode]", "414243>"),
+      stream(33, "", "414243>"),
+      stream(34, "/Filter /ASCIIHexDecode", "414244>"),
+      stream(35, "/Filter /AHx", "414243>"),
+  });
+  const auto at = [&](std::uint32_t number) -> const platform::PdfStream& {
+    return *document.find(PdfObjectId{number, 0})->as_stream();
+  };
+  const content_support::DecodedContentCache no_content;
+  FontStreams streams(document, SafetyLimits{}, 0, no_content);
+  std::vector<const std::string*> bytes;
+  for (std::uint32_t number = 30; number <= 35; ++number) {
+    const auto decoded = streams.bytes(at(number));
+    ASSERT_TRUE(decoded.has_value()) << number;
+    bytes.push_back(decoded->get());
+  }
+  EXPECT_EQ(*bytes[0], "ABC");
+  EXPECT_EQ(bytes[1], bytes[0]);
+  EXPECT_EQ(bytes[2], bytes[0]);
+  EXPECT_EQ(*bytes[3], "414243>");
+  EXPECT_EQ(*bytes[4], "ABD");
+  EXPECT_EQ(*bytes[5], "ABC");
+  EXPECT_NE(bytes[5], bytes[0]);  // the filter is named otherwise: not compared as the same
+  EXPECT_EQ(streams.total(), 5 * 3 + 7);
+
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 5;
+  FontStreams limited(document, limits, 0, no_content);
+  ASSERT_TRUE(limited.bytes(at(30)).has_value());
+  EXPECT_EQ(limited.bytes(at(31)).error(), PdfError::total_decoded_stream_limit(5));
 }
 
 TEST(CompositeFonts, OversizedCmapsWithoutContent) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "document/content_hash.hpp"
+
 namespace vorn::font_embedding {
 namespace {
 
@@ -25,16 +27,46 @@ PdfResult<Decoding> decode_with_fallback(const platform::ReaderDocument& documen
 
 }  // namespace
 
-PdfResult<FontStreams::Decoded> FontStreams::decode_and_count(const platform::PdfStream& stream) {
-  auto decoding = decode_with_fallback(document, stream, limits);
-  if (!decoding) return std::unexpected(decoding.error());
+const platform::PdfStream* FontStreams::kept_alike(const platform::PdfStream& stream,
+                                                   std::optional<std::uint64_t>& hash) {
+  const auto group = kept_by_length_.find(stream.data().size());
+  if (group == kept_by_length_.end()) return nullptr;
+  SameLength& same = group->second;
+  if (same.unhashed != nullptr) {
+    same.by_hash.emplace(syntax::raw_content_hash(same.unhashed->data()), same.unhashed);
+    same.unhashed = nullptr;
+  }
+  hash = syntax::raw_content_hash(stream.data());
+  const auto found = same.by_hash.find(*hash);
+  if (found == same.by_hash.end() || !document.decodes_alike(*found->second, stream))
+    return nullptr;
+  return found->second;
+}
+
+void FontStreams::keep(const platform::PdfStream& stream, std::optional<std::uint64_t> hash) {
+  SameLength& same = kept_by_length_[stream.data().size()];
+  if (!hash && same.unhashed == nullptr && same.by_hash.empty()) {
+    same.unhashed = &stream;
+    return;
+  }
+  same.by_hash.emplace(hash ? *hash : syntax::raw_content_hash(stream.data()), &stream);
+}
+
+PdfResult<FontStreams::Decoded> FontStreams::decode_and_count(const platform::PdfStream& stream,
+                                                              std::optional<std::uint64_t>& hash) {
   Decoded entry;
-  entry.filtered = decoding->filtered;
-  if (decoding->filtered) {
-    entry.bytes = std::make_shared<const std::string>(std::move(decoding->bytes));
-  } else if (!decoding->raw_too_large) {
-    // The raw data is shared with the loaded document, not copied.
-    entry.bytes = stream.stored_data ? stream.stored_data : std::make_shared<const std::string>();
+  if (const platform::PdfStream* alike = kept_alike(stream, hash)) {
+    entry = decoded_.at(alike);
+  } else {
+    auto decoding = decode_with_fallback(document, stream, limits);
+    if (!decoding) return std::unexpected(decoding.error());
+    entry.filtered = decoding->filtered;
+    if (decoding->filtered) {
+      entry.bytes = std::make_shared<const std::string>(std::move(decoding->bytes));
+    } else if (!decoding->raw_too_large) {
+      // The raw data is shared with the loaded document, not copied.
+      entry.bytes = stream.stored_data ? stream.stored_data : std::make_shared<const std::string>();
+    }
   }
   const std::uint64_t size = entry.bytes ? entry.bytes->size() : 0;
   const std::uint64_t total = total_ + size;
@@ -48,15 +80,19 @@ PdfResult<FontStreams::Decoded> FontStreams::decode_and_count(const platform::Pd
 
 PdfResult<const FontStreams::Decoded*> FontStreams::decoded(const platform::PdfStream& stream) {
   if (const auto found = decoded_.find(&stream); found != decoded_.end()) return &found->second;
-  auto entry = decode_and_count(stream);
+  std::optional<std::uint64_t> hash;
+  auto entry = decode_and_count(stream, hash);
   if (!entry) return std::unexpected(entry.error());
-  return &decoded_.emplace(&stream, std::move(*entry)).first->second;
+  const Decoded& kept = decoded_.emplace(&stream, std::move(*entry)).first->second;
+  if (kept.filtered) keep(stream, hash);
+  return &kept;
 }
 
 PdfResult<std::shared_ptr<const std::string>> FontStreams::passing_bytes(
     const platform::PdfStream& stream) {
   if (decoded_.contains(&stream)) return bytes(stream);
-  const auto entry = decode_and_count(stream);
+  std::optional<std::uint64_t> hash;
+  const auto entry = decode_and_count(stream, hash);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->bytes)
     return std::unexpected(PdfError::font_decode_limit(limits.max_decoded_stream_size));

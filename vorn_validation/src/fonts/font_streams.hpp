@@ -2,7 +2,8 @@
 
 // Font streams (font programs, embedded CMaps, ToUnicode maps, CIDToGIDMap and CIDSet tables,
 // Type 3 glyph procedures) as one font inspection reads them: each stream is decoded at most once
-// and its bytes count once against `max_total_decoded_content_size`, on top of the content bytes
+// (and not at all when it decodes alike one kept before, whose bytes it shares) and its bytes
+// count once against `max_total_decoded_content_size`, on top of the content bytes
 // decoded before (a glyph procedure that content execution decoded is taken from it); what is
 // parsed from a stream (a TrueType view, a CMap decoder, a ToUnicode map, ...) is parsed once and
 // shared. A stream is known by its place in the loaded document, which stays put for the whole
@@ -95,8 +96,16 @@ class FontStreams {
     bool filtered = false;
   };
   PdfResult<const Decoded*> decoded(const platform::PdfStream& stream);
-  // Decodes a stream that is not cached and counts it.
-  PdfResult<Decoded> decode_and_count(const platform::PdfStream& stream);
+  // Decodes a stream that is not cached and counts it; the bytes of a kept stream that decodes
+  // alike are shared instead of decoded again. `hash` receives the content hash of the stream's
+  // stored data when it was computed.
+  PdfResult<Decoded> decode_and_count(const platform::PdfStream& stream,
+                                      std::optional<std::uint64_t>& hash);
+  // A kept stream, decoded through its filters, that decodes alike `stream`; null when none.
+  const platform::PdfStream* kept_alike(const platform::PdfStream& stream,
+                                        std::optional<std::uint64_t>& hash);
+  // Offers a stream kept decoded through its filters to `kept_alike`.
+  void keep(const platform::PdfStream& stream, std::optional<std::uint64_t> hash);
 
   using Key = std::pair<const void*, ParsedKind>;
   struct KeyHash {
@@ -106,6 +115,15 @@ class FontStreams {
   };
   const content_support::DecodedContentCache& decoded_content_;
   std::unordered_map<const platform::PdfStream*, Decoded> decoded_;
+  // The kept streams by the length of their stored data, then by its content hash (the first
+  // stream of a hash stands for it). A program embedded twice, as merged documents do, is then
+  // decoded once. Hashing costs a fair part of a decode, so a stream is hashed only once another
+  // of its length is met: most lengths are met once.
+  struct SameLength {
+    const platform::PdfStream* unhashed = nullptr;
+    std::unordered_map<std::uint64_t, const platform::PdfStream*> by_hash;
+  };
+  std::unordered_map<std::size_t, SameLength> kept_by_length_;
   std::unordered_map<Key, std::shared_ptr<const void>, KeyHash> parsed_;
   std::uint64_t total_ = 0;
 };

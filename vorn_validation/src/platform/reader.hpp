@@ -642,6 +642,10 @@ class ReaderDocument {
   // /DecodeParms are followed through this document.
   std::expected<std::string, ReaderError> decode_stream(const PdfStream& stream,
                                                         std::uint64_t max_decoded_size) const;
+  // Whether two streams decode alike: the same stored data through filter chains that read as
+  // equal (the same filter names with the same parameters). Every decode gives such streams the
+  // same answer. False when either chain is unreadable.
+  bool decodes_alike(const PdfStream& a, const PdfStream& b) const;
   // The first `prefix` bytes of `decode_stream` (all of them when there are fewer). The last
   // filter stops once it produced them where it can (FlateDecode without a predictor); earlier
   // filters, and the last one otherwise, decode their whole output within `max_decoded_size`.

@@ -29,6 +29,8 @@ struct ChainStep {
   std::string name;
   filters::Filter filter;
   filters::DecodeParameters parameters;
+
+  friend bool operator==(const ChainStep&, const ChainStep&) = default;
 };
 
 filters::DecodeParameters parameters_of(const ReaderDocument& document, const PdfObject* object) {
@@ -148,6 +150,13 @@ std::expected<std::string, ReaderError> ReaderDocument::decode_stream(
     return std::unexpected(decoded.error());
   }
   return std::move(decoded->data);
+}
+
+bool ReaderDocument::decodes_alike(const PdfStream& a, const PdfStream& b) const {
+  if (a.data() != b.data()) return false;
+  const auto first = filter_chain(*this, a.dictionary);
+  const auto second = filter_chain(*this, b.dictionary);
+  return first && second && *first == *second;
 }
 
 std::expected<DecodedPrefix, ReaderError> ReaderDocument::decode_stream_prefix(

@@ -21,6 +21,8 @@ struct DecodeParameters {
   std::int64_t early_change = 1;
   // Crypt: the /Name entry ("Identity" when absent).
   std::string crypt_name = "Identity";
+
+  friend bool operator==(const DecodeParameters&, const DecodeParameters&) = default;
 };
 
 enum class Filter : std::uint8_t {
