@@ -5,7 +5,8 @@ Each generator takes a scale (1 gives files that validate in seconds; the sizes 
 with it) and returns the path, or None when its producer is missing. Ghostscript writes PDF/A-2b
 (text pages, mixed pages of text, vector drawing and small images, and pages of large images);
 LibreOffice writes tagged PDF/A-2a books of chapters with headings, lists and tables. A variant
-rewritten by qpdf keeps the LibreOffice book's objects in object streams.
+rewritten by qpdf keeps the LibreOffice book's objects in object streams. A last file merges
+files of the public corpus, when it is there.
 """
 
 from __future__ import annotations
@@ -218,6 +219,37 @@ def lo_book_object_streams(scale: float) -> Path | None:
     return path
 
 
+def corpus_merged(scale: float) -> Path | None:
+    """Up to 300 x scale files of the public corpus that `qpdf --check` passes, spread evenly over
+    its folders, merged by qpdf into one document: many small documents' fonts, profiles and
+    structure, some of them repeated, as merged documents have them. None without the corpus or
+    qpdf."""
+    from corpus_ratio import CORPUS
+
+    qpdf = shutil.which("qpdf")
+    if qpdf is None or not CORPUS.is_dir():
+        return None
+    path = OUT / f"vorn-real-corpus-merged-{int(300 * scale)}.pdf"
+    if not path.exists():
+        chosen = []
+        sources = sorted(CORPUS.rglob("*.pdf"))
+        for source in sources[::max(1, len(sources) // int(300 * scale))]:
+            if len(chosen) == int(300 * scale):
+                break
+            checked = subprocess.run([qpdf, "--check", str(source)], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            if checked.returncode == 0:
+                chosen.append(str(source))
+        temporary = path.with_suffix(".tmp")
+        pages = [argument for source in chosen for argument in (source, "1-z")]
+        subprocess.run([qpdf, "--empty", "--pages", *pages, "--", str(temporary)],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not temporary.exists():
+            return None
+        temporary.rename(path)
+    return path
+
+
 # (name, generator, profile to validate with)
 GENERATORS: list[tuple[str, Callable[[float], Path | None], str]] = [
     ("LibreOffice tagged book", lo_book, "2a"),
@@ -227,6 +259,7 @@ GENERATORS: list[tuple[str, Callable[[float], Path | None], str]] = [
     ("Ghostscript text", gs_text, "2b"),
     ("Ghostscript mixed", gs_mixed, "2b"),
     ("Ghostscript big images", gs_images, "2b"),
+    ("Corpus files merged", corpus_merged, "2b"),
 ]
 
 
