@@ -551,7 +551,8 @@ TEST(FontStreams, StreamsThatDecodeAlikeShareTheirBytes) {
     return *document.find(PdfObjectId{number, 0})->as_stream();
   };
   const content_support::DecodedContentCache no_content;
-  FontStreams streams(document, SafetyLimits{}, 0, no_content);
+  const SafetyLimits defaults;  // held by reference for the streams' life
+  FontStreams streams(document, defaults, 0, no_content);
   std::vector<const std::string*> bytes;
   for (std::uint32_t number = 30; number <= 35; ++number) {
     const auto decoded = streams.bytes(at(number));
