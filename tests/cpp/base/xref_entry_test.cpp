@@ -8,6 +8,7 @@
 namespace vorn {
 namespace {
 
+// Usual entry lines are split at once; every other line is left to the general split.
 TEST(XrefEntry, UsualEntryLines) {
   using Tokens = std::array<std::string_view, 3>;
   EXPECT_EQ(xref_entry::usual_tokens("0000000010 00000 n"), (Tokens{"0000000010", "00000", "n"}));

@@ -118,7 +118,6 @@ TEST(RawScan, SubsectionHeaders) {
   EXPECT_FALSE(syntax::parse_subsection_header(""));
 }
 
-// Usual entry lines are split at once; every other line is left to the general split.
 TEST(RawScan, TableCountsEntriesInUse) {
   const std::string table =
       "xref\n0 4\n0000000000 65535 f \n0000000010 00000 n \n0000000020 00000 n\n0000000030 00000 n "

@@ -54,9 +54,10 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
   if (const auto id = (*found)->as_reference()) {
     auto& selected = selected_fonts_[*id];
     if (!selected) {
-      selected = std::make_shared<const content_support::SelectedFont>(content_support::SelectedFont{
-          content_support::resource_key(**found, {}), **found,
-          fmt::format("font object {} {}", id->object_number, id->generation)});
+      selected = std::make_shared<const content_support::SelectedFont>(
+          content_support::SelectedFont{
+              content_support::resource_key(**found, {}), **found,
+              fmt::format("font object {} {}", id->object_number, id->generation)});
     }
     graphics.font = selected;
     return {};

@@ -205,7 +205,8 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
   const auto generation_value = decimal::unsigned_value(generation);
   if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
   return ObjectHeader{static_cast<std::uint32_t>(*number_value),
-                      static_cast<std::uint16_t>(*generation_value), end + pdf_bytes::eol_length(bytes, end)};
+                      static_cast<std::uint16_t>(*generation_value),
+                      end + pdf_bytes::eol_length(bytes, end)};
 }
 
 std::optional<std::string> trailer_id(const RawValue& trailer) {

@@ -48,7 +48,8 @@ std::optional<std::size_t> table_position(std::string_view bytes) {
   if (eol == 0) return std::nullopt;
   position += eol;
   const auto offset = digits(bytes, position, 15);
-  if (!offset || *offset == 0 || *offset >= bytes.size() || pdf_bytes::eol_length(bytes, position) == 0)
+  if (!offset || *offset == 0 || *offset >= bytes.size() ||
+      pdf_bytes::eol_length(bytes, position) == 0)
     return std::nullopt;
   return static_cast<std::size_t>(*offset);
 }
