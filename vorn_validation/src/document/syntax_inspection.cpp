@@ -119,8 +119,7 @@ HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& raw_sca
       header.has_valid_pdfa23_header = digits && bytes[5] == '1' && bytes[7] <= '7';
     }
     if (line_end != std::string_view::npos) {
-      std::uint64_t next = line_end + 1;
-      if (bytes[line_end] == '\r' && next < n && bytes[next] == '\n') ++next;
+      const std::uint64_t next = line_end + pdf_bytes::eol_length(bytes, line_end);
       if (next < n && bytes[next] == '%' && n - next > 4) {
         header.has_binary_comment =
             std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(next + 1),
