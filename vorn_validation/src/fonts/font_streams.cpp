@@ -44,12 +44,13 @@ const platform::PdfStream* FontStreams::kept_alike(const platform::PdfStream& st
 }
 
 void FontStreams::keep(const platform::PdfStream& stream, std::optional<std::uint64_t> hash) {
+  // `kept_alike` hashed the stream exactly when others of its length were kept already.
   SameLength& same = kept_by_length_[stream.data().size()];
-  if (!hash && same.unhashed == nullptr && same.by_hash.empty()) {
+  if (hash) {
+    same.by_hash.emplace(*hash, &stream);
+  } else {
     same.unhashed = &stream;
-    return;
   }
-  same.by_hash.emplace(hash ? *hash : syntax::raw_content_hash(stream.data()), &stream);
 }
 
 PdfResult<FontStreams::Decoded> FontStreams::decode_and_count(const platform::PdfStream& stream,

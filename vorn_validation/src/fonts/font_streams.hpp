@@ -104,7 +104,8 @@ class FontStreams {
   // A kept stream, decoded through its filters, that decodes alike `stream`; null when none.
   const platform::PdfStream* kept_alike(const platform::PdfStream& stream,
                                         std::optional<std::uint64_t>& hash);
-  // Offers a stream kept decoded through its filters to `kept_alike`.
+  // Offers a stream kept decoded through its filters to `kept_alike`; `hash` as `kept_alike`
+  // gave it for the stream.
   void keep(const platform::PdfStream& stream, std::optional<std::uint64_t> hash);
 
   using Key = std::pair<const void*, ParsedKind>;
