@@ -106,11 +106,7 @@ TEST(IdentificationXmpRules, SummaryTable) {
        {{"PDFA1A-ID-CONFORMANCE-001",
          "XMP declares PDF/A conformance values [\"a\"], expected exactly one A"}}},
       {"A under PDF/A-1b", P::PdfA1b, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; }, {}},
-      {"A under PDF/A-2b",
-       P::PdfA2b,
-       [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; },
-       {{"PDFA1B-ID-CONFORMANCE-001",
-         "XMP declares PDF/A conformance values [\"A\"], expected exactly one B"}}},
+      {"A under PDF/A-2b", P::PdfA2b, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; }, {}},
       {"B under PDF/A-2u",
        P::PdfA2u,
        [](PdfDocument& d) { d.xmp->pdfa_conformances = {"B"}; },
@@ -193,6 +189,38 @@ TEST(IdentificationXmpRules, SummaryTable) {
     PdfDocument document = testing::passing_document(c.profile);
     c.change(document);
     EXPECT_EQ(evaluate(document, c.profile), c.expected) << c.name;
+  }
+}
+
+// Levels nest within a part: a level A file meets every level U and level B requirement, a level
+// U file every level B one. The expected description names the profile's own level.
+TEST(IdentificationXmpRules, ConformanceLevelsNest) {
+  struct Case {
+    P profile;
+    std::string_view accepted;
+    std::string rule_id;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {P::PdfA1b, "AB", "PDFA1B-ID-CONFORMANCE-001", "one B"},
+      {P::PdfA1a, "A", "PDFA1A-ID-CONFORMANCE-001", "one A"},
+      {P::PdfA2b, "ABU", "PDFA1B-ID-CONFORMANCE-001", "one B"},
+      {P::PdfA2u, "AU", "PDFA1B-ID-CONFORMANCE-001", "one U"},
+      {P::PdfA2a, "A", "PDFA1A-ID-CONFORMANCE-001", "one A"},
+      {P::PdfA3b, "ABU", "PDFA1B-ID-CONFORMANCE-001", "one B"},
+      {P::PdfA3u, "AU", "PDFA1B-ID-CONFORMANCE-001", "one U"},
+      {P::PdfA3a, "A", "PDFA1A-ID-CONFORMANCE-001", "one A"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string letter : {"A", "B", "U", "a", "u"}) {
+      PdfDocument document = testing::passing_document(c.profile);
+      document.xmp->pdfa_conformances = {letter};
+      std::vector<Expected> expected;
+      if (c.accepted.find(letter) == std::string_view::npos)
+        expected.push_back({c.rule_id, "XMP declares PDF/A conformance values [\"" + letter +
+                                           "\"], expected exactly " + c.expected});
+      EXPECT_EQ(evaluate(document, c.profile), expected) << as_str(c.profile) << " " << letter;
+    }
   }
 }
 
