@@ -337,6 +337,70 @@ TEST(ExtensionSchemaTests, DeclaredPropertiesTable) {
   }
 }
 
+// A property that the predefined tables do not know, in a predefined namespace: an extension
+// schema of the packet that declares it for that namespace makes it an extension property,
+// judged against its declared type; undeclared, it stays an undefined predefined property. A
+// property that a predefined row defines keeps its predefined type whatever a schema declares.
+TEST(ExtensionSchemaTests, PropertiesAddedToAPredefinedNamespace) {
+  constexpr std::string_view kId = "http://www.aiim.org/pdfa/ns/id/";
+  const std::string year = "{http://www.aiim.org/pdfa/ns/id/}year";
+  // The TeX Live declaration: pdfaid:year, an Integer, in the identification namespace.
+  const auto declaring = [&](std::string_view property, std::string_view type,
+                             std::string_view category = "internal") {
+    return resource(schema_fields(properties(resource(property_fields(property, type, category))),
+                                  kId));
+  };
+  struct Case {
+    const char* name;
+    std::string packet;
+    std::set<std::string> predefined;             // invalid_predefined_xmp_properties
+    std::set<std::string> predefined_value;       // invalid_predefined_xmp_value_types
+    std::set<std::string> extension_value;        // invalid_extension_xmp_value_types
+    std::set<std::uint8_t> failed_tests = {};     // extension_schema_failed_tests
+  };
+  const std::vector<Case> cases = {
+      {"declared, matching", with_schemas(declaring("year", "Integer"),
+                                          "<pdfaid:year>2011</pdfaid:year>"),
+       {}, {}, {}},
+      {"declared, under part 2",
+       with_schemas(declaring("year", "Integer"),
+                    "<pdfaid:part>2</pdfaid:part><pdfaid:year>2011</pdfaid:year>"),
+       {}, {}, {}},
+      {"declared, value of another shape",
+       with_schemas(declaring("year", "Integer"), "<pdfaid:year>MMXI</pdfaid:year>"),
+       {}, {}, {year + " (Integer)"}},
+      {"not declared",
+       with_schemas(declaring("month", "Integer"), "<pdfaid:year>2011</pdfaid:year>"),
+       {year}, {year + " (undefined)"}, {}},
+      {"declared for another namespace",
+       with_schemas(resource(schema_fields(properties(resource(property_fields("year", "Integer"))))),
+                    "<pdfaid:year>2011</pdfaid:year>"),
+       {year}, {year + " (undefined)"}, {}},
+      {"declared with an unknown value type",
+       with_schemas(declaring("year", "Widget"), "<pdfaid:year>2011</pdfaid:year>"),
+       {year}, {year + " (undefined)"}, {}, {9}},
+      {"declared by a schema with a faulty category: the fault is its own finding",
+       with_schemas(declaring("year", "Integer", "Internal"), "<pdfaid:year>2011</pdfaid:year>"),
+       {}, {}, {}, {10}},
+      {"a predefined row keeps its type",
+       with_schemas(declaring("part", "Text"), "<pdfaid:part>two</pdfaid:part>"),
+       {}, {"{http://www.aiim.org/pdfa/ns/id/}part (integer)"}, {}},
+      {"Dublin Core",
+       with_schemas(resource(schema_fields(properties(resource(property_fields("pages", "Integer"))),
+                                           "http://purl.org/dc/elements/1.1/")),
+                    "<dc:pages>x</dc:pages>"),
+       {}, {}, {"{http://purl.org/dc/elements/1.1/}pages (Integer)"}},
+  };
+  for (const Case& c : cases) {
+    const XmpMetadata xmp = parsed(c.packet);
+    EXPECT_EQ(xmp.invalid_predefined_xmp_properties, c.predefined) << c.name;
+    EXPECT_EQ(xmp.invalid_predefined_xmp_value_types, c.predefined_value) << c.name;
+    EXPECT_TRUE(xmp.undefined_extension_xmp_properties.empty()) << c.name;
+    EXPECT_EQ(xmp.invalid_extension_xmp_value_types, c.extension_value) << c.name;
+    EXPECT_EQ(xmp.extension_schema_failed_tests, c.failed_tests) << c.name;
+  }
+}
+
 // The record of one schema definition: its property with the type as written, and its (empty) value
 // types.
 TEST(ExtensionSchemaTests, DefinitionsRecord) {

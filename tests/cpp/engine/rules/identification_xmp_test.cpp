@@ -457,5 +457,60 @@ TEST(IdentificationXmpRules, EveryRuleEndToEnd) {
   }
 }
 
+// The TeX Live packet: pdfaid:year declared by an extension schema for the identification
+// namespace. Declared, it is an extension property checked against its declared type;
+// undeclared, it is an undefined predefined property.
+TEST(IdentificationXmpRules, PropertyAddedToAPredefinedNamespaceEndToEnd) {
+  const auto packet = [](bool declared, std::string_view year) {
+    const std::string schema =
+        "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\">"
+        "<pdfaSchema:schema>PDF/A ID Schema</pdfaSchema:schema>"
+        "<pdfaSchema:namespaceURI>http://www.aiim.org/pdfa/ns/id/</pdfaSchema:namespaceURI>"
+        "<pdfaSchema:prefix>pdfaid</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>"
+        "<rdf:li rdf:parseType=\"Resource\"><pdfaProperty:name>year</pdfaProperty:name>"
+        "<pdfaProperty:valueType>Integer</pdfaProperty:valueType>"
+        "<pdfaProperty:category>internal</pdfaProperty:category>"
+        "<pdfaProperty:description>Year of standard</pdfaProperty:description></rdf:li>"
+        "</rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>";
+    return "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"" +
+           std::string(kExtensionNamespaces) + "><pdfaid:part>2</pdfaid:part>" +
+           "<pdfaid:conformance>B</pdfaid:conformance><pdfaid:year>" + std::string(year) +
+           "</pdfaid:year>" + (declared ? schema : "") + "</rdf:Description>";
+  };
+  const std::string key = "{http://www.aiim.org/pdfa/ns/id/}year";
+  struct Case {
+    const char* name;
+    std::string descriptions;
+    std::vector<Expected> expected;  // every XMP and identification failure of the report
+  };
+  const std::vector<Case> cases = {
+      {"declared", packet(true, "2011"), {}},
+      {"declared, not an integer",
+       packet(true, "MMXI"),
+       {{"PDFA2B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001",
+         "XMP extension properties use incompatible declared value shapes: " + key +
+             " (Integer)"}}},
+      {"undeclared",
+       packet(false, "2011"),
+       {{"PDFA2B-XMP-PREDEFINED-PROPERTY-001",
+         "XMP uses undefined predefined-schema properties: " + key},
+        {"PDFA2B-XMP-PREDEFINED-VALUE-TYPE-001",
+         "XMP predefined-schema properties use incompatible value shapes: " + key +
+             " (undefined)"},
+        {"PDFA2B-XMP-PROPERTY-DEFINITION-001", kUndefinedProperty.message}}},
+  };
+  for (const Case& c : cases) {
+    const auto report = validate_pdf_bytes(testing::identified_pdf({c.descriptions}),
+                                           ValidationOptions{.profile = P::PdfA2b, .limits = {}});
+    ASSERT_TRUE(report) << c.name;
+    std::vector<Expected> found;
+    for (const ValidationFailure& failure : report->failures)
+      if (failure.rule_id.find("-XMP-") != std::string::npos ||
+          failure.rule_id.find("-ID-") != std::string::npos)
+        found.push_back({failure.rule_id, failure.message});
+    EXPECT_EQ(found, c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::validation
