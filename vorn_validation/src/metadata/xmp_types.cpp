@@ -533,9 +533,15 @@ std::optional<std::string_view> ExtensionSchemaDefinitions::declared_type(
 
 bool judged_by_predefined_tables(std::string_view namespace_uri, std::string_view name,
                                  bool pdfa_2_or_3, const ExtensionSchemaDefinitions& definitions) {
-  if (!predefined_xmp2004_namespace(namespace_uri, pdfa_2_or_3)) return false;
-  return predefined_xmp2004_type(namespace_uri, name, pdfa_2_or_3) ||
-         !definitions.declared_type(namespace_uri, name);
+  // One walk of the rows answers both: whether the namespace is predefined, whether a row
+  // defines the property.
+  bool predefined_namespace = false;
+  const bool defined = visit_predefined_rows(pdfa_2_or_3, [&](const PredefinedXmpType& row) {
+    if (row.namespace_uri != namespace_uri) return false;
+    predefined_namespace = true;
+    return row.name == name;
+  });
+  return defined || (predefined_namespace && !definitions.declared_type(namespace_uri, name));
 }
 
 // ---- Type keys ----
