@@ -125,29 +125,33 @@ TEST(Preflight, PdfATestsInOrder) {
        {P::PdfA1b, P::PdfA1a}},
   };
   expect_mutations(one_a, {P::PdfA1b, P::PdfA1a}, rows);
-  // The same document checked as PDF/A-2b fails on its part, and as 2b on a part-2 declaration
-  // of conformance A too.
+  // The same document checked as PDF/A-2b fails on its part; a part-2 declaration of
+  // conformance A passes as 2b, 2u and 2a alike (levels nest).
   const Summaries declared_1a = summaries_of(one_a);
   EXPECT_TRUE(has_preflight_failure(declared_1a.document, declared_1a.syntax, P::PdfA2b));
   const Summaries declared_2a =
       summaries_of(testing::identified_pdf({testing::pdfa_identification("2", "A")}));
-  EXPECT_TRUE(has_preflight_failure(declared_2a.document, declared_2a.syntax, P::PdfA2b));
-  EXPECT_FALSE(has_preflight_failure(declared_2a.document, declared_2a.syntax, P::PdfA2a));
+  for (const P profile : {P::PdfA2b, P::PdfA2u, P::PdfA2a})
+    EXPECT_FALSE(has_preflight_failure(declared_2a.document, declared_2a.syntax, profile))
+        << as_str(profile);
 }
 
 TEST(Preflight, PdfA2AndPdfA3Readings) {
+  // Declared as 2U: a PDF/A-2b check accepts conformance U as well.
   const std::string two_u = testing::identified_pdf({testing::pdfa_identification("2", "U")});
   const std::vector<Mutation> rows = {
       {"EncodingNotUtf8",
        [](Summaries& s) { xmp(s).actual_encoding_is_utf8 = false; },
-       {P::PdfA2u}},
+       {P::PdfA2b, P::PdfA2u}},
       {"PrefixTestSeven",
        [](Summaries& s) { xmp(s).identification_prefix_failed_tests = {7}; },
-       {P::PdfA2u}},
+       {P::PdfA2b, P::PdfA2u}},
       {"DocumentIdDoesNotCount",
        [](Summaries& s) { s.syntax.header.last_trailer_id.reset(); },
-       {P::PdfA2u}},
-      {"EmptyLastId", [](Summaries& s) { s.syntax.header.last_trailer_id = ""; }, {P::PdfA2u}},
+       {P::PdfA2b, P::PdfA2u}},
+      {"EmptyLastId",
+       [](Summaries& s) { s.syntax.header.last_trailer_id = ""; },
+       {P::PdfA2b, P::PdfA2u}},
       {"LinearizedWithFirstId",
        [](Summaries& s) {
          s.syntax.header.is_linearized = true;
@@ -157,9 +161,17 @@ TEST(Preflight, PdfA2AndPdfA3Readings) {
        {}},
       {"InvalidPdfA23Header",
        [](Summaries& s) { s.syntax.header.has_valid_pdfa23_header = false; },
-       {P::PdfA2u}},
+       {P::PdfA2b, P::PdfA2u}},
+      {"FilteredMetadataIsFine",
+       [](Summaries& s) { s.document.catalog_metadata.has_filter = true; },
+       {}},
+      {"ConformanceA", [](Summaries& s) { xmp(s).pdfa_conformances = {"A"}; }, {}},
+      {"ConformanceB", [](Summaries& s) { xmp(s).pdfa_conformances = {"B"}; }, {P::PdfA2u}},
+      {"ConformanceLowerCaseU",
+       [](Summaries& s) { xmp(s).pdfa_conformances = {"u"}; },
+       {P::PdfA2b, P::PdfA2u}},
   };
-  expect_mutations(two_u, {P::PdfA2u}, rows);
+  expect_mutations(two_u, {P::PdfA2b, P::PdfA2u}, rows);
 }
 
 TEST(Preflight, PdfUa1TestsInOrder) {

@@ -35,6 +35,8 @@ struct IdentifiedDocument {
   // The data of the one page's content stream.
   std::string content = "q Q";
   bool trailer_id = true;
+  // The metadata stream stored through /Filter /FlateDecode.
+  bool flate_metadata = false;
 };
 
 // A one-page PDF 1.7 file: catalog 1 (with /Metadata 4 0 R when there is a packet), page tree
@@ -53,7 +55,10 @@ inline std::string identified_pdf(const IdentifiedDocument& layout) {
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
         layout.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
-    pdf.stream(4, "/Type /Metadata /Subtype /XML", packet);
+    if (layout.flate_metadata)
+      pdf.stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", fixtures::flate(packet));
+    else
+      pdf.stream(4, "/Type /Metadata /Subtype /XML", packet);
   }
   pdf.stream(5, "", layout.content);
   pdf.finish_with_table(layout.trailer_id ? "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "

@@ -22,6 +22,8 @@ const std::string kDeclared1b = testing::identified_pdf({testing::pdfa_identific
 const std::string kDeclaredUa =
     testing::identified_pdf({testing::pdfua_identification("1") + testing::dc_title("T")});
 const std::string kUndeclared = testing::identified_pdf({});
+const std::string kFlatePacket2b = testing::identified_pdf(
+    {.descriptions = testing::pdfa_identification("2", "B"), .flate_metadata = true});
 
 std::string read_fixture(const std::string& name) {
   return test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/" + name);
@@ -112,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase{"ProfileBeforeContentLimits", kUndeclared, std::nullopt,
                  limits_with([](SafetyLimits& l) { l.max_decoded_stream_size = 1; }),
                  E::MissingProfileDeclaration, std::nullopt, P::PdfA1b},
+        // A packet stored through FlateDecode is decoded within the decoded-size limit, under
+        // every part, on both roads.
+        RoadCase{"FlatePacketBeyondTheStreamLimit", kFlatePacket2b, P::PdfA2b,
+                 limits_with([](SafetyLimits& l) { l.max_decoded_stream_size = 64; }), E::Pdf,
+                 PdfError::Kind::XmpDecodeLimit, P::PdfA2b},
         RoadCase{"NotAPdf", "hello", P::PdfA1b, {}, E::Pdf, PdfError::Kind::Parse, P::PdfA1b}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

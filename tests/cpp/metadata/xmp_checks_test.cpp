@@ -14,6 +14,8 @@ namespace vorn::metadata::test {
 namespace {
 
 constexpr std::string_view kExt = "http://example.com/ext/";
+constexpr std::string_view kId = "http://www.aiim.org/pdfa/ns/id/";
+constexpr std::string_view kDc = "http://purl.org/dc/elements/1.1/";
 const std::string kExtensionNamespaces =
     " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
     "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'"
@@ -334,6 +336,89 @@ TEST(ExtensionSchemaTests, DeclaredPropertiesTable) {
     const XmpMetadata xmp = parsed(c.packet);
     EXPECT_EQ(xmp.undefined_extension_xmp_properties, c.undefined) << c.name;
     EXPECT_EQ(xmp.invalid_extension_xmp_value_types, c.invalid) << c.name;
+  }
+}
+
+// A property that the predefined tables do not know, in a predefined namespace: an extension
+// schema of the packet that declares it for that namespace makes it an extension property,
+// judged against its declared type; undeclared, it stays an undefined predefined property. A
+// property that a predefined row defines keeps its predefined type whatever a schema declares.
+TEST(ExtensionSchemaTests, PropertiesAddedToAPredefinedNamespace) {
+  const std::string year = "{http://www.aiim.org/pdfa/ns/id/}year";
+  // One schema definition of `namespace_uri` declaring one property.
+  const auto declaring = [](std::string_view property, std::string_view type,
+                            std::string_view namespace_uri = kId,
+                            std::string_view category = "internal") {
+    return resource(schema_fields(
+        properties(resource(property_fields(property, type, category))), namespace_uri));
+  };
+  struct Case {
+    const char* name;
+    std::string packet;
+    std::set<std::string> predefined;          // invalid_predefined_xmp_properties
+    std::set<std::string> predefined_value;    // invalid_predefined_xmp_value_types
+    std::set<std::string> extension_value;     // invalid_extension_xmp_value_types
+    std::set<std::uint8_t> failed_tests = {};  // extension_schema_failed_tests
+  };
+  // The TeX Live case: pdfaid:year, an Integer, declared for the identification namespace.
+  const std::vector<Case> cases = {
+      {"declared, matching",
+       with_schemas(declaring("year", "Integer"), "<pdfaid:year>2011</pdfaid:year>"),
+       {},
+       {},
+       {}},
+      {"declared, under part 2",
+       with_schemas(declaring("year", "Integer"),
+                    "<pdfaid:part>2</pdfaid:part><pdfaid:year>2011</pdfaid:year>"),
+       {},
+       {},
+       {}},
+      {"declared, value of another shape",
+       with_schemas(declaring("year", "Integer"), "<pdfaid:year>MMXI</pdfaid:year>"),
+       {},
+       {},
+       {year + " (Integer)"}},
+      {"not declared",
+       with_schemas(declaring("month", "Integer"), "<pdfaid:year>2011</pdfaid:year>"),
+       {year},
+       {year + " (undefined)"},
+       {}},
+      {"declared for another namespace",
+       with_schemas(declaring("year", "Integer", kExt), "<pdfaid:year>2011</pdfaid:year>"),
+       {year},
+       {year + " (undefined)"},
+       {}},
+      {"declared with an unknown value type",
+       with_schemas(declaring("year", "Widget"), "<pdfaid:year>2011</pdfaid:year>"),
+       {year},
+       {year + " (undefined)"},
+       {},
+       {9}},
+      {"declared by a schema with a faulty category: the fault is its own finding",
+       with_schemas(declaring("year", "Integer", kId, "Internal"),
+                    "<pdfaid:year>2011</pdfaid:year>"),
+       {},
+       {},
+       {},
+       {10}},
+      {"a predefined row keeps its type",
+       with_schemas(declaring("part", "Text"), "<pdfaid:part>two</pdfaid:part>"),
+       {},
+       {"{http://www.aiim.org/pdfa/ns/id/}part (integer)"},
+       {}},
+      {"Dublin Core",
+       with_schemas(declaring("pages", "Integer", kDc), "<dc:pages>x</dc:pages>"),
+       {},
+       {},
+       {"{http://purl.org/dc/elements/1.1/}pages (Integer)"}},
+  };
+  for (const Case& c : cases) {
+    const XmpMetadata xmp = parsed(c.packet);
+    EXPECT_EQ(xmp.invalid_predefined_xmp_properties, c.predefined) << c.name;
+    EXPECT_EQ(xmp.invalid_predefined_xmp_value_types, c.predefined_value) << c.name;
+    EXPECT_TRUE(xmp.undefined_extension_xmp_properties.empty()) << c.name;
+    EXPECT_EQ(xmp.invalid_extension_xmp_value_types, c.extension_value) << c.name;
+    EXPECT_EQ(xmp.extension_schema_failed_tests, c.failed_tests) << c.name;
   }
 }
 

@@ -583,12 +583,15 @@ std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
   summary.pdfa_parts = values_of(properties, ns::kPdfaIdentification, "part");
   const bool pdfa_2_or_3 = std::ranges::any_of(
       summary.pdfa_parts, [](const std::string& part) { return part == "2" || part == "3"; });
-  // The extension-schema checks are independent of the others and fill sets of their own.
-  inspect_extension_schema_sets(rdf, text, pdfa_2_or_3, summary);
+  // What the extension schemas declare also decides which properties of a predefined
+  // namespace the predefined tables judge: one the tables do not define but an extension schema
+  // declares is an extension property.
+  const ExtensionSchemaDefinitions definitions = extension_schema_property_definitions(rdf);
+  inspect_extension_schema_sets(rdf, text, definitions, pdfa_2_or_3, summary);
   summary.invalid_predefined_xmp_properties =
-      inspect_predefined_xmp_properties(rdf, text, pdfa_2_or_3);
+      inspect_predefined_xmp_properties(rdf, text, pdfa_2_or_3, definitions);
   summary.invalid_predefined_xmp_value_types =
-      inspect_predefined_xmp_value_types(rdf, text, pdfa_2_or_3);
+      inspect_predefined_xmp_value_types(rdf, text, pdfa_2_or_3, definitions);
   summary.identification_prefix_failed_tests = inspect_identification_prefixes(rdf, text);
   summary.pdfua_identification_prefix_failed_tests =
       inspect_pdfua_identification_prefixes(rdf, text);

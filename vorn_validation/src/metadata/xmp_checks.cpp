@@ -148,14 +148,17 @@ ExtensionTypeDefinitions declared_value_types(const XmlNode& definition) {
   return types;
 }
 
-// The top-level properties that the extension checks judge: with a namespace, outside the
-// predefined ones. Calls `visit(property, namespace)`.
+// The top-level properties that the extension checks judge: with a namespace, and not judged
+// by the predefined tables. Calls `visit(property, namespace)`.
 template <typename Visit>
-void for_each_extension_property(const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
+void for_each_extension_property(const XmlNode& rdf, std::string_view packet_text,
+                                 const ExtensionSchemaDefinitions& definitions, bool pdfa_2_or_3,
                                  Visit visit) {
   for (const auto& property : xmp_properties(rdf, packet_text)) {
     const auto namespace_uri = property.namespace_uri();
-    if (!namespace_uri || predefined_xmp2004_namespace(*namespace_uri, pdfa_2_or_3)) continue;
+    if (!namespace_uri ||
+        judged_by_predefined_tables(*namespace_uri, property.name(), pdfa_2_or_3, definitions))
+      continue;
     visit(property, *namespace_uri);
   }
 }
@@ -307,10 +310,9 @@ std::set<std::string> inspect_undefined_extension_xmp_properties(
     const XmlNode& rdf, std::string_view packet_text, const ExtensionSchemaDefinitions& definitions,
     bool pdfa_2_or_3) {
   std::set<std::string> entries;
-  for_each_extension_property(rdf, packet_text, pdfa_2_or_3,
+  for_each_extension_property(rdf, packet_text, definitions, pdfa_2_or_3,
                               [&](const XmpProperty& property, std::string_view uri) {
-                                if (!definitions.properties.contains(
-                                        std::pair{std::string(uri), std::string(property.name())}))
+                                if (!definitions.declared_type(uri, property.name()))
                                   entries.insert(property_key(uri, property.name()));
                               });
   return entries;
@@ -321,26 +323,27 @@ std::set<std::string> inspect_extension_xmp_value_types(
     bool pdfa_2_or_3) {
   std::set<std::string> entries;
   for_each_extension_property(
-      rdf, packet_text, pdfa_2_or_3, [&](const XmpProperty& property, std::string_view uri) {
-        const auto declared =
-            definitions.properties.find(std::pair{std::string(uri), std::string(property.name())});
-        if (declared == definitions.properties.end()) {
+      rdf, packet_text, definitions, pdfa_2_or_3,
+      [&](const XmpProperty& property, std::string_view uri) {
+        const auto declared = definitions.declared_type(uri, property.name());
+        if (!declared) {
           entries.insert(property_key(uri, property.name()) + " (undefined)");
           return;
         }
         const auto types = definitions.types.find(uri);
         const ExtensionTypeDefinitions* namespace_types =
             types != definitions.types.end() ? &types->second : nullptr;
-        if (!value_type_matches(property, declared->second, namespace_types))
-          entries.insert(property_key(uri, property.name()) + " (" + declared->second + ")");
+        if (!value_type_matches(property, *declared, namespace_types))
+          entries.insert(property_key(uri, property.name()) + " (" + std::string(*declared) +
+                         ")");
       });
   return entries;
 }
 
 void inspect_extension_schema_sets(const XmlNode& rdf, std::string_view packet_text,
+                                   const ExtensionSchemaDefinitions& definitions,
                                    bool pdfa_2_or_3, XmpMetadata& summary) {
   summary.extension_schema_failed_tests = inspect_extension_schemas(rdf, packet_text);
-  const ExtensionSchemaDefinitions definitions = extension_schema_property_definitions(rdf);
   summary.undefined_extension_xmp_properties =
       inspect_undefined_extension_xmp_properties(rdf, packet_text, definitions, pdfa_2_or_3);
   summary.invalid_extension_xmp_value_types =

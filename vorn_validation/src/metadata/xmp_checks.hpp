@@ -69,20 +69,12 @@ void inspect_schema_definition(const XmlNode& definition, std::string_view packe
 
 // ---- Declarations ----
 
-// What the element-form containers declare: (namespace, property name) to the declared value
-// type as written, and per namespace the value types its schema defines, keyed by type key. A
-// later schema definition of a namespace (with a property array) replaces an earlier one whole.
-struct ExtensionSchemaDefinitions {
-  std::map<std::pair<std::string, std::string>, std::string, std::less<>> properties;
-  std::map<std::string, ExtensionTypeDefinitions, std::less<>> types;
-  friend bool operator==(const ExtensionSchemaDefinitions&,
-                         const ExtensionSchemaDefinitions&) = default;
-};
-
+// What the element-form containers declare (see ExtensionSchemaDefinitions). A later schema
+// definition of a namespace (with a property array) replaces an earlier one whole.
 ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& rdf);
 
-// Entries "{namespace}name" for the top-level properties outside the predefined namespaces
-// that no extension schema declares.
+// Entries "{namespace}name" for the top-level properties that the predefined tables do not
+// judge (`judged_by_predefined_tables`) and no extension schema declares.
 std::set<std::string> inspect_undefined_extension_xmp_properties(
     const XmlNode& rdf, std::string_view packet_text, const ExtensionSchemaDefinitions& definitions,
     bool pdfa_2_or_3);
@@ -93,9 +85,11 @@ std::set<std::string> inspect_extension_xmp_value_types(
     bool pdfa_2_or_3);
 
 // Fills `extension_schema_failed_tests`, `undefined_extension_xmp_properties` and
-// `invalid_extension_xmp_value_types` of `summary`; `pdfa_2_or_3` comes from the packet's own
-// pdfaid:part values ("2" or "3").
+// `invalid_extension_xmp_value_types` of `summary` with what `definitions`
+// (`extension_schema_property_definitions` of the same packet) declares; `pdfa_2_or_3` comes
+// from the packet's own pdfaid:part values ("2" or "3").
 void inspect_extension_schema_sets(const XmlNode& rdf, std::string_view packet_text,
+                                   const ExtensionSchemaDefinitions& definitions,
                                    bool pdfa_2_or_3, XmpMetadata& summary);
 
 }  // namespace vorn::metadata

@@ -524,6 +524,26 @@ bool predefined_xmp2004_namespace(std::string_view namespace_uri, bool pdfa_2_or
   });
 }
 
+std::optional<std::string_view> ExtensionSchemaDefinitions::declared_type(
+    std::string_view namespace_uri, std::string_view name) const {
+  const auto declared = properties.find(std::pair{std::string(namespace_uri), std::string(name)});
+  if (declared == properties.end()) return std::nullopt;
+  return declared->second;
+}
+
+bool judged_by_predefined_tables(std::string_view namespace_uri, std::string_view name,
+                                 bool pdfa_2_or_3, const ExtensionSchemaDefinitions& definitions) {
+  // One walk of the rows answers both: whether the namespace is predefined, whether a row
+  // defines the property.
+  bool predefined_namespace = false;
+  const bool defined = visit_predefined_rows(pdfa_2_or_3, [&](const PredefinedXmpType& row) {
+    if (row.namespace_uri != namespace_uri) return false;
+    predefined_namespace = true;
+    return row.name == name;
+  });
+  return defined || (predefined_namespace && !definitions.declared_type(namespace_uri, name));
+}
+
 // ---- Type keys ----
 
 std::string xmp_type_key(std::string_view value_type) {
@@ -757,31 +777,32 @@ std::string property_key(std::string_view namespace_uri, std::string_view name) 
   return key;
 }
 
-std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf,
-                                                        std::string_view packet_text,
-                                                        bool pdfa_2_or_3) {
+std::set<std::string> inspect_predefined_xmp_properties(
+    const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
+    const ExtensionSchemaDefinitions& definitions) {
   std::set<std::string> entries;
   for (const auto& property : xmp_properties(rdf, packet_text)) {
     const auto uri = property.namespace_uri();
-    if (!uri) continue;
-    if (predefined_xmp2004_namespace(*uri, pdfa_2_or_3) &&
-        !predefined_xmp2004_type(*uri, property.name(), pdfa_2_or_3))
+    if (!uri || !judged_by_predefined_tables(*uri, property.name(), pdfa_2_or_3, definitions))
+      continue;
+    if (!predefined_xmp2004_type(*uri, property.name(), pdfa_2_or_3))
       entries.insert(property_key(*uri, property.name()));
   }
   return entries;
 }
 
-std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& rdf,
-                                                         std::string_view packet_text,
-                                                         bool pdfa_2_or_3) {
+std::set<std::string> inspect_predefined_xmp_value_types(
+    const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
+    const ExtensionSchemaDefinitions& definitions) {
   std::set<std::string> entries;
   for (const auto& property : xmp_properties(rdf, packet_text)) {
     const auto uri = property.namespace_uri();
-    if (!uri) continue;
+    if (!uri || !judged_by_predefined_tables(*uri, property.name(), pdfa_2_or_3, definitions))
+      continue;
     if (const auto type = predefined_xmp2004_type(*uri, property.name(), pdfa_2_or_3)) {
       if (!value_type_matches(property, *type))
         entries.insert(property_key(*uri, property.name()) + " (" + std::string(*type) + ")");
-    } else if (predefined_xmp2004_namespace(*uri, pdfa_2_or_3)) {
+    } else {
       entries.insert(property_key(*uri, property.name()) + " (undefined)");
     }
   }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "metadata/xmp.hpp"
 
@@ -71,6 +72,28 @@ struct ExtensionTypeDefinition {
 // The value types that one extension schema declares, keyed by type key.
 using ExtensionTypeDefinitions = std::map<std::string, ExtensionTypeDefinition, std::less<>>;
 
+// What the extension schemas of a packet declare: (namespace, property name) to the declared
+// value type as written, and per namespace the value types its schema defines, keyed by type
+// key (metadata/xmp_checks.hpp collects them).
+struct ExtensionSchemaDefinitions {
+  std::map<std::pair<std::string, std::string>, std::string, std::less<>> properties;
+  std::map<std::string, ExtensionTypeDefinitions, std::less<>> types;
+
+  // The declared value type of the property, as written, or none.
+  std::optional<std::string_view> declared_type(std::string_view namespace_uri,
+                                                std::string_view name) const;
+  friend bool operator==(const ExtensionSchemaDefinitions&,
+                         const ExtensionSchemaDefinitions&) = default;
+};
+
+// Whether the predefined tables judge the top-level property (`namespace_uri`, `name`) rather
+// than the extension schemas: its namespace is predefined (PDF/A-2/3 rows included when
+// `pdfa_2_or_3`) and either a row defines it or no extension schema declares it. An extension
+// schema may add a property to a predefined namespace; it never redefines one that a row
+// defines.
+bool judged_by_predefined_tables(std::string_view namespace_uri, std::string_view name,
+                                 bool pdfa_2_or_3, const ExtensionSchemaDefinitions& definitions);
+
 // Whether the property's value has the shape of `value_type`: arrays of the right kind with
 // matching items, "lang alt" items with xml:lang, "any", declared extension types, the
 // predefined structures (known fields only, each matching) and the scalar forms. A type no table
@@ -90,14 +113,15 @@ bool mime_type_byte(char byte);
 std::string property_key(std::string_view namespace_uri, std::string_view name);
 
 // Entries "{namespace}name" for the top-level properties of a predefined namespace that its
-// tables do not define.
-std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& rdf,
-                                                        std::string_view packet_text,
-                                                        bool pdfa_2_or_3);
+// tables do not define and no extension schema of the packet declares.
+std::set<std::string> inspect_predefined_xmp_properties(
+    const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
+    const ExtensionSchemaDefinitions& definitions);
 // Entries "{namespace}name (type key)" for predefined properties whose value does not match,
-// and "{namespace}name (undefined)" for undefined properties of a predefined namespace.
-std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& rdf,
-                                                         std::string_view packet_text,
-                                                         bool pdfa_2_or_3);
+// and "{namespace}name (undefined)" for the undefined properties of a predefined namespace that
+// `inspect_predefined_xmp_properties` lists.
+std::set<std::string> inspect_predefined_xmp_value_types(
+    const XmlNode& rdf, std::string_view packet_text, bool pdfa_2_or_3,
+    const ExtensionSchemaDefinitions& definitions);
 
 }  // namespace vorn::metadata

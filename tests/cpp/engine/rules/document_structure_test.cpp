@@ -9,6 +9,8 @@
 
 #include "engine/expect_failures.hpp"
 #include "engine/passing_summaries.hpp"
+#include "engine/validation.hpp"
+#include "engine/validation_fixture.hpp"
 
 namespace vorn::validation {
 namespace {
@@ -135,17 +137,32 @@ TEST(DocumentStructureRules, EveryRule) {
          d.catalog_metadata.has_filter = true;
        },
        {kStructure}},
-      {"filtered metadata stream",
-       P::PdfA2b,
+      {"PDF/A-1, filtered metadata stream",
+       P::PdfA1b,
        [](PdfDocument& d, HeaderSummary&) { d.catalog_metadata.has_filter = true; },
        {kFilter}},
-      {"filtered stream without /Subtype /XML",
-       P::PdfA3b,
+      {"PDF/A-2, filtered metadata stream",
+       P::PdfA2b,
+       [](PdfDocument& d, HeaderSummary&) { d.catalog_metadata.has_filter = true; },
+       {}},
+      {"PDF/A-3, filtered metadata stream",
+       P::PdfA3u,
+       [](PdfDocument& d, HeaderSummary&) { d.catalog_metadata.has_filter = true; },
+       {}},
+      {"PDF/A-1, filtered stream without /Subtype /XML",
+       P::PdfA1a,
        [](PdfDocument& d, HeaderSummary&) {
          d.catalog_metadata.has_filter = true;
          d.catalog_metadata.subtype_is_xml = false;
        },
        {kStructure, kFilter}},
+      {"PDF/A-3, filtered stream without /Subtype /XML",
+       P::PdfA3b,
+       [](PdfDocument& d, HeaderSummary&) {
+         d.catalog_metadata.has_filter = true;
+         d.catalog_metadata.subtype_is_xml = false;
+       },
+       {kStructure}},
       {"no /Metadata",
        P::PdfA1a,
        [](PdfDocument& d, HeaderSummary&) {
@@ -161,6 +178,65 @@ TEST(DocumentStructureRules, EveryRule) {
     ValidationFailures failures;
     run_all(RuleContext{document, inspections, c.profile, std::nullopt}, failures);
     testing::expect_failures(failures, c.expected, c.expected.size(), c.name);
+  }
+}
+
+// A metadata stream stored through FlateDecode reads as its plain twin: under PDF/A-2 and -3 it
+// gives exactly the same failures and lazy answer; under PDF/A-1 the filter rule fails besides.
+TEST(DocumentStructureRules, FlatePacketReadsAsItsPlainTwin) {
+  const auto pdf = [](const std::string& descriptions, bool flate) {
+    testing::IdentifiedDocument layout{descriptions};
+    layout.flate_metadata = flate;
+    return testing::identified_pdf(layout);
+  };
+  // Findings of the packet itself: a predefined property of the wrong shape and an undeclared
+  // extension property.
+  const std::string findings =
+      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+      "xmlns:e=\"http://example.com/e/\"><xmp:CreateDate>never</xmp:CreateDate><e:x>1</e:x>"
+      "</rdf:Description>";
+  struct Case {
+    P profile;
+    const char* part;
+    const char* conformance;
+    bool filter_fails;
+  };
+  const Case cases[] = {{P::PdfA1b, "1", "B", true},
+                        {P::PdfA1a, "1", "A", true},
+                        {P::PdfA2b, "2", "B", false},
+                        {P::PdfA2u, "2", "U", false},
+                        {P::PdfA3b, "3", "B", false},
+                        {P::PdfA3a, "3", "A", false}};
+  for (const Case& c : cases) {
+    const std::string identification = testing::pdfa_identification(c.part, c.conformance);
+    const ValidationOptions options{.profile = c.profile, .limits = {}};
+    const auto plain = validate_pdf_bytes(pdf(identification + findings, false), options);
+    const auto filtered = validate_pdf_bytes(pdf(identification + findings, true), options);
+    ASSERT_TRUE(plain && filtered) << as_str(c.profile);
+    ASSERT_FALSE(plain->failures.empty()) << as_str(c.profile);
+    std::vector<ValidationFailure> remaining = filtered->failures;
+    const auto filter_failure = std::ranges::find_if(remaining, [](const ValidationFailure& f) {
+      return f.rule_id.ends_with("-METADATA-FILTER-001");
+    });
+    ASSERT_EQ(filter_failure != remaining.end(), c.filter_fails) << as_str(c.profile);
+    if (c.filter_fails) {
+      EXPECT_EQ(filter_failure->message, kFilter.message);
+      EXPECT_EQ(filter_failure->object_id, (PdfObjectId{4, 0}));
+      remaining.erase(filter_failure);
+    }
+    EXPECT_EQ(remaining, plain->failures) << as_str(c.profile);
+    EXPECT_EQ(filtered->checks.failed, plain->checks.failed + (c.filter_fails ? 1 : 0))
+        << as_str(c.profile);
+
+    // The lazy answer: filtered, the plain answer under PDF/A-2 and -3, false under PDF/A-1.
+    // The untagged file passes plainly at levels B and U.
+    const auto plain_answer = is_pdf_compliant_bytes(pdf(identification, false), options);
+    const auto filtered_answer = is_pdf_compliant_bytes(pdf(identification, true), options);
+    ASSERT_TRUE(plain_answer && filtered_answer) << as_str(c.profile);
+    if (!kLevelA.contains(c.profile)) {
+      EXPECT_TRUE(*plain_answer) << as_str(c.profile);
+    }
+    EXPECT_EQ(*filtered_answer, *plain_answer && !c.filter_fails) << as_str(c.profile);
   }
 }
 

@@ -106,11 +106,7 @@ TEST(IdentificationXmpRules, SummaryTable) {
        {{"PDFA1A-ID-CONFORMANCE-001",
          "XMP declares PDF/A conformance values [\"a\"], expected exactly one A"}}},
       {"A under PDF/A-1b", P::PdfA1b, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; }, {}},
-      {"A under PDF/A-2b",
-       P::PdfA2b,
-       [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; },
-       {{"PDFA1B-ID-CONFORMANCE-001",
-         "XMP declares PDF/A conformance values [\"A\"], expected exactly one B"}}},
+      {"A under PDF/A-2b", P::PdfA2b, [](PdfDocument& d) { d.xmp->pdfa_conformances = {"A"}; }, {}},
       {"B under PDF/A-2u",
        P::PdfA2u,
        [](PdfDocument& d) { d.xmp->pdfa_conformances = {"B"}; },
@@ -193,6 +189,38 @@ TEST(IdentificationXmpRules, SummaryTable) {
     PdfDocument document = testing::passing_document(c.profile);
     c.change(document);
     EXPECT_EQ(evaluate(document, c.profile), c.expected) << c.name;
+  }
+}
+
+// Levels nest within a part: a level A file meets every level U and level B requirement, a level
+// U file every level B one. The expected description names the profile's own level.
+TEST(IdentificationXmpRules, ConformanceLevelsNest) {
+  struct Case {
+    P profile;
+    std::string_view accepted;
+    std::string rule_id;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {P::PdfA1b, "AB", "PDFA1B-ID-CONFORMANCE-001", "one B"},
+      {P::PdfA1a, "A", "PDFA1A-ID-CONFORMANCE-001", "one A"},
+      {P::PdfA2b, "ABU", "PDFA1B-ID-CONFORMANCE-001", "one B"},
+      {P::PdfA2u, "AU", "PDFA1B-ID-CONFORMANCE-001", "one U"},
+      {P::PdfA2a, "A", "PDFA1A-ID-CONFORMANCE-001", "one A"},
+      {P::PdfA3b, "ABU", "PDFA1B-ID-CONFORMANCE-001", "one B"},
+      {P::PdfA3u, "AU", "PDFA1B-ID-CONFORMANCE-001", "one U"},
+      {P::PdfA3a, "A", "PDFA1A-ID-CONFORMANCE-001", "one A"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string letter : {"A", "B", "U", "a", "u"}) {
+      PdfDocument document = testing::passing_document(c.profile);
+      document.xmp->pdfa_conformances = {letter};
+      std::vector<Expected> expected;
+      if (c.accepted.find(letter) == std::string_view::npos)
+        expected.push_back({c.rule_id, "XMP declares PDF/A conformance values [\"" + letter +
+                                           "\"], expected exactly " + c.expected});
+      EXPECT_EQ(evaluate(document, c.profile), expected) << as_str(c.profile) << " " << letter;
+    }
   }
 }
 
@@ -426,6 +454,61 @@ TEST(IdentificationXmpRules, EveryRuleEndToEnd) {
         EXPECT_EQ(found->message, expected.message) << c.name;
       EXPECT_EQ(found->object_id, (PdfObjectId{4, 0})) << c.name;
     }
+  }
+}
+
+// The TeX Live packet: pdfaid:year declared by an extension schema for the identification
+// namespace. Declared, it is an extension property checked against its declared type;
+// undeclared, it is an undefined predefined property.
+TEST(IdentificationXmpRules, PropertyAddedToAPredefinedNamespaceEndToEnd) {
+  const auto packet = [](bool declared, std::string_view year) {
+    const std::string schema =
+        "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\">"
+        "<pdfaSchema:schema>PDF/A ID Schema</pdfaSchema:schema>"
+        "<pdfaSchema:namespaceURI>http://www.aiim.org/pdfa/ns/id/</pdfaSchema:namespaceURI>"
+        "<pdfaSchema:prefix>pdfaid</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>"
+        "<rdf:li rdf:parseType=\"Resource\"><pdfaProperty:name>year</pdfaProperty:name>"
+        "<pdfaProperty:valueType>Integer</pdfaProperty:valueType>"
+        "<pdfaProperty:category>internal</pdfaProperty:category>"
+        "<pdfaProperty:description>Year of standard</pdfaProperty:description></rdf:li>"
+        "</rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>";
+    return "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"" +
+           std::string(kExtensionNamespaces) + "><pdfaid:part>2</pdfaid:part>" +
+           "<pdfaid:conformance>B</pdfaid:conformance><pdfaid:year>" + std::string(year) +
+           "</pdfaid:year>" + (declared ? schema : "") + "</rdf:Description>";
+  };
+  const std::string key = "{http://www.aiim.org/pdfa/ns/id/}year";
+  struct Case {
+    const char* name;
+    std::string descriptions;
+    std::vector<Expected> expected;  // every XMP and identification failure of the report
+  };
+  const std::vector<Case> cases = {
+      {"declared", packet(true, "2011"), {}},
+      {"declared, not an integer",
+       packet(true, "MMXI"),
+       {{"PDFA2B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001",
+         "XMP extension properties use incompatible declared value shapes: " + key +
+             " (Integer)"}}},
+      {"undeclared",
+       packet(false, "2011"),
+       {{"PDFA2B-XMP-PREDEFINED-PROPERTY-001",
+         "XMP uses undefined predefined-schema properties: " + key},
+        {"PDFA2B-XMP-PREDEFINED-VALUE-TYPE-001",
+         "XMP predefined-schema properties use incompatible value shapes: " + key +
+             " (undefined)"},
+        {"PDFA2B-XMP-PROPERTY-DEFINITION-001", kUndefinedProperty.message}}},
+  };
+  for (const Case& c : cases) {
+    const auto report = validate_pdf_bytes(testing::identified_pdf({c.descriptions}),
+                                           ValidationOptions{.profile = P::PdfA2b, .limits = {}});
+    ASSERT_TRUE(report) << c.name;
+    std::vector<Expected> found;
+    for (const ValidationFailure& failure : report->failures)
+      if (failure.rule_id.find("-XMP-") != std::string::npos ||
+          failure.rule_id.find("-ID-") != std::string::npos)
+        found.push_back({failure.rule_id, failure.message});
+    EXPECT_EQ(found, c.expected) << c.name;
   }
 }
 

@@ -70,12 +70,14 @@ const RuleRow<C> kMetadataStructureRow = {
     .fails = [](const C& c, ValidationProfile) { return !c.document.catalog_metadata.is_valid(); },
     .object = metadata_object};
 
+// ISO 19005-1 (6.7.2) forbids a Filter on the metadata stream; ISO 19005-2 and -3 do not, and
+// their packets are read through the filters like any other.
 const RuleRow<C> kMetadataFilterRow = {
     .id = "PDFA1B-METADATA-FILTER-001",
     .kind = RuleKind::Single,
     .message = "the catalog metadata stream dictionary contains a Filter key",
     .category = FailureCategory::Metadata,
-    .profiles = kPdfa,
+    .profiles = kPdfa1,
     .fails =
         [](const C& c, ValidationProfile) {
           return c.document.catalog_metadata.is_stream && c.document.catalog_metadata.has_filter;

@@ -18,7 +18,7 @@ void validate_linearized_trailer_id(const RuleContext& context, ValidationFailur
 void validate_catalog(const RuleContext& context, ValidationFailures& failures);
 // "PDFA1B-METADATA-STRUCTURE-001".
 void validate_metadata_stream_structure(const RuleContext& context, ValidationFailures& failures);
-// "PDFA1B-METADATA-FILTER-001".
+// "PDFA1B-METADATA-FILTER-001" (PDF/A-1).
 void validate_metadata_stream_filter(const RuleContext& context, ValidationFailures& failures);
 
 // Appends the rules of the operations above to the catalogue.

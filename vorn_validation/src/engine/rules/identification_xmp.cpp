@@ -177,8 +177,9 @@ const RuleRow<C> kIdentificationSchemaRow = {
         },
     .object = metadata_object};
 
-// The conformance rule per profile: the accepted letters (PDF/A-1b also takes "A") and the
-// expected description.
+// The conformance rule per profile: the accepted letters and the expected description. Levels
+// nest within a part: a level A file meets every level U and level B requirement, and a level U
+// file every level B one, so a lower level's profile also accepts the higher levels.
 struct ConformanceRule {
   std::string_view accepted;
   std::string_view expected;
@@ -193,8 +194,8 @@ constexpr ProfileSet kLevelU =
 constexpr ConformanceRule kConformanceRules[] = {
     {"BA", "one B", profile_set(ValidationProfile::PdfA1b)},
     {"A", "one A", kLevelA},
-    {"U", "one U", kLevelU},
-    {"B", "one B", kLevelB},
+    {"UA", "one U", kLevelU},
+    {"BUA", "one B", kLevelB},
 };
 
 // Only called for a PDF/A profile, which one entry holds.
