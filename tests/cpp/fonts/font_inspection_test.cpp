@@ -1084,7 +1084,7 @@ TEST(GlyphWidths, CidWidthsAndCharProcs) {
   EXPECT_EQ(widths("/W [5 [100] 5 [200]]")->width_for(5), 100);
 
   struct Case {
-    const char* procedure;
+    std::string procedure;
     std::optional<double> width;
   } cases[] = {{"0 0 d0", 0.0},
                {"750 0 0 0 600 700 d1", 750.0},
@@ -1092,7 +1092,13 @@ TEST(GlyphWidths, CidWidthsAndCharProcs) {
                {"+600 0 d0", 600.0},
                {"+-600 0 d0", std::nullopt},
                {"600 0 0 0 600 700 d0", std::nullopt},
-               {"q 1 0 0 1 0 0 cm", std::nullopt}};
+               {"q 1 0 0 1 0 0 cm", std::nullopt},
+               // Delimiters end tokens: Typst's colour emoji paint an image right after d0.
+               {" 2550 0 d0/x0 Do", 2550.0},
+               {"750 0 0 0 600 700 d1[]0 d", 750.0},
+               {std::string("600\x00" "0\x00" "d0", 8), 600.0},  // NUL is white space
+               {"6e2 0 d0", std::nullopt},
+               {"1" + std::string(400, '0') + ".5 0 d0", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.procedure);
     EXPECT_EQ(type3_charproc_width(c.procedure), c.width);
@@ -1128,6 +1134,31 @@ TEST(GlyphWidths, Type1AndType3Passes) {
                  "but 600.000 in /Widths"},
                 {PdfObjectId{13, 0},
                  "font object 13 0 has rendered Type3 byte 66 width 0.000 in its /CharProc but "
+                 "500.000 in /Widths"}}));
+}
+
+// A glyph procedure whose width cannot be read is left out of the width check, as a Type 1
+// glyph is; only a glyph without a procedure counts as width 0.
+TEST(GlyphWidths, Type3WidthsThatCannotBeReadAreNotTested) {
+  const auto document =
+      load({stream(31, "", " 2550 0 d0/x0 Do"),
+            stream(32, "", "q 0 0 m"),
+            {13,
+             "<< /Type /Font /Subtype /Type3 /FirstChar 65 /Widths [2550 500 500 500] "
+             "/CharProcs << /a 31 0 R /b 32 0 R /c << >> >> /Encoding << /Differences "
+             "[65 /a /b /c /d] >> >>"}});
+  auto use = shown(13);
+  use.shown_bytes = content_support::ShownBytes("ABCD");
+  const auto summary = run(document, {use});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->missing_type1_glyphs,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{13, 0},
+                 "font object 13 0 has no Type3 /CharProcs entry for rendered byte 68"}}));
+  EXPECT_EQ(summary->inconsistent_truetype_widths,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{13, 0},
+                 "font object 13 0 has rendered Type3 byte 68 width 0.000 in its /CharProc but "
                  "500.000 in /Widths"}}));
 }
 
