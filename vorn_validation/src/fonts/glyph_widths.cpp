@@ -16,6 +16,7 @@
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
 #include "fonts/font_streams.hpp"
+#include "fonts/simple_font_glyphs.hpp"
 #include "fonts/truetype_program.hpp"
 
 namespace vorn::font_embedding {
@@ -207,8 +208,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
-      const std::string glyph =
-          type1_code_glyph_name(*encoding, program_encoding, byte).value_or(".notdef");
+      const std::string glyph = type1_code_glyph_name(*encoding, program_encoding, byte);
       if (glyph == ".notdef") {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
@@ -407,14 +407,7 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
-      std::optional<std::uint16_t> glyph;
-      if (const auto name = encoding->glyph_name(byte)) {
-        if (const auto found = parsed->glyph_by_name.find(*name);
-            found != parsed->glyph_by_name.end()) {
-          glyph = found->second;
-        }
-      }
-      if (!glyph) glyph = parsed->glyph_by_byte[byte];
+      const auto glyph = type1c_code_glyph(*encoding, *parsed, byte);
       if (!glyph) {
         findings.missing_type1_glyphs.push_back(
             font_failure(use.object_id, use.description,

@@ -16,6 +16,7 @@
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
+#include "fonts/simple_font_glyphs.hpp"
 
 namespace vorn::font_embedding {
 namespace {
@@ -585,21 +586,16 @@ PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDiction
         }
       }
     }
+    // The names of the shown glyphs; a code that selects .notdef is left out.
+    const Type1ProgramEncoding no_built_in;
     bool any = false;
     bool all_symbol = true;
     for (const std::uint8_t code : shown_bytes) {
-      std::optional<std::string> name;
-      if (const auto difference = encoding->differences.find(code);
-          difference != encoding->differences.end()) {
-        name = difference->second;
-      } else if (encoding->base) {
-        if (const auto base_name = font_encodings::glyph_name(*encoding->base, code))
-          name = std::string(*base_name);
-      }
-      if (!name && program_encoding != nullptr) name = program_encoding->glyph_name(code);
-      if (!name) continue;
+      const std::string name = type1_code_glyph_name(
+          *encoding, program_encoding != nullptr ? *program_encoding : no_built_in, code);
+      if (name == ".notdef") continue;
       any = true;
-      all_symbol = all_symbol && is_symbol_glyph_name(*name);
+      all_symbol = all_symbol && is_symbol_glyph_name(name);
     }
     return any && all_symbol;
   }
