@@ -262,6 +262,8 @@ TEST(NestedGlyphs, UncolouredTest) {
       {"0 0 0 0 10 10", false},
       {"", false},
       {"0 0 0 0 10 10 (s) d1", false},
+      {"0 0 0 0 10 10 d1/Im0 Do", true},
+      {"%\n0 0 0 0 10 10 d1", true},
   };
   for (const auto& [content, uncoloured] : cases) {
     EXPECT_EQ(content_support::is_uncolored_type3_glyph(content), uncoloured) << content;

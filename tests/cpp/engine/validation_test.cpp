@@ -404,6 +404,22 @@ TEST(EntryOperations, FilesAndBuffersAgree) {
   EXPECT_FALSE(is_pdf_compliant_bytes(kUndeclared, options));
 }
 
+// Ghostscript embeds Cantarell as a Type1C subset re-encoded with Lslash, eacute, Euro and curly
+// quotes through /Differences and writes no ToUnicode map: its glyphs are all of the Latin
+// character set, so PDF/A-2u asks for no map. The file has no output intent (DeviceGray text),
+// and it declares level B.
+TEST(FixtureFiles, LatinType1cFontNeedsNoUnicodeMap) {
+  const std::string bytes = read_fixture("pdf/ghostscript-cantarell-pdfa2b.pdf");
+  ValidationOptions options;
+  options.profile = P::PdfA2u;
+  const auto report = validate_pdf_bytes(bytes, options);
+  ASSERT_TRUE(report.has_value());
+  std::vector<std::string> fired;
+  for (const auto& failure : report->failures) fired.push_back(failure.rule_id);
+  EXPECT_EQ(fired,
+            (std::vector<std::string>{"PDFA2U-DEVICE-GRAY-001", "PDFA2U-ID-CONFORMANCE-001"}));
+}
+
 TEST(ReadFile, SizeIsCheckedBeforeAndAfterReading) {
   const auto file = fixtures::write_temp_file(std::string(100, 'x'));
   ASSERT_FALSE(file.path().empty());

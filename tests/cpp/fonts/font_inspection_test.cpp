@@ -103,6 +103,20 @@ PdfResult<FontEmbeddingSummary> run(const ReaderDocument& document,
   return inspect(document, execution, {}, limits, need);
 }
 
+// Summary lists by name, for tables that say which lists a case fills.
+using NamedLists =
+    std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>;
+
+// The names of the lists of `summary` that hold findings, in the order of `lists`.
+std::vector<std::string> filled_lists(const FontEmbeddingSummary& summary,
+                                      const NamedLists& lists) {
+  std::vector<std::string> filled;
+  for (const auto& [name, list] : lists) {
+    if (!(summary.*list).empty()) filled.push_back(name);
+  }
+  return filled;
+}
+
 TEST(FontDictionaries, EntryChecks) {
   const std::string widths95 = [] {
     std::string widths;
@@ -155,17 +169,16 @@ TEST(FontDictionaries, EntryChecks) {
        {"invalid_font_file_subtypes", "invalid_font_file_subtypes_pdfa2"},
        {stream(30, "/Subtype /Type1", "x")}},
   };
-  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>
-      lists = {
-          {"invalid_types", &FontEmbeddingSummary::invalid_types},
-          {"invalid_base_fonts", &FontEmbeddingSummary::invalid_base_fonts},
-          {"invalid_first_chars", &FontEmbeddingSummary::invalid_first_chars},
-          {"invalid_last_chars", &FontEmbeddingSummary::invalid_last_chars},
-          {"invalid_widths", &FontEmbeddingSummary::invalid_widths},
-          {"invalid_font_file_subtypes", &FontEmbeddingSummary::invalid_font_file_subtypes},
-          {"invalid_font_file_subtypes_pdfa2",
-           &FontEmbeddingSummary::invalid_font_file_subtypes_pdfa2},
-      };
+  const NamedLists lists = {
+      {"invalid_types", &FontEmbeddingSummary::invalid_types},
+      {"invalid_base_fonts", &FontEmbeddingSummary::invalid_base_fonts},
+      {"invalid_first_chars", &FontEmbeddingSummary::invalid_first_chars},
+      {"invalid_last_chars", &FontEmbeddingSummary::invalid_last_chars},
+      {"invalid_widths", &FontEmbeddingSummary::invalid_widths},
+      {"invalid_font_file_subtypes", &FontEmbeddingSummary::invalid_font_file_subtypes},
+      {"invalid_font_file_subtypes_pdfa2",
+       &FontEmbeddingSummary::invalid_font_file_subtypes_pdfa2},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = c.extra;
@@ -433,20 +446,19 @@ TEST(CompositeFonts, CmapAndCharacterCollections) {
        {stream(30, "/CMapName /Mine /CIDSystemInfo " + japan2,
                "1 begincidchar <20> 70000 endcidchar")}},
   };
-  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>
-      lists = {
-          {"incompatible_type0_system_info", &FontEmbeddingSummary::incompatible_type0_system_info},
-          {"incompatible_type0_system_info_pdfa2",
-           &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
-          {"incompatible_type0_system_info_pdfua1",
-           &FontEmbeddingSummary::incompatible_type0_system_info_pdfua1},
-          {"unembedded_cmaps", &FontEmbeddingSummary::unembedded_cmaps},
-          {"unembedded_cmaps_pdfa1", &FontEmbeddingSummary::unembedded_cmaps_pdfa1},
-          {"invalid_cmap_wmodes", &FontEmbeddingSummary::invalid_cmap_wmodes},
-          {"invalid_cmap_cids", &FontEmbeddingSummary::invalid_cmap_cids},
-          {"invalid_cmap_references", &FontEmbeddingSummary::invalid_cmap_references},
-          {"oversized_cmap_cids", &FontEmbeddingSummary::oversized_cmap_cids},
-      };
+  const NamedLists lists = {
+      {"incompatible_type0_system_info", &FontEmbeddingSummary::incompatible_type0_system_info},
+      {"incompatible_type0_system_info_pdfa2",
+       &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
+      {"incompatible_type0_system_info_pdfua1",
+       &FontEmbeddingSummary::incompatible_type0_system_info_pdfua1},
+      {"unembedded_cmaps", &FontEmbeddingSummary::unembedded_cmaps},
+      {"unembedded_cmaps_pdfa1", &FontEmbeddingSummary::unembedded_cmaps_pdfa1},
+      {"invalid_cmap_wmodes", &FontEmbeddingSummary::invalid_cmap_wmodes},
+      {"invalid_cmap_cids", &FontEmbeddingSummary::invalid_cmap_cids},
+      {"invalid_cmap_references", &FontEmbeddingSummary::invalid_cmap_references},
+      {"oversized_cmap_cids", &FontEmbeddingSummary::oversized_cmap_cids},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = c.extra;
@@ -456,10 +468,7 @@ TEST(CompositeFonts, CmapAndCharacterCollections) {
     const auto document = load(objects);
     const auto summary = run(document, {shown(12)});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
-    std::vector<std::string> filled;
-    for (const auto& [name, list] : lists) {
-      if (!((*summary).*list).empty()) filled.push_back(name);
-    }
+    const auto filled = filled_lists(*summary, lists);
     std::vector<std::string> expected = c.lists;
     std::ranges::sort(expected, {}, [&](const std::string& name) {
       return std::ranges::find(lists, name, &decltype(lists)::value_type::first) - lists.begin();
@@ -612,6 +621,20 @@ TEST(UnicodeMappings, RenderedTextAndExemptions) {
        "/Subtype /Type1 /FontDescriptor << /CharSet (/A/alpha) >>",
        {"invalid_unicode_mappings"}},
       {"shown Symbol glyphs", "/Subtype /Type1 /Encoding << /Differences [65 /alpha /beta] >>", {}},
+      {"a CharSet of Latin glyphs beyond StandardEncoding",
+       "/Subtype /Type1 /FontDescriptor << /CharSet (/A/Euro/Lslash/eacute) >>",
+       {}},
+      {"a CharSet with a glyph outside the Latin set",
+       "/Subtype /Type1 /FontDescriptor << /CharSet (/A/zacute) >>",
+       {"invalid_unicode_mappings"}},
+      {"shown Latin glyphs", "/Subtype /Type1 /Encoding << /Differences [65 /eacute /Zcaron] >>",
+       {}},
+      {"shown minus, which PDFDocEncoding alone encodes",
+       "/Subtype /Type1 /Encoding << /Differences [65 /minus /A] >>",
+       {}},
+      {"shown Latin and Symbol glyphs together",
+       "/Subtype /Type1 /Encoding << /Differences [65 /eacute /alpha] >>",
+       {"invalid_unicode_mappings"}},
       {"Type 3 with an encoding dictionary",
        "/Subtype /Type3 /Encoding << /Differences [65 /a /b] >>",
        {"invalid_unicode_mappings", "unicode_mapping_type3_exemptions"}},
@@ -658,14 +681,13 @@ TEST(UnicodeMappings, RenderedTextAndExemptions) {
        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>]",
        {"invalid_unicode_mappings"}},
   };
-  const std::vector<std::pair<std::string, std::vector<RuleFailure> FontEmbeddingSummary::*>>
-      lists = {
-          {"invalid_unicode_mappings", &FontEmbeddingSummary::invalid_unicode_mappings},
-          {"unicode_mapping_type3_exemptions",
-           &FontEmbeddingSummary::unicode_mapping_type3_exemptions},
-          {"invalid_unicode_values", &FontEmbeddingSummary::invalid_unicode_values},
-          {"invalid_unicode_values_pdfua1", &FontEmbeddingSummary::invalid_unicode_values_pdfua1},
-      };
+  const NamedLists lists = {
+      {"invalid_unicode_mappings", &FontEmbeddingSummary::invalid_unicode_mappings},
+      {"unicode_mapping_type3_exemptions",
+       &FontEmbeddingSummary::unicode_mapping_type3_exemptions},
+      {"invalid_unicode_values", &FontEmbeddingSummary::invalid_unicode_values},
+      {"invalid_unicode_values_pdfua1", &FontEmbeddingSummary::invalid_unicode_values_pdfua1},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = c.extra;
@@ -673,10 +695,7 @@ TEST(UnicodeMappings, RenderedTextAndExemptions) {
     const auto document = load(objects);
     const auto summary = run(document, {shown(12, c.mode)});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
-    std::vector<std::string> filled;
-    for (const auto& [name, list] : lists) {
-      if (!((*summary).*list).empty()) filled.push_back(name);
-    }
+    const auto filled = filled_lists(*summary, lists);
     EXPECT_EQ(filled, c.lists);
   }
 }
@@ -818,6 +837,80 @@ TEST(RenderedText, LaterSelectionsAddTheirBytes) {
     const auto summary = run(document, {first, second});
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->notdef_glyphs.size(), finding ? 1U : 0U);
+  }
+}
+
+// A Type 1 font selects its glyphs by name: a code without a /Differences entry takes the name of
+// the base encoding that /Encoding names, .notdef where that leaves it undefined; only without a
+// base encoding does the program's built-in encoding serve. The glyph presence passes and both
+// .notdef passes take this road.
+TEST(RenderedText, Type1CodesReachGlyphsThroughTheBaseOrTheBuiltInEncoding) {
+  // Built-in encodings: 29 names Z, which the program lacks, and 65 names A; or 65 alone.
+  const std::string built_in_z = testing::type1_program(
+      {{".notdef", 0}, {"A", 250}},
+      "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for dup 29 /Z put dup 65 /A put "
+      "readonly def\n");
+  const std::string built_in_a = testing::type1_program(
+      {{".notdef", 0}, {"A", 250}},
+      "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for dup 65 /A put readonly def\n");
+  const std::string type1c = testing::build_cff([] {
+    testing::CffParts parts;  // .notdef, A and B on StandardEncoding
+    parts.charstrings = {"\x0e", "\x0e", "\x0e"};
+    parts.charset = testing::cff_bytes({0, 0, 34, 0, 35});
+    return parts;
+  }());
+  struct Case {
+    const char* name;
+    std::string font;
+    std::vector<Object> program;
+    std::vector<std::string> lists;
+  };
+  const std::string type1 = "/Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> ";
+  const std::string cff = "/Subtype /Type1 /FontDescriptor << /FontFile3 30 0 R >> ";
+  const Case cases[] = {
+      {"Type 1, code 29 undefined in the base encoding",
+       type1 + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /A] >>",
+       {stream(30, "", built_in_z)},
+       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+      {"Type 1 without a base encoding: the built-in one names Z",
+       type1 + "/Encoding << /Differences [65 /A] >>",
+       {stream(30, "", built_in_z)},
+       {"missing_type1_glyphs"}},
+      {"symbolic Type 1 whose built-in encoding leaves 29 undefined",
+       type1,
+       {stream(30, "", built_in_a)},
+       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+      {"Type1C, code 29 undefined in the base encoding",
+       cff + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /A] >>",
+       {stream(30, "/Subtype /Type1C", type1c)},
+       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+      {"Type1C without a base encoding: the built-in one has no glyph for 29",
+       cff + "/Encoding << /Differences [65 /A] >>",
+       {stream(30, "/Subtype /Type1C", type1c)},
+       {"missing_type1_glyphs"}},
+      {"no program: the base encoding decides alone",
+       "/Subtype /Type1 /Encoding /WinAnsiEncoding",
+       {},
+       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+      {"no program and no base encoding: nothing to tell", "/Subtype /Type1", {}, {}},
+  };
+  const NamedLists lists = {
+      {"missing_type1_glyphs", &FontEmbeddingSummary::missing_type1_glyphs},
+      {"notdef_glyphs", &FontEmbeddingSummary::notdef_glyphs},
+      {"notdef_glyphs_pdfua1", &FontEmbeddingSummary::notdef_glyphs_pdfua1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.program;
+    objects.push_back({12, "<< /Type /Font /BaseFont /F " + c.font + " >>"});
+    const auto document = load(objects);
+    auto use = shown(12);
+    use.shown_bytes = content_support::ShownBytes("\x1d" "A");
+    use.text_runs = {FontTextRun{"\x1d" "A", false, std::nullopt, std::nullopt, 1}};
+    const auto summary = run(document, {use});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    const auto filled = filled_lists(*summary, lists);
+    EXPECT_EQ(filled, c.lists);
   }
 }
 
@@ -1084,7 +1177,7 @@ TEST(GlyphWidths, CidWidthsAndCharProcs) {
   EXPECT_EQ(widths("/W [5 [100] 5 [200]]")->width_for(5), 100);
 
   struct Case {
-    const char* procedure;
+    std::string procedure;
     std::optional<double> width;
   } cases[] = {{"0 0 d0", 0.0},
                {"750 0 0 0 600 700 d1", 750.0},
@@ -1092,7 +1185,13 @@ TEST(GlyphWidths, CidWidthsAndCharProcs) {
                {"+600 0 d0", 600.0},
                {"+-600 0 d0", std::nullopt},
                {"600 0 0 0 600 700 d0", std::nullopt},
-               {"q 1 0 0 1 0 0 cm", std::nullopt}};
+               {"q 1 0 0 1 0 0 cm", std::nullopt},
+               // Delimiters end tokens: Typst's colour emoji paint an image right after d0.
+               {" 2550 0 d0/x0 Do", 2550.0},
+               {"750 0 0 0 600 700 d1[]0 d", 750.0},
+               {std::string("600\x00" "0\x00" "d0", 8), 600.0},  // NUL is white space
+               {"6e2 0 d0", std::nullopt},
+               {"1" + std::string(400, '0') + ".5 0 d0", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.procedure);
     EXPECT_EQ(type3_charproc_width(c.procedure), c.width);
@@ -1128,6 +1227,31 @@ TEST(GlyphWidths, Type1AndType3Passes) {
                  "but 600.000 in /Widths"},
                 {PdfObjectId{13, 0},
                  "font object 13 0 has rendered Type3 byte 66 width 0.000 in its /CharProc but "
+                 "500.000 in /Widths"}}));
+}
+
+// A glyph procedure whose width cannot be read is left out of the width check, as a Type 1
+// glyph is; only a glyph without a procedure counts as width 0.
+TEST(GlyphWidths, Type3WidthsThatCannotBeReadAreNotTested) {
+  const auto document =
+      load({stream(31, "", " 2550 0 d0/x0 Do"),
+            stream(32, "", "q 0 0 m"),
+            {13,
+             "<< /Type /Font /Subtype /Type3 /FirstChar 65 /Widths [2550 500 500 500] "
+             "/CharProcs << /a 31 0 R /b 32 0 R /c << >> >> /Encoding << /Differences "
+             "[65 /a /b /c /d] >> >>"}});
+  auto use = shown(13);
+  use.shown_bytes = content_support::ShownBytes("ABCD");
+  const auto summary = run(document, {use});
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  EXPECT_EQ(summary->missing_type1_glyphs,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{13, 0},
+                 "font object 13 0 has no Type3 /CharProcs entry for rendered byte 68"}}));
+  EXPECT_EQ(summary->inconsistent_truetype_widths,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{13, 0},
+                 "font object 13 0 has rendered Type3 byte 68 width 0.000 in its /CharProc but "
                  "500.000 in /Widths"}}));
 }
 

@@ -4,11 +4,11 @@
 #include "content/nesting_limit.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 #include <utility>
 
-#include "base/utf8.hpp"
 #include "content/content_parser.hpp"
 #include "content/content_syntax.hpp"
 #include "document/object_resolution.hpp"
@@ -149,20 +149,31 @@ PdfResult<void> check_content_limits(const platform::ReaderDocument& document,
   return {};
 }
 
-bool is_uncolored_type3_glyph(std::string_view content) {
+std::optional<Type3GlyphMetrics> type3_glyph_metrics(std::string_view content) {
+  constexpr std::size_t kMostNumbers = 6;
+  std::array<double, kMostNumbers> numbers{};
+  std::size_t count = 0;
   std::uint64_t cursor = 0;
-  int numbers = 0;
   while (const auto token = next_content_token(content, cursor)) {
     cursor = token->end;
     const auto* bare = std::get_if<ContentToken::Bare>(&token->value);
-    if (bare == nullptr) return false;
-    if (utf8::is_well_formed(bare->bytes) && parse_content_number(bare->bytes)) {
-      ++numbers;
+    if (bare == nullptr) return std::nullopt;
+    if (const auto number = parse_content_number(bare->bytes)) {
+      if (count == kMostNumbers) return std::nullopt;
+      numbers[count++] = number->as_integer() ? static_cast<double>(*number->as_integer())
+                                              : number->as_real().value_or(0.0);
       continue;
     }
-    return bare->bytes == "d1" && numbers == 6;
+    if ((bare->bytes == "d0" && count == 2) || (bare->bytes == "d1" && count == 6))
+      return Type3GlyphMetrics{bare->bytes == "d1", numbers[0]};
+    return std::nullopt;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool is_uncolored_type3_glyph(std::string_view content) {
+  const auto metrics = type3_glyph_metrics(content);
+  return metrics && metrics->uncolored;
 }
 
 }  // namespace vorn::content_support

@@ -48,9 +48,20 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
                                       DecodedContentCache& cache, const SafetyLimits& limits,
                                       std::uint64_t& total, std::uint64_t depth);
 
-// Whether a Type 3 glyph procedure is uncoloured: its content starts with six numbers and the
-// d1 operator. Any other first token after the numbers (d0, another operator, a name, a string,
-// an array, the end) gives false.
+// The glyph metrics that a Type 3 glyph procedure sets with its first operator: d0 after
+// exactly two numbers (wx wy) or d1 after exactly six (wx wy llx lly urx ury), the tokens read
+// with `next_content_token` from the start (so delimiters end them, and comments are skipped),
+// the numbers as the content parser reads them. None for any other start: another operator, a
+// name, a string or an array first, another count of numbers, or the end.
+struct Type3GlyphMetrics {
+  // Set with d1: the procedure paints in the colour of the text.
+  bool uncolored = false;
+  // wx; not finite when it is written beyond the range of double.
+  double width = 0;
+};
+std::optional<Type3GlyphMetrics> type3_glyph_metrics(std::string_view content);
+
+// Whether a Type 3 glyph procedure is uncoloured: it starts with the d1 metrics.
 bool is_uncolored_type3_glyph(std::string_view content);
 
 // The decode-only check of every page's content streams, with one fresh cache and one running

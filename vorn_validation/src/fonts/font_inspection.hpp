@@ -20,6 +20,7 @@
 // streams pass `max_total_decoded_content_size`, and `UnicodeCmapMappingLimit` from a ToUnicode
 // CMap end the inspection without a partial summary.
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -166,6 +167,10 @@ class Scanner {
   // text, the .notdef glyph in visible text and in any text-showing operation, and the glyphs and
   // widths of simple embedded TrueType fonts.
   PdfResult<void> cache_rendered_cids();
+  // The codes that select .notdef in a simple font: for a Type 1 font with a program that reads,
+  // by the road of its glyph passes (fonts/simple_font_glyphs.hpp); otherwise the codes that the
+  // font dictionary decides are .notdef (for TrueType and Type 3 fonts: through /Differences).
+  PdfResult<std::bitset<256>> notdef_codes(const FontUse& use, const platform::PdfDictionary& font);
   PdfResult<void> inspect_rendered_notdef_glyphs();
   PdfResult<void> inspect_pdfua1_notdef_glyphs();
   PdfResult<void> inspect_rendered_truetype_glyphs();

@@ -3,13 +3,12 @@
 
 #include "fonts/glyph_widths.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <map>
 
 #include <fmt/format.h>
 
-#include "base/utf8.hpp"
+#include "content/content_support.hpp"
 #include "document/object_resolution.hpp"
 #include "document/simple_font_encoding.hpp"
 #include "fonts/cff_program.hpp"
@@ -17,6 +16,7 @@
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
 #include "fonts/font_streams.hpp"
+#include "fonts/simple_font_glyphs.hpp"
 #include "fonts/truetype_program.hpp"
 
 namespace vorn::font_embedding {
@@ -26,8 +26,6 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 
 constexpr std::size_t kMaxSingles = 65536;
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // The widths a simple font declares: /FirstChar (an integer), /Widths (an array) and its
 // descriptor's /MissingWidth (0 when absent), the width of a byte outside /Widths.
@@ -70,6 +68,15 @@ PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& docume
 }
 
 bool widths_differ(double program, double declared) { return std::fabs(program - declared) > 1.0; }
+
+// The program width that the width test of a simple font compares: the width read from the
+// program; a glyph that the program lacks counts as width 0; a glyph it holds whose width cannot
+// be read is not tested (none).
+std::optional<double> tested_program_width(bool glyph_present, std::optional<double> read) {
+  if (read) return read;
+  if (glyph_present) return std::nullopt;
+  return 0.0;
+}
 
 // A Type1C glyph's advance as a whole number of glyph units (truncated toward zero, 0 to 65535)
 // with its FontMatrix scale.
@@ -170,37 +177,10 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document,
   return result;
 }
 
-std::optional<double> type3_charproc_width(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  std::size_t position = 0;
-  while (position < text.size() && tokens.size() < 7) {
-    std::size_t end = position;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    std::string_view line = text.substr(position, end - position);
-    if (const auto comment = line.find('%'); comment != std::string_view::npos)
-      line = line.substr(0, comment);
-    std::size_t at = 0;
-    while (at < line.size() && tokens.size() < 7) {
-      while (at < line.size() && is_space(line[at])) ++at;
-      const std::size_t start = at;
-      while (at < line.size() && !is_space(line[at])) ++at;
-      if (at > start) tokens.push_back(line.substr(start, at - start));
-    }
-    position = end + 1;
-  }
-  const bool d0 = tokens.size() >= 3 && tokens[2] == "d0";
-  const bool d1 = tokens.size() == 7 && tokens[6] == "d1";
-  if (!d0 && !d1) return std::nullopt;
-  std::string_view first = tokens[0];
-  // A number may carry a sign: "+600" is 600 (from_chars takes only "-").
-  if (first.starts_with('+') && !first.substr(1).starts_with('-')) first.remove_prefix(1);
-  if (!utf8::is_well_formed(first)) return std::nullopt;
-  double width = 0;
-  const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), width);
-  if (error != std::errc() || end != first.data() + first.size() || !std::isfinite(width)) {
-    return std::nullopt;
-  }
-  return width;
+std::optional<double> type3_charproc_width(std::string_view procedure) {
+  const auto metrics = content_support::type3_glyph_metrics(procedure);
+  if (!metrics || !std::isfinite(metrics->width)) return std::nullopt;
+  return metrics->width;
 }
 
 PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
@@ -228,8 +208,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
-      const std::string glyph =
-          type1_code_glyph_name(*encoding, program_encoding, byte).value_or(".notdef");
+      const std::string glyph = type1_code_glyph_name(*encoding, program_encoding, byte);
       if (glyph == ".notdef") {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
@@ -240,11 +219,12 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
                          fmt::format("has no embedded Type1 glyph for rendered byte {}", byte)));
       }
       if (!declared->present()) continue;
-      // A glyph the program holds but whose width cannot be read is not width-tested; a glyph it
-      // lacks counts as width 0.
       const auto found = program_widths.find(glyph);
-      if (found == program_widths.end() && names.contains(glyph)) continue;
-      const double program_width = found != program_widths.end() ? found->second : 0.0;
+      const auto tested = tested_program_width(
+          names.contains(glyph),
+          found != program_widths.end() ? std::optional(found->second) : std::nullopt);
+      if (!tested) continue;
+      const double program_width = *tested;
       double declared_width = declared->missing_width;
       if (const auto* entry = declared->entry(byte)) {
         const auto read = resolved_float(document, *entry, limits);
@@ -291,32 +271,33 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
         continue;
       }
-      double program_width = 0.0;
-      const auto missing = [&] {
-        findings.missing_type1_glyphs.push_back(
-            font_failure(use.object_id, use.description,
-                         fmt::format("has no Type3 /CharProcs entry for rendered byte {}", byte)));
-      };
-      if (const auto* procedure = procedures.find(*name); procedure == nullptr) {
-        missing();
-      } else {
+      // The procedure of the glyph, when /CharProcs has one, and the width it declares.
+      bool present = false;
+      std::optional<double> procedure_width;
+      if (const auto* procedure = procedures.find(*name); procedure != nullptr) {
         const auto resolved =
             object_resolution::resolve_optional(document, *procedure, limits.max_reference_depth);
         if (!resolved) return std::unexpected(resolved.error());
-        if (*resolved == nullptr) {
-          missing();
-        } else if (const auto* stream = (*resolved)->as_stream()) {
+        present = *resolved != nullptr;
+        if (const auto* stream = present ? (*resolved)->as_stream() : nullptr) {
           auto known = widths.find(stream);
           if (known == widths.end()) {
             const auto bytes = streams.content_bytes(*stream, procedure->as_reference());
             if (!bytes) return std::unexpected(bytes.error());
             known = widths.emplace(stream, type3_charproc_width(**bytes)).first;
           }
-          program_width = known->second.value_or(0.0);
+          procedure_width = known->second;
         }
       }
+      if (!present) {
+        findings.missing_type1_glyphs.push_back(
+            font_failure(use.object_id, use.description,
+                         fmt::format("has no Type3 /CharProcs entry for rendered byte {}", byte)));
+      }
+      const auto tested = tested_program_width(present, procedure_width);
       const auto* entry = declared->entry(byte);
-      if (entry == nullptr) continue;
+      if (!tested || entry == nullptr) continue;
+      const double program_width = *tested;
       const auto read = resolved_float(document, *entry, limits);
       if (!read) return std::unexpected(read.error());
       if (!*read) continue;
@@ -426,14 +407,7 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
     const auto declared = declared_widths(document, **font, limits);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
-      std::optional<std::uint16_t> glyph;
-      if (const auto name = encoding->glyph_name(byte)) {
-        if (const auto found = parsed->glyph_by_name.find(*name);
-            found != parsed->glyph_by_name.end()) {
-          glyph = found->second;
-        }
-      }
-      if (!glyph) glyph = parsed->glyph_by_byte[byte];
+      const auto glyph = type1c_code_glyph(*encoding, *parsed, byte);
       if (!glyph) {
         findings.missing_type1_glyphs.push_back(
             font_failure(use.object_id, use.description,

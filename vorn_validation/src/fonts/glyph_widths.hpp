@@ -41,8 +41,9 @@ PdfResult<CidWidths> parse_cid_widths(const platform::ReaderDocument& document,
                                       const platform::PdfDictionary& cid_font,
                                       const SafetyLimits& limits);
 
-// The width of "wx wy d0" or "wx wy llx lly urx ury d1" at the start of the decoded content of a
-// glyph procedure; none when it does not start so.
+// The width wx of "wx wy d0" or "wx wy llx lly urx ury d1" at the start of the decoded content of
+// a glyph procedure (`content_support::type3_glyph_metrics`); none when it does not start so or
+// wx is not finite.
 std::optional<double> type3_charproc_width(std::string_view procedure);
 
 }  // namespace vorn::font_embedding

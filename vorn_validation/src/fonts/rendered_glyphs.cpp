@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "document/simple_font_encoding.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
+#include "fonts/simple_font_glyphs.hpp"
 #include "fonts/truetype_program.hpp"
 
 namespace vorn::font_embedding {
@@ -25,24 +27,12 @@ bool is_simple_subtype(const std::optional<std::string>& subtype) {
   return subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType" || subtype == "Type3";
 }
 
-// The bytes whose glyph name under a simple font's encoding is ".notdef", asked once per byte
-// value rather than once per shown byte.
-class NotdefBytes {
- public:
-  explicit NotdefBytes(const SimpleFontEncoding& encoding) {
-    for (std::size_t byte = 0; byte < notdef_.size(); ++byte)
-      notdef_[byte] = encoding.glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
-  }
-  // Some byte of `bytes` (chars or byte values) selects ".notdef".
-  template <typename Bytes>
-  bool any_in(const Bytes& bytes) const {
-    return std::ranges::any_of(
-        bytes, [&](auto byte) { return notdef_[static_cast<std::uint8_t>(byte)]; });
-  }
-
- private:
-  std::array<bool, 256> notdef_{};
-};
+// Some byte of `bytes` (chars or byte values) is one of `codes`.
+template <typename Bytes>
+bool any_of_codes(const Bytes& bytes, const std::bitset<256>& codes) {
+  return std::ranges::any_of(bytes,
+                             [&](auto byte) { return codes[static_cast<std::uint8_t>(byte)]; });
+}
 
 bool contains_cid_zero(const std::optional<std::vector<std::uint16_t>>& cids) {
   return cids && std::ranges::find(*cids, std::uint16_t{0}) != cids->end();
@@ -81,6 +71,56 @@ PdfResult<void> Scanner::cache_rendered_cids() {
   return {};
 }
 
+PdfResult<std::bitset<256>> Scanner::notdef_codes(const FontUse& use,
+                                                  const PdfDictionary& font) {
+  const auto encoding = cached_simple_font_encoding(streams, font);
+  if (!encoding) return std::unexpected(encoding.error());
+  std::bitset<256> codes;
+  const auto mark = [&](auto selects_notdef) {
+    for (std::size_t code = 0; code < codes.size(); ++code)
+      codes[code] = selects_notdef(static_cast<std::uint8_t>(code));
+    return codes;
+  };
+  if (use.subtype != "Type1" && use.subtype != "MMType1")
+    return mark([&](std::uint8_t code) { return encoding->glyph_name(code) == ".notdef"; });
+  // A Type 1 font: by name through its program, as the glyph passes choose its glyphs.
+  const auto descriptor = font_descriptor_dictionary(document, font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor != nullptr) {
+    const auto file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
+    if (!file) return std::unexpected(file.error());
+    if (*file) {
+      const auto program = cached_type1_program(*(*file)->value, *(*file)->stream);
+      if (!program) return std::unexpected(program.error());
+      if (!(*program)->char_names().empty()) {
+        const auto& built_in = (*program)->encoding();
+        return mark([&](std::uint8_t code) {
+          return type1_code_glyph_name(*encoding, built_in, code) == ".notdef";
+        });
+      }
+    } else {
+      const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
+      if (!file3) return std::unexpected(file3.error());
+      const auto subtype =
+          *file3 ? resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits)
+                 : PdfResult<std::optional<std::string>>(std::nullopt);
+      if (!subtype) return std::unexpected(subtype.error());
+      if (*subtype == "Type1C") {
+        const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
+        if (!program) return std::unexpected(program.error());
+        if (const auto& parsed = (*program)->parsed()) {
+          return mark([&](std::uint8_t code) {
+            return type1c_code_glyph(*encoding, *parsed, code) == std::uint16_t{0};
+          });
+        }
+      }
+    }
+  }
+  // No program to read: what the font dictionary decides.
+  return mark(
+      [&](std::uint8_t code) { return dictionary_glyph_name(*encoding, code) == ".notdef"; });
+}
+
 PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
   for (const auto& [key, use] : uses) {
     if (!use.has_shown_bytes()) continue;
@@ -94,9 +134,9 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
             use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
     } else if (is_simple_subtype(use.subtype)) {
-      const auto encoding = cached_simple_font_encoding(streams, **font);
-      if (!encoding) return std::unexpected(encoding.error());
-      if (NotdefBytes(*encoding).any_in(use.unique_shown_bytes)) {
+      const auto notdef = notdef_codes(use, **font);
+      if (!notdef) return std::unexpected(notdef.error());
+      if (any_of_codes(use.unique_shown_bytes, *notdef)) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
@@ -123,11 +163,11 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
         return contains_cid_zero((*decoder)->decode(run->shown_bytes));
       });
     } else if (is_simple_subtype(use.subtype)) {
-      const auto encoding = cached_simple_font_encoding(streams, **font);
-      if (!encoding) return std::unexpected(encoding.error());
-      const NotdefBytes notdef(*encoding);
-      found = std::ranges::any_of(
-          use.text_runs, [&](const FontTextRun* run) { return notdef.any_in(run->shown_bytes); });
+      const auto notdef = notdef_codes(use, **font);
+      if (!notdef) return std::unexpected(notdef.error());
+      found = std::ranges::any_of(use.text_runs, [&](const FontTextRun* run) {
+        return any_of_codes(run->shown_bytes, *notdef);
+      });
     }
     if (found)
       findings.notdef_glyphs_pdfua1.push_back(

@@ -10,6 +10,7 @@
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
+#include "fonts/simple_font_glyphs.hpp"
 #include "fonts/truetype_program.hpp"
 
 namespace vorn::font_embedding {
@@ -131,7 +132,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
       missing =
           names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
             const auto name = type1_code_glyph_name(*encoding, program_encoding, code);
-            return name && *name != kNotdef && names.contains(*name) && !listed.contains(*name);
+            return name != kNotdef && names.contains(name) && !listed.contains(name);
           });
     } else if ((*descriptor)->find("FontFile3") != nullptr) {
       const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
@@ -148,13 +149,7 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
             const auto encoding = cached_simple_font_encoding(streams, **font);
             if (!encoding) return std::unexpected(encoding.error());
             missing = std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
-              // Through the font's /Encoding, else the program's built-in encoding.
-              std::optional<std::uint16_t> glyph = parsed->glyph_by_byte[code];
-              if (const auto name = encoding->glyph_name(code)) {
-                const auto found = parsed->glyph_by_name.find(*name);
-                glyph = found == parsed->glyph_by_name.end() ? std::nullopt
-                                                             : std::optional(found->second);
-              }
+              const auto glyph = type1c_code_glyph(*encoding, *parsed, code);
               if (!glyph || *glyph >= parsed->glyph_names.size()) return false;
               const auto& program_name = parsed->glyph_names[*glyph];
               return program_name && *program_name != kNotdef && !listed.contains(*program_name);

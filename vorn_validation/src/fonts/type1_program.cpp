@@ -132,13 +132,6 @@ std::optional<std::string> Type1ProgramEncoding::glyph_name(std::uint8_t code) c
   return std::nullopt;
 }
 
-std::optional<std::string> type1_code_glyph_name(const SimpleFontEncoding& font_encoding,
-                                                 const Type1ProgramEncoding& program_encoding,
-                                                 std::uint8_t code) {
-  if (auto name = font_encoding.glyph_name(code)) return name;
-  return program_encoding.glyph_name(code);
-}
-
 std::string type1_pfb_payload(std::string_view bytes) {
   if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != 0x80 || bytes[1] != 0x01)
     return std::string(bytes);

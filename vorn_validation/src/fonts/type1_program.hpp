@@ -14,8 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "document/simple_font_encoding.hpp"
-
 namespace vorn::font_embedding {
 
 // The encoding written in a program's clear-text part.
@@ -36,11 +34,6 @@ struct Type1Glyphs {
   std::map<std::string, double> widths;
 };
 Type1Glyphs type1_glyphs(std::string_view program);
-
-// The glyph name a Type 1 font gives a code: its /Encoding's, else its program's built-in one.
-std::optional<std::string> type1_code_glyph_name(const SimpleFontEncoding& font_encoding,
-                                                 const Type1ProgramEncoding& program_encoding,
-                                                 std::uint8_t code);
 
 class CachedType1Program {
  public:

@@ -16,6 +16,7 @@
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
+#include "fonts/simple_font_glyphs.hpp"
 
 namespace vorn::font_embedding {
 namespace {
@@ -147,16 +148,6 @@ constexpr std::array<std::string_view, 123> kSymbolGlyphNames = {"Alpha",
                                                                  "union",
                                                                  "universal",
                                                                  "weierstrass"};
-
-// Every glyph name of StandardEncoding ("space" among them).
-bool is_standard_latin_name(std::string_view name) {
-  for (int code = 0; code < 256; ++code) {
-    const auto standard = font_encodings::glyph_name(font_encodings::PredefinedEncoding::Standard,
-                                                     static_cast<std::uint8_t>(code));
-    if (standard == name) return true;
-  }
-  return false;
-}
 
 // The last four bytes (all of them when shorter) as a big-endian number.
 std::uint32_t tail_value(std::string_view bytes) {
@@ -579,29 +570,28 @@ PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDiction
       if (!charset) return std::unexpected(charset.error());
       if (*charset) {
         const auto names = type1_charset_names(**charset);
-        if (!names.empty() && (std::ranges::all_of(names, is_standard_latin_name) ||
+        using font_encodings::is_latin_character_name;
+        if (!names.empty() && (std::ranges::all_of(names, is_latin_character_name) ||
                                std::ranges::all_of(names, is_symbol_glyph_name))) {
           return true;
         }
       }
     }
+    // The names of the shown glyphs, all Latin or all Symbol; a code that selects .notdef is
+    // left out.
+    const Type1ProgramEncoding no_built_in;
     bool any = false;
+    bool all_latin = true;
     bool all_symbol = true;
     for (const std::uint8_t code : shown_bytes) {
-      std::optional<std::string> name;
-      if (const auto difference = encoding->differences.find(code);
-          difference != encoding->differences.end()) {
-        name = difference->second;
-      } else if (encoding->base) {
-        if (const auto base_name = font_encodings::glyph_name(*encoding->base, code))
-          name = std::string(*base_name);
-      }
-      if (!name && program_encoding != nullptr) name = program_encoding->glyph_name(code);
-      if (!name) continue;
+      const std::string name = type1_code_glyph_name(
+          *encoding, program_encoding != nullptr ? *program_encoding : no_built_in, code);
+      if (name == ".notdef") continue;
       any = true;
-      all_symbol = all_symbol && is_symbol_glyph_name(*name);
+      all_latin = all_latin && font_encodings::is_latin_character_name(name);
+      all_symbol = all_symbol && is_symbol_glyph_name(name);
     }
-    return any && all_symbol;
+    return any && (all_latin || all_symbol);
   }
   if (subtype == "Type0") {
     const auto descendant = first_descendant_dictionary(document, font, limits);
