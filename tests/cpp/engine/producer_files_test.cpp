@@ -103,6 +103,9 @@ const std::vector<ProducerFile> kProducerFiles = {
     {"lo-symbols-pdfua.pdf", P::PdfUa1, {}},
     {"lo-symbols-pdfua.pdf", P::PdfA2b, kLibreOfficePdfUaAsPdfA2b},
     {"lo-truetype-pdfa1b.pdf", P::PdfA1b, {}},
+    // LibreOffice's PDF/A-1 export declares level A; its structure tree root 30 0 maps
+    // /Document to /Document in its RoleMap, a cycle (19005-1 6.8.3.4).
+    {"lo-truetype-pdfa1b.pdf", P::PdfA1a, {"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001"}},
     {"lo-truetype-pdfa2b.pdf", P::PdfA2b, {}},
     {"lo-truetype-pdfa3b.pdf", P::PdfA3b, {}},
     {"lo-truetype-pdfua.pdf", P::PdfUa1, {}},
@@ -110,6 +113,10 @@ const std::vector<ProducerFile> kProducerFiles = {
     // The Type 1 subset BAAAAA+NimbusRomanRegular (font 19 0) has a descriptor without the
     // /CharSet that PDF/A-1 requires of Type 1 subsets (19005-1 6.3.5).
     {"lo-type1-pdfa1b.pdf", P::PdfA1b, {"PDFA1B-TYPE1-SUBSET-CHARSET-001"}},
+    // The same /CharSet, and the RoleMap cycle of the structure tree root 36 0.
+    {"lo-type1-pdfa1b.pdf",
+     P::PdfA1a,
+     {"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", "PDFA1B-TYPE1-SUBSET-CHARSET-001"}},
     {"lo-type1-pdfa2b.pdf", P::PdfA2b, {}},
     {"lo-type1-tagged.pdf", P::PdfA2b, kTaggedOnlyLibreOfficeAsPdfA2b},
     {"lo-type1-tagged.pdf", P::PdfUa1, kTaggedOnlyLibreOfficeAsPdfUa1},
