@@ -429,6 +429,10 @@ PdfResult<void> inspect_names_and_optional_content(const ReaderDocument& documen
     if (*names != nullptr) {
       summary.contains_embedded_files_name =
           object_resolution::contains_key(**names, "EmbeddedFiles");
+      // The document-level JavaScript actions are judged by the action inspection.
+      if (object_resolution::contains_key(**names, "JavaScript")) {
+        summary.catalog_has_action_candidates = true;
+      }
       const PdfObject* tree = (*names)->find("EmbeddedFiles");
       if (tree != nullptr &&
           demand.contains_any(FeatureDemand::EMBEDDED_FILE_SPECS |

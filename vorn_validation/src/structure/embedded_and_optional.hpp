@@ -44,8 +44,8 @@ namespace vorn::document_features {
 
 // Judges the filespecs that embed files (a dictionary, or a stream's dictionary, with a
 // non-null /EF), each by the checks the demand asks for:
-// - `EMBEDDED_FILE_ENTRIES`: /F and /UF are present ("embedded-file specification is missing /F
-//   or /UF"), and the /EF streams (its /F and /UF, resolved) are examined;
+// - `EMBEDDED_FILE_ENTRIES`: /F and /UF are present, and the /EF streams (its /F and /UF,
+//   resolved) are examined;
 // - `EMBEDDED_FILE_NAMES`: /F and /UF resolve to strings of at least one byte;
 // - `ASSOCIATED_FILES`: /AFRelationship resolves to a name, the filespec is associated, and each
 //   /EF stream has a MIME /Subtype (`is_mime_type`);
@@ -103,8 +103,8 @@ class FilespecJudge {
 };
 
 // Walks the EmbeddedFiles name tree from `root` (`name_tree::for_each_value`). With
-// `EMBEDDED_FILE_SPECS` each value that is a filespec with /EF gives "file specification in the
-// EmbeddedFiles name tree contains an EF entry" (`file_spec::inspect`) in `with_embedded_files`.
+// `EMBEDDED_FILE_SPECS` each value that is a filespec with /EF gives the finding of
+// `file_spec::inspect` in `with_embedded_files`.
 // Each value written directly is judged by `judge` with its entry's context ("EmbeddedFiles name
 // tree entry ({key})"), as not associated; values written as references are objects of the
 // document, which the filespec loop judges. Errors: those of the walk and of the judge.
@@ -172,7 +172,8 @@ PdfResult<std::optional<std::string>> configuration_name(
     const SafetyLimits& limits);
 
 // The name dictionary and optional-content part of the inspection: fills
-// `contains_embedded_files_name` and `contains_optional_content`, walks the EmbeddedFiles
+// `contains_embedded_files_name` and `contains_optional_content`, marks a name dictionary with
+// /JavaScript as an action candidate (`catalog_has_action_candidates`), walks the EmbeddedFiles
 // name tree (with `EMBEDDED_FILE_SPECS`, `EMBEDDED_FILE_NAMES` or `FILE_SPECIFICATIONS`) and
 // checks the configurations (with `OPTIONAL_CONTENT`). Errors: those of the walks above, of the
 // judge and of resolving /Names.

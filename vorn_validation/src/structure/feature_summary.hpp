@@ -163,7 +163,8 @@ struct DocumentFeatureSummary {
   std::optional<PdfObjectId> catalog_id;
   bool catalog_contains_lang = false;
   bool catalog_has_acro_form = false;
-  // The catalog has /AA, /OpenAction, /Outlines or /AcroForm: actions may be present.
+  // The catalog has /AA, /OpenAction, /Outlines or /AcroForm, or its name dictionary has
+  // /JavaScript: actions may be present.
   bool catalog_has_action_candidates = false;
   std::optional<PdfObjectId> mark_info_object_id;
   bool mark_info_is_dictionary = false;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The walk of a name tree (ISO 32000-1 7.9.6), for the inspections that read one.
+// The walk of a name tree (ISO 32000-1 7.9.6), shared by the inspections that read one: the
+// EmbeddedFiles tree of the document features and the JavaScript tree of the action inspection.
 
 #include <functional>
 #include <string>

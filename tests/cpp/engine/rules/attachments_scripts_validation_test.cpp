@@ -1,4 +1,4 @@
-// Files that carry attachments, validated end to end.
+// Files that carry attachments or document-level scripts, validated end to end.
 
 #include <gtest/gtest.h>
 
@@ -149,6 +149,42 @@ TEST(AttachmentsAndScripts, DirectFilespecsAreJudged) {
          "EmbeddedFiles name tree entry (a.txt) embedded-file specification is not referenced by "
          "an /AF association"}}},
   });
+}
+
+TEST(AttachmentsAndScripts, DocumentJavaScriptIsAnAction) {
+  // The script tree: a node (8) whose kid (9) holds a script written directly and one by
+  // reference (10).
+  const std::vector<Extra> tree = {
+      {8, "<< /Kids [9 0 R] >>"},
+      {9, "<< /Names [(init) << /S /JavaScript /JS (app.alert\\(1\\)) >> (lib) 10 0 R] >>"},
+      {10, "<< /S /JavaScript /JS (1) >>"}};
+  std::vector<Case> cases;
+  for (const P profile : {P::PdfA1b, P::PdfA2b, P::PdfA3b}) {
+    const std::string family = std::string("PDFA") + std::string(part_of(profile)) + "B";
+    cases.push_back({"the file alone conforms", profile, "", "", {}, {}});
+    cases.push_back({"a JavaScript name tree fails",
+                     profile,
+                     "/Names << /JavaScript 8 0 R >>",
+                     "",
+                     tree,
+                     {{family + "-ACTION-TYPE-001",
+                       "JavaScript name tree entry (init) has a missing or forbidden /S"}}});
+  }
+  expect_verdicts(cases);
+}
+
+TEST(AttachmentsAndScripts, DocumentJavaScriptIsNoFaultOfPdfUa) {
+  // ISO 14289-1 does not forbid JavaScript: the scripts add no failure to those of the file.
+  const std::string plain = pdfa_file("2");
+  const std::string scripted =
+      pdfa_file("2", "/Names << /JavaScript << /Names [(init) << /S /JavaScript /JS (1) >>] >> >>");
+  const auto without =
+      validate_bytes_with_mode(plain, P::PdfUa1, SafetyLimits{}, ValidationMode::Exhaustive);
+  const auto with =
+      validate_bytes_with_mode(scripted, P::PdfUa1, SafetyLimits{}, ValidationMode::Exhaustive);
+  ASSERT_TRUE(without.has_value());
+  ASSERT_TRUE(with.has_value());
+  EXPECT_EQ(with->failures, without->failures);
 }
 
 }  // namespace
