@@ -165,6 +165,27 @@ TEST(Actions, EachOwnerAndEachCheck) {
         "invalid_action_types_pdfa2: outline item sibling /A has a missing or forbidden /S",
         "outline_entries: outline item is an outline entry",
         "outline_entries: outline item child is an outline entry (2 times)"}},
+      {"the JavaScript name tree, its kids and /Next chains",
+       "/Names << /JavaScript << /Kids [50 0 R] >> >>",
+       "",
+       {{50,
+         "<< /Names [(init) << /S /JavaScript /JS (1) /Next << /S /Launch >> >> (lib) 51 0 R] >>"},
+        {51, "<< /S /JavaScript /JS (2) >>"}},
+       {"invalid_action_types: JavaScript name tree entry (init) has a missing or forbidden /S",
+        "invalid_action_types: JavaScript name tree entry (init) /Next has a missing or forbidden "
+        "/S",
+        "invalid_action_types: JavaScript name tree entry (lib) has a missing or forbidden /S",
+        "invalid_action_types_pdfa2: JavaScript name tree entry (init) has a missing or forbidden "
+        "/S",
+        "invalid_action_types_pdfa2: JavaScript name tree entry (init) /Next has a missing or "
+        "forbidden /S",
+        "invalid_action_types_pdfa2: JavaScript name tree entry (lib) has a missing or forbidden "
+        "/S"}},
+      {"a name dictionary given as a stream holds no scripts",
+       "/Names 52 0 R",
+       "",
+       {{52, "stream:/JavaScript << /Names [(a) << /S /JavaScript >>] >>"}},
+       {}},
       {"field /AA as a stream",
        "/AcroForm << /Fields [40 0 R] >>",
        "",
@@ -204,6 +225,50 @@ TEST(Actions, ObjectIdsAndContexts) {
                 {PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
   EXPECT_EQ(summary->pages_with_additional_actions,
             (std::vector<RuleFailure>{{PdfObjectId{3, 0}, "page 1 contains /AA"}}));
+}
+
+TEST(Actions, JavaScriptNameTreeWithinBounds) {
+  SafetyLimits four_steps;
+  four_steps.max_object_count = 4;
+  struct Case {
+    const char* name;
+    std::vector<Object> objects;
+    SafetyLimits limits;
+    std::optional<PdfError> error;
+    std::uint64_t scripts;
+  } cases[] = {
+      {"kids that name each other",
+       {{50, "<< /Kids [51 0 R] >>"}, {51, "<< /Kids [50 0 R] >>"}},
+       {},
+       PdfError::reference_depth(256),
+       0},
+      // Node 51 and the /Names array 53 are read once; the script 54 is judged once.
+      {"shared kids and values",
+       {{50, "<< /Kids [51 0 R 51 0 R 52 0 R] >>"},
+        {51, "<< /Names 53 0 R >>"},
+        {52, "<< /Names 53 0 R >>"},
+        {53, "[(a) 54 0 R (b) 54 0 R (c) << /S /JavaScript >>]"},
+        {54, "<< /S /JavaScript >>"}},
+       {},
+       std::nullopt,
+       2},
+      {"more nodes and values than objects allowed",
+       {{50, "<< /Kids [51 0 R] >>"}, {51, "<< /Names [(a) 1 (b) 2 (c) 3] >>"}},
+       four_steps,
+       PdfError::bound_exceeded("name-tree nodes and values", 4, "max_object_count"),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto summary = run(load("/Names << /JavaScript 50 0 R >>", "", c.objects), c.limits);
+    if (c.error) {
+      ASSERT_FALSE(summary.has_value());
+      EXPECT_EQ(summary.error(), *c.error);
+    } else {
+      ASSERT_TRUE(summary.has_value()) << summary.error().message();
+      EXPECT_EQ(occurrence_count(summary->invalid_action_types), c.scripts);
+    }
+  }
 }
 
 TEST(Actions, MediaClipAlt) {

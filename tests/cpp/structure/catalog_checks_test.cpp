@@ -87,6 +87,8 @@ TEST(DocumentFeatureCatalogChecks, CatalogFlags) {
        true},
       {"EmbeddedFiles null", "/Names << /EmbeddedFiles null >>", false, false, false, false, false},
       {"Names as a stream", "/Names 9 0 R", false, false, false, false, false},
+      {"JavaScript name tree", "/Names << /JavaScript 5 0 R >>", false, false, true, false, false},
+      {"JavaScript null", "/Names << /JavaScript null >>", false, false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -84,6 +84,7 @@ const std::string kMissingOrEmpty =
     "embedded-file specification is missing or has an empty /F or /UF";
 const std::string kInNameTree =
     "file specification in the EmbeddedFiles name tree contains an EF entry";
+const std::string kNotPdfaF = "embedded-file stream /F is not a valid PDF/A-1 or PDF/A-2 document";
 
 TEST(EmbeddedFilesNameTree, ValuesAndKids) {
   const std::string spec_with_ef = "<< /Type /Filespec /EF << /F 9 0 R >> /F () /UF (a) >>";
@@ -104,7 +105,7 @@ TEST(EmbeddedFilesNameTree, ValuesAndKids) {
        kPdfUa1,
        true,
        {},
-       {finding(std::nullopt, kMissingOrEmpty)}},
+       {finding(std::nullopt, "EmbeddedFiles name tree entry (a) " + kMissingOrEmpty)}},
       {"the same as an object is left to the object loop",
        "/Names << /EmbeddedFiles << /Names [(a) 7 0 R] >> >>",
        {{7, spec_with_ef}, stream},
@@ -130,7 +131,7 @@ TEST(EmbeddedFilesNameTree, ValuesAndKids) {
        kPdfA1b | kPdfUa1,
        true,
        {finding(std::nullopt, kInNameTree)},
-       {finding(std::nullopt, kMissingOrEmpty)}},
+       {finding(std::nullopt, "EmbeddedFiles name tree entry (a) " + kMissingOrEmpty)}},
       {"EmbeddedFiles null is walked but not counted",
        "/Names << /EmbeddedFiles null >>",
        {},
@@ -247,7 +248,9 @@ TEST(EmbeddedFilesNameTree, HugeNamesArrayWithinLimits) {
   const auto summary = features(document, kPdfA1b | kPdfUa1);
   ASSERT_TRUE(summary.has_value()) << summary.error().message();
   EXPECT_EQ(summary->file_specs_with_embedded_files.size(), kPairs / 2);
-  EXPECT_EQ(summary->file_specs_missing_or_empty_f_or_uf.size(), kPairs / 2);
+  // The direct filespecs' findings are tallied: one kept, every one counted.
+  EXPECT_EQ(summary->file_specs_missing_or_empty_f_or_uf.size(), 1U);
+  EXPECT_EQ(occurrence_count(summary->file_specs_missing_or_empty_f_or_uf), kPairs / 2);
 }
 
 TEST(EmbeddedFiles, MimeTypes) {
@@ -377,8 +380,130 @@ TEST(FileSpecifications, NameTreeFindingsComeBeforeTheLoop) {
   const auto summary = features(document, kPdfUa1);
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->file_specs_missing_or_empty_f_or_uf,
-            (std::vector<RuleFailure>{finding(std::nullopt, kMissingOrEmpty),
-                                      finding(id(7), kMissingOrEmpty)}));
+            (std::vector<RuleFailure>{
+                finding(std::nullopt, "EmbeddedFiles name tree entry (a) " + kMissingOrEmpty),
+                finding(id(7), kMissingOrEmpty)}));
+}
+
+// The filespec findings of a summary, list by list, each "list: description", then " [n g]" for
+// its object and " (n times)" for a finding met more than once.
+std::vector<std::string> filespec_findings(const DocumentFeatureSummary& summary) {
+  using List = std::vector<RuleFailure> DocumentFeatureSummary::*;
+  const std::pair<const char*, List> lists[] = {
+      {"missing_f_or_uf", &DocumentFeatureSummary::file_specs_missing_f_or_uf},
+      {"missing_or_empty", &DocumentFeatureSummary::file_specs_missing_or_empty_f_or_uf},
+      {"missing_relationship", &DocumentFeatureSummary::file_specs_missing_af_relationship},
+      {"not_associated", &DocumentFeatureSummary::file_specs_not_associated},
+      {"invalid_mime", &DocumentFeatureSummary::embedded_files_with_invalid_mime},
+      {"not_pdfa", &DocumentFeatureSummary::embedded_files_not_pdfa},
+  };
+  std::vector<std::string> result;
+  for (const auto& [name, list] : lists) {
+    for (const RuleFailure& finding : summary.*list) {
+      std::string text = std::string(name) + ": " + finding.description;
+      if (finding.object_id) {
+        text += " [" + std::to_string(finding.object_id->object_number) + " " +
+                std::to_string(finding.object_id->generation) + "]";
+      }
+      if (finding.occurrences > 1) text += " (" + std::to_string(finding.occurrences) + " times)";
+      result.push_back(std::move(text));
+    }
+  }
+  return result;
+}
+
+TEST(FileSpecifications, DirectFilespecsAreJudgedWhereTheyStand) {
+  // A text attachment: stream 8 has no MIME type, stream 9 is text/plain.
+  const Object bare{8, "/Type /EmbeddedFile", "hello"};
+  const Object text{9, "/Type /EmbeddedFile /Subtype /text#2Fplain", "hello"};
+  const std::string attached = "<< /Type /Filespec /F (a.txt) /UF (a.txt) /EF << /F 9 0 R >> >>";
+  const std::string unrelated = "<< /F (a.txt) /UF (a.txt) /EF << /F 8 0 R >> >>";
+  const std::string not_pdfa = " " + kNotPdfaF;
+  const std::string no_relationship = " associated-file specification is missing /AFRelationship";
+  const std::string no_mime = " embedded-file stream /F has no valid MIME /Subtype";
+  struct Case {
+    const char* name;
+    std::string catalog;
+    std::string page;
+    std::vector<Object> objects;
+    FeatureDemand demand;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a text attachment in the name tree fails PDF/A-2b",
+       "/Names << /EmbeddedFiles << /Names [(a.txt) " + attached + "] >> >>",
+       "",
+       {text},
+       kPdfA2b,
+       {"not_pdfa: EmbeddedFiles name tree entry (a.txt)" + not_pdfa}},
+      {"under PDF/A-3b it needs /AFRelationship, an /AF association and a MIME type",
+       "/Names << /EmbeddedFiles << /Names [(a.txt) " + unrelated + "] >> >>",
+       "",
+       {bare},
+       kPdfA3b,
+       {"missing_relationship: EmbeddedFiles name tree entry (a.txt)" + no_relationship,
+        "not_associated: EmbeddedFiles name tree entry (a.txt) embedded-file specification is "
+        "not referenced by an /AF association",
+        "invalid_mime: EmbeddedFiles name tree entry (a.txt)" + no_mime}},
+      {"in the catalog's /AF it is associated, and judged once though the catalog is an object",
+       "/AF [" + unrelated + "]",
+       "",
+       {bare},
+       kPdfA3b,
+       {"missing_relationship: catalog /AF[0]" + no_relationship,
+        "invalid_mime: catalog /AF[0]" + no_mime}},
+      {"in the /AF of a page, an annotation and an object",
+       "",
+       "/AF [<< /EF << /F 9 0 R >> >>] /Annots [<< /Subtype /Text /AF [<< /EF << >> >>] >>]",
+       {text, {20, "<< /Type /StructElem /S /Figure /AF [" + attached + "] >>"}},
+       kPdfA2b,
+       {"missing_f_or_uf: page 1 /AF[0] embedded-file specification is missing /F or /UF",
+        "missing_f_or_uf: annotation 0 on page 1 /AF[0] embedded-file specification is missing "
+        "/F or /UF",
+        "not_pdfa: page 1 /AF[0]" + not_pdfa, "not_pdfa: object 20 0 /AF[0]" + not_pdfa}},
+      {"the /FS of a FileAttachment annotation, not of another",
+       "",
+       "/Annots [<< /Subtype /Text /FS " + attached + " >> << /Subtype /FileAttachment /FS " +
+           attached + " >>]",
+       {text},
+       kPdfA3b,
+       {"missing_relationship: annotation 1 on page 1 /FS" + no_relationship,
+        "not_associated: annotation 1 on page 1 /FS embedded-file specification is not "
+        "referenced by an /AF association"}},
+      {"an /AF array that two owners name is read once",
+       "",
+       "/AF 30 0 R /Annots [<< /Subtype /Text /AF 30 0 R >>]",
+       {text, {30, "[" + attached + "]"}},
+       kPdfA2b,
+       {"not_pdfa: page 1 /AF[0]" + not_pdfa}},
+      {"an object reached from every place is judged once, by its id",
+       "/AF [7 0 R] /Names << /EmbeddedFiles << /Names [(a) 7 0 R (b) 7 0 R] >> >>",
+       "/Annots [<< /Subtype /FileAttachment /FS 7 0 R >>]",
+       {{7, unrelated}, bare},
+       kPdfA3b,
+       {"missing_relationship: associated-file specification is missing /AFRelationship [7 0]",
+        "invalid_mime: embedded-file stream /F has no valid MIME /Subtype [7 0]"}},
+      {"PDF/UA-1 asks for non-empty names",
+       "",
+       "/AF [<< /EF << >> /F () >>]",
+       {},
+       kPdfUa1,
+       {"missing_or_empty: page 1 /AF[0] embedded-file specification is missing or has an empty "
+        "/F or /UF"}},
+      {"PDF/A-1 judges none of them",
+       "/AF [" + unrelated + "]",
+       "/Annots [<< /Subtype /FileAttachment /FS " + unrelated + " >>]",
+       {bare},
+       kPdfA1b,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = load(c.catalog, c.objects, c.page);
+    const auto summary = features(document, c.demand);
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    // The lists come in the order above, each in the order the walks met its findings.
+    EXPECT_EQ(filespec_findings(*summary), c.expected);
+  }
 }
 
 // A filespec (7) whose /EF names the stream 8 for /F and /UF.
@@ -387,8 +512,6 @@ std::vector<Object> embedding(const std::string& stream_entries, const std::stri
 }
 
 TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
-  const std::string not_pdfa_f =
-      "embedded-file stream /F is not a valid PDF/A-1 or PDF/A-2 document";
   const std::string not_pdfa_uf =
       "embedded-file stream /UF is not a valid PDF/A-1 or PDF/A-2 document";
   struct Case {
@@ -403,24 +526,24 @@ TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
        embedding("", "%PDF-1.4 fail"),
        false,
        2,
-       {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
+       {finding(id(7), kNotPdfaF), finding(id(7), not_pdfa_uf)}},
       {"a JPEG is no PDF",
        embedding("", "\xFF\xD8\xFF\xE0"),
        true,
        0,
-       {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
+       {finding(id(7), kNotPdfaF), finding(id(7), not_pdfa_uf)}},
       {"two file specifications naming one stream",
        {{6, "<< /F (b) /UF (b) /EF << /F 8 0 R >> >>"},
         {7, "<< /F (a) /UF (a) /EF << /UF 8 0 R >> >>"},
         {8, "", "%PDF-1.4 fail"}},
        false,
        2,
-       {finding(id(6), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
+       {finding(id(6), kNotPdfaF), finding(id(7), not_pdfa_uf)}},
       {"undecodable data is no PDF",
        embedding("/Filter /FlateDecode", "%PDF-1.4"),
        true,
        0,
-       {finding(id(7), not_pdfa_f), finding(id(7), not_pdfa_uf)}},
+       {finding(id(7), kNotPdfaF), finding(id(7), not_pdfa_uf)}},
       {"hexadecimal data is decoded first",
        embedding("/Filter /ASCIIHexDecode", "255044462D312E34>"),
        true,
@@ -430,7 +553,7 @@ TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
        {{7, "<< /F (a) /UF (a) /EF << /F 8 0 R >> >>"}, {8, "(%PDF-1.4)"}},
        true,
        0,
-       {finding(id(7), not_pdfa_f)}},
+       {finding(id(7), kNotPdfaF)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,6 +569,27 @@ TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
     EXPECT_EQ(summary->embedded_files_not_pdfa, c.not_pdfa);
     EXPECT_EQ(runs, c.nested_runs);
   }
+}
+
+TEST(EmbeddedPdfFiles, DirectFilespecsAreValidatedToo) {
+  const std::string direct = "<< /F (a) /UF (a) /EF << /F 8 0 R >> >>";
+  const auto document = load("/AF [" + direct + "] /Names << /EmbeddedFiles << /Names [(a) " +
+                                 direct + "] >> >>",
+                             {{8, "", "%PDF-1.4 fail"}});
+  std::size_t runs = 0;
+  const auto summary =
+      features(document, kPdfA2b, {}, [&](std::string_view, ValidationProfile) -> PdfResult<bool> {
+        ++runs;
+        return false;
+      });
+  ASSERT_TRUE(summary.has_value()) << summary.error().message();
+  // The stream is validated once, as PDF/A-1b and as PDF/A-2b, for both places.
+  EXPECT_EQ(runs, 2U);
+  const std::string not_pdfa = " " + kNotPdfaF;
+  EXPECT_EQ(summary->embedded_files_not_pdfa,
+            (std::vector<RuleFailure>{
+                finding(std::nullopt, "EmbeddedFiles name tree entry (a)" + not_pdfa),
+                finding(std::nullopt, "catalog /AF[0]" + not_pdfa)}));
 }
 
 TEST(EmbeddedPdfFiles, LimitsEndTheOuterValidation) {

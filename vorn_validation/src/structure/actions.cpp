@@ -17,6 +17,7 @@
 #include "structure/context_text.hpp"
 #include "structure/embedded_and_optional.hpp"
 #include "structure/forms.hpp"
+#include "structure/name_tree.hpp"
 
 namespace vorn::actions {
 namespace {
@@ -75,6 +76,8 @@ class Inspector {
         !checked) {
       return std::unexpected(checked.error());
     }
+    if (auto checked = inspect_javascript(dictionary); !checked)
+      return std::unexpected(checked.error());
     if (auto checked = inspect_outlines(dictionary); !checked)
       return std::unexpected(checked.error());
     if (auto checked = inspect_pages(); !checked) return std::unexpected(checked.error());
@@ -288,6 +291,20 @@ class Inspector {
       if (!checked) return checked;
     }
     return {};
+  }
+
+  // The document-level JavaScript actions: the values of the name dictionary's JavaScript name
+  // tree (a name dictionary given as a stream holds none).
+  PdfResult<void> inspect_javascript(const PdfDictionary& catalog) {
+    const auto names = object_resolution::resolved_dictionary(document_, catalog, "Names",
+                                                              limits_.max_reference_depth);
+    if (!names) return std::unexpected(names.error());
+    const PdfObject* tree = *names != nullptr ? (*names)->find("JavaScript") : nullptr;
+    if (tree == nullptr) return {};
+    return name_tree::for_each_value(
+        document_, *tree, limits_, [&](const PdfObject& key, const PdfObject& value) {
+          return walk(Work::action(value, name_tree::entry_context("JavaScript", key), 0, false));
+        });
   }
 
   PdfResult<void> inspect_outlines(const PdfDictionary& catalog) {

@@ -1,17 +1,20 @@
 #pragma once
 
 // The action inspection: every action a document can trigger (the catalog's /OpenAction and /AA,
-// outline items, page /AA, annotation /A and /AA, form-field /AA, and the /Next chains that
-// continue them) judged for its type, named action, filespec and media clip, and the
-// owners that may not carry actions at all. Lists keep the order in which the walk met them.
+// the values of the JavaScript name tree of its name dictionary, outline items, page /AA,
+// annotation /A and /AA, form-field /AA, and the /Next chains that continue them) judged for its
+// type, named action, filespec and media clip, and the owners that may not carry actions at all.
+// Lists keep the order in which the walk met them.
 //
 // An action, annotation, outline item or media clip reached through a reference is judged once
 // per document in its role, at its first occurrence; direct objects are never skipped.
 //
 // Limits: `max_reference_depth` bounds every resolution and the depth of the walk: each step
 // along an outline's /First or /Next, a /Next of an action and a level of the field tree adds one,
-// and a depth beyond the limit is `ReferenceDepth`. The walk keeps its own stack. Other errors:
-// those of the filespec check. An error ends the run without a partial summary.
+// and a depth beyond the limit is `ReferenceDepth`. The walk keeps its own stack. The JavaScript
+// name tree is walked within the name-tree bounds (`name_tree::for_each_value`), each of its
+// values an action at depth 0. Other errors: those of the name-tree walk and of the filespec
+// check. An error ends the run without a partial summary.
 
 #include <vector>
 

@@ -80,10 +80,8 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document,
     }
   }
 
-  const FeatureDemand any_walk{static_cast<std::uint16_t>(FeatureDemand::TAGGED_STRUCTURE.bits |
-                                                          FeatureDemand::STRUCTURE_RULES.bits |
-                                                          FeatureDemand::STRUCTURE_NAMES.bits)};
-  if ((demand.bits & any_walk.bits) != 0) {
+  if (demand.contains_any(FeatureDemand::TAGGED_STRUCTURE | FeatureDemand::STRUCTURE_RULES |
+                          FeatureDemand::STRUCTURE_NAMES)) {
     auto tree = inspect_structure_tree(document, root, limits, demand);
     if (!tree) return std::unexpected(tree.error());
     summary.structure_tree = std::move(*tree);
@@ -94,7 +92,9 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document,
       inspect_catalog_language(document, limits, root, summary.catalog_id);
 
   // The EmbeddedFiles name tree and optional content.
-  if (auto found = inspect_names_and_optional_content(document, root, limits, demand, summary);
+  FilespecJudge filespecs(document, limits, demand, embedded_files, summary);
+  if (auto found =
+          inspect_names_and_optional_content(document, root, limits, demand, filespecs, summary);
       !found) {
     return std::unexpected(found.error());
   }
@@ -105,9 +105,8 @@ PdfResult<DocumentFeatureSummary> inspect(const ReaderDocument& document,
     return std::unexpected(forbidden.error());
   }
 
-  // The /AF ids and the loop over filespecs.
-  if (auto found = inspect_file_specifications(document, root, pages, limits, demand,
-                                               embedded_files, summary);
+  // The /AF walk and the loop over filespecs.
+  if (auto found = inspect_file_specifications(document, root, pages, limits, demand, filespecs);
       !found) {
     return std::unexpected(found.error());
   }

@@ -6,8 +6,11 @@
 #include <map>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/utf8.hpp"
 #include "document/object_resolution.hpp"
+#include "structure/name_tree.hpp"
 
 namespace vorn::file_spec {
 
@@ -63,131 +66,6 @@ PdfResult<bool> has_file_names(const ReaderDocument& document, const PdfDictiona
   return true;
 }
 
-// One pending node of the name-tree walk, or (`node` null) the end of the node `ancestor`.
-struct NameTreeItem {
-  const PdfObject* node = nullptr;
-  std::uint64_t depth = 0;
-  PdfObjectId ancestor{};
-};
-
-class NameTreeWalk {
- public:
-  NameTreeWalk(const ReaderDocument& document, const SafetyLimits& limits, NameTreeChecks checks,
-               NameTreeFindings findings)
-      : document_(document), limits_(limits), checks_(checks), findings_(findings) {}
-
-  PdfResult<void> run(const PdfObject& root) {
-    stack_.push_back(NameTreeItem{&root, 0, {}});
-    while (!stack_.empty()) {
-      const NameTreeItem item = stack_.back();
-      stack_.pop_back();
-      if (item.node == nullptr) {
-        ancestors_.erase(item.ancestor);
-        continue;
-      }
-      if (auto visited = visit(item); !visited) return visited;
-    }
-    return {};
-  }
-
- private:
-  PdfResult<void> visit(const NameTreeItem& item) {
-    if (item.depth > limits_.max_reference_depth) {
-      return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-    }
-    if (const auto id = item.node->as_reference()) {
-      if (!ancestors_.insert(*id).second) {
-        return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-      }
-      // A node that several parents share holds nothing new the second time.
-      if (!walked_.insert(*id)) {
-        ancestors_.erase(*id);
-        return {};
-      }
-      // Pushed before the kids, so it is popped after every descendant of this node.
-      stack_.push_back(NameTreeItem{nullptr, 0, *id});
-    }
-    ++steps_;
-    if (steps_ > limits_.max_object_count) return std::unexpected(too_many_steps());
-    auto node = resolved_dictionary(document_, *item.node, limits_);
-    if (!node) return std::unexpected(node.error());
-    if (*node == nullptr) return {};
-    if (auto values = inspect_values(**node); !values) return values;
-
-    auto kids =
-        object_resolution::resolved_entry(document_, **node, "Kids", limits_.max_reference_depth);
-    if (!kids) return std::unexpected(kids.error());
-    const PdfArray* array = *kids != nullptr ? (*kids)->as_array() : nullptr;
-    if (array == nullptr) return {};
-    // Kids past the remaining visit budget are never reached (the visit just past it is already
-    // the error), so they are not queued: the stack stays within the budget.
-    const std::uint64_t remaining = limits_.max_object_count - steps_;
-    const std::size_t queued =
-        remaining < array->size() ? static_cast<std::size_t>(remaining) + 1 : array->size();
-    for (std::size_t i = queued; i-- > 0;) {
-      stack_.push_back(NameTreeItem{&(*array)[i], item.depth + 1, {}});
-    }
-    return {};
-  }
-
-  PdfError too_many_steps() const {
-    return PdfError::bound_exceeded("name-tree nodes and values", limits_.max_object_count,
-                                    "max_object_count");
-  }
-
-  // The values of /Names: the elements at odd positions (a last key without value is ignored).
-  PdfResult<void> inspect_values(const PdfDictionary& node) {
-    // A /Names array that several nodes share is examined once.
-    if (const auto* listed = node.find("Names")) {
-      if (const auto id = listed->as_reference(); id && !walked_.insert(*id)) return {};
-    }
-    auto names =
-        object_resolution::resolved_entry(document_, node, "Names", limits_.max_reference_depth);
-    if (!names) return std::unexpected(names.error());
-    const PdfArray* array = *names != nullptr ? (*names)->as_array() : nullptr;
-    if (array == nullptr) return {};
-    // The values count against the same bound as the nodes.
-    const std::uint64_t values = array->size() / 2;
-    if (values > limits_.max_object_count - steps_) return std::unexpected(too_many_steps());
-    steps_ += values;
-    for (std::size_t i = 1; i < array->size(); i += 2) {
-      const PdfObject& value = (*array)[i];
-      // A value stored as a reference is an object of the document: the filespec
-      // loop examines its names.
-      if (checks_.embedded_file_names && !value.is_reference()) {
-        auto filespec = resolved_dictionary(document_, value, limits_);
-        if (!filespec) return std::unexpected(filespec.error());
-        if (*filespec != nullptr && object_resolution::contains_key(**filespec, "EF")) {
-          auto named = has_file_names(document_, **filespec, limits_);
-          if (!named) return std::unexpected(named.error());
-          if (!*named) {
-            findings_.file_specs_missing_or_empty_f_or_uf.push_back(
-                RuleFailure{std::nullopt, std::string(kMissingOrEmptyNames)});
-          }
-        }
-      }
-      if (checks_.file_specs) {
-        auto finding = file_spec::inspect(document_, value, limits_,
-                                          "file specification in the EmbeddedFiles name tree");
-        if (!finding) return std::unexpected(finding.error());
-        if (*finding) findings_.file_specs_with_embedded_files.push_back(std::move(**finding));
-      }
-    }
-    return {};
-  }
-
-  const ReaderDocument& document_;
-  const SafetyLimits& limits_;
-  NameTreeChecks checks_;
-  NameTreeFindings findings_;
-  std::set<PdfObjectId> ancestors_;
-  // The nodes and /Names arrays already examined, by id.
-  Visited walked_;
-  // The nodes visited and values examined, held to `max_object_count`.
-  std::uint64_t steps_ = 0;
-  std::vector<NameTreeItem> stack_;
-};
-
 bool is_mime_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
          c == '-' || c == '.' || c == '_';
@@ -199,12 +77,6 @@ std::string configuration_text(std::size_t number) {
 
 }  // namespace
 
-PdfResult<void> inspect_name_tree(const ReaderDocument& document, const PdfObject& root,
-                                  const SafetyLimits& limits, NameTreeChecks checks,
-                                  NameTreeFindings findings) {
-  return NameTreeWalk(document, limits, checks, findings).run(root);
-}
-
 bool is_mime_type(std::string_view value) {
   const std::size_t slash = value.find('/');
   if (slash == std::string_view::npos || slash == 0 || slash + 1 == value.size()) return false;
@@ -212,22 +84,6 @@ bool is_mime_type(std::string_view value) {
     if (i != slash && !is_mime_byte(value[i])) return false;
   }
   return true;
-}
-
-PdfResult<void> collect_associated_file_spec_ids(const ReaderDocument& document,
-                                                 const PdfObject* value, const SafetyLimits& limits,
-                                                 std::set<PdfObjectId>& ids) {
-  if (value == nullptr) return {};
-  if (const auto id = value->as_reference()) ids.insert(*id);
-  auto resolved = object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-  if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == nullptr) return {};
-  if (const PdfArray* array = (*resolved)->as_array()) {
-    for (const PdfObject& element : *array) {
-      if (const auto id = element.as_reference()) ids.insert(*id);
-    }
-  }
-  return {};
 }
 
 void collect_object_references(const PdfArray& values, std::set<PdfObjectId>& ids) {
@@ -245,54 +101,206 @@ void collect_object_references(const PdfArray& values, std::set<PdfObjectId>& id
   }
 }
 
+PdfResult<void> FilespecJudge::judge_object(PdfObjectId id, const PdfDictionary& filespec,
+                                            bool associated) {
+  return judge(filespec, id, {}, associated);
+}
+
+const PdfDictionary* FilespecJudge::direct_filespec(const PdfObject& value) {
+  if (value.is_reference()) return nullptr;
+  const PdfDictionary* filespec = object_resolution::dictionary_based(value);
+  if (filespec == nullptr || !object_resolution::contains_key(*filespec, "EF")) return nullptr;
+  return filespec;
+}
+
+PdfResult<void> FilespecJudge::judge(const PdfDictionary& filespec,
+                                     std::optional<PdfObjectId> object, std::string_view prefix,
+                                     bool associated) {
+  const auto add = [&](std::vector<RuleFailure>& list, std::string_view text) {
+    add_tallied(list, object, prefix, text);
+  };
+  const bool entries = demand_.contains(FeatureDemand::EMBEDDED_FILE_ENTRIES);
+  if (entries && !(object_resolution::contains_key(filespec, "F") &&
+                   object_resolution::contains_key(filespec, "UF"))) {
+    add(summary_.file_specs_missing_f_or_uf, "embedded-file specification is missing /F or /UF");
+  }
+  if (demand_.contains(FeatureDemand::EMBEDDED_FILE_NAMES)) {
+    auto named = has_file_names(document_, filespec, limits_);
+    if (!named) return std::unexpected(named.error());
+    if (!*named) add(summary_.file_specs_missing_or_empty_f_or_uf, kMissingOrEmptyNames);
+  }
+  if (demand_.contains(FeatureDemand::ASSOCIATED_FILES)) {
+    auto relationship = object_resolution::resolved_name(document_, filespec, "AFRelationship",
+                                                         limits_.max_reference_depth);
+    if (!relationship) return std::unexpected(relationship.error());
+    if (!*relationship) {
+      add(summary_.file_specs_missing_af_relationship,
+          "associated-file specification is missing /AFRelationship");
+    }
+    if (!associated) {
+      add(summary_.file_specs_not_associated,
+          "embedded-file specification is not referenced by an /AF association");
+    }
+  }
+  if (!entries) return {};
+  return judge_streams(filespec, object, prefix);
+}
+
+PdfResult<void> FilespecJudge::judge_streams(const PdfDictionary& filespec,
+                                             std::optional<PdfObjectId> object,
+                                             std::string_view prefix) {
+  auto streams = object_resolution::resolve_as(document_, *filespec.find("EF"),
+                                               limits_.max_reference_depth,
+                                               object_resolution::dictionary_based);
+  if (!streams) return std::unexpected(streams.error());
+  if (*streams == nullptr) return {};
+  for (const std::string_view key : {std::string_view("F"), std::string_view("UF")}) {
+    const PdfObject* written = (*streams)->find(key);
+    if (written == nullptr) continue;
+    auto value =
+        object_resolution::resolve_optional(document_, *written, limits_.max_reference_depth);
+    if (!value) return std::unexpected(value.error());
+    if (*value == nullptr) continue;
+    if (demand_.contains(FeatureDemand::ASSOCIATED_FILES)) {
+      const platform::PdfStream* stream = (*value)->as_stream();
+      const PdfObject* subtype = stream != nullptr ? stream->dictionary.find("Subtype") : nullptr;
+      const std::string* mime = subtype != nullptr ? subtype->as_name() : nullptr;
+      if (mime == nullptr || !is_mime_type(*mime)) {
+        add_tallied(summary_.embedded_files_with_invalid_mime, object, prefix,
+                    "embedded-file stream /" + std::string(key) + " has no valid MIME /Subtype");
+      }
+    }
+    if (!demand_.contains(FeatureDemand::EMBEDDED_PDFA)) continue;
+    // Many filespecs may name one stream: it is decoded and judged once.
+    const std::optional<PdfObjectId> stream_id = written->as_reference();
+    const auto known = stream_id ? verdicts_.find(*stream_id) : verdicts_.end();
+    auto conforms = known != verdicts_.end()
+                        ? PdfResult<bool>(known->second)
+                        : is_embedded_pdfa(document_, **value, stream_id, limits_, embedded_files_);
+    if (!conforms) return std::unexpected(conforms.error());
+    if (stream_id) verdicts_.emplace(*stream_id, *conforms);
+    if (!*conforms) {
+      add_tallied(summary_.embedded_files_not_pdfa, object, prefix,
+                  "embedded-file stream /" + std::string(key) +
+                      " is not a valid PDF/A-1 or PDF/A-2 document");
+    }
+  }
+  return {};
+}
+
+PdfResult<void> inspect_embedded_files_tree(const ReaderDocument& document, const PdfObject& root,
+                                            const SafetyLimits& limits, FeatureDemand demand,
+                                            FilespecJudge& judge,
+                                            std::vector<RuleFailure>& with_embedded_files) {
+  const bool file_specs = demand.contains(FeatureDemand::EMBEDDED_FILE_SPECS);
+  return name_tree::for_each_value(
+      document, root, limits,
+      [&](const PdfObject& key, const PdfObject& value) -> PdfResult<void> {
+        const auto context = [&] { return name_tree::entry_context("EmbeddedFiles", key); };
+        if (auto judged = judge.judge_direct(value, context, false); !judged) return judged;
+        if (!file_specs) return {};
+        auto finding = file_spec::inspect(document, value, limits,
+                                          "file specification in the EmbeddedFiles name tree");
+        if (!finding) return std::unexpected(finding.error());
+        if (*finding) with_embedded_files.push_back(std::move(**finding));
+        return {};
+      });
+}
+
+namespace {
+
+// The walk of the /AF entries: the ids they name, each /AF array that owners name by reference
+// read once, and the filespecs written directly in them handed to the judge.
+class AssociatedFileWalk {
+ public:
+  AssociatedFileWalk(const ReaderDocument& document, const SafetyLimits& limits,
+                     FilespecJudge* judge)
+      : document_(document), limits_(limits), judge_(judge) {}
+
+  // The /AF entry of `owner`, whose context text `owner_context()` gives.
+  template <typename Context>
+  PdfResult<void> read(const PdfDictionary& owner, Context&& owner_context) {
+    const PdfObject* value = owner.find("AF");
+    if (value == nullptr) return {};
+    if (const auto id = value->as_reference()) {
+      ids_.insert(*id);
+      if (!read_arrays_.insert(*id)) return {};
+    }
+    auto array = object_resolution::resolve_array(document_, *value, limits_.max_reference_depth);
+    if (!array) return std::unexpected(array.error());
+    if (*array == nullptr) return {};
+    for (std::size_t index = 0; index < (*array)->size(); ++index) {
+      const PdfObject& element = (**array)[index];
+      if (const auto id = element.as_reference()) {
+        ids_.insert(*id);
+      } else if (judge_ != nullptr) {
+        const auto context = [&] { return fmt::format("{} /AF[{}]", owner_context(), index); };
+        if (auto judged = judge_->judge_direct(element, context, true); !judged) return judged;
+      }
+    }
+    return {};
+  }
+
+  // The /FS of a FileAttachment annotation.
+  PdfResult<void> read_attachment(const PdfDictionary& annotation, const std::string& context) {
+    if (judge_ == nullptr) return {};
+    const PdfObject* attached = annotation.find("FS");
+    if (attached == nullptr) return {};
+    auto subtype = object_resolution::resolved_name(document_, annotation, "Subtype",
+                                                    limits_.max_reference_depth);
+    if (!subtype) return std::unexpected(subtype.error());
+    if (*subtype != "FileAttachment") return {};
+    return judge_->judge_direct(*attached, [&] { return context + " /FS"; }, false);
+  }
+
+  std::set<PdfObjectId> take_ids() { return std::move(ids_); }
+
+ private:
+  const ReaderDocument& document_;
+  const SafetyLimits& limits_;
+  FilespecJudge* judge_;
+  std::set<PdfObjectId> ids_;
+  // The /AF arrays already read, by id.
+  Visited read_arrays_;
+};
+
+}  // namespace
+
 PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& document,
                                                      const PdfDictionary& catalog,
                                                      const std::vector<PageEntry>& pages,
-                                                     const SafetyLimits& limits) {
-  std::set<PdfObjectId> ids;
-  if (auto added = collect_associated_file_spec_ids(document, catalog.find("AF"), limits, ids);
-      !added) {
-    return std::unexpected(added.error());
+                                                     const SafetyLimits& limits,
+                                                     FilespecJudge* judge) {
+  AssociatedFileWalk walk(document, limits, judge);
+  if (auto read = walk.read(catalog, [] { return std::string("catalog"); }); !read) {
+    return std::unexpected(read.error());
   }
-  Visited walked_annotation_arrays;
+  std::uint64_t page_number = 0;
   for (const PageEntry& entry : pages) {
+    ++page_number;
     const PdfDictionary* page = entry.resolve(document);
     if (page == nullptr) continue;
-    if (auto added = collect_associated_file_spec_ids(document, page->find("AF"), limits, ids);
-        !added) {
-      return std::unexpected(added.error());
-    }
-    // An /Annots array that several pages name by reference adds its ids once.
-    if (const auto* listed = page->find("Annots")) {
-      if (const auto id = listed->as_reference(); id && !walked_annotation_arrays.insert(*id))
-        continue;
-    }
-    auto annotations =
-        object_resolution::resolved_entry(document, *page, "Annots", limits.max_reference_depth);
-    if (!annotations) return std::unexpected(annotations.error());
-    const PdfArray* array = *annotations != nullptr ? (*annotations)->as_array() : nullptr;
-    if (array == nullptr) continue;
-    for (const PdfObject& element : *array) {
-      auto annotation = resolved_dictionary(document, element, limits);
-      if (!annotation) return std::unexpected(annotation.error());
-      if (*annotation == nullptr) continue;
-      if (auto added =
-              collect_associated_file_spec_ids(document, (*annotation)->find("AF"), limits, ids);
-          !added) {
-        return std::unexpected(added.error());
-      }
-    }
+    if (auto read = walk.read(*page, [&] { return fmt::format("page {}", page_number); }); !read)
+      return std::unexpected(read.error());
   }
-  for (const auto& entry : document.objects()) {
-    const PdfDictionary* dictionary = object_resolution::dictionary_based(entry.object);
+  auto annotations = page_tree::for_each_page_annotation(
+      document, pages, limits,
+      [&](const PdfDictionary&, std::uint64_t number, std::size_t index,
+          const PdfDictionary& annotation, std::optional<PdfObjectId>) -> PdfResult<void> {
+        const std::string context = fmt::format("annotation {} on page {}", index, number);
+        if (auto read = walk.read(annotation, [&] { return context; }); !read) return read;
+        return walk.read_attachment(annotation, context);
+      });
+  if (!annotations) return std::unexpected(annotations.error());
+  for (const auto& [id, object] : document.objects()) {
+    const PdfDictionary* dictionary = object_resolution::dictionary_based(object);
     if (dictionary == nullptr) continue;
-    if (auto added =
-            collect_associated_file_spec_ids(document, dictionary->find("AF"), limits, ids);
-        !added) {
-      return std::unexpected(added.error());
-    }
+    const auto context = [&] {
+      return fmt::format("object {} {}", id.object_number, id.generation);
+    };
+    if (auto read = walk.read(*dictionary, context); !read) return std::unexpected(read.error());
   }
-  return ids;
+  return walk.take_ids();
 }
 
 PdfResult<bool> is_embedded_pdfa(const ReaderDocument& document, const PdfObject& value,
@@ -411,24 +419,27 @@ PdfResult<OptionalContentFindings> inspect_optional_content(const ReaderDocument
 PdfResult<void> inspect_names_and_optional_content(const ReaderDocument& document,
                                                    const PdfDictionary& catalog,
                                                    const SafetyLimits& limits, FeatureDemand demand,
+                                                   FilespecJudge& judge,
                                                    DocumentFeatureSummary& summary) {
   if (const PdfObject* value = catalog.find("Names")) {
-    auto resolved =
-        object_resolution::resolve_optional(document, *value, limits.max_reference_depth);
-    if (!resolved) return std::unexpected(resolved.error());
     // A stream is no name dictionary.
-    const PdfDictionary* names = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
-    if (names != nullptr) {
+    auto names =
+        object_resolution::resolve_dictionary(document, *value, limits.max_reference_depth);
+    if (!names) return std::unexpected(names.error());
+    if (*names != nullptr) {
       summary.contains_embedded_files_name =
-          object_resolution::contains_key(*names, "EmbeddedFiles");
-      const NameTreeChecks checks{demand.contains(FeatureDemand::EMBEDDED_FILE_SPECS),
-                                  demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)};
-      const PdfObject* tree = names->find("EmbeddedFiles");
-      if (tree != nullptr && (checks.file_specs || checks.embedded_file_names)) {
-        auto walked =
-            inspect_name_tree(document, *tree, limits, checks,
-                              NameTreeFindings{summary.file_specs_with_embedded_files,
-                                               summary.file_specs_missing_or_empty_f_or_uf});
+          object_resolution::contains_key(**names, "EmbeddedFiles");
+      // The document-level JavaScript actions are judged by the action inspection.
+      if (object_resolution::contains_key(**names, "JavaScript")) {
+        summary.catalog_has_action_candidates = true;
+      }
+      const PdfObject* tree = (*names)->find("EmbeddedFiles");
+      if (tree != nullptr &&
+          demand.contains_any(FeatureDemand::EMBEDDED_FILE_SPECS |
+                              FeatureDemand::EMBEDDED_FILE_NAMES |
+                              FeatureDemand::FILE_SPECIFICATIONS)) {
+        auto walked = inspect_embedded_files_tree(document, *tree, limits, demand, judge,
+                                                  summary.file_specs_with_embedded_files);
         if (!walked) return walked;
       }
     }
@@ -449,85 +460,15 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document,
                                             const PdfDictionary& catalog,
                                             const std::vector<PageEntry>& pages,
                                             const SafetyLimits& limits, FeatureDemand demand,
-                                            EmbeddedFileValidator& embedded_files,
-                                            DocumentFeatureSummary& summary) {
-  const bool associated = demand.contains(FeatureDemand::ASSOCIATED_FILES);
-  const bool entries = demand.contains(FeatureDemand::EMBEDDED_FILE_ENTRIES);
-  const bool names = demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES);
-  const bool embedded_pdfa = demand.contains(FeatureDemand::EMBEDDED_PDFA);
-  std::set<PdfObjectId> associated_ids;
-  if (associated) {
-    auto ids = associated_file_ids(document, catalog, pages, limits);
-    if (!ids) return std::unexpected(ids.error());
-    associated_ids = std::move(*ids);
-  }
+                                            FilespecJudge& judge) {
   if (!demand.contains(FeatureDemand::FILE_SPECIFICATIONS)) return {};
-
-  std::map<PdfObjectId, bool> verdicts;
+  auto associated = associated_file_ids(document, catalog, pages, limits, &judge);
+  if (!associated) return std::unexpected(associated.error());
   for (const auto& [id, object] : document.objects()) {
     const PdfDictionary* filespec = object_resolution::dictionary_based(object);
     if (filespec == nullptr || !object_resolution::contains_key(*filespec, "EF")) continue;
-    if (entries && !(object_resolution::contains_key(*filespec, "F") &&
-                     object_resolution::contains_key(*filespec, "UF"))) {
-      summary.file_specs_missing_f_or_uf.push_back(
-          RuleFailure{id, "embedded-file specification is missing /F or /UF"});
-    }
-    if (names) {
-      auto named = has_file_names(document, *filespec, limits);
-      if (!named) return std::unexpected(named.error());
-      if (!*named)
-        summary.file_specs_missing_or_empty_f_or_uf.push_back(
-            RuleFailure{id, std::string(kMissingOrEmptyNames)});
-    }
-    if (associated) {
-      auto relationship = object_resolution::resolved_name(document, *filespec, "AFRelationship",
-                                                           limits.max_reference_depth);
-      if (!relationship) return std::unexpected(relationship.error());
-      if (!*relationship) {
-        summary.file_specs_missing_af_relationship.push_back(
-            RuleFailure{id, "associated-file specification is missing /AFRelationship"});
-      }
-      if (!associated_ids.contains(id)) {
-        summary.file_specs_not_associated.push_back(
-            RuleFailure{id, "embedded-file specification is not referenced by an /AF association"});
-      }
-    }
-    if (!entries) continue;
-    auto streams = resolved_dictionary(document, *filespec->find("EF"), limits);
-    if (!streams) return std::unexpected(streams.error());
-    if (*streams == nullptr) continue;
-    for (const std::string_view key : {std::string_view("F"), std::string_view("UF")}) {
-      const PdfObject* written = (*streams)->find(key);
-      if (written == nullptr) continue;
-      auto value =
-          object_resolution::resolve_optional(document, *written, limits.max_reference_depth);
-      if (!value) return std::unexpected(value.error());
-      if (*value == nullptr) continue;
-      if (associated) {
-        const platform::PdfStream* stream = (*value)->as_stream();
-        const PdfObject* subtype = stream != nullptr ? stream->dictionary.find("Subtype") : nullptr;
-        const std::string* mime = subtype != nullptr ? subtype->as_name() : nullptr;
-        if (mime == nullptr || !is_mime_type(*mime)) {
-          summary.embedded_files_with_invalid_mime.push_back(RuleFailure{
-              id, "embedded-file stream /" + std::string(key) + " has no valid MIME /Subtype"});
-        }
-      }
-      if (embedded_pdfa) {
-        // Many filespecs may name one stream: it is decoded and judged once.
-        const std::optional<PdfObjectId> stream_id = written->as_reference();
-        const auto known = stream_id ? verdicts.find(*stream_id) : verdicts.end();
-        auto conforms = known != verdicts.end() ? PdfResult<bool>(known->second)
-                                                : is_embedded_pdfa(document, **value, stream_id,
-                                                                   limits, embedded_files);
-        if (!conforms) return std::unexpected(conforms.error());
-        if (stream_id) verdicts.emplace(*stream_id, *conforms);
-        if (!*conforms) {
-          summary.embedded_files_not_pdfa.push_back(
-              RuleFailure{id, "embedded-file stream /" + std::string(key) +
-                                  " is not a valid PDF/A-1 or PDF/A-2 document"});
-        }
-      }
-    }
+    if (auto judged = judge.judge_object(id, *filespec, associated->contains(id)); !judged)
+      return judged;
   }
   return {};
 }

@@ -26,8 +26,10 @@ struct FeatureDemand {
   static const FeatureDemand OPTIONAL_CONTENT_STRICT;  // duplicate /Name, incomplete /Order
   static const FeatureDemand EMBEDDED_FILE_SPECS;      // name-tree values must not carry /EF
   static const FeatureDemand EMBEDDED_FILE_NAMES;    // /EF specifications need non-empty /F and /UF
-  static const FeatureDemand FILE_SPECIFICATIONS;    // the loop over objects with /EF
-  static const FeatureDemand EMBEDDED_FILE_ENTRIES;  // /F, /UF and /EF streams in that loop
+  // The judgement of every filespec with /EF: objects, and the direct ones of the EmbeddedFiles
+  // name tree, of /AF arrays and of FileAttachment /FS.
+  static const FeatureDemand FILE_SPECIFICATIONS;
+  static const FeatureDemand EMBEDDED_FILE_ENTRIES;  // /F, /UF and /EF streams in that judgement
   static const FeatureDemand EMBEDDED_PDFA;          // embedded files must pass as PDF/A
   static const FeatureDemand ASSOCIATED_FILES;       // /AF associations and MIME subtypes
 
@@ -36,6 +38,8 @@ struct FeatureDemand {
 
   // Whether every flag of `flags` is set.
   constexpr bool contains(FeatureDemand flags) const { return (bits & flags.bits) == flags.bits; }
+  // Whether any flag of `flags` is set.
+  constexpr bool contains_any(FeatureDemand flags) const { return (bits & flags.bits) != 0; }
 
   friend constexpr FeatureDemand operator|(FeatureDemand a, FeatureDemand b) {
     return FeatureDemand{static_cast<std::uint16_t>(a.bits | b.bits)};
@@ -159,7 +163,8 @@ struct DocumentFeatureSummary {
   std::optional<PdfObjectId> catalog_id;
   bool catalog_contains_lang = false;
   bool catalog_has_acro_form = false;
-  // The catalog has /AA, /OpenAction, /Outlines or /AcroForm: actions may be present.
+  // The catalog has /AA, /OpenAction, /Outlines or /AcroForm, or its name dictionary has
+  // /JavaScript: actions may be present.
   bool catalog_has_action_candidates = false;
   std::optional<PdfObjectId> mark_info_object_id;
   bool mark_info_is_dictionary = false;
