@@ -3,14 +3,23 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "metadata/xml_safety.hpp"
 #include "metadata/xmp.hpp"
 #include "metadata/xmp_types.hpp"
 
 namespace {
+
+// Whether every number of `recorded` lies from `first` to `last`.
+template <typename Test>
+bool numbers_within(const std::set<std::uint8_t>& recorded, Test first, Test last) {
+  return recorded.empty() || (*recorded.begin() >= std::to_underlying(first) &&
+                              *recorded.rbegin() <= std::to_underlying(last));
+}
 
 // Every property matched against every base value type: the scalar, array and structure
 // matchers on whatever the input holds. A few properties per input keep each run short.
@@ -50,10 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& property : result->invalid_predefined_xmp_properties)
       if (!result->invalid_predefined_xmp_value_types.contains(property + " (undefined)"))
         __builtin_trap();
-    for (const auto test : result->identification_prefix_failed_tests)
-      if (test < 4 || test > 7) __builtin_trap();
-    for (const auto test : result->pdfua_identification_prefix_failed_tests)
-      if (test < 3 || test > 5) __builtin_trap();
+    // Every recorded number is one of its test enumeration's.
+    using vorn::ExtensionSchemaTest;
+    using vorn::PdfaPrefixTest;
+    using vorn::PdfuaPrefixTest;
+    if (!numbers_within(result->extension_schema_failed_tests, ExtensionSchemaTest::UndefinedField,
+                        ExtensionSchemaTest::FieldDescription) ||
+        !numbers_within(result->identification_prefix_failed_tests, PdfaPrefixTest::Part,
+                        PdfaPrefixTest::Corr) ||
+        !numbers_within(result->pdfua_identification_prefix_failed_tests, PdfuaPrefixTest::Part,
+                        PdfuaPrefixTest::Corr))
+      __builtin_trap();
   }
   // The type normalisation on the raw input as a value-type name.
   if (size <= 4096 && vorn::metadata::xmp_type_key(bytes).empty()) __builtin_trap();

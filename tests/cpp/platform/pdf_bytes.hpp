@@ -86,9 +86,9 @@ struct PdfBytes {
   }
 
   // The cross-reference information as a stream object numbered after the last body, with
-  // /W [1 4 2]; `filter_prefix` goes before the stream data's entries when it is compressed by
-  // the caller through `encode` (given the raw entry bytes, it returns the stored bytes and the
-  // extra dictionary entries).
+  // /W [1 4 2] and the trailer entries in its dictionary. `encode` takes the raw entry bytes and
+  // returns the stored data and the dictionary entries that describe it (a /Filter and its
+  // parameters); the form without `encode` stores the entries as they are.
   template <typename Encode>
   std::string build_with_xref_stream(Encode encode) const {
     std::string out;

@@ -74,11 +74,10 @@ inline constexpr std::uint64_t kMaxArrayLength = 8191;
 inline constexpr std::uint64_t kMaxDictionaryEntries = 4095;
 inline constexpr std::uint64_t kMaxIndirectObjects = 8388607;
 
-// The three real-number tests, applied to one value as written in the file. Both object walks
-// (the raw one and the reader's, which also sees objects inside object streams) judge every
-// real through this function with the value parsed as a double, so a real such as 1e39
-// counts as out of range for PDF/A-2/3 wherever it is stored.
-// Which real tests `value` fails, judged in double precision.
+// Which of the three real-number tests a value fails. Both object walks (the raw one and the
+// reader's, which also sees objects inside object streams) judge every real through `judge_real`
+// in double precision, so a real such as 1e39 counts as out of range for PDF/A-2/3 wherever it
+// is stored.
 struct RealVerdict {
   bool out_of_range = false;
   bool out_of_range_pdfa_2 = false;

@@ -9,22 +9,32 @@ namespace vorn::metadata {
 
 namespace {
 
-using PrefixTest = std::pair<std::string_view, std::uint8_t>;  // local name, test number
+// The local name of an identification property and the test its wrong prefix fails.
+template <typename Test>
+using PrefixTest = std::pair<std::string_view, Test>;
 
-constexpr std::array<PrefixTest, 4> kPdfaTests{
-    {{"part", 4}, {"conformance", 5}, {"amd", 6}, {"corr", 7}}};
-constexpr std::array<PrefixTest, 3> kPdfuaTests{{{"part", 3}, {"amd", 4}, {"corr", 5}}};
+constexpr std::array<PrefixTest<PdfaPrefixTest>, 4> kPdfaTests{{
+    {"part", PdfaPrefixTest::Part},
+    {"conformance", PdfaPrefixTest::Conformance},
+    {"amd", PdfaPrefixTest::Amd},
+    {"corr", PdfaPrefixTest::Corr},
+}};
+constexpr std::array<PrefixTest<PdfuaPrefixTest>, 3> kPdfuaTests{{
+    {"part", PdfuaPrefixTest::Part},
+    {"amd", PdfuaPrefixTest::Amd},
+    {"corr", PdfuaPrefixTest::Corr},
+}};
 
-template <std::size_t N>
+template <typename Test, std::size_t N>
 std::set<std::uint8_t> failed_prefix_tests(const XmlNode& rdf, std::string_view packet_text,
                                            std::string_view namespace_uri,
                                            std::string_view expected_prefix,
-                                           const std::array<PrefixTest, N>& tests) {
+                                           const std::array<PrefixTest<Test>, N>& tests) {
   std::set<std::uint8_t> failed;
   for (const auto& [name, test] : tests)
     if (identification_property_has_wrong_prefix(rdf, packet_text, namespace_uri, name,
                                                  expected_prefix))
-      failed.insert(test);
+      failed.insert(std::to_underlying(test));
   return failed;
 }
 

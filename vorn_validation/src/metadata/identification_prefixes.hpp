@@ -12,11 +12,11 @@
 // property is judged; a property written without prefix is not.
 namespace vorn::metadata {
 
-// The test numbers of the PDF/A identification properties written with a prefix other than
-// "pdfaid": 4 part, 5 conformance, 6 amd, 7 corr.
+// The numbers of the `PdfaPrefixTest`s that fail: the PDF/A identification properties written
+// with a prefix other than "pdfaid".
 std::set<std::uint8_t> inspect_identification_prefixes(const XmlNode& rdf,
                                                        std::string_view packet_text);
-// The same for the PDF/UA identification properties and "pdfuaid": 3 part, 4 amd, 5 corr.
+// The same for the PDF/UA identification properties and "pdfuaid" (`PdfuaPrefixTest`).
 std::set<std::uint8_t> inspect_pdfua_identification_prefixes(const XmlNode& rdf,
                                                              std::string_view packet_text);
 

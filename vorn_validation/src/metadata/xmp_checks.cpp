@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "metadata/xmp_namespaces.hpp"
 
@@ -15,6 +16,10 @@ constexpr std::array<std::string_view, 4> kPropertyFields{"name", "valueType", "
 constexpr std::array<std::string_view, 5> kValueTypeFields{"type", "namespaceURI", "prefix",
                                                            "description", "field"};
 constexpr std::array<std::string_view, 3> kFieldFields{"name", "valueType", "description"};
+
+using Test = ExtensionSchemaTest;
+
+void record(std::set<std::uint8_t>& failed, Test test) { failed.insert(std::to_underlying(test)); }
 
 // Whether the first field of each name exists and is simple.
 bool first_fields_are_simple(const XmlNode& node, std::string_view namespace_uri,
@@ -65,47 +70,53 @@ bool required_value_passes(const XmlNode& node, std::string_view namespace_uri,
 void inspect_schema_field(const XmlNode& field, std::string_view packet_text,
                           const XmpTypeKeys& known, std::set<std::uint8_t>& failed) {
   constexpr std::string_view kPrefix = "pdfaField";
-  if (has_undefined_fields(field, ns::kPdfaField, kFieldFields)) failed.insert(1);
+  if (has_undefined_fields(field, ns::kPdfaField, kFieldFields))
+    record(failed, Test::UndefinedField);
   if (!required_simple_field_has_prefix(field, ns::kPdfaField, "name", kPrefix, packet_text))
-    failed.insert(17);
+    record(failed, Test::FieldName);
   if (!required_value_passes(field, ns::kPdfaField, "valueType", kPrefix, packet_text,
                              [&](std::string_view type) { return xmp_type_is_known(type, known); }))
-    failed.insert(18);
+    record(failed, Test::FieldValueType);
   if (!required_simple_field_has_prefix(field, ns::kPdfaField, "description", kPrefix, packet_text))
-    failed.insert(19);
+    record(failed, Test::FieldDescription);
 }
 
 void inspect_schema_property(const XmlNode& property, std::string_view packet_text,
                              const XmpTypeKeys& known, std::set<std::uint8_t>& failed) {
   constexpr std::string_view kPrefix = "pdfaProperty";
-  if (has_undefined_fields(property, ns::kPdfaProperty, kPropertyFields)) failed.insert(1);
+  if (has_undefined_fields(property, ns::kPdfaProperty, kPropertyFields))
+    record(failed, Test::UndefinedField);
   if (!required_simple_field_has_prefix(property, ns::kPdfaProperty, "name", kPrefix, packet_text))
-    failed.insert(8);
+    record(failed, Test::PropertyName);
   if (!required_value_passes(property, ns::kPdfaProperty, "valueType", kPrefix, packet_text,
                              [&](std::string_view type) { return xmp_type_is_known(type, known); }))
-    failed.insert(9);
+    record(failed, Test::PropertyValueType);
   if (!required_value_passes(property, ns::kPdfaProperty, "category", kPrefix, packet_text,
                              [](std::string_view category) {
                                return category == "internal" || category == "external";
                              }))
-    failed.insert(10);
+    record(failed, Test::PropertyCategory);
   if (!required_simple_field_has_prefix(property, ns::kPdfaProperty, "description", kPrefix,
                                         packet_text))
-    failed.insert(11);
+    record(failed, Test::PropertyDescription);
 }
 
 void inspect_schema_value_type(const XmlNode& value_type, std::string_view packet_text,
                                const XmpTypeKeys& known, std::set<std::uint8_t>& failed) {
   constexpr std::string_view kPrefix = "pdfaType";
-  if (has_undefined_fields(value_type, ns::kPdfaType, kValueTypeFields)) failed.insert(1);
-  constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> kRequired{
-      {{"type", 12}, {"namespaceURI", 13}, {"prefix", 14}, {"description", 15}}};
+  if (has_undefined_fields(value_type, ns::kPdfaType, kValueTypeFields))
+    record(failed, Test::UndefinedField);
+  constexpr std::array<std::pair<std::string_view, Test>, 4> kRequired{
+      {{"type", Test::ValueTypeName},
+       {"namespaceURI", Test::ValueTypeNamespace},
+       {"prefix", Test::ValueTypePrefix},
+       {"description", Test::ValueTypeDescription}}};
   for (const auto& [name, test] : kRequired)
     if (!required_simple_field_has_prefix(value_type, ns::kPdfaType, name, kPrefix, packet_text))
-      failed.insert(test);
+      record(failed, test);
   if (!optional_sequence_is_valid(first_field(value_type, ns::kPdfaType, "field"), kPrefix,
                                   packet_text, field_item_is_valid))
-    failed.insert(16);
+    record(failed, Test::ValueTypeFields);
   for_each_array_item(value_type, ns::kPdfaType, "field", [&](const XmlNode& field) {
     inspect_schema_field(field, packet_text, known, failed);
   });
@@ -242,7 +253,7 @@ std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& rdf, std::string
     if (!uri || *uri != ns::kPdfaExtension || container.name() != "schemas") continue;
     if (container.array_kind() != ArrayKind::Bag ||
         container.prefix(packet_text) != "pdfaExtension")
-      failed.insert(2);
+      record(failed, Test::Container);
     for (const auto& definition : container.array_items())
       inspect_schema_definition(definition, packet_text, failed);
   }
@@ -252,19 +263,22 @@ std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& rdf, std::string
 void inspect_schema_definition(const XmlNode& definition, std::string_view packet_text,
                                std::set<std::uint8_t>& failed) {
   constexpr std::string_view kPrefix = "pdfaSchema";
-  if (has_undefined_fields(definition, ns::kPdfaSchema, kSchemaFields)) failed.insert(1);
-  constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> kRequired{
-      {{"schema", 3}, {"namespaceURI", 4}, {"prefix", 5}}};
+  if (has_undefined_fields(definition, ns::kPdfaSchema, kSchemaFields))
+    record(failed, Test::UndefinedField);
+  constexpr std::array<std::pair<std::string_view, Test>, 3> kRequired{
+      {{"schema", Test::SchemaName},
+       {"namespaceURI", Test::SchemaNamespace},
+       {"prefix", Test::SchemaPrefix}}};
   for (const auto& [name, test] : kRequired)
     if (!required_simple_field_has_prefix(definition, ns::kPdfaSchema, name, kPrefix, packet_text))
-      failed.insert(test);
+      record(failed, test);
   const XmpTypeKeys known = known_types(definition);
   if (!optional_sequence_is_valid(first_field(definition, ns::kPdfaSchema, "property"), kPrefix,
                                   packet_text, property_item_is_valid))
-    failed.insert(6);
+    record(failed, Test::SchemaProperties);
   if (!optional_sequence_is_valid(first_field(definition, ns::kPdfaSchema, "valueType"), kPrefix,
                                   packet_text, value_type_item_is_valid))
-    failed.insert(7);
+    record(failed, Test::SchemaValueTypes);
   for_each_array_item(definition, ns::kPdfaSchema, "property", [&](const XmlNode& property) {
     inspect_schema_property(property, packet_text, known, failed);
   });

@@ -19,8 +19,9 @@
 // The PDF/A extension schemas of an XMP packet: the structural tests of the
 // pdfaExtension:schemas containers, what the schema definitions declare, and the packet's
 // non-predefined properties judged against those declarations. Nothing here fails: every
-// malformation becomes a test number or a text entry. All work is linear in the packet (each
-// node is visited a bounded number of times per container) and keeps no state between calls.
+// malformation becomes the number of an `ExtensionSchemaTest` or a text entry. All work is
+// linear in the packet (each node is visited a bounded number of times per container) and keeps
+// no state between calls.
 namespace vorn::metadata {
 
 // ---- Field access (a field is one child property of a definition node) ----
@@ -56,12 +57,7 @@ XmpTypeKeys known_types(const XmlNode& definition);
 
 // ---- Structural tests ----
 
-// The failed test numbers (1 to 19) over every container of the packet:
-//   1 a definition field not defined for its level; 2 a container that is no rdf:Bag written
-//   with the prefix "pdfaExtension"; 3-5 schema, namespaceURI, prefix of a schema definition;
-//   6-7 its first property / valueType sequence; 8-11 name, valueType, category, description of
-//   a property definition; 12-16 type, namespaceURI, prefix, description and field sequence of
-//   a value-type definition; 17-19 name, valueType, description of a field definition.
+// The numbers of the `ExtensionSchemaTest`s that fail over every container of the packet.
 std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& rdf, std::string_view packet_text);
 // Runs every test on one schema definition (an rdf:li of a container) and adds what fails.
 void inspect_schema_definition(const XmlNode& definition, std::string_view packet_text,

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/passing_summaries.hpp"
 #include "engine/validation.hpp"
 #include "engine/validation_fixture.hpp"
+#include "metadata/xmp_packets.hpp"
 
 namespace vorn::validation {
 namespace {
@@ -231,6 +233,24 @@ TEST(IdentificationXmpRules, NumberTables) {
   }
   EXPECT_EQ(identification_prefix_rule(6)->id, "PDFA1B-ID-AMD-PREFIX-001");
   EXPECT_EQ(identification_prefix_rule(4)->id, "PDFA1B-ID-PART-PREFIX-001");
+}
+
+// The metadata checks and these rules agree on what each prefix test means: a packet that
+// writes one identification property with another prefix fails the rule naming that property.
+TEST(IdentificationXmpRules, PrefixTestsReachTheRuleOfTheirProperty) {
+  const std::pair<std::string, std::string> properties[] = {
+      {"part", "PART"}, {"conformance", "CONFORMANCE"}, {"amd", "AMD"}, {"corr", "CORR"}};
+  for (const auto& [name, id_word] : properties) {
+    const std::string element = "<other:" + name + ">1</other:" + name + ">";
+    const XmpMetadata packet =
+        metadata::test::parsed(metadata::test::packet(metadata::test::description(element)));
+    PdfDocument document = testing::passing_document(P::PdfA2b);
+    document.xmp->identification_prefix_failed_tests = packet.identification_prefix_failed_tests;
+    const std::vector<Expected> expected = {
+        {"PDFA1B-ID-" + id_word + "-PREFIX-001",
+         "the PDF/A identification " + name + " property uses a lexical prefix other than pdfaid"}};
+    EXPECT_EQ(evaluate(document, P::PdfA2b), expected) << name;
+  }
 }
 
 TEST(IdentificationXmpRules, SingleDeclaredValueWithoutList) {

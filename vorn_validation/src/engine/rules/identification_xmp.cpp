@@ -1,7 +1,8 @@
 #include "engine/rules/identification_xmp.hpp"
 
-#include <array>
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "document/text_form.hpp"
 #include "metadata/xmp_numbers.hpp"
@@ -116,54 +117,108 @@ const RuleRow<C> kPacketRows[] = {
         "PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001"),
 };
 
-// Indexed by test number minus one.
-constexpr std::array<NumberedRule, 19> kExtensionSchemaRules{{
-    {"PDFA1B-XMP-EXTENSION-FIELDS-001",
-     "an XMP extension-schema object contains a field not defined by PDF/A-1"},
-    {"PDFA1B-XMP-EXTENSION-CONTAINER-001",
-     "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001",
-     "an extension schema definition has an invalid pdfaSchema:schema field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
-     "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001",
-     "an extension schema definition has an invalid pdfaSchema:prefix field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001",
-     "an extension schema definition has an invalid property sequence"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001",
-     "an extension schema definition has an invalid value-type sequence"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001",
-     "an extension-schema property has an invalid pdfaProperty:name field"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
-     "an extension-schema property has an invalid or undefined value type"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001",
-     "an extension-schema property has an invalid category"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001",
-     "an extension-schema property has an invalid description"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001",
-     "an extension-schema value type has an invalid pdfaType:type field"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001",
-     "an extension-schema value type has an invalid namespace URI"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001",
-     "an extension-schema value type has an invalid prefix field"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001",
-     "an extension-schema value type has an invalid description"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001",
-     "an extension-schema value type has an invalid field sequence"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001",
-     "an extension-schema field has an invalid or undefined value type"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001",
-     "an extension-schema field has an invalid description"},
-}};
+// The number a row's test is recorded as.
+constexpr auto test_number = [](const auto& row) { return std::to_underlying(row.test); };
 
-// Indexed by test number minus four.
-constexpr std::array<PrefixRule, 4> kPrefixRules{{
-    {"part", "PDFA1B-ID-PART-PREFIX-001", kPdfa},
-    {"conformance", "PDFA1B-ID-CONFORMANCE-PREFIX-001", kPdfa},
-    {"amd", "PDFA1B-ID-AMD-PREFIX-001", kPdfa},
-    {"corr", "PDFA1B-ID-CORR-PREFIX-001", kPdfa23},
-}};
+// Whether `rows` holds exactly one row for each test numbered from `first` to `last`, and no
+// other row: every test of the enumeration then reaches its own rule, whatever the rows' order.
+template <typename Rows, typename Test>
+constexpr bool one_row_per_test(const Rows& rows, Test first, Test last) {
+  const auto low = std::to_underlying(first);
+  const auto high = std::to_underlying(last);
+  if (std::ranges::size(rows) != std::size_t{high} - low + 1U) return false;
+  for (auto number = low; number <= high; ++number)
+    if (std::ranges::count(rows, number, test_number) != 1) return false;
+  return true;
+}
+
+// The rule of the row whose test is recorded as `test`; nothing when no row's is.
+template <typename Row, std::size_t N>
+std::optional<decltype(Row::rule)> rule_of_test(const Row (&rows)[N], std::uint8_t test) {
+  const auto* row = std::ranges::find(rows, test, test_number);
+  if (row == std::ranges::end(rows)) return std::nullopt;
+  return row->rule;
+}
+
+// The rule of each extension schema test.
+struct ExtensionSchemaRow {
+  ExtensionSchemaTest test;
+  NumberedRule rule;
+};
+using E = ExtensionSchemaTest;
+constexpr ExtensionSchemaRow kExtensionSchemaRules[] = {
+    {E::UndefinedField,
+     {"PDFA1B-XMP-EXTENSION-FIELDS-001",
+      "an XMP extension-schema object contains a field not defined by PDF/A-1"}},
+    {E::Container,
+     {"PDFA1B-XMP-EXTENSION-CONTAINER-001",
+      "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"}},
+    {E::SchemaName,
+     {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001",
+      "an extension schema definition has an invalid pdfaSchema:schema field"}},
+    {E::SchemaNamespace,
+     {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
+      "an extension schema definition has an invalid pdfaSchema:namespaceURI field"}},
+    {E::SchemaPrefix,
+     {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001",
+      "an extension schema definition has an invalid pdfaSchema:prefix field"}},
+    {E::SchemaProperties,
+     {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001",
+      "an extension schema definition has an invalid property sequence"}},
+    {E::SchemaValueTypes,
+     {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001",
+      "an extension schema definition has an invalid value-type sequence"}},
+    {E::PropertyName,
+     {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001",
+      "an extension-schema property has an invalid pdfaProperty:name field"}},
+    {E::PropertyValueType,
+     {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
+      "an extension-schema property has an invalid or undefined value type"}},
+    {E::PropertyCategory,
+     {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001",
+      "an extension-schema property has an invalid category"}},
+    {E::PropertyDescription,
+     {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001",
+      "an extension-schema property has an invalid description"}},
+    {E::ValueTypeName,
+     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001",
+      "an extension-schema value type has an invalid pdfaType:type field"}},
+    {E::ValueTypeNamespace,
+     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001",
+      "an extension-schema value type has an invalid namespace URI"}},
+    {E::ValueTypePrefix,
+     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001",
+      "an extension-schema value type has an invalid prefix field"}},
+    {E::ValueTypeDescription,
+     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001",
+      "an extension-schema value type has an invalid description"}},
+    {E::ValueTypeFields,
+     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001",
+      "an extension-schema value type has an invalid field sequence"}},
+    {E::FieldName,
+     {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001",
+      "an extension-schema field has an invalid name"}},
+    {E::FieldValueType,
+     {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001",
+      "an extension-schema field has an invalid or undefined value type"}},
+    {E::FieldDescription,
+     {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001",
+      "an extension-schema field has an invalid description"}},
+};
+static_assert(one_row_per_test(kExtensionSchemaRules, E::UndefinedField, E::FieldDescription));
+
+// The rule of each identification prefix test, with the property word of its message.
+struct PrefixRow {
+  PdfaPrefixTest test;
+  PrefixRule rule;
+};
+constexpr PrefixRow kPrefixRules[] = {
+    {PdfaPrefixTest::Part, {"part", "PDFA1B-ID-PART-PREFIX-001", kPdfa}},
+    {PdfaPrefixTest::Conformance, {"conformance", "PDFA1B-ID-CONFORMANCE-PREFIX-001", kPdfa}},
+    {PdfaPrefixTest::Amd, {"amd", "PDFA1B-ID-AMD-PREFIX-001", kPdfa}},
+    {PdfaPrefixTest::Corr, {"corr", "PDFA1B-ID-CORR-PREFIX-001", kPdfa23}},
+};
+static_assert(one_row_per_test(kPrefixRules, PdfaPrefixTest::Part, PdfaPrefixTest::Corr));
 
 const RuleRow<C> kIdentificationSchemaRow = {
     .id = "PDFA1B-ID-SCHEMA-001",
@@ -274,13 +329,11 @@ std::optional<ValidationFailure> require_single_declared_value(
 }
 
 std::optional<NumberedRule> extension_schema_rule(std::uint8_t test) {
-  if (test < 1 || test > kExtensionSchemaRules.size()) return std::nullopt;
-  return kExtensionSchemaRules[test - 1];
+  return rule_of_test(kExtensionSchemaRules, test);
 }
 
 std::optional<PrefixRule> identification_prefix_rule(std::uint8_t test) {
-  if (test < 4 || test - 4U >= kPrefixRules.size()) return std::nullopt;
-  return kPrefixRules[test - 4U];
+  return rule_of_test(kPrefixRules, test);
 }
 
 void validate_xmp_parse(const RuleContext& context, ValidationFailures& failures) {
@@ -318,8 +371,9 @@ void validate_identification_values(const RuleContext& context, ValidationFailur
 void list_identification_xmp_rules(RuleCatalogue& catalogue) {
   list_row(kParseRow, catalogue);
   list_rows(kPacketRows, catalogue);
-  for (const NumberedRule& rule : kExtensionSchemaRules) catalogue.push_back({rule.id, kPdfa});
-  for (const PrefixRule& rule : kPrefixRules) catalogue.push_back({rule.id, rule.profiles});
+  for (const ExtensionSchemaRow& row : kExtensionSchemaRules)
+    catalogue.push_back({row.rule.id, kPdfa});
+  for (const PrefixRow& row : kPrefixRules) catalogue.push_back({row.rule.id, row.rule.profiles});
   list_row(kIdentificationSchemaRow, catalogue);
   list_rows(kIdentificationValueRows, catalogue);
 }

@@ -40,7 +40,7 @@ struct NumberedRule {
   std::string_view id;
   std::string_view message;
 };
-// The rule of an extension schema test number (1 to 19); nothing for any other number.
+// The rule of the `ExtensionSchemaTest` recorded as `test`; nothing for any other number.
 std::optional<NumberedRule> extension_schema_rule(std::uint8_t test);
 
 struct PrefixRule {
@@ -48,7 +48,7 @@ struct PrefixRule {
   std::string_view id;
   ProfileSet profiles;
 };
-// The rule of an identification prefix test number (4 to 7); nothing for any other number.
+// The rule of the `PdfaPrefixTest` recorded as `test`; nothing for any other number.
 std::optional<PrefixRule> identification_prefix_rule(std::uint8_t test);
 
 // Appends the rules of the operations above to the catalogue; the extension schema rules are

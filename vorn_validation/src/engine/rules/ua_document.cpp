@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/rules/identification_xmp.hpp"
@@ -18,8 +19,11 @@ std::optional<PdfObjectId> metadata_object(const C& c, ValidationProfile) {
   return c.document.xmp_object;
 }
 
-bool prefix_failed(const C& c, std::uint8_t test) {
-  return c.document.xmp && c.document.xmp->pdfua_identification_prefix_failed_tests.contains(test);
+// A prefix row fails when the packet records its test.
+template <PdfuaPrefixTest Test>
+bool prefix_failed(const C& c, ValidationProfile) {
+  return c.document.xmp && c.document.xmp->pdfua_identification_prefix_failed_tests.contains(
+                               std::to_underlying(Test));
 }
 
 // The structure tree root names the role map failures; a document without one, its catalog.
@@ -65,7 +69,7 @@ const RuleRow<C> kPartPrefixRow = {
     .message = "the PDF/UA identification part property uses a lexical prefix other than pdfuaid",
     .category = FailureCategory::Metadata,
     .profiles = kPdfua1,
-    .fails = [](const C& c, ValidationProfile) { return prefix_failed(c, 3); },
+    .fails = prefix_failed<PdfuaPrefixTest::Part>,
     .object = metadata_object};
 
 const RuleRow<C> kAmdPrefixRow = {
@@ -74,7 +78,7 @@ const RuleRow<C> kAmdPrefixRow = {
     .message = "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid",
     .category = FailureCategory::Metadata,
     .profiles = kPdfua1,
-    .fails = [](const C& c, ValidationProfile) { return prefix_failed(c, 4); },
+    .fails = prefix_failed<PdfuaPrefixTest::Amd>,
     .object = metadata_object};
 
 const RuleRow<C> kCorrPrefixRow = {
@@ -83,7 +87,7 @@ const RuleRow<C> kCorrPrefixRow = {
     .message = "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid",
     .category = FailureCategory::Metadata,
     .profiles = kPdfua1,
-    .fails = [](const C& c, ValidationProfile) { return prefix_failed(c, 5); },
+    .fails = prefix_failed<PdfuaPrefixTest::Corr>,
     .object = metadata_object};
 
 const RuleRow<C> kHeaderRow = {
