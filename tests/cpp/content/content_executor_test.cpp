@@ -467,6 +467,57 @@ TEST(ContentExecution, RepeatedColourOperatorsKeepOneSelection) {
   EXPECT_EQ(summary.decoded_content_bytes, 1'200'000U);
 }
 
+// One operation holds at most `max_object_count` values, nested ones included; the bound ends
+// the run at that operation, after the operations before it, in a kept nested stream too.
+TEST(ContentExecution, AnOperationHoldsAtMostTheObjectCountInValues) {
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Fm 11 0 R >> "
+      ">> /Length {} >>\nstream\n{}\nendstream";
+  const auto page_with_form = [&](const std::string& form_content) {
+    return PageFile{"/Fm 10 0 R Do /Fm Do",
+                    "/Resources << /XObject << /Fm 10 0 R >> >>",
+                    {{10, fmt::format(fmt::runtime(form), form_content.size(), form_content)},
+                     {11, fmt::format(fmt::runtime(form), 3, "0 g")}}};
+  };
+  SafetyLimits limits;
+  limits.max_object_count = 16;
+  limits.max_form_invocations = 2;
+  struct Row {
+    const char* name;
+    PageFile file;
+    std::optional<PdfError::Kind> error;
+  };
+  const Row rows[] = {
+      {"SixteenOperands", {repeat("0 ", 16) + "m"}, std::nullopt},
+      {"SeventeenOperands", {repeat("0 ", 17) + "m"}, PdfError::Kind::BoundExceeded},
+      // 15 numbers, the inner array and the outer one.
+      {"NestedValuesCount", {"[" + repeat("0 ", 15) + "[]] TJ"}, PdfError::Kind::BoundExceeded},
+      {"EachOperationCountsAlone", {repeat(repeat("0 ", 16) + "m ", 3)}, std::nullopt},
+      {"ValuesLeftAtTheEndCount", {"0 g " + repeat("0 ", 17)}, PdfError::Kind::BoundExceeded},
+      {"InAKeptNestedStream", page_with_form("0 g " + repeat("0 ", 17) + "m"),
+       PdfError::Kind::BoundExceeded},
+      // The form painted before the operation beyond the bound passes the invocation limit
+      // first.
+      {"AfterAnEarlierError", page_with_form("/Fm Do /Fm Do " + repeat("0 ", 17) + "m"),
+       PdfError::Kind::FormInvocationLimit},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto result = run(row.file, limits);
+    if (!row.error) {
+      EXPECT_TRUE(result) << result.error().message();
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), *row.error);
+    if (*row.error == PdfError::Kind::BoundExceeded) {
+      EXPECT_EQ(result.error().message(),
+                "values of one content operation exceed the limit of 16 (max_object_count)");
+    }
+    EXPECT_TRUE(run(row.file, unlimited()));
+  }
+}
+
 TEST(ContentExecution, DecodeCapStopsAFlateBomb) {
   // About 1 KB of Flate data that inflates to 1 MB.
   PageFile file{"", "/Resources << >>"};
