@@ -164,6 +164,11 @@ TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
       {"(\\101B) Tj", "AB", false},
       {"(li\\\nne) Tj", "line", false},
       {"<414243> Tj", "ABC", false},
+      // Texts of 16 bytes and more, byte values from 0 to 255 among them.
+      {"(a line of text longer than sixteen bytes) Tj", "a line of text longer than sixteen bytes",
+       true},
+      {"<00FF7F80414243444546474849505152C0> Tj",
+       std::string("\x00\xFF\x7F\x80" "ABCDEFGHIPQR" "\xC0", 17), false},
   };
   for (const auto& c : cases) {
     for (const std::string subtype : {"Type1", "Type0"}) {
@@ -177,7 +182,7 @@ TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
       const auto& run = use.text_runs[0];
       const bool composite = subtype == "Type0";
       std::string values = c.bytes;
-      std::ranges::sort(values);
+      std::ranges::sort(values, {}, [](char byte) { return static_cast<unsigned char>(byte); });
       values.erase(std::unique(values.begin(), values.end()), values.end());
       EXPECT_EQ(run.shown_bytes, composite ? c.bytes : values);
       EXPECT_EQ(run.occurrences, 2U);
