@@ -107,43 +107,48 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
 // can be walked once for the output's size and again to write it where it belongs.
 class LzwCodes {
  public:
-  LzwCodes(std::string_view input, std::int64_t early_change)
-      : input_(input), early_(early_change != 0 ? 1 : 0) {
-    table_.reserve(kTableEnd - kFirstEntry);
-  }
+  static constexpr int kEndOfData = -1;
+  static constexpr int kInvalid = -2;
 
-  // The code of the next string, or none at the end of the data (the end-of-data code, or too
-  // few bits left); the error for a code that names no string.
-  std::expected<std::optional<int>, ReaderError> next() {
+  LzwCodes(std::string_view input, std::int64_t early_change)
+      : input_(input), early_(early_change != 0 ? 1 : 0) {}
+
+  // The code of the next string; `kEndOfData` at the end-of-data code or when too few bits are
+  // left; `kInvalid` for a code that names no string (`error` tells why).
+  int next() {
     for (;;) {
       while (bit_count_ < width_ && position_ < input_.size()) {
         bits_ = (bits_ << 8) | static_cast<unsigned char>(input_[position_++]);
         bit_count_ += 8;
       }
-      if (bit_count_ < width_) return std::nullopt;
+      if (bit_count_ < width_) return kEndOfData;
       const int code = static_cast<int>((bits_ >> (bit_count_ - width_)) & ((1U << width_) - 1));
       bit_count_ -= width_;
       bits_ &= (1U << bit_count_) - 1;
       if (code == kClear) {
-        table_.clear();
+        entries_ = 0;
         width_ = 9;
         previous_ = -1;
         continue;
       }
-      if (code == kEnd) return std::nullopt;
-      if (auto taken = take(code); !taken) return std::unexpected(taken.error());
-      return code;
+      if (code == kEnd) return kEndOfData;
+      return take(code) ? code : kInvalid;
     }
   }
 
+  ReaderError error() const {
+    return decode_failure(previous_ < 0 ? "LZWDecode: invalid code after a clear"
+                                        : "LZWDecode: invalid code");
+  }
+
   std::size_t length(int code) const {
-    return code < kFirstEntry ? 1 : table_[static_cast<std::size_t>(code - kFirstEntry)].length;
+    return code < kFirstEntry ? 1 : table_[static_cast<std::size_t>(code)].length;
   }
 
   // Writes the string of `code` into the bytes that end just before `end`.
   void write(int code, char* end) const {
     while (code >= kFirstEntry) {
-      const auto& entry = table_[static_cast<std::size_t>(code - kFirstEntry)];
+      const auto& entry = table_[static_cast<std::size_t>(code)];
       *--end = static_cast<char>(entry.last);
       code = entry.prefix;
     }
@@ -164,36 +169,35 @@ class LzwCodes {
 
   std::uint8_t first_byte(int code) const {
     return code < kFirstEntry ? static_cast<std::uint8_t>(code)
-                              : table_[static_cast<std::size_t>(code - kFirstEntry)].first;
-  }
-  void add_entry(std::uint8_t last) {
-    table_.push_back(Entry{static_cast<std::uint16_t>(previous_),
-                           static_cast<std::uint16_t>(length(previous_) + 1),
-                           first_byte(previous_), last});
+                              : table_[static_cast<std::size_t>(code)].first;
   }
 
   // Takes `code` as the next string: the table grows by the previous string and the first byte
-  // of this one, and the code width follows the table's size.
-  std::expected<void, ReaderError> take(int code) {
-    const int next_code = kFirstEntry + static_cast<int>(table_.size());
+  // of this one (for the code one past the table, its own first byte), and the code width
+  // follows the table's size. False for a code that names no string.
+  bool take(int code) {
+    const int next_code = kFirstEntry + entries_;
     if (previous_ < 0) {
-      if (code > 255) return std::unexpected(decode_failure("LZWDecode: invalid code after a clear"));
-    } else if (code < next_code) {
-      if (next_code < kTableEnd) add_entry(first_byte(code));
-    } else if (code == next_code && next_code < kTableEnd) {
-      add_entry(first_byte(previous_));
-    } else {
-      return std::unexpected(decode_failure("LZWDecode: invalid code"));
+      if (code > 255) return false;
+    } else if (code <= next_code && next_code < kTableEnd) {
+      const auto last = code < next_code ? first_byte(code) : first_byte(previous_);
+      table_[static_cast<std::size_t>(next_code)] =
+          Entry{static_cast<std::uint16_t>(previous_),
+                static_cast<std::uint16_t>(length(previous_) + 1), first_byte(previous_), last};
+      ++entries_;
+    } else if (code >= next_code) {
+      return false;
     }
     previous_ = code;
-    const int size_now = kFirstEntry + static_cast<int>(table_.size());
-    if (width_ < 12 && size_now + early_ >= (1 << width_)) ++width_;
-    return {};
+    if (width_ < 12 && kFirstEntry + entries_ + early_ >= (1 << width_)) ++width_;
+    return true;
   }
 
   std::string_view input_;
   int early_;
-  std::vector<Entry> table_;  // the strings of the codes from 258 on
+  // The strings of the codes from 258 on, indexed by code; `entries_` of them are in use.
+  std::array<Entry, kTableEnd> table_{};
+  int entries_ = 0;
   int width_ = 9;
   int previous_ = -1;
   std::uint32_t bits_ = 0;
@@ -206,21 +210,21 @@ class LzwCodes {
 // exactly that room.
 Result lzw_decode(std::string_view input, std::int64_t early_change, std::uint64_t cap) {
   std::uint64_t size = 0;
-  LzwCodes sizing(input, early_change);
-  for (;;) {
-    const auto code = sizing.next();
-    if (!code) return std::unexpected(code.error());
-    if (!*code) break;
-    size += sizing.length(**code);
-    if (size > cap) return std::unexpected(size_limit_error(cap));
+  {
+    LzwCodes sizing(input, early_change);
+    for (int code = sizing.next(); code != LzwCodes::kEndOfData; code = sizing.next()) {
+      if (code == LzwCodes::kInvalid) return std::unexpected(sizing.error());
+      size += sizing.length(code);
+      if (size > cap) return std::unexpected(size_limit_error(cap));
+    }
   }
   std::string out;
   out.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* data, std::size_t) {
     LzwCodes codes(input, early_change);
     std::size_t at = 0;
-    while (const auto code = codes.next().value_or(std::nullopt)) {
-      at += codes.length(*code);
-      codes.write(*code, data + at);
+    for (int code = codes.next(); code >= 0; code = codes.next()) {
+      at += codes.length(code);
+      codes.write(code, data + at);
     }
     return at;
   });
