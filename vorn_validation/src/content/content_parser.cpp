@@ -67,14 +67,10 @@ std::optional<PdfObject> parse_content_number(std::string_view token) {
   return PdfObject::real(negative ? -value : value);
 }
 
-bool ContentParser::add_value(PdfObject value, std::vector<PdfObject>& operands) {
+inline bool ContentParser::add_value(PdfObject value, std::vector<PdfObject>& operands) {
   if (values_ == value_limit_) return false;
   ++values_;
-  if (frames_.empty()) {
-    operands.push_back(std::move(value));
-  } else {
-    frames_.back().items.push_back(std::move(value));
-  }
+  (frames_.empty() ? operands : frames_.back().items).push_back(std::move(value));
   return true;
 }
 
@@ -153,15 +149,11 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
 
 ContentParser::Word ContentParser::take_word(std::string_view word,
                                              std::vector<PdfObject>& operands) {
-  std::optional<PdfObject> value;
-  if (word == "true" || word == "false") {
-    value = PdfObject::boolean(word == "true");
-  } else if (word == "null") {
-    value = PdfObject::null();
-  } else {
-    value = parse_content_number(word);
-  }
-  if (value) return add_value(std::move(*value), operands) ? Word::Taken : Word::OverLimit;
+  const auto taken = [](bool added) { return added ? Word::Taken : Word::OverLimit; };
+  if (word == "true" || word == "false")
+    return taken(add_value(PdfObject::boolean(word == "true"), operands));
+  if (word == "null") return taken(add_value(PdfObject::null(), operands));
+  if (auto number = parse_content_number(word)) return taken(add_value(std::move(*number), operands));
   if (frames_.empty()) return Word::Operator;
   auto& items = frames_.back().items;
   if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&
