@@ -343,8 +343,9 @@ def cid_keyed_cff(glyphs: int, top_operands: int = 0, private_operands: int = 0,
             + charset + fd_select + charstrings + private + fd_array)
 
 
-def cid_keyed_type0(program: bytes, glyphs: int) -> list[bytes]:
-    """One Type 0 font over a CID-keyed CFF `program`, showing its CIDs 1 to `glyphs` - 1."""
+def cid_keyed_type0(program: bytes, glyphs: int, fonts: int = 1) -> list[bytes]:
+    """`fonts` Type 0 fonts over one descendant of the CID-keyed CFF `program`, each showing its
+    CIDs 1 to `glyphs` - 1."""
     pdf = Pdf()
     number = pdf.add(stream(b"/Subtype /CIDFontType0C", program))
     descriptor = pdf.add(b"<< /Type /FontDescriptor /FontName /Hostile /Flags 4 /FontBBox [0 0 1000 1000]"
@@ -353,9 +354,11 @@ def cid_keyed_type0(program: bytes, glyphs: int) -> list[bytes]:
     descendant = pdf.add(b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Hostile"
                          b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                          b" /FontDescriptor %d 0 R /DW 500 >>" % descriptor)
-    name = pdf.font(pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /Hostile /Encoding /Identity-H"
-                            b" /DescendantFonts [%d 0 R] >>" % descendant))
-    return pdf.bodies(show(name, b"".join(struct.pack(">H", cid) for cid in range(1, glyphs))))
+    codes = b"".join(struct.pack(">H", cid) for cid in range(1, glyphs))
+    content = b"".join(show(pdf.font(pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /Hostile /Encoding"
+                                             b" /Identity-H /DescendantFonts [%d 0 R] >>" % descendant)), codes)
+                       for _ in range(fonts))
+    return pdf.bodies(content)
 
 
 def cff_top_dict_operands(scale: int) -> list[bytes]:
@@ -374,19 +377,7 @@ def cid_keyed_cff_shared(scale: int) -> list[bytes]:
     """A CID-keyed CFF descendant of 4,096 glyphs per scale step (65,535 at 16), every CID but 0
     shown, shared by 10 Type 0 fonts; every width is the /DW, so no finding grows with it."""
     glyphs = min(65535, 4096 * scale)
-    pdf = Pdf()
-    program = pdf.add(stream(b"/Subtype /CIDFontType0C", cid_keyed_cff(glyphs)))
-    descriptor = pdf.add(b"<< /Type /FontDescriptor /FontName /Hostile /Flags 4 /FontBBox [0 0 1000 1000]"
-                         b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80"
-                         b" /FontFile3 %d 0 R >>" % program)
-    descendant = pdf.add(b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Hostile"
-                         b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                         b" /FontDescriptor %d 0 R /DW 500 >>" % descriptor)
-    codes = b"".join(struct.pack(">H", cid) for cid in range(1, glyphs))
-    content = b"".join(show(pdf.font(pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /Hostile /Encoding"
-                                             b" /Identity-H /DescendantFonts [%d 0 R] >>" % descendant)), codes)
-                       for _ in range(10))
-    return pdf.bodies(content)
+    return cid_keyed_type0(cid_keyed_cff(glyphs), glyphs, fonts=10)
 
 
 def type3_font(pdf: Pdf, procedure: int) -> int:

@@ -153,41 +153,35 @@ def noise_file() -> Path:
     return path
 
 
-def gs_text(scale: float) -> Path | None:
-    pages = max(1, int(2000 * scale))
-    path = OUT / f"vorn-real-gs-text-{pages}p.pdf"
-    if path.exists() or run_ghostscript(ghostscript_text_program(pages), path, []):
+def ghostscript_file(kind: str, pages: int, program: Callable[[int], str],
+                     extra: tuple[str, ...] = ()) -> Path | None:
+    """The Ghostscript file of `pages` pages of `kind`, written from `program(pages)` when it is
+    not there yet."""
+    path = OUT / f"vorn-real-gs-{kind}-{pages}p.pdf"
+    if path.exists() or run_ghostscript(program(pages), path, list(extra)):
         return path
     return None
+
+
+def gs_text(scale: float) -> Path | None:
+    return ghostscript_file("text", max(1, int(2000 * scale)), ghostscript_text_program)
 
 
 def gs_vector(scale: float) -> Path | None:
-    pages = max(1, int(200 * scale))
-    path = OUT / f"vorn-real-gs-vector-{pages}p.pdf"
-    if path.exists() or run_ghostscript(ghostscript_vector_program(pages), path, []):
-        return path
-    return None
+    return ghostscript_file("vector", max(1, int(200 * scale)), ghostscript_vector_program)
 
 
 def gs_mixed(scale: float) -> Path | None:
-    pages = max(1, int(80 * scale))
-    path = OUT / f"vorn-real-gs-mixed-{pages}p.pdf"
-    program = ghostscript_image_program(pages, 240, 180, noise_file(), text=True)
-    if path.exists() or run_ghostscript(program, path, []):
-        return path
-    return None
+    return ghostscript_file("mixed", max(1, int(80 * scale)),
+                            lambda pages: ghostscript_image_program(pages, 240, 180, noise_file(), text=True))
 
 
 def gs_images(scale: float) -> Path | None:
-    pages = max(1, int(20 * scale))
-    path = OUT / f"vorn-real-gs-images-{pages}p.pdf"
     # Flate keeps the pictures large, as scans stored without loss are.
-    extra = ["-dAutoFilterColorImages=false", "-dColorImageFilter=/FlateEncode",
-             "-dDownsampleColorImages=false"]
-    program = ghostscript_image_program(pages, 800, 1000, noise_file(), text=False)
-    if path.exists() or run_ghostscript(program, path, extra):
-        return path
-    return None
+    extra = ("-dAutoFilterColorImages=false", "-dColorImageFilter=/FlateEncode", "-dDownsampleColorImages=false")
+    return ghostscript_file("images", max(1, int(20 * scale)),
+                            lambda pages: ghostscript_image_program(pages, 800, 1000, noise_file(), text=False),
+                            extra)
 
 
 def book_html(chapters: int) -> str:
