@@ -5,10 +5,11 @@ of images that name each other as masks and alternates, marked content opened ma
 patterns and Type 3 glyphs that paint the next level several times, long chains of named colour
 spaces selected a million times, ICC profiles that inflate to the stream limit, forms painted
 thousands of times and pages that share one large stream. Every shape is validated under the
-default limits (it must end, with a report or a documented error, within 2 s, the 32 MB form
-painted 40 times within 10 s, and peak within 8 x input + 256 MiB) and at three sizes (1x, 4x,
-16x) under the unlimited limits, where time must grow at most linearly (exponent <= 1.1) or end
-in an error that names a true bound. `qpdf --check` of the default file is printed beside.
+default limits (it must end, with a report or a documented error, within 2 s of processor time,
+the 32 MB form painted 40 times within 10 s, and peak within 8 x input + 256 MiB) and at three
+sizes (1x, 4x, 16x) under the unlimited limits, where processor time must grow at most linearly
+(exponent <= 1.1) or end in an error that names a true bound: on a shared machine the wall time is
+mostly waiting. `qpdf --check` of the default file is printed beside.
 """
 
 from __future__ import annotations
@@ -237,8 +238,8 @@ def section(context, run_child, growth_exponent) -> None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile content: validation (2b) under the default limits, and growth under the unlimited limits")
-    print(f"{'shape':<24} {'KB':>8} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}"
-          f" {'unlimited s at 1x/4x/16x':>26} {'exp':>5}  result")
+    print(f"{'shape':<24} {'KB':>8} {'cpu s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}"
+          f" {'unlimited cpu s 1x/4x/16x':>26} {'exp':>5}  result")
     for name, description, generate, default_scale, scales, seconds_bound in SHAPES:
         paths = {}
         for scale in sorted({default_scale, *scales}):
@@ -251,7 +252,7 @@ def section(context, run_child, growth_exponent) -> None:
         run = run_child([str(validate), str(path), "--profile", "2b"])
         bound = 8 * size + 256 * MIB
         result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "report"
-        line = f"{name:<24} {size / 1e3:>8.1f} {run.seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
+        line = f"{name:<24} {size / 1e3:>8.1f} {run.cpu_seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
         if qpdf:
             # qpdf parses every page's content too; on some shapes it runs for many minutes.
             check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
@@ -263,14 +264,15 @@ def section(context, run_child, growth_exponent) -> None:
         errors = []
         for scale in scales:
             grown = run_child([str(validate), str(paths[scale]), "--profile", "2b", "--unlimited"])
-            times.append(grown.seconds)
+            times.append(grown.cpu_seconds)
             if "error=" in grown.stdout:
                 errors.append(grown.stdout.split("error=", 1)[1])
         exponent = growth_exponent(times[0], times[-1], scales[-1] / scales[0], floor=0.05)
         line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
         print(f"{line}  {result[:60]}{'; unlimited: ' + errors[0][:60] if errors else ''}", flush=True)
-        if run.seconds > seconds_bound:
-            context.failures.append(f"{name}: {run.seconds:.2f} s under the default limits, beyond {seconds_bound} s")
+        if run.cpu_seconds > seconds_bound:
+            context.failures.append(f"{name}: {run.cpu_seconds:.2f} s of processor time under the default limits, "
+                                    f"beyond {seconds_bound} s")
         if run.max_rss_bytes > bound:
             context.failures.append(f"{name}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
         if exponent > 1.1 and not errors:
