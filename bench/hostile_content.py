@@ -5,10 +5,11 @@ of images that name each other as masks and alternates, marked content opened ma
 patterns and Type 3 glyphs that paint the next level several times, long chains of named colour
 spaces selected a million times, ICC profiles that inflate to the stream limit, forms painted
 thousands of times and pages that share one large stream. Every shape is validated under the
-default limits (it must end, with a report or a documented error, within 2 s, the 32 MB form
-painted 40 times within 10 s, and peak within 8 x input + 256 MiB) and at three sizes (1x, 4x,
-16x) under the unlimited limits, where time must grow at most linearly (exponent <= 1.1) or end
-in an error that names a true bound. `qpdf --check` of the default file is printed beside.
+default limits (it must end, with a report or a documented error, within 2 s of processor time,
+the 32 MB form painted 40 times within 10 s, and peak within 8 x input + 256 MiB) and at three
+sizes (1x, 4x, 16x) under the unlimited limits, where processor time must grow at most linearly
+(exponent <= 1.1) or end in an error that names a true bound: on a shared machine the wall time is
+mostly waiting. `qpdf --check` of the default file is printed beside.
 """
 
 from __future__ import annotations
@@ -134,6 +135,64 @@ def shared_page_stream(page_count: int, stream_bytes: int = 16 * MIB) -> list[by
     return head + [stream(b"", unit * (stream_bytes // len(unit)))] + page_objects
 
 
+def operands(unit: bytes, count: int, operator: bytes = b"m") -> list[bytes]:
+    """One operation of `count` operands written as `unit` each."""
+    return one_page(unit * count + b" " + operator + b"\n", b"<< >>", [])
+
+
+def nested_arrays(count: int) -> list[bytes]:
+    """One TJ whose array holds `count` empty arrays."""
+    return one_page(b"[" + b"[]" * count + b"] TJ\n", b"<< >>", [])
+
+
+def lzw_periodic(unit: bytes, total: int) -> bytes:
+    """LZW codes (early change 1, no clear) of `unit` repeated to at least `total` bytes, written
+    as a greedy encoder writes them: each code one byte longer than the last of its phase, then
+    the longest of each phase again and again once the table is full."""
+    out = bytearray()
+    bits = held = 0
+    width = 9
+    table: dict[tuple[int, int], int] = {}  # (phase, length) -> code, for lengths from 2
+    longest = [1] * len(unit)
+    position = produced = 0
+
+    def put(code: int) -> None:
+        nonlocal bits, held
+        bits = (bits << width) | code
+        held += width
+        while held >= 8:
+            held -= 8
+            out.append((bits >> held) & 0xFF)
+        bits &= (1 << held) - 1
+
+    while produced < total:
+        phase = position % len(unit)
+        length = longest[phase]
+        put(unit[phase] if length == 1 else table[(phase, length)])
+        if len(table) + 258 < 4096:
+            table[(phase, length + 1)] = len(table) + 258
+            longest[phase] = length + 1
+        position += length
+        produced += length
+        # The decoder's table holds one code less than this one's until it is full.
+        if width < 12 and len(table) + 257 + 1 >= (1 << width):
+            width += 1
+    put(257)
+    if held:
+        out.append((bits << (8 - held)) & 0xFF)
+    return bytes(out)
+
+
+def filtered_page(filter_name: bytes, data: bytes) -> list[bytes]:
+    head, page_objects = pages([4], b"<< >>", 3)
+    return head + page_objects + [stream(b"/Filter /" + filter_name, data, compress=False)]
+
+
+def run_length_bomb(total: int) -> list[bytes]:
+    """RunLength data of `total` spaces, 128 from every two bytes."""
+    return filtered_page(b"RunLengthDecode", b"\x81 " * (total // 128) + b"\x80")
+
+
 # (name, description, generator of the objects at a scale factor, default scale, scales under
 # the unlimited limits, time bound in seconds under the default limits)
 SHAPES = [
@@ -157,6 +216,19 @@ SHAPES = [
      lambda s: form_painted(s, 32 * 1000 * 1000), 40, [40, 160, 640], 10.0),
     ("shared-page-stream", "pages sharing one 16 MiB content stream",
      lambda s: shared_page_stream(s), 70, [2, 8, 32], 60.0),
+    ("operands", "one operation of n operands 0",
+     lambda s: operands(b"0 ", s), 16_000_000, [1_000_000, 4_000_000, 16_000_000], 2.0),
+    ("array-operands", "one operation of n operands [[]]",
+     lambda s: operands(b"[[]]", s), 8_000_000, [500_000, 2_000_000, 8_000_000], 2.0),
+    ("nested-arrays", "one TJ of an array of n empty arrays",
+     lambda s: nested_arrays(s), 10_000_000, [625_000, 2_500_000, 10_000_000], 2.0),
+    ("lzw-bomb", "LZW data of n MiB of 0 operands",
+     lambda s: filtered_page(b"LZWDecode", lzw_periodic(b"0 ", s * MIB)), 64, [2, 8, 32], 2.0),
+    ("lzw-operands", "LZW data of n KiB of 0 operands, within the stream cap",
+     lambda s: filtered_page(b"LZWDecode", lzw_periodic(b"0 ", s * 1024 - 4096)), 32 * 1024,
+     [2048, 8192, 32768], 2.0),
+    ("runlength-bomb", "RunLength data of n MiB of spaces",
+     lambda s: run_length_bomb(s * MIB), 64, [4, 16, 64], 2.0),
 ]
 
 
@@ -166,8 +238,8 @@ def section(context, run_child, growth_exponent) -> None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile content: validation (2b) under the default limits, and growth under the unlimited limits")
-    print(f"{'shape':<24} {'KB':>8} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}"
-          f" {'unlimited s at 1x/4x/16x':>26} {'exp':>5}  result")
+    print(f"{'shape':<24} {'KB':>8} {'cpu s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}"
+          f" {'unlimited cpu s 1x/4x/16x':>26} {'exp':>5}  result")
     for name, description, generate, default_scale, scales, seconds_bound in SHAPES:
         paths = {}
         for scale in sorted({default_scale, *scales}):
@@ -180,7 +252,7 @@ def section(context, run_child, growth_exponent) -> None:
         run = run_child([str(validate), str(path), "--profile", "2b"])
         bound = 8 * size + 256 * MIB
         result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "report"
-        line = f"{name:<24} {size / 1e3:>8.1f} {run.seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
+        line = f"{name:<24} {size / 1e3:>8.1f} {run.cpu_seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
         if qpdf:
             # qpdf parses every page's content too; on some shapes it runs for many minutes.
             check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
@@ -192,14 +264,15 @@ def section(context, run_child, growth_exponent) -> None:
         errors = []
         for scale in scales:
             grown = run_child([str(validate), str(paths[scale]), "--profile", "2b", "--unlimited"])
-            times.append(grown.seconds)
+            times.append(grown.cpu_seconds)
             if "error=" in grown.stdout:
                 errors.append(grown.stdout.split("error=", 1)[1])
         exponent = growth_exponent(times[0], times[-1], scales[-1] / scales[0], floor=0.05)
         line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
         print(f"{line}  {result[:60]}{'; unlimited: ' + errors[0][:60] if errors else ''}", flush=True)
-        if run.seconds > seconds_bound:
-            context.failures.append(f"{name}: {run.seconds:.2f} s under the default limits, beyond {seconds_bound} s")
+        if run.cpu_seconds > seconds_bound:
+            context.failures.append(f"{name}: {run.cpu_seconds:.2f} s of processor time under the default limits, "
+                                    f"beyond {seconds_bound} s")
         if run.max_rss_bytes > bound:
             context.failures.append(f"{name}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
         if exponent > 1.1 and not errors:

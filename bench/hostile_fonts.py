@@ -314,14 +314,17 @@ def cff_int(value: int) -> bytes:
     return b"\x1d" + struct.pack(">i", value)
 
 
-def cid_keyed_cff(glyphs: int) -> bytes:
+def cid_keyed_cff(glyphs: int, top_operands: int = 0, private_operands: int = 0, font_dicts: int = 1) -> bytes:
     """A CID-keyed CFF program of `glyphs` glyphs (CID i is glyph i, each an `endchar` of the
-    default width 500) in one Font DICT: charset format 2, FDSelect format 3."""
+    default width 500) in one Font DICT: charset format 2, FDSelect format 3. The Top DICT may
+    start with `top_operands` operands of Notice, the Private DICT with `private_operands`
+    operands of StdHW; further Font DICTs name the Private DICT less its first i bytes."""
     header = b"\x01\x00\x04\x04" + cff_index([b"F"])
 
     def top(charset: int, fd_select: int, charstrings: int, fd_array: int) -> bytes:
         # ROS Adobe-Identity-0, charset, CharStrings, FDArray, FDSelect.
-        return (cff_int(391) + cff_int(392) + cff_int(0) + b"\x0c\x1e" + cff_int(charset) + b"\x0f"
+        return (b"\x8b" * top_operands + (b"\x01" if top_operands else b"")
+                + cff_int(391) + cff_int(392) + cff_int(0) + b"\x0c\x1e" + cff_int(charset) + b"\x0f"
                 + cff_int(charstrings) + b"\x11" + cff_int(fd_array) + b"\x0c\x24" + cff_int(fd_select) + b"\x0c\x25")
 
     strings = cff_index([b"Adobe", b"Identity"]) + cff_index([])  # String INDEX, Global Subrs
@@ -332,30 +335,49 @@ def cid_keyed_cff(glyphs: int) -> bytes:
     charstrings_at = fd_select_at + len(fd_select)
     charstrings = cff_index([b"\x0e"] * glyphs)
     private_at = charstrings_at + len(charstrings)
-    private = cff_int(500) + b"\x14" + cff_int(0) + b"\x15"  # defaultWidthX, nominalWidthX
+    private = (b"\x8b" * private_operands + (b"\x0a" if private_operands else b"")
+               + cff_int(500) + b"\x14" + cff_int(0) + b"\x15")  # defaultWidthX, nominalWidthX
     fd_array_at = private_at + len(private)
-    fd_array = cff_index([cff_int(len(private)) + cff_int(private_at) + b"\x12"])
+    fd_array = cff_index([cff_int(len(private) - i) + cff_int(private_at + i) + b"\x12" for i in range(font_dicts)])
     return (header + cff_index([top(charset_at, fd_select_at, charstrings_at, fd_array_at)]) + strings
             + charset + fd_select + charstrings + private + fd_array)
 
 
-def cid_keyed_cff_shared(scale: int) -> list[bytes]:
-    """A CID-keyed CFF descendant of 4,096 glyphs per scale step (65,535 at 16), every CID but 0
-    shown, shared by 10 Type 0 fonts; every width is the /DW, so no finding grows with it."""
-    glyphs = min(65535, 4096 * scale)
+def cid_keyed_type0(program: bytes, glyphs: int, fonts: int = 1) -> list[bytes]:
+    """`fonts` Type 0 fonts over one descendant of the CID-keyed CFF `program`, each showing its
+    CIDs 1 to `glyphs` - 1."""
     pdf = Pdf()
-    program = pdf.add(stream(b"/Subtype /CIDFontType0C", cid_keyed_cff(glyphs)))
+    number = pdf.add(stream(b"/Subtype /CIDFontType0C", program))
     descriptor = pdf.add(b"<< /Type /FontDescriptor /FontName /Hostile /Flags 4 /FontBBox [0 0 1000 1000]"
                          b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80"
-                         b" /FontFile3 %d 0 R >>" % program)
+                         b" /FontFile3 %d 0 R >>" % number)
     descendant = pdf.add(b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Hostile"
                          b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                          b" /FontDescriptor %d 0 R /DW 500 >>" % descriptor)
     codes = b"".join(struct.pack(">H", cid) for cid in range(1, glyphs))
     content = b"".join(show(pdf.font(pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /Hostile /Encoding"
                                              b" /Identity-H /DescendantFonts [%d 0 R] >>" % descendant)), codes)
-                       for _ in range(10))
+                       for _ in range(fonts))
     return pdf.bodies(content)
+
+
+def cff_top_dict_operands(scale: int) -> list[bytes]:
+    """A CID-keyed CFF program whose Top DICT starts with 2,000,000 operands per scale step
+    (32,000,000 at 16) of one operator."""
+    return cid_keyed_type0(cid_keyed_cff(16, top_operands=2_000_000 * scale), 16)
+
+
+def cff_overlapping_privates(scale: int) -> list[bytes]:
+    """A CID-keyed CFF program of 256 Font DICTs naming overlapping ranges of one Private DICT
+    of 2,000,000 operands per scale step (32,000,000 at 16): each range one byte shorter."""
+    return cid_keyed_type0(cid_keyed_cff(16, private_operands=2_000_000 * scale, font_dicts=256), 16)
+
+
+def cid_keyed_cff_shared(scale: int) -> list[bytes]:
+    """A CID-keyed CFF descendant of 4,096 glyphs per scale step (65,535 at 16), every CID but 0
+    shown, shared by 10 Type 0 fonts; every width is the /DW, so no finding grows with it."""
+    glyphs = min(65535, 4096 * scale)
+    return cid_keyed_type0(cid_keyed_cff(glyphs), glyphs, fonts=10)
 
 
 def type3_font(pdf: Pdf, procedure: int) -> int:
@@ -404,6 +426,9 @@ SHAPES: list[tuple[str, str, Callable[[int], list[bytes]], int]] = [
     ("predefined-cmap-fonts", "64 Type 0 fonts on UniJIS-UCS2-H", predefined_cmap_fonts, 16),
     ("cmap-one-byte-tokens", "embedded CMap of 32 MB of one-byte tokens", cmap_tokens_stream, 16),
     ("cid-cff-shared", "CID-keyed CFF of 65,535 glyphs, all shown, shared by 10 Type 0 fonts", cid_keyed_cff_shared, 16),
+    ("cff-top-dict-operands", "CFF Top DICT of 32,000,000 operands", cff_top_dict_operands, 16),
+    ("cff-overlapping-privates", "256 Font DICTs naming overlapping ranges of a 32 MB Private DICT",
+     cff_overlapping_privates, 16),
     ("type3-procedure", "one 32 MB Type 3 glyph procedure selected by 256 codes", type3_glyph_procedure, 16),
     ("type3-procedure-30-fonts", "30 Type 3 fonts sharing one 32 MB glyph procedure, 256 codes each",
      type3_shared_procedure, 16),

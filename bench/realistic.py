@@ -3,7 +3,8 @@ generated once into /tmp and reused while their parameters stay the same.
 
 Each generator takes a scale (1 gives files that validate in seconds; the sizes grow linearly
 with it) and returns the path, or None when its producer is missing. Ghostscript writes PDF/A-2b
-(text pages, mixed pages of text, vector drawing and small images, and pages of large images);
+(text pages, pages of vector paths, mixed pages of text, vector drawing and small images, and
+pages of large images);
 LibreOffice writes tagged PDF/A-2a books of chapters with headings, lists and tables. A variant
 rewritten by qpdf keeps the LibreOffice book's objects in object streams. A last file merges
 files of the public corpus, when it is there.
@@ -54,6 +55,26 @@ def ghostscript_text_program(pages: int) -> str:
     50 760 l 12 mul sub moveto
     (Page ) show p line cvs show (, line ) show l line cvs show
     ( : the validator reads every object of the archive once and checks its structure) show
+  }} for
+  showpage
+}} for
+"""
+
+
+def ghostscript_vector_program(pages: int) -> str:
+    """Pages of 1,500 filled and stroked paths each (curves and lines at random real
+    coordinates, each in its own colour), as drawings exported from a vector editor are."""
+    return f"""%!PS
+/rnd {{ rand 1000000 mod 1000000 div }} def
+/x {{ rnd 600 mul }} def
+/y {{ rnd 780 mul }} def
+1 1 {pages} {{
+  pop 0.3 setlinewidth
+  0 1 1499 {{
+    /k exch def
+    k 7 mod 7 div 0.5 k 11 mod 11 div setrgbcolor
+    newpath x y moveto x y x y x y curveto x y lineto x y x y x y curveto closepath
+    k 2 mod 0 eq {{ fill }} {{ stroke }} ifelse
   }} for
   showpage
 }} for
@@ -132,33 +153,35 @@ def noise_file() -> Path:
     return path
 
 
-def gs_text(scale: float) -> Path | None:
-    pages = max(1, int(2000 * scale))
-    path = OUT / f"vorn-real-gs-text-{pages}p.pdf"
-    if path.exists() or run_ghostscript(ghostscript_text_program(pages), path, []):
+def ghostscript_file(kind: str, pages: int, program: Callable[[int], str],
+                     extra: tuple[str, ...] = ()) -> Path | None:
+    """The Ghostscript file of `pages` pages of `kind`, written from `program(pages)` when it is
+    not there yet."""
+    path = OUT / f"vorn-real-gs-{kind}-{pages}p.pdf"
+    if path.exists() or run_ghostscript(program(pages), path, list(extra)):
         return path
     return None
+
+
+def gs_text(scale: float) -> Path | None:
+    return ghostscript_file("text", max(1, int(2000 * scale)), ghostscript_text_program)
+
+
+def gs_vector(scale: float) -> Path | None:
+    return ghostscript_file("vector", max(1, int(200 * scale)), ghostscript_vector_program)
 
 
 def gs_mixed(scale: float) -> Path | None:
-    pages = max(1, int(80 * scale))
-    path = OUT / f"vorn-real-gs-mixed-{pages}p.pdf"
-    program = ghostscript_image_program(pages, 240, 180, noise_file(), text=True)
-    if path.exists() or run_ghostscript(program, path, []):
-        return path
-    return None
+    return ghostscript_file("mixed", max(1, int(80 * scale)),
+                            lambda pages: ghostscript_image_program(pages, 240, 180, noise_file(), text=True))
 
 
 def gs_images(scale: float) -> Path | None:
-    pages = max(1, int(20 * scale))
-    path = OUT / f"vorn-real-gs-images-{pages}p.pdf"
     # Flate keeps the pictures large, as scans stored without loss are.
-    extra = ["-dAutoFilterColorImages=false", "-dColorImageFilter=/FlateEncode",
-             "-dDownsampleColorImages=false"]
-    program = ghostscript_image_program(pages, 800, 1000, noise_file(), text=False)
-    if path.exists() or run_ghostscript(program, path, extra):
-        return path
-    return None
+    extra = ("-dAutoFilterColorImages=false", "-dColorImageFilter=/FlateEncode", "-dDownsampleColorImages=false")
+    return ghostscript_file("images", max(1, int(20 * scale)),
+                            lambda pages: ghostscript_image_program(pages, 800, 1000, noise_file(), text=False),
+                            extra)
 
 
 def book_html(chapters: int) -> str:
@@ -257,6 +280,7 @@ GENERATORS: list[tuple[str, Callable[[float], Path | None], str]] = [
     # As PDF/A-2b the book fails only rules of a late stage (stream lengths and ends of line).
     ("LibreOffice objstm as 2b (late fail)", lo_book_object_streams, "2b"),
     ("Ghostscript text", gs_text, "2b"),
+    ("Ghostscript vector drawing", gs_vector, "2b"),
     ("Ghostscript mixed", gs_mixed, "2b"),
     ("Ghostscript big images", gs_images, "2b"),
     ("Corpus files merged", corpus_merged, "2b"),

@@ -74,11 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(summary.has_non_hex_character == expected.has_non_hex_character);
 
   reference::SeparateParser separate(normalized.view());
-  vorn::ContentParser parser(input, scan.tokens);
+  vorn::ContentParser parser(input, scan.tokens, vorn::unlimited_limits());
   vorn::ContentOperation operation;
   vorn::ContentOperation separate_operation;
   std::uint64_t operations = 0;
-  while (parser.next(operation)) {
+  while (parser.next(operation).value()) {
     check(separate.next(separate_operation) && same_operation(operation, separate_operation));
     check(!operation.operator_name.empty());
     ++operations;

@@ -1,9 +1,33 @@
 """vorn: conformance validation for PDF/A-1, PDF/A-2, PDF/A-3 and PDF/UA-1 files."""
 
+import sys as _sys
+
 from . import _vorn
-from ._enums import FailureCategory, ValidationProfile
 from ._vorn import *  # noqa: F403  (the names of _vorn.__all__)
 
 __all__: list[str] = []
 __all__ += _vorn.__all__
 __all__ += ["ValidationProfile", "FailureCategory"]
+
+# The enumerations are imported at their first use, not with the package: their module imports
+# `enum`, which costs more than the rest of the package, and a run that names no profile and
+# reads no profile or category never needs them (a process per file pays the import each time).
+# Type checkers read them from __init__.pyi.
+_ON_FIRST_USE = frozenset({"ValidationProfile", "FailureCategory", "_enums"})
+
+
+def __getattr__(name: str) -> object:
+    if name not in _ON_FIRST_USE:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    # Not `from . import _enums`: that asks this module for the attribute first, which is here.
+    __import__(__name__ + "._enums")
+    enums = _sys.modules[__name__ + "._enums"]
+    if name == "_enums":
+        return enums
+    value = getattr(enums, name)
+    globals()[name] = value
+    return value
+
+
+def __dir__() -> list[str]:
+    return sorted(set(globals()) | _ON_FIRST_USE)

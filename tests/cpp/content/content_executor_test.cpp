@@ -164,6 +164,11 @@ TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
       {"(\\101B) Tj", "AB", false},
       {"(li\\\nne) Tj", "line", false},
       {"<414243> Tj", "ABC", false},
+      // Texts of 16 bytes and more, byte values from 0 to 255 among them.
+      {"(a line of text longer than sixteen bytes) Tj", "a line of text longer than sixteen bytes",
+       true},
+      {"<00FF7F80414243444546474849505152C0> Tj",
+       std::string("\x00\xFF\x7F\x80" "ABCDEFGHIPQR" "\xC0", 17), false},
   };
   for (const auto& c : cases) {
     for (const std::string subtype : {"Type1", "Type0"}) {
@@ -177,7 +182,7 @@ TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
       const auto& run = use.text_runs[0];
       const bool composite = subtype == "Type0";
       std::string values = c.bytes;
-      std::ranges::sort(values);
+      std::ranges::sort(values, {}, [](char byte) { return static_cast<unsigned char>(byte); });
       values.erase(std::unique(values.begin(), values.end()), values.end());
       EXPECT_EQ(run.shown_bytes, composite ? c.bytes : values);
       EXPECT_EQ(run.occurrences, 2U);
@@ -465,6 +470,57 @@ TEST(ContentExecution, RepeatedColourOperatorsKeepOneSelection) {
   ASSERT_EQ(summary.selected_color_spaces.size(), 1U);
   EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 300'000U);
   EXPECT_EQ(summary.decoded_content_bytes, 1'200'000U);
+}
+
+// One operation holds at most `max_object_count` values, nested ones included; the bound ends
+// the run at that operation, after the operations before it, in a kept nested stream too.
+TEST(ContentExecution, AnOperationHoldsAtMostTheObjectCountInValues) {
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Fm 11 0 R >> "
+      ">> /Length {} >>\nstream\n{}\nendstream";
+  const auto page_with_form = [&](const std::string& form_content) {
+    return PageFile{"/Fm 10 0 R Do /Fm Do",
+                    "/Resources << /XObject << /Fm 10 0 R >> >>",
+                    {{10, fmt::format(fmt::runtime(form), form_content.size(), form_content)},
+                     {11, fmt::format(fmt::runtime(form), 3, "0 g")}}};
+  };
+  SafetyLimits limits;
+  limits.max_object_count = 16;
+  limits.max_form_invocations = 2;
+  struct Row {
+    const char* name;
+    PageFile file;
+    std::optional<PdfError::Kind> error;
+  };
+  const Row rows[] = {
+      {"SixteenOperands", {repeat("0 ", 16) + "m"}, std::nullopt},
+      {"SeventeenOperands", {repeat("0 ", 17) + "m"}, PdfError::Kind::BoundExceeded},
+      // 15 numbers, the inner array and the outer one.
+      {"NestedValuesCount", {"[" + repeat("0 ", 15) + "[]] TJ"}, PdfError::Kind::BoundExceeded},
+      {"EachOperationCountsAlone", {repeat(repeat("0 ", 16) + "m ", 3)}, std::nullopt},
+      {"ValuesLeftAtTheEndCount", {"0 g " + repeat("0 ", 17)}, PdfError::Kind::BoundExceeded},
+      {"InAKeptNestedStream", page_with_form("0 g " + repeat("0 ", 17) + "m"),
+       PdfError::Kind::BoundExceeded},
+      // The form painted before the operation beyond the bound passes the invocation limit
+      // first.
+      {"AfterAnEarlierError", page_with_form("/Fm Do /Fm Do " + repeat("0 ", 17) + "m"),
+       PdfError::Kind::FormInvocationLimit},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto result = run(row.file, limits);
+    if (!row.error) {
+      EXPECT_TRUE(result) << result.error().message();
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), *row.error);
+    if (*row.error == PdfError::Kind::BoundExceeded) {
+      EXPECT_EQ(result.error().message(),
+                "values of one content operation exceed the limit of 16 (max_object_count)");
+    }
+    EXPECT_TRUE(run(row.file, unlimited()));
+  }
 }
 
 TEST(ContentExecution, DecodeCapStopsAFlateBomb) {

@@ -135,15 +135,40 @@ TEST(ContentParser, HandsOutOneOperationAtATime) {
   const std::string_view content = "1 g\n2 G";
   ContentExecutionSummary findings;
   const auto scan = scan_content(content, std::nullopt, "", findings);
-  ContentParser parser(content, scan.tokens);
-  auto first = parser.next();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->operator_name, "g");
-  auto second = parser.next();
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->operator_name, "G");
-  EXPECT_FALSE(parser.next());
-  EXPECT_FALSE(parser.next());
+  ContentParser parser(content, scan.tokens, SafetyLimits{});
+  ContentOperation operation;
+  ASSERT_EQ(parser.next(operation), true);
+  EXPECT_EQ(operation.operator_name, "g");
+  ASSERT_EQ(parser.next(operation), true);
+  EXPECT_EQ(operation.operator_name, "G");
+  EXPECT_EQ(parser.next(operation), false);
+  EXPECT_EQ(parser.next(operation), false);
+}
+
+// What one operation may hold counts every value read into it: operands, their elements, keys
+// and the containers themselves.
+TEST(ContentParser, CountsTheValuesOfEachOperation) {
+  const std::pair<std::string_view, std::uint64_t> rows[] = {
+      {"1 2 3 m", 3},
+      {"[1 [2]] TJ", 4},
+      {"/P <</A 1 /B [2]>> BDC", 7},
+      {"[1 2 0 R] TJ", 4},  // the reference's two integers were read before R made them null
+      {"q 1 2 m", 2},
+  };
+  for (const auto& [content, values] : rows) {
+    SCOPED_TRACE(content);
+    ContentExecutionSummary findings;
+    const auto scan = scan_content(content, std::nullopt, "", findings);
+    for (const auto limit : {values, values - 1}) {
+      SafetyLimits limits;
+      limits.max_object_count = limit;
+      ContentParser parser(content, scan.tokens, limits);
+      ContentOperation operation;
+      PdfResult<bool> next = true;
+      while (next && *next) next = parser.next(operation);
+      EXPECT_EQ(next.has_value(), limit == values);
+    }
+  }
 }
 
 }  // namespace

@@ -56,6 +56,44 @@ TEST(CffProgram, NumbersAndDicts) {
             (std::vector<double>{0.001, 0, 0, 0.0005, 0, 0}));
   EXPECT_EQ(cff_dict_offset({{17, {12.7}}}, 17), 12U);
   EXPECT_FALSE(cff_dict_offset({{17, {-1}}}, 17));
+  // An operator keeps its first operands only, however many stand before it.
+  const auto many = cff_dict(std::string(100'000, '\x8c') + "\x8b\x12");
+  ASSERT_EQ(many.at(18).size(), kCffDictKeptOperands);
+  EXPECT_EQ(many.at(18).front(), 1.0);
+}
+
+// A Private DICT that several Font DICTs name is read once for them all; ranges that overlap
+// are read only while together they cover no more bytes than the program.
+TEST(CffProgram, FontDictsSharingOrOverlappingPrivateDicts) {
+  auto parts = name_keyed();
+  parts.charset = cff_bytes({2, 0, 1, 0, 2});   // CIDs 1, 2, 3
+  parts.fd_select = cff_bytes({0, 0, 0, 1, 2});  // glyphs 0 and 1 in Font DICT 0, 2 in 1, 3 in 2
+  // 2000 operands of StdHW, then defaultWidthX 500 and nominalWidthX 100.
+  const std::string large =
+      std::string(2000, '\x8b') + "\x0a" + cff_int(500) + "\x14" + cff_int(100) + "\x15";
+  parts.fonts = {{"", large, {}}, {"", "\x8b\x14", {}}, {"", "\x8b\x14", {}}};
+  std::string program = build_cff(parts);
+  const auto at = static_cast<std::int32_t>(program.find(large));
+  const auto size = static_cast<std::int32_t>(large.size());
+  const auto private_op = [](std::int32_t bytes, std::int32_t offset) {
+    return cff_int(bytes) + cff_int(offset) + "\x12";
+  };
+  // Font DICT 1 names the first one's range, Font DICT 2 that range less its first byte.
+  for (const auto& [own, named] :
+       {std::pair{private_op(2, at + size), private_op(size, at)},
+        std::pair{private_op(2, at + size + 2), private_op(size - 1, at + 1)}}) {
+    const auto found = program.find(own);
+    ASSERT_NE(found, std::string::npos);
+    program.replace(found, own.size(), named);
+  }
+  ASSERT_LT(program.size(), 2U * large.size());
+  const auto parsed = parse_cff_program(program);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->font_dicts.size(), 3U);
+  EXPECT_EQ(parsed->glyph_width(program, 1)->width, 250);
+  EXPECT_EQ(parsed->glyph_width(program, 2)->width, 500);
+  EXPECT_FALSE(parsed->font_dicts[2].has_private);
+  EXPECT_EQ(parsed->glyph_width(program, 3), std::nullopt);
 }
 
 TEST(CffProgram, IndexesAndFdSelect) {

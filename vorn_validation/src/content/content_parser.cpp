@@ -67,22 +67,18 @@ std::optional<PdfObject> parse_content_number(std::string_view token) {
   return PdfObject::real(negative ? -value : value);
 }
 
-void ContentParser::add_value(PdfObject value, std::vector<PdfObject>& operands) {
-  if (frames_.empty()) {
-    operands.push_back(std::move(value));
-  } else {
-    frames_.back().items.push_back(std::move(value));
-  }
+inline bool ContentParser::add_value(PdfObject value, std::vector<PdfObject>& operands) {
+  if (values_ == value_limit_) return false;
+  ++values_;
+  (frames_.empty() ? operands : frames_.back().items).push_back(std::move(value));
+  return true;
 }
 
-void ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
-  if (frames_.empty() || frames_.back().dictionary != dictionary) return;  // closes nothing open
+bool ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
+  if (frames_.empty() || frames_.back().dictionary != dictionary) return true;  // closes nothing
   auto items = std::move(frames_.back().items);
   frames_.pop_back();
-  if (!dictionary) {
-    add_value(PdfObject::array(std::move(items)), operands);
-    return;
-  }
+  if (!dictionary) return add_value(PdfObject::array(std::move(items)), operands);
   std::vector<platform::PdfDictionary::Entry> entries;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].as_name() == nullptr) continue;
@@ -90,21 +86,20 @@ void ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
     entries.push_back({platform::PdfName(items[i]), std::move(value)});
     ++i;
   }
-  add_value(PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries))),
-            operands);
+  return add_value(
+      PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries))), operands);
 }
 
-std::optional<ContentOperation> ContentParser::next() {
-  ContentOperation operation;
-  if (!next(operation)) return std::nullopt;
-  return operation;
-}
-
-bool ContentParser::next(ContentOperation& operation) {
+PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   using Kind = ContentTokenKind;
   auto& operands = operation.operands;
   operands.clear();
   last_string_start_ = kNoString;
+  values_ = 0;
+  const auto over_limit = [this] {
+    return std::unexpected(PdfError::bound_exceeded("values of one content operation",
+                                                    value_limit_, "max_object_count"));
+  };
   while (const auto token = tokens_.next()) {
     const auto kind = token->kind;
     const bool opens = kind == Kind::OpenArray || kind == Kind::OpenDictionary;
@@ -124,21 +119,25 @@ bool ContentParser::next(ContentOperation& operation) {
       continue;
     }
     if (closes) {
-      close(kind == Kind::CloseDictionary, operands);
+      if (!close(kind == Kind::CloseDictionary, operands)) return over_limit();
       continue;
     }
     const auto bytes = content_.substr(token->start, token->end - token->start);
     if (kind == Kind::Name) {
-      add_value(PdfObject::name(decode_pdf_name(bytes.substr(1))), operands);
+      if (!add_value(PdfObject::name(decode_pdf_name(bytes.substr(1))), operands))
+        return over_limit();
       continue;
     }
     if (kind == Kind::LiteralString || kind == Kind::HexString) {
       if (kind == Kind::LiteralString) last_string_start_ = token->start;
-      if (auto text = parse_string_at(content_, token->start)) add_value(std::move(*text), operands);
+      auto text = parse_string_at(content_, token->start);
+      if (text && !add_value(std::move(*text), operands)) return over_limit();
       continue;
     }
     if (kind == Kind::Stray) continue;
-    if (take_word(bytes, operands)) {
+    const auto word = take_word(bytes, operands);
+    if (word == Word::OverLimit) return over_limit();
+    if (word == Word::Operator) {
       operation.operator_name.assign(bytes == "d0" || bytes == "d1" ? "n" : bytes);
       return true;
     }
@@ -148,32 +147,30 @@ bool ContentParser::next(ContentOperation& operation) {
   return false;
 }
 
-bool ContentParser::take_word(std::string_view word, std::vector<PdfObject>& operands) {
-  if (word == "true" || word == "false") {
-    add_value(PdfObject::boolean(word == "true"), operands);
-  } else if (word == "null") {
-    add_value(PdfObject::null(), operands);
-  } else if (auto number = parse_content_number(word)) {
-    add_value(std::move(*number), operands);
-  } else if (!frames_.empty()) {
-    auto& items = frames_.back().items;
-    if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&
-        items[items.size() - 2].as_integer()) {
-      items.pop_back();
-      items.back() = PdfObject::null();
-    }
-  } else {
-    return true;
+ContentParser::Word ContentParser::take_word(std::string_view word,
+                                             std::vector<PdfObject>& operands) {
+  const auto taken = [](bool added) { return added ? Word::Taken : Word::OverLimit; };
+  if (word == "true" || word == "false")
+    return taken(add_value(PdfObject::boolean(word == "true"), operands));
+  if (word == "null") return taken(add_value(PdfObject::null(), operands));
+  if (auto number = parse_content_number(word)) return taken(add_value(std::move(*number), operands));
+  if (frames_.empty()) return Word::Operator;
+  auto& items = frames_.back().items;
+  if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&
+      items[items.size() - 2].as_integer()) {
+    items.pop_back();
+    items.back() = PdfObject::null();
   }
-  return false;
+  return Word::Taken;
 }
 
 std::vector<ContentOperation> parse_content(std::string_view content) {
   ContentExecutionSummary findings;
   const auto scan = scan_content(content, std::nullopt, "", findings);
   std::vector<ContentOperation> operations;
-  ContentParser parser(content, scan.tokens);
-  while (auto operation = parser.next()) operations.push_back(std::move(*operation));
+  ContentParser parser(content, scan.tokens, unlimited_limits());
+  ContentOperation operation;
+  while (parser.next(operation).value_or(false)) operations.push_back(std::move(operation));
   return operations;
 }
 

@@ -24,6 +24,10 @@
 // - Inside a container, R after two integers replaces them by null (content has no indirect
 //   objects); any other word inside a container is dropped.
 // - Containers nest at most 500 deep; a deeper one is dropped whole, up to its matching closer.
+// - One operation holds at most `max_object_count` values (its operands and every value inside
+//   them, those dropped with the data's end included): one more ends the run with the
+//   `BoundExceeded` error "values of one content operation", so that an operation of millions of
+//   operands is not built value by value (a value takes 16 bytes, the bytes that wrote it 2).
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +36,8 @@
 #include <vector>
 
 #include "content/content_tokens.hpp"
+#include "document/error.hpp"
+#include "document/limits.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -48,15 +54,14 @@ class ContentParser {
   static constexpr std::uint64_t kMaximumNesting = 500;
 
   // Reads `tokens` over the content they were made from; both are borrowed for the life of the
-  // parser.
-  ContentParser(std::string_view content, const ContentTokens& tokens)
-      : content_(content), tokens_(content, tokens) {}
+  // parser. An operation holds at most `limits.max_object_count` values.
+  ContentParser(std::string_view content, const ContentTokens& tokens, const SafetyLimits& limits)
+      : content_(content), tokens_(content, tokens), value_limit_(limits.max_object_count) {}
 
-  // The next operation, or none at the end of the data. Memory stays within the operands of
-  // one operation.
-  std::optional<ContentOperation> next();
-  // The same into `operation`, whose buffers are reused; false at the end of the data.
-  bool next(ContentOperation& operation);
+  // The next operation into `operation`, whose buffers are reused: true, or false at the end of
+  // the data; the `BoundExceeded` error once one operation would hold more values than the
+  // limit. Memory stays within the values of one operation.
+  PdfResult<bool> next(ContentOperation& operation);
   // Where the last literal string of the operation read last starts (its opening parenthesis),
   // or `kNoString`.
   static constexpr std::uint64_t kNoString = ~std::uint64_t{0};
@@ -67,14 +72,19 @@ class ContentParser {
     bool dictionary = false;
     std::vector<platform::PdfObject> items;
   };
-  void add_value(platform::PdfObject value, std::vector<platform::PdfObject>& operands);
-  void close(bool dictionary, std::vector<platform::PdfObject>& operands);
-  // Takes a word as a value or drops it; true when it is an operator.
-  bool take_word(std::string_view word, std::vector<platform::PdfObject>& operands);
+  // False when the operation would hold one value more than the limit.
+  bool add_value(platform::PdfObject value, std::vector<platform::PdfObject>& operands);
+  bool close(bool dictionary, std::vector<platform::PdfObject>& operands);
+  // Takes a word as a value or drops it.
+  enum class Word : std::uint8_t { Taken, Operator, OverLimit };
+  Word take_word(std::string_view word, std::vector<platform::PdfObject>& operands);
 
   std::string_view content_;
   ContentTokens::Reader tokens_;
   std::vector<Frame> frames_;
+  std::uint64_t value_limit_;
+  // Values the operation being read holds so far.
+  std::uint64_t values_ = 0;
   // Openers met beyond the nesting ceiling whose closers are still to come.
   std::uint64_t skipped_depth_ = 0;
   std::uint64_t last_string_start_ = kNoString;
@@ -84,7 +94,7 @@ class ContentParser {
 std::optional<platform::PdfObject> parse_content_number(std::string_view token);
 
 // Every operation of the content as a run reads it (inline images cut, the content scanned
-// without regard to balance), for callers that hold small streams.
+// without regard to balance, no bound on values), for callers that hold small streams.
 std::vector<ContentOperation> parse_content(std::string_view content);
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -266,8 +267,10 @@ void Scanner::judge_name(const LexedContentToken& token) {
 void Scanner::judge_word(const LexedContentToken& token) {
   const auto word = token_bytes(content_, token);
   // Without an exponent, a nonzero decimal below 1.175e-38 has at least 38 digits after its
-  // point: shorter words need no reading.
-  if (word.size() < 39 && word.find_first_of("eE") == std::string_view::npos) return;
+  // point: shorter words need no reading. (An e or E is looked for byte by byte: a search for
+  // either of two bytes searches the pair once for every byte of the word.)
+  const auto exponent_letter = [](char c) { return (c | 0x20) == 'e'; };
+  if (word.size() < 39 && std::none_of(word.begin(), word.end(), exponent_letter)) return;
   if (!unicode_names::is_valid_utf8(word)) return;
   const auto value = parse_decimal_double(word);
   if (value && *value != 0 && std::isfinite(*value) && std::fabs(*value) < 1.175e-38) {

@@ -122,8 +122,16 @@ std::shared_ptr<const ContentExecutor::PreparedStream> ContentExecutor::kept_pre
   auto prepared = std::make_shared<PreparedStream>();
   prepare_stream_facts(content, id, limit_scratch_, *prepared);
   if (prepared->balanced) {
-    ContentParser parser(content, prepared->tokens);
-    while (auto operation = parser.next()) prepared->operations.push_back(std::move(*operation));
+    // A stream with an operation beyond the value bound is left to run on the fly, where the
+    // bound ends the run at that operation, after the operations before it.
+    ContentParser parser(content, prepared->tokens, limits_);
+    ContentOperation operation;
+    for (;;) {
+      const auto next = parser.next(operation);
+      if (!next) return nullptr;
+      if (!*next) break;
+      prepared->operations.push_back(std::move(operation));
+    }
   }
   prepared->tokens = ContentTokens();
   prepared_stream_bytes_ += content.size();
@@ -157,13 +165,15 @@ PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content,
   }
   const auto balanced = apply_stream_facts(*facts, run);
   if (!balanced || !*balanced) return balanced;
-  ContentParser parser(content, facts->tokens);
+  ContentParser parser(content, facts->tokens, limits_);
   ContentOperation operation;
-  while (parser.next(operation)) {
+  for (;;) {
+    const auto next = parser.next(operation);
+    if (!next) return std::unexpected(next.error());
+    if (!*next) return true;
     run.string_start = parser.last_string_start();
     if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
   }
-  return true;
 }
 
 void ContentExecutor::record_inherited_names(const StreamRun& run) {

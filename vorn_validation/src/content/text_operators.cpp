@@ -2,12 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <bitset>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.hpp"
 #include "content/content_resources.hpp"
@@ -31,6 +37,32 @@ std::size_t text_run_hash(std::string_view bytes, bool actual_text_present,
   if (page) mix((std::size_t{page->object_number} << 16) ^ page->generation);
   if (mcid) mix(static_cast<std::size_t>(*mcid) ^ 0x5bd1e995);
   return hash;
+}
+
+// The set of the byte values of `bytes`. Setting the bits byte after byte makes each byte wait
+// for the store of the one before; a text of some length marks its bytes in a table of 256
+// instead (stores that wait for nothing), whose marks are then gathered sixteen at a time.
+std::bitset<256> byte_values(std::string_view bytes) {
+#if defined(__SSE2__)
+  if (bytes.size() >= 16) {
+    alignas(16) std::array<std::uint8_t, 256> seen{};
+    for (const char byte : bytes) seen[static_cast<std::uint8_t>(byte)] = 0x80;
+    // The marks of the 64 values from `first` on, a bit for each.
+    const auto word = [&seen](std::size_t first) {
+      std::uint64_t marks = 0;
+      for (std::size_t at = 0; at < 64; at += 16) {
+        const auto chunk =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(seen.data() + first + at));
+        marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(chunk))} << at;
+      }
+      return std::bitset<256>(marks);
+    };
+    return word(0) | word(64) << 64 | word(128) << 128 | word(192) << 192;
+  }
+#endif
+  std::bitset<256> values;
+  for (const char byte : bytes) values.set(static_cast<std::uint8_t>(byte));
+  return values;
 }
 
 }  // namespace
@@ -138,7 +170,7 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
   std::bitset<256> values;
   std::string_view shown;
   if (by_values) {
-    for (const char byte : bytes) values.set(static_cast<std::uint8_t>(byte));
+    values = byte_values(bytes);
     if (rendering_mode != 3) use.shown_bytes.append_values(values, bytes.size());
   } else if (rendering_mode != 3) {
     shown = use.shown_bytes.append(bytes);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "base/big_endian.hpp"
 #include "base/utf8.hpp"
@@ -153,11 +155,55 @@ std::array<std::optional<std::uint16_t>, 256> read_encoding(
   return codes;
 }
 
+// The Private DICTs of one program, each range of bytes read once, however many Font DICTs name
+// it. Ranges read may together cover at most the program's size, which ranges that do not
+// overlap never pass: a Private DICT beyond that reads as absent, so that Font DICTs naming
+// overlapping ranges of one large DICT do not read it hundreds of times.
+class PrivateDicts {
+ public:
+  using FontDict = ParsedCffProgram::FontDict;
+  explicit PrivateDicts(std::string_view program) : program_(program) {}
+
+  // `font` with the pieces of the Private DICT of `size` bytes at `offset` (both within the
+  // program), or unchanged past the budget.
+  void read(std::size_t offset, std::size_t size, FontDict& font) {
+    auto [found, added] = read_.try_emplace({offset, size});
+    if (added) {
+      if (size > program_.size() - bytes_read_) {
+        read_.erase(found);
+        return;
+      }
+      bytes_read_ += size;
+      found->second = pieces(offset, size);
+    }
+    const auto scale = font.scale;
+    font = found->second;
+    font.scale = scale;
+  }
+
+ private:
+  FontDict pieces(std::size_t at, std::size_t size) const {
+    const auto private_dict = cff_dict(program_.substr(at, size));
+    FontDict font;
+    font.has_private = true;
+    font.nominal_width = cff_dict_number(private_dict, kNominalWidthX).value_or(0);
+    font.default_width = cff_dict_number(private_dict, kDefaultWidthX).value_or(0);
+    if (const auto subrs = cff_dict_offset(private_dict, kSubrs);
+        subrs && *subrs <= program_.size() - at)
+      font.local_subrs = cff_index(program_, at + *subrs);
+    return font;
+  }
+
+  std::string_view program_;
+  std::map<std::pair<std::size_t, std::size_t>, FontDict> read_;
+  std::size_t bytes_read_ = 0;
+};
+
 // The width pieces of a Font DICT (or a name-keyed program's Top DICT); `outer_scale` is the Top
 // DICT's FontMatrix scale when a Font DICT's own FontMatrix is to be combined with it.
 ParsedCffProgram::FontDict read_font_dict(std::string_view program, const CffDict& dict,
                                           std::optional<double> outer_scale,
-                                          double default_scale) {
+                                          double default_scale, PrivateDicts& privates) {
   ParsedCffProgram::FontDict font;
   const auto matrix = cff_dict_number(dict, kFontMatrix);
   font.scale = matrix ? *matrix * outer_scale.value_or(1.0) : default_scale;
@@ -167,21 +213,15 @@ ParsedCffProgram::FontDict read_font_dict(std::string_view program, const CffDic
   const double offset = std::trunc(entry->second[1]);
   if (!(size >= 0) || !(offset >= 0) || offset + size > static_cast<double>(program.size()))
     return font;
-  const auto at = static_cast<std::size_t>(offset);
-  const auto private_dict = cff_dict(program.substr(at, static_cast<std::size_t>(size)));
-  font.has_private = true;
-  font.nominal_width = cff_dict_number(private_dict, kNominalWidthX).value_or(0);
-  font.default_width = cff_dict_number(private_dict, kDefaultWidthX).value_or(0);
-  if (const auto subrs = cff_dict_offset(private_dict, kSubrs);
-      subrs && *subrs <= program.size() - at)
-    font.local_subrs = cff_index(program, at + *subrs);
+  privates.read(static_cast<std::size_t>(offset), static_cast<std::size_t>(size), font);
   return font;
 }
 
 void read_font_dicts(std::string_view program, const CffDict& top, ParsedCffProgram& parsed) {
   const auto top_matrix = cff_dict_number(top, kFontMatrix);
+  PrivateDicts privates(program);
   if (!parsed.cid_keyed) {
-    parsed.font_dicts.push_back(read_font_dict(program, top, std::nullopt, 0.001));
+    parsed.font_dicts.push_back(read_font_dict(program, top, std::nullopt, 0.001, privates));
     return;
   }
   const auto fd_array_at = cff_dict_offset(top, kFdArray);
@@ -193,8 +233,8 @@ void read_font_dicts(std::string_view program, const CffDict& top, ParsedCffProg
   parsed.fd_select = std::move(*fd_select);
   const double top_scale = top_matrix.value_or(0.001);
   for (std::size_t i = 0; i < fd_array->size() && i < 256; ++i) {
-    parsed.font_dicts.push_back(
-        read_font_dict(program, cff_dict(fd_array->object(program, i)), top_matrix, top_scale));
+    parsed.font_dicts.push_back(read_font_dict(program, cff_dict(fd_array->object(program, i)),
+                                               top_matrix, top_scale, privates));
   }
 }
 

@@ -1,8 +1,10 @@
 #include "fonts/cff_structures.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "base/big_endian.hpp"
 #include "fonts/font_streams.hpp"
@@ -10,26 +12,40 @@
 namespace vorn::font_embedding {
 namespace {
 
-// A real operand (byte 30 and its nibbles): the value and the bytes taken.
-std::optional<std::pair<double, std::size_t>> cff_real(std::string_view bytes) {
-  std::string text;
+// The text a nibble of a real operand stands for (nothing for the unused nibble 0xD).
+std::string_view nibble_text(int nibble) {
+  static constexpr std::array<std::string_view, 15> kTexts = {
+      "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "E", "E-", "", "-"};
+  return kTexts[static_cast<std::size_t>(nibble)];
+}
+
+// Calls `take` with the text of each nibble of the real operand that starts `bytes` (byte 30
+// first) up to its end nibble 0xF; gives the bytes taken, or none when the data ends first.
+template <typename Take>
+std::optional<std::size_t> walk_real(std::string_view bytes, Take&& take) {
   for (std::size_t i = 1; i < bytes.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
     for (const int nibble : {byte >> 4, byte & 0x0F}) {
-      if (nibble == 0x0F) {
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size()) value = 0;
-        return std::pair{value, i + 1};
-      }
-      if (nibble <= 9) text.push_back(static_cast<char>('0' + nibble));
-      if (nibble == 0x0A) text.push_back('.');
-      if (nibble == 0x0B) text.push_back('E');
-      if (nibble == 0x0C) text += "E-";
-      if (nibble == 0x0E) text.push_back('-');
+      if (nibble == 0x0F) return i + 1;
+      take(nibble_text(nibble));
     }
   }
   return std::nullopt;
+}
+
+// A real operand (byte 30 and its nibbles): the value and the bytes taken. Its text is measured
+// before it is written, so that a real of millions of nibbles is held once at its size.
+std::optional<std::pair<double, std::size_t>> cff_real(std::string_view bytes) {
+  std::size_t size = 0;
+  const auto taken = walk_real(bytes, [&size](std::string_view text) { size += text.size(); });
+  if (!taken) return std::nullopt;
+  std::string text;
+  text.reserve(size);
+  walk_real(bytes, [&text](std::string_view piece) { text += piece; });
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) value = 0;
+  return std::pair{value, *taken};
 }
 
 }  // namespace
@@ -75,18 +91,21 @@ std::optional<CffIndex> cff_index(std::string_view program, std::size_t offset) 
 CffDict cff_dict(std::string_view bytes) {
   CffDict dict;
   std::vector<double> operands;
+  const auto keep = [&operands](double value) {
+    if (operands.size() < kCffDictKeptOperands) operands.push_back(value);
+  };
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto b0 = static_cast<std::uint8_t>(bytes[at]);
     if (b0 == 30) {
       const auto real = cff_real(bytes.substr(at));
       if (!real) break;
-      operands.push_back(real->first);
+      keep(real->first);
       at += real->second;
       continue;
     }
     if (const auto number = cff_number(bytes.substr(at))) {
-      operands.push_back(number->first);
+      keep(number->first);
       at += number->second;
       continue;
     }

@@ -35,7 +35,11 @@ class CffIndex {
 // The INDEX at `offset`; none when its header or offsets are malformed or lie outside the program.
 std::optional<CffIndex> cff_index(std::string_view program, std::size_t offset);
 
-// A DICT: operator (12 x stored as 1200 + x) to its operands; a later operator replaces.
+// A DICT: operator (12 x stored as 1200 + x) to its operands; a later operator replaces. An
+// operator keeps its first `kCffDictKeptOperands` operands and drops the rest: no DICT operator
+// takes more (48 is the CFF format's own limit on DICT operands), and a DICT of millions of
+// operands would otherwise hold 8 bytes for each byte that wrote one.
+inline constexpr std::size_t kCffDictKeptOperands = 48;
 using CffDict = std::map<std::uint16_t, std::vector<double>>;
 CffDict cff_dict(std::string_view bytes);
 // The operator's first operand truncated toward zero; none when missing or negative.

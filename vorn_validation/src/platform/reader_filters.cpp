@@ -101,80 +101,134 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
   }
 }
 
-Result lzw_decode(std::string_view input, std::int64_t early_change, std::uint64_t cap) {
-  // Codes 0-255 are bytes, 256 clears the table, 257 ends the data; codes are 9 to 12 bits wide.
-  std::vector<std::pair<int, unsigned char>> table;  // (prefix code, last byte) for codes >= 258
-  table.reserve(4096);
-  std::string out;
-  int code_width = 9;
-  int previous = -1;
-  std::uint32_t bit_buffer = 0;
-  int bit_count = 0;
-  std::size_t pos = 0;
-  std::string entry;
-  const int early = early_change != 0 ? 1 : 0;
-  auto expand = [&](int code, std::string& into) {
-    into.clear();
-    while (code >= 258) {
-      const auto& [prefix, last] = table[static_cast<std::size_t>(code - 258)];
-      into.push_back(static_cast<char>(last));
-      code = prefix;
-    }
-    into.push_back(static_cast<char>(code));
-    std::reverse(into.begin(), into.end());
-  };
-  for (;;) {
-    while (bit_count < code_width && pos < input.size()) {
-      bit_buffer = (bit_buffer << 8) | static_cast<unsigned char>(input[pos++]);
-      bit_count += 8;
-    }
-    if (bit_count < code_width) {
-      return out;  // data ended without the end-of-data code
-    }
-    const int code =
-        static_cast<int>((bit_buffer >> (bit_count - code_width)) & ((1u << code_width) - 1));
-    bit_count -= code_width;
-    bit_buffer &= (1u << bit_count) - 1;
-    if (code == 256) {
-      table.clear();
-      code_width = 9;
-      previous = -1;
-      continue;
-    }
-    if (code == 257) {
-      return out;
-    }
-    const int next_code = 258 + static_cast<int>(table.size());
-    if (previous < 0) {
-      if (code > 255) {
-        return std::unexpected(decode_failure("LZWDecode: invalid code after a clear"));
+// The codes of LZW data: 0-255 are bytes, 256 clears the table, 257 ends the data; codes are 9
+// to 12 bits wide, widening one code early with `early_change`. Each code stands for a string,
+// known by its length and written from its last byte back through the table, so that the data
+// can be walked once for the output's size and again to write it where it belongs.
+class LzwCodes {
+ public:
+  static constexpr int kEndOfData = -1;
+  static constexpr int kInvalid = -2;
+
+  LzwCodes(std::string_view input, std::int64_t early_change)
+      : input_(input), early_(early_change != 0 ? 1 : 0) {}
+
+  // The code of the next string; `kEndOfData` at the end-of-data code or when too few bits are
+  // left; `kInvalid` for a code that names no string (`error` tells why).
+  int next() {
+    for (;;) {
+      while (bit_count_ < width_ && position_ < input_.size()) {
+        bits_ = (bits_ << 8) | static_cast<unsigned char>(input_[position_++]);
+        bit_count_ += 8;
       }
-      entry.assign(1, static_cast<char>(code));
-    } else if (code < next_code) {
-      expand(code, entry);
-      if (next_code < 4096) {
-        table.emplace_back(previous, static_cast<unsigned char>(entry[0]));
+      if (bit_count_ < width_) return kEndOfData;
+      const int code = static_cast<int>((bits_ >> (bit_count_ - width_)) & ((1U << width_) - 1));
+      bit_count_ -= width_;
+      bits_ &= (1U << bit_count_) - 1;
+      if (code == kClear) {
+        entries_ = 0;
+        width_ = 9;
+        previous_ = -1;
+        continue;
       }
-    } else if (code == next_code && next_code < 4096) {
-      expand(previous, entry);
-      entry.push_back(entry[0]);
-      table.emplace_back(previous, static_cast<unsigned char>(entry[0]));
-    } else {
-      return std::unexpected(decode_failure("LZWDecode: invalid code"));
-    }
-    if (!append_capped(out, entry.data(), entry.size(), cap)) {
-      return std::unexpected(size_limit_error(cap));
-    }
-    previous = code;
-    const int size_now = 258 + static_cast<int>(table.size());
-    if (size_now + early >= 512 && code_width == 9) {
-      code_width = 10;
-    } else if (size_now + early >= 1024 && code_width == 10) {
-      code_width = 11;
-    } else if (size_now + early >= 2048 && code_width == 11) {
-      code_width = 12;
+      if (code == kEnd) return kEndOfData;
+      return take(code) ? code : kInvalid;
     }
   }
+
+  ReaderError error() const {
+    return decode_failure(previous_ < 0 ? "LZWDecode: invalid code after a clear"
+                                        : "LZWDecode: invalid code");
+  }
+
+  std::size_t length(int code) const {
+    return code < kFirstEntry ? 1 : table_[static_cast<std::size_t>(code)].length;
+  }
+
+  // Writes the string of `code` into the bytes that end just before `end`.
+  void write(int code, char* end) const {
+    while (code >= kFirstEntry) {
+      const auto& entry = table_[static_cast<std::size_t>(code)];
+      *--end = static_cast<char>(entry.last);
+      code = entry.prefix;
+    }
+    *--end = static_cast<char>(code);
+  }
+
+ private:
+  static constexpr int kClear = 256;
+  static constexpr int kEnd = 257;
+  static constexpr int kFirstEntry = 258;
+  static constexpr int kTableEnd = 4096;
+  struct Entry {
+    std::uint16_t prefix;
+    std::uint16_t length;
+    std::uint8_t first;
+    std::uint8_t last;
+  };
+
+  std::uint8_t first_byte(int code) const {
+    return code < kFirstEntry ? static_cast<std::uint8_t>(code)
+                              : table_[static_cast<std::size_t>(code)].first;
+  }
+
+  // Takes `code` as the next string: the table grows by the previous string and the first byte
+  // of this one (for the code one past the table, its own first byte), and the code width
+  // follows the table's size. False for a code that names no string.
+  bool take(int code) {
+    const int next_code = kFirstEntry + entries_;
+    if (previous_ < 0) {
+      if (code > 255) return false;
+    } else if (code <= next_code && next_code < kTableEnd) {
+      const auto last = code < next_code ? first_byte(code) : first_byte(previous_);
+      table_[static_cast<std::size_t>(next_code)] =
+          Entry{static_cast<std::uint16_t>(previous_),
+                static_cast<std::uint16_t>(length(previous_) + 1), first_byte(previous_), last};
+      ++entries_;
+    } else if (code >= next_code) {
+      return false;
+    }
+    previous_ = code;
+    if (width_ < 12 && kFirstEntry + entries_ + early_ >= (1 << width_)) ++width_;
+    return true;
+  }
+
+  std::string_view input_;
+  int early_;
+  // The strings of the codes from 258 on, indexed by code; `entries_` of them are in use.
+  std::array<Entry, kTableEnd> table_{};
+  int entries_ = 0;
+  int width_ = 9;
+  int previous_ = -1;
+  std::uint32_t bits_ = 0;
+  int bit_count_ = 0;
+  std::size_t position_ = 0;
+};
+
+// Decodes LZW data in two walks over its codes: the first adds up the output's size (so that
+// data beyond the cap is refused before anything is held), the second writes the output into
+// exactly that room.
+Result lzw_decode(std::string_view input, std::int64_t early_change, std::uint64_t cap) {
+  std::uint64_t size = 0;
+  {
+    LzwCodes sizing(input, early_change);
+    for (int code = sizing.next(); code != LzwCodes::kEndOfData; code = sizing.next()) {
+      if (code == LzwCodes::kInvalid) return std::unexpected(sizing.error());
+      size += sizing.length(code);
+      if (size > cap) return std::unexpected(size_limit_error(cap));
+    }
+  }
+  std::string out;
+  out.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* data, std::size_t) {
+    LzwCodes codes(input, early_change);
+    std::size_t at = 0;
+    for (int code = codes.next(); code >= 0; code = codes.next()) {
+      at += codes.length(code);
+      codes.write(code, data + at);
+    }
+    return at;
+  });
+  return out;
 }
 
 Result ascii_hex_decode(std::string_view input, std::uint64_t cap) {
@@ -243,31 +297,48 @@ Result ascii85_decode(std::string_view input, std::uint64_t cap) {
   return out;
 }
 
-Result run_length_decode(std::string_view input, std::uint64_t cap) {
-  std::string out;
+// Walks RunLength data: `literal(at, count)` for bytes copied from the input, `run(byte,
+// count)` for one byte repeated, up to the end-of-data byte 128 or the end of the input.
+template <typename Literal, typename Run>
+void walk_run_length(std::string_view input, Literal&& literal, Run&& run) {
   std::size_t i = 0;
   while (i < input.size()) {
     const auto length = static_cast<unsigned char>(input[i++]);
-    if (length == 128) {
-      break;
-    }
+    if (length == 128) return;
     if (length < 128) {
-      const std::size_t count = std::min<std::size_t>(length + 1u, input.size() - i);
-      if (!append_capped(out, input.data() + i, count, cap)) {
-        return std::unexpected(size_limit_error(cap));
-      }
+      const std::size_t count = std::min<std::size_t>(length + 1U, input.size() - i);
+      literal(i, count);
       i += count;
     } else {
-      if (i >= input.size()) {
-        break;
-      }
-      const std::size_t count = 257u - length;
-      if (count > cap || out.size() > cap - count) {
-        return std::unexpected(size_limit_error(cap));
-      }
-      out.append(count, input[i++]);
+      if (i >= input.size()) return;
+      run(input[i++], 257U - length);
     }
   }
+}
+
+// Decodes RunLength data in two walks: the first adds up the output's size (data beyond the cap
+// is refused before anything is held), the second writes the output into exactly that room.
+Result run_length_decode(std::string_view input, std::uint64_t cap) {
+  std::uint64_t size = 0;
+  walk_run_length(
+      input, [&size](std::size_t, std::size_t bytes) { size += bytes; },
+      [&size](char, std::size_t bytes) { size += bytes; });
+  if (size > cap) return std::unexpected(size_limit_error(cap));
+  std::string out;
+  out.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* data, std::size_t) {
+    char* at = data;
+    walk_run_length(
+        input,
+        [&](std::size_t from, std::size_t bytes) {
+          std::memcpy(at, input.data() + from, bytes);
+          at += bytes;
+        },
+        [&](char byte, std::size_t bytes) {
+          std::memset(at, byte, bytes);
+          at += bytes;
+        });
+    return static_cast<std::size_t>(at - data);
+  });
   return out;
 }
 
