@@ -173,7 +173,13 @@ class Scanner {
   // names; for a TrueType font whose glyph road the checks follow, a /Differences .notdef and
   // every code that reaches no glyph; otherwise the codes that the font dictionary decides are
   // .notdef (for other TrueType and for Type 3 fonts: through /Differences).
-  PdfResult<std::bitset<256>> notdef_codes(const FontUse& use, const platform::PdfDictionary& font);
+  struct NotdefCodes {
+    std::bitset<256> codes;
+    // The codes are those of an embedded Type1C program, whose glyph pass reports each shown one
+    // itself, after the .notdef list is sorted.
+    bool reported_per_code = false;
+  };
+  PdfResult<NotdefCodes> notdef_codes(const FontUse& use, const platform::PdfDictionary& font);
   // The glyph road of a simple embedded TrueType font (`TrueTypeCodeGlyphs`); none for another
   // kind of use, a font that is not embedded, one without a descriptor or without a /FontFile2
   // whose sfnt view opens, and one whose encoding the road does not follow.

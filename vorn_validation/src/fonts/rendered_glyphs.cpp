@@ -105,15 +105,15 @@ PdfResult<std::optional<TrueTypeCodeGlyphs>> Scanner::truetype_code_glyphs(
   return glyphs;
 }
 
-PdfResult<std::bitset<256>> Scanner::notdef_codes(const FontUse& use,
-                                                  const PdfDictionary& font) {
+PdfResult<Scanner::NotdefCodes> Scanner::notdef_codes(const FontUse& use,
+                                                      const PdfDictionary& font) {
   const auto encoding = cached_simple_font_encoding(streams, font);
   if (!encoding) return std::unexpected(encoding.error());
-  std::bitset<256> codes;
+  NotdefCodes notdef;
   const auto mark = [&](auto selects_notdef) {
-    for (std::size_t code = 0; code < codes.size(); ++code)
-      codes[code] = selects_notdef(static_cast<std::uint8_t>(code));
-    return codes;
+    for (std::size_t code = 0; code < notdef.codes.size(); ++code)
+      notdef.codes[code] = selects_notdef(static_cast<std::uint8_t>(code));
+    return notdef;
   };
   const auto named_notdef = [&](std::uint8_t code) {
     return encoding->glyph_name(code) == ".notdef";
@@ -153,6 +153,7 @@ PdfResult<std::bitset<256>> Scanner::notdef_codes(const FontUse& use,
         const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
         if (!program) return std::unexpected(program.error());
         if (const auto& parsed = (*program)->parsed()) {
+          notdef.reported_per_code = use.embedded;
           return mark([&](std::uint8_t code) {
             return type1c_code_glyph(*encoding, *parsed, code) == std::uint16_t{0};
           });
@@ -178,9 +179,10 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
             use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
     } else if (is_simple_subtype(use.subtype)) {
+      // A Type1C program's glyph pass reports each code itself: one finding per occurrence.
       const auto notdef = notdef_codes(use, **font);
       if (!notdef) return std::unexpected(notdef.error());
-      if (any_of_codes(use.unique_shown_bytes, *notdef)) {
+      if (!notdef->reported_per_code && any_of_codes(use.unique_shown_bytes, notdef->codes)) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
@@ -210,7 +212,7 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
       const auto notdef = notdef_codes(use, **font);
       if (!notdef) return std::unexpected(notdef.error());
       found = std::ranges::any_of(use.text_runs, [&](const FontTextRun* run) {
-        return any_of_codes(run->shown_bytes, *notdef);
+        return any_of_codes(run->shown_bytes, notdef->codes);
       });
     }
     if (found)
