@@ -117,6 +117,16 @@ std::vector<std::string> filled_lists(const FontEmbeddingSummary& summary,
   return filled;
 }
 
+// The same lists, each with its number of findings.
+using ListSizes = std::vector<std::pair<std::string, std::size_t>>;
+ListSizes filled_list_sizes(const FontEmbeddingSummary& summary, const NamedLists& lists) {
+  ListSizes filled;
+  for (const auto& [name, list] : lists) {
+    if (!(summary.*list).empty()) filled.emplace_back(name, (summary.*list).size());
+  }
+  return filled;
+}
+
 TEST(FontDictionaries, EntryChecks) {
   const std::string widths95 = [] {
     std::string widths;
@@ -843,7 +853,9 @@ TEST(RenderedText, LaterSelectionsAddTheirBytes) {
 // A Type 1 font selects its glyphs by name: a code without a /Differences entry takes the name of
 // the base encoding that /Encoding names, .notdef where that leaves it undefined; only without a
 // base encoding does the program's built-in encoding serve. The glyph presence passes and both
-// .notdef passes take this road.
+// .notdef passes take this road. A shown .notdef is one finding: the Type 1 pass and the .notdef
+// pass agree on one per font, and a Type1C program's are left to its glyph pass, which keeps one
+// per code.
 TEST(RenderedText, Type1CodesReachGlyphsThroughTheBaseOrTheBuiltInEncoding) {
   // Built-in encodings: 29 names Z, which the program lacks, and 65 names A; or 65 alone.
   const std::string built_in_z = testing::type1_program(
@@ -863,35 +875,48 @@ TEST(RenderedText, Type1CodesReachGlyphsThroughTheBaseOrTheBuiltInEncoding) {
     const char* name;
     std::string font;
     std::vector<Object> program;
-    std::vector<std::string> lists;
+    ListSizes lists;
   };
   const std::string type1 = "/Subtype /Type1 /FontDescriptor << /FontFile 30 0 R >> ";
   const std::string cff = "/Subtype /Type1 /FontDescriptor << /FontFile3 30 0 R >> ";
+  const ListSizes notdef = {{"notdef_glyphs", 1}, {"notdef_glyphs_pdfua1", 1}};
   const Case cases[] = {
       {"Type 1, code 29 undefined in the base encoding",
        type1 + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /A] >>",
        {stream(30, "", built_in_z)},
-       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+       notdef},
       {"Type 1 without a base encoding: the built-in one names Z",
        type1 + "/Encoding << /Differences [65 /A] >>",
        {stream(30, "", built_in_z)},
-       {"missing_type1_glyphs"}},
+       {{"missing_type1_glyphs", 1}}},
       {"symbolic Type 1 whose built-in encoding leaves 29 undefined",
        type1,
        {stream(30, "", built_in_a)},
-       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+       notdef},
+      {"Type 1 showing .notdef for both codes",
+       type1 + "/Encoding << /Differences [29 /.notdef 65 /.notdef] >>",
+       {stream(30, "", built_in_z)},
+       notdef},
       {"Type1C, code 29 undefined in the base encoding",
        cff + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /A] >>",
        {stream(30, "/Subtype /Type1C", type1c)},
-       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+       notdef},
+      {"Type1C, code 29 .notdef through /Differences",
+       cff + "/Encoding << /Differences [29 /.notdef 65 /A] >>",
+       {stream(30, "/Subtype /Type1C", type1c)},
+       notdef},
+      {"Type1C showing .notdef for both codes",
+       cff + "/Encoding << /Differences [29 /.notdef 65 /.notdef] >>",
+       {stream(30, "/Subtype /Type1C", type1c)},
+       {{"notdef_glyphs", 2}, {"notdef_glyphs_pdfua1", 1}}},
       {"Type1C without a base encoding: the built-in one has no glyph for 29",
        cff + "/Encoding << /Differences [65 /A] >>",
        {stream(30, "/Subtype /Type1C", type1c)},
-       {"missing_type1_glyphs"}},
+       {{"missing_type1_glyphs", 1}}},
       {"no program: the base encoding decides alone",
        "/Subtype /Type1 /Encoding /WinAnsiEncoding",
        {},
-       {"notdef_glyphs", "notdef_glyphs_pdfua1"}},
+       notdef},
       {"no program and no base encoding: nothing to tell", "/Subtype /Type1", {}, {}},
   };
   const NamedLists lists = {
@@ -909,8 +934,7 @@ TEST(RenderedText, Type1CodesReachGlyphsThroughTheBaseOrTheBuiltInEncoding) {
     use.text_runs = {FontTextRun{"\x1d" "A", false, std::nullopt, std::nullopt, 1}};
     const auto summary = run(document, {use});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
-    const auto filled = filled_lists(*summary, lists);
-    EXPECT_EQ(filled, c.lists);
+    EXPECT_EQ(filled_list_sizes(*summary, lists), c.lists);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,8 +169,10 @@ struct Object {
   bool stream = false;
 };
 
+// The findings of font object 12 0, a TrueType font with the program as object 30, that shows
+// `shown` in one text-showing operation in rendering mode `mode`.
 FontEmbeddingSummary inspect_font(const std::string& font, const std::string& program,
-                                  const std::string& shown = "A") {
+                                  const std::string& shown = "A", std::int64_t mode = 0) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -183,9 +187,9 @@ FontEmbeddingSummary inspect_font(const std::string& font, const std::string& pr
   execution.fonts.push_back({ResourceKey::indirect(id),
                              platform::PdfObject::reference(id),
                              "font object 12 0",
-                             0,
-                             content_support::ShownBytes(shown),
-                             {},
+                             mode,
+                             content_support::ShownBytes(mode == 3 ? "" : shown),
+                             {FontTextRun{shown, false, std::nullopt, std::nullopt, 1}},
                              {},
                              {}});
   auto summary = inspect(*document, execution, {}, SafetyLimits{}, InspectionNeed::Required);
@@ -305,9 +309,9 @@ TEST(TrueTypeFonts, SymbolicAndNonSymbolicRules) {
             "Symbol cmap");
 }
 
-TEST(TrueTypeFonts, RenderedGlyphsAndWidths) {
-  // unitsPerEm 2048; glyph 1 advances 1229 (600.098 in text space); A maps to glyph 1, B to glyph 5
-  // (beyond the two glyphs), C to nothing.
+// A program of two glyphs whose (3,1) cmap maps A to glyph 1, B to glyph 5 (beyond the two
+// glyphs) and C to nothing; unitsPerEm 2048, glyph 1 advances 1229 (600.098 in text space).
+std::string two_glyph_program() {
   const std::string head = be32(0x10000) + be32(0x10000) + be32(0) + be32(0x5F0F3CF5) + be16(0) +
                            be16(2048) + std::string(24, '\0') + be16(0) + be16(3) + be16(2) +
                            be16(0) + be16(0);
@@ -315,13 +319,17 @@ TEST(TrueTypeFonts, RenderedGlyphsAndWidths) {
                            be16(0x41) + be16(0x42) + be16(0xFFFF) + be16(0) + be16(0x41) +
                            be16(0x42) + be16(0xFFFF) + be16((1 - 0x41) & 0xFFFF) +
                            be16((5 - 0x42) & 0xFFFF) + be16(1) + be16(0) + be16(0) + be16(0);
-  const std::string program = sfnt({{"cmap", cmap_table({{3, 1, cmap}})},
-                                    {"head", head},
-                                    {"hhea", be32(0x10000) + std::string(30, '\0') + be16(2)},
-                                    {"maxp", be32(0x10000) + be16(2) + std::string(26, '\0')},
-                                    {"hmtx", be16(500) + be16(0) + be16(1229) + be16(0)},
-                                    {"loca", be16(0) + be16(0) + be16(0)},
-                                    {"glyf", ""}});
+  return sfnt({{"cmap", cmap_table({{3, 1, cmap}})},
+               {"head", head},
+               {"hhea", be32(0x10000) + std::string(30, '\0') + be16(2)},
+               {"maxp", be32(0x10000) + be16(2) + std::string(26, '\0')},
+               {"hmtx", be16(500) + be16(0) + be16(1229) + be16(0)},
+               {"loca", be16(0) + be16(0) + be16(0)},
+               {"glyf", ""}});
+}
+
+TEST(TrueTypeFonts, RenderedGlyphsAndWidths) {
+  const std::string program = two_glyph_program();
   const std::string descriptor = "/FontDescriptor << /Flags 32 /FontFile2 30 0 R >>";
   const auto close = inspect_font(
       "/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [600 0 0] " + descriptor, program, "ABCA");
@@ -346,6 +354,41 @@ TEST(TrueTypeFonts, RenderedGlyphsAndWidths) {
   const auto skipped = inspect_font(
       "/Encoding /StandardEncoding /FirstChar 65 /Widths [598] " + descriptor, program, "C");
   EXPECT_TRUE(skipped.missing_truetype_glyphs.empty());
+}
+
+// A code of a TrueType font that reaches no glyph of its program through the cmap shows .notdef,
+// in visible text (the TrueType pass and the .notdef pass report it once) and for PDF/UA-1 in any
+// text-showing operation, whatever its rendering mode.
+TEST(TrueTypeFonts, CodesThatReachNoGlyphShowNotdef) {
+  const std::string program = two_glyph_program();
+  const std::string plain = "/FontDescriptor << /Flags 32 /FontFile2 30 0 R >>";
+  struct Case {
+    const char* name;
+    std::string font;
+    std::string shown;
+    std::int64_t mode;
+    std::size_t notdef;
+    std::size_t notdef_pdfua1;
+  } cases[] = {
+      {"non-symbolic: C has no glyph", "/Encoding /WinAnsiEncoding " + plain, "ACC", 0, 1, 1},
+      {"symbolic: C has no glyph", "/FontDescriptor << /Flags 4 /FontFile2 30 0 R >>", "AC", 0, 1,
+       1},
+      {"invisible text", "/Encoding /WinAnsiEncoding " + plain, "AC", 3, 0, 1},
+      {"every code has a glyph", "/Encoding /WinAnsiEncoding " + plain, "A", 0, 0, 0},
+      {"a glyph beyond the program is missing, not .notdef", "/Encoding /WinAnsiEncoding " + plain,
+       "B", 0, 0, 0},
+      {"/Differences names .notdef for a code with a glyph",
+       "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /.notdef] >> " + plain, "A",
+       0, 1, 1},
+      {"an encoding the glyph checks do not follow", "/Encoding /StandardEncoding " + plain, "AC",
+       0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto summary = inspect_font(c.font, program, c.shown, c.mode);
+    EXPECT_EQ(summary.notdef_glyphs.size(), c.notdef);
+    EXPECT_EQ(summary.notdef_glyphs_pdfua1.size(), c.notdef_pdfua1);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "fonts/cmap_program.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/font_summary.hpp"
+#include "fonts/simple_font_glyphs.hpp"
 #include "fonts/type1_program.hpp"
 #include "fonts/unicode_maps.hpp"
 #include "platform/reader.hpp"
@@ -167,10 +168,23 @@ class Scanner {
   // text, the .notdef glyph in visible text and in any text-showing operation, and the glyphs and
   // widths of simple embedded TrueType fonts.
   PdfResult<void> cache_rendered_cids();
-  // The codes that select .notdef in a simple font: for a Type 1 font with a program that reads,
-  // by the road of its glyph passes (fonts/simple_font_glyphs.hpp); otherwise the codes that the
-  // font dictionary decides are .notdef (for TrueType and Type 3 fonts: through /Differences).
-  PdfResult<std::bitset<256>> notdef_codes(const FontUse& use, const platform::PdfDictionary& font);
+  // The codes that select .notdef in a simple font, by the road of its glyph passes
+  // (fonts/simple_font_glyphs.hpp): for a Type 1 font with a program that reads, through its
+  // names; for a TrueType font whose glyph road the checks follow, a /Differences .notdef and
+  // every code that reaches no glyph; otherwise the codes that the font dictionary decides are
+  // .notdef (for other TrueType and for Type 3 fonts: through /Differences).
+  struct NotdefCodes {
+    std::bitset<256> codes;
+    // The codes are those of an embedded Type1C program, whose glyph pass reports each shown one
+    // itself, after the .notdef list is sorted.
+    bool reported_per_code = false;
+  };
+  PdfResult<NotdefCodes> notdef_codes(const FontUse& use, const platform::PdfDictionary& font);
+  // The glyph road of a simple embedded TrueType font (`TrueTypeCodeGlyphs`); none for another
+  // kind of use, a font that is not embedded, one without a descriptor or without a /FontFile2
+  // whose sfnt view opens, and one whose encoding the road does not follow.
+  PdfResult<std::optional<TrueTypeCodeGlyphs>> truetype_code_glyphs(
+      const FontUse& use, const platform::PdfDictionary& font);
   PdfResult<void> inspect_rendered_notdef_glyphs();
   PdfResult<void> inspect_pdfua1_notdef_glyphs();
   PdfResult<void> inspect_rendered_truetype_glyphs();

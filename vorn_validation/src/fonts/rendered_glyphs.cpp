@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "document/encoding_characters.hpp"
 #include "document/object_resolution.hpp"
 #include "document/simple_font_encoding.hpp"
 #include "fonts/font_dictionaries.hpp"
@@ -71,18 +70,63 @@ PdfResult<void> Scanner::cache_rendered_cids() {
   return {};
 }
 
-PdfResult<std::bitset<256>> Scanner::notdef_codes(const FontUse& use,
-                                                  const PdfDictionary& font) {
+PdfResult<std::optional<TrueTypeCodeGlyphs>> Scanner::truetype_code_glyphs(
+    const FontUse& use, const PdfDictionary& font) {
+  if (!use.embedded || use.subtype != "TrueType") return std::nullopt;
+  const auto descriptor = font_descriptor_dictionary(document, font, limits);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  if (*descriptor == nullptr) return std::nullopt;
+  const auto flags = object_resolution::resolved_integer(document, **descriptor, "Flags",
+                                                         limits.max_reference_depth);
+  if (!flags) return std::unexpected(flags.error());
+  TrueTypeCodeGlyphs glyphs;
+  glyphs.symbolic = *flags && (**flags & 4) != 0;
+  const auto encoding = truetype_encoding(streams, font);
+  if (!encoding) return std::unexpected(encoding.error());
+  if (glyphs.symbolic) {
+    if (encoding->name) return std::nullopt;
+  } else {
+    if (encoding->name == "WinAnsiEncoding") {
+      glyphs.text_encoding = font_encodings::PredefinedEncoding::WinAnsi;
+    } else if (encoding->name == "MacRomanEncoding") {
+      glyphs.text_encoding = font_encodings::PredefinedEncoding::MacRoman;
+    } else {
+      return std::nullopt;
+    }
+    if (encoding->has_differences && !encoding->differences_unicode_compliant) return std::nullopt;
+  }
+  const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
+  if (!file) return std::unexpected(file.error());
+  if (!*file) return std::nullopt;
+  auto program = truetype_program(streams, *(*file)->stream);
+  if (!program) return std::unexpected(program.error());
+  if (!(*program)->view) return std::nullopt;
+  glyphs.program = std::move(*program);
+  return glyphs;
+}
+
+PdfResult<Scanner::NotdefCodes> Scanner::notdef_codes(const FontUse& use,
+                                                      const PdfDictionary& font) {
   const auto encoding = cached_simple_font_encoding(streams, font);
   if (!encoding) return std::unexpected(encoding.error());
-  std::bitset<256> codes;
+  NotdefCodes notdef;
   const auto mark = [&](auto selects_notdef) {
-    for (std::size_t code = 0; code < codes.size(); ++code)
-      codes[code] = selects_notdef(static_cast<std::uint8_t>(code));
-    return codes;
+    for (std::size_t code = 0; code < notdef.codes.size(); ++code)
+      notdef.codes[code] = selects_notdef(static_cast<std::uint8_t>(code));
+    return notdef;
   };
-  if (use.subtype != "Type1" && use.subtype != "MMType1")
-    return mark([&](std::uint8_t code) { return encoding->glyph_name(code) == ".notdef"; });
+  const auto named_notdef = [&](std::uint8_t code) {
+    return encoding->glyph_name(code) == ".notdef";
+  };
+  if (use.subtype == "TrueType") {
+    const auto glyphs = truetype_code_glyphs(use, font);
+    if (!glyphs) return std::unexpected(glyphs.error());
+    if (*glyphs) {
+      return mark(
+          [&](std::uint8_t code) { return named_notdef(code) || !(*glyphs)->glyph(code); });
+    }
+  }
+  if (use.subtype != "Type1" && use.subtype != "MMType1") return mark(named_notdef);
   // A Type 1 font: by name through its program, as the glyph passes choose its glyphs.
   const auto descriptor = font_descriptor_dictionary(document, font, limits);
   if (!descriptor) return std::unexpected(descriptor.error());
@@ -109,6 +153,7 @@ PdfResult<std::bitset<256>> Scanner::notdef_codes(const FontUse& use,
         const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
         if (!program) return std::unexpected(program.error());
         if (const auto& parsed = (*program)->parsed()) {
+          notdef.reported_per_code = use.embedded;
           return mark([&](std::uint8_t code) {
             return type1c_code_glyph(*encoding, *parsed, code) == std::uint16_t{0};
           });
@@ -134,9 +179,10 @@ PdfResult<void> Scanner::inspect_rendered_notdef_glyphs() {
             use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
       }
     } else if (is_simple_subtype(use.subtype)) {
+      // A Type1C program's glyph pass reports each code itself: one finding per occurrence.
       const auto notdef = notdef_codes(use, **font);
       if (!notdef) return std::unexpected(notdef.error());
-      if (any_of_codes(use.unique_shown_bytes, *notdef)) {
+      if (!notdef->reported_per_code && any_of_codes(use.unique_shown_bytes, notdef->codes)) {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
@@ -166,7 +212,7 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
       const auto notdef = notdef_codes(use, **font);
       if (!notdef) return std::unexpected(notdef.error());
       found = std::ranges::any_of(use.text_runs, [&](const FontTextRun* run) {
-        return any_of_codes(run->shown_bytes, *notdef);
+        return any_of_codes(run->shown_bytes, notdef->codes);
       });
     }
     if (found)
@@ -177,40 +223,15 @@ PdfResult<void> Scanner::inspect_pdfua1_notdef_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
-  const auto depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (!use.embedded || use.subtype != "TrueType" || !use.has_shown_bytes()) continue;
     const auto font = resolve_font(use);
     if (!font) return std::unexpected(font.error());
     if (*font == nullptr) continue;
-    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
-    if (!descriptor) return std::unexpected(descriptor.error());
-    if (*descriptor == nullptr) continue;
-    const auto flags = object_resolution::resolved_integer(document, **descriptor, "Flags", depth);
-    if (!flags) return std::unexpected(flags.error());
-    const bool symbolic = *flags && (**flags & 4) != 0;
-    const auto encoding = truetype_encoding(streams, **font);
-    if (!encoding) return std::unexpected(encoding.error());
-    std::optional<font_encodings::PredefinedEncoding> text_encoding;
-    if (symbolic) {
-      if (encoding->name) continue;
-    } else {
-      if (encoding->name == "WinAnsiEncoding") {
-        text_encoding = font_encodings::PredefinedEncoding::WinAnsi;
-      } else if (encoding->name == "MacRomanEncoding") {
-        text_encoding = font_encodings::PredefinedEncoding::MacRoman;
-      } else {
-        continue;
-      }
-      if (encoding->has_differences && !encoding->differences_unicode_compliant) continue;
-    }
-    const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
-    if (!file) return std::unexpected(file.error());
-    if (!*file) continue;
-    const auto loaded = truetype_program(streams, *(*file)->stream);
-    if (!loaded) return std::unexpected(loaded.error());
-    const auto& program = (*loaded)->view;
-    if (!program) continue;
+    const auto glyphs = truetype_code_glyphs(use, **font);
+    if (!glyphs) return std::unexpected(glyphs.error());
+    if (!*glyphs) continue;
+    const RawTrueType& program = (*glyphs)->view();
 
     std::optional<std::int64_t> first_char;
     if (const auto* value = (*font)->find("FirstChar")) {
@@ -222,12 +243,7 @@ PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
     if (!widths) return std::unexpected(widths.error());
 
     for (const auto byte : use.unique_shown_bytes) {
-      std::optional<std::uint16_t> glyph;
-      if (symbolic) {
-        glyph = program->glyph_index_for_symbolic_byte(byte);
-      } else if (const auto character = font_encodings::encoded_character(*text_encoding, byte)) {
-        glyph = program->glyph_index(*character);
-      }
+      const auto glyph = (*glyphs)->glyph(byte);
       const auto missing = fmt::format("has no embedded TrueType glyph for rendered byte {}", byte);
       if (!glyph) {
         findings.notdef_glyphs.push_back(font_failure(
@@ -236,13 +252,13 @@ PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
             font_failure(use.object_id, use.description, missing));
         continue;
       }
-      if (!program->glyph_is_present(*glyph)) {
+      if (!program.glyph_is_present(*glyph)) {
         findings.missing_truetype_glyphs.push_back(
             font_failure(use.object_id, use.description, missing));
         continue;
       }
-      if (!first_char || *widths == nullptr || !program->units_per_em) continue;
-      const auto advance = program->glyph_hor_advance(*glyph);
+      if (!first_char || *widths == nullptr || !program.units_per_em) continue;
+      const auto advance = program.glyph_hor_advance(*glyph);
       std::int64_t index = 0;
       if (!advance || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) ||
           index < 0 || static_cast<std::uint64_t>(index) >= (*widths)->size()) {
@@ -253,7 +269,7 @@ PdfResult<void> Scanner::inspect_rendered_truetype_glyphs() {
       if (!declared) return std::unexpected(declared.error());
       if (!*declared) continue;
       const double program_width =
-          static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program->units_per_em);
+          static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program.units_per_em);
       const double declared_width = double{**declared};
       if (std::fabs(program_width - declared_width) > 1.0) {
         findings.inconsistent_truetype_widths.push_back(

@@ -1,5 +1,7 @@
 #include "fonts/simple_font_glyphs.hpp"
 
+#include "document/encoding_characters.hpp"
+
 namespace vorn::font_embedding {
 
 std::optional<std::string> dictionary_glyph_name(const SimpleFontEncoding& encoding,
@@ -23,6 +25,12 @@ std::optional<std::uint16_t> type1c_code_glyph(const SimpleFontEncoding& encodin
     if (encoding.base) return std::nullopt;
   }
   return program.glyph_by_byte[code];
+}
+
+std::optional<std::uint16_t> TrueTypeCodeGlyphs::glyph(std::uint8_t code) const {
+  if (symbolic) return view().glyph_index_for_symbolic_byte(code);
+  const auto character = font_encodings::encoded_character(text_encoding, code);
+  return character ? view().glyph_index(*character) : std::nullopt;
 }
 
 }  // namespace vorn::font_embedding
