@@ -1,11 +1,25 @@
-"""README.md as a new user reads it: the Debian packages it lists are those the build names when
-one is missing."""
+"""README.md as a new user reads it: its Python examples run, and the Debian packages it lists
+are those the build names when one is missing."""
 
 import re
+import shutil
 
-from conftest import ROOT
+from conftest import DEMO_SAMPLE, ROOT
 
 README = (ROOT / "README.md").read_text(encoding="utf-8")
+
+
+def test_python_examples_run(tmp_path, monkeypatch, capsys):
+    for name in ("invoice.pdf", "scan.pdf", "upload.pdf"):
+        shutil.copy(DEMO_SAMPLE, tmp_path / name)
+    monkeypatch.chdir(tmp_path)
+    examples = re.findall(r"```python\n(.*?)```", README, re.DOTALL)
+    assert len(examples) >= 2
+    namespace: dict = {}
+    for example in examples:
+        exec(compile(example, "README.md", "exec"), namespace)
+    assert isinstance(namespace["ok"], bool)
+    assert capsys.readouterr().out.startswith("True 2b\n")
 
 
 def apt_packages(text: str) -> set[str]:
