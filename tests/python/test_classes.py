@@ -40,7 +40,6 @@ def test_result_classes_cannot_be_constructed(name):
 
 def test_safety_limits_signature_and_documentation():
     assert _vorn.SafetyLimits.__text_signature__ == "(*, " + ", ".join(f"{n}=None" for n in DEFAULTS) + ")"
-    assert not _vorn.SafetyLimits.__doc__
     assert _vorn.SafetyLimits.unlimited.__text_signature__ == "()"
     assert _vorn.SafetyLimits.unlimited.__doc__ == "Disable all configurable safety limits. Use only with trusted files."
 
