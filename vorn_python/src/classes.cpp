@@ -121,8 +121,8 @@ constexpr std::array<LimitField, 12> kLimitFields = {{
 }};
 
 // Converts a limit value: an int (or subclass) directly, anything else through __index__. A
-// value without __index__ is a TypeError naming `what`; a negative or too large value is the
-// interpreter's OverflowError.
+// value without __index__ is a TypeError, a negative or too large value an OverflowError, each
+// naming `what`.
 bool to_limit(PyObject* value, const char* what, std::uint64_t& out) {
   if (!PyIndex_Check(value)) {
     PyErr_Format(PyExc_TypeError, "%s: '%s' object cannot be interpreted as an integer", what,
@@ -132,7 +132,14 @@ bool to_limit(PyObject* value, const char* what, std::uint64_t& out) {
   PyRef index = PyRef::steal(PyNumber_Index(value));
   if (!index) return false;
   const unsigned long long converted = PyLong_AsUnsignedLongLong(index.get());
-  if (converted == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+  if (converted == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_OverflowError, "%s: a limit is an int from 0 to %llu", what,
+                   static_cast<unsigned long long>(kUnlimited));
+    }
+    return false;
+  }
   out = converted;
   return true;
 }
