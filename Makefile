@@ -44,7 +44,7 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CLANG_CONFIGURE) -DVORN_SANITIZE=ON -DVORN_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorn_tests $(FUZZ_TARGETS)
 
-# ThreadSanitizer: the library and the test files that hold tests of concurrent use.
+# ThreadSanitizer: the library and the tests of concurrent use that tests/CMakeLists.txt names.
 build-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(CLANG_CONFIGURE) -DVORN_TSAN=ON $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target vorn_tests

@@ -1,14 +1,40 @@
 # System libraries, found through pkg-config so that the Debian 12 and Debian 13
-# packages (which ship different CMake config files, or none) are found alike.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
-pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-pkg_check_modules(FMT REQUIRED IMPORTED_TARGET fmt)
-pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
-pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-find_package(nlohmann_json 3 REQUIRED)
+# packages (which ship different CMake config files, or none) are found alike. Each search names
+# the Debian package of the library's development files: when any is missing, one error names
+# every package to install. README.md lists the same packages (tests/python/test_readme.py).
+find_package(PkgConfig)
+set(vorn_missing_packages "")
+if(NOT PKG_CONFIG_FOUND)
+  list(APPEND vorn_missing_packages pkg-config)
+endif()
+
+# vorn_find_library(<prefix> <Debian package> <pkg-config module>...): the target
+# PkgConfig::<prefix>, or the package added to the missing ones.
+macro(vorn_find_library prefix package)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(${prefix} IMPORTED_TARGET ${ARGN})
+  endif()
+  if(NOT ${prefix}_FOUND)
+    list(APPEND vorn_missing_packages ${package})
+  endif()
+endmacro()
+
+vorn_find_library(QPDF libqpdf-dev libqpdf)
+vorn_find_library(LIBXML2 libxml2-dev libxml-2.0)
+vorn_find_library(ICU libicu-dev icu-uc icu-i18n)
+vorn_find_library(FMT libfmt-dev fmt)
+vorn_find_library(BROTLIDEC libbrotli-dev libbrotlidec)
+vorn_find_library(ZLIB zlib1g-dev zlib)
+vorn_find_library(FREETYPE libfreetype-dev freetype2)
+find_package(nlohmann_json 3 QUIET)
+if(NOT nlohmann_json_FOUND)
+  list(APPEND vorn_missing_packages nlohmann-json3-dev)
+endif()
+if(vorn_missing_packages)
+  list(JOIN vorn_missing_packages " " vorn_missing_packages)
+  message(FATAL_ERROR "Packages that the build needs are missing. On Debian 12 or 13 install them "
+    "with:\n  apt-get install ${vorn_missing_packages}")
+endif()
 
 # The command-line programs (the bench tools, which validate one file per process) link qpdf,
 # libxml2, Brotli, zlib and FreeType from their static archives where the system ships them.

@@ -40,7 +40,6 @@ def test_result_classes_cannot_be_constructed(name):
 
 def test_safety_limits_signature_and_documentation():
     assert _vorn.SafetyLimits.__text_signature__ == "(*, " + ", ".join(f"{n}=None" for n in DEFAULTS) + ")"
-    assert not _vorn.SafetyLimits.__doc__
     assert _vorn.SafetyLimits.unlimited.__text_signature__ == "()"
     assert _vorn.SafetyLimits.unlimited.__doc__ == "Disable all configurable safety limits. Use only with trusted files."
 
@@ -81,8 +80,9 @@ def test_constructor_converts_each_keyword(keyword, value, expected):
     [
         ((1,), {}, TypeError, "SafetyLimits.__new__"),
         ((), {"max_pages": 1}, TypeError, "SafetyLimits.__new__"),
-        ((), {"max_input_size": -1}, OverflowError, ""),
-        ((), {"max_input_size": 2**64}, OverflowError, ""),
+        ((), {"max_input_size": -1}, OverflowError,
+         "argument 'max_input_size': a limit is an int from 0 to 18446744073709551615"),
+        ((), {"max_input_size": 2**64}, OverflowError, "argument 'max_input_size'"),
         ((), {"max_input_size": 1.0}, TypeError, "max_input_size"),
         ((), {"max_table_span": 3, "max_input_size": "1"}, TypeError, "max_input_size"),
     ],
@@ -107,8 +107,7 @@ def test_setter_refusals_keep_the_old_value(value, error):
     limits = _vorn.SafetyLimits(max_table_span=9)
     with pytest.raises(error) as raised:
         limits.max_table_span = value
-    if error is TypeError:
-        assert "max_table_span" in str(raised.value)
+    assert "attribute 'max_table_span'" in str(raised.value)
     assert limits.max_table_span == 9
 
 

@@ -44,9 +44,8 @@ def test_all_lists_the_fifteen_attributes_in_order():
         (_vorn.is_pdf_compliant_bytes, "(data, *, profile=None, limits=None)"),
     ],
 )
-def test_functions_document_only_their_signature(function, signature):
+def test_functions_show_their_signature(function, signature):
     assert function.__text_signature__ == signature
-    assert function.__doc__ is None
 
 
 @pytest.mark.parametrize(
@@ -57,8 +56,23 @@ def test_exception_types(name, base):
     error_type = getattr(_vorn, name)
     assert error_type.__bases__ == (base,)
     assert (error_type.__module__, error_type.__name__) == ("_vorn", name)
-    assert error_type.__doc__ is None
     assert str(error_type("some text")) == "some text"
+
+
+def public_surface():
+    """Each public name of the package, and each attribute and method of the module's classes."""
+    for name in vorn.__all__:
+        value = getattr(vorn, name)
+        yield name, value
+        if isinstance(value, type) and name in ALL:
+            for attribute, member in vars(value).items():
+                if not attribute.startswith("_") and not isinstance(member, int):
+                    yield f"{name}.{attribute}", getattr(value, attribute)
+
+
+@pytest.mark.parametrize("name, value", [pytest.param(*entry, id=entry[0]) for entry in public_surface()])
+def test_public_surface_is_documented(name, value):
+    assert value.__doc__ and value.__doc__.strip(), f"{name} has no docstring"
 
 
 def test_module_can_be_imported_in_a_fresh_interpreter_from_another_folder(tmp_path):

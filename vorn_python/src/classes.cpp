@@ -84,30 +84,45 @@ struct LimitField {
   const char* name;
   const char* default_name;
   std::uint64_t SafetyLimits::*member;
+  const char* doc;  // what the limit bounds
 };
 
 constexpr std::array<LimitField, 12> kLimitFields = {{
-    {"max_input_size", "DEFAULT_MAX_INPUT_SIZE", &SafetyLimits::max_input_size},
+    {"max_input_size", "DEFAULT_MAX_INPUT_SIZE", &SafetyLimits::max_input_size,
+     "The largest input, in bytes."},
     {"max_decoded_stream_size", "DEFAULT_MAX_DECODED_STREAM_SIZE",
-     &SafetyLimits::max_decoded_stream_size},
+     &SafetyLimits::max_decoded_stream_size, "The most bytes that one stream may decode to."},
     {"max_total_decoded_content_size", "DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE",
-     &SafetyLimits::max_total_decoded_content_size},
-    {"max_form_invocations", "DEFAULT_MAX_FORM_INVOCATIONS", &SafetyLimits::max_form_invocations},
-    {"max_object_count", "DEFAULT_MAX_OBJECT_COUNT", &SafetyLimits::max_object_count},
-    {"max_reference_depth", "DEFAULT_MAX_REFERENCE_DEPTH", &SafetyLimits::max_reference_depth},
-    {"max_xref_revisions", "DEFAULT_MAX_XREF_REVISIONS", &SafetyLimits::max_xref_revisions},
-    {"max_table_span", "DEFAULT_MAX_TABLE_SPAN", &SafetyLimits::max_table_span},
-    {"max_table_grid_rows", "DEFAULT_MAX_TABLE_GRID_ROWS", &SafetyLimits::max_table_grid_rows},
+     &SafetyLimits::max_total_decoded_content_size,
+     "The most bytes that one validation may decode in all, nested\n"
+     "validations of embedded files included."},
+    {"max_form_invocations", "DEFAULT_MAX_FORM_INVOCATIONS", &SafetyLimits::max_form_invocations,
+     "The most form XObjects that content execution may run."},
+    {"max_object_count", "DEFAULT_MAX_OBJECT_COUNT", &SafetyLimits::max_object_count,
+     "The most objects a document may hold; it also bounds the steps of\n"
+     "tree walks and the values inside one object."},
+    {"max_reference_depth", "DEFAULT_MAX_REFERENCE_DEPTH", &SafetyLimits::max_reference_depth,
+     "The deepest chain of references, tree levels or nested content that\n"
+     "is followed."},
+    {"max_xref_revisions", "DEFAULT_MAX_XREF_REVISIONS", &SafetyLimits::max_xref_revisions,
+     "The most cross-reference sections (revisions) that are read."},
+    {"max_table_span", "DEFAULT_MAX_TABLE_SPAN", &SafetyLimits::max_table_span,
+     "The largest /RowSpan or /ColSpan of a table cell."},
+    {"max_table_grid_rows", "DEFAULT_MAX_TABLE_GRID_ROWS", &SafetyLimits::max_table_grid_rows,
+     "The most rows of the grid of one table."},
     {"max_table_grid_columns", "DEFAULT_MAX_TABLE_GRID_COLUMNS",
-     &SafetyLimits::max_table_grid_columns},
-    {"max_table_grid_cells", "DEFAULT_MAX_TABLE_GRID_CELLS", &SafetyLimits::max_table_grid_cells},
+     &SafetyLimits::max_table_grid_columns, "The most columns of the grid of one table."},
+    {"max_table_grid_cells", "DEFAULT_MAX_TABLE_GRID_CELLS", &SafetyLimits::max_table_grid_cells,
+     "The most cells of the grid of one table."},
     {"max_unicode_cmap_mappings", "DEFAULT_MAX_UNICODE_CMAP_MAPPINGS",
-     &SafetyLimits::max_unicode_cmap_mappings},
+     &SafetyLimits::max_unicode_cmap_mappings,
+     "The most mappings of one ToUnicode CMap; it also bounds the bytes\n"
+     "that all ToUnicode maps of a validation may hold."},
 }};
 
 // Converts a limit value: an int (or subclass) directly, anything else through __index__. A
-// value without __index__ is a TypeError naming `what`; a negative or too large value is the
-// interpreter's OverflowError.
+// value without __index__ is a TypeError, a negative or too large value an OverflowError, each
+// naming `what`.
 bool to_limit(PyObject* value, const char* what, std::uint64_t& out) {
   if (!PyIndex_Check(value)) {
     PyErr_Format(PyExc_TypeError, "%s: '%s' object cannot be interpreted as an integer", what,
@@ -117,7 +132,14 @@ bool to_limit(PyObject* value, const char* what, std::uint64_t& out) {
   PyRef index = PyRef::steal(PyNumber_Index(value));
   if (!index) return false;
   const unsigned long long converted = PyLong_AsUnsignedLongLong(index.get());
-  if (converted == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+  if (converted == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_OverflowError, "%s: a limit is an int from 0 to %llu", what,
+                   static_cast<unsigned long long>(kUnlimited));
+    }
+    return false;
+  }
   out = converted;
   return true;
 }
@@ -243,7 +265,7 @@ PyObject* limits_unlimited(PyObject*, PyObject*) {
 std::array<PyGetSetDef, 13> limits_getset = [] {
   std::array<PyGetSetDef, 13> table{};
   for (std::size_t i = 0; i < kLimitFields.size(); ++i) {
-    table[i] = {kLimitFields[i].name, limit_get, limit_set_guarded, nullptr,
+    table[i] = {kLimitFields[i].name, limit_get, limit_set_guarded, kLimitFields[i].doc,
                 const_cast<LimitField*>(&kLimitFields[i])};
   }
   return table;
@@ -268,7 +290,15 @@ PyType_Slot limits_slots[] = {
                        "max_reference_depth=None, max_xref_revisions=None, "
                        "max_table_span=None, max_table_grid_rows=None, "
                        "max_table_grid_columns=None, max_table_grid_cells=None, "
-                       "max_unicode_cmap_mappings=None)\n--\n\n")},
+                       "max_unicode_cmap_mappings=None)\n--\n\n"
+                       "Bounds on what one validation may read, decode and walk.\n"
+                       "\n"
+                       "A limit left out, or None, keeps its default (the DEFAULT_* class\n"
+                       "attributes). A limit is an int from 0 to 2**64 - 1: a value of\n"
+                       "another type raises TypeError, a value out of that range\n"
+                       "OverflowError. unlimited() lifts every limit. An object that a\n"
+                       "running validation uses cannot be changed meanwhile (RuntimeError\n"
+                       "\"Already borrowed\"). Exceeding a limit raises SafetyLimitError.")},
     {0, nullptr},
 };
 PyType_Spec limits_spec = {"builtins.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT,
@@ -305,14 +335,16 @@ std::string object_id_repr(const PdfObjectId& id) {
   return fmt::format("PdfObjectId({}, {})", id.object_number, id.generation);
 }
 PyGetSetDef object_id_getset[] = {
-    {"object_number", getter<PdfObjectId, object_number>, nullptr, nullptr, nullptr},
-    {"generation", getter<PdfObjectId, generation>, nullptr, nullptr, nullptr},
+    {"object_number", getter<PdfObjectId, object_number>, nullptr, "The object number.", nullptr},
+    {"generation", getter<PdfObjectId, generation>, nullptr, "The generation number.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 PyType_Slot object_id_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<PdfObjectId>)},
     {Py_tp_repr, as_slot(renderer<PdfObjectId, object_id_repr>)},
     {Py_tp_getset, object_id_getset},
+    {Py_tp_doc,
+     const_cast<char*>("The number and generation of an indirect object of the document.")},
     {0, nullptr},
 };
 PyType_Spec object_id_spec = {"builtins.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags,
@@ -334,16 +366,22 @@ std::string failure_repr(const ValidationFailure& failure) {
                      text_form::quoted_form(failure.message));
 }
 PyGetSetDef failure_getset[] = {
-    {"rule_id", getter<ValidationFailure, rule_id>, nullptr, nullptr, nullptr},
-    {"message", getter<ValidationFailure, message>, nullptr, nullptr, nullptr},
-    {"object_id", getter<ValidationFailure, failure_object_id>, nullptr, nullptr, nullptr},
-    {"category", getter<ValidationFailure, category>, nullptr, nullptr, nullptr},
+    {"rule_id", getter<ValidationFailure, rule_id>, nullptr,
+     "The id of the failed rule, such as \"PDFA1B-OUTPUTINTENT-001\".", nullptr},
+    {"message", getter<ValidationFailure, message>, nullptr, "What failed, in words.", nullptr},
+    {"object_id", getter<ValidationFailure, failure_object_id>, nullptr,
+     "The PdfObjectId of the object that failed, or None.", nullptr},
+    {"category", getter<ValidationFailure, category>, nullptr,
+     "The FailureCategory: METADATA or CONFORMANCE.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 PyType_Slot failure_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationFailure>)},
     {Py_tp_repr, as_slot(renderer<ValidationFailure, failure_repr>)},
     {Py_tp_getset, failure_getset},
+    {Py_tp_doc,
+     const_cast<char*>("One failed rule of a ValidationReport: its id, message, category\n"
+                       "and, when it concerns one object, that object.")},
     {0, nullptr},
 };
 PyType_Spec failure_spec = {"builtins.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0,
@@ -358,15 +396,21 @@ std::string counts_repr(const ValidationCounts& counts) {
                      counts.passed, counts.failed);
 }
 PyGetSetDef counts_getset[] = {
-    {"total", getter<ValidationCounts, counts_total>, nullptr, nullptr, nullptr},
-    {"passed", getter<ValidationCounts, counts_passed>, nullptr, nullptr, nullptr},
-    {"failed", getter<ValidationCounts, counts_failed>, nullptr, nullptr, nullptr},
+    {"total", getter<ValidationCounts, counts_total>, nullptr,
+     "The number of rules the profile counts.", nullptr},
+    {"passed", getter<ValidationCounts, counts_passed>, nullptr,
+     "total less failed, never below 0.", nullptr},
+    {"failed", getter<ValidationCounts, counts_failed>, nullptr,
+     "The number of distinct rules that failed.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 PyType_Slot counts_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationCounts>)},
     {Py_tp_repr, as_slot(renderer<ValidationCounts, counts_repr>)},
     {Py_tp_getset, counts_getset},
+    {Py_tp_doc,
+     const_cast<char*>("The rules of a ValidationReport: how many the profile counts, how\n"
+                       "many passed and how many failed.")},
     {0, nullptr},
 };
 PyType_Spec counts_spec = {"builtins.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0,
@@ -378,13 +422,17 @@ std::string checks_repr(const ValidationCheckCounts& checks) {
   return fmt::format("ValidationCheckCounts(failed={})", checks.failed);
 }
 PyGetSetDef checks_getset[] = {
-    {"failed", getter<ValidationCheckCounts, checks_failed>, nullptr, nullptr, nullptr},
+    {"failed", getter<ValidationCheckCounts, checks_failed>, nullptr,
+     "The number of failed checks: one per failure of a rule that reports\n"
+     "once, one per finding of a rule that gathers several.",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 PyType_Slot checks_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationCheckCounts>)},
     {Py_tp_repr, as_slot(renderer<ValidationCheckCounts, checks_repr>)},
     {Py_tp_getset, checks_getset},
+    {Py_tp_doc, const_cast<char*>("The checks of a ValidationReport that failed.")},
     {0, nullptr},
 };
 PyType_Spec checks_spec = {"builtins.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>),
@@ -411,16 +459,21 @@ std::string document_repr(const DocumentFacts& facts) {
                      facts.page_count, facts.object_count);
 }
 PyGetSetDef document_getset[] = {
-    {"version", getter<DocumentFacts, document_version>, nullptr, nullptr, nullptr},
-    {"encrypted", getter<DocumentFacts, document_encrypted>, nullptr, nullptr, nullptr},
-    {"page_count", getter<DocumentFacts, document_page_count>, nullptr, nullptr, nullptr},
-    {"object_count", getter<DocumentFacts, document_object_count>, nullptr, nullptr, nullptr},
+    {"version", getter<DocumentFacts, document_version>, nullptr,
+     "The version in the file header, such as \"1.7\".", nullptr},
+    {"encrypted", getter<DocumentFacts, document_encrypted>, nullptr,
+     "Whether the document is encrypted.", nullptr},
+    {"page_count", getter<DocumentFacts, document_page_count>, nullptr, "The number of pages.",
+     nullptr},
+    {"object_count", getter<DocumentFacts, document_object_count>, nullptr,
+     "The number of objects of the document.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 PyType_Slot document_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<DocumentFacts>)},
     {Py_tp_repr, as_slot(renderer<DocumentFacts, document_repr>)},
     {Py_tp_getset, document_getset},
+    {Py_tp_doc, const_cast<char*>("Facts of the document that a ValidationReport covers.")},
     {0, nullptr},
 };
 PyType_Spec document_spec = {"builtins.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags,
@@ -481,17 +534,24 @@ PyObject* report_to_json(PyObject* self, PyObject*) {
 }
 
 PyGetSetDef report_getset[] = {
-    {"source", getter<ValidationReport, report_source>, nullptr, nullptr, nullptr},
-    {"profile", getter<ValidationReport, report_profile>, nullptr, nullptr, nullptr},
-    {"is_compliant", getter<ValidationReport, report_is_compliant>, nullptr, nullptr, nullptr},
-    {"rules", getter<ValidationReport, report_rules>, nullptr, nullptr, nullptr},
-    {"checks", getter<ValidationReport, report_checks>, nullptr, nullptr, nullptr},
-    {"document", getter<ValidationReport, report_document>, nullptr, nullptr, nullptr},
-    {"failures", getter<ValidationReport, report_failures>, nullptr, nullptr, nullptr},
+    {"source", getter<ValidationReport, report_source>, nullptr,
+     "The path given to validate_pdf, or None for validate_pdf_bytes.", nullptr},
+    {"profile", getter<ValidationReport, report_profile>, nullptr,
+     "The ValidationProfile the document was validated against.", nullptr},
+    {"is_compliant", getter<ValidationReport, report_is_compliant>, nullptr,
+     "Whether no rule failed.", nullptr},
+    {"rules", getter<ValidationReport, report_rules>, nullptr,
+     "The ValidationCounts of the profile's rules.", nullptr},
+    {"checks", getter<ValidationReport, report_checks>, nullptr,
+     "The ValidationCheckCounts of the failed checks.", nullptr},
+    {"document", getter<ValidationReport, report_document>, nullptr,
+     "The PdfDocument facts of the validated document.", nullptr},
+    {"failures", getter<ValidationReport, report_failures>, nullptr,
+     "A new list of the ValidationFailures, sorted by rule id.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 PyMethodDef report_methods[] = {
-    {"to_json", report_to_json, METH_NOARGS, nullptr},
+    {"to_json", report_to_json, METH_NOARGS, "The JSON report as compact text."},
     {nullptr, nullptr, 0, nullptr},
 };
 PyType_Slot report_slots[] = {
@@ -500,6 +560,11 @@ PyType_Slot report_slots[] = {
     {Py_tp_str, as_slot(renderer<ValidationReport, report_str>)},
     {Py_tp_getset, report_getset},
     {Py_tp_methods, report_methods},
+    {Py_tp_doc,
+     const_cast<char*>("The result of validate_pdf or validate_pdf_bytes: the profile,\n"
+                       "the verdict, the rule and check counts, facts of the document\n"
+                       "and the failures. str() gives the plain-text report, to_json()\n"
+                       "the JSON report.")},
     {0, nullptr},
 };
 PyType_Spec report_spec = {"builtins.ValidationReport", sizeof(Boxed<ValidationReport>), 0,

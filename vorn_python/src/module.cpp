@@ -29,22 +29,34 @@ std::atomic<PyObject*> profile_error_slot{nullptr};
 
 PyObject* validation_error_type() {
   return created_once(validation_error_slot, [] {
-    return PyErr_NewException("_vorn.ValidationError", PyExc_Exception, nullptr);
+    return PyErr_NewExceptionWithDoc(
+        "_vorn.ValidationError",
+        "Base class of the errors that end a validation: ParseError,\n"
+        "SafetyLimitError and ProfileError.",
+        PyExc_Exception, nullptr);
   });
 }
 
-PyObject* derived_error_type(std::atomic<PyObject*>& slot, const char* name) {
+PyObject* derived_error_type(std::atomic<PyObject*>& slot, const char* name, const char* doc) {
   return created_once(slot, [&]() -> PyObject* {
     PyObject* base = validation_error_type();
-    return base == nullptr ? nullptr : PyErr_NewException(name, base, nullptr);
+    return base == nullptr ? nullptr : PyErr_NewExceptionWithDoc(name, doc, base, nullptr);
   });
 }
-PyObject* parse_error_type() { return derived_error_type(parse_error_slot, "_vorn.ParseError"); }
+PyObject* parse_error_type() {
+  return derived_error_type(parse_error_slot, "_vorn.ParseError",
+                            "The input cannot be read as a PDF file.");
+}
 PyObject* safety_limit_error_type() {
-  return derived_error_type(safety_limit_error_slot, "_vorn.SafetyLimitError");
+  return derived_error_type(
+      safety_limit_error_slot, "_vorn.SafetyLimitError",
+      "A safety limit (see SafetyLimits) or an internal ceiling was exceeded;\n"
+      "the message names the bound. Never reported as a rule failure.");
 }
 PyObject* profile_error_type() {
-  return derived_error_type(profile_error_slot, "_vorn.ProfileError");
+  return derived_error_type(
+      profile_error_slot, "_vorn.ProfileError",
+      "No profile was given and the document declares none, or an unusable one.");
 }
 
 void raise_text(PyObject* type, std::string_view message) {
@@ -253,17 +265,62 @@ PyObject* entry_function(PyObject*, PyObject* args, PyObject* kwargs) {
                  static_cast<PyObject*>(nullptr));
 }
 
+// The documentation of the four functions: the text signature, then what each does. The
+// bytes and yes/no forms refer to validate_pdf for what they share with it.
+constexpr const char* kValidatePdfDoc =
+    "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"
+    "Validate the PDF file at path and return its ValidationReport.\n"
+    "\n"
+    "path: a str or an os.PathLike.\n"
+    "profile: a ValidationProfile or its code (\"1b\", \"1a\", \"2b\", \"2a\",\n"
+    "  \"2u\", \"3b\", \"3a\", \"3u\", \"ua1\"; longer names such as \"PDF/A-2b\"\n"
+    "  are read too). None takes the profile that the document declares\n"
+    "  in its XMP metadata.\n"
+    "limits: a SafetyLimits; None applies the defaults.\n"
+    "\n"
+    "The interpreter lock is released while the file is read and\n"
+    "validated, so several threads can validate at once.\n"
+    "\n"
+    "Raises FileNotFoundError or OSError when the file cannot be read,\n"
+    "ParseError when it cannot be read as a PDF, SafetyLimitError when a\n"
+    "safety limit is exceeded, ProfileError when no profile is given and\n"
+    "the document declares none (or an unusable one), TypeError or\n"
+    "ValueError for a wrong argument or an unknown profile name.";
+constexpr const char* kValidatePdfBytesDoc =
+    "validate_pdf_bytes(data, *, profile=None, limits=None)\n--\n\n"
+    "Validate the PDF file held in data and return its ValidationReport,\n"
+    "whose source is None.\n"
+    "\n"
+    "data: a bytes object, read where it stands (not copied).\n"
+    "profile, limits and the errors are those of validate_pdf; no file is\n"
+    "read, so no OSError is raised.";
+constexpr const char* kIsPdfCompliantDoc =
+    "is_pdf_compliant(path, *, profile=None, limits=None)\n--\n\n"
+    "Whether the PDF file at path conforms to the profile: True or False.\n"
+    "\n"
+    "Faster than validate_pdf: the inspections run stage by stage and the\n"
+    "answer comes at the first stage that shows a failure. True means that\n"
+    "validate_pdf would return a compliant report for the same input and\n"
+    "profile. An error met before the first failure is raised, never\n"
+    "turned into False; an error that only a later stage would meet is\n"
+    "never met, so a file for which validate_pdf raises SafetyLimitError\n"
+    "or ParseError may answer False instead.\n"
+    "The arguments and the errors are those of validate_pdf.";
+constexpr const char* kIsPdfCompliantBytesDoc =
+    "is_pdf_compliant_bytes(data, *, profile=None, limits=None)\n--\n\n"
+    "Whether the PDF file held in data conforms to the profile: True or\n"
+    "False. data is read as validate_pdf_bytes reads it; the answer is\n"
+    "that of is_pdf_compliant.";
+
 PyMethodDef functions[] = {
     {"is_pdf_compliant", as_cfunction(entry_function<Entry::CheckFile>),
-     METH_VARARGS | METH_KEYWORDS, "is_pdf_compliant(path, *, profile=None, limits=None)\n--\n\n"},
+     METH_VARARGS | METH_KEYWORDS, kIsPdfCompliantDoc},
     {"is_pdf_compliant_bytes", as_cfunction(entry_function<Entry::CheckBytes>),
-     METH_VARARGS | METH_KEYWORDS,
-     "is_pdf_compliant_bytes(data, *, profile=None, limits=None)\n--\n\n"},
+     METH_VARARGS | METH_KEYWORDS, kIsPdfCompliantBytesDoc},
     {"validate_pdf", as_cfunction(entry_function<Entry::ValidateFile>),
-     METH_VARARGS | METH_KEYWORDS, "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"},
+     METH_VARARGS | METH_KEYWORDS, kValidatePdfDoc},
     {"validate_pdf_bytes", as_cfunction(entry_function<Entry::ValidateBytes>),
-     METH_VARARGS | METH_KEYWORDS,
-     "validate_pdf_bytes(data, *, profile=None, limits=None)\n--\n\n"},
+     METH_VARARGS | METH_KEYWORDS, kValidatePdfBytesDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -349,8 +349,9 @@ ValidationFailures collect_validation_failures(const PdfDocument& document,
 
 bool has_preflight_failure(const PdfDocument& document, const SyntaxSummary& syntax,
                            ValidationProfile profile) {
-  InspectionSummary inspections;
-  inspections.header = syntax.header;
+  // The header is copied in, not assigned over a default one: g++ 12 at -O3 takes the copy
+  // assignment of its optional texts for a read of the unset strings they replace.
+  const InspectionSummary inspections{.header = syntax.header};
   const RuleContext context = context_of(document, inspections, profile);
   ValidationFailures failures;
   for (const SequenceStep& step : sequence_of(profile)) {

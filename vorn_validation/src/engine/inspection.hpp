@@ -87,21 +87,22 @@ struct InspectionPlan {
   friend bool operator==(const InspectionPlan&, const InspectionPlan&) = default;
 };
 
-// The summaries of one validation; the default has every member empty.
+// The summaries of one validation; the default has every member empty. Every member has an
+// initialiser, so a summary can be built with designated initialisers of the members it needs.
 struct InspectionSummary {
-  HeaderSummary header;
-  ContentExecutionSummary content;
-  FontEmbeddingSummary font_embedding;
-  IccBasedSummary icc_based;
-  XObjectSummary xobjects;
-  GraphicsSummary graphics;
-  AnnotationSummary annotations;
-  ActionSummary actions;
-  FormSummary forms;
-  DocumentFeatureSummary document_features;
-  ObjectLimitsSummary object_limits;
-  StreamSafetySummary stream_safety;
-  UnicodeNameSummary unicode_names;
+  HeaderSummary header{};
+  ContentExecutionSummary content{};
+  FontEmbeddingSummary font_embedding{};
+  IccBasedSummary icc_based{};
+  XObjectSummary xobjects{};
+  GraphicsSummary graphics{};
+  AnnotationSummary annotations{};
+  ActionSummary actions{};
+  FormSummary forms{};
+  DocumentFeatureSummary document_features{};
+  ObjectLimitsSummary object_limits{};
+  StreamSafetySummary stream_safety{};
+  UnicodeNameSummary unicode_names{};
 };
 
 }  // namespace vorn
