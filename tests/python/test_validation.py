@@ -37,11 +37,11 @@ def test_report_of_a_file_and_of_its_bytes(sample_bytes):
     assert rules.passed + rules.failed == rules.total
     assert repr(rules) == f"ValidationCounts(total={rules.total}, passed={rules.passed}, failed={rules.failed})"
     assert repr(checks) == f"ValidationCheckCounts(failed={checks.failed})"
-    expected = "true" if from_file.is_compliant else "false"
-    assert repr(from_file) == f'ValidationReport(profile="2b", is_compliant={expected}, ' \
-                              f"failures={len(from_file.failures)})"
-    assert _vorn.is_pdf_compliant(DEMO_SAMPLE, profile="2b") is from_file.is_compliant
-    assert _vorn.is_pdf_compliant_bytes(sample_bytes, profile="2b") is from_file.is_compliant
+    # The demo sample is a PDF/A-2b file that passes every rule.
+    assert from_file.is_compliant is True
+    assert repr(from_file) == 'ValidationReport(profile="2b", is_compliant=true, failures=0)'
+    assert _vorn.is_pdf_compliant(DEMO_SAMPLE, profile="2b") is True
+    assert _vorn.is_pdf_compliant_bytes(sample_bytes, profile="2b") is True
 
 
 @pytest.mark.parametrize("profile", ["2b", ValidationProfile.PDFA_2B, "PDF/A-2b", " pdfa_2B "])
@@ -131,10 +131,13 @@ def test_a_message_with_quotes_and_escapes_is_quoted_again_in_the_repr():
 
 
 def test_a_report_without_failures():
-    clean = [r for r in (_vorn.validate_pdf(DEMO_SAMPLE, profile=p) for p in ("2b", "2u")) if not r.failures]
-    for report in clean:
-        assert report.failures == []
-        assert repr(report).endswith(", is_compliant=true, failures=0)")
+    # The demo sample passes every PDF/A-2b rule.
+    report = _vorn.validate_pdf(DEMO_SAMPLE, profile="2b")
+    assert report.failures == []
+    assert report.is_compliant is True
+    assert (report.rules.failed, report.checks.failed) == (0, 0)
+    assert report.rules.passed == report.rules.total > 0
+    assert repr(report).endswith(", is_compliant=true, failures=0)")
 
 
 def test_an_encrypted_document_shows_encrypted_true():

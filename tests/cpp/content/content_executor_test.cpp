@@ -727,6 +727,7 @@ TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeB
   const auto run_pages = [](const std::string& bytes, int count) {
     auto loaded = testing::load_fixture(bytes);
     EXPECT_TRUE(loaded);
+    if (!loaded) return PdfResult<ContentExecutionSummary>(ContentExecutionSummary{});
     std::vector<PageEntry> pages;
     for (int i = 0; i < count; ++i)
       pages.push_back(PageEntry::indirect({static_cast<std::uint32_t>(10 + i), 0}));

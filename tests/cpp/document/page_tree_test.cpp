@@ -24,6 +24,7 @@ PdfResult<std::vector<PageEntry>> pages_of(const platform::ReaderDocument& docum
                                            const SafetyLimits& limits = {}) {
   auto catalog = catalog::resolve_catalog(document, limits.max_reference_depth);
   EXPECT_TRUE(catalog.has_value() && catalog->has_value());
+  if (!catalog || !*catalog) return std::vector<PageEntry>{};
   return page_tree::collect_pages(document, *(*catalog)->dictionary, limits);
 }
 

@@ -58,8 +58,10 @@ PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write,
   if (!loaded) return UnicodeNameSummary{};
   const auto catalog = catalog::resolve_catalog(loaded->document, limits.max_reference_depth);
   EXPECT_TRUE(catalog && *catalog);
+  if (!catalog || !*catalog) return UnicodeNameSummary{};
   const auto pages = page_tree::collect_pages(loaded->document, *(*catalog)->dictionary, limits);
   EXPECT_TRUE(pages);
+  if (!pages) return std::unexpected(pages.error());
   return inspect(loaded->document, *pages, limits, need);
 }
 

@@ -22,6 +22,7 @@ Summaries summaries_of(const std::string& bytes) {
   auto preparation =
       PdfDocument::prepare_for_validation_without_font_summary(bytes, SafetyLimits{});
   EXPECT_TRUE(preparation) << preparation.error().message();
+  if (!preparation) return {};
   return {preparation->normalized, preparation->with_syntax(bytes, SafetyLimits{})};
 }
 

@@ -96,6 +96,20 @@ const std::vector<ProducerFile> kProducerFiles = {
     {"latex-a-2b.pdf", P::PdfA2b, {}},
 
     // --- LibreOffice ---
+    // 400 chapters: the outline 476 0 holds 400 bookmarks at one level.
+    {"lo-bookmarks-pdfa2b.pdf", P::PdfA2b, {}},
+    // An export for PDF/A-2b only: its XMP packet 880 0 has neither pdfuaid:part nor dc:title,
+    // the catalog 1283 0 no /ViewerPreferences, and the structure tree root 881 0 maps
+    // /Document to /Document in its RoleMap, a cycle (ISO 14289-1 5, 7.1).
+    {"lo-bookmarks-pdfa2b.pdf",
+     P::PdfUa1,
+     {
+         "PDFUA1-ID-PART-001",
+         "PDFUA1-ID-SCHEMA-001",
+         "PDFUA1-METADATA-TITLE-001",
+         "PDFUA1-STRUCT-TREE-ROLE-MAP-CYCLE-001",
+         "PDFUA1-VIEWER-PREFERENCES-001",
+     }},
     {"lo-cjk-pdfa2b.pdf", P::PdfA2b, {}},
     {"lo-cjk-tagged.pdf", P::PdfA2b, kTaggedOnlyLibreOfficeAsPdfA2b},
     {"lo-cjk-tagged.pdf", P::PdfUa1, kTaggedOnlyLibreOfficeAsPdfUa1},

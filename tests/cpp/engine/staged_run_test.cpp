@@ -146,6 +146,7 @@ struct Spy {
                                    std::optional<S> fail_at = std::nullopt) {
     auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
     EXPECT_TRUE(preparation) << preparation.error().message();
+    if (!preparation) return std::unexpected(preparation.error());
     const SyntaxSummary syntax = preparation->with_syntax(bytes, SafetyLimits{});
     return into_inspections_with_syntax_staged(
         std::move(*preparation), bytes, SafetyLimits{}, syntax,

@@ -77,8 +77,8 @@ ReaderDocument load(const std::vector<Object>& objects) {
   }
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 22});
-  EXPECT_TRUE(document.has_value());
-  return std::move(*document);
+  EXPECT_TRUE(document.has_value()) << document.error().text();
+  return document ? std::move(*document) : ReaderDocument::from_objects({}, {});
 }
 
 // Content that showed "AB" with font object `number` in rendering mode `mode`.

@@ -36,8 +36,7 @@ PdfBytes minimal() {
 
 PdfStream stream_of(const ReaderDocument& document, std::uint32_t number) {
   const PdfObject* object = document.find({number, 0});
-  EXPECT_NE(object, nullptr);
-  EXPECT_NE(object->as_stream(), nullptr);
+  EXPECT_TRUE(object != nullptr && object->as_stream() != nullptr) << "object " << number;
   return object != nullptr && object->as_stream() != nullptr ? *object->as_stream() : PdfStream{};
 }
 

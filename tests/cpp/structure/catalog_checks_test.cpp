@@ -51,8 +51,8 @@ ReaderDocument load(const Layout& layout) {
   for (const auto& object : layout.objects) pdf.object(object.number, object.body);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
-  EXPECT_TRUE(document.has_value());
-  return std::move(*document);
+  EXPECT_TRUE(document.has_value()) << document.error().text();
+  return document ? std::move(*document) : ReaderDocument::from_objects({}, {});
 }
 
 PdfResult<DocumentFeatureSummary> features(const Layout& layout, FeatureDemand demand = kPdfUa1,
@@ -60,6 +60,7 @@ PdfResult<DocumentFeatureSummary> features(const Layout& layout, FeatureDemand d
   const ReaderDocument document = load(layout);
   auto catalog = catalog::resolve_catalog(document, limits);
   EXPECT_TRUE(catalog && *catalog);
+  if (!catalog || !*catalog) return DocumentFeatureSummary{};
   auto pages = page_tree::collect_pages(document, *(*catalog)->dictionary, limits);
   EXPECT_TRUE(pages.has_value());
   EmbeddedFileValidator validator(

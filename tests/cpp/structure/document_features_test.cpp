@@ -36,8 +36,8 @@ ReaderDocument load(const std::string& catalog_entries, const std::vector<Object
   for (const auto& object : objects) pdf.object(object.number, object.body);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
-  EXPECT_TRUE(document.has_value());
-  return std::move(*document);
+  EXPECT_TRUE(document.has_value()) << document.error().text();
+  return document ? std::move(*document) : ReaderDocument::from_objects({}, {});
 }
 
 PdfResult<DocumentFeatureSummary> features(const ReaderDocument& document, FeatureDemand demand,

@@ -52,8 +52,8 @@ std::string file(const std::string& catalog_entries, const std::vector<Object>& 
 
 ReaderDocument load(const std::string& bytes) {
   auto document = ReaderDocument::load(bytes, {false, 1 << 24});
-  EXPECT_TRUE(document.has_value());
-  return std::move(*document);
+  EXPECT_TRUE(document.has_value()) << document.error().text();
+  return document ? std::move(*document) : ReaderDocument::from_objects({}, {});
 }
 
 ReaderDocument load(const std::string& catalog_entries, const std::vector<Object>& objects,

@@ -55,14 +55,16 @@ inline PagedDocument load_paged(const std::string& catalog_entries,
   }
   pdf.finish_with_table("/Root 1 0 R");
   auto document = platform::ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
-  EXPECT_TRUE(document.has_value());
-  PagedDocument loaded{std::move(*document), {}};
+  EXPECT_TRUE(document.has_value()) << document.error().text();
+  PagedDocument loaded{
+      document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}), {}};
   const auto catalog = catalog::resolve_catalog(loaded.document, SafetyLimits{});
   EXPECT_TRUE(catalog && *catalog);
+  if (!catalog || !*catalog) return loaded;
   auto collected =
       page_tree::collect_pages(loaded.document, *(*catalog)->dictionary, SafetyLimits{});
   EXPECT_TRUE(collected.has_value());
-  loaded.pages = std::move(*collected);
+  if (collected) loaded.pages = std::move(*collected);
   return loaded;
 }
 

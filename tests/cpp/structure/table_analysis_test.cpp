@@ -62,8 +62,8 @@ ReaderDocument load(const std::string& body, const std::vector<Object>& objects 
   for (const auto& object : objects) pdf.object(object.number, object.body);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 24});
-  EXPECT_TRUE(document.has_value());
-  return std::move(*document);
+  EXPECT_TRUE(document.has_value()) << document.error().text();
+  return document ? std::move(*document) : ReaderDocument::from_objects({}, {});
 }
 
 const PdfDictionary& element(const ReaderDocument& document) {

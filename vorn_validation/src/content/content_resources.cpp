@@ -126,12 +126,6 @@ ResourceKey resource_key(const PdfObject& object, std::string_view context) {
   return ResourceKey::direct(std::string(context));
 }
 
-PdfResult<std::optional<bool>> resolved_bool(const platform::ReaderDocument& document,
-                                             const PdfDictionary& dictionary, std::string_view key,
-                                             std::uint64_t maximum_depth) {
-  return object_resolution::resolved_bool(document, dictionary, key, maximum_depth);
-}
-
 namespace {
 
 struct OperatorRow {
@@ -220,10 +214,6 @@ ContentOperator classify_operator(std::string_view name) {
   const auto found = std::ranges::lower_bound(kPackedOperators, key, {}, &PackedOperator::key);
   return found != kPackedOperators.end() && found->key == key ? found->code
                                                              : ContentOperator::Undefined;
-}
-
-bool is_pdf_1_4_operator(std::string_view name) {
-  return classify_operator(name) != ContentOperator::Undefined;
 }
 
 std::string_view shown_text_bytes(const std::vector<PdfObject>& operands, std::string& out) {

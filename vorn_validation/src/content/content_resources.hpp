@@ -4,7 +4,6 @@
 // with the inspectors that read its summary.
 
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,11 +46,6 @@ bool is_name(const platform::PdfObject& object, std::string_view name);
 // A reference is keyed by its id; any other object by `context`.
 ResourceKey resource_key(const platform::PdfObject& object, std::string_view context);
 
-// The boolean under `key`, resolved; none when absent or of another kind.
-PdfResult<std::optional<bool>> resolved_bool(const platform::ReaderDocument& document,
-                                             const platform::PdfDictionary& dictionary,
-                                             std::string_view key, std::uint64_t maximum_depth);
-
 // The operators that content execution tells apart. `Undefined`: not defined by PDF 1.4;
 // `Passive`: defined, with nothing to record.
 enum class ContentOperator : std::uint8_t {
@@ -86,9 +80,6 @@ enum class ContentOperator : std::uint8_t {
   BI,
 };
 ContentOperator classify_operator(std::string_view name);
-
-// Whether the operator is one that PDF 1.4 defines.
-bool is_pdf_1_4_operator(std::string_view name);
 
 // The bytes of every string among `operands`, descending into arrays in order: a view of the
 // operand itself when it is the only string and no array is among them, else the bytes joined in

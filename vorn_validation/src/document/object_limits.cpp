@@ -185,11 +185,4 @@ void collect_reader_value_findings(const PdfObject& object, PdfObjectId id,
   walk_reader({ReaderStep{&object, nullptr}}, id, summary);
 }
 
-void collect_reader_dictionary_findings(const PdfDictionary& dictionary, PdfObjectId id,
-                                        SyntaxSummary& summary) {
-  std::vector<ReaderStep> stack;
-  push_dictionary(stack, dictionary);
-  walk_reader(std::move(stack), id, summary);
-}
-
 }  // namespace vorn::syntax

@@ -38,7 +38,5 @@ void collect_value_findings(const RawFindings& findings, PdfObjectId id, SyntaxS
 // findings of its entries.
 void collect_reader_value_findings(const platform::PdfObject& object, PdfObjectId id,
                                    SyntaxSummary& summary);
-void collect_reader_dictionary_findings(const platform::PdfDictionary& dictionary, PdfObjectId id,
-                                        SyntaxSummary& summary);
 
 }  // namespace vorn::syntax

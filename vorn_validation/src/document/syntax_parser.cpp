@@ -469,18 +469,13 @@ class RawParser::TreeWalk {
   using Frame =
       std::conditional_t<Build, BuildFrame, std::conditional_t<Judge, JudgeFrame, SkimFrame>>;
 
-  // The first value: any value, or the container `opening` names at the position.
+  // The first value: any value, or the array that `opening` names at the position.
   ValueStep first(std::uint64_t depth, Opening opening) {
     RawParser& p = parser_;
     if (opening == Opening::AnyValue) return start(depth);
     if (opening == Opening::Array && p.peek() == '[') {
       ++p.position;
       open(false, depth);
-      return ValueStep::Opened;
-    }
-    if (opening == Opening::Dictionary && pdf_bytes::bytes_at(p.bytes, p.position, "<<")) {
-      p.position += 2;
-      open(true, depth);
       return ValueStep::Opened;
     }
     return ValueStep::Failed;
@@ -714,10 +709,6 @@ std::optional<RawValue> RawParser::parse_value(std::uint64_t depth) {
 
 std::optional<RawValue> RawParser::parse_array(std::uint64_t depth) {
   return parse_tree<TreeMode::Build>(depth, Opening::Array, nullptr, nullptr);
-}
-
-std::optional<RawValue> RawParser::parse_dictionary(std::uint64_t depth) {
-  return parse_tree<TreeMode::Build>(depth, Opening::Dictionary, nullptr, nullptr);
 }
 
 template <RawParser::TreeMode Mode>

@@ -208,7 +208,6 @@ class RawParser {
   std::optional<RawValue::String> read_hex_string();
   std::optional<RawValue> parse_number_or_reference();
   std::optional<RawValue> parse_array(std::uint64_t depth);
-  std::optional<RawValue> parse_dictionary(std::uint64_t depth);
 
   bool consume_keyword(std::string_view keyword);
   // Reads an indirect object header from the position: an unsigned integer, another and the
@@ -233,9 +232,9 @@ class RawParser {
   std::uint64_t maximum_nodes = 0;
   std::uint64_t nodes = 0;
 
-  // What `parse_tree` reads first: any value, or the named container whose opening bracket
-  // stands at the position.
-  enum class Opening : std::uint8_t { AnyValue, Array, Dictionary };
+  // What `parse_tree` reads first: any value, or an array whose opening bracket stands at the
+  // position.
+  enum class Opening : std::uint8_t { AnyValue, Array };
   // What `parse_tree` makes of the value: builds it, only reads it, or judges it.
   enum class TreeMode : std::uint8_t { Build, Skim, Judge };
 

@@ -1,6 +1,7 @@
 #include "document/unicode_names.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
 
 namespace vorn::unicode_names {
@@ -37,7 +39,7 @@ using ColourantArrays = std::unordered_map<const PdfArray*, bool>;
 
 PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray& array,
                                   std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                                  std::vector<RuleFailure>& failures, ColourantArrays* checked);
+                                  std::vector<RuleFailure>& failures, ColourantArrays& checked);
 
 // Walks from the nodes on `stack`. The descriptions of the findings owned by the starting
 // owner (those met before any reference) are also added to `direct_descriptions` when given.
@@ -68,7 +70,7 @@ PdfResult<void> walk(const ReaderDocument& document, std::vector<Step> stack,
       if (const auto* array = object.as_array()) {
         const auto before = failures.size();
         if (auto done = check_color_space(document, *array, step.owner, limits, failures,
-                                          &colourant_arrays);
+                                          colourant_arrays);
             !done)
           return done;
         note_direct(step, before);
@@ -126,7 +128,7 @@ namespace {
 
 PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray& array,
                                   std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                                  std::vector<RuleFailure>& failures, ColourantArrays* checked) {
+                                  std::vector<RuleFailure>& failures, ColourantArrays& checked) {
   if (array.empty()) return {};
   const std::string* family = array[0].as_name();
   if (family == nullptr) return {};
@@ -142,12 +144,9 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
     if (names == nullptr) return {};
     // Every invalid name gives the same finding for this owner, and repeats are dropped at the
     // end: for an array checked before, one finding stands for all of them.
-    if (checked != nullptr) {
-      if (const auto known = checked->find(names); known != checked->end()) {
-        if (known->second)
-          failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
-        return {};
-      }
+    if (const auto known = checked.find(names); known != checked.end()) {
+      if (known->second) failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
+      return {};
     }
     const auto before = failures.size();
     for (const auto& name : *names) {
@@ -155,27 +154,12 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
           !done)
         return done;
     }
-    if (checked != nullptr) checked->emplace(names, failures.size() > before);
+    checked.emplace(names, failures.size() > before);
   }
   return {};
 }
 
 }  // namespace
-
-PdfResult<void> inspect_color_space(const ReaderDocument& document, const PdfArray& array,
-                                    std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                                    std::vector<RuleFailure>& failures) {
-  return check_color_space(document, array, owner, limits, failures, nullptr);
-}
-
-PdfResult<void> inspect_object(const ReaderDocument& document, const PdfObject& object,
-                               std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                               std::uint64_t depth, Visited& visited,
-                               std::vector<RuleFailure>& failures) {
-  ColourantArrays colourant_arrays;
-  return walk(document, {Step{&object, nullptr, owner, depth}}, limits, visited, colourant_arrays,
-              failures);
-}
 
 PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document,
                                       const std::vector<PageEntry>& pages,

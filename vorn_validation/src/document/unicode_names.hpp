@@ -3,7 +3,6 @@
 // The Unicode-name inspection: font /BaseFont names and Separation or DeviceN colourant names,
 // reachable from the resources of every page, whose bytes are not valid UTF-8.
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "document/error.hpp"
 #include "document/inspection_need.hpp"
 #include "document/limits.hpp"
-#include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
 #include "platform/reader.hpp"
 
@@ -41,26 +39,11 @@ PdfResult<UnicodeNameSummary> inspect(const platform::ReaderDocument& document,
                                       const std::vector<PageEntry>& pages,
                                       const SafetyLimits& limits, InspectionNeed need);
 
-// Walks `object` at `depth` and everything reachable from it. Each indirect object is entered
-// once per `visited` set; a finding names the nearest indirect object on its path (`owner`
-// for what `object` holds directly). Nesting deeper than `max_reference_depth` is
-// `ReferenceDepth`. The walk keeps its own stack.
-PdfResult<void> inspect_object(const platform::ReaderDocument& document,
-                               const platform::PdfObject& object, std::optional<PdfObjectId> owner,
-                               const SafetyLimits& limits, std::uint64_t depth, Visited& visited,
-                               std::vector<RuleFailure>& failures);
-
 // Adds a finding "a {context} name is not valid UTF-8" when `value`, resolved, is a name whose
 // bytes are not valid UTF-8.
 PdfResult<void> inspect_name(const platform::ReaderDocument& document,
                              const platform::PdfObject* value, std::optional<PdfObjectId> owner,
                              const SafetyLimits& limits, std::vector<RuleFailure>& failures,
                              std::string_view context);
-
-// The colourant names of a Separation or DeviceN colour-space array.
-PdfResult<void> inspect_color_space(const platform::ReaderDocument& document,
-                                    const platform::PdfArray& array,
-                                    std::optional<PdfObjectId> owner, const SafetyLimits& limits,
-                                    std::vector<RuleFailure>& failures);
 
 }  // namespace vorn::unicode_names

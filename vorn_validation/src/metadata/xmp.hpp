@@ -84,7 +84,6 @@ class XmpProperty {
   Kind kind() const { return attribute_ != nullptr ? Kind::Attribute : Kind::Element; }
   // The element itself, or the element that carries the attribute.
   const XmlNode& node() const { return node_; }
-  const XmlAttribute* xml_attribute() const { return attribute_; }
 
   // The rdf:value element of a qualified property.
   std::optional<XmpProperty> qualified_value() const;

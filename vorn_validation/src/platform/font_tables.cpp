@@ -117,13 +117,6 @@ std::optional<std::string> CffFont::glyph_name(std::uint32_t glyph) const {
   return std::string(name);
 }
 
-std::optional<std::uint32_t> CffFont::glyph_cid(std::uint32_t glyph) const {
-  FT_UInt cid = 0;
-  if (glyph >= glyph_count() || FT_Get_CID_From_Glyph_Index(face_->face, glyph, &cid) != 0)
-    return std::nullopt;
-  return cid;
-}
-
 std::optional<std::uint32_t> CffFont::glyph_for_code(std::uint8_t code) const {
   // FreeType presents the program's encoding as one of the Adobe charmaps.
   for (int i = 0; i < face_->face->num_charmaps; ++i) {
@@ -147,11 +140,6 @@ std::optional<std::uint16_t> CffFont::glyph_advance(std::uint32_t glyph) const {
     return std::nullopt;
   if (advance < 0 || advance > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(advance);
-}
-
-std::optional<std::uint32_t> CffFont::units_per_em() const {
-  if (face_->face->units_per_EM == 0) return std::nullopt;
-  return face_->face->units_per_EM;
 }
 
 }  // namespace vorn::platform

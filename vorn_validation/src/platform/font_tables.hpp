@@ -46,16 +46,12 @@ class CffFont {
   // The name of glyph `glyph` from the charset and the strings (name-keyed programs); none when
   // the program has no names or the name is empty.
   std::optional<std::string> glyph_name(std::uint32_t glyph) const;
-  // The CID of glyph `glyph` from the charset (CID-keyed programs).
-  std::optional<std::uint32_t> glyph_cid(std::uint32_t glyph) const;
   // The glyph that the program's own encoding (custom, Standard or Expert) gives to `code`.
   std::optional<std::uint32_t> glyph_for_code(std::uint8_t code) const;
   // The advance of glyph `glyph` in glyph units, from its charstring's width (or the Private
   // DICT's defaultWidthX); none when the charstring does not evaluate or the width is outside
   // 0 to 65535.
   std::optional<std::uint16_t> glyph_advance(std::uint32_t glyph) const;
-  // The glyph units per em that the Top DICT's FontMatrix gives (1000 for 0.001).
-  std::optional<std::uint32_t> units_per_em() const;
 
  private:
   explicit CffFont(font_detail::FacePointer face) : face_(std::move(face)) {}

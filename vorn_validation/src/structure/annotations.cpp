@@ -450,12 +450,6 @@ PdfResult<AnnotationSummary> inspect(const ReaderDocument& document,
   return inspector.take();
 }
 
-PdfResult<const PdfDictionary*> annotation_structure_element(const ReaderDocument& document,
-                                                             const PdfDictionary& annotation,
-                                                             const SafetyLimits& limits) {
-  return StructureElementFinder(document, limits).find(annotation);
-}
-
 PdfResult<const PdfDictionary*> StructureElementFinder::find(const PdfDictionary& annotation) {
   const auto key = object_resolution::resolved_integer(document_, annotation, "StructParent",
                                                        limits_.max_reference_depth);
@@ -567,48 +561,6 @@ PdfResult<const PdfObject*> ParentTreeIndex::find(std::int64_t key) const {
   if (const auto entry = entries_.find(key); entry != entries_.end()) return entry->second;
   if (end_error_) return std::unexpected(*end_error_);
   return nullptr;
-}
-
-std::optional<std::string_view> annotation_struct_parent_standard_type(
-    const ReaderDocument& document, const PdfDictionary* element, const SafetyLimits& limits) {
-  const auto is_recognised = [](std::string_view name) {
-    return name == "Link" || name == "Form" || name == "Annot";
-  };
-  if (element == nullptr) return std::nullopt;
-  const auto* type_value = element->find("S");
-  const std::string* type = type_value != nullptr ? type_value->as_name() : nullptr;
-  if (type == nullptr) return std::nullopt;
-  if (is_recognised(*type)) return std::string_view(*type);
-
-  const auto root = structure_tree_root(document, limits);
-  if (!root || *root == nullptr) return std::nullopt;
-  const auto role_map = resolved_dictionary_based(document, **root, "RoleMap", limits);
-  if (!role_map || *role_map == nullptr) return std::nullopt;
-  // A chain longer than the role map has entries has met a name twice: it is a cycle and can
-  // never reach a standard type, so the lookups stop there even when the limits are lifted.
-  const std::uint64_t lookups =
-      std::min<std::uint64_t>(limits.max_object_count, (*role_map)->size() + 1);
-  std::string_view current = *type;
-  for (std::uint64_t lookup = 0; lookup < lookups; ++lookup) {
-    if (is_recognised(current)) return current;
-    const auto* mapped = (*role_map)->find(current);
-    if (mapped == nullptr) return std::nullopt;
-    const auto resolved =
-        object_resolution::resolve_optional(document, *mapped, limits.max_reference_depth);
-    if (!resolved || *resolved == nullptr) return std::nullopt;
-    const std::string* name = (*resolved)->as_name();
-    if (name == nullptr) return std::nullopt;
-    current = *name;
-  }
-  return std::nullopt;
-}
-
-PdfResult<bool> annotation_has_language(const ReaderDocument& document,
-                                        const PdfDictionary& annotation,
-                                        const SafetyLimits& limits) {
-  const auto element = annotation_structure_element(document, annotation, limits);
-  if (!element) return std::unexpected(element.error());
-  return element_has_language(document, *element, limits);
 }
 
 PdfResult<bool> annotation_is_outside_crop_box(const ReaderDocument& document,

@@ -42,12 +42,6 @@ PdfResult<AnnotationSummary> inspect(const platform::ReaderDocument& document,
 RuleFailure annotation_failure(std::optional<PdfObjectId> object_id, std::string_view context,
                                std::string_view detail);
 
-// The structure element that the annotation's /StructParent names in the parent tree: a
-// dictionary, or null when any step of the way is missing or of the wrong kind.
-PdfResult<const platform::PdfDictionary*> annotation_structure_element(
-    const platform::ReaderDocument& document, const platform::PdfDictionary& annotation,
-    const SafetyLimits& limits);
-
 // Every key of a number tree with its first value in search order, read in one walk: a lookup
 // answers what `find_number_tree_entry` would (the value, none, or the error the search meets
 // before it could reach the key) without walking the tree again.
@@ -62,16 +56,19 @@ class ParentTreeIndex {
   std::optional<PdfError> end_error_;
 };
 
-// `annotation_structure_element` for many annotations of one document: the catalog's parent tree
-// is found and indexed once, at the first annotation that has a /StructParent.
+// The structure elements of the annotations of one document: the catalog's parent tree is found
+// and indexed once, at the first annotation that has a /StructParent.
 class StructureElementFinder {
  public:
   StructureElementFinder(const platform::ReaderDocument& document, const SafetyLimits& limits)
       : document_(document), limits_(limits) {}
+  // The structure element that the annotation's /StructParent names in the parent tree: a
+  // dictionary, or null when any step of the way is missing or of the wrong kind.
   PdfResult<const platform::PdfDictionary*> find(const platform::PdfDictionary& annotation);
-  // `annotation_struct_parent_standard_type`, its answer remembered for every name on the
-  // role-map chain it follows: many annotations whose elements' types share a chain (or a
-  // cycle) follow it once.
+  // The standard type Link, Form or Annot that the element's /S (a direct name) reaches through
+  // the role map; none for any other type, a missing element, or a role-map cycle. The answer is
+  // remembered for every name on the role-map chain it follows: many annotations whose
+  // elements' types share a chain (or a cycle) follow it once.
   std::optional<std::string_view> standard_type(const platform::PdfDictionary* element);
 
  private:
@@ -94,17 +91,6 @@ class StructureElementFinder {
 PdfResult<const platform::PdfObject*> find_number_tree_entry(
     const platform::ReaderDocument& document, const platform::PdfDictionary& node, std::int64_t key,
     const SafetyLimits& limits);
-
-// The standard type Link, Form or Annot that the element's /S (a direct name) reaches through
-// the role map; none for any other type, a missing element, or a role-map cycle.
-std::optional<std::string_view> annotation_struct_parent_standard_type(
-    const platform::ReaderDocument& document, const platform::PdfDictionary* element,
-    const SafetyLimits& limits);
-
-// The annotation's structure element exists and has a /Lang that resolves to a non-null value.
-PdfResult<bool> annotation_has_language(const platform::ReaderDocument& document,
-                                        const platform::PdfDictionary& annotation,
-                                        const SafetyLimits& limits);
 
 // The annotation's /Rect is not contained in the page's crop box (or media box when no crop
 // box resolves). An unreadable /Rect or box is never outside; the box edge counts as inside.

@@ -462,14 +462,6 @@ PdfResult<std::vector<TableStructureKid>> direct_structure_kids(const ReaderDocu
   return typed_kids(document, element, role_map, limits, cache, true);
 }
 
-PdfResult<std::vector<TableStructureKid>> table_structure_kids(const ReaderDocument& document,
-                                                               const PdfDictionary& element,
-                                                               const RoleMapSummary& role_map,
-                                                               const SafetyLimits& limits,
-                                                               TableReadCache& cache) {
-  return typed_kids(document, element, role_map, limits, &cache, false);
-}
-
 PdfResult<std::vector<TableStructureKid>> table_rows(const ReaderDocument& document,
                                                      const PdfDictionary& table,
                                                      const RoleMapSummary& role_map,

@@ -125,11 +125,6 @@ PdfResult<std::vector<TableStructureKid>> direct_structure_kids(
     const platform::ReaderDocument& document, const platform::PdfDictionary& element,
     const RoleMapSummary& role_map, const SafetyLimits& limits, TableReadCache* cache = nullptr);
 
-// The typed kids of a table element, sections or row with their ids; no count limit of its own.
-PdfResult<std::vector<TableStructureKid>> table_structure_kids(
-    const platform::ReaderDocument& document, const platform::PdfDictionary& element,
-    const RoleMapSummary& role_map, const SafetyLimits& limits, TableReadCache& cache);
-
 // The rows of a table in /K order: its TR kids, and in place of a THead, TBody or TFoot kid
 // that section's TR kids (one level deep). More than `max_table_grid_rows` is `TableGridLimit`.
 PdfResult<std::vector<TableStructureKid>> table_rows(const platform::ReaderDocument& document,
