@@ -268,6 +268,23 @@ TEST(RepairXrefOffsets, RewritesTheOffsetOfTheObjectsHeaderLine) {
   EXPECT_EQ(run_step(no_objects, step), no_objects);
 }
 
+// Stream data that run straight into "endstream" end where their length (direct, or held by the
+// object it names) ends them, as in the raw scan: the header of object 2 after them is found.
+TEST(RepairXrefOffsets, DataRunningIntoEndstreamEndWhereTheLengthEndsThem) {
+  const std::string table = "xref\n2 1\n0000000999 00000 n \ntrailer\n<< >>\n";
+  for (const std::string length : {"3", "3 0 R"}) {
+    const std::string objects = "%PDF-1.4\n1 0 obj\n<< /Length " + length +
+                                " >>\nstream\nq Qendstream\nendobj\n3 0 obj\n3\nendobj\n"
+                                "2 0 obj\n<< >>\nendobj\n";
+    const auto offset = std::to_string(objects.find("2 0 obj"));
+    const std::string fixed = "xref\n2 1\n" + std::string(10 - offset.size(), '0') + offset +
+                              " 00000 n \ntrailer\n<< >>\n";
+    EXPECT_EQ(run_step(objects + table, [](RepairBuffer& b) { repair_xref_offsets(b); }),
+              objects + fixed)
+        << length;
+  }
+}
+
 TEST(RepairXrefOffsets, LaterHeaderOfTheSameObjectWins) {
   const std::string objects = "%PDF-1.4\n1 0 obj\n1\nendobj\n1 0 obj\n2\nendobj\n";
   ASSERT_EQ(objects.find("1 0 obj", 10), 26u);

@@ -137,6 +137,68 @@ TEST(StreamSafety, LengthAndMarkersOfDocumentStreams) {
   EXPECT_EQ(result.streams.invalid_eol_markers, (std::vector<PdfObjectId>{{8, 0}}));
 }
 
+// Stream 5 is followed by its length object 7 (when it names one) and by the sound stream 6, whose
+// data "q Q" end in an LF before "endstream". Data that run straight into "endstream" close where
+// the length (direct, or held by the object it names) ends them: stream 5 alone is reported, its
+// length too, since without the EOL before "endstream" there is no data end to match it. Where no
+// length ends the data at the keyword, only a bounded "endstream" closes them: stream 5 then runs
+// on to stream 6's, and stream 6 is measured without its own.
+struct RunIntoEndstreamCase {
+  const char* name;
+  std::string length;  // /Length of stream 5
+  std::string data;    // of stream 5
+  std::string before_endstream;
+  std::vector<PdfObjectId> eol;
+  std::vector<PdfObjectId> lengths;
+};
+
+TEST(StreamSafety, DataRunningIntoEndstreamCloseWhereTheLengthEndsThem) {
+  const std::vector<PdfObjectId> five{{5, 0}};
+  const std::vector<PdfObjectId> six{{6, 0}};
+  const std::vector<PdfObjectId> five_six{{5, 0}, {6, 0}};
+  const std::vector<RunIntoEndstreamCase> cases = {
+      {"direct length", "3", "q Q", "", five, five},
+      {"indirect length", "7 0 R", "q Q", "", five, five},
+      {"EOL before endstream", "3", "q Q", "\n", kNone, kNone},
+      {"indirect length, EOL before endstream", "7 0 R", "q Q", "\n", kNone, kNone},
+      // The letters inside the data, before the end the length gives, close nothing.
+      {"keyword inside the data", "14", "(xendstream) '", "\n", kNone, kNone},
+      {"keyword inside the data, indirect length", "7 0 R", "(xendstream) '", "\n", kNone, kNone},
+      {"length too short", "2", "q Q", "", six, five_six},
+      {"length too long", "4", "q Q", "", six, five_six},
+      {"indirect length too long", "7 0 R", "q", "", six, five_six},
+      {"length naming no object", "9 0 R", "q Q", "", six, five_six},
+      {"no length", "null", "q Q", "", six, five_six},
+  };
+  for (const auto& c : cases) {
+    fixtures::StreamStyle style;
+    style.length = c.length;
+    style.before_endstream = c.before_endstream;
+    const std::string file = table_file([&](PdfBuilder& pdf) {
+      pdf.stream(5, "", c.data, style);
+      pdf.object(7, std::to_string(c.data == "q" ? 3 : c.data.size()));
+      pdf.stream(6, "", "q Q");
+    });
+    const auto result = inspect_file(file);
+    EXPECT_EQ(result.streams.invalid_eol_markers, c.eol) << c.name;
+    EXPECT_EQ(result.streams.invalid_lengths, c.lengths) << c.name;
+  }
+}
+
+// Ghostscript's PDF 1.1 output (tests/fixtures/producers): the content stream 5 0, whose /Length
+// is object 6 0, runs straight into "endstream"; the font programs after it (23 0 the first) are
+// sound, and so are their markers and lengths.
+TEST(StreamSafety, GhostscriptContentRunningIntoEndstreamIsTheOneReported) {
+  std::ifstream in(std::string(VORN_FIXTURE_DIR) + "/producers/gs-type1-compat11.pdf",
+                   std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  ASSERT_NE(bytes.find("/Length 6 0 R"), std::string::npos);
+  const auto result = inspect_file(bytes);
+  EXPECT_EQ(result.streams.invalid_eol_markers, kJustFive);
+  EXPECT_EQ(result.streams.invalid_lengths, kJustFive);
+  EXPECT_TRUE(result.syntax.raw_stream_locations.contains({23, 0}));
+}
+
 struct FilterCase {
   const char* name;
   std::string entries;

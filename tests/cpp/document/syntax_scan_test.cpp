@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "document/object_limits.hpp"
@@ -411,7 +412,7 @@ TEST(RawScan, BoundedKeywords) {
   EXPECT_EQ(syntax::find_bounded_keyword("xendstream endstream", "endstream", 0), 11u);
   EXPECT_FALSE(syntax::find_bounded_keyword("endstream", "endstream", 1));
 
-  const std::string bytes = "endobj (endstream) xendobj endobj\nendstream";
+  const std::string bytes = "endobj (endstream) xendobj endobj\nendstream Qendstream\nQendstreamx";
   const auto keywords = syntax::index_raw_keyword_positions(bytes);
   EXPECT_EQ(keywords.endobj.to_vector(), (std::vector<std::uint64_t>{0, 27}));
   EXPECT_EQ(keywords.endstream.to_vector(), (std::vector<std::uint64_t>{8, 34}));
@@ -420,6 +421,35 @@ TEST(RawScan, BoundedKeywords) {
   EXPECT_FALSE(keywords.next_endobj(28));
   EXPECT_EQ(keywords.next_endstream(0), 8u);
   EXPECT_TRUE(keywords.xref_lines.to_vector().empty());
+  // Data that run straight into "endstream" (a boundary after it, none before) are kept apart.
+  EXPECT_EQ(keywords.attached_endstream.to_vector(), (std::vector<std::uint64_t>{45}));
+  for (const auto& [start, end, attached] : std::vector<std::tuple<std::uint64_t,
+           std::optional<std::uint64_t>, bool>>{{0, std::nullopt, true}, {0, 45, false},
+                                                {0, 46, true}, {46, std::nullopt, false}}) {
+    EXPECT_EQ(keywords.attached_endstream_before(start, end), attached) << start;
+    EXPECT_EQ(syntax::attached_endstream_before(bytes, start, end), attached) << start;
+  }
+}
+
+// The values of objects that hold one unsigned integer alone, from every header line; the later
+// header of an object wins, and an object holding anything else has none.
+TEST(RawScan, IntegerObjects) {
+  const std::string bytes =
+      "%PDF-1.4\n6 0 obj\n183\nendobj\n7 0 obj %c\n 12 %c\n endobj\n8 0 obj\n5 0 R\nendobj\n"
+      "9 0 obj\n-4\nendobj\n10 0 obj\n3\n11 0 obj\n1\nendobj\n6 0 obj\n184 endobj\n"
+      "x 12 0 obj\n1\nendobj\n6 1 obj\n2\nendobj";
+  syntax::IntegerObjects integers(bytes, 100);
+  const std::vector<std::pair<PdfObjectId, std::optional<std::uint64_t>>> cases = {
+      {{6, 0}, 184},         {{7, 0}, 12},  {{8, 0}, std::nullopt},  {{9, 0}, std::nullopt},
+      {{10, 0}, std::nullopt}, {{11, 0}, 1}, {{12, 0}, std::nullopt}, {{6, 1}, 2},
+      {{5, 0}, std::nullopt},
+  };
+  for (const auto& [id, value] : cases)
+    EXPECT_EQ(integers.value(id), value) << id.object_number << " " << id.generation;
+  // Only the first values are kept when there are more than the table may hold.
+  syntax::IntegerObjects first_two(bytes, 2);
+  EXPECT_EQ(first_two.value({6, 0}), 183u);
+  EXPECT_FALSE(first_two.value({11, 0}));
 }
 
 // The lines that are exactly "xref" are found in the keyword reading: at either end of the bytes,
@@ -528,6 +558,16 @@ TEST(RawScan, StreamEndsAndRanges) {
       {"1 0 obj\n<<>>\nstream\nabc\r\nendstream\nendobj\n", std::nullopt, 5, 3},
       {"1 0 obj\n<<>>\nstream \t\nabc\rendstream\nendobj\n", std::nullopt, 4, 3},
       {"1 0 obj\n<<>>\nstream\nabcendstream endstream\nendobj\n", std::nullopt, 13, 13},
+      // Data that run straight into "endstream" where /Length ends them close there; elsewhere
+      // the keyword counts only with a boundary before it.
+      {"1 0 obj\n<</Length 3>>\nstream\nabcendstream endstream\nendobj\n", 3, 3, 3},
+      {"1 0 obj\n<</Length 2>>\nstream\nabcendstream endstream\nendobj\n", 2, 13, 2},
+      {"1 0 obj\n<</Length 4>>\nstream\nabcendstream endstream\nendobj\n", 4, 13, 4},
+      // A reference is followed to an integer only to tell such an end.
+      {"1 0 obj\n<</Length 2 0 R>>\nstream\nabcendstream endstream\nendobj\n2 0 obj\n3\nendobj\n",
+       std::nullopt, 3, 3},
+      {"1 0 obj\n<</Length 2 0 R>>\nstream\nabcendstream endstream\nendobj\n2 0 obj\n4\nendobj\n",
+       std::nullopt, 13, 13},
       // /Length past an early "endstream" inside the data picks the later one.
       {"1 0 obj\n<</Length 14>>\nstream\nx endstream y\nendstream\nendobj\n", 14, 14, 14},
       // /Length beyond every endstream falls back to the first after the data start.
@@ -555,7 +595,7 @@ TEST(RawScan, StreamEndsAndRanges) {
       ASSERT_TRUE(range) << c.object;
       EXPECT_EQ(range->end, object->stream->data_start + c.range_end) << c.object;
     }
-    EXPECT_EQ(object->endobj, bytes.rfind("endobj")) << c.object;
+    EXPECT_EQ(object->endobj, bytes.find("endobj", object->stream->data_start)) << c.object;
   }
 }
 

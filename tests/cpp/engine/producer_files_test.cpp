@@ -74,9 +74,10 @@ const std::vector<ProducerFile> kProducerFiles = {
          "PDFA1B-INDIRECT-OBJECT-SYNTAX-001",  // Info 2 0 ends ">>endobj" (19005-1 6.1.8)
          "PDFA1B-INFO-PRODUCER-001",           // Info /Producer, no XMP pdf:Producer (6.7.3)
          "PDFA1B-METADATA-STRUCTURE-001",      // no /Metadata (19005-1 6.7.2)
-         "PDFA1B-STREAM-EOL-001",  // content 5 0: data runs into "endstream" (19005-1 6.1.7)
-         "PDFA1B-STREAM-LENGTH-001",  // 5 0: no EOL before "endstream" to count to
-         "PDFA1B-STREAM-LZW-001",     // font programs /Filter /LZWDecode, 23 0 (19005-1 6.1.10)
+         "PDFA1B-STREAM-EOL-001",  // content 5 0 alone: data run into "endstream" (19005-1 6.1.7)
+         "PDFA1B-STREAM-LENGTH-001",  // 5 0 alone: no EOL before "endstream" to count to
+         // ToUnicode 23 0 and font programs 18 0 to 22 0: /Filter /LZWDecode (19005-1 6.1.10)
+         "PDFA1B-STREAM-LZW-001",
      }},
     {"gs-type1-compat11.pdf",
      P::PdfA2b,

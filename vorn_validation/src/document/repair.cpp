@@ -183,6 +183,12 @@ class EndstreamSearch {
     if (keywords_ != nullptr) return keywords_->next_endstream(start);
     return find_bounded_keyword(bytes_, "endstream", start);
   }
+  // Whether an attached "endstream" (no boundary before it) stands at or after `start` and before
+  // `end` (`RawKeywordPositions::attached_endstream_before`).
+  bool attached_before(std::uint64_t start, std::optional<std::uint64_t> end) const {
+    if (keywords_ != nullptr) return keywords_->attached_endstream_before(start, end);
+    return attached_endstream_before(bytes_, start, end);
+  }
 
  private:
   std::string_view bytes_;
@@ -196,6 +202,7 @@ class EndstreamSearch {
 class EndstreamFinder {
  public:
   explicit EndstreamFinder(const EndstreamSearch& search) : search_(search) {}
+  const EndstreamSearch& search() const { return search_; }
 
   std::optional<std::uint64_t> find(std::uint64_t start) {
     if (none_from_ && start >= *none_from_) return std::nullopt;
@@ -216,11 +223,13 @@ class EndstreamFinder {
 };
 
 // Where the walk over object headers resumes after the object whose header line ends at
-// `after_header`: past the stream data when the object is a stream, otherwise right after the
-// header line. Nothing when a stream has no "endstream" at all.
+// `after_header`: past the stream data when the object is a stream (its "endstream" found as the
+// raw scan finds it, `closing_endstream`, with the integer objects of `bytes`), otherwise right
+// after the header line. Nothing when a stream has no "endstream" at all.
 std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes,
                                                      std::uint64_t after_header,
                                                      EndstreamFinder& endstreams,
+                                                     IntegerObjects& integers,
                                                      ParseBudget& budget) {
   RawParser parser(bytes, after_header, kRepairParseDepth, kRepairParseNodes);
   parser.skip_space_and_comments();
@@ -241,16 +250,16 @@ std::optional<std::uint64_t> stream_end_after_object(std::string_view bytes,
   while (position < bytes.size() && (bytes[position] == ' ' || bytes[position] == '\t')) ++position;
   if (position >= bytes.size() || !pdf_bytes::is_eol(bytes[position])) return after_header;
   const std::uint64_t data_start = position + pdf_bytes::eol_length(bytes, position);
-  std::optional<std::uint64_t> length;
-  if (sketch->entry_starts[0]) {
-    RawParser entry(bytes, *sketch->entry_starts[0], kRepairParseDepth, kRepairParseNodes);
-    if (const auto value = entry.parse_value(1)) length = unsigned_integer(&*value);
-  }
-  if (length && data_start <= kMaxU64 - *length) {
-    if (const auto found = endstreams.find(data_start + *length)) return *found + 9;
-  }
-  if (const auto found = endstreams.find(data_start)) return *found + 9;
-  return std::nullopt;
+  const auto length =
+      written_length(bytes, sketch->entry_starts[0], kRepairParseDepth, kRepairParseNodes);
+  const auto found = closing_endstream(
+      bytes, data_start, length, integers,
+      [&](std::uint64_t from) { return endstreams.find(from); },
+      [&](std::uint64_t from, std::optional<std::uint64_t> end) {
+        return endstreams.search().attached_before(from, end);
+      });
+  if (!found) return std::nullopt;
+  return *found + 9;
 }
 
 // The next line of a table, walking from `position` up to a line that is exactly "trailer" or
@@ -336,6 +345,7 @@ std::optional<HeaderOffsets> header_offsets_from_scan(std::string_view bytes,
   HeaderOffsets offsets;
   ParseBudget budget(bytes.size());
   EndstreamFinder endstreams(search);
+  IntegerObjects integers(bytes, kMaxU64);
   const RawObjectTable& objects = scan.objects;
   for (std::size_t index = 0; index < objects.size(); ++index) {
     const auto facts = objects.header_facts(index);
@@ -349,7 +359,8 @@ std::optional<HeaderOffsets> header_offsets_from_scan(std::string_view bytes,
       if (!location || !location->stream) return std::nullopt;
       scan_resume = location->stream->endstream ? *location->stream->endstream + 9 : bytes.size();
     }
-    const auto resume = stream_end_after_object(bytes, header->next_line, endstreams, budget);
+    const auto resume =
+        stream_end_after_object(bytes, header->next_line, endstreams, integers, budget);
     if (!resume) {
       if (index + 1 != objects.size()) return std::nullopt;
       break;
@@ -368,11 +379,13 @@ HeaderOffsets collect_header_offsets(std::string_view bytes, const EndstreamSear
   HeaderOffsets offsets;
   ParseBudget budget(bytes.size());
   EndstreamFinder endstreams(search);
+  IntegerObjects integers(bytes, kMaxU64);
   std::uint64_t position = 0;
   while (position < bytes.size()) {
     if (const auto header = indirect_object_header(bytes, position)) {
       offsets.record(object_key(header->object_number, header->generation), position);
-      const auto resume = stream_end_after_object(bytes, header->next_line, endstreams, budget);
+      const auto resume =
+          stream_end_after_object(bytes, header->next_line, endstreams, integers, budget);
       if (!resume) break;
       position = *resume;
       continue;

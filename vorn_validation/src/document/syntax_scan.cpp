@@ -119,14 +119,16 @@ std::optional<std::uint64_t> final_startxref(std::string_view bytes) {
   return offset;
 }
 
-bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword) {
+bool keyword_with_boundary_after(std::string_view bytes, std::uint64_t position,
+                                 std::string_view keyword) {
   if (position > bytes.size() || bytes.size() - position < keyword.size()) return false;
   if (bytes.substr(position, keyword.size()) != keyword) return false;
-  if (position > 0) {
-    const auto before = static_cast<unsigned char>(bytes[position - 1]);
-    if (!pdf_bytes::is_pdf_whitespace(before) && !pdf_bytes::is_pdf_delimiter(before)) return false;
-  }
   return pdf_bytes::is_pdf_boundary(bytes, position + keyword.size());
+}
+
+bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword) {
+  return keyword_with_boundary_after(bytes, position, keyword) &&
+         (position == 0 || pdf_bytes::is_pdf_boundary(bytes, position - 1));
 }
 
 std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword,
@@ -138,6 +140,24 @@ std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::s
     start = found + 1;
   }
   return std::nullopt;
+}
+
+bool attached_endstream_before(std::string_view bytes, std::uint64_t start,
+                               std::optional<std::uint64_t> end) {
+  constexpr std::string_view kKeyword = "endstream";
+  const std::uint64_t stop = std::min<std::uint64_t>(end.value_or(bytes.size()), bytes.size());
+  // A keyword that starts before `stop` ends within these bytes.
+  const auto window =
+      bytes.substr(0, std::min<std::uint64_t>(stop + kKeyword.size(), bytes.size()));
+  while (start < stop) {
+    const auto found = window.find(kKeyword, start);
+    if (found == std::string_view::npos || found >= stop) return false;
+    if (keyword_with_boundary_after(bytes, found, kKeyword) &&
+        !bounded_keyword_at(bytes, found, kKeyword))
+      return true;
+    start = found + 1;
+  }
+  return false;
 }
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
@@ -179,6 +199,17 @@ std::optional<std::pair<std::string_view, std::string_view>> plain_header_tokens
                    line.substr(number_end + 1, generation_end - number_end - 1)};
 }
 
+// The object id written as the digit runs `number` and `generation`; nothing when either does not
+// fit (32 and 16 bits).
+std::optional<PdfObjectId> written_object_id(std::string_view number, std::string_view generation) {
+  const auto number_value = decimal::unsigned_value(number);
+  if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
+  const auto generation_value = decimal::unsigned_value(generation);
+  if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
+  return PdfObjectId{static_cast<std::uint32_t>(*number_value),
+                     static_cast<std::uint16_t>(*generation_value)};
+}
+
 }  // namespace
 
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position) {
@@ -200,13 +231,9 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
     number = *header.number;
     generation = *header.generation;
   }
-  const auto number_value = decimal::unsigned_value(number);
-  if (!number_value || *number_value > 0xFFFFFFFFu) return std::nullopt;
-  const auto generation_value = decimal::unsigned_value(generation);
-  if (!generation_value || *generation_value > 0xFFFFu) return std::nullopt;
-  return ObjectHeader{static_cast<std::uint32_t>(*number_value),
-                      static_cast<std::uint16_t>(*generation_value),
-                      end + pdf_bytes::eol_length(bytes, end)};
+  const auto id = written_object_id(number, generation);
+  if (!id) return std::nullopt;
+  return ObjectHeader{id->object_number, id->generation, end + pdf_bytes::eol_length(bytes, end)};
 }
 
 std::optional<std::string> trailer_id(const RawValue& trailer) {
@@ -426,8 +453,12 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
     if (at(position + 1) == 'n' && at(position + 2) == 'd') {
       if (bounded_keyword_at(bytes, position, "endobj")) {
         positions.endobj.push_back(position);
-      } else if (bounded_keyword_at(bytes, position, "endstream")) {
-        positions.endstream.push_back(position);
+      } else if (keyword_with_boundary_after(bytes, position, "endstream")) {
+        if (position == 0 || pdf_bytes::is_pdf_boundary(bytes, position - 1)) {
+          positions.endstream.push_back(position);
+        } else {
+          positions.attached_endstream.push_back(position);
+        }
       }
     } else if (position >= 2 && at(position + 1) == 'f' && xref_line_at(bytes, position - 2)) {
       positions.xref_lines.push_back(position - 2);
@@ -457,7 +488,7 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
                                     std::uint64_t* parse_budget,
                                     std::optional<std::uint64_t> value_end,
-                                    std::size_t* endobj_hint) {
+                                    std::size_t* endobj_hint, IntegerObjects* integers) {
   IndexedObject result;
   auto& object = result.location;
   RawParser parser(bytes, offset, limits.max_reference_depth, limits.max_object_count);
@@ -501,12 +532,17 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
       if (const auto eol = pdf_bytes::eol_length(bytes, position)) {
         RawStreamLocation stream;
         stream.data_start = position + eol;
-        if (const auto length = entry_value(bytes, sketch->entry_starts[0],
-                                            limits.max_reference_depth, limits.max_object_count))
-          stream.declared_length = syntax::unsigned_integer(&*length);
-        if (stream.declared_length && stream.data_start <= kMax - *stream.declared_length)
-          stream.endstream = keywords.next_endstream(stream.data_start + *stream.declared_length);
-        if (!stream.endstream) stream.endstream = keywords.next_endstream(stream.data_start);
+        const auto length = written_length(bytes, sketch->entry_starts[0],
+                                           limits.max_reference_depth, limits.max_object_count);
+        stream.declared_length = length.value;
+        std::optional<IntegerObjects> own_integers;
+        if (integers == nullptr) integers = &own_integers.emplace(bytes, limits.max_object_count);
+        stream.endstream = closing_endstream(
+            bytes, stream.data_start, length, *integers,
+            [&](std::uint64_t from) { return keywords.next_endstream(from); },
+            [&](std::uint64_t from, std::optional<std::uint64_t> end) {
+              return keywords.attached_endstream_before(from, end);
+            });
         if (stream.endstream) {
           object.endobj = keywords.next_endobj(*stream.endstream + 9, endobj_hint);
           result.resume = *stream.endstream + 9;
@@ -564,6 +600,7 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
   const auto size = bytes.size();
   bool by_lines = true;
   std::size_t endobj_hint = 0;
+  IntegerObjects integers(bytes, limits.max_object_count);
   while (position < size) {
     const bool line_start = position == 0 || pdf_bytes::is_eol(bytes[position - 1]);
     if (line_start && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) {
@@ -578,7 +615,7 @@ void index_raw_objects_and_streams(std::string_view bytes, const SafetyLimits& l
         if (budget == 0) value_end = headers.next(bytes, header->next_line);
         auto indexed = index_indirect_object(bytes, position, header->next_line,
                                              index.keyword_positions, limits, &budget, value_end,
-                                             &endobj_hint);
+                                             &endobj_hint, &integers);
         if (indexed.over_budget_values > 0 && !index.over_budget_value_count)
           index.over_budget_value_count = indexed.over_budget_values;
         std::optional<std::uint32_t> stream_index;
@@ -668,6 +705,67 @@ std::optional<RawByteRange> raw_stream_range(std::string_view bytes,
     return RawByteRange{location.data_start,
                         stream_data_end_before_eol(bytes, *location.endstream)};
   return std::nullopt;
+}
+
+WrittenLength written_length(std::string_view bytes, std::optional<std::uint64_t> entry_start,
+                             std::uint64_t maximum_depth, std::uint64_t maximum_nodes) {
+  const auto value = entry_value(bytes, entry_start, maximum_depth, maximum_nodes);
+  if (!value) return {};
+  if (value->kind() != RawValue::Kind::Reference) return {syntax::unsigned_integer(&*value), {}};
+  // The parser keeps no numbers of a reference: they are read again from the entry (a signed
+  // number names no object).
+  RawParser entry(bytes, *entry_start, 0, 0);
+  entry.skip_space_and_comments();
+  const auto number = entry.take_unsigned_integer_token();
+  entry.skip_space_and_comments();
+  const auto generation = entry.take_unsigned_integer_token();
+  if (!number || !generation) return {};
+  return {std::nullopt, written_object_id(*number, *generation)};
+}
+
+std::optional<std::uint64_t> IntegerObjects::value(PdfObjectId id) {
+  if (!read_) read();
+  const auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), id,
+                       [](const Entry& entry, PdfObjectId key) { return entry.id < key; });
+  if (it == entries_.end() || it->id != id) return std::nullopt;
+  return it->value;
+}
+
+void IntegerObjects::read() {
+  read_ = true;
+  const auto size = bytes_.size();
+  for (std::uint64_t position = 0; position < size && entries_.size() < max_objects_;
+       position = line_end(bytes_, position) + 1) {
+    if (!pdf_bytes::is_digit(static_cast<unsigned char>(bytes_[position]))) continue;
+    const auto header = indirect_object_header(bytes_, position);
+    if (!header) continue;
+    RawParser parser(bytes_, header->next_line, 0, 0);
+    parser.skip_space_and_comments();
+    const auto token = parser.take_unsigned_integer_token();
+    if (!token) continue;
+    parser.skip_space_and_comments();
+    if (!parser.consume_keyword("endobj")) continue;
+    if (const auto value = decimal::unsigned_value(*token))
+      entries_.push_back({{header->object_number, header->generation}, *value});
+  }
+  // Ordered by id, the later header of an object last among its own: that one is kept.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + 1 < entries_.size() && entries_[i + 1].id == entries_[i].id) continue;
+    entries_[kept++] = entries_[i];
+  }
+  entries_.resize(kept);
+}
+
+std::optional<std::uint64_t> endstream_at_length(std::string_view bytes, std::uint64_t data_start,
+                                                 std::uint64_t length) {
+  if (data_start > kMax - length) return std::nullopt;
+  const auto end = data_start + length;
+  if (!keyword_with_boundary_after(bytes, end, "endstream")) return std::nullopt;
+  return end;
 }
 
 std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t endstream) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/object_id.hpp"
 #include "document/content_hash.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
@@ -97,6 +99,10 @@ class RawOffsetList {
 struct RawKeywordPositions {
   RawOffsetList endobj;
   RawOffsetList endstream;
+  // "endstream" keywords with a boundary after them but none before: where stream data run
+  // straight into the keyword ("...Qendstream"). Such a keyword closes a stream only where the
+  // stream's length ends its data (`syntax::closing_endstream`); `endstream` does not hold them.
+  RawOffsetList attached_endstream;
   // Starts of the lines that are exactly "xref" (a line ends at every CR and at every LF), found
   // in the same reading: the offset repair walks from each of them.
   RawOffsetList xref_lines;
@@ -109,6 +115,12 @@ struct RawKeywordPositions {
   }
   std::optional<std::uint64_t> next_endstream(std::uint64_t start) const {
     return endstream.first_at_or_after(start);
+  }
+  // Whether an attached "endstream" stands at or after `start` and before `end` (anywhere after
+  // `start` when there is no `end`).
+  bool attached_endstream_before(std::uint64_t start, std::optional<std::uint64_t> end) const {
+    const auto found = attached_endstream.first_at_or_after(start);
+    return found && (!end || *found < *end);
   }
 };
 
@@ -307,6 +319,8 @@ struct RawScanIndex {
 
 namespace syntax {
 
+class IntegerObjects;
+
 struct StartxrefParts {
   std::uint64_t digits_start = 0;
   std::uint64_t digits_end = 0;
@@ -386,19 +400,30 @@ bool read_indirect_object_header(RawParser& parser, std::uint64_t line_start);
 // `parse_budget`, when given, is charged with the bytes the value parse reads; once it is
 // spent the value is read as if the input ended at `value_end` (the start of the next object
 // header line), or not at all without it. `endobj_hint`, when given, is the hint of the
-// "endobj" searches of a walk that indexes objects in ascending order.
+// "endobj" searches of a walk that indexes objects in ascending order. A stream's data end at
+// `closing_endstream`; `integers`, when given, are the integer objects of `bytes` that a walk
+// over many objects shares (otherwise the object reads its own when it needs them).
 IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset,
                                     std::uint64_t header_next_line,
                                     const RawKeywordPositions& keywords, const SafetyLimits& limits,
                                     std::uint64_t* parse_budget = nullptr,
                                     std::optional<std::uint64_t> value_end = std::nullopt,
-                                    std::size_t* endobj_hint = nullptr);
+                                    std::size_t* endobj_hint = nullptr,
+                                    IntegerObjects* integers = nullptr);
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);
 bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword);
+// Whether `keyword` stands at `position` followed by a boundary (the end of the data, white space
+// or a delimiter), whatever stands before it.
+bool keyword_with_boundary_after(std::string_view bytes, std::uint64_t position,
+                                 std::string_view keyword);
 std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword,
                                                   std::uint64_t start);
+// `RawKeywordPositions::attached_endstream_before` found by reading the bytes. The reading stops
+// at the first attached "endstream", so it goes no further than that keyword or `end`.
+bool attached_endstream_before(std::string_view bytes, std::uint64_t start,
+                               std::optional<std::uint64_t> end);
 std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::uint64_t position);
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
 std::optional<std::string> trailer_id(const RawValue& trailer);
@@ -406,6 +431,81 @@ std::uint64_t xref_stream_object_count(const RawValue& dictionary);
 std::optional<RawByteRange> raw_stream_range(std::string_view bytes,
                                              const RawStreamLocation& location);
 std::uint64_t stream_data_end_before_eol(std::string_view bytes, std::uint64_t endstream);
+
+// The /Length entry of a stream dictionary as written: a direct integer from 0 to the largest
+// unsigned 64-bit value, or the object number and generation of a reference ("6 0 R").
+struct WrittenLength {
+  std::optional<std::uint64_t> value;
+  std::optional<PdfObjectId> reference;
+};
+// The /Length entry whose value starts at `entry_start` (`RawValueSketch::entry_starts`), read
+// with the given parser caps; nothing of either kind when there is no entry.
+WrittenLength written_length(std::string_view bytes, std::optional<std::uint64_t> entry_start,
+                             std::uint64_t maximum_depth, std::uint64_t maximum_nodes);
+
+// The values of the indirect objects of some bytes that hold one unsigned integer alone (a header
+// line "6 0 obj", then "183" and "endobj": the way writers store a stream's length after its
+// data), read after every header line the bytes hold (`indirect_object_header`); of two headers of
+// one object the later wins. The bytes are read at the first lookup (bytes never asked about are
+// never read); at most `max_objects` values are kept, those of the first objects.
+class IntegerObjects {
+ public:
+  IntegerObjects(std::string_view bytes, std::uint64_t max_objects)
+      : bytes_(bytes), max_objects_(max_objects) {}
+  std::optional<std::uint64_t> value(PdfObjectId id);
+
+ private:
+  struct Entry {
+    PdfObjectId id;
+    std::uint64_t value;
+  };
+  void read();
+  std::string_view bytes_;
+  std::uint64_t max_objects_;
+  bool read_ = false;
+  std::vector<Entry> entries_;  // ordered by id once read
+};
+
+// The position of an "endstream" keyword standing right where `length` bytes of data from
+// `data_start` end, followed by a boundary (none is needed before it: the length ends the data);
+// nothing when the keyword is not there or the end lies beyond the bytes.
+std::optional<std::uint64_t> endstream_at_length(std::string_view bytes, std::uint64_t data_start,
+                                                 std::uint64_t length);
+
+// The "endstream" keyword that closes the data of a stream object, starting at `data_start`, whose
+// dictionary gives `length`. `next_endstream(start)` is the first bounded "endstream" at or after
+// `start`; `attached_before(start, end)` tells whether an attached one (no boundary before it)
+// stands at or after `start` and before `end` (an optional end: anywhere without one).
+// - A direct length: the "endstream" standing right where the length ends the data, attached or
+//   not; else the first bounded one at or after that end; else the first after the data start.
+// - Otherwise the first bounded one after the data start. But when the length is a reference and
+//   an attached "endstream" comes before that one (or there is none), the data may have run
+//   straight into their keyword: when the referenced object holds an integer (`integers`) and an
+//   "endstream" stands right where that many bytes end the data, before the bounded one, it
+//   closes the stream.
+// Elsewhere data may hold the letters, so only a bounded keyword counts.
+template <typename NextEndstream, typename AttachedBefore>
+std::optional<std::uint64_t> closing_endstream(std::string_view bytes, std::uint64_t data_start,
+                                               const WrittenLength& length,
+                                               IntegerObjects& integers,
+                                               NextEndstream&& next_endstream,
+                                               AttachedBefore&& attached_before) {
+  if (length.value) {
+    if (const auto at_end = endstream_at_length(bytes, data_start, *length.value)) return at_end;
+    if (data_start <= std::numeric_limits<std::uint64_t>::max() - *length.value) {
+      if (const auto found = next_endstream(data_start + *length.value)) return found;
+    }
+    return next_endstream(data_start);
+  }
+  const std::optional<std::uint64_t> first = next_endstream(data_start);
+  if (length.reference && attached_before(data_start, first)) {
+    if (const auto resolved = integers.value(*length.reference)) {
+      const auto at_end = endstream_at_length(bytes, data_start, *resolved);
+      if (at_end && (!first || *at_end < *first)) return at_end;
+    }
+  }
+  return first;
+}
 
 }  // namespace syntax
 
