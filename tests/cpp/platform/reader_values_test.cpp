@@ -66,8 +66,8 @@ std::string dump(const std::expected<ReaderDocument, ReaderError>& document) {
   out += fmt::format(" stream {} count {}\nxref", document->has_xref_stream(),
                      document->object_count());
   for (const XrefEntry& e : document->xref_entries())
-    out += fmt::format(" {}/{}:{}@{}.{}.{}", e.id.object_number, e.id.generation,
-                       static_cast<int>(e.kind), e.offset, e.object_stream, e.index);
+    out += fmt::format(" {}/{}:{}@{}.{}.{}", e.id().object_number, e.id().generation,
+                       static_cast<int>(e.kind()), e.offset(), e.object_stream(), e.index());
   return out;
 }
 
@@ -294,7 +294,7 @@ TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
 }
 
 // The objects of an object stream, read from its decoded data: a plain header and members
-// that are containers, strings, names, reals or booleans; anything else is left to qpdf. Each
+// that are containers, strings, names, numbers or booleans; anything else is left to qpdf. Each
 // member reads as the same text does written as an indirect object.
 TEST(PlainObjects, ObjectStreamMembersAreReadOrLeftToQpdf) {
   using Members = std::vector<std::pair<std::uint32_t, std::string>>;
@@ -317,7 +317,9 @@ TEST(PlainObjects, ObjectStreamMembersAreReadOrLeftToQpdf) {
       {"fewer pairs than /N", "11 0 (a)", 5, 2, std::nullopt},
       {"a position past the data", "11 50 (a)", 6, 1, std::nullopt},
       {"a ten-digit number", "1000000000 0 (a)", 13, 1, std::nullopt},
-      {"an integer member", "11 0 12 2 5 (a)", 10, 2, std::nullopt},
+      {"an integer member", "11 0 12 2 5 (a)", 10, 2, Members{{11, "5"}, {12, "(a)"}}},
+      {"an integer followed by another", "11 0 12 2 5 6 (a)", 10, 2, Members{{11, "5"}, {12, "6"}}},
+      {"an integer that reads on as a reference", "11 0 12 2 5 0 R", 10, 2, std::nullopt},
       {"a reference member", "11 0 3 0 R", 5, 1, std::nullopt},
       {"a null member", "11 0 null", 5, 1, std::nullopt},
       {"an unbalanced member", "11 0 [1 2", 5, 1, std::nullopt},
@@ -374,8 +376,8 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
   // qpdf renumbers the objects it writes: the twenty dictionaries are found by their content.
   int compressed = 0;
   for (const XrefEntry& entry : plain->xref_entries()) {
-    if (entry.kind != XrefEntry::Kind::Compressed) continue;
-    const PdfObject* object = plain->find(entry.id);
+    if (entry.kind() != XrefEntry::Kind::Compressed) continue;
+    const PdfObject* object = plain->find(entry.id());
     ASSERT_NE(object, nullptr);
     const PdfDictionary* dictionary = object->as_dictionary();
     if (dictionary == nullptr || dictionary->find("N") == nullptr) continue;
@@ -393,7 +395,8 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
 // load reads what qpdf alone reads, strictly and leniently.
 TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
   const std::vector<std::string> members = {"<< /A [1 2.5 (x)] /B /Name >>", "(string) ",
-                                            "[<</C true>> null -7]", "3.25", "<48656c6c6f>"};
+                                            "[<</C true>> null -7]", "3.25", "<48656c6c6f>",
+                                            "42", "-7 8"};
   std::string index;
   std::string bodies;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -590,11 +593,7 @@ TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
       const auto& y = b->objects()[i];
       if (x.id != y.id || !same_value(x.object, y.object)) return false;
     }
-    const auto same_entry = [](const XrefEntry& x, const XrefEntry& y) {
-      return x.id == y.id && x.kind == y.kind && x.offset == y.offset &&
-             x.object_stream == y.object_stream && x.index == y.index;
-    };
-    return std::ranges::equal(a->xref_entries(), b->xref_entries(), same_entry) &&
+    return std::ranges::equal(a->xref_entries(), b->xref_entries()) &&
            a->has_xref_stream() == b->has_xref_stream() &&
            a->object_count() == b->object_count() &&
            same_value(PdfObject::dictionary(a->trailer()), PdfObject::dictionary(b->trailer()));
