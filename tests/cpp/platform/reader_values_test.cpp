@@ -293,6 +293,76 @@ TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
   }
 }
 
+// An object stream that qpdf reads (its first object is a reference, which the parser leaves to
+// qpdf) holds the integer that a stream at a file position names as its /Length: qpdf reads that
+// stream before it lets go of the integers it read, whichever comes first in the table.
+TEST(PlainObjects, LengthsInsideObjectStreamsLastUntilTheStreamsAreRead) {
+  // The object stream's data: its first object is a reference, its second the integer 5.
+  const auto object_stream = [](int first, int second) {
+    const std::string header = fmt::format("{} 0 {} 6 ", first, second);
+    return test_pdf::stream_body(fmt::format("/Type /ObjStm /N 2 /First {}", header.size()),
+                                 header + "2 0 R 5 ");
+  };
+  const std::string with_length = "<< /Length {} 0 R >>\nstream\nabcde\nendstream";
+  const struct {
+    const char* name;
+    int stream;   // the stream at a file position
+    int objects;  // the object stream, holding the next two objects
+  } cases[] = {{"stream first", 3, 4}, {"object stream first", 6, 3}};
+  for (const auto& c : cases) {
+    test_pdf::PdfBytes pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    const int length = c.objects + 2;
+    for (int number = 3; number <= 6; ++number) {
+      if (number == c.stream) {
+        pdf.add(fmt::format(fmt::runtime(with_length), length));
+      } else if (number == c.objects) {
+        pdf.add(object_stream(c.objects + 1, length));
+      } else {
+        pdf.add_absent();
+        pdf.compressed[number] = {c.objects, number - c.objects - 1};
+      }
+    }
+    const std::string bytes = pdf.build_with_xref_stream();
+    for (const bool strict : {true, false}) {
+      const auto plain = load(bytes, true, strict);
+      ASSERT_TRUE(plain.has_value()) << c.name << ": " << plain.error().message;
+      EXPECT_EQ(dump(plain), dump(load(bytes, false, strict))) << c.name;
+      const auto number = [](int n) { return PdfObjectId{static_cast<std::uint32_t>(n), 0}; };
+      EXPECT_EQ(plain->find(number(c.stream))->as_stream()->data(), "abcde") << c.name;
+      EXPECT_EQ(plain->find(number(length))->as_integer(), 5) << c.name;
+    }
+  }
+}
+
+// A lenient load whose qpdf rebuilds the table (object 3's entry gives object 1's position)
+// reads every later object by the rebuilt table, as qpdf does: object 5, written twice, is the
+// last one written, not the one the old table named.
+TEST(PlainObjects, ObjectsAfterARebuiltTableAreReadByIt) {
+  std::string bytes = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const std::pair<int, const char*> objects[] = {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                 {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                                                 {4, "(four)"},
+                                                 {5, "(old)"},
+                                                 {5, "(new)"}};
+  for (const auto& [number, body] : objects) {
+    offsets.push_back(bytes.size());
+    bytes += fmt::format("{} 0 obj\n{}\nendobj\n", number, body);
+  }
+  const std::size_t xref = bytes.size();
+  bytes += "xref\n0 6\n0000000000 65535 f \n";
+  for (const std::size_t offset : {offsets[0], offsets[1], offsets[0], offsets[2], offsets[3]})
+    bytes += fmt::format("{:010} 00000 n \n", offset);
+  bytes += fmt::format("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", xref);
+  const auto plain = load(bytes, true, false);
+  ASSERT_TRUE(plain.has_value()) << plain.error().message;
+  EXPECT_EQ(dump(plain), dump(load(bytes, false, false)));
+  EXPECT_EQ(*plain->find({5, 0})->as_string(), "new");
+  EXPECT_EQ(plain->find({3, 0}), nullptr);
+}
+
 // The objects of an object stream, read from its decoded data: a plain header and members
 // that are containers, strings, names, numbers or booleans; anything else is left to qpdf. Each
 // member reads as the same text does written as an indirect object.

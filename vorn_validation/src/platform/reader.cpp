@@ -160,17 +160,21 @@ class ReaderLoader {
     qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
   }
 
-  // qpdf's cross-reference table, in ascending order: qpdf hands out a copy of its map, which is
-  // turned at once into a list of half its size (a map node per entry is what qpdf itself holds
-  // for the table while it is open).
+  // qpdf's cross-reference table, in ascending order, as qpdf hands it out: a copy of its map,
+  // read once and dropped. A lenient load, which holds the table while it reads the objects,
+  // turns it into a list of half its size (`Table`).
+  using QpdfTable = std::map<QPDFObjGen, QPDFXRefEntry>;
   using Table = std::vector<std::pair<QPDFObjGen, QPDFXRefEntry>>;
 
-  static Table xref_table(QPDF& qpdf) {
-    const std::map<QPDFObjGen, QPDFXRefEntry> copy = qpdf.getXRefTable();
-    return Table(copy.begin(), copy.end());
+  static Table listed(const QpdfTable& copy) {
+    Table table;
+    table.reserve(copy.size());
+    for (const auto& entry : copy) table.push_back(entry);
+    return table;
   }
 
-  void read_xref(const Table& table, ReaderDocument& document) {
+  template <typename Entries>
+  void read_xref(const Entries& table, ReaderDocument& document) {
     document.xref_.clear();
     document.xref_.reserve(table.size());
     for (const auto& [og, entry] : table) {
@@ -434,10 +438,12 @@ class ReaderLoader {
     return value;
   }
 
-  std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Table& table, QpdfCopy& copy) {
+  template <typename Entries>
+  std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Entries& table,
+                                                 QpdfCopy& copy) {
     return check_object_streams(
         qpdf, table,
-        [](const Table::value_type& e) -> std::optional<int> {
+        [](const auto& e) -> std::optional<int> {
           if (e.second.getType() != 2) return std::nullopt;
           return e.second.getObjStreamNumber();
         },
@@ -617,14 +623,18 @@ class ReaderLoader {
     QpdfCopy copy;
     look_at_warnings(*owner.qpdf);  // a table rebuilt while qpdf opened the file is the one read
     const std::uint64_t read_at = table_rebuilds_;
-    Table table = xref_table(*owner.qpdf);
+    QpdfTable table = owner.qpdf->getXRefTable();
     if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
     if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
-    if (!options_.strict) return load_lenient(owner, std::move(table), read_at, copy, document);
+    if (!options_.strict) {
+      Table list = listed(table);
+      QpdfTable().swap(table);
+      return load_lenient(owner, std::move(list), read_at, copy, document);
+    }
     take_warnings(*owner.qpdf);
     note_kept_objects(*owner.qpdf, copy);
     read_xref(table, document);
-    Table().swap(table);
+    QpdfTable().swap(table);
     document.trailer_ = read_trailer(*owner.qpdf, document);
     read_decryption(*owner.qpdf, document);
     document.objects_.reserve(document.xref_.size());
@@ -777,7 +787,7 @@ class ReaderLoader {
                          reads.end(), [](const Read& a, const Read& b) { return a.og < b.og; });
       const bool rebuilt = table_rebuilds_ != read_at;
       read_at = table_rebuilds_;
-      Table again = xref_table(qpdf);
+      Table again = listed(qpdf.getXRefTable());
       if (!rebuilt && again.size() == table.size()) break;
       table = std::move(again);
       if (auto refused = check_table_streams(qpdf, table, copy)) return refused;
@@ -832,7 +842,7 @@ class ReaderLoader {
     qpdf.setPasswordIsHexKey(true);
     const std::string dummy_key(64, '0');
     process(qpdf, dummy_key.c_str());
-    Table table = xref_table(qpdf);
+    const QpdfTable table = qpdf.getXRefTable();
     read_xref(table, document);
     document.object_count_ = table.size();
     document.trailer_ = read_trailer(qpdf, document);
