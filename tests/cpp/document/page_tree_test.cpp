@@ -174,6 +174,14 @@ TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {
   }
 }
 
+// A document of a catalog (object 1, its /Pages object 2) and `objects` from object 2 on.
+platform::ReaderDocument tree_document(const std::vector<std::string>& objects) {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  for (const auto& object : objects) pdf.add(object);
+  return load_or_die(pdf.build());
+}
+
 // A node reached along two paths lists its pages each time; its /Kids array is walked once and
 // listed again from what that walk listed, also when two nodes share one /Kids array.
 TEST(PageTree, NodesReachedAgainListTheirPagesAgain) {
@@ -196,10 +204,7 @@ TEST(PageTree, NodesReachedAgainListTheirPagesAgain) {
        {"6 0", "6 0", "6 0", "6 0"}},
   };
   for (const auto& c : cases) {
-    PdfBytes pdf;
-    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    for (const auto& object : c.objects) pdf.add(object);
-    const auto document = load_or_die(pdf.build());
+    const auto document = tree_document(c.objects);
     auto pages = pages_of(document);
     ASSERT_TRUE(pages.has_value()) << c.name << ": " << pages.error().message();
     EXPECT_EQ(describe(*pages), c.pages) << c.name;
@@ -220,11 +225,8 @@ std::string doubling_tree(int levels) {
 // The list holds at most `max_object_count` entries; the error says it counted entries. A tree
 // that doubles at each of its 21 levels is not walked 2^21 times to find that out.
 TEST(PageTree, PageListBeyondTheObjectCountNamesItsEntries) {
-  PdfBytes pdf;
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] >>");
-  pdf.add("<< /Type /Page >>");
-  const auto document = load_or_die(pdf.build());
+  const auto document =
+      tree_document({"<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] >>", "<< /Type /Page >>"});
   SafetyLimits limits;
   limits.max_object_count = 3;
   EXPECT_EQ(pages_of(document, limits)->size(), 3u);
@@ -244,13 +246,9 @@ TEST(PageTree, PageListBeyondTheObjectCountNamesItsEntries) {
 // A node listed again is as deep below its new place as below its first: with depth 3 the page
 // under node 3 stands at depth 2 first, at depth 3 when node 4 names node 3 again.
 TEST(PageTree, NodeListedAgainKeepsTheDepthLimit) {
-  PdfBytes pdf;
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R] >>");
-  pdf.add("<< /Type /Pages /Kids [5 0 R] >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R] >>");
-  pdf.add("<< /Type /Page >>");
-  const auto document = load_or_die(pdf.build());
+  const auto document =
+      tree_document({"<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Pages /Kids [5 0 R] >>",
+                     "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Page >>"});
   SafetyLimits limits;
   limits.max_reference_depth = 4;
   ASSERT_TRUE(pages_of(document, limits).has_value());
@@ -265,11 +263,8 @@ TEST(PageTree, NodeListedAgainKeepsTheDepthLimit) {
 // /Kids that hold a direct node whose /Kids are those same kids lead back into themselves: no
 // reference marks the path, yet the walk ends, under the lifted limits too.
 TEST(PageTree, KidsLeadingBackIntoThemselvesAreACycle) {
-  PdfBytes pdf;
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids 3 0 R >>");
-  pdf.add("[<< /Type /Pages /Kids 3 0 R >>]");
-  const auto document = load_or_die(pdf.build());
+  const auto document =
+      tree_document({"<< /Type /Pages /Kids 3 0 R >>", "[<< /Type /Pages /Kids 3 0 R >>]"});
   for (const SafetyLimits& limits : {SafetyLimits{}, unlimited()}) {
     auto pages = pages_of(document, limits);
     ASSERT_FALSE(pages.has_value());
