@@ -241,6 +241,29 @@ TEST(PlainObjects, HeaderMustNameTheObjectAtTheOffset) {
   EXPECT_FALSE(parser.parse(written.offset + 1, {3, 0}).has_value());
   EXPECT_FALSE(parser.parse(written.offset - 1, {3, 0}).has_value());
   EXPECT_FALSE(parser.parse(written.bytes.size(), {3, 0}).has_value());
+  EXPECT_TRUE(parser.names_object_at(written.offset, {3, 0}));
+  EXPECT_FALSE(parser.names_object_at(written.offset, {4, 0}));
+  EXPECT_FALSE(parser.names_object_at(written.offset + 1, {3, 0}));
+
+  // An entry whose position holds another object's header fails a strict load as qpdf alone
+  // fails it (the load tries that object through the qpdf it opened the file with).
+  test_pdf::PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add("<< /A 1 >>");
+  pdf.add("(four)");
+  std::string bytes = pdf.build();
+  pdf.offset_override[4] = bytes.find("3 0 obj");
+  bytes = pdf.build();
+  for (const bool strict : {true, false}) {
+    const auto plain = load(bytes, true, strict);
+    const auto by_qpdf = load(bytes, false, strict);
+    EXPECT_EQ(dump(plain), dump(by_qpdf)) << strict;  // the error's text too
+    if (strict) {
+      ASSERT_FALSE(plain.has_value());
+      EXPECT_EQ(plain.error().kind, ReaderError::Kind::InvalidIndirectObject);
+    }
+  }
 }
 
 TEST(PlainObjects, ParserStaysUsableAfterDecliningInsideContainers) {
