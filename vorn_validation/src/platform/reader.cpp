@@ -161,8 +161,8 @@ class ReaderLoader {
   }
 
   // qpdf's cross-reference table, in ascending order, as qpdf hands it out: a copy of its map,
-  // read once and dropped. A lenient load, which holds the table while it reads the objects,
-  // turns it into a list of half its size (`Table`).
+  // read at once into the document's entries (a strict load) or into a list of half its size
+  // that a lenient load holds while it reads the objects (`Table`), and dropped.
   using QpdfTable = std::map<QPDFObjGen, QPDFXRefEntry>;
   using Table = std::vector<std::pair<QPDFObjGen, QPDFXRefEntry>>;
 
@@ -438,12 +438,16 @@ class ReaderLoader {
     return value;
   }
 
-  template <typename Entries>
-  std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Entries& table,
-                                                 QpdfCopy& copy) {
+  // The object stream of a compressed entry.
+  static std::optional<int> compressed_stream(const XrefEntry& entry) {
+    if (entry.kind() != XrefEntry::Kind::Compressed) return std::nullopt;
+    return static_cast<int>(entry.object_stream());
+  }
+
+  std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Table& table, QpdfCopy& copy) {
     return check_object_streams(
         qpdf, table,
-        [](const auto& e) -> std::optional<int> {
+        [](const Table::value_type& e) -> std::optional<int> {
           if (e.second.getType() != 2) return std::nullopt;
           return e.second.getObjStreamNumber();
         },
@@ -623,18 +627,22 @@ class ReaderLoader {
     QpdfCopy copy;
     look_at_warnings(*owner.qpdf);  // a table rebuilt while qpdf opened the file is the one read
     const std::uint64_t read_at = table_rebuilds_;
-    QpdfTable table = owner.qpdf->getXRefTable();
-    if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
-    if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
+    QpdfTable copied = owner.qpdf->getXRefTable();
     if (!options_.strict) {
-      Table list = listed(table);
-      QpdfTable().swap(table);
-      return load_lenient(owner, std::move(list), read_at, copy, document);
+      Table table = listed(copied);
+      QpdfTable().swap(copied);
+      if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
+      if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
+      return load_lenient(owner, std::move(table), read_at, copy, document);
     }
+    read_xref(copied, document);
+    QpdfTable().swap(copied);
+    if (auto refused = check_object_streams(*owner.qpdf, document.xref_, compressed_stream, true,
+                                            copy))
+      return refused;
+    if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
     take_warnings(*owner.qpdf);
     note_kept_objects(*owner.qpdf, copy);
-    read_xref(table, document);
-    QpdfTable().swap(table);
     document.trailer_ = read_trailer(*owner.qpdf, document);
     read_decryption(*owner.qpdf, document);
     document.objects_.reserve(document.xref_.size());
@@ -700,10 +708,7 @@ class ReaderLoader {
       owner.qpdf = make_qpdf(options_.strict);
       open(*owner.qpdf, nullptr);
       // The object streams were checked already: here they are only noted as kept.
-      const auto stream_of = [&](std::size_t i) -> std::optional<int> {
-        if (entries[i].kind() != XrefEntry::Kind::Compressed) return std::nullopt;
-        return static_cast<int>(entries[i].object_stream());
-      };
+      const auto stream_of = [&](std::size_t i) { return compressed_stream(entries[i]); };
       check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
       take_warnings(*owner.qpdf);
