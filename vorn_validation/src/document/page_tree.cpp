@@ -34,7 +34,7 @@ namespace {
 constexpr std::string_view kBadType = "page tree node has a missing or unrecognized /Type";
 // The most page-list entries under any limits: only a tree that lists its nodes again and again
 // (a node that names the next one twice, over and over) comes near it.
-constexpr std::uint64_t kPageListCeiling = std::uint64_t{1} << 28;
+constexpr std::uint64_t kPageListCeiling = std::uint64_t{1} << 24;
 
 // A /Kids array met by the walk: once its walk is done, the page-list entries it added,
 // [first, end), and how far below its node the walk went (kids stand one level below).

@@ -49,7 +49,7 @@ namespace vorn::page_tree {
 // each time; the /Kids array of such a node is walked once, and listed again from what its walk
 // listed. Errors: `ReferenceDepth` (max_reference_depth) for a node at that depth or for a
 // reference back to a node on the path (or for /Kids that lead back into themselves);
-// `BoundExceeded` ("page-list entries", max_object_count, or an internal ceiling of 2^28 under
+// `BoundExceeded` ("page-list entries", max_object_count, or an internal ceiling of 2^24 under
 // larger limits) when the list would grow beyond that; `UnexpectedObject` for a node whose /Type
 // is neither Page nor Pages. The walk keeps its own stack, so a deep tree never deepens the call
 // stack, and its work is linear in the tree's objects and the list's length.
