@@ -493,7 +493,8 @@ def section_hostile(context: Context) -> None:
     size, beside `qpdf --check` on the same file. Within the default limits, preparation must
     stay within 8 x input + 256 MiB; a shape beyond them must end in an error within that
     bound. The one-array file is also prepared and validated under the unlimited limits, and
-    the 250 MB file of small objects prepared under them."""
+    the 250 MB file of small objects prepared under them. Then the large object tables
+    (bench/hostile_tables.py)."""
     prepare = context.tool("vorn_bench_prepare")
     validate = context.tool("vorn_bench_validate")
     if prepare is None or validate is None:
@@ -548,6 +549,8 @@ def section_hostile(context: Context) -> None:
             context.failures.append(f"{path.name}: a shape beyond the default limits was prepared without an error")
         if limits == "default" and within and result != "ok":
             context.failures.append(f"{path.name}: preparation failed within the default limits: {result}")
+    import hostile_tables
+    hostile_tables.section(context, run_child, best_run, growth_exponent)
 
 
 def best_run(command: list[str], rounds: int) -> Run:

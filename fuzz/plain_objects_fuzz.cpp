@@ -143,14 +143,9 @@ void compare_loads(const std::string& file) {
       __builtin_trap();
     const auto& a = plain->xref_entries();
     const auto& b = qpdf->xref_entries();
-    if (a.size() != b.size() || plain->has_xref_stream() != qpdf->has_xref_stream() ||
+    if (a != b || plain->has_xref_stream() != qpdf->has_xref_stream() ||
         plain->object_count() != qpdf->object_count())
       __builtin_trap();
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (a[i].id != b[i].id || a[i].kind != b[i].kind || a[i].offset != b[i].offset ||
-          a[i].object_stream != b[i].object_stream || a[i].index != b[i].index)
-        __builtin_trap();
-    }
   }
 }
 

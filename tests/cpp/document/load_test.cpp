@@ -470,7 +470,9 @@ TEST(PrepareForValidation, ErrorsOfTheSteps) {
   no_revisions.max_xref_revisions = 0;
   const auto revisions = PdfDocument::prepare_for_validation(small_document(), no_revisions);
   ASSERT_FALSE(revisions);
-  EXPECT_EQ(revisions.error().message(), "reference chain exceeds the configured depth of 0");
+  EXPECT_EQ(revisions.error().kind(), PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(revisions.error().message(),
+            "cross-reference revisions exceed the limit of 0 (max_xref_revisions)");
 
   // A page-tree node of an unknown type.
   fixtures::PdfBuilder bad_tree;

@@ -175,21 +175,102 @@ TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {
   }
 }
 
-TEST(PageTree, StepsBeyondTheObjectCountAreTooManyObjects) {
+// A document of a catalog (object 1, its /Pages object 2) and `objects` from object 2 on.
+platform::ReaderDocument tree_document(const std::vector<std::string>& objects) {
   PdfBytes pdf;
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] >>");
+  for (const auto& object : objects) pdf.add(object);
+  return load_or_die(pdf.build());
+}
+
+// A node reached along two paths lists its pages each time; its /Kids array is walked once and
+// listed again from what that walk listed, also when two nodes share one /Kids array.
+TEST(PageTree, NodesReachedAgainListTheirPagesAgain) {
+  const struct {
+    std::string name;
+    std::vector<std::string> objects;  // objects 2, 3, ... (1 is the catalog)
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"page twice", {"<< /Type /Pages /Kids [3 0 R 3 0 R] >>", "<< /Type /Page >>"},
+       {"3 0", "3 0"}},
+      {"node twice",
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] >>",
+        "<< /Type /Pages /Kids [5 0 R 6 0 R] >>", "<< /Type /Page >>", "<< /Type /Page >>",
+        "<< /Type /Page >>"},
+       {"5 0", "6 0", "4 0", "5 0", "6 0"}},
+      {"shared kids",
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Pages /Kids 5 0 R >>",
+        "<< /Type /Pages /Kids 5 0 R >>", "[6 0 R << /Type /Pages /Kids [6 0 R] >>]",
+        "<< /Type /Page >>"},
+       {"6 0", "6 0", "6 0", "6 0"}},
+  };
+  for (const auto& c : cases) {
+    const auto document = tree_document(c.objects);
+    auto pages = pages_of(document);
+    ASSERT_TRUE(pages.has_value()) << c.name << ": " << pages.error().message();
+    EXPECT_EQ(describe(*pages), c.pages) << c.name;
+  }
+}
+
+// A chain of `levels` /Pages nodes, each naming the next twice, above one page: 2^levels
+// entries from levels + 2 objects.
+std::string doubling_tree(int levels) {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  for (int i = 0; i < levels; ++i)
+    pdf.add(fmt::format("<< /Type /Pages /Kids [{0} 0 R {0} 0 R] >>", i + 3));
   pdf.add("<< /Type /Page >>");
-  const auto document = load_or_die(pdf.build());
+  return pdf.build();
+}
+
+// The list holds at most `max_object_count` entries; the error says it counted entries. A tree
+// that doubles at each of its 21 levels is not walked 2^21 times to find that out.
+TEST(PageTree, PageListBeyondTheObjectCountNamesItsEntries) {
+  const auto document =
+      tree_document({"<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] >>", "<< /Type /Page >>"});
   SafetyLimits limits;
-  limits.max_object_count = 4;
-  EXPECT_EQ(pages_of(document, limits)->size(), 3u);
   limits.max_object_count = 3;
+  EXPECT_EQ(pages_of(document, limits)->size(), 3u);
+  limits.max_object_count = 2;
   auto pages = pages_of(document, limits);
   ASSERT_FALSE(pages.has_value());
-  EXPECT_EQ(pages.error().kind(), PdfError::Kind::TooManyObjects);
-  EXPECT_EQ(std::get<PdfError::TooManyObjects>(pages.error().fields()).actual, 4u);
-  EXPECT_EQ(std::get<PdfError::TooManyObjects>(pages.error().fields()).limit, 3u);
+  EXPECT_EQ(pages.error().kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_EQ(pages.error().message(), "page-list entries exceed the limit of 2 (max_object_count)");
+
+  EXPECT_EQ(pages_of(load_or_die(doubling_tree(19)))->size(), std::size_t{1} << 19);
+  auto doubled = pages_of(load_or_die(doubling_tree(21)));
+  ASSERT_FALSE(doubled.has_value());
+  EXPECT_EQ(doubled.error().message(),
+            "page-list entries exceed the limit of 1000000 (max_object_count)");
+}
+
+// A node listed again is as deep below its new place as below its first: with depth 3 the page
+// under node 3 stands at depth 2 first, at depth 3 when node 4 names node 3 again.
+TEST(PageTree, NodeListedAgainKeepsTheDepthLimit) {
+  const auto document =
+      tree_document({"<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Pages /Kids [5 0 R] >>",
+                     "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Page >>"});
+  SafetyLimits limits;
+  limits.max_reference_depth = 4;
+  ASSERT_TRUE(pages_of(document, limits).has_value());
+  EXPECT_EQ(describe(*pages_of(document, limits)), (std::vector<std::string>{"5 0", "5 0"}));
+  limits.max_reference_depth = 3;
+  auto deep = pages_of(document, limits);
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(std::get<PdfError::ReferenceDepth>(deep.error().fields()).limit, 3u);
+}
+
+// /Kids that hold a direct node whose /Kids are those same kids lead back into themselves: no
+// reference marks the path, yet the walk ends, under the lifted limits too.
+TEST(PageTree, KidsLeadingBackIntoThemselvesAreACycle) {
+  const auto document =
+      tree_document({"<< /Type /Pages /Kids 3 0 R >>", "[<< /Type /Pages /Kids 3 0 R >>]"});
+  for (const SafetyLimits& limits : {SafetyLimits{}, unlimited()}) {
+    auto pages = pages_of(document, limits);
+    ASSERT_FALSE(pages.has_value());
+    EXPECT_EQ(pages.error().kind(), PdfError::Kind::ReferenceDepth);
+  }
 }
 
 // A chain of /Pages nodes: the catalog's /Pages is node 2 at depth 0, and the page sits below

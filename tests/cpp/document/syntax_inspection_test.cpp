@@ -247,9 +247,9 @@ TEST(ObjectSyntax, HeaderReadWhereTheScanHoldsNoObject) {
     ASSERT_TRUE(loaded);
     const auto entry =
         std::find_if(loaded->document.xref_entries().begin(), loaded->document.xref_entries().end(),
-                     [](const auto& e) { return e.id == kFive; });
+                     [](const auto& e) { return e.id() == kFive; });
     ASSERT_NE(entry, loaded->document.xref_entries().end());
-    ASSERT_FALSE(loaded->raw.object_at(entry->offset).has_value());
+    ASSERT_FALSE(loaded->raw.object_at(entry->offset()).has_value());
     const auto summary = inspect(loaded->document, loaded->raw, loaded->bytes, SafetyLimits{});
     EXPECT_EQ(summary.has_invalid_indirect_object_syntax, invalid) << '"' << after_number << '"';
     EXPECT_EQ(summary.object_limits.out_of_range_integers, std::vector<PdfObjectId>{kFive});

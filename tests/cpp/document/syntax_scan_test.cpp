@@ -259,7 +259,8 @@ TEST(RawScan, PrevBackToVisitedRevision) {
   limits.max_xref_revisions = 1;
   const auto failed = inspect_revisions(bytes, limits);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message(), "reference chain exceeds the configured depth of 1");
+  EXPECT_EQ(failed.error().message(),
+            "cross-reference revisions exceed the limit of 1 (max_xref_revisions)");
 }
 
 // A table whose lines lie inside the lines of a table read before ends the walk: otherwise
@@ -783,6 +784,9 @@ TEST(RawScan, ObjectLimit) {
   const auto too_many = declared->enforce_object_limit(limits);
   ASSERT_FALSE(too_many);
   EXPECT_EQ(std::get<PdfError::TooManyObjects>(too_many.error().fields()).actual, 10u);
+  // One object written, ten declared: the text says who counted them.
+  EXPECT_EQ(too_many.error().message(),
+            "the cross-reference declares 10 objects, exceeding the 5-object limit");
 }
 
 // An object whose value holds more values than `max_object_count` is refused (the index keeps the

@@ -62,9 +62,9 @@ TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
   EXPECT_EQ(document.objects()[5].id, (PdfObjectId{10, 0}));
   ASSERT_EQ(document.xref_entries().size(), 6u);
   for (const XrefEntry& entry : document.xref_entries()) {
-    EXPECT_EQ(entry.kind, XrefEntry::Kind::InUse);
-    const std::string header = fmt::format("{} 0 obj", entry.id.object_number);
-    EXPECT_EQ(bytes.substr(entry.offset, header.size()), header);
+    EXPECT_EQ(entry.kind(), XrefEntry::Kind::InUse);
+    const std::string header = fmt::format("{} 0 obj", entry.id().object_number);
+    EXPECT_EQ(bytes.substr(entry.offset(), header.size()), header);
   }
   const PdfObject* root = document.trailer().find("Root");
   ASSERT_NE(root, nullptr);
@@ -339,7 +339,8 @@ TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
       EXPECT_EQ(*stream.data_offset, bytes.find("PAYLOAD")) << junk.size() << eol.size();
       EXPECT_EQ(stream.data(), "PAYLOAD");
       for (const XrefEntry& entry : document->xref_entries()) {
-        EXPECT_EQ(bytes.substr(entry.offset, 7), fmt::format("{} 0 obj", entry.id.object_number));
+        EXPECT_EQ(bytes.substr(entry.offset(), 7),
+                  fmt::format("{} 0 obj", entry.id().object_number));
       }
     }
   }
@@ -805,11 +806,11 @@ TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
   EXPECT_EQ(filler->as_dictionary()->find("Filler")->as_bool(), true);
   bool found = false;
   for (const XrefEntry& entry : document.xref_entries()) {
-    if (entry.id.object_number == 4) {
+    if (entry.id().object_number == 4) {
       found = true;
-      EXPECT_EQ(entry.kind, XrefEntry::Kind::Compressed);
-      EXPECT_EQ(entry.object_stream, 3u);
-      EXPECT_EQ(entry.index, 0u);
+      EXPECT_EQ(entry.kind(), XrefEntry::Kind::Compressed);
+      EXPECT_EQ(entry.object_stream(), 3u);
+      EXPECT_EQ(entry.index(), 0u);
     }
   }
   EXPECT_TRUE(found);
@@ -1019,9 +1020,9 @@ TEST_F(QpdfFixtures, ObjectStreamsAndCrossReferenceStreams) {
   EXPECT_TRUE(document.has_xref_stream());
   int compressed = 0;
   for (const XrefEntry& entry : document.xref_entries()) {
-    if (entry.kind == XrefEntry::Kind::Compressed) {
+    if (entry.kind() == XrefEntry::Kind::Compressed) {
       ++compressed;
-      const PdfObject* object = document.find(entry.id);
+      const PdfObject* object = document.find(entry.id());
       ASSERT_NE(object, nullptr);
       EXPECT_FALSE(object->is_null());
     }

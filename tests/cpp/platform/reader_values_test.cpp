@@ -66,8 +66,8 @@ std::string dump(const std::expected<ReaderDocument, ReaderError>& document) {
   out += fmt::format(" stream {} count {}\nxref", document->has_xref_stream(),
                      document->object_count());
   for (const XrefEntry& e : document->xref_entries())
-    out += fmt::format(" {}/{}:{}@{}.{}.{}", e.id.object_number, e.id.generation,
-                       static_cast<int>(e.kind), e.offset, e.object_stream, e.index);
+    out += fmt::format(" {}/{}:{}@{}.{}.{}", e.id().object_number, e.id().generation,
+                       static_cast<int>(e.kind()), e.offset(), e.object_stream(), e.index());
   return out;
 }
 
@@ -241,6 +241,29 @@ TEST(PlainObjects, HeaderMustNameTheObjectAtTheOffset) {
   EXPECT_FALSE(parser.parse(written.offset + 1, {3, 0}).has_value());
   EXPECT_FALSE(parser.parse(written.offset - 1, {3, 0}).has_value());
   EXPECT_FALSE(parser.parse(written.bytes.size(), {3, 0}).has_value());
+  EXPECT_TRUE(parser.names_object_at(written.offset, {3, 0}));
+  EXPECT_FALSE(parser.names_object_at(written.offset, {4, 0}));
+  EXPECT_FALSE(parser.names_object_at(written.offset + 1, {3, 0}));
+
+  // An entry whose position holds another object's header fails a strict load as qpdf alone
+  // fails it (the load tries that object through the qpdf it opened the file with).
+  test_pdf::PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add("<< /A 1 >>");
+  pdf.add("(four)");
+  std::string bytes = pdf.build();
+  pdf.offset_override[4] = bytes.find("3 0 obj");
+  bytes = pdf.build();
+  for (const bool strict : {true, false}) {
+    const auto plain = load(bytes, true, strict);
+    const auto by_qpdf = load(bytes, false, strict);
+    EXPECT_EQ(dump(plain), dump(by_qpdf)) << strict;  // the error's text too
+    if (strict) {
+      ASSERT_FALSE(plain.has_value());
+      EXPECT_EQ(plain.error().kind, ReaderError::Kind::InvalidIndirectObject);
+    }
+  }
 }
 
 TEST(PlainObjects, ParserStaysUsableAfterDecliningInsideContainers) {
@@ -293,8 +316,78 @@ TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
   }
 }
 
+// An object stream that qpdf reads (its first object is a reference, which the parser leaves to
+// qpdf) holds the integer that a stream at a file position names as its /Length: qpdf reads that
+// stream before it lets go of the integers it read, whichever comes first in the table.
+TEST(PlainObjects, LengthsInsideObjectStreamsLastUntilTheStreamsAreRead) {
+  // The object stream's data: its first object is a reference, its second the integer 5.
+  const auto object_stream = [](int first, int second) {
+    const std::string header = fmt::format("{} 0 {} 6 ", first, second);
+    return test_pdf::stream_body(fmt::format("/Type /ObjStm /N 2 /First {}", header.size()),
+                                 header + "2 0 R 5 ");
+  };
+  const std::string with_length = "<< /Length {} 0 R >>\nstream\nabcde\nendstream";
+  const struct {
+    const char* name;
+    int stream;   // the stream at a file position
+    int objects;  // the object stream, holding the next two objects
+  } cases[] = {{"stream first", 3, 4}, {"object stream first", 6, 3}};
+  for (const auto& c : cases) {
+    test_pdf::PdfBytes pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    const int length = c.objects + 2;
+    for (int number = 3; number <= 6; ++number) {
+      if (number == c.stream) {
+        pdf.add(fmt::format(fmt::runtime(with_length), length));
+      } else if (number == c.objects) {
+        pdf.add(object_stream(c.objects + 1, length));
+      } else {
+        pdf.add_absent();
+        pdf.compressed[number] = {c.objects, number - c.objects - 1};
+      }
+    }
+    const std::string bytes = pdf.build_with_xref_stream();
+    for (const bool strict : {true, false}) {
+      const auto plain = load(bytes, true, strict);
+      ASSERT_TRUE(plain.has_value()) << c.name << ": " << plain.error().message;
+      EXPECT_EQ(dump(plain), dump(load(bytes, false, strict))) << c.name;
+      const auto number = [](int n) { return PdfObjectId{static_cast<std::uint32_t>(n), 0}; };
+      EXPECT_EQ(plain->find(number(c.stream))->as_stream()->data(), "abcde") << c.name;
+      EXPECT_EQ(plain->find(number(length))->as_integer(), 5) << c.name;
+    }
+  }
+}
+
+// A lenient load whose qpdf rebuilds the table (object 3's entry gives object 1's position)
+// reads every later object by the rebuilt table, as qpdf does: object 5, written twice, is the
+// last one written, not the one the old table named.
+TEST(PlainObjects, ObjectsAfterARebuiltTableAreReadByIt) {
+  std::string bytes = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const std::pair<int, const char*> objects[] = {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                 {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                                                 {4, "(four)"},
+                                                 {5, "(old)"},
+                                                 {5, "(new)"}};
+  for (const auto& [number, body] : objects) {
+    offsets.push_back(bytes.size());
+    bytes += fmt::format("{} 0 obj\n{}\nendobj\n", number, body);
+  }
+  const std::size_t xref = bytes.size();
+  bytes += "xref\n0 6\n0000000000 65535 f \n";
+  for (const std::size_t offset : {offsets[0], offsets[1], offsets[0], offsets[2], offsets[3]})
+    bytes += fmt::format("{:010} 00000 n \n", offset);
+  bytes += fmt::format("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", xref);
+  const auto plain = load(bytes, true, false);
+  ASSERT_TRUE(plain.has_value()) << plain.error().message;
+  EXPECT_EQ(dump(plain), dump(load(bytes, false, false)));
+  EXPECT_EQ(*plain->find({5, 0})->as_string(), "new");
+  EXPECT_EQ(plain->find({3, 0}), nullptr);
+}
+
 // The objects of an object stream, read from its decoded data: a plain header and members
-// that are containers, strings, names, reals or booleans; anything else is left to qpdf. Each
+// that are containers, strings, names, numbers or booleans; anything else is left to qpdf. Each
 // member reads as the same text does written as an indirect object.
 TEST(PlainObjects, ObjectStreamMembersAreReadOrLeftToQpdf) {
   using Members = std::vector<std::pair<std::uint32_t, std::string>>;
@@ -317,7 +410,9 @@ TEST(PlainObjects, ObjectStreamMembersAreReadOrLeftToQpdf) {
       {"fewer pairs than /N", "11 0 (a)", 5, 2, std::nullopt},
       {"a position past the data", "11 50 (a)", 6, 1, std::nullopt},
       {"a ten-digit number", "1000000000 0 (a)", 13, 1, std::nullopt},
-      {"an integer member", "11 0 12 2 5 (a)", 10, 2, std::nullopt},
+      {"an integer member", "11 0 12 2 5 (a)", 10, 2, Members{{11, "5"}, {12, "(a)"}}},
+      {"an integer followed by another", "11 0 12 2 5 6 (a)", 10, 2, Members{{11, "5"}, {12, "6"}}},
+      {"an integer that reads on as a reference", "11 0 12 2 5 0 R", 10, 2, std::nullopt},
       {"a reference member", "11 0 3 0 R", 5, 1, std::nullopt},
       {"a null member", "11 0 null", 5, 1, std::nullopt},
       {"an unbalanced member", "11 0 [1 2", 5, 1, std::nullopt},
@@ -374,8 +469,8 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
   // qpdf renumbers the objects it writes: the twenty dictionaries are found by their content.
   int compressed = 0;
   for (const XrefEntry& entry : plain->xref_entries()) {
-    if (entry.kind != XrefEntry::Kind::Compressed) continue;
-    const PdfObject* object = plain->find(entry.id);
+    if (entry.kind() != XrefEntry::Kind::Compressed) continue;
+    const PdfObject* object = plain->find(entry.id());
     ASSERT_NE(object, nullptr);
     const PdfDictionary* dictionary = object->as_dictionary();
     if (dictionary == nullptr || dictionary->find("N") == nullptr) continue;
@@ -393,7 +488,8 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
 // load reads what qpdf alone reads, strictly and leniently.
 TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
   const std::vector<std::string> members = {"<< /A [1 2.5 (x)] /B /Name >>", "(string) ",
-                                            "[<</C true>> null -7]", "3.25", "<48656c6c6f>"};
+                                            "[<</C true>> null -7]", "3.25", "<48656c6c6f>",
+                                            "42", "-7 8"};
   std::string index;
   std::string bodies;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -590,11 +686,7 @@ TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
       const auto& y = b->objects()[i];
       if (x.id != y.id || !same_value(x.object, y.object)) return false;
     }
-    const auto same_entry = [](const XrefEntry& x, const XrefEntry& y) {
-      return x.id == y.id && x.kind == y.kind && x.offset == y.offset &&
-             x.object_stream == y.object_stream && x.index == y.index;
-    };
-    return std::ranges::equal(a->xref_entries(), b->xref_entries(), same_entry) &&
+    return std::ranges::equal(a->xref_entries(), b->xref_entries()) &&
            a->has_xref_stream() == b->has_xref_stream() &&
            a->object_count() == b->object_count() &&
            same_value(PdfObject::dictionary(a->trailer()), PdfObject::dictionary(b->trailer()));

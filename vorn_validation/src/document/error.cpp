@@ -55,7 +55,13 @@ PdfError PdfError::parse(InternalFault error) { return PdfError(Parse{std::move(
 PdfError PdfError::too_many_objects(std::uint64_t actual, std::uint64_t limit) {
   return PdfError(TooManyObjects{actual, limit});
 }
+PdfError PdfError::too_many_declared_objects(std::uint64_t actual, std::uint64_t limit) {
+  return PdfError(TooManyObjects{actual, limit, ObjectCount::Declared});
+}
 PdfError PdfError::reference_depth(std::uint64_t limit) { return PdfError(ReferenceDepth{limit}); }
+PdfError PdfError::xref_revisions(std::uint64_t limit) {
+  return PdfError(ReferenceDepth{limit, DepthOf::XrefRevisions});
+}
 PdfError PdfError::unexpected_object(std::string_view what) {
   return PdfError(UnexpectedObject{std::string(what)});
 }
@@ -112,10 +118,18 @@ std::string PdfError::message() const {
             return fmt::format("PDF parser rejected the input: {}", inner);
           },
           [](const TooManyObjects& e) {
+            if (e.counted == ObjectCount::Declared)
+              return fmt::format(
+                  "the cross-reference declares {} objects, exceeding the {}-object limit",
+                  e.actual, e.limit);
             return fmt::format("PDF contains {} objects, exceeding the {}-object limit", e.actual,
                                e.limit);
           },
           [](const ReferenceDepth& e) {
+            if (e.of == DepthOf::XrefRevisions)
+              return fmt::format(
+                  "cross-reference revisions exceed the limit of {} (max_xref_revisions)",
+                  e.limit);
             return fmt::format("reference chain exceeds the configured depth of {}", e.limit);
           },
           [](const UnexpectedObject& e) {

@@ -57,12 +57,20 @@ class PdfError {
   struct Parse {
     ParseCause cause;
   };
+  // What a count of objects counted: objects the file holds (the raw scan's object headers, the
+  // loaded objects), or objects its cross-reference information declares in use.
+  enum class ObjectCount : std::uint8_t { Held, Declared };
   struct TooManyObjects {
     std::uint64_t actual = 0;
     std::uint64_t limit = 0;
+    ObjectCount counted = ObjectCount::Held;
   };
+  // What a depth bound held: a chain of references (or a nested walk), or the revisions of the
+  // cross-reference information followed through /Prev and /XRefStm.
+  enum class DepthOf : std::uint8_t { References, XrefRevisions };
   struct ReferenceDepth {
     std::uint64_t limit = 0;
+    DepthOf of = DepthOf::References;
   };
   struct UnexpectedObject {
     std::string what;  // a fixed text of the raising code
@@ -132,7 +140,13 @@ class PdfError {
   static PdfError parse(PlainError error);
   static PdfError parse(InternalFault error);
   static PdfError too_many_objects(std::uint64_t actual, std::uint64_t limit);
+  // `TooManyObjects` for a count the cross-reference information declares: "the cross-reference
+  // declares {actual} objects, exceeding the {limit}-object limit".
+  static PdfError too_many_declared_objects(std::uint64_t actual, std::uint64_t limit);
   static PdfError reference_depth(std::uint64_t limit);
+  // `ReferenceDepth` for the revisions of the cross-reference information:
+  // "cross-reference revisions exceed the limit of {limit} (max_xref_revisions)".
+  static PdfError xref_revisions(std::uint64_t limit);
   // `what` names what was wrong; it is a fixed text of the raising code.
   static PdfError unexpected_object(std::string_view what);
   static PdfError xmp_decode_limit(std::string text);

@@ -1,9 +1,11 @@
 #include "document/page_tree.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "document/object_resolution.hpp"
 
@@ -30,13 +32,154 @@ namespace vorn::page_tree {
 namespace {
 
 constexpr std::string_view kBadType = "page tree node has a missing or unrecognized /Type";
+// The most page-list entries under any limits: only a tree that lists its nodes again and again
+// (a node that names the next one twice, over and over) comes near it.
+constexpr std::uint64_t kPageListCeiling = std::uint64_t{1} << 24;
 
-struct Frame {
+// A /Kids array met by the walk: once its walk is done, the page-list entries it added,
+// [first, end), and how far below its node the walk went (kids stand one level below).
+struct WalkedKids {
+  bool done = false;
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::uint64_t height = 0;
+};
+
+// A /Kids array being walked: its node's depth, where its entries start in the page list, the
+// deepest level met below it so far and the reference that led to its node (on the ancestor path
+// while the walk lasts).
+struct OpenKids {
+  const platform::PdfArray* kids = nullptr;
+  std::uint64_t depth = 0;
+  std::size_t first = 0;
+  std::uint64_t deepest = 0;
+  std::optional<PdfObjectId> id;
+};
+
+// One step of the walk: a kid to visit, or the end of the innermost open /Kids array.
+struct Step {
   const platform::PdfObject* node = nullptr;
   std::uint64_t depth = 0;
-  // A marker frame: the walk below `id` is done, so it leaves the ancestor path.
-  bool leave = false;
-  PdfObjectId id;
+};
+
+class PageListWalk {
+ public:
+  PageListWalk(const platform::ReaderDocument& document, const SafetyLimits& limits)
+      : document_(document),
+        max_depth_(limits.max_reference_depth),
+        max_entries_(std::min(limits.max_object_count, kPageListCeiling)),
+        entries_bound_(limits.max_object_count <= kPageListCeiling ? "max_object_count"
+                                                                   : "internal ceiling") {}
+
+  PdfResult<std::vector<PageEntry>> run(const platform::PdfObject& root) {
+    steps_.push_back(Step{&root, 0});
+    while (!steps_.empty()) {
+      const Step step = steps_.back();
+      steps_.pop_back();
+      if (step.node == nullptr) {
+        close_kids();
+        continue;
+      }
+      if (auto visited = visit(step); !visited) return std::unexpected(visited.error());
+    }
+    return std::move(pages_);
+  }
+
+ private:
+  // One node at its depth: a page is listed, a /Pages node's kids are walked or, when that /Kids
+  // array was walked before, its entries are listed again.
+  PdfResult<void> visit(const Step& step) {
+    if (step.depth >= max_depth_) return std::unexpected(PdfError::reference_depth(max_depth_));
+    if (!open_.empty()) open_.back().deepest = std::max(open_.back().deepest, step.depth);
+    const auto identity = step.node->as_reference();
+    const platform::PdfDictionary* dictionary = step.node->as_dictionary();
+    if (identity) {
+      if (ancestors_.contains(*identity))
+        return std::unexpected(PdfError::reference_depth(max_depth_));
+      const auto resolved = object_resolution::resolve_dictionary(document_, *step.node,
+                                                                  max_depth_);
+      if (!resolved) return std::unexpected(resolved.error());
+      dictionary = *resolved;
+    }
+    if (dictionary == nullptr) return {};
+    const platform::PdfObject* type = dictionary->find("Type");
+    const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
+    if (type_name != nullptr && *type_name == "Page") return list_page(identity, *dictionary);
+    if (type_name == nullptr || *type_name != "Pages")
+      return std::unexpected(PdfError::unexpected_object(kBadType));
+    const auto kids = object_resolution::resolved_array(document_, *dictionary, "Kids",
+                                                        max_depth_);
+    if (!kids) return std::unexpected(kids.error());
+    if (*kids == nullptr) return {};
+    return walk_kids(**kids, step.depth, identity);
+  }
+
+  PdfResult<void> list_page(std::optional<PdfObjectId> identity,
+                            const platform::PdfDictionary& dictionary) {
+    if (auto room = make_room(1); !room) return room;
+    if (identity) {
+      pages_.push_back(PageEntry::indirect(*identity));
+      return {};
+    }
+    // A direct page met again (its /Kids array walked for another node) shares its first copy.
+    auto& copy = direct_copies_[&dictionary];
+    if (!copy) copy = std::make_shared<const platform::PdfDictionary>(dictionary);
+    pages_.push_back(PageEntry::direct(copy));
+    return {};
+  }
+
+  PdfResult<void> walk_kids(const platform::PdfArray& kids, std::uint64_t depth,
+                            std::optional<PdfObjectId> identity) {
+    const auto [walked, first_time] = walked_.try_emplace(&kids);
+    if (!first_time) {
+      // Kids met again while their own walk is open lead back into themselves.
+      if (!walked->second.done) return std::unexpected(PdfError::reference_depth(max_depth_));
+      // The same kids under the same nodes: listed again without a walk, as a walk would list
+      // them, and as deep below this node as they went below the first.
+      const WalkedKids again = walked->second;
+      if (again.height >= max_depth_ - std::min(depth, max_depth_))
+        return std::unexpected(PdfError::reference_depth(max_depth_));
+      if (!open_.empty())
+        open_.back().deepest = std::max(open_.back().deepest, depth + again.height);
+      if (auto room = make_room(again.end - again.first); !room) return room;
+      const std::size_t needed = pages_.size() + (again.end - again.first);
+      if (needed > pages_.capacity()) pages_.reserve(std::max(needed, 2 * pages_.capacity()));
+      for (std::size_t i = again.first; i < again.end; ++i) pages_.push_back(pages_[i]);
+      return {};
+    }
+    if (identity) ancestors_.insert(*identity);
+    open_.push_back(OpenKids{&kids, depth, pages_.size(), depth, identity});
+    steps_.push_back(Step{});
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) steps_.push_back(Step{&*it, depth + 1});
+    return {};
+  }
+
+  void close_kids() {
+    const OpenKids done = open_.back();
+    open_.pop_back();
+    if (done.id) ancestors_.erase(*done.id);
+    walked_[done.kids] = WalkedKids{true, done.first, pages_.size(), done.deepest - done.depth};
+    if (!open_.empty()) open_.back().deepest = std::max(open_.back().deepest, done.deepest);
+  }
+
+  PdfResult<void> make_room(std::size_t more) {
+    if (more > max_entries_ || pages_.size() > max_entries_ - more)
+      return std::unexpected(
+          PdfError::bound_exceeded("page-list entries", max_entries_, entries_bound_));
+    return {};
+  }
+
+  const platform::ReaderDocument& document_;
+  const std::uint64_t max_depth_;
+  const std::uint64_t max_entries_;
+  const std::string_view entries_bound_;
+  std::vector<PageEntry> pages_;
+  std::vector<Step> steps_;
+  std::vector<OpenKids> open_;
+  std::set<PdfObjectId> ancestors_;
+  std::map<const platform::PdfArray*, WalkedKids> walked_;
+  std::map<const platform::PdfDictionary*, std::shared_ptr<const platform::PdfDictionary>>
+      direct_copies_;
 };
 
 }  // namespace
@@ -44,79 +187,9 @@ struct Frame {
 PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& document,
                                                 const platform::PdfDictionary& catalog,
                                                 const SafetyLimits& limits) {
-  std::vector<PageEntry> pages;
   const platform::PdfObject* root = catalog.find("Pages");
-  if (root == nullptr) {
-    return pages;
-  }
-  const std::uint64_t max_depth = limits.max_reference_depth;
-  std::set<PdfObjectId> ancestors;
-  // A direct page met again along another path of the tree shares its first copy: repeated
-  // paths cost one entry each, not one copy of the dictionary each.
-  std::map<const platform::PdfDictionary*, std::shared_ptr<const platform::PdfDictionary>>
-      direct_copies;
-  std::uint64_t steps = 0;
-  std::vector<Frame> stack{Frame{root, 0, false, {}}};
-  while (!stack.empty()) {
-    const Frame frame = stack.back();
-    stack.pop_back();
-    if (frame.leave) {
-      ancestors.erase(frame.id);
-      continue;
-    }
-    if (frame.depth >= max_depth) {
-      return std::unexpected(PdfError::reference_depth(max_depth));
-    }
-    ++steps;
-    if (steps > limits.max_object_count) {
-      return std::unexpected(PdfError::too_many_objects(steps, limits.max_object_count));
-    }
-    const auto identity = frame.node->as_reference();
-    const platform::PdfDictionary* dictionary = frame.node->as_dictionary();
-    if (identity) {
-      if (!ancestors.insert(*identity).second) {
-        return std::unexpected(PdfError::reference_depth(max_depth));
-      }
-      stack.push_back(Frame{nullptr, 0, true, *identity});
-      const auto resolved = object_resolution::resolve_dictionary(document, *frame.node, max_depth);
-      if (!resolved) {
-        return std::unexpected(resolved.error());
-      }
-      dictionary = *resolved;
-    }
-    if (dictionary == nullptr) {
-      continue;
-    }
-    const platform::PdfObject* type = dictionary->find("Type");
-    const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
-    if (type_name != nullptr && *type_name == "Page") {
-      if (identity) {
-        pages.push_back(PageEntry::indirect(*identity));
-      } else {
-        auto& copy = direct_copies[dictionary];
-        if (!copy) {
-          copy = std::make_shared<const platform::PdfDictionary>(*dictionary);
-        }
-        pages.push_back(PageEntry::direct(copy));
-      }
-      continue;
-    }
-    if (type_name == nullptr || *type_name != "Pages") {
-      return std::unexpected(PdfError::unexpected_object(kBadType));
-    }
-    const auto kids = object_resolution::resolved_array(document, *dictionary, "Kids", max_depth);
-    if (!kids) {
-      return std::unexpected(kids.error());
-    }
-    const platform::PdfArray* array = *kids;
-    if (array == nullptr) {
-      continue;
-    }
-    for (auto it = array->rbegin(); it != array->rend(); ++it) {
-      stack.push_back(Frame{&*it, frame.depth + 1, false, {}});
-    }
-  }
-  return pages;
+  if (root == nullptr) return std::vector<PageEntry>{};
+  return PageListWalk(document, limits).run(*root);
 }
 
 PdfResult<const platform::PdfDictionary*> inherited_page_resources(

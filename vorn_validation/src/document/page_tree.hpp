@@ -44,11 +44,15 @@ class PageEntry {
 
 namespace vorn::page_tree {
 
-// Walks the page tree under the catalog's /Pages into the flat page list, in page order.
-// Errors: `ReferenceDepth` (max_reference_depth) for a node at that depth or for a reference
-// back to an ancestor; `TooManyObjects` (steps, max_object_count) when the walk takes more steps
-// than max_object_count; `UnexpectedObject` for a node whose /Type is neither Page nor Pages.
-// The walk keeps its own stack, so a deep tree never deepens the call stack.
+// Walks the page tree under the catalog's /Pages into the flat page list, in page order. A page
+// is listed each time a /Kids array names it, and a node reached along two paths lists its pages
+// each time; the /Kids array of such a node is walked once, and listed again from what its walk
+// listed. Errors: `ReferenceDepth` (max_reference_depth) for a node at that depth or for a
+// reference back to a node on the path (or for /Kids that lead back into themselves);
+// `BoundExceeded` ("page-list entries", max_object_count, or an internal ceiling of 2^24 under
+// larger limits) when the list would grow beyond that; `UnexpectedObject` for a node whose /Type
+// is neither Page nor Pages. The walk keeps its own stack, so a deep tree never deepens the call
+// stack, and its work is linear in the tree's objects and the list's length.
 PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& document,
                                                 const platform::PdfDictionary& catalog,
                                                 const SafetyLimits& limits);

@@ -168,29 +168,30 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
   std::uint64_t parse_budget = value_parse_budget(bytes);
   std::size_t table_hint = 0;
   for (const auto& entry : document.xref_entries()) {
-    if (entry.kind == platform::XrefEntry::Kind::Free) continue;
+    if (entry.kind() == platform::XrefEntry::Kind::Free) continue;
     ++in_use;
-    if (entry.kind != platform::XrefEntry::Kind::InUse) continue;
-    visited.push_back(entry.id);
+    if (entry.kind() != platform::XrefEntry::Kind::InUse) continue;
+    const PdfObjectId id = entry.id();
+    visited.push_back(id);
     // The reader's offsets are positions in the bytes it loaded, the header position included;
     // when those were the repaired copy, they are mapped back to the input.
-    const std::uint64_t position = positions.to_input(entry.offset);
+    const std::uint64_t position = positions.to_input(entry.offset());
     if (position >= bytes.size()) continue;
     if (const auto record = raw_scan.objects.at(position, raw_scan.streams, table_hint)) {
       if (!record->header_valid) summary.has_invalid_indirect_object_syntax = true;
-      if (record->stream) summary.raw_stream_locations.insert_or_assign(entry.id, *record->stream);
+      if (record->stream) summary.raw_stream_locations.insert_or_assign(id, *record->stream);
       if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))
         summary.has_invalid_indirect_object_syntax = true;
       if (record->findings) {
-        collect_value_findings(*record->findings, entry.id, summary);
+        collect_value_findings(*record->findings, id, summary);
       } else if (record->value_kind) {
         if (auto parser = raw_scan.object_parser(bytes, position, limits)) {
           if (const auto findings = judge_raw_value(*parser))
-            collect_value_findings(*findings, entry.id, summary);
+            collect_value_findings(*findings, id, summary);
         }
       }
     } else {
-      inspect_unindexed_object(document, entry.id, position, raw_scan, bytes, limits, positions,
+      inspect_unindexed_object(document, id, position, raw_scan, bytes, limits, positions,
                                parse_budget, summary);
     }
   }

@@ -60,9 +60,12 @@ std::optional<RawParser> Revision::trailer_parser(std::string_view bytes,
 PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) const {
   std::uint64_t declared = 0;
   for (const auto& revision : revisions) declared = saturating_add(declared, revision.object_count);
-  const auto estimate = std::max(object_header_count, declared);
-  if (estimate > limits.max_object_count)
-    return std::unexpected(PdfError::too_many_objects(estimate, limits.max_object_count));
+  // The headers found are at least that many objects; a larger count is only declared.
+  if (declared > object_header_count && declared > limits.max_object_count)
+    return std::unexpected(PdfError::too_many_declared_objects(declared, limits.max_object_count));
+  if (object_header_count > limits.max_object_count)
+    return std::unexpected(
+        PdfError::too_many_objects(object_header_count, limits.max_object_count));
   if (over_budget_value_count && *over_budget_value_count > limits.max_object_count)
     return std::unexpected(syntax::object_values_over_budget(limits));
   return {};
@@ -403,7 +406,7 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
   const auto start = final_startxref(bytes);
   if (!start) return revisions;
   if (limits.max_xref_revisions == 0)
-    return std::unexpected(PdfError::reference_depth(limits.max_xref_revisions));
+    return std::unexpected(PdfError::xref_revisions(limits.max_xref_revisions));
   auto current = *start;
   std::vector<std::uint64_t> pending;
   std::set<std::uint64_t> seen;
@@ -425,7 +428,7 @@ PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
     current = pending.back();
     pending.pop_back();
     if (revisions.size() >= limits.max_xref_revisions)
-      return std::unexpected(PdfError::reference_depth(limits.max_xref_revisions));
+      return std::unexpected(PdfError::xref_revisions(limits.max_xref_revisions));
   }
   return revisions;
 }

@@ -302,8 +302,10 @@ struct RawScanIndex {
     return objects.at(offset, streams);
   }
   // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count` (carrying
-  // the estimate), or else when an indirect object's value holds more than `max_object_count`
-  // values (carrying the values it holds): such a value is refused before the reader parses it.
+  // the estimate: the count the revisions declare when it is above the object headers found,
+  // told as declared by the cross-reference, else the headers), or else when an indirect
+  // object's value holds more than `max_object_count` values (carrying the values it holds):
+  // such a value is refused before the reader parses it.
   PdfResult<void> enforce_object_limit(const SafetyLimits& limits) const;
   // Parses the value of the indexed object whose header line starts at `offset` again, as
   // the scan did (same caps, same bytes): nothing when the scan found no value there or no
@@ -374,6 +376,8 @@ bool object_stream_may_hold_too_many_values(std::string_view data, std::uint64_t
                                             const SafetyLimits& limits);
 
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits);
+// The revision walk: fails with `ReferenceDepth` carrying `max_xref_revisions` (told as the
+// revisions' bound) when more revisions are pending than it allows.
 PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,
                                                    const SafetyLimits& limits);
 // Whether a line that is exactly "xref" starts at `position` (lines end at every CR and LF).

@@ -42,6 +42,7 @@ using qpdf_setup::integer_entry;
 using qpdf_setup::LoadScope;
 using qpdf_setup::make_qpdf;
 using qpdf_setup::QpdfOwner;
+using qpdf_setup::rebuilds_xref_table;
 using qpdf_setup::refuses_deep_nesting;
 
 }  // namespace
@@ -107,13 +108,21 @@ class ReaderLoader {
 
   std::uint64_t header_offset() const { return header_.value_or(0); }
 
-  // qpdf's warnings since the last call; notes the first that tells of a value nested too deep.
+  // qpdf's warnings since the last call (those `look_at_warnings` held back first).
   std::vector<QPDFExc> take_warnings(QPDF& qpdf) {
-    auto warnings = qpdf.getWarnings();
-    for (const auto& warning : warnings) {
+    look_at_warnings(qpdf);
+    return std::exchange(held_warnings_, {});
+  }
+
+  // Notes what qpdf's new warnings tell (the first of a value nested too deep, each rebuild of
+  // the cross-reference table) and holds them for the next `take_warnings`, which gives them to
+  // whatever it reads then, as if they had been taken only there.
+  void look_at_warnings(QPDF& qpdf) {
+    for (auto& warning : qpdf.getWarnings()) {
       if (!nesting_refused_ && refuses_deep_nesting(warning)) nesting_refused_ = warning.what();
+      if (rebuilds_xref_table(warning)) ++table_rebuilds_;
+      held_warnings_.push_back(std::move(warning));
     }
-    return warnings;
   }
 
   // The load's end when a value was nested deeper than `values::kMaxDepth` (qpdf) or than the
@@ -151,32 +160,35 @@ class ReaderLoader {
     qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
   }
 
-  // qpdf's cross-reference table as qpdf hands it out (a copy): read in ascending order, then
-  // dropped whole.
-  using Table = std::map<QPDFObjGen, QPDFXRefEntry>;
+  // qpdf's cross-reference table, in ascending order, as qpdf hands it out: a copy of its map,
+  // read at once into the document's entries (a strict load) or into a list of half its size
+  // that a lenient load holds while it reads the objects (`Table`), and dropped.
+  using QpdfTable = std::map<QPDFObjGen, QPDFXRefEntry>;
+  using Table = std::vector<std::pair<QPDFObjGen, QPDFXRefEntry>>;
 
-  static Table xref_table(QPDF& qpdf) { return qpdf.getXRefTable(); }
+  static Table listed(const QpdfTable& copy) {
+    Table table;
+    table.reserve(copy.size());
+    for (const auto& entry : copy) table.push_back(entry);
+    return table;
+  }
 
-  void read_xref(const Table& table, ReaderDocument& document) {
+  template <typename Entries>
+  void read_xref(const Entries& table, ReaderDocument& document) {
     document.xref_.clear();
     document.xref_.reserve(table.size());
     for (const auto& [og, entry] : table) {
       const auto id = id_of(og);
-      if (!id) {
-        continue;
-      }
-      XrefEntry e;
-      e.id = *id;
+      if (!id) continue;
       if (entry.getType() == 2) {
-        e.kind = XrefEntry::Kind::Compressed;
-        e.object_stream = static_cast<std::uint32_t>(std::max(entry.getObjStreamNumber(), 0));
-        e.index = static_cast<std::uint32_t>(std::max(entry.getObjStreamIndex(), 0));
+        document.xref_.push_back(XrefEntry::compressed(
+            *id, static_cast<std::uint32_t>(std::max(entry.getObjStreamNumber(), 0)),
+            static_cast<std::uint32_t>(std::max(entry.getObjStreamIndex(), 0))));
       } else {
-        e.kind = XrefEntry::Kind::InUse;
-        e.offset = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(entry.getOffset(), 0)) +
-                   header_offset();
+        document.xref_.push_back(XrefEntry::in_use(
+            *id, static_cast<std::uint64_t>(std::max<qpdf_offset_t>(entry.getOffset(), 0)) +
+                     header_offset()));
       }
-      document.xref_.push_back(e);
     }
   }
 
@@ -211,9 +223,9 @@ class ReaderLoader {
     document.xref_ = std::move(table->entries);
     document.objects_.reserve(document.xref_.size());
     for (const XrefEntry& entry : document.xref_) {
-      auto object = plain.parse(entry.offset, entry.id);
+      auto object = plain.parse(entry.offset(), entry.id());
       if (!object || take_plain(*object)) return forget_plain_load(document);
-      document.objects_.push_back({entry.id, std::move(*object)});
+      document.objects_.push_back({entry.id(), std::move(*object)});
     }
     if (!opens_page_tree(document, *trailer->as_dictionary())) return forget_plain_load(document);
     document.trailer_ = *trailer->as_dictionary();
@@ -250,8 +262,8 @@ class ReaderLoader {
                       value.as_stream() == nullptr;
       const auto it = std::lower_bound(
           table.entries.begin(), table.entries.end(), *id,
-          [](const XrefEntry& entry, PdfObjectId key) { return entry.id < key; });
-      return it != table.entries.end() && it->id == *id;
+          [](const XrefEntry& entry, PdfObjectId key) { return entry.id() < key; });
+      return it != table.entries.end() && it->id() == *id;
     };
     for (const auto& entry : trailer.entries()) {
       if (const PdfArray* array = entry.value.as_array()) {
@@ -281,6 +293,9 @@ class ReaderLoader {
     std::set<int> checked_streams;
     QPDFObjGen catalog;
     bool encrypted = false;
+    // Whether qpdf may still read a stream whose /Length is an indirect integer: until then every
+    // integer it read is kept.
+    bool streams_ahead = true;
   };
 
   // Goes through the object streams that the compressed entries of `entries` name and that
@@ -400,23 +415,33 @@ class ReaderLoader {
                                                static_cast<std::uint32_t>(number), names_);
     if (!members) return;
     for (const auto& member : *members) held_members_ += held_cost(member.value).bytes;
-    members_.emplace(number, std::move(*members));
+    const std::size_t left = members->size();
+    members_.emplace(number, StreamMembers{std::move(*members), left});
   }
 
   // The value of the object in an object stream that `entry` names, when the reader's own
-  // parser read that stream; it is handed out once.
+  // parser read that stream; it is handed out once, and the stream's list goes with its last.
   std::optional<PdfObject> take_member(const XrefEntry& entry) {
-    if (entry.kind != XrefEntry::Kind::Compressed || entry.id.generation != 0) return std::nullopt;
-    const auto stream = members_.find(static_cast<int>(entry.object_stream));
+    const PdfObjectId id = entry.id();
+    if (entry.kind() != XrefEntry::Kind::Compressed || id.generation != 0) return std::nullopt;
+    const auto stream = members_.find(static_cast<int>(entry.object_stream()));
     if (stream == members_.end()) return std::nullopt;
-    auto& list = stream->second;
+    auto& list = stream->second.list;
     const auto it = std::lower_bound(
-        list.begin(), list.end(), entry.id.object_number,
+        list.begin(), list.end(), id.object_number,
         [](const values::StreamMember& m, std::uint32_t key) { return m.number < key; });
-    if (it == list.end() || it->number != entry.id.object_number || it->value.is_null())
+    if (it == list.end() || it->number != id.object_number || it->value.is_null())
       return std::nullopt;
     ++members_taken_;
-    return std::exchange(it->value, PdfObject::null());
+    PdfObject value = std::exchange(it->value, PdfObject::null());
+    if (--stream->second.left == 0) members_.erase(stream);
+    return value;
+  }
+
+  // The object stream of a compressed entry.
+  static std::optional<int> compressed_stream(const XrefEntry& entry) {
+    if (entry.kind() != XrefEntry::Kind::Compressed) return std::nullopt;
+    return static_cast<int>(entry.object_stream());
   }
 
   std::optional<ReaderError> check_table_streams(QPDF& qpdf, const Table& table, QpdfCopy& copy) {
@@ -442,10 +467,11 @@ class ReaderLoader {
   // an object's value in qpdf is only needed again if qpdf itself reads it while reading a later
   // object, and each copied value is released at once, so that qpdf's values and the copy are
   // not both held in full. Kept are: the object streams and the values their dictionaries name
-  // (the objects inside are parsed from them), integers (a stream's length may be an indirect
-  // integer), the encryption dictionary and the values it names (the encryption state is read
-  // from it at the end) and, in an encrypted document, the values small enough to be a later
-  // stream's filter description, which decrypting its data reads. The catalog is never
+  // (the objects inside are parsed from them), integers while qpdf may still read a stream (its
+  // length may be an indirect integer; see `QpdfCopy::streams_ahead`), the encryption
+  // dictionary and the values it names (the encryption state is read from it at the end) and,
+  // in an encrypted document, the values small enough to be a later stream's filter
+  // description, which decrypting its data reads. The catalog is never
   // released: newer qpdf versions look up the catalog's /Metadata entry whenever they read a
   // stream's data, and fail if the catalog is gone by then.
   static void note_kept_objects(QPDF& qpdf, QpdfCopy& copy) {
@@ -491,8 +517,8 @@ class ReaderLoader {
     read.too_deep = copier.too_deep;
     read.stream_failed = copier.stream_failed;
     read.stream_failure = std::move(copier.stream_failure);
-    if (!read.value.as_integer() && og != copy.catalog && !copy.needed_later.contains(og) &&
-        !(copy.encrypted && filter_sized(read.value))) {
+    if ((!copy.streams_ahead || !read.value.as_integer()) && og != copy.catalog &&
+        !copy.needed_later.contains(og) && !(copy.encrypted && filter_sized(read.value))) {
       qpdf.replaceObject(og, QPDFObjectHandle::newNull());
     }
     return std::nullopt;
@@ -534,11 +560,8 @@ class ReaderLoader {
                                                QpdfRead& read) {
     const auto id = id_of(og);
     if (!id || entry.getObjStreamNumber() < 0) return false;
-    XrefEntry compressed;
-    compressed.id = *id;
-    compressed.kind = XrefEntry::Kind::Compressed;
-    compressed.object_stream = static_cast<std::uint32_t>(entry.getObjStreamNumber());
-    auto object = take_member(compressed);
+    auto object = take_member(
+        XrefEntry::compressed(*id, static_cast<std::uint32_t>(entry.getObjStreamNumber()), 0));
     if (!object) return false;
     if (auto error = take_plain(*object)) return std::unexpected(std::move(*error));
     read.value = std::move(*object);
@@ -557,17 +580,17 @@ class ReaderLoader {
     if (options_.strict && (unreadable || read.stream_failed)) {
       std::string message = read.warning;
       if (!unreadable) {
-        message = fmt::format("object {} {}: {}", entry.id.object_number, entry.id.generation,
+        message = fmt::format("object {} {}: {}", entry.id().object_number, entry.id().generation,
                               read.stream_failure);
       } else if (message.empty()) {
-        message = fmt::format("object {} {} could not be read", entry.id.object_number,
-                              entry.id.generation);
+        message = fmt::format("object {} {} could not be read", entry.id().object_number,
+                              entry.id().generation);
       }
       return error_of(ReaderError::Kind::InvalidIndirectObject, message);
     }
     if (unreadable) return std::nullopt;  // unreadable even with recovery: the object is missing
-    if (read.warned && read.value.as_integer() && entry.kind == XrefEntry::Kind::InUse) {
-      if (const auto reference = written_reference(bytes_, entry.offset)) {
+    if (read.warned && read.value.as_integer() && entry.kind() == XrefEntry::Kind::InUse) {
+      if (const auto reference = written_reference(bytes_, entry.offset())) {
         read.value = PdfObject::reference(*reference);
       }
     }
@@ -575,11 +598,24 @@ class ReaderLoader {
     return std::nullopt;
   }
 
+  // The error of reading `entry` through qpdf, if any; a read that succeeds leaves nothing
+  // behind (it is not counted as held: the object is read again).
+  std::optional<ReaderError> try_through_qpdf(QPDF& qpdf, const XrefEntry& entry,
+                                              const QpdfCopy& copy) {
+    const HeldCost held = held_;
+    const std::uint64_t stored = budget_.used;
+    std::optional<PdfObject> object;
+    if (auto error = copy_through_qpdf(qpdf, entry, copy, object)) return error;
+    held_ = held;
+    budget_.used = stored;
+    return std::nullopt;
+  }
+
   // Reads the object of `entry` through qpdf and gives it to the document (`finish_read`).
   std::optional<ReaderError> copy_through_qpdf(QPDF& qpdf, const XrefEntry& entry,
                                                const QpdfCopy& copy,
                                                std::optional<PdfObject>& object) {
-    const QPDFObjGen og(static_cast<int>(entry.id.object_number), entry.id.generation);
+    const QPDFObjGen og(static_cast<int>(entry.id().object_number), entry.id().generation);
     QpdfRead read;
     if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
     return finish_read(read, entry, object);
@@ -589,14 +625,24 @@ class ReaderLoader {
     if (load_plain_table(document)) return std::nullopt;
     open(*owner.qpdf, nullptr);
     QpdfCopy copy;
-    Table table = xref_table(*owner.qpdf);
-    if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
+    look_at_warnings(*owner.qpdf);  // a table rebuilt while qpdf opened the file is the one read
+    const std::uint64_t read_at = table_rebuilds_;
+    QpdfTable copied = owner.qpdf->getXRefTable();
+    if (!options_.strict) {
+      Table table = listed(copied);
+      QpdfTable().swap(copied);
+      if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
+      if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
+      return load_lenient(owner, std::move(table), read_at, copy, document);
+    }
+    read_xref(copied, document);
+    QpdfTable().swap(copied);
+    if (auto refused = check_object_streams(*owner.qpdf, document.xref_, compressed_stream, true,
+                                            copy))
+      return refused;
     if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
-    if (!options_.strict) return load_lenient(owner, std::move(table), copy, document);
     take_warnings(*owner.qpdf);
     note_kept_objects(*owner.qpdf, copy);
-    read_xref(table, document);
-    Table().swap(table);
     document.trailer_ = read_trailer(*owner.qpdf, document);
     read_decryption(*owner.qpdf, document);
     document.objects_.reserve(document.xref_.size());
@@ -605,74 +651,121 @@ class ReaderLoader {
       for (const XrefEntry& entry : document.xref_) {
         std::optional<PdfObject> object;
         if (auto error = copy_through_qpdf(*owner.qpdf, entry, copy, object)) return error;
-        if (object) document.objects_.push_back({entry.id, std::move(*object)});
+        if (object) document.objects_.push_back({entry.id(), std::move(*object)});
       }
       document.object_count_ = document.objects_.size();
       return std::nullopt;
     }
+    return load_strict_plainly(owner, copy, document);
+  }
 
-    // The reader's own parser reads the objects written at a file position, and qpdf is closed
-    // meanwhile: its bookkeeping of every object in the table is not held beside the values.
-    // The objects the parser declines and those inside object streams hold their place in the
-    // ascending order, and are copied through a fresh qpdf afterwards.
-    owner.release();
+  // The strict load of a document that is not encrypted. The reader's own parser reads the
+  // objects written at a file position and those of the object streams it read
+  // (`check_object_streams`); the objects it declines hold their place in the ascending order and
+  // are copied through qpdf afterwards. qpdf is closed meanwhile, so that its bookkeeping of every
+  // object in the table is not held beside the values, and opened again if anything is left to
+  // it, except in two cases: when objects of object streams that the parser did not read are
+  // left to it anyway, it stays open; and when an entry gives a position where no header names
+  // its object (qpdf fails the load there, as a rule), it stays open until the first object at
+  // a position that the parser declines. That object is the one a fresh qpdf would read first,
+  // and when this qpdf cannot read it either, the load ends without a second opening.
+  std::optional<ReaderError> load_strict_plainly(QpdfOwner& owner, QpdfCopy& copy,
+                                                 ReaderDocument& document) {
+    const auto& entries = document.xref_;
+    const bool keep_open = std::any_of(entries.begin(), entries.end(), [&](const XrefEntry& e) {
+      return e.kind() == XrefEntry::Kind::Compressed &&
+             (e.id().generation != 0 || !members_.contains(static_cast<int>(e.object_stream())));
+    });
     values::PlainObjectParser plain(bytes_, names_, options_.view_input);
+    bool tried = keep_open || std::all_of(entries.begin(), entries.end(), [&](const auto& e) {
+                   return e.kind() != XrefEntry::Kind::InUse ||
+                          plain.names_object_at(e.offset(), e.id());
+                 });
+    if (!keep_open && tried) owner.release();
     std::vector<std::size_t> left_to_qpdf;
-    for (std::size_t i = 0; i < document.xref_.size(); ++i) {
-      const XrefEntry& entry = document.xref_[i];
-      auto object = entry.kind == XrefEntry::Kind::InUse ? plain.parse(entry.offset, entry.id)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const XrefEntry& entry = entries[i];
+      auto object = entry.kind() == XrefEntry::Kind::InUse ? plain.parse(entry.offset(), entry.id())
                                                          : take_member(entry);
       if (object) {
         if (auto error = take_plain(*object)) return error;
-        document.objects_.push_back({entry.id, std::move(*object)});
+        document.objects_.push_back({entry.id(), std::move(*object)});
         continue;
       }
+      if (!tried && entry.kind() == XrefEntry::Kind::InUse) {
+        tried = true;
+        if (auto error = try_through_qpdf(*owner.qpdf, entry, copy)) return error;
+        owner.release();
+      }
       left_to_qpdf.push_back(i);
-      document.objects_.push_back({entry.id, PdfObject::null()});
+      document.objects_.push_back({entry.id(), PdfObject::null()});
     }
-    if (!left_to_qpdf.empty()) {
+    if (!keep_open) owner.release();
+    document.object_count_ = document.objects_.size();
+    if (left_to_qpdf.empty()) return std::nullopt;
+    QpdfCopy again;
+    if (!keep_open) {
       owner.qpdf = make_qpdf(options_.strict);
       open(*owner.qpdf, nullptr);
-      QpdfCopy again;
       // The object streams were checked already: here they are only noted as kept.
-      const auto stream_of = [&](std::size_t i) -> std::optional<int> {
-        const XrefEntry& entry = document.xref_[i];
-        if (entry.kind != XrefEntry::Kind::Compressed) return std::nullopt;
-        return static_cast<int>(entry.object_stream);
-      };
+      const auto stream_of = [&](std::size_t i) { return compressed_stream(entries[i]); };
       check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
       take_warnings(*owner.qpdf);
       note_kept_objects(*owner.qpdf, again);
-      // `objects_` and `xref_` list the same ids in the same order. The load is strict: an
-      // object qpdf cannot read ends it, so every place is filled.
-      for (const std::size_t i : left_to_qpdf) {
+    }
+    return copy_left_to_qpdf(*owner.qpdf, keep_open ? copy : again, left_to_qpdf, document);
+  }
+
+  // Copies the objects at the places `left` of the document's entries through qpdf. `objects_`
+  // and `xref_` list the same ids in the same order. The load is strict: an object qpdf cannot
+  // read ends it, so every place is filled. The objects at a file position come first: a stream
+  // among them may have an integer inside an object stream for its /Length, which qpdf reads
+  // then. After them qpdf reads no stream but the object streams, whose values stay, so the
+  // integers of the objects inside need not stay in qpdf.
+  std::optional<ReaderError> copy_left_to_qpdf(QPDF& qpdf, QpdfCopy& copy,
+                                               const std::vector<std::size_t>& left,
+                                               ReaderDocument& document) {
+    for (const bool inside_streams : {false, true}) {
+      copy.streams_ahead = !inside_streams;
+      for (const std::size_t i : left) {
+        const XrefEntry& entry = document.xref_[i];
+        if ((entry.kind() == XrefEntry::Kind::Compressed) != inside_streams) continue;
         std::optional<PdfObject> object;
-        if (auto error = copy_through_qpdf(*owner.qpdf, document.xref_[i], again, object))
-          return error;
+        if (auto error = copy_through_qpdf(qpdf, entry, copy, object)) return error;
         if (object) document.objects_[i].object = std::move(*object);
       }
     }
-    document.object_count_ = document.objects_.size();
     return std::nullopt;
   }
 
   // A lenient load. Reading an object may make qpdf rebuild the cross-reference table, so every
   // object the table lists is read, and the table read again, until it no longer changes (at most
-  // three rounds); an object keeps the value of its first read, as qpdf keeps it. Each object is
+  // three rounds); an object keeps the value of its first read, as qpdf keeps it. Once qpdf has
+  // rebuilt its table (`table_rebuilds_` passed `read_at`, the count when `table` was read), it
+  // reads every object by the rebuilt one, and an object only the old table lists is no object
+  // of the document: the round ends there and the next reads the rebuilt table. Each object is
   // copied when it is first read and released in qpdf at once, so that qpdf never holds all the
   // values of the document beside their copies.
-  std::optional<ReaderError> load_lenient(QpdfOwner& owner, Table table, QpdfCopy& copy,
-                                          ReaderDocument& document) {
+  std::optional<ReaderError> load_lenient(QpdfOwner& owner, Table table, std::uint64_t read_at,
+                                          QpdfCopy& copy, ReaderDocument& document) {
     QPDF& qpdf = *owner.qpdf;
     note_kept_objects(qpdf, copy);
-    // Every read so far, in ascending object order.
-    std::vector<std::pair<QPDFObjGen, QpdfRead>> reads;
-    const auto read_before = [&reads](std::size_t end, QPDFObjGen og) -> QpdfRead* {
+    // Every read so far, in ascending object order, without the texts of its warnings (only a
+    // strict load reports them).
+    struct Read {
+      QPDFObjGen og;
+      PdfObject value;
+      bool warned = false;
+      bool too_deep = false;
+      bool stream_failed = false;
+    };
+    std::vector<Read> reads;
+    const auto read_before = [&reads](std::size_t end, QPDFObjGen og) -> Read* {
       const auto last = reads.begin() + static_cast<std::ptrdiff_t>(end);
       const auto it = std::lower_bound(reads.begin(), last, og,
-                                       [](const auto& r, QPDFObjGen key) { return r.first < key; });
-      return it != last && it->first == og ? &it->second : nullptr;
+                                       [](const Read& r, QPDFObjGen key) { return r.og < key; });
+      return it != last && it->og == og ? &*it : nullptr;
     };
     // An object that the reader's own parser reads where the table puts it (at an offset, or in
     // an object stream whose objects it all read) is read so by qpdf too, without a warning and
@@ -682,6 +775,7 @@ class ReaderLoader {
     for (int round = 0; round < 3; ++round) {
       const std::size_t earlier = reads.size();
       for (const auto& [og, entry] : table) {
+        if (table_rebuilds_ != read_at) break;
         if (read_before(earlier, og) != nullptr) continue;
         QpdfRead read;
         std::expected<bool, ReaderError> parsed = false;
@@ -691,13 +785,15 @@ class ReaderLoader {
         if (!*parsed) {
           if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
         }
-        reads.emplace_back(og, std::move(read));
+        reads.push_back({og, std::move(read.value), read.warned, read.too_deep,
+                         read.stream_failed});
       }
       std::inplace_merge(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(earlier),
-                         reads.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-      Table again = xref_table(qpdf);
-      if (again.size() == table.size()) break;
+                         reads.end(), [](const Read& a, const Read& b) { return a.og < b.og; });
+      const bool rebuilt = table_rebuilds_ != read_at;
+      read_at = table_rebuilds_;
+      Table again = listed(qpdf.getXRefTable());
+      if (!rebuilt && again.size() == table.size()) break;
       table = std::move(again);
       if (auto refused = check_table_streams(qpdf, table, copy)) return refused;
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
@@ -710,17 +806,20 @@ class ReaderLoader {
     read_decryption(qpdf, document);
     document.objects_.reserve(document.xref_.size());
     for (const XrefEntry& entry : document.xref_) {
-      const QPDFObjGen og(static_cast<int>(entry.id.object_number), entry.id.generation);
-      QpdfRead fresh;
-      QpdfRead* read = read_before(reads.size(), og);
-      if (read == nullptr) {
+      const QPDFObjGen og(static_cast<int>(entry.id().object_number), entry.id().generation);
+      QpdfRead read;
+      if (Read* earlier = read_before(reads.size(), og)) {
+        read.value = std::move(earlier->value);
+        read.warned = earlier->warned;
+        read.too_deep = earlier->too_deep;
+        read.stream_failed = earlier->stream_failed;
+      } else if (auto error = read_through_qpdf(qpdf, og, copy, read)) {
         // Listed only by the table of the last round: read now, as the copy always did.
-        if (auto error = read_through_qpdf(qpdf, og, copy, fresh)) return error;
-        read = &fresh;
+        return error;
       }
       std::optional<PdfObject> object;
-      if (auto error = finish_read(*read, entry, object)) return error;
-      if (object) document.objects_.push_back({entry.id, std::move(*object)});
+      if (auto error = finish_read(read, entry, object)) return error;
+      if (object) document.objects_.push_back({entry.id(), std::move(*object)});
     }
     document.object_count_ = document.objects_.size();
     return std::nullopt;
@@ -748,7 +847,7 @@ class ReaderLoader {
     qpdf.setPasswordIsHexKey(true);
     const std::string dummy_key(64, '0');
     process(qpdf, dummy_key.c_str());
-    Table table = xref_table(qpdf);
+    const QpdfTable table = qpdf.getXRefTable();
     read_xref(table, document);
     document.object_count_ = table.size();
     document.trailer_ = read_trailer(qpdf, document);
@@ -769,13 +868,21 @@ class ReaderLoader {
   std::optional<std::size_t> header_;
   // The first qpdf warning of a value nested too deep (see `nesting_error`).
   std::optional<std::string> nesting_refused_;
+  // How often qpdf said it rebuilt its cross-reference table (see `load_lenient`).
+  std::uint64_t table_rebuilds_ = 0;
+  // qpdf's warnings looked at but not yet taken (see `look_at_warnings`).
+  std::vector<QPDFExc> held_warnings_;
   StoredDataBudget budget_;
   HeldCost held_;
   // Names shared by every value of this load, whichever parser reads it.
   PdfNamePool names_;
   // The objects of the object streams the reader's own parser read, by stream number, and
   // their estimated heap bytes (held within half the ceiling of the values held).
-  std::map<int, std::vector<values::StreamMember>> members_;
+  struct StreamMembers {
+    std::vector<values::StreamMember> list;
+    std::size_t left = 0;  // not handed out yet
+  };
+  std::map<int, StreamMembers> members_;
   std::uint64_t held_members_ = 0;
   std::uint64_t members_taken_ = 0;
 };

@@ -536,23 +536,53 @@ struct HeldCost {
 };
 HeldCost held_cost(const PdfObject& value);
 
-// One entry of the cross-reference information.
-struct XrefEntry {
+// One entry of the cross-reference information, in 16 bytes: the object's number and generation,
+// its kind and where it stands (a position in the loaded input, or an object stream and the
+// object's index in it).
+class XrefEntry {
+ public:
   enum class Kind : std::uint8_t {
     // A free entry. qpdf does not report free entries, so the reader lists none of this kind
     // today; the kind exists so that callers handle it.
     Free,
-    // In use, stored at `offset` (a position in the loaded input).
+    // In use, stored at `offset()` (a position in the loaded input).
     InUse,
-    // In use, stored as object number `index` of the object stream `object_stream`.
+    // In use, stored as object number `index()` of the object stream `object_stream()`.
     Compressed,
   };
-  PdfObjectId id;
-  Kind kind = Kind::InUse;
-  std::uint64_t offset = 0;
-  std::uint32_t object_stream = 0;
-  std::uint32_t index = 0;
+
+  XrefEntry() = default;
+  static XrefEntry in_use(PdfObjectId id, std::uint64_t offset) {
+    return XrefEntry(id, Kind::InUse, offset);
+  }
+  static XrefEntry compressed(PdfObjectId id, std::uint32_t object_stream, std::uint32_t index) {
+    return XrefEntry(id, Kind::Compressed, std::uint64_t{object_stream} << 32 | index);
+  }
+
+  PdfObjectId id() const { return {number_, generation_}; }
+  Kind kind() const { return kind_; }
+  // The position of an `InUse` entry; 0 for the other kinds.
+  std::uint64_t offset() const { return kind_ == Kind::InUse ? place_ : 0; }
+  // The object stream and the index in it of a `Compressed` entry; 0 for the other kinds.
+  std::uint32_t object_stream() const {
+    return kind_ == Kind::Compressed ? static_cast<std::uint32_t>(place_ >> 32) : 0;
+  }
+  std::uint32_t index() const {
+    return kind_ == Kind::Compressed ? static_cast<std::uint32_t>(place_) : 0;
+  }
+
+  friend bool operator==(const XrefEntry&, const XrefEntry&) = default;
+
+ private:
+  XrefEntry(PdfObjectId id, Kind kind, std::uint64_t place)
+      : number_(id.object_number), generation_(id.generation), kind_(kind), place_(place) {}
+
+  std::uint32_t number_ = 0;
+  std::uint16_t generation_ = 0;
+  Kind kind_ = Kind::InUse;
+  std::uint64_t place_ = 0;
 };
+static_assert(sizeof(XrefEntry) == 16, "a cross-reference entry is a few bytes of its own");
 
 // What the reader learnt while decrypting a document with the empty user password.
 struct DecryptionState {

@@ -170,6 +170,11 @@ bool refuses_deep_nesting(const QPDFExc& warning) {
   return warning.getMessageDetail().find("excessively deeply nested") != std::string::npos;
 }
 
+bool rebuilds_xref_table(const QPDFExc& warning) {
+  return warning.getMessageDetail().find("Attempting to reconstruct cross-reference table") !=
+         std::string::npos;
+}
+
 bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
   for (const auto& w : warnings) {
     if (!w.getObject().empty()) {

@@ -83,6 +83,11 @@ std::int64_t integer_entry(QPDFObjectHandle dictionary, const char* key, std::in
 // as null); its warning is the only sign of it.
 bool refuses_deep_nesting(const QPDFExc& warning);
 
+// Whether qpdf is rebuilding its cross-reference table from the objects it finds in the file (a
+// lenient load does so, once, when the table fails it); from then on it reads every object by
+// the rebuilt table. Its warning is the only sign of it.
+bool rebuilds_xref_table(const QPDFExc& warning);
+
 // Whether reading an object raised warnings; `message` is the text of the one naming the object,
 // else of the first. qpdf names the object in the warning for damaged syntax, but not when its
 // parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error

@@ -74,11 +74,8 @@ bool read_entries(std::string_view bytes, std::size_t position, std::uint64_t fi
     table.highest_object = static_cast<std::uint32_t>(number);
     if (kind == 'f') continue;
     if (*generation >= 65535) return false;
-    XrefEntry in_use;
-    in_use.id = {static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(*generation)};
-    in_use.kind = XrefEntry::Kind::InUse;
-    in_use.offset = *offset;
-    table.entries.push_back(in_use);
+    table.entries.push_back(XrefEntry::in_use(
+        {static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(*generation)}, *offset));
   }
   return true;
 }

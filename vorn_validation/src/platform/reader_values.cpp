@@ -291,19 +291,30 @@ void empty(List& list) {
   }
 }
 
-}  // namespace
-
-std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjectId id) {
-  if (offset >= input_.size()) return std::nullopt;
-  Cursor cursor(input_, static_cast<std::size_t>(offset));
-
-  // The header: "n g obj" naming `id`.
+// The position after the header "n g obj" naming `id` at `offset`; nothing without that header.
+std::optional<std::size_t> after_header(std::string_view input, std::uint64_t offset,
+                                        PdfObjectId id) {
+  if (offset >= input.size()) return std::nullopt;
+  Cursor cursor(input, static_cast<std::size_t>(offset));
   const auto number = cursor.unsigned_digits();
   if (!number || decimal::unsigned_value(*number) != id.object_number) return std::nullopt;
   if (!cursor.skip_space()) return std::nullopt;
   const auto generation = cursor.unsigned_digits();
   if (!generation || decimal::unsigned_value(*generation) != id.generation) return std::nullopt;
   if (!cursor.skip_space() || !cursor.keyword("obj")) return std::nullopt;
+  return cursor.position();
+}
+
+}  // namespace
+
+bool PlainObjectParser::names_object_at(std::uint64_t offset, PdfObjectId id) const {
+  return after_header(input_, offset, id).has_value();
+}
+
+std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjectId id) {
+  const auto start = after_header(input_, offset, id);
+  if (!start) return std::nullopt;
+  Cursor cursor(input_, *start);
 
   auto top = read_value(cursor);
   if (!top) return std::nullopt;
@@ -322,7 +333,7 @@ std::optional<PdfObject> PlainObjectParser::parse_stream_member(std::uint64_t of
   if (offset >= input_.size()) return std::nullopt;
   Cursor cursor(input_, static_cast<std::size_t>(offset));
   auto top = read_value(cursor);
-  if (!top || top->is_null() || top->as_integer() || top->as_reference()) return std::nullopt;
+  if (!top || top->is_null() || top->as_reference()) return std::nullopt;
   return top;
 }
 

@@ -60,12 +60,16 @@ class PlainObjectParser {
   // The value of the indirect object `id` whose header "n g obj" starts exactly at `offset`,
   // or nothing when the parser declines (see above) or the header is not `id`'s.
   std::optional<PdfObject> parse(std::uint64_t offset, PdfObjectId id);
+  // Whether the header "n g obj" at `offset` names `id`, as `parse` requires first.
+  bool names_object_at(std::uint64_t offset, PdfObjectId id) const;
 
   // The value of an object inside an object stream, when the input is that stream's decoded
   // data: the value written at `offset`, without header or "endobj" (qpdf reads nothing after
-  // it either). Besides declining as above, it declines a value that is null, an integer or a
-  // reference: how qpdf reads a top-level number depends on what follows it, and a null object
-  // is unreadable whenever qpdf warned about anything else in the stream.
+  // it either). qpdf reads a number there as its first token alone, whatever follows, so an
+  // integer is read as written; but an integer that this parser reads on into "g R" (a
+  // reference) is declined, for qpdf reads only its first number. Besides declining as above,
+  // it declines a value that is null: a null object is unreadable whenever qpdf warned about
+  // anything else in the stream.
   std::optional<PdfObject> parse_stream_member(std::uint64_t offset);
 
   // The trailer dictionary written at `offset` (just after "trailer"), followed by "startxref"

@@ -1,0 +1,176 @@
+"""Large object tables for `bench/run.py --only hostile` (the object-table part of that section).
+
+Two shapes whose cost is the number of cross-reference entries, not the input size:
+- `xref-one-offset`: a cross-reference stream of 62,500 x scale entries in use that all give the
+  offset of one object (about 11 KB at 16x: the entries compress to almost nothing); only a
+  lenient load, whose qpdf rebuilds the table, reads the file;
+- `objstm-integers`: 62,500 x scale objects, integers, stored 100 to an object stream, with a
+  cross-reference stream (about 9 MB at 16x).
+At 16x each holds 10^6 entries, the default `max_object_count`. Under the default limits the 16x
+file must be prepared and validated in under 2 s of processor time, the first within 256 MiB and
+the second within the peak of `qpdf --check` of the same file; under the unlimited limits the
+processor time and peak memory of a validation must grow at most linearly from 1x to 16x
+(exponent <= 1.1). Each figure is the least processor time of --rounds runs (and their largest
+peak).
+"""
+
+from __future__ import annotations
+
+import zlib
+from pathlib import Path
+
+MIB = 1024 * 1024
+ENTRIES_PER_SCALE = 62_500
+MEMBERS_PER_STREAM = 100
+
+
+def xref_stream_object(number: int, rows: list[bytes], widths: tuple[int, int, int], size: int,
+                       root: int = 1) -> bytes:
+    """The text of cross-reference stream `number` listing `rows` (already packed) from object 0."""
+    data = zlib.compress(b"".join(rows), 9)
+    return (b"%d 0 obj\n<< /Type /XRef /Size %d /W [%d %d %d] /Root %d 0 R /Filter /FlateDecode"
+            b" /Length %d >>\nstream\n" % (number, size, *widths, root, len(data))
+            + data + b"\nendstream\nendobj\n")
+
+
+def write_with_xref_stream(path: Path, head: bytes, xref_object: bytes, xref_offset: int) -> None:
+    temporary = path.with_suffix(".tmp")
+    temporary.write_bytes(head + xref_object + b"startxref\n%d\n%%%%EOF\n" % xref_offset)
+    temporary.rename(path)
+
+
+def shape_xref_one_offset(path: Path, scale: int) -> None:
+    """Objects 1 (catalog) and 2 (empty page tree) written; every further entry up to the
+    cross-reference stream itself (the last one) gives the catalog's offset."""
+    entries = ENTRIES_PER_SCALE * scale
+    head = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+    catalog = len(head)
+    head += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    pages = len(head)
+    head += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+    xref_offset = len(head)
+    widths = (1, 4, 2)
+
+    def row(kind: int, field: int, generation: int = 0) -> bytes:
+        return bytes([kind]) + field.to_bytes(4, "big") + generation.to_bytes(2, "big")
+
+    rows = [row(0, 0, 65535), row(1, catalog), row(1, pages)]
+    rows += [row(1, catalog)] * (entries - 3)
+    rows.append(row(1, xref_offset))
+    write_with_xref_stream(path, head, xref_stream_object(entries, rows, widths, entries + 1),
+                           xref_offset)
+
+
+def shape_objstm_integers(path: Path, scale: int) -> None:
+    """Catalog 1 and page tree 2 written plainly, then integers 3... in object streams of 100,
+    then the cross-reference stream (object `entries`, so that the file holds exactly `entries`
+    objects in use: the object streams are numbered past the members)."""
+    entries = ENTRIES_PER_SCALE * scale
+    streams = -(-(entries - 3) // (MEMBERS_PER_STREAM + 1))
+    members = entries - 3 - streams
+    first_stream = 3 + members
+    chunks = [b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"]
+    position = len(chunks[0])
+    offsets = {}
+
+    def add(number: int, body: bytes) -> None:
+        nonlocal position
+        offsets[number] = position
+        text = b"%d 0 obj\n" % number + body + b"\nendobj\n"
+        chunks.append(text)
+        position += len(text)
+
+    add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    add(2, b"<< /Type /Pages /Kids [] /Count 0 >>")
+    placed = {}
+    for k in range(streams):
+        numbers = range(3 + k * MEMBERS_PER_STREAM, min(3 + (k + 1) * MEMBERS_PER_STREAM, 3 + members))
+        bodies = [b"%d" % n for n in numbers]
+        header, at = [], 0
+        for n, body in zip(numbers, bodies):
+            header.append(b"%d %d" % (n, at))
+            at += len(body) + 1
+        header_text = b" ".join(header) + b"\n"
+        data = zlib.compress(header_text + b" ".join(bodies), 9)
+        number = first_stream + k
+        for index, n in enumerate(numbers):
+            placed[n] = (number, index)
+        add(number, b"<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
+            % (len(numbers), len(header_text), len(data)) + data + b"\nendstream")
+    xref_number = entries
+    xref_offset = position
+    rows = [bytes([0]) + (0).to_bytes(4, "big") + (65535).to_bytes(2, "big")]
+    for n in range(1, entries + 1):
+        if n == xref_number:
+            rows.append(bytes([1]) + xref_offset.to_bytes(4, "big") + bytes(2))
+        elif n in placed:
+            stream_number, index = placed[n]
+            rows.append(bytes([2]) + stream_number.to_bytes(4, "big") + index.to_bytes(2, "big"))
+        else:
+            rows.append(bytes([1]) + offsets[n].to_bytes(4, "big") + bytes(2))
+    write_with_xref_stream(path, b"".join(chunks),
+                           xref_stream_object(xref_number, rows, (1, 4, 2), entries + 1), xref_offset)
+
+
+# (name, description, writer of the file at a scale, memory bound under the default limits at 16x:
+# a number of bytes, or None for "at most qpdf --check")
+SHAPES = [
+    ("xref-one-offset", "xref stream, 62,500s entries in use at one offset", shape_xref_one_offset,
+     256 * MIB),
+    ("objstm-integers", "62,500s integers in object streams of 100", shape_objstm_integers, None),
+]
+
+
+def section(context, run_child, best_run, growth_exponent) -> None:
+    import shutil
+
+    prepare = context.tool("vorn_bench_prepare")
+    validate = context.tool("vorn_bench_validate")
+    if prepare is None or validate is None:
+        return
+    qpdf = shutil.which("qpdf")
+    unlimited = {"prepare": ["--max-object-count", str(2**64 - 1)], "validate": ["--unlimited"]}
+    print("\n## Large object tables: preparation and validation (2b) beside qpdf --check (s = scale)")
+    print(f"{'shape':<16} {'s':>3} {'KB':>8} {'limits':>9} {'prep cpu':>8} {'prep MiB':>8} {'val cpu':>7}"
+          f" {'val MiB':>8} {'bound MiB':>9} {'qpdf cpu':>8} {'qpdf MiB':>8}  result")
+    for name, description, write, bound in SHAPES:
+        print(f"# {name}: {description}", flush=True)
+        growth: dict[int, object] = {}
+        for scale in (1, 4, 16):
+            path = Path("/tmp") / f"vorn-hostile-table-{name}-{scale}x.pdf"
+            if not path.exists():
+                write(path, scale)
+            size = path.stat().st_size
+            check = run_child([qpdf, "--check", str(path)]) if qpdf else None
+            for limits in ("default", "unlimited") if scale == 16 else ("unlimited",):
+                extra = unlimited if limits == "unlimited" else {"prepare": [], "validate": []}
+                prepared = best_run([str(prepare), str(path), *extra["prepare"]], context.rounds)
+                validated = best_run([str(validate), str(path), "--profile", "2b", *extra["validate"]],
+                                     context.rounds)
+                limit = bound if bound is not None else (check.max_rss_bytes if check else 0)
+                result = validated.stdout.split(" ", 1)[1] if " " in validated.stdout else validated.stdout
+                line = (f"{name:<16} {scale:>3} {size / 1e3:>8.1f} {limits:>9} {prepared.cpu_seconds:>8.2f}"
+                        f" {prepared.max_rss_bytes / MIB:>8.1f} {validated.cpu_seconds:>7.2f}"
+                        f" {validated.max_rss_bytes / MIB:>8.1f} {limit / MIB:>9.1f}")
+                if check:
+                    line += f" {check.cpu_seconds:>8.2f} {check.max_rss_bytes / MIB:>8.1f}"
+                print(f"{line}  {result[:60]}", flush=True)
+                if limits == "unlimited":
+                    growth[scale] = validated
+                    continue
+                cpu = max(prepared.cpu_seconds, validated.cpu_seconds)
+                peak = max(prepared.max_rss_bytes, validated.max_rss_bytes)
+                if cpu > 2.0:
+                    context.failures.append(f"{name} 16x: {cpu:.2f} s of processor time under the default limits")
+                if limit and peak > limit:
+                    context.failures.append(f"{name} 16x: peak {peak / MIB:.0f} MiB beyond {limit / MIB:.0f} MiB")
+                if "error=" in validated.stdout or "error=" in prepared.stdout:
+                    context.failures.append(f"{name} 16x: ended in an error within the default limits")
+        small, large = growth[1], growth[16]
+        time_exponent = growth_exponent(small.cpu_seconds, large.cpu_seconds, 16, floor=0.05)
+        memory_exponent = growth_exponent(small.max_rss_bytes, large.max_rss_bytes, 16)
+        print(f"  growth 1s -> 16s (unlimited): time exponent {time_exponent:.2f}, memory exponent "
+              f"{memory_exponent:.2f}", flush=True)
+        if time_exponent > 1.1 or memory_exponent > 1.1:
+            context.failures.append(f"{name}: grows with exponent {time_exponent:.2f} (time), "
+                                    f"{memory_exponent:.2f} (memory) under the unlimited limits")
