@@ -205,7 +205,8 @@ class Scanner {
   PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(
       const platform::PdfDictionary& cid_font, std::string_view subtype);
   // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont
-  // descendants (see fonts/glyph_widths.cpp).
+  // descendants (see fonts/glyph_widths.cpp). A shown CID 0 is the .notdef pass's one finding; a
+  // CIDFontType2 descendant adds one for another CID that its /CIDToGIDMap leads to glyph 0.
   PdfResult<void> inspect_rendered_type1_glyphs();
   PdfResult<void> inspect_rendered_type3_glyphs();
   PdfResult<void> inspect_rendered_cidfont_glyphs();

@@ -347,16 +347,16 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
     if (!map) return std::unexpected(map.error());
     const auto declared = parse_cid_widths(document, **descendant, limits);
     if (!declared) return std::unexpected(declared.error());
-    constexpr std::string_view kNotdef = "references the .notdef glyph for a rendered CID";
     for (const auto cid : use.unique_rendered_cids) {
-      if (cid == 0) {
-        findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
-        continue;
-      }
+      // CID 0 is .notdef: the .notdef pass reported it, and it takes no other check.
+      if (cid == 0) continue;
       const auto glyph = map->glyph_for(cid);
       if (!glyph) continue;
-      if (*glyph == 0)
-        findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
+      // Another CID that reaches glyph 0 shows .notdef, which only this map tells.
+      if (*glyph == 0) {
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+      }
       if (!program->glyph_is_present(*glyph)) {
         findings.missing_truetype_glyphs.push_back(font_failure(
             use.object_id, use.description,
@@ -456,11 +456,8 @@ PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
   const auto declared = parse_cid_widths(document, cid_font, limits);
   if (!declared) return std::unexpected(declared.error());
   for (const auto cid : use.unique_rendered_cids) {
-    if (cid == 0) {
-      findings.notdef_glyphs.push_back(font_failure(
-          use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
-      continue;
-    }
+    // CID 0 is .notdef: the .notdef pass reported it, and it takes no other check.
+    if (cid == 0) continue;
     const auto glyph = parsed->glyph_for_cid(cid);
     if (!glyph) {
       findings.missing_truetype_glyphs.push_back(font_failure(
