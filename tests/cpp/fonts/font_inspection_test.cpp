@@ -127,6 +127,19 @@ ListSizes filled_list_sizes(const FontEmbeddingSummary& summary, const NamedList
   return filled;
 }
 
+// Programs from the test builder: .notdef, A (SID 34), B (SID 35); A's width is
+// nominalWidthX 100 + `a_width`, B's defaultWidthX 500.
+std::string cff_program(const std::string& a_width, const std::string& top_dict = "",
+                        bool cid_keyed = false) {
+  testing::CffParts parts;
+  parts.charstrings = {"\x0e", a_width + "\x0e", "\x0e"};
+  parts.charset = testing::cff_bytes({0, 0, 34, 0, 35});
+  parts.top_dict = top_dict;
+  parts.fonts = {{"", testing::cff_int(500) + "\x14" + testing::cff_int(100) + "\x15", {}}};
+  if (cid_keyed) parts.fd_select = testing::cff_bytes({0, 0, 0, 0});
+  return testing::build_cff(parts);
+}
+
 TEST(FontDictionaries, EntryChecks) {
   const std::string widths95 = [] {
     std::string widths;
@@ -803,29 +816,66 @@ TEST(FontStreams, GlyphProceduresAreDecodedOnce) {
   }
 }
 
+// A shown CID 0 is one .notdef finding, the .notdef pass's, whatever the descendant; the glyph
+// pass of a CIDFontType2 descendant adds one for another CID that /CIDToGIDMap leads to glyph 0.
 TEST(RenderedText, CidsAndNotdefGlyphs) {
-  const auto document =
-      load({{12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"},
-            {13,
-             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
-             "[65 /.notdef] >> >>"}});
+  const std::string type2 = "/Subtype /CIDFontType2 /BaseFont /N /FontDescriptor << /FontFile2 "
+                            "30 0 R >> /CIDToGIDMap ";
+  const std::vector<Object> truetype = {stream(30, "", kMinimalTrueType),
+                                        stream(31, "", std::string(4, '\0'))};
+  struct Case {
+    const char* name;
+    std::vector<Object> program;
+    std::string descendant;
+    std::string shown;
+    std::size_t notdef;
+  };
+  const Case cases[] = {
+      {"no descendant", {}, "", std::string("\x00\x41\x00\x00", 4), 1},
+      {"CIDFontType2", truetype, type2 + "/Identity", std::string("\x00\x41\x00\x00", 4), 1},
+      {"CIDFontType2, CID 1 reaches glyph 0", truetype, type2 + "31 0 R",
+       std::string("\x00\x01\x00\x00", 4), 2},
+      {"CIDFontType2, CID 1 reaches glyph 0, no CID 0", truetype, type2 + "31 0 R",
+       std::string("\x00\x01", 2), 1},
+      {"CIDFontType0C",
+       {stream(30, "/Subtype /CIDFontType0C", cff_program(testing::charstring_int(150), "", true))},
+       "/Subtype /CIDFontType0 /BaseFont /N /FontDescriptor << /FontFile3 30 0 R >>",
+       std::string("\x00\x00", 2), 1},
+  };
   const PdfObjectId type0{12, 0};
-  content_support::FontUse composite{ResourceKey::indirect(type0),
-                                     PdfObject::reference(type0),
-                                     "font object 12 0",
-                                     0,
-                                     content_support::ShownBytes(
-                                         std::string_view("\x00\x41\x00\x00", 4)),
-                                     {},
-                                     {},
-                                     {}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = c.program;
+    objects.push_back(
+        {12, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H " +
+                 (c.descendant.empty() ? ""
+                                       : "/DescendantFonts [<< /Type /Font " + c.descendant +
+                                             " >>] ") +
+                 ">>"});
+    const content_support::FontUse composite{ResourceKey::indirect(type0),
+                                             PdfObject::reference(type0),
+                                             "font object 12 0",
+                                             0,
+                                             content_support::ShownBytes(c.shown),
+                                             {},
+                                             {},
+                                             {}};
+    const auto summary = run(load(objects), {composite});
+    ASSERT_TRUE(summary.has_value()) << summary.error().message();
+    EXPECT_EQ(summary->notdef_glyphs,
+              std::vector<RuleFailure>(
+                  c.notdef,
+                  {type0, "font object 12 0 references the .notdef glyph for a rendered CID"}));
+  }
+  // Only the PDF/UA-1 pass reads text shown invisibly.
+  const auto document = load({{13,
+                               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                               "/Differences [65 /.notdef] >> >>"}});
   content_support::FontUse invisible = shown(13, 3);
   invisible.text_runs = {FontTextRun{"A", false, std::nullopt, std::nullopt, 1}};
-  const auto summary = run(document, {composite, invisible});
+  const auto summary = run(document, {invisible});
   ASSERT_TRUE(summary.has_value());
-  EXPECT_EQ(summary->notdef_glyphs,
-            (std::vector<RuleFailure>{
-                {type0, "font object 12 0 references the .notdef glyph for a rendered CID"}}));
+  EXPECT_EQ(summary->notdef_glyphs, std::vector<RuleFailure>{});
   EXPECT_EQ(summary->notdef_glyphs_pdfua1,
             (std::vector<RuleFailure>{{PdfObjectId{13, 0},
                                        "font object 13 0 references the .notdef glyph from a "
@@ -1299,19 +1349,6 @@ TEST(GlyphWidths, BytesOutsideWidthsTakeTheMissingWidth) {
     if (!expected.empty()) findings.push_back({PdfObjectId{12, 0}, expected});
     EXPECT_EQ(summary->inconsistent_truetype_widths, findings);
   }
-}
-
-// Programs from the test builder: .notdef, A (SID 34), B (SID 35); A's width is
-// nominalWidthX 100 + `a_width`, B's defaultWidthX 500.
-std::string cff_program(const std::string& a_width, const std::string& top_dict = "",
-                        bool cid_keyed = false) {
-  testing::CffParts parts;
-  parts.charstrings = {"\x0e", a_width + "\x0e", "\x0e"};
-  parts.charset = testing::cff_bytes({0, 0, 34, 0, 35});
-  parts.top_dict = top_dict;
-  parts.fonts = {{"", testing::cff_int(500) + "\x14" + testing::cff_int(100) + "\x15", {}}};
-  if (cid_keyed) parts.fd_select = testing::cff_bytes({0, 0, 0, 0});
-  return testing::build_cff(parts);
 }
 
 TEST(GlyphWidths, CffPrograms) {

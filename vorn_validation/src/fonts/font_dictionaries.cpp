@@ -24,6 +24,14 @@ constexpr std::array<std::string_view, 14> kStandard14 = {
     "Symbol",      "ZapfDingbats"};
 constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
 
+// A copy of the bytes of a name or string (`View`: `PdfObject::as_name`, `as_string`); none for
+// another kind.
+template <auto View>
+std::optional<std::string> copied_bytes(const PdfObject& object) {
+  const std::string* bytes = (object.*View)();
+  return bytes != nullptr ? std::optional<std::string>(*bytes) : std::nullopt;
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
@@ -52,62 +60,49 @@ PdfResult<std::optional<std::string>> resolved_name(const ReaderDocument& docume
                                                     const PdfDictionary& dictionary,
                                                     std::string_view key,
                                                     const SafetyLimits& limits) {
-  const auto value =
-      object_resolution::resolved_entry(document, dictionary, key, limits.max_reference_depth);
-  if (!value) return std::unexpected(value.error());
-  const std::string* name = *value != nullptr ? (*value)->as_name() : nullptr;
-  return name != nullptr ? std::optional<std::string>(*name) : std::nullopt;
+  return object_resolution::resolved_as(document, dictionary, key, limits.max_reference_depth,
+                                        copied_bytes<&PdfObject::as_name>);
 }
 
 PdfResult<std::optional<std::int64_t>> resolved_integer(const ReaderDocument& document,
                                                         const PdfObject& object,
                                                         const SafetyLimits& limits) {
-  const auto value =
-      object_resolution::resolve_optional(document, object, limits.max_reference_depth);
-  if (!value) return std::unexpected(value.error());
-  return *value != nullptr ? (*value)->as_integer() : std::nullopt;
+  return object_resolution::resolve_as(document, object, limits.max_reference_depth,
+                                       &PdfObject::as_integer);
 }
 
 PdfResult<std::optional<float>> resolved_float(const ReaderDocument& document,
                                                const PdfObject& object,
                                                const SafetyLimits& limits) {
-  const auto value =
-      object_resolution::resolve_optional(document, object, limits.max_reference_depth);
-  if (!value) return std::unexpected(value.error());
-  if (*value == nullptr) return std::optional<float>();
-  if (const auto integer = (*value)->as_integer())
-    return std::optional<float>(static_cast<float>(*integer));
-  if (const auto real = (*value)->as_real()) return std::optional<float>(static_cast<float>(*real));
-  return std::optional<float>();
+  return object_resolution::resolve_as(
+      document, object, limits.max_reference_depth,
+      [](const PdfObject& value) -> std::optional<float> {
+        if (const auto integer = value.as_integer()) return static_cast<float>(*integer);
+        if (const auto real = value.as_real()) return static_cast<float>(*real);
+        return std::nullopt;
+      });
 }
 
 PdfResult<std::optional<std::string>> resolved_string(const ReaderDocument& document,
                                                       const PdfDictionary& dictionary,
                                                       std::string_view key,
                                                       const SafetyLimits& limits) {
-  const auto value =
-      object_resolution::resolved_entry(document, dictionary, key, limits.max_reference_depth);
-  if (!value) return std::unexpected(value.error());
-  const std::string* text = *value != nullptr ? (*value)->as_string() : nullptr;
-  return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+  return object_resolution::resolved_as(document, dictionary, key, limits.max_reference_depth,
+                                        copied_bytes<&PdfObject::as_string>);
 }
 
 PdfResult<const platform::PdfArray*> resolved_array(const ReaderDocument& document,
                                                     const PdfDictionary& dictionary,
                                                     const SafetyLimits& limits) {
-  const auto value =
-      object_resolution::resolved_entry(document, dictionary, "Widths", limits.max_reference_depth);
-  if (!value) return std::unexpected(value.error());
-  return *value != nullptr ? (*value)->as_array() : nullptr;
+  return object_resolution::resolved_array(document, dictionary, "Widths",
+                                           limits.max_reference_depth);
 }
 
 PdfResult<const PdfDictionary*> font_descriptor_dictionary(const ReaderDocument& document,
                                                            const PdfDictionary& font,
                                                            const SafetyLimits& limits) {
-  const auto value = object_resolution::resolved_entry(document, font, "FontDescriptor",
-                                                       limits.max_reference_depth);
-  if (!value) return std::unexpected(value.error());
-  return *value != nullptr ? (*value)->as_dictionary() : nullptr;
+  return object_resolution::resolved_dictionary(document, font, "FontDescriptor",
+                                                limits.max_reference_depth);
 }
 
 PdfResult<std::optional<StreamEntry>> resolved_stream_entry(const ReaderDocument& document,

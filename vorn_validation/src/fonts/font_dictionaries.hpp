@@ -3,6 +3,12 @@
 // Readers of font dictionary entries, and whether a font embeds a usable program. Every reader
 // resolves within `max_reference_depth` (its only error is `ReferenceDepth`); an entry that is
 // absent, does not resolve or has another kind reads as none.
+//
+// The font readers keep their names beside the general readers of document/object_resolution.hpp,
+// which they resemble but do not match: `resolved_name` here copies the name's bytes where
+// `object_resolution::resolved_name` views them, `resolved_integer` here reads an object in hand
+// where `object_resolution::resolved_integer` reads the entry under a key, and `resolved_array`
+// here reads /Widths and no other key.
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +23,7 @@
 
 namespace vorn::font_embedding {
 
-// The entry under `key`, when it resolves to a name: its bytes.
+// The entry under `key`, when it resolves to a name: a copy of its bytes.
 PdfResult<std::optional<std::string>> resolved_name(const platform::ReaderDocument& document,
                                                     const platform::PdfDictionary& dictionary,
                                                     std::string_view key,
@@ -35,7 +41,7 @@ PdfResult<std::optional<std::string>> resolved_string(const platform::ReaderDocu
                                                       const platform::PdfDictionary& dictionary,
                                                       std::string_view key,
                                                       const SafetyLimits& limits);
-// The dictionary's /Widths, when it resolves to an array.
+// The dictionary's /Widths, when it resolves to an array (no other key is read).
 PdfResult<const platform::PdfArray*> resolved_array(const platform::ReaderDocument& document,
                                                     const platform::PdfDictionary& dictionary,
                                                     const SafetyLimits& limits);

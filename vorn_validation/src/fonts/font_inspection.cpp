@@ -142,6 +142,7 @@ PdfResult<std::optional<Scanner::Recorded>> Scanner::record_one(
   }
   FontUse use;
   use.object = selected.object;
+  use.dictionary = font;
   use.object_id = object_id;
   use.description = selected.description;
   use.subtype = subtype;
@@ -197,12 +198,14 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
       return std::unexpected(recorded.error());
     }
   }
+  scanner.fonts.reserve(scanner.uses.size());
   for (auto& [key, use] : scanner.uses) {
     std::bitset<256> shown;
     for (const auto* bytes : use.shown_bytes) shown |= bytes->values();
     for (std::size_t byte = 0; byte < shown.size(); ++byte) {
       if (shown[byte]) use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
     }
+    scanner.fonts.emplace_back(use);
   }
   if (auto checked = scanner.cache_rendered_cids(); !checked)
     return std::unexpected(checked.error());

@@ -40,8 +40,10 @@
 #include "document/object_resolution.hpp"
 #include "fonts/cff_program.hpp"
 #include "fonts/cmap_program.hpp"
+#include "fonts/font_dictionaries.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/font_summary.hpp"
+#include "fonts/font_walk.hpp"
 #include "fonts/simple_font_glyphs.hpp"
 #include "fonts/type1_program.hpp"
 #include "fonts/unicode_maps.hpp"
@@ -61,6 +63,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
 // One font aggregated over its selections (one per resource key).
 struct FontUse {
   platform::PdfObject object;  // as the content selected it, unresolved
+  const platform::PdfDictionary* dictionary = nullptr;  // what `object` resolves to
   std::optional<PdfObjectId> object_id;
   std::string description;
   std::optional<std::string> subtype;
@@ -163,6 +166,19 @@ class Scanner {
   PdfResult<void> inspect_unicode_values();
   // Text mapped into the Private Use Area without /ActualText around it.
   PdfResult<void> inspect_unicode_pua_actual_text();
+  // The font needs no ToUnicode CMap: a simple font on an unchanged MacRoman, MacExpert or
+  // WinAnsi encoding, a Type 1 font whose glyphs are all standard Latin or all Symbol glyphs
+  // (`program_encoding`: the encoding of its embedded Type 1 program, if any), or a Type 0 font on
+  // one of the Adobe GB1, CNS1, Japan1 or Korea1 collections.
+  PdfResult<bool> unicode_mapping_exception(WalkedFont& font,
+                                            const Type1ProgramEncoding* program_encoding);
+  // A font's /ToUnicode entry as the Unicode passes read it.
+  struct ToUnicode {
+    enum class State : std::uint8_t { Absent, Unresolved, NotAStream, Malformed, Read };
+    State state = State::Absent;
+    std::shared_ptr<const UnicodeCmap> map;  // when `Read`
+  };
+  PdfResult<ToUnicode> to_unicode(const platform::PdfDictionary& font);
 
   // The passes over rendered text (see fonts/rendered_glyphs.cpp): the CIDs of composite-font
   // text, the .notdef glyph in visible text and in any text-showing operation, and the glyphs and
@@ -172,26 +188,15 @@ class Scanner {
   // (fonts/simple_font_glyphs.hpp): for a Type 1 font with a program that reads, through its
   // names; for a TrueType font whose glyph road the checks follow, a /Differences .notdef and
   // every code that reaches no glyph; otherwise the codes that the font dictionary decides are
-  // .notdef (for other TrueType and for Type 3 fonts: through /Differences).
-  struct NotdefCodes {
-    std::bitset<256> codes;
-    // The codes are those of an embedded Type1C program, whose glyph pass reports each shown one
-    // itself, after the .notdef list is sorted.
-    bool reported_per_code = false;
-  };
-  PdfResult<NotdefCodes> notdef_codes(const FontUse& use, const platform::PdfDictionary& font);
+  // .notdef (for other TrueType and for Type 3 fonts: through /Differences). Read once per font.
+  PdfResult<NotdefCodes> notdef_codes(WalkedFont& font);
   // The glyph road of a simple embedded TrueType font (`TrueTypeCodeGlyphs`); none for another
   // kind of use, a font that is not embedded, one without a descriptor or without a /FontFile2
-  // whose sfnt view opens, and one whose encoding the road does not follow.
-  PdfResult<std::optional<TrueTypeCodeGlyphs>> truetype_code_glyphs(
-      const FontUse& use, const platform::PdfDictionary& font);
+  // whose sfnt view opens, and one whose encoding the road does not follow. Read once per font.
+  PdfResult<std::optional<TrueTypeCodeGlyphs>> truetype_code_glyphs(WalkedFont& font);
   PdfResult<void> inspect_rendered_notdef_glyphs();
   PdfResult<void> inspect_pdfua1_notdef_glyphs();
   PdfResult<void> inspect_rendered_truetype_glyphs();
-  // The CIDs of `bytes` through the decoder of a composite font's /Encoding; none when the bytes
-  // do not decode.
-  PdfResult<std::optional<std::vector<std::uint16_t>>> cached_cids_for_rendered_bytes(
-      const platform::PdfObject& encoding, std::string_view bytes);
   // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
   // recording, then the passes over rendered Type 1 glyphs, rendered CIDs and program CIDs.
   PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font,
@@ -203,17 +208,34 @@ class Scanner {
   // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out); none when the
   // program cannot be examined.
   PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(
-      const platform::PdfDictionary& cid_font, std::string_view subtype);
+      FontParts& cid_font, std::string_view subtype);
   // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont
-  // descendants (see fonts/glyph_widths.cpp).
+  // descendants (see fonts/glyph_widths.cpp). A shown CID 0 is the .notdef pass's one finding; a
+  // CIDFontType2 descendant adds one for another CID that its /CIDToGIDMap leads to glyph 0.
   PdfResult<void> inspect_rendered_type1_glyphs();
   PdfResult<void> inspect_rendered_type3_glyphs();
   PdfResult<void> inspect_rendered_cidfont_glyphs();
   PdfResult<void> inspect_rendered_cff_type1_glyphs();
-  PdfResult<void> inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
-                                                      const platform::PdfDictionary& cid_font);
-  // The font dictionary of a use; null when it does not resolve to one.
-  PdfResult<const platform::PdfDictionary*> resolve_font(const FontUse& use) const;
+  PdfResult<void> inspect_rendered_cff_cidfont_glyphs(const FontUse& use, FontParts& cid_font);
+
+  // What the passes read through a walked font (fonts/font_walk.hpp), each resolved at the first
+  // request and kept: a font's descriptor (null: none) and the stream under `key` in it (none:
+  // no descriptor, or no stream there); its embedded programs, null where there is none (a
+  // TrueType program that does not open and a CFF program that does not parse count as none),
+  // the CFF program of a /FontFile3 whose /Subtype is `file_subtype` (Type1C, CIDFontType0C);
+  // and of a Type 0 font its first descendant CIDFont (null: none) and the decoder of its
+  // /Encoding (null: none).
+  PdfResult<const platform::PdfDictionary*> descriptor(FontParts& font);
+  PdfResult<std::optional<StreamEntry>> descriptor_file(FontParts& font, std::string_view key);
+  PdfResult<std::shared_ptr<const CachedType1Program>> embedded_type1_program(FontParts& font);
+  PdfResult<std::shared_ptr<const TrueTypeProgram>> embedded_truetype_program(FontParts& font);
+  PdfResult<std::shared_ptr<const CachedCffProgram>> embedded_cff_program(
+      FontParts& font, std::string_view file_subtype);
+  PdfResult<FontParts*> descendant(WalkedFont& font);
+  PdfResult<std::shared_ptr<const CmapDecoder>> composite_decoder(WalkedFont& font);
+  // A descriptor's /FontFile3 when it resolves to a stream whose /Subtype is `file_subtype`.
+  PdfResult<std::optional<StreamEntry>> cff_font_file(const platform::PdfDictionary& descriptor,
+                                                      std::string_view file_subtype);
 
   const platform::ReaderDocument& document;
   const SafetyLimits& limits;
@@ -223,17 +245,19 @@ class Scanner {
   std::uint64_t unicode_cmap_held_bytes = 0;
   // In key order: the order of every pass and of the unembedded-font findings.
   std::map<ResourceKey, FontUse> uses;
+  // Each recorded font once, in key order: what every pass walks (fonts/font_walk.hpp).
+  std::vector<WalkedFont> fonts;
   // The findings; `failures` is filled at the end from `uses`.
   FontEmbeddingSummary findings;
 
  private:
   // The /CIDSet of a composite font's subset CIDFont descendant.
   struct SubsetCidSet {
-    const platform::PdfDictionary* cid_font = nullptr;
+    FontParts* cid_font = nullptr;
     std::string subtype;
     std::shared_ptr<const std::string> bytes;
   };
-  PdfResult<std::optional<SubsetCidSet>> subset_cid_set(const platform::PdfDictionary& font);
+  PdfResult<std::optional<SubsetCidSet>> subset_cid_set(WalkedFont& font);
 
   // Records the font of `selected` when its key is new; none when it was not recorded (known key,
   // unusable object or subtype), else the font dictionary and its subtype.

@@ -27,48 +27,6 @@ using platform::PdfObject;
 
 constexpr std::size_t kMaxSingles = 65536;
 
-// The widths a simple font declares: /FirstChar (an integer), /Widths (an array) and its
-// descriptor's /MissingWidth (0 when absent), the width of a byte outside /Widths.
-struct DeclaredWidths {
-  std::optional<std::int64_t> first_char;
-  const platform::PdfArray* widths = nullptr;
-  double missing_width = 0.0;
-
-  bool present() const { return first_char && widths != nullptr; }
-  // The /Widths element for `byte`, when it exists.
-  const PdfObject* entry(std::uint8_t byte) const {
-    std::int64_t index = 0;
-    if (!present() || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) ||
-        index < 0 || static_cast<std::uint64_t>(index) >= widths->size()) {
-      return nullptr;
-    }
-    return &(*widths)[static_cast<std::size_t>(index)];
-  }
-};
-
-PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& document,
-                                          const PdfDictionary& font, const SafetyLimits& limits) {
-  DeclaredWidths declared;
-  if (const auto* value = font.find("FirstChar")) {
-    const auto read = resolved_integer(document, *value, limits);
-    if (!read) return std::unexpected(read.error());
-    declared.first_char = *read;
-  }
-  const auto widths = resolved_array(document, font, limits);
-  if (!widths) return std::unexpected(widths.error());
-  declared.widths = *widths;
-  const auto descriptor = font_descriptor_dictionary(document, font, limits);
-  if (!descriptor) return std::unexpected(descriptor.error());
-  if (const auto* missing = *descriptor != nullptr ? (*descriptor)->find("MissingWidth") : nullptr) {
-    const auto read = resolved_float(document, *missing, limits);
-    if (!read) return std::unexpected(read.error());
-    if (*read) declared.missing_width = static_cast<double>(**read);
-  }
-  return declared;
-}
-
-bool widths_differ(double program, double declared) { return std::fabs(program - declared) > 1.0; }
-
 // The program width that the width test of a simple font compares: the width read from the
 // program; a glyph that the program lacks counts as width 0; a glyph it holds whose width cannot
 // be read is not tested (none).
@@ -90,7 +48,62 @@ std::optional<CffGlyphWidth> type1c_advance(const ParsedCffProgram& parsed,
   return width;
 }
 
+// The widths a simple font declares, its descriptor's /MissingWidth included.
+PdfResult<DeclaredWidths> declared_widths_with_missing(Scanner& scanner, FontParts& font) {
+  auto declared = declared_widths(scanner.document, *font.dictionary, scanner.limits);
+  if (!declared) return std::unexpected(declared.error());
+  const auto descriptor = scanner.descriptor(font);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  const auto missing = missing_width(scanner.document, *descriptor, scanner.limits);
+  if (!missing) return std::unexpected(missing.error());
+  declared->missing_width = *missing;
+  return declared;
+}
+
 }  // namespace
+
+bool widths_differ(double program, double declared) {
+  return std::fabs(program - declared) > kWidthTolerance;
+}
+
+std::string byte_width_detail(std::string_view kind, std::uint8_t byte, double program,
+                              double declared) {
+  return fmt::format("has rendered byte {} width {:.3f} in its embedded {} program but {:.3f} in "
+                     "/Widths",
+                     byte, program, kind, declared);
+}
+
+const PdfObject* DeclaredWidths::entry(std::uint8_t byte) const {
+  std::int64_t index = 0;
+  if (!present() || __builtin_sub_overflow(std::int64_t{byte}, *first_char, &index) ||
+      index < 0 || static_cast<std::uint64_t>(index) >= widths->size()) {
+    return nullptr;
+  }
+  return &(*widths)[static_cast<std::size_t>(index)];
+}
+
+PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& document,
+                                          const PdfDictionary& font, const SafetyLimits& limits) {
+  DeclaredWidths declared;
+  if (const auto* value = font.find("FirstChar")) {
+    const auto read = resolved_integer(document, *value, limits);
+    if (!read) return std::unexpected(read.error());
+    declared.first_char = *read;
+  }
+  const auto widths = resolved_array(document, font, limits);
+  if (!widths) return std::unexpected(widths.error());
+  declared.widths = *widths;
+  return declared;
+}
+
+PdfResult<double> missing_width(const platform::ReaderDocument& document,
+                                const PdfDictionary* descriptor, const SafetyLimits& limits) {
+  const auto* missing = descriptor != nullptr ? descriptor->find("MissingWidth") : nullptr;
+  if (missing == nullptr) return 0.0;
+  const auto read = resolved_float(document, *missing, limits);
+  if (!read) return std::unexpected(read.error());
+  return *read ? static_cast<double>(**read) : 0.0;
+}
 
 std::optional<double> CidWidths::width_for(std::uint16_t cid) const {
   for (const auto& group : groups) {
@@ -184,28 +197,21 @@ std::optional<double> type3_charproc_width(std::string_view procedure) {
 }
 
 PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
-  for (const auto& [key, use] : uses) {
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") ||
         !use.has_shown_bytes())
       continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr) continue;
-    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
-    if (!descriptor) return std::unexpected(descriptor.error());
-    if (*descriptor == nullptr) continue;
-    const auto file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
-    if (!file) return std::unexpected(file.error());
-    if (!*file) continue;
-    const auto program = cached_type1_program(*(*file)->value, *(*file)->stream);
+    const auto program = embedded_type1_program(font.parts);
     if (!program) return std::unexpected(program.error());
+    if (*program == nullptr) continue;
     const auto& names = (*program)->char_names();
     if (names.empty()) continue;
     const auto& program_widths = (*program)->charstring_widths();
     const auto& program_encoding = (*program)->encoding();
-    const auto encoding = cached_simple_font_encoding(streams, **font);
+    const auto encoding = cached_simple_font_encoding(streams, *font.parts.dictionary);
     if (!encoding) return std::unexpected(encoding.error());
-    const auto declared = declared_widths(document, **font, limits);
+    const auto declared = declared_widths_with_missing(*this, font.parts);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
       const std::string glyph = type1_code_glyph_name(*encoding, program_encoding, byte);
@@ -232,11 +238,9 @@ PdfResult<void> Scanner::inspect_rendered_type1_glyphs() {
         declared_width = *read ? static_cast<double>(**read) : 0.0;
       }
       if (widths_differ(program_width, declared_width)) {
-        findings.inconsistent_truetype_widths.push_back(
-            font_failure(use.object_id, use.description,
-                         fmt::format("has rendered byte {} width {:.3f} in its embedded Type1 "
-                                     "program but {:.3f} in /Widths",
-                                     byte, program_width, declared_width)));
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            byte_width_detail("Type1", byte, program_width, declared_width)));
       }
     }
   }
@@ -247,21 +251,16 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
   // The width of each glyph procedure, by its place in the document: one procedure may serve
   // many bytes and fonts, and is read once.
   std::map<const platform::PdfStream*, std::optional<double>> widths;
-  for (const auto& [key, use] : uses) {
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if (use.subtype != "Type3" || !use.has_shown_bytes()) continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr) continue;
-    const auto* procs_entry = (*font)->find("CharProcs");
-    if (procs_entry == nullptr) continue;
-    const auto procs =
-        object_resolution::resolve_optional(document, *procs_entry, limits.max_reference_depth);
-    if (!procs) return std::unexpected(procs.error());
-    if (*procs == nullptr || (*procs)->as_dictionary() == nullptr) continue;
-    const PdfDictionary& procedures = *(*procs)->as_dictionary();
-    const auto encoding = cached_simple_font_encoding(streams, **font);
+    const auto procedures = object_resolution::resolved_dictionary(
+        document, *font.parts.dictionary, "CharProcs", limits.max_reference_depth);
+    if (!procedures) return std::unexpected(procedures.error());
+    if (*procedures == nullptr) continue;
+    const auto encoding = cached_simple_font_encoding(streams, *font.parts.dictionary);
     if (!encoding) return std::unexpected(encoding.error());
-    const auto declared = declared_widths(document, **font, limits);
+    const auto declared = declared_widths_with_missing(*this, font.parts);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
       const auto name = encoding->glyph_name(byte);
@@ -274,7 +273,7 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
       // The procedure of the glyph, when /CharProcs has one, and the width it declares.
       bool present = false;
       std::optional<double> procedure_width;
-      if (const auto* procedure = procedures.find(*name); procedure != nullptr) {
+      if (const auto* procedure = (*procedures)->find(*name); procedure != nullptr) {
         const auto resolved =
             object_resolution::resolve_optional(document, *procedure, limits.max_reference_depth);
         if (!resolved) return std::unexpected(resolved.error());
@@ -315,65 +314,55 @@ PdfResult<void> Scanner::inspect_rendered_type3_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
-  for (const auto& [key, use] : uses) {
-    if (use.subtype != "Type0" || !use.has_shown_bytes()) continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr || !use.rendered_cids) continue;
-    const auto descendant = first_descendant_dictionary(document, **font, limits);
-    if (!descendant) return std::unexpected(descendant.error());
-    if (*descendant == nullptr) continue;
-    const auto subtype = resolved_name(document, **descendant, "Subtype", limits);
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
+    if (use.subtype != "Type0" || !use.has_shown_bytes() || !use.rendered_cids) continue;
+    const auto cid_font = descendant(font);
+    if (!cid_font) return std::unexpected(cid_font.error());
+    if (*cid_font == nullptr) continue;
+    const auto subtype = resolved_name(document, *(*cid_font)->dictionary, "Subtype", limits);
     if (!subtype) return std::unexpected(subtype.error());
     if (*subtype == "CIDFontType0") {
-      if (auto checked = inspect_rendered_cff_cidfont_glyphs(use, **descendant); !checked)
+      if (auto checked = inspect_rendered_cff_cidfont_glyphs(use, **cid_font); !checked)
         return checked;
       continue;
     }
     if (*subtype != "CIDFontType2") continue;
-    const auto* map_entry = (*descendant)->find("CIDToGIDMap");
+    const auto* map_entry = (*cid_font)->dictionary->find("CIDToGIDMap");
     if (map_entry == nullptr) continue;
-    const auto descriptor = font_descriptor_dictionary(document, **descendant, limits);
-    if (!descriptor) return std::unexpected(descriptor.error());
-    if (*descriptor == nullptr) continue;
-    const auto file = resolved_stream_entry(document, **descriptor, "FontFile2", limits);
-    if (!file) return std::unexpected(file.error());
-    if (!*file) continue;
-    const auto loaded = truetype_program(streams, *(*file)->stream);
-    if (!loaded) return std::unexpected(loaded.error());
-    const auto& program = (*loaded)->view;
-    if (!program) continue;
+    const auto program = embedded_truetype_program(**cid_font);
+    if (!program) return std::unexpected(program.error());
+    if (*program == nullptr) continue;
+    const RawTrueType& view = *(*program)->view;
     const auto map = resolve_cid_to_gid_map(streams, *map_entry);
     if (!map) return std::unexpected(map.error());
-    const auto declared = parse_cid_widths(document, **descendant, limits);
+    const auto declared = parse_cid_widths(document, *(*cid_font)->dictionary, limits);
     if (!declared) return std::unexpected(declared.error());
-    constexpr std::string_view kNotdef = "references the .notdef glyph for a rendered CID";
     for (const auto cid : use.unique_rendered_cids) {
-      if (cid == 0) {
-        findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
-        continue;
-      }
+      // CID 0 is .notdef: the .notdef pass reported it, and it takes no other check.
+      if (cid == 0) continue;
       const auto glyph = map->glyph_for(cid);
       if (!glyph) continue;
-      if (*glyph == 0)
-        findings.notdef_glyphs.push_back(font_failure(use.object_id, use.description, kNotdef));
-      if (!program->glyph_is_present(*glyph)) {
+      // Another CID that reaches glyph 0 shows .notdef, which only this map tells.
+      if (*glyph == 0) {
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+      }
+      if (!view.glyph_is_present(*glyph)) {
         findings.missing_truetype_glyphs.push_back(font_failure(
             use.object_id, use.description,
             fmt::format("has no embedded CIDFontType2 glyph for rendered CID {}", cid)));
         continue;
       }
-      const auto advance = program->glyph_hor_advance(*glyph);
+      const auto program_width = view.glyph_width(*glyph);
       const auto declared_width = declared->width_for(cid);
-      if (!advance || !program->units_per_em || !declared_width) continue;
-      const double program_width =
-          static_cast<double>(*advance) * 1000.0 / static_cast<double>(*program->units_per_em);
-      if (widths_differ(program_width, *declared_width)) {
+      if (!program_width || !declared_width) continue;
+      if (widths_differ(*program_width, *declared_width)) {
         findings.inconsistent_truetype_widths.push_back(
             font_failure(use.object_id, use.description,
                          fmt::format("has rendered CID {} width {:.3f} in its embedded "
                                      "CIDFontType2 program but {:.3f} in /DW",
-                                     cid, program_width, *declared_width)));
+                                     cid, *program_width, *declared_width)));
       }
     }
   }
@@ -381,33 +370,21 @@ PdfResult<void> Scanner::inspect_rendered_cidfont_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
-  for (const auto& [key, use] : uses) {
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") ||
         !use.has_shown_bytes())
       continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr) continue;
-    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
-    if (!descriptor) return std::unexpected(descriptor.error());
-    if (*descriptor == nullptr) continue;
-    const auto file = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
-    if (!file) return std::unexpected(file.error());
-    if (!*file) continue;
-    const auto file_subtype =
-        resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
-    if (!file_subtype) return std::unexpected(file_subtype.error());
-    if (*file_subtype != "Type1C") continue;
-    const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
+    const auto program = embedded_cff_program(font.parts, "Type1C");
     if (!program) return std::unexpected(program.error());
-    const auto& parsed = (*program)->parsed();
-    if (!parsed) continue;
-    const auto encoding = cached_simple_font_encoding(streams, **font);
+    if (*program == nullptr) continue;
+    const ParsedCffProgram& parsed = *(*program)->parsed();
+    const auto encoding = cached_simple_font_encoding(streams, *font.parts.dictionary);
     if (!encoding) return std::unexpected(encoding.error());
-    const auto declared = declared_widths(document, **font, limits);
+    const auto declared = declared_widths_with_missing(*this, font.parts);
     if (!declared) return std::unexpected(declared.error());
     for (const auto byte : use.unique_shown_bytes) {
-      const auto glyph = type1c_code_glyph(*encoding, *parsed, byte);
+      const auto glyph = type1c_code_glyph(*encoding, parsed, byte);
       if (!glyph) {
         findings.missing_type1_glyphs.push_back(
             font_failure(use.object_id, use.description,
@@ -418,7 +395,7 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
         findings.notdef_glyphs.push_back(font_failure(
             use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
       }
-      const auto advance = type1c_advance(*parsed, (*program)->bytes(), *glyph);
+      const auto advance = type1c_advance(parsed, (*program)->bytes(), *glyph);
       const auto* entry = declared->entry(byte);
       if (!advance || entry == nullptr) continue;
       const auto read = resolved_float(document, *entry, limits);
@@ -427,11 +404,9 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
       const double program_width = advance->scale * advance->width * 1000.0;
       const double declared_width = static_cast<double>(**read);
       if (widths_differ(program_width, declared_width)) {
-        findings.inconsistent_truetype_widths.push_back(
-            font_failure(use.object_id, use.description,
-                         fmt::format("has rendered byte {} width {:.3f} in its embedded Type1C "
-                                     "program but {:.3f} in /Widths",
-                                     byte, program_width, declared_width)));
+        findings.inconsistent_truetype_widths.push_back(font_failure(
+            use.object_id, use.description,
+            byte_width_detail("Type1C", byte, program_width, declared_width)));
       }
     }
   }
@@ -439,36 +414,24 @@ PdfResult<void> Scanner::inspect_rendered_cff_type1_glyphs() {
 }
 
 PdfResult<void> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
-                                                             const PdfDictionary& cid_font) {
-  const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
-  if (!descriptor) return std::unexpected(descriptor.error());
-  if (*descriptor == nullptr) return {};
-  const auto file = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
-  if (!file) return std::unexpected(file.error());
-  if (!*file) return {};
-  const auto file_subtype = resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
-  if (!file_subtype) return std::unexpected(file_subtype.error());
-  if (*file_subtype != "CIDFontType0C") return {};
-  const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
+                                                             FontParts& cid_font) {
+  const auto program = embedded_cff_program(cid_font, "CIDFontType0C");
   if (!program) return std::unexpected(program.error());
-  const auto& parsed = (*program)->parsed();
-  if (!parsed) return {};
-  const auto declared = parse_cid_widths(document, cid_font, limits);
+  if (*program == nullptr) return {};
+  const ParsedCffProgram& parsed = *(*program)->parsed();
+  const auto declared = parse_cid_widths(document, *cid_font.dictionary, limits);
   if (!declared) return std::unexpected(declared.error());
   for (const auto cid : use.unique_rendered_cids) {
-    if (cid == 0) {
-      findings.notdef_glyphs.push_back(font_failure(
-          use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
-      continue;
-    }
-    const auto glyph = parsed->glyph_for_cid(cid);
+    // CID 0 is .notdef: the .notdef pass reported it, and it takes no other check.
+    if (cid == 0) continue;
+    const auto glyph = parsed.glyph_for_cid(cid);
     if (!glyph) {
       findings.missing_truetype_glyphs.push_back(font_failure(
           use.object_id, use.description,
           fmt::format("has no embedded CIDFontType0C glyph for rendered CID {}", cid)));
       continue;
     }
-    const auto width = parsed->glyph_width((*program)->bytes(), *glyph);
+    const auto width = parsed.glyph_width((*program)->bytes(), *glyph);
     const auto declared_width = declared->width_for(cid);
     if (!width || !declared_width) continue;
     const double program_width = width->width * width->scale * 1000.0;

@@ -1,10 +1,12 @@
 #pragma once
 
-// Readers for the glyph presence and width passes: the declared widths of a CIDFont (/W, /DW)
-// and the width that a Type 3 glyph procedure declares with d0 or d1.
+// Readers for the glyph presence and width passes: the declared widths of a simple font
+// (/FirstChar, /Widths) and of a CIDFont (/W, /DW), the width that a Type 3 glyph procedure
+// declares with d0 or d1, and the one width test of every pass.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -14,6 +16,36 @@
 #include "platform/reader.hpp"
 
 namespace vorn::font_embedding {
+
+// A program width and a declared width (in thousandths of text space) disagree when they differ
+// by more than this; a difference that is not a number never does.
+inline constexpr double kWidthTolerance = 1.0;
+bool widths_differ(double program, double declared);
+// The detail of a simple font's width finding: "has rendered byte {byte} width {program} in its
+// embedded {kind} program but {declared} in /Widths", the widths with three decimals.
+std::string byte_width_detail(std::string_view kind, std::uint8_t byte, double program,
+                              double declared);
+
+// The widths a simple font declares: /FirstChar (an integer) and /Widths (an array), each looked
+// up directly in the font dictionary; and, for the passes that read it, the descriptor's
+// /MissingWidth (0 when absent), the width of a byte outside /Widths.
+struct DeclaredWidths {
+  std::optional<std::int64_t> first_char;
+  const platform::PdfArray* widths = nullptr;
+  double missing_width = 0.0;
+
+  bool present() const { return first_char && widths != nullptr; }
+  // The /Widths element for `byte`, when both entries are present and it exists.
+  const platform::PdfObject* entry(std::uint8_t byte) const;
+};
+// /FirstChar and /Widths of a simple font. Errors: those of resolution.
+PdfResult<DeclaredWidths> declared_widths(const platform::ReaderDocument& document,
+                                          const platform::PdfDictionary& font,
+                                          const SafetyLimits& limits);
+// /MissingWidth of a descriptor (none: 0). Errors: those of resolution.
+PdfResult<double> missing_width(const platform::ReaderDocument& document,
+                                const platform::PdfDictionary* descriptor,
+                                const SafetyLimits& limits);
 
 struct CidWidths {
   // CID `first` + k has entry k (none: the element was not a number).

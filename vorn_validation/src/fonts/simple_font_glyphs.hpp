@@ -14,6 +14,7 @@
 // The glyph presence, width, .notdef, CharSet and Unicode checks of these fonts all take these
 // roads.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,15 @@ struct TrueTypeCodeGlyphs {
   // of the character its encoding gives the code. None: no glyph (glyph 0 counts as none), so the
   // code shows .notdef.
   std::optional<std::uint16_t> glyph(std::uint8_t code) const;
+};
+
+// The codes that select .notdef in a simple font, by the road of its glyph passes (see
+// `Scanner::notdef_codes`).
+struct NotdefCodes {
+  std::bitset<256> codes;
+  // The codes are those of an embedded Type1C program, whose glyph pass reports each shown one
+  // itself, after the .notdef list is sorted.
+  bool reported_per_code = false;
 };
 
 }  // namespace vorn::font_embedding

@@ -69,12 +69,9 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font,
     if (!program) return std::unexpected(program.error());
     program_names = (*program)->char_names();
   } else {
-    const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
+    const auto file3 = cff_font_file(**descriptor, "Type1C");
     if (!file3) return std::unexpected(file3.error());
     if (!*file3) return {};
-    const auto subtype = resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits);
-    if (!subtype) return std::unexpected(subtype.error());
-    if (*subtype != "Type1C") return {};
     const auto valid = valid_font_program(streams, "FontFile3", *(*file3)->stream);
     if (!valid) return std::unexpected(valid.error());
     if (!*valid) return {};
@@ -103,15 +100,13 @@ PdfResult<void> Scanner::inspect_type1_subset_font(const PdfDictionary& font,
 }
 
 PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
-  for (const auto& [key, use] : uses) {
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if ((use.subtype != "Type1" && use.subtype != "MMType1") || !use.has_shown_bytes()) continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr) continue;
-    const auto subset = has_subset_name(document, **font, limits);
+    const auto subset = has_subset_name(document, *font.parts.dictionary, limits);
     if (!subset) return std::unexpected(subset.error());
     if (!*subset) continue;
-    const auto descriptor = font_descriptor_dictionary(document, **font, limits);
+    const auto descriptor = this->descriptor(font.parts);
     if (!descriptor) return std::unexpected(descriptor.error());
     if (*descriptor == nullptr) continue;
     const auto charset = resolved_string(document, **descriptor, "CharSet", limits);
@@ -119,43 +114,34 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
     if (!*charset) continue;
     const auto listed = type1_charset_names(**charset);
 
+    // A program that cannot be read (neither a /FontFile nor a Type1C /FontFile3 that parses)
+    // counts as missing the glyphs.
     bool missing = true;
-    const auto font_file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
-    if (!font_file) return std::unexpected(font_file.error());
-    if (*font_file) {
-      const auto program = cached_type1_program(*(*font_file)->value, *(*font_file)->stream);
-      if (!program) return std::unexpected(program.error());
-      const auto& names = (*program)->char_names();
-      const auto& program_encoding = (*program)->encoding();
-      const auto encoding = cached_simple_font_encoding(streams, **font);
+    const auto type1 = embedded_type1_program(font.parts);
+    if (!type1) return std::unexpected(type1.error());
+    if (*type1 != nullptr) {
+      const auto& names = (*type1)->char_names();
+      const auto& program_encoding = (*type1)->encoding();
+      const auto encoding = cached_simple_font_encoding(streams, *font.parts.dictionary);
       if (!encoding) return std::unexpected(encoding.error());
       missing =
           names.empty() || std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
             const auto name = type1_code_glyph_name(*encoding, program_encoding, code);
             return name != kNotdef && names.contains(name) && !listed.contains(name);
           });
-    } else if ((*descriptor)->find("FontFile3") != nullptr) {
-      const auto file3 = resolved_stream_entry(document, **descriptor, "FontFile3", limits);
-      if (!file3) return std::unexpected(file3.error());
-      if (*file3) {
-        const auto subtype =
-            resolved_name(document, (*file3)->stream->dictionary, "Subtype", limits);
-        if (!subtype) return std::unexpected(subtype.error());
-        if (*subtype == "Type1C") {
-          const auto program = cached_cff_program(*(*file3)->value, *(*file3)->stream);
-          if (!program) return std::unexpected(program.error());
-          const auto& parsed = (*program)->parsed();
-          if (parsed) {
-            const auto encoding = cached_simple_font_encoding(streams, **font);
-            if (!encoding) return std::unexpected(encoding.error());
-            missing = std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
-              const auto glyph = type1c_code_glyph(*encoding, *parsed, code);
-              if (!glyph || *glyph >= parsed->glyph_names.size()) return false;
-              const auto& program_name = parsed->glyph_names[*glyph];
-              return program_name && *program_name != kNotdef && !listed.contains(*program_name);
-            });
-          }
-        }
+    } else {
+      const auto type1c = embedded_cff_program(font.parts, "Type1C");
+      if (!type1c) return std::unexpected(type1c.error());
+      if (*type1c != nullptr) {
+        const ParsedCffProgram& parsed = *(*type1c)->parsed();
+        const auto encoding = cached_simple_font_encoding(streams, *font.parts.dictionary);
+        if (!encoding) return std::unexpected(encoding.error());
+        missing = std::ranges::any_of(use.unique_shown_bytes, [&](std::uint8_t code) {
+          const auto glyph = type1c_code_glyph(*encoding, parsed, code);
+          if (!glyph || *glyph >= parsed.glyph_names.size()) return false;
+          const auto& program_name = parsed.glyph_names[*glyph];
+          return program_name && *program_name != kNotdef && !listed.contains(*program_name);
+        });
       }
     }
     if (missing) {
@@ -169,35 +155,32 @@ PdfResult<void> Scanner::inspect_rendered_type1_subset_charsets() {
   return {};
 }
 
-PdfResult<std::optional<Scanner::SubsetCidSet>> Scanner::subset_cid_set(const PdfDictionary& font) {
-  const auto descendant = first_descendant_dictionary(document, font, limits);
-  if (!descendant) return std::unexpected(descendant.error());
-  if (*descendant == nullptr) return std::optional<SubsetCidSet>();
-  const auto subtype = resolved_name(document, **descendant, "Subtype", limits);
+PdfResult<std::optional<Scanner::SubsetCidSet>> Scanner::subset_cid_set(WalkedFont& font) {
+  using Result = std::optional<SubsetCidSet>;
+  const auto cid_font = descendant(font);
+  if (!cid_font) return std::unexpected(cid_font.error());
+  if (*cid_font == nullptr) return Result();
+  const PdfDictionary& dictionary = *(*cid_font)->dictionary;
+  const auto subtype = resolved_name(document, dictionary, "Subtype", limits);
   if (!subtype) return std::unexpected(subtype.error());
-  if (*subtype != "CIDFontType0" && *subtype != "CIDFontType2")
-    return std::optional<SubsetCidSet>();
-  const auto subset = has_subset_name(document, **descendant, limits);
+  if (*subtype != "CIDFontType0" && *subtype != "CIDFontType2") return Result();
+  const auto subset = has_subset_name(document, dictionary, limits);
   if (!subset) return std::unexpected(subset.error());
-  if (!*subset) return std::optional<SubsetCidSet>();
-  const auto descriptor = font_descriptor_dictionary(document, **descendant, limits);
-  if (!descriptor) return std::unexpected(descriptor.error());
-  if (*descriptor == nullptr) return std::optional<SubsetCidSet>();
-  const auto cid_set = resolved_stream_entry(document, **descriptor, "CIDSet", limits);
+  if (!*subset) return Result();
+  const auto cid_set = descriptor_file(**cid_font, "CIDSet");
   if (!cid_set) return std::unexpected(cid_set.error());
-  if (!*cid_set) return std::optional<SubsetCidSet>();
+  if (!*cid_set) return Result();
   auto bytes = cached_font_stream(*(*cid_set)->value, *(*cid_set)->stream);
   if (!bytes) return std::unexpected(bytes.error());
-  return std::optional<SubsetCidSet>(SubsetCidSet{*descendant, **subtype, std::move(*bytes)});
+  return Result(SubsetCidSet{*cid_font, **subtype, std::move(*bytes)});
 }
 
 PdfResult<void> Scanner::inspect_rendered_cid_subset_sets() {
-  for (const auto& [key, use] : uses) {
-    if (!use.visible || use.subtype != "Type0" || !use.has_shown_bytes()) continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr || !use.rendered_cids) continue;
-    const auto set = subset_cid_set(**font);
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
+    if (!use.visible || use.subtype != "Type0" || !use.has_shown_bytes() || !use.rendered_cids)
+      continue;
+    const auto set = subset_cid_set(font);
     if (!set) return std::unexpected(set.error());
     if (!*set) continue;
     const bool absent = std::ranges::any_of(*use.rendered_cids, [&](std::uint16_t cid) {
@@ -212,12 +195,10 @@ PdfResult<void> Scanner::inspect_rendered_cid_subset_sets() {
 }
 
 PdfResult<void> Scanner::inspect_cid_subset_sets_pdfua1() {
-  for (const auto& [key, use] : uses) {
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if (use.subtype != "Type0") continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr) continue;
-    const auto set = subset_cid_set(**font);
+    const auto set = subset_cid_set(font);
     if (!set) return std::unexpected(set.error());
     if (!*set) continue;
     const auto program = cid_font_program_cids(*(*set)->cid_font, (*set)->subtype);
@@ -234,50 +215,36 @@ PdfResult<void> Scanner::inspect_cid_subset_sets_pdfua1() {
 }
 
 PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids(
-    const PdfDictionary& cid_font, std::string_view subtype) {
+    FontParts& cid_font, std::string_view subtype) {
   using Result = std::optional<std::set<std::uint16_t>>;
-  const auto descriptor = font_descriptor_dictionary(document, cid_font, limits);
-  if (!descriptor) return std::unexpected(descriptor.error());
-  if (*descriptor == nullptr) return Result();
-  const std::string_view key = subtype == "CIDFontType0"   ? "FontFile3"
-                               : subtype == "CIDFontType2" ? "FontFile2"
-                                                           : "";
-  if (key.empty()) return Result();
-  const auto file = resolved_stream_entry(document, **descriptor, key, limits);
-  if (!file) return std::unexpected(file.error());
-  if (!*file) return Result();
   std::set<std::uint16_t> cids;
   if (subtype == "CIDFontType0") {
-    const auto file_subtype =
-        resolved_name(document, (*file)->stream->dictionary, "Subtype", limits);
-    if (!file_subtype) return std::unexpected(file_subtype.error());
-    if (*file_subtype != "CIDFontType0C") return Result();
-    const auto program = cached_cff_program(*(*file)->value, *(*file)->stream);
+    const auto program = embedded_cff_program(cid_font, "CIDFontType0C");
     if (!program) return std::unexpected(program.error());
-    const auto& parsed = (*program)->parsed();
-    if (!parsed) return Result();
-    const auto program_cids = parsed->cids();
+    if (*program == nullptr) return Result();
+    const auto program_cids = (*program)->parsed()->cids();
     return Result(std::set<std::uint16_t>(program_cids.begin(), program_cids.end()));
   }
-  const auto loaded = truetype_program(streams, *(*file)->stream);
+  if (subtype != "CIDFontType2") return Result();
+  const auto loaded = embedded_truetype_program(cid_font);
   if (!loaded) return std::unexpected(loaded.error());
-  const auto& program = (*loaded)->view;
-  if (!program) return Result();
-  const auto* map_entry = cid_font.find("CIDToGIDMap");
+  if (*loaded == nullptr) return Result();
+  const RawTrueType& program = *(*loaded)->view;
+  const auto* map_entry = cid_font.dictionary->find("CIDToGIDMap");
   if (map_entry == nullptr) return Result();
   const auto map = resolve_cid_to_gid_map(streams, *map_entry);
   if (!map) return std::unexpected(map.error());
   if (map->is_unavailable()) return Result();
-  if (!program->glyph_count) return Result(std::move(cids));
+  if (!program.glyph_count) return Result(std::move(cids));
   if (map->is_identity()) {
-    const std::uint32_t end = std::min<std::uint32_t>(*program->glyph_count, 65536);
+    const std::uint32_t end = std::min<std::uint32_t>(*program.glyph_count, 65536);
     for (std::uint32_t cid = 1; cid < end; ++cid) cids.insert(static_cast<std::uint16_t>(cid));
     return Result(std::move(cids));
   }
   for (std::uint32_t cid = 1; cid <= 0xFFFF; ++cid) {
     const auto glyph = map->glyph_for(static_cast<std::uint16_t>(cid));
     if (!glyph) break;  // the table ends here: later entries lie beyond it too
-    if (*glyph != 0 && program->glyph_is_present(*glyph))
+    if (*glyph != 0 && program.glyph_is_present(*glyph))
       cids.insert(static_cast<std::uint16_t>(cid));
   }
   return Result(std::move(cids));

@@ -301,6 +301,12 @@ std::optional<std::uint16_t> RawTrueType::glyph_hor_advance(std::uint16_t glyph_
   return u16(*hmtx, 4 * std::uint64_t{index});
 }
 
+std::optional<double> RawTrueType::glyph_width(std::uint16_t glyph_id) const {
+  const auto advance = glyph_hor_advance(glyph_id);
+  if (!advance || !units_per_em) return std::nullopt;
+  return static_cast<double>(*advance) * 1000.0 / static_cast<double>(*units_per_em);
+}
+
 PdfResult<std::shared_ptr<const TrueTypeProgram>> truetype_program(
     FontStreams& streams, const platform::PdfStream& stream) {
   return streams.parsed<TrueTypeProgram>(

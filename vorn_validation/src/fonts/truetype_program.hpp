@@ -48,6 +48,9 @@ class RawTrueType {
   std::optional<std::uint16_t> glyph_index_for_symbolic_byte(std::uint8_t byte) const;
   bool glyph_is_present(std::uint16_t glyph) const;
   std::optional<std::uint16_t> glyph_hor_advance(std::uint16_t glyph) const;
+  // The advance in thousandths of text space (advance x 1000 / unitsPerEm); none without an
+  // advance or without unitsPerEm.
+  std::optional<double> glyph_width(std::uint16_t glyph) const;
 
   std::optional<std::string_view> cmap;
   std::optional<std::string_view> hmtx;

@@ -544,16 +544,13 @@ PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document,
   return true;
 }
 
-PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDictionary& font,
-                                          std::string_view subtype,
-                                          const std::set<std::uint8_t>& shown_bytes,
-                                          const Type1ProgramEncoding* program_encoding) {
-  const auto& document = streams.document;
-  const auto& limits = streams.limits;
+PdfResult<bool> Scanner::unicode_mapping_exception(WalkedFont& font,
+                                                   const Type1ProgramEncoding* program_encoding) {
+  const std::string_view subtype = font.use->subtype ? *font.use->subtype : std::string_view();
   if (subtype.empty()) return false;
   const bool type1 = subtype == "Type1" || subtype == "MMType1";
   if (type1 || subtype == "Type3" || subtype == "TrueType") {
-    const auto encoding = cached_simple_font_encoding(streams, font);
+    const auto encoding = cached_simple_font_encoding(streams, *font.parts.dictionary);
     if (!encoding) return std::unexpected(encoding.error());
     using font_encodings::PredefinedEncoding;
     if (encoding->base && encoding->differences.empty() &&
@@ -563,7 +560,7 @@ PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDiction
       return true;
     }
     if (!type1) return false;
-    const auto descriptor = font_descriptor_dictionary(document, font, limits);
+    const auto descriptor = this->descriptor(font.parts);
     if (!descriptor) return std::unexpected(descriptor.error());
     if (*descriptor != nullptr) {
       const auto charset = resolved_string(document, **descriptor, "CharSet", limits);
@@ -583,7 +580,7 @@ PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDiction
     bool any = false;
     bool all_latin = true;
     bool all_symbol = true;
-    for (const std::uint8_t code : shown_bytes) {
+    for (const std::uint8_t code : font.use->unique_shown_bytes) {
       const std::string name = type1_code_glyph_name(
           *encoding, program_encoding != nullptr ? *program_encoding : no_built_in, code);
       if (name == ".notdef") continue;
@@ -594,16 +591,31 @@ PdfResult<bool> unicode_mapping_exception(FontStreams& streams, const PdfDiction
     return any && (all_latin || all_symbol);
   }
   if (subtype == "Type0") {
-    const auto descendant = first_descendant_dictionary(document, font, limits);
-    if (!descendant) return std::unexpected(descendant.error());
-    if (*descendant == nullptr) return false;
-    const auto info = cid_system_info(document, **descendant, limits);
+    const auto cid_font = descendant(font);
+    if (!cid_font) return std::unexpected(cid_font.error());
+    if (*cid_font == nullptr) return false;
+    const auto info = cid_system_info(document, *(*cid_font)->dictionary, limits);
     if (!info) return std::unexpected(info.error());
     if (!*info || (*info)->registry != "Adobe") return false;
     const auto& ordering = (*info)->ordering;
     return ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1";
   }
   return false;
+}
+
+PdfResult<Scanner::ToUnicode> Scanner::to_unicode(const PdfDictionary& font) {
+  using State = ToUnicode::State;
+  const auto* entry = font.find("ToUnicode");
+  if (entry == nullptr) return ToUnicode{State::Absent, nullptr};
+  const auto target =
+      object_resolution::resolve_optional(document, *entry, limits.max_reference_depth);
+  if (!target) return std::unexpected(target.error());
+  if (*target == nullptr) return ToUnicode{State::Unresolved, nullptr};
+  if ((*target)->as_stream() == nullptr) return ToUnicode{State::NotAStream, nullptr};
+  auto map = cached_unicode_cmap(*entry, *(*target)->as_stream());
+  if (!map) return std::unexpected(map.error());
+  if (*map == nullptr) return ToUnicode{State::Malformed, nullptr};
+  return ToUnicode{State::Read, std::move(*map)};
 }
 
 PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(
@@ -622,14 +634,11 @@ PdfResult<std::shared_ptr<const UnicodeCmap>> Scanner::cached_unicode_cmap(
 }
 
 PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
-  const auto depth = limits.max_reference_depth;
-  for (const auto& [key, use] : uses) {
+  using State = ToUnicode::State;
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if (!use.visible || !use.has_shown_bytes()) continue;
-    const auto resolved = object_resolution::resolve_optional(document, use.object, depth);
-    if (!resolved) return std::unexpected(resolved.error());
-    const PdfDictionary* font = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
-    if (font == nullptr) continue;
-    const std::string subtype = use.subtype.value_or("");
+    const PdfDictionary& dictionary = *font.parts.dictionary;
     const auto add = [&](std::string_view message, bool type3_exempt_in_pdfa2) {
       const auto finding = font_failure(use.object_id, use.description, message);
       if (type3_exempt_in_pdfa2) findings.unicode_mapping_type3_exemptions.push_back(finding);
@@ -637,63 +646,52 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
     };
 
     std::shared_ptr<const CachedType1Program> program;
-    if (subtype == "Type1" || subtype == "MMType1") {
-      const auto descriptor = font_descriptor_dictionary(document, *font, limits);
-      if (!descriptor) return std::unexpected(descriptor.error());
-      if (*descriptor != nullptr) {
-        const auto file = resolved_stream_entry(document, **descriptor, "FontFile", limits);
-        if (!file) return std::unexpected(file.error());
-        if (*file) {
-          auto cached = cached_type1_program(*(*file)->value, *(*file)->stream);
-          if (!cached) return std::unexpected(cached.error());
-          program = std::move(*cached);
-        }
-      }
+    if (use.subtype == "Type1" || use.subtype == "MMType1") {
+      auto embedded = embedded_type1_program(font.parts);
+      if (!embedded) return std::unexpected(embedded.error());
+      program = std::move(*embedded);
     }
-    const auto exempt = unicode_mapping_exception(streams, *font, subtype, use.unique_shown_bytes,
-                                                  program ? &program->encoding() : nullptr);
+    const auto exempt = unicode_mapping_exception(font, program ? &program->encoding() : nullptr);
     if (!exempt) return std::unexpected(exempt.error());
     if (*exempt) continue;
 
-    const auto* to_unicode = font->find("ToUnicode");
-    if (to_unicode == nullptr) {
-      bool flag = false;
-      if (subtype == "Type3") {
-        const auto form = encoding_is_dictionary_form(document, *font, limits);
-        if (!form) return std::unexpected(form.error());
-        flag = *form;
-      }
-      add("does not define a ToUnicode CMap for rendered text", flag);
-      continue;
-    }
-    const auto target = object_resolution::resolve_optional(document, *to_unicode, depth);
-    if (!target) return std::unexpected(target.error());
-    if (*target == nullptr) {
-      add("has an unresolved ToUnicode entry", false);
-      continue;
-    }
-    if ((*target)->as_stream() == nullptr) {
-      add("has a ToUnicode entry that is not a CMap stream", false);
-      continue;
-    }
-    const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
+    const auto cmap = to_unicode(dictionary);
     if (!cmap) return std::unexpected(cmap.error());
-    if (*cmap == nullptr) {
-      add("has a malformed ToUnicode CMap", false);
-      continue;
+    switch (cmap->state) {
+      case State::Absent: {
+        bool flag = false;
+        if (use.subtype == "Type3") {
+          const auto form = encoding_is_dictionary_form(document, dictionary, limits);
+          if (!form) return std::unexpected(form.error());
+          flag = *form;
+        }
+        add("does not define a ToUnicode CMap for rendered text", flag);
+        continue;
+      }
+      case State::Unresolved:
+        add("has an unresolved ToUnicode entry", false);
+        continue;
+      case State::NotAStream:
+        add("has a ToUnicode entry that is not a CMap stream", false);
+        continue;
+      case State::Malformed:
+        add("has a malformed ToUnicode CMap", false);
+        continue;
+      case State::Read:
+        break;
     }
-    if ((*cmap)->has_reserved_values()) {
+    const UnicodeCmap& map = *cmap->map;
+    if (map.has_reserved_values()) {
       const auto finding = font_failure(use.object_id, use.description,
                                         "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
       findings.invalid_unicode_values.push_back(finding);
       findings.invalid_unicode_values_pdfua1.push_back(finding);
     }
     std::vector<std::string> codes;
-    if (subtype == "Type0") {
-      const auto* encoding = font->find("Encoding");
-      if (encoding == nullptr) continue;
-      const auto decoder = resolve_cmap_decoder(streams, *encoding);
+    if (use.subtype == "Type0") {
+      const auto decoder = composite_decoder(font);
       if (!decoder) return std::unexpected(decoder.error());
+      if (*decoder == nullptr) continue;
       auto split = (*decoder)->codes(use.joined_shown_bytes());
       if (!split) continue;
       codes = std::move(*split);
@@ -702,35 +700,26 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
       // Every shown byte is one code; judging each distinct byte once gives the same answer.
       for (const auto byte : use.unique_shown_bytes) codes.emplace_back(1, static_cast<char>(byte));
     }
-    if (!std::ranges::all_of(codes,
-                             [&](const std::string& code) { return (*cmap)->maps_usable(code); })) {
+    if (!std::ranges::all_of(codes, [&](const std::string& code) { return map.maps_usable(code); }))
       add("has rendered character codes missing from or invalid in its ToUnicode CMap", false);
-    }
   }
   return {};
 }
 
 PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
   const auto coverage = actual_text_mcid_coverage(document);
-  const auto depth = limits.max_reference_depth;
-  for (const auto& [key, use] : uses) {
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if (use.text_runs.empty()) continue;
-    const auto font = resolve_font(use);
-    if (!font) return std::unexpected(font.error());
-    if (*font == nullptr) continue;
-    const auto* to_unicode = (*font)->find("ToUnicode");
-    if (to_unicode == nullptr) continue;
-    const auto target = object_resolution::resolve_optional(document, *to_unicode, depth);
-    if (!target) return std::unexpected(target.error());
-    if (*target == nullptr || (*target)->as_stream() == nullptr) continue;
-    const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
+    const auto cmap = to_unicode(*font.parts.dictionary);
     if (!cmap) return std::unexpected(cmap.error());
-    if (*cmap == nullptr) continue;
+    if (cmap->state != ToUnicode::State::Read) continue;
+    const UnicodeCmap& map = *cmap->map;
     // A simple font's code is one byte: each byte value is looked up once.
     std::array<std::int8_t, 256> byte_maps_pua{};  // 0 not asked yet, 1 yes, -1 no
     const auto maps_pua_byte = [&](char byte) {
       auto& known = byte_maps_pua[static_cast<std::uint8_t>(byte)];
-      if (known == 0) known = (*cmap)->maps_pua(std::string_view(&byte, 1)) ? 1 : -1;
+      if (known == 0) known = map.maps_pua(std::string_view(&byte, 1)) ? 1 : -1;
       return known > 0;
     };
     for (const FontTextRun* run : use.text_runs) {
@@ -742,14 +731,13 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
       }
       bool pua = false;
       if (use.subtype == "Type0") {
-        const auto* encoding = (*font)->find("Encoding");
-        if (encoding == nullptr) continue;
-        const auto decoder = resolve_cmap_decoder(streams, *encoding);
+        const auto decoder = composite_decoder(font);
         if (!decoder) return std::unexpected(decoder.error());
+        if (*decoder == nullptr) continue;
         const auto codes = (*decoder)->codes(run->shown_bytes);
         if (!codes) continue;
-        pua = std::ranges::any_of(
-            *codes, [&](const std::string& code) { return (*cmap)->maps_pua(code); });
+        pua = std::ranges::any_of(*codes,
+                                  [&](const std::string& code) { return map.maps_pua(code); });
       } else {
         pua = std::ranges::any_of(run->shown_bytes, maps_pua_byte);
       }
@@ -765,21 +753,12 @@ PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
 }
 
 PdfResult<void> Scanner::inspect_unicode_values() {
-  const auto depth = limits.max_reference_depth;
-  for (const auto& [key, use] : uses) {
+  for (auto& font : fonts) {
+    const FontUse& use = *font.use;
     if (use.visible && use.has_shown_bytes()) continue;
-    const auto resolved = object_resolution::resolve_optional(document, use.object, depth);
-    if (!resolved) return std::unexpected(resolved.error());
-    const PdfDictionary* font = *resolved != nullptr ? (*resolved)->as_dictionary() : nullptr;
-    if (font == nullptr) continue;
-    const auto* to_unicode = font->find("ToUnicode");
-    if (to_unicode == nullptr) continue;
-    const auto target = object_resolution::resolve_optional(document, *to_unicode, depth);
-    if (!target) return std::unexpected(target.error());
-    if (*target == nullptr || (*target)->as_stream() == nullptr) continue;
-    const auto cmap = cached_unicode_cmap(*to_unicode, *(*target)->as_stream());
+    const auto cmap = to_unicode(*font.parts.dictionary);
     if (!cmap) return std::unexpected(cmap.error());
-    if (*cmap != nullptr && (*cmap)->has_reserved_values()) {
+    if (cmap->state == ToUnicode::State::Read && cmap->map->has_reserved_values()) {
       findings.invalid_unicode_values_pdfua1.push_back(
           font_failure(use.object_id, use.description,
                        "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));

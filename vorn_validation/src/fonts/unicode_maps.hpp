@@ -92,16 +92,6 @@ bool valid_unicode_bytes(std::string_view bytes);
 // One of the 123 glyph names of the Symbol font.
 bool is_symbol_glyph_name(std::string_view name);
 
-// The font needs no ToUnicode CMap: a simple font on an unchanged MacRoman, MacExpert or WinAnsi
-// encoding, a Type 1 font whose glyphs are all standard Latin or all Symbol glyphs, or a Type 0
-// font on one of the Adobe GB1, CNS1, Japan1 or Korea1 collections. `shown_bytes`: each distinct
-// byte the font showed.
-PdfResult<bool> unicode_mapping_exception(FontStreams& streams,
-                                          const platform::PdfDictionary& font,
-                                          std::string_view subtype,
-                                          const std::set<std::uint8_t>& shown_bytes,
-                                          const Type1ProgramEncoding* program_encoding);
-
 // The font's /Encoding is the dictionary form that the text encoding reader builds: a dictionary
 // whose /BaseEncoding, when present, is a name and whose /Differences, when present, is an array
 // of integers and names.
