@@ -23,9 +23,12 @@ MIB = 1024 * 1024
 QPDF_SECONDS = 60
 
 
+TRAILER_ID = b"/ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>] "
+
+
 def write_pdf(path: Path, objects: list[bytes]) -> None:
-    """Objects numbered from 1; object 1 is the catalog."""
-    write_numbered_pdf(path, objects)
+    """Objects numbered from 1; object 1 is the catalog. The trailer has an /ID, as PDF/A asks."""
+    write_numbered_pdf(path, objects, trailer_entries=TRAILER_ID)
 
 
 def pages(contents: list[int], resources: bytes, first_page: int) -> list[bytes]:
@@ -134,6 +137,61 @@ def shared_page_stream(page_count: int, stream_bytes: int = 16 * MIB) -> list[by
     return head + [stream(b"", unit * (stream_bytes // len(unit)))] + page_objects
 
 
+def shared_q_stream(page_count: int, page_entries, stream_bytes: int = 32 * MIB,
+                    head_entries: bytes = b"", prefix: bytes = b"") -> list[bytes]:
+    """Catalog 1 (with `head_entries`), pages 2, the shared Flate stream 3 (`prefix`, then
+    `q Q` lines to `stream_bytes`), then per page its page object and an ExtGState of its own.
+    `page_entries(k, own)` gives the entries of page k after /Parent, `own` being the number
+    of its ExtGState."""
+    unit = b"q Q\n"
+    kids = b" ".join(b"%d 0 R" % (4 + 2 * k) for k in range(page_count))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R %s>>" % head_entries,
+               b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, page_count),
+               stream(b"", prefix + unit * ((stream_bytes - len(prefix)) // len(unit)))]
+    for k in range(page_count):
+        own = 5 + 2 * k
+        objects.append(b"<< /Type /Page /Parent 2 0 R %s >>" % page_entries(k, own))
+        objects.append(b"<< /Type /ExtGState /LW %d >>" % (k + 1))
+    return objects
+
+
+def own_extgstate(own: int) -> bytes:
+    return b"/MediaBox [0 0 100 100] /Resources << /ExtGState << /GS0 %d 0 R >> >>" % own
+
+
+def shared_content_stream(page_count: int, prefix: bytes = b"") -> list[bytes]:
+    """Pages sharing one content stream of 32 MiB of `q Q`, each with an ExtGState of its own;
+    with a `prefix` that reads it (`/GS0 gs`) the runs truly differ."""
+    return shared_q_stream(page_count, lambda k, own: own_extgstate(own) + b" /Contents 3 0 R",
+                           prefix=prefix)
+
+
+def shared_appearance(page_count: int) -> list[bytes]:
+    """Pages each with an ExtGState of its own and an annotation whose appearance is one shared
+    form of 32 MiB of `q Q`."""
+    objects = shared_q_stream(page_count, lambda k, own: own_extgstate(own) + (
+        b" /Annots [<< /Type /Annot /Subtype /Square /F 4 /Rect [0 0 10 10] /AP << /N 3 0 R >> >>]"))
+    objects[2] = objects[2].replace(b"<< ", b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] ", 1)
+    return objects
+
+
+XMP_2B = (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>'
+          b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+          b'<rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/">'
+          b'<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>'
+          b'</rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+
+def shared_stream_2b(page_count: int) -> list[bytes]:
+    """The pages of `shared_content_stream` in a file that is otherwise PDF/A-2b clean: XMP
+    identification (the last object) and a trailer /ID."""
+    metadata = 4 + 2 * page_count
+    objects = shared_q_stream(page_count, lambda k, own: own_extgstate(own) + b" /Contents 3 0 R",
+                              head_entries=b"/Metadata %d 0 R " % metadata)
+    objects.append(stream(b"/Type /Metadata /Subtype /XML", XMP_2B, compress=False))
+    return objects
+
+
 # (name, description, generator of the objects at a scale factor, default scale, scales under
 # the unlimited limits, time bound in seconds under the default limits)
 SHAPES = [
@@ -157,6 +215,14 @@ SHAPES = [
      lambda s: form_painted(s, 32 * 1000 * 1000), 40, [40, 160, 640], 10.0),
     ("shared-page-stream", "pages sharing one 16 MiB content stream",
      lambda s: shared_page_stream(s), 70, [2, 8, 32], 60.0),
+    ("shared-stream-own-gs", "s pages with ExtGStates of their own sharing 32 MiB of q Q",
+     lambda s: shared_content_stream(s), 8, [8, 32, 128], 2.0),
+    ("shared-stream-reads-gs", "the same stream reading each page's own /GS0 first",
+     lambda s: shared_content_stream(s, prefix=b"/GS0 gs\n"), 8, [8, 32, 128], 2.0),
+    ("shared-appearance", "s pages with ExtGStates of their own, one 32 MiB appearance",
+     lambda s: shared_appearance(s), 8, [8, 32, 128], 2.0),
+    ("shared-stream-2b", "32 such pages, otherwise PDF/A-2b clean",
+     lambda s: shared_stream_2b(s), 32, [8, 32, 128], 2.0),
 ]
 
 

@@ -87,11 +87,7 @@ std::size_t ContentExecutor::value_identity(const PdfObject& value) {
 
 PdfResult<const PdfObject*> ContentExecutor::default_color_space(
     std::string_view name, const ResourceContext& resources) {
-  auto found =
-      content_support::resource_once(document_, limits_, resources.resources, "ColorSpace", name);
-  if (!found || *found != nullptr) return found;
-  return content_support::resource_once(document_, limits_, resources.page_resources,
-                                        "ColorSpace", name);
+  return find_resource(resources, "ColorSpace", name, nullptr);
 }
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(

@@ -24,14 +24,6 @@ std::optional<std::string> text_after_context(std::string_view text, std::string
 
 }  // namespace
 
-std::size_t ContentExecutor::resources_value_id(const platform::PdfDictionary* resources) {
-  // No resources at all are told apart from every dictionary, the empty one too.
-  if (resources == nullptr) return std::numeric_limits<std::size_t>::max();
-  const auto [found, fresh] = resources_value_ids_.try_emplace(resources, 0);
-  if (fresh) found->second = value_identity(platform::PdfObject::dictionary(*resources));
-  return found->second;
-}
-
 void ContentExecutor::note_context_dependent() {
   if (context_recording_ != nullptr) context_recording_->replayable = false;
 }

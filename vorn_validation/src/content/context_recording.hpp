@@ -7,30 +7,67 @@
 // 7/cs", "font object 12 0/CharProc /a/DefaultGray"). A run whose every addition is worded from
 // its context, and that met nothing whose record depends on more than that context (fonts and
 // their text runs, XObjects, patterns, nested runs, ExtGStates, marked content with an MCID), adds
-// the same findings and selections wherever it runs from the same start, but for that context.
-// Such a run is recorded as what it added, in the order of the first touch of each finding or
-// selection, with how often it added each, and the context cut off; added again under another
+// the same findings and selections wherever it runs from the same start and finds the same
+// resources, but for that context. Such a run is recorded as what it added, in the order of the
+// first touch of each finding or selection, with how often it added each, and the context cut
+// off, together with every resource it looked up and what it found; added again under another
 // context, in that order and with those counts, it leaves the summary as a run would.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/object_id.hpp"
 #include "base/rule_failure.hpp"
+#include "content/content_resources.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
+
+// One resource lookup of a run: the entry named `name` in category `category`, where it was
+// found and the value identity of the entry as found (a reference by its id, a direct value by
+// its value; meaningless when found nowhere).
+struct ResourceLookup {
+  std::string_view category;  // one of the category names that content looks up
+  std::string name;
+  content_support::ResourceOrigin origin = content_support::ResourceOrigin::Nowhere;
+  std::size_t identity = 0;
+
+  // The same entry found in the same place.
+  bool finds_what(const ResourceLookup& other) const {
+    return origin == other.origin &&
+           (origin == content_support::ResourceOrigin::Nowhere || identity == other.identity);
+  }
+};
 
 // The additions of one run, noted while it runs.
 struct ContextRecording {
   std::string context;
   // False once the run met something whose record depends on more than its context.
   bool replayable = true;
+  // Every resource it looked up, once each, in the order of the first lookup (the colour spaces
+  // it answered from the memo count with the lookups of their resolution).
+  std::vector<ResourceLookup> lookups;
+  std::map<std::string_view, std::set<std::string, std::less<>>> looked_up;
+  std::set<const void*> color_spaces_noted;
+  // How many marked-content sequences were open when it began, and the fewest open since.
+  std::size_t open_at_start = 0;
+  std::size_t fewest_open = 0;
+
+  // Whether the run looks `name` of `category` up for the first time (noted now).
+  bool first_lookup(std::string_view category, std::string_view name) {
+    auto& names = looked_up[category];
+    if (names.contains(name)) return false;
+    names.emplace(name);
+    return true;
+  }
   // The findings and colour selections it touched, in the order of their first touch, with how
   // often each was added.
   struct Touch {
