@@ -4,11 +4,13 @@ Each shape is a small file whose content, executed naively, costs far more than 
 of images that name each other as masks and alternates, marked content opened many times, tiling
 patterns and Type 3 glyphs that paint the next level several times, long chains of named colour
 spaces selected a million times, ICC profiles that inflate to the stream limit, forms painted
-thousands of times and pages that share one large stream. Every shape is validated under the
-default limits (it must end, with a report or a documented error, within 2 s, the 32 MB form
-painted 40 times within 10 s, and peak within 8 x input + 256 MiB) and at three sizes (1x, 4x,
-16x) under the unlimited limits, where time must grow at most linearly (exponent <= 1.1) or end
-in an error that names a true bound. `qpdf --check` of the default file is printed beside.
+thousands of times and pages that share one large stream, as content or as an annotation
+appearance, under resources of their own. Every shape is validated under the default limits (it
+must end, with a report or a documented error, within 2 s of wall and CPU time, the 32 MB form
+painted 40 times within 10 s, and peak within 8 x input + 256 MiB; the shared-stream shapes at
+each of their three sizes) and at three sizes (1x, 4x, 16x) under the unlimited limits, where time
+must grow at most linearly (exponent <= 1.1) or end in an error that names a true bound.
+`qpdf --check` of the default file is printed beside.
 """
 
 from __future__ import annotations
@@ -192,8 +194,8 @@ def shared_stream_2b(page_count: int) -> list[bytes]:
     return objects
 
 
-# (name, description, generator of the objects at a scale factor, default scale, scales under
-# the unlimited limits, time bound in seconds under the default limits)
+# (name, description, generator of the objects at a scale factor, default scale (or scales, each
+# measured), scales under the unlimited limits, time bound in seconds under the default limits)
 SHAPES = [
     ("image-mask-chain", "images naming the next as /Mask and /SMask",
      lambda s: image_chain(s), 60, [15, 60, 240], 2.0),
@@ -214,16 +216,21 @@ SHAPES = [
     ("form-32mb", "a 32 MB form painted n times",
      lambda s: form_painted(s, 32 * 1000 * 1000), 40, [40, 160, 640], 10.0),
     ("shared-page-stream", "pages sharing one 16 MiB content stream",
-     lambda s: shared_page_stream(s), 70, [2, 8, 32], 60.0),
+     lambda s: shared_page_stream(s), 70, [2, 8, 32], 2.0),
     ("shared-stream-own-gs", "s pages with ExtGStates of their own sharing 32 MiB of q Q",
-     lambda s: shared_content_stream(s), 8, [8, 32, 128], 2.0),
+     lambda s: shared_content_stream(s), [8, 32, 128], [8, 32, 128], 2.0),
+    # Its runs truly differ: under the default limits it ends at the bound on streams run again.
     ("shared-stream-reads-gs", "the same stream reading each page's own /GS0 first",
-     lambda s: shared_content_stream(s, prefix=b"/GS0 gs\n"), 8, [8, 32, 128], 2.0),
+     lambda s: shared_content_stream(s, prefix=b"/GS0 gs\n"), [8, 32, 128], [2, 8, 32], 2.0),
     ("shared-appearance", "s pages with ExtGStates of their own, one 32 MiB appearance",
-     lambda s: shared_appearance(s), 8, [8, 32, 128], 2.0),
-    ("shared-stream-2b", "32 such pages, otherwise PDF/A-2b clean",
-     lambda s: shared_stream_2b(s), 32, [8, 32, 128], 2.0),
+     lambda s: shared_appearance(s), [8, 32, 128], [8, 32, 128], 2.0),
+    ("shared-stream-2b", "s such pages, otherwise PDF/A-2b clean (42 KB at 32)",
+     lambda s: shared_stream_2b(s), [8, 32, 128], [8, 32, 128], 2.0),
 ]
+
+
+# Shapes of files that are otherwise PDF/A-2b clean: they must be reported compliant.
+COMPLIANT_SHAPES = {"shared-stream-2b"}
 
 
 def section(context, run_child, growth_exponent) -> None:
@@ -232,28 +239,17 @@ def section(context, run_child, growth_exponent) -> None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile content: validation (2b) under the default limits, and growth under the unlimited limits")
-    print(f"{'shape':<24} {'KB':>8} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}"
-          f" {'unlimited s at 1x/4x/16x':>26} {'exp':>5}  result")
-    for name, description, generate, default_scale, scales, seconds_bound in SHAPES:
+    print(f"{'shape':<28} {'KB':>8} {'s':>7} {'CPU s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7}"
+          f" {'qpdf MiB':>8} {'unlimited s at 1x/4x/16x':>26} {'exp':>5}  result")
+    for name, description, generate, default_scales, scales, seconds_bound in SHAPES:
+        if isinstance(default_scales, int):
+            default_scales = [default_scales]
         paths = {}
-        for scale in sorted({default_scale, *scales}):
+        for scale in sorted({*default_scales, *scales}):
             path = Path("/tmp") / f"vorn-hostile-content-{name}-{scale}.pdf"
             if not path.exists():
                 write_pdf(path, generate(scale))
             paths[scale] = path
-        path = paths[default_scale]
-        size = path.stat().st_size
-        run = run_child([str(validate), str(path), "--profile", "2b"])
-        bound = 8 * size + 256 * MIB
-        result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "report"
-        line = f"{name:<24} {size / 1e3:>8.1f} {run.seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
-        if qpdf:
-            # qpdf parses every page's content too; on some shapes it runs for many minutes.
-            check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
-            seconds = f"{check.wall_seconds:.2f}" if check.returncode != 124 else f">{QPDF_SECONDS}"
-            line += f" {seconds:>7} {check.max_rss_bytes / MIB:>8.1f}"
-        else:
-            line += f" {'-':>7} {'-':>8}"
         times = []
         errors = []
         for scale in scales:
@@ -262,11 +258,37 @@ def section(context, run_child, growth_exponent) -> None:
             if "error=" in grown.stdout:
                 errors.append(grown.stdout.split("error=", 1)[1])
         exponent = growth_exponent(times[0], times[-1], scales[-1] / scales[0], floor=0.05)
-        line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
-        print(f"{line}  {result[:60]}{'; unlimited: ' + errors[0][:60] if errors else ''}", flush=True)
-        if run.seconds > seconds_bound:
-            context.failures.append(f"{name}: {run.seconds:.2f} s under the default limits, beyond {seconds_bound} s")
-        if run.max_rss_bytes > bound:
-            context.failures.append(f"{name}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
         if exponent > 1.1 and not errors:
             context.failures.append(f"{name}: time grows with exponent {exponent:.2f} under the unlimited limits")
+        # Shapes measured at several scales under the default limits print a line for each.
+        for index, default_scale in enumerate(default_scales):
+            label = name if len(default_scales) == 1 else f"{name}@{default_scale}"
+            path = paths[default_scale]
+            size = path.stat().st_size
+            run = run_child([str(validate), str(path), "--profile", "2b"])
+            bound = 8 * size + 256 * MIB
+            compliant = "compliant=yes" in run.stdout
+            result = (run.stdout.split("error=", 1)[1] if "error=" in run.stdout
+                      else "report, compliant" if compliant else "report")
+            line = (f"{label:<28} {size / 1e3:>8.1f} {run.seconds:>7.2f} {run.cpu_seconds:>7.2f}"
+                    f" {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}")
+            if qpdf and index == 0:
+                # qpdf parses every page's content too; on some shapes it runs for many minutes.
+                check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
+                seconds = f"{check.wall_seconds:.2f}" if check.returncode != 124 else f">{QPDF_SECONDS}"
+                line += f" {seconds:>7} {check.max_rss_bytes / MIB:>8.1f}"
+            else:
+                line += f" {'-':>7} {'-':>8}"
+            if index == 0:
+                line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
+            else:
+                line += f" {'':>26} {'':>5}"
+            unlimited = "; unlimited: " + errors[0][:60] if errors and index == 0 else ""
+            print(f"{line}  {result[:60]}{unlimited}", flush=True)
+            if max(run.seconds, run.cpu_seconds) > seconds_bound:
+                context.failures.append(f"{label}: {max(run.seconds, run.cpu_seconds):.2f} s under the default"
+                                        f" limits, beyond {seconds_bound} s")
+            if run.max_rss_bytes > bound:
+                context.failures.append(f"{label}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
+            if name in COMPLIANT_SHAPES and not compliant:
+                context.failures.append(f"{label}: not compliant ({result[:60]})")
