@@ -651,6 +651,18 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
             "required object has an unexpected type: page is not a dictionary");
 }
 
+// The header, the catalog (1) and a page tree (2) of `count` pages numbered from 10, whose
+// resources (inherited by pages without their own) name /CS0 DeviceGray.
+void write_page_tree(PdfBuilder& pdf, int count) {
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 10 + i);
+  pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /Resources << /ColorSpace << "
+                            "/CS0 /DeviceGray >> >> >>",
+                            kids, count));
+}
+
 // Pages that share one stream that selects a font run it each (their findings name their page,
 // its text runs the page), and a form that selects a font painted on every page likewise: what
 // runs again counts against the smallest of sixteen times the decode total and 256 bytes per
@@ -659,11 +671,7 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
 TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   const auto pages_sharing = [](int count, const std::string& content) {
     PdfBuilder pdf;
-    pdf.header("1.7");
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 10 + i);
-    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, count));
+    write_page_tree(pdf, count);
     pdf.stream(3, "/Filter /FlateDecode", test_pdf::deflate(content));
     pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", std::string(93, ' ') + "/F 1 Tf");
     for (int i = 0; i < count; ++i) {
@@ -852,13 +860,7 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
   constexpr int kPages = 4;
   const auto document = [&](const Row& row) {
     PdfBuilder pdf;
-    pdf.header("1.7");
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < kPages; ++i) kids += fmt::format("{} 0 R ", 10 + i);
-    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /Resources << /ColorSpace "
-                              "<< /CS0 /DeviceGray >> >> >>",
-                              kids, kPages));
+    write_page_tree(pdf, kPages);
     std::string contents;
     for (std::size_t k = 0; k < row.streams.size(); ++k) {
       contents += fmt::format("{} 0 R ", 20 + k);
@@ -936,13 +938,7 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
   constexpr int kPages = 4;
   const auto document = [&](const Row& row, bool shared) {
     PdfBuilder pdf;
-    pdf.header("1.7");
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < kPages; ++i) kids += fmt::format("{} 0 R ", 10 + i);
-    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /Resources << /ColorSpace "
-                              "<< /CS0 /DeviceGray >> >> >>",
-                              kids, kPages));
+    write_page_tree(pdf, kPages);
     for (int i = 0; i < kPages; ++i) {
       const auto& resources = i + 1 == kPages ? row.last_resources : row.resources;
       pdf.object(10 + i, fmt::format("<< /Type /Page /Parent 2 0 R {} /Contents {} 0 R >>",
@@ -1008,17 +1004,13 @@ TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
   constexpr int kPages = 34;
   const auto document = [&](const Row& row) {
     PdfBuilder pdf;
-    pdf.header("1.7");
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < kPages; ++i) kids += fmt::format("{} 0 R ", 100 + i);
-    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, kPages));
+    write_page_tree(pdf, kPages);
     std::string content = "/CS0 cs 0 0 m f 0 0 m S /Sh0 sh %";
     content.resize(100, 'x');
     pdf.stream(3, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", content);
     pdf.object(5, "[/CalGray << /WhitePoint [1 1 1] >>]");
     for (int i = 0; i < kPages; ++i) {
-      pdf.object(100 + i, fmt::format("<< /Type /Page /Parent 2 0 R /Resources {} {} >>",
+      pdf.object(10 + i, fmt::format("<< /Type /Page /Parent 2 0 R /Resources {} {} >>",
                                       fmt::format(fmt::runtime(row.resources), i + 1, 200 + i),
                                       row.appearance ? "/Annots [<< /Subtype /Square /AP << /N 3 "
                                                        "0 R >> >>]"
@@ -1031,7 +1023,7 @@ TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
   SafetyLimits limits;
   limits.max_total_decoded_content_size = 200;
   std::vector<std::uint32_t> pages;
-  for (int i = 0; i < kPages; ++i) pages.push_back(static_cast<std::uint32_t>(100 + i));
+  for (int i = 0; i < kPages; ++i) pages.push_back(static_cast<std::uint32_t>(10 + i));
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const auto summary = run_pages(document(row), pages, limits);
