@@ -157,14 +157,14 @@ def shared_q_stream(page_count: int, page_entries, stream_bytes: int = 32 * MIB,
     return objects
 
 
-def own_extgstate(own: int) -> bytes:
-    return b"/MediaBox [0 0 100 100] /Resources << /ExtGState << /GS0 %d 0 R >> >>" % own
+def own_extgstate(own: int, font: bytes = b"") -> bytes:
+    return b"/MediaBox [0 0 100 100] /Resources << /ExtGState << /GS0 %d 0 R >> %s>>" % (own, font)
 
 
-def shared_content_stream(page_count: int, prefix: bytes = b"") -> list[bytes]:
-    """Pages sharing one content stream of 32 MiB of `q Q`, each with an ExtGState of its own;
-    with a `prefix` that reads it (`/GS0 gs`) the runs truly differ."""
-    return shared_q_stream(page_count, lambda k, own: own_extgstate(own) + b" /Contents 3 0 R",
+def shared_content_stream(page_count: int, prefix: bytes = b"", font: bytes = b"") -> list[bytes]:
+    """Pages sharing one content stream of 32 MiB of `q Q` after `prefix`, each with an ExtGState
+    of its own (and `font` among its resources)."""
+    return shared_q_stream(page_count, lambda k, own: own_extgstate(own, font) + b" /Contents 3 0 R",
                            prefix=prefix)
 
 
@@ -176,6 +176,8 @@ def shared_appearance(page_count: int) -> list[bytes]:
     objects[2] = objects[2].replace(b"<< ", b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] ", 1)
     return objects
 
+
+HELVETICA = b"/Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
 
 XMP_2B = (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>'
           b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
@@ -219,9 +221,13 @@ SHAPES = [
      lambda s: shared_page_stream(s), 70, [2, 8, 32], 2.0),
     ("shared-stream-own-gs", "s pages with ExtGStates of their own sharing 32 MiB of q Q",
      lambda s: shared_content_stream(s), [8, 32, 128], [8, 32, 128], 2.0),
-    # Its runs truly differ: under the default limits it ends at the bound on streams run again.
-    ("shared-stream-reads-gs", "the same stream reading each page's own /GS0 first",
-     lambda s: shared_content_stream(s, prefix=b"/GS0 gs\n"), [8, 32, 128], [2, 8, 32], 2.0),
+    ("shared-stream-reads-gs", "the same stream applying each page's own /GS0 first",
+     lambda s: shared_content_stream(s, prefix=b"/GS0 gs\n"), [8, 32, 128], [8, 32, 128], 2.0),
+    # Its runs truly differ (text names its page): under the default limits it ends at the bound
+    # on streams run again.
+    ("shared-stream-shows-text", "the same stream showing text first",
+     lambda s: shared_content_stream(s, prefix=b"BT /F0 1 Tf (a) Tj ET\n", font=HELVETICA), [8, 32, 128],
+     [2, 8, 32], 2.0),
     ("shared-appearance", "s pages with ExtGStates of their own, one 32 MiB appearance",
      lambda s: shared_appearance(s), [8, 32, 128], [8, 32, 128], 2.0),
     ("shared-stream-2b", "s such pages, otherwise PDF/A-2b clean (42 KB at 32)",

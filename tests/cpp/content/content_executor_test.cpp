@@ -830,6 +830,9 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
       "BI /CS /CS0 /W 1 /H 1 /BPC 8 /F /LZW ID abc EI /Sh0 sh <0a1> Tj /P BMC 0 0 m f";
   const std::string own = "/ExtGState << /GS{0} << /LW {0} >> >> /Font << /F1 << /Type /Font "
                           "/Subtype /Type1 /BaseFont /Helvetica /Name /F{0} >> >>";
+  // Fills ICCBased CMYK with overprint after an ExtGState, then strokes after a transparent one.
+  const std::string overprint = "/GS0 gs /ICC cs 0 0 m f /GS1 gs 0 0 m S";
+  const std::string icc = "/ColorSpace << /ICC [/ICCBased 40 0 R] >>";
   const Row rows[] = {
       {"resources of each page's own that the stream never reads", {paths},
        "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 << /ColorSpace /DeviceCMYK >> >> " +
@@ -856,6 +859,11 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
       {"a form painted under several names", {"/Fa Do /Fb Do q /Fa Do Q 1 Tr /Fb Do /Fc Do"},
        "<< /ColorSpace << /CS0 /DeviceRGB >> /XObject << /Fa 30 0 R /Fb 30 0 R /Fc 31 0 R >> " +
            own + " >>"},
+      {"ExtGStates of each page's own, direct and not, that read alike", {overprint},
+       "<< /ExtGState << /GS0 << /LW {0} /op true /OPM 1 >> /GS1 4{0} 0 R >> " + icc + " >>"},
+      {"an ExtGState that reads otherwise on page 3", {overprint},
+       "<< /ExtGState << /GS0 << /op true /OPM 1 >> /GS1 41 0 R >> " + icc + " >>",
+       "<< /ExtGState << /GS0 << /op true /OPM 0 >> /GS1 41 0 R >> " + icc + " >>"},
   };
   constexpr int kPages = 4;
   const auto document = [&](const Row& row) {
@@ -878,6 +886,8 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
     pdf.stream(30, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
                "/CS0 cs 0 0 m f /Artifact BMC 0 0 m S");
     pdf.stream(31, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "EMC 0 0 m S");
+    pdf.stream(40, "/N 4", "");
+    for (int i = 1; i <= kPages; ++i) pdf.object(40 + i, "<< /CA 0.5 >>");
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();
   };
@@ -1000,12 +1010,17 @@ TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
        false, true},
       {"the shading it paints, another object on each page",
        "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 {1} 0 R >> >>", false, true},
+      {"the ExtGState it applies, another object on each page that reads alike",
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /ExtGState << /GS0 {1} 0 R >> >>", false, false},
+      {"the ExtGState it applies, of another overprint mode on each page",
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /ExtGState << /GS0 << /OPM {0} >> >> >>", false,
+       true},
   };
   constexpr int kPages = 34;
   const auto document = [&](const Row& row) {
     PdfBuilder pdf;
     write_page_tree(pdf, kPages);
-    std::string content = "/CS0 cs 0 0 m f 0 0 m S /Sh0 sh %";
+    std::string content = "/GS0 gs /CS0 cs 0 0 m f 0 0 m S /Sh0 sh %";
     content.resize(100, 'x');
     pdf.stream(3, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", content);
     pdf.object(5, "[/CalGray << /WhitePoint [1 1 1] >>]");
@@ -1015,7 +1030,7 @@ TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
                                       row.appearance ? "/Annots [<< /Subtype /Square /AP << /N 3 "
                                                        "0 R >> >>]"
                                                      : "/Contents 3 0 R"));
-      pdf.object(200 + i, "<< /ColorSpace /DeviceGray >>");
+      pdf.object(200 + i, fmt::format("<< /ColorSpace /DeviceGray /LW {} >>", i));
     }
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();

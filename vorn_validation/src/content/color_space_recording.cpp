@@ -80,8 +80,11 @@ void ContentExecutor::add_color_space_selection(PdfObject value, std::size_t val
 }
 
 std::size_t ContentExecutor::value_identity(const PdfObject& value) {
-  return value_identities_
-      .try_emplace(content_support::object_fingerprint(value), value_identities_.size())
+  return fingerprint_identity(content_support::object_fingerprint(value));
+}
+
+std::size_t ContentExecutor::fingerprint_identity(std::string fingerprint) {
+  return value_identities_.try_emplace(std::move(fingerprint), value_identities_.size())
       .first->second;
 }
 

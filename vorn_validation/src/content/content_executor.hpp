@@ -240,6 +240,12 @@ class ContentExecutor {
   PdfResult<void> restore_graphics_state(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> set_rendering_intent(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> apply_extgstate(const ContentOperation& operation, StreamRun& run);
+  // Records the use of the ExtGState `dictionary`, found as `entry` under `name`, once per key.
+  void record_extgstate_use(const platform::PdfObject& entry,
+                            const platform::PdfDictionary& dictionary, std::string_view name,
+                            std::string_view context);
+  // What gs reads of `dictionary`; errors of resolving its entries.
+  PdfResult<ExtGStateFacts> extgstate_facts(const platform::PdfDictionary& dictionary);
   PdfResult<void> begin_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> end_marked_content(const ContentOperation& operation, StreamRun& run);
@@ -296,6 +302,8 @@ class ContentExecutor {
   // The identity of a recorded value (a colour space, a resource dictionary): equal values
   // share it.
   std::size_t value_identity(const platform::PdfObject& value);
+  // The identity of the text `fingerprint`, among those of recorded values.
+  std::size_t fingerprint_identity(std::string fingerprint);
 
   // Runs recorded under one context and added again under another (context_recording.cpp).
   // Notes, while a run is recorded, `count` more additions to the finding at `position` of
@@ -326,8 +334,12 @@ class ContentExecutor {
                          const PageExecutionState& state) const;
   // The run kept under `key` whose lookups find in `resources` what they found; null for none.
   const StreamReplay* kept_run(const std::string& key, const ResourceContext& resources);
-  // Adds what `kept` added under `context`, and leaves its state in `state`.
-  void replay(const StreamReplay& kept, PageExecutionState& state, std::string_view context);
+  // Adds what `kept` added under `context` (with the ExtGStates that `resources` hold now), and
+  // leaves its state in `state`.
+  void replay(const StreamReplay& kept, const ResourceContext& resources,
+              PageExecutionState& state, std::string_view context);
+  // The identity of what a run reads of `entry`, found in `category` (see `ResourceLookup`).
+  std::size_t lookup_identity(std::string_view category, const platform::PdfObject* entry);
   // Keeps the run of `recording` (begun from `key`, leaving `state`) when it may be replayed;
   // `font_free`: the key names only whether a font was selected.
   void keep_run(std::string key, const ContextRecording& recording,

@@ -6,12 +6,14 @@
 // Findings and colour selections are worded with the context of the run that made them ("page
 // 7/cs", "font object 12 0/CharProc /a/DefaultGray"). A run whose every addition is worded from
 // its context, and that met nothing whose record depends on more than that context (fonts and
-// their text runs, XObjects, patterns, nested runs, ExtGStates, marked content with an MCID), adds
-// the same findings and selections wherever it runs from the same start and finds the same
-// resources, but for that context. Such a run is recorded as what it added, in the order of the
-// first touch of each finding or selection, with how often it added each, and the context cut
-// off, together with every resource it looked up and what it found; added again under another
-// context, in that order and with those counts, it leaves the summary as a run would.
+// their text runs, XObjects, patterns, nested runs, marked content with an MCID), adds the same
+// findings and selections wherever it runs from the same start and finds the same resources, but
+// for that context. Such a run is recorded as what it added, in the order of the first touch of
+// each finding or selection, with how often it added each, and the context cut off, together
+// with every resource it looked up and what it found there, and the ExtGStates it applied (their
+// uses are keyed by the object, or by the context, and make the page transparent); added again
+// under another context, in that order and with those counts, it leaves the summary as a run
+// would.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +34,9 @@
 namespace vorn {
 
 // One resource lookup of a run: the entry named `name` in category `category`, where it was
-// found and the value identity of the entry as found (a reference by its id, a direct value by
-// its value; meaningless when found nowhere).
+// found and the identity of what the run reads of it (meaningless when found nowhere): of an
+// ExtGState, what gs reads of it (`ExtGStateFacts`); of any other entry, its value identity (a
+// reference by its id, a direct value by its value).
 struct ResourceLookup {
   std::string_view category;  // one of the category names that content looks up
   std::string name;
@@ -53,20 +56,39 @@ struct ContextRecording {
   // False once the run met something whose record depends on more than its context.
   bool replayable = true;
   // Every resource it looked up, once each, in the order of the first lookup (the colour spaces
-  // it answered from the memo count with the lookups of their resolution).
+  // it answered from the memo count with the lookups of their resolution), with the position of
+  // each in `lookups`.
   std::vector<ResourceLookup> lookups;
-  std::map<std::string_view, std::set<std::string, std::less<>>> looked_up;
+  struct LookedUp {
+    std::size_t position;
+    bool applied_extgstate = false;
+  };
+  std::map<std::string_view, std::map<std::string, LookedUp, std::less<>>> looked_up;
   std::set<const void*> color_spaces_noted;
+  // The ExtGStates it applied, as positions in `lookups`, in the order of their first use, and
+  // whether one of them made its page transparent.
+  std::vector<std::size_t> extgstate_uses;
+  bool marks_page_transparent = false;
   // How many marked-content sequences were open when it began, and the fewest open since.
   std::size_t open_at_start = 0;
   std::size_t fewest_open = 0;
 
-  // Whether the run looks `name` of `category` up for the first time (noted now).
+  // Whether the run looks `name` of `category` up for the first time (noted now: the caller
+  // appends the lookup to `lookups`).
   bool first_lookup(std::string_view category, std::string_view name) {
     auto& names = looked_up[category];
     if (names.contains(name)) return false;
-    names.emplace(name);
+    names.emplace(std::string(name), LookedUp{lookups.size()});
     return true;
+  }
+  // Notes that the run applied the ExtGState it found under `name`.
+  void note_extgstate_use(std::string_view name) {
+    const auto names = looked_up.find("ExtGState");
+    if (names == looked_up.end()) return;
+    const auto found = names->second.find(name);
+    if (found == names->second.end() || found->second.applied_extgstate) return;
+    found->second.applied_extgstate = true;
+    extgstate_uses.push_back(found->second.position);
   }
   // The findings and colour selections it touched, in the order of their first touch, with how
   // often each was added.

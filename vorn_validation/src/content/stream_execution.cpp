@@ -62,7 +62,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
     key = replay_key(*id, resources, state);
   if (key && ran_before) {
     if (const auto* kept = kept_run(*key, resources)) {
-      replay(*kept, state, context);
+      replay(*kept, resources, state, context);
       return {};
     }
   }

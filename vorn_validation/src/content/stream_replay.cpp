@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "content/content_executor.hpp"
+#include "document/object_resolution.hpp"
 
 // Stream runs kept with the resources they looked up, replayed when the same stream runs again
 // from the same start and finds the same resources; and the bound on the streams that run again
@@ -39,11 +40,32 @@ PdfResult<const platform::PdfObject*> ContentExecutor::find_resource(
   const bool for_recording = recording != nullptr && recording->first_lookup(category, name);
   if (for_recording || color_space_reads_ != nullptr) {
     ResourceLookup lookup{category, std::string(name), found->origin,
-                          found->entry != nullptr ? value_identity(*found->entry) : 0};
+                          lookup_identity(category, found->entry)};
     if (color_space_reads_ != nullptr) color_space_reads_->lookups.push_back(lookup);
     if (for_recording) recording->lookups.push_back(std::move(lookup));
   }
   return found->entry;
+}
+
+std::size_t ContentExecutor::lookup_identity(std::string_view category,
+                                             const platform::PdfObject* entry) {
+  if (entry == nullptr) return 0;
+  if (category != "ExtGState") return value_identity(*entry);
+  // An ExtGState is read only for what gs reads of it; one that fails to resolve or to be read
+  // stands apart from every other (its run ends with the error).
+  const auto resolved =
+      object_resolution::resolve_optional(document_, *entry, limits_.max_reference_depth);
+  if (!resolved) return fingerprint_identity("ExtGState failed");
+  if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr)
+    return fingerprint_identity("ExtGState none");
+  const auto facts = extgstate_facts(*(*resolved)->as_dictionary());
+  if (!facts) return fingerprint_identity("ExtGState failed");
+  const auto text = [](const auto& value) {
+    return value ? fmt::format("{}", *value) : std::string("-");
+  };
+  return fingerprint_identity(fmt::format(
+      "ExtGState {} {} {} {}", facts->transparency, text(facts->stroking_overprint),
+      text(facts->nonstroking_overprint), text(facts->overprint_mode)));
 }
 
 void ContentExecutor::note_color_space_reads(const ResolvedColorSpace& entry) {
@@ -93,8 +115,8 @@ const StreamReplay* ContentExecutor::kept_run(const std::string& key,
                                                lookup.name, nullptr);
     // A lookup that fails here is left to the run, which meets it (or not) in its own order.
     if (!now) return false;
-    return lookup.finds_what(ResourceLookup{
-        lookup.category, {}, now->origin, now->entry != nullptr ? value_identity(*now->entry) : 0});
+    return lookup.finds_what(ResourceLookup{lookup.category, {}, now->origin,
+                                            lookup_identity(lookup.category, now->entry)});
   };
   const auto& runs = found->second;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -103,9 +125,22 @@ const StreamReplay* ContentExecutor::kept_run(const std::string& key,
   return nullptr;
 }
 
-void ContentExecutor::replay(const StreamReplay& kept, PageExecutionState& state,
-                             std::string_view context) {
+void ContentExecutor::replay(const StreamReplay& kept, const ResourceContext& resources,
+                             PageExecutionState& state, std::string_view context) {
   add_again(kept.added, context);
+  // The ExtGStates found now read as those the run applied, and resolve as they did.
+  for (const auto position : kept.extgstate_uses) {
+    const auto& lookup = kept.lookups[position];
+    const auto found = content_support::resource(document_, limits_, resources.resources,
+                                                 resources.page_resources, false, lookup.category,
+                                                 lookup.name, nullptr);
+    if (!found || found->entry == nullptr) continue;
+    const auto resolved = object_resolution::resolve_optional(document_, *found->entry,
+                                                              limits_.max_reference_depth);
+    if (!resolved || *resolved == nullptr || (*resolved)->as_dictionary() == nullptr) continue;
+    record_extgstate_use(*found->entry, *(*resolved)->as_dictionary(), lookup.name, context);
+  }
+  if (kept.marks_page_transparent) summary_.pages_with_transparency.insert(current_page_);
   const auto font = state.graphics.font;
   state.graphics = kept.graphics;
   state.saved = kept.saved;
@@ -127,6 +162,8 @@ void ContentExecutor::keep_run(std::string key, const ContextRecording& recordin
   StreamReplay kept{
       recording.lookups,
       std::move(*added),
+      recording.extgstate_uses,
+      recording.marks_page_transparent,
       state.graphics,
       state.saved,
       OpenMarkedContent(open.begin() + static_cast<std::ptrdiff_t>(recording.open_at_start),

@@ -9,10 +9,11 @@
 // context: inherited resources, tagging checks, uncoloured glyph) and on what it finds when it
 // looks its resources up. A run that met nothing whose record depends on more than its context
 // (context_recording.hpp) is kept as what it added and the resources it looked up, each with
-// where it was found and the value found there. The same stream run again from an equal start
-// whose lookups all find the same values (in the same place) adds what it added under its own
-// context, with the same occurrence counts, and leaves the state it left: resources that differ
-// only in entries the stream never reads do not make it run again.
+// where it was found and the value found there (of an ExtGState, what gs reads of it). The same
+// stream run again from an equal start whose lookups all find the same (in the same place) adds
+// what it added under its own context, with the same occurrence counts, records the uses of the
+// ExtGStates it finds now, and leaves the state it left: resources that differ only in entries
+// the stream never reads do not make it run again.
 //
 // The font of the graphics state is read only by text and font selection, which such a run never
 // meets: the start of a stream begun with nothing saved names only whether a font is selected,
@@ -37,6 +38,11 @@ namespace vorn {
 struct StreamReplay {
   std::vector<ResourceLookup> lookups;
   ContextAdditions added;
+  // The ExtGStates it applied (positions in `lookups`, in the order of their first use): their
+  // uses are recorded again for what the lookups find now. Whether one made its page
+  // transparent.
+  std::vector<std::size_t> extgstate_uses;
+  bool marks_page_transparent = false;
   // The state the run left: the graphics state, the states saved (when the run began with
   // nothing saved, their fonts and that of the graphics state are the font it began with), and
   // the sequences it opened and left open, outermost first.
