@@ -673,7 +673,8 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
     PdfBuilder pdf;
     write_page_tree(pdf, count);
     pdf.stream(3, "/Filter /FlateDecode", test_pdf::deflate(content));
-    pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", std::string(93, ' ') + "/F 1 Tf");
+    pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
+               std::string(93, ' ') + "/F 1 Tf");
     for (int i = 0; i < count; ++i) {
       pdf.object(10 + i, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Fm 4 0 R >> >> "
                          "/Contents 3 0 R >>");
@@ -975,14 +976,14 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
 }
 
 // Pages that share one content stream, or one annotation appearance, replay the run kept where
-// the resources it looks up find what they found, whatever else their resources hold; where they
-// find another value it runs again. Run again on each of 34 pages, the stream of 100 bytes
-// would pass the bound of 3,200 bytes.
+// the resources it looks up find what they found (an ExtGState that gs reads alike), whatever
+// else their resources hold; where they find another value it runs again. Run again on each of 34
+// pages, the stream of 100 bytes would pass the bound of 3,200 bytes.
 TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
   struct Row {
     const char* name;
-    // The resources of page i ("{0}": i, counted from 1; "{1}": a dictionary of its own), and whether the stream is the page's content or the
-    // appearance of its one annotation.
+    // The resources of page i ("{0}": i, counted from 1; "{1}": a dictionary of its own), and
+    // whether the stream is the page's content or the appearance of its one annotation.
     std::string resources;
     bool appearance;
     bool runs_again;

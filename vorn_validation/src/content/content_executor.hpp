@@ -33,10 +33,10 @@
 // of the input and a 32nd of `max_total_decoded_content_size`, and to at most sixteen times that
 // total (never more than `kRunAgainBytesCeiling`), beyond which execution ends with
 // `BoundExceeded` naming the bound. Nested streams with an object id are parsed once per run and
-// run again from their parsed operations. Repeated equal colour selections, text runs, ExtGState uses and findings
-// are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct findings, so
-// memory follows the distinct facts of the content, not its length; a kept finding counts its
-// occurrences, so that every one is a failed check.
+// run again from their parsed operations. Repeated equal colour selections, text runs, ExtGState
+// uses and findings are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct
+// findings, so memory follows the distinct facts of the content, not its length; a kept finding
+// counts its occurrences, so that every one is a failed check.
 //
 // The executor is defined in files of one concept each: content_executor.cpp (pages and their
 // /Contents), annotation_appearances.cpp, stream_execution.cpp (one stream: decoding, byte-level
