@@ -666,8 +666,8 @@ void write_page_tree(PdfBuilder& pdf, int count) {
 // Pages that share one stream that selects a font run it each (their findings name their page,
 // its text runs the page), and a form that selects a font painted on every page likewise: what
 // runs again counts against the smallest of sixteen times the decode total and 256 bytes per
-// byte of the input and a 32nd of that total. (Streams that meet nothing page-bound are replayed
-// instead, below.)
+// byte of the input and a 32nd of that total. Streams that meet nothing page-bound are replayed
+// instead (below), each replay counting the bytes its kept run holds.
 TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   const auto pages_sharing = [](int count, const std::string& content) {
     PdfBuilder pdf;
@@ -706,6 +706,18 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   // ... and the form of 100 bytes painted from a 7-byte page stream: both count, 107 bytes a page.
   EXPECT_TRUE(run_pages(pages_sharing(30, "/Fm Do "), 30, 200));   // 29 x 107 = 3103
   EXPECT_FALSE(run_pages(pages_sharing(31, "/Fm Do "), 31, 200));  // 30 x 107 = 3210
+  // A stream replayed counts what its kept run holds: twenty findings of its own on 40 pages pass
+  // the bound where paths alone do not.
+  std::string findings;
+  for (int i = 0; i < 20; ++i) findings += fmt::format("9999999999{:02} w ", i);
+  std::string paths = "0 0 m S %";
+  paths.resize(findings.size(), 'x');
+  EXPECT_TRUE(run_pages(pages_sharing(40, paths), 40, 2000));
+  const auto replays = run_pages(pages_sharing(40, findings), 40, 2000);
+  ASSERT_FALSE(replays);
+  EXPECT_EQ(replays.error().message(),
+            "bytes of content streams run again exceed the limit of 32000 (16 x "
+            "max_total_decoded_content_size)");
   // A compressed stream of 60,000 bytes under a total of 1 MiB: the input bounds its runs again.
   const std::string large = std::string(59993, ' ') + "/F 1 Tf";
   EXPECT_TRUE(run_pages(pages_sharing(3, large), 3, 1 << 20));
@@ -978,7 +990,8 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
 // Pages that share one content stream, or one annotation appearance, replay the run kept where
 // the resources it looks up find what they found (an ExtGState that gs reads alike), whatever
 // else their resources hold; where they find another value it runs again. Run again on each of 34
-// pages, the stream of 100 bytes would pass the bound of 3,200 bytes.
+// pages, the stream of 10,000 bytes would pass the bound of 320,000 bytes (16 x a decode total of
+// 20,000); its replays count only the few hundred bytes its kept run holds.
 TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
   struct Row {
     const char* name;
@@ -1022,7 +1035,7 @@ TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
     PdfBuilder pdf;
     write_page_tree(pdf, kPages);
     std::string content = "/GS0 gs /CS0 cs 0 0 m f 0 0 m S /Sh0 sh %";
-    content.resize(100, 'x');
+    content.resize(10000, 'x');
     pdf.stream(3, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", content);
     pdf.object(5, "[/CalGray << /WhitePoint [1 1 1] >>]");
     for (int i = 0; i < kPages; ++i) {
@@ -1037,7 +1050,7 @@ TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
     return pdf.bytes();
   };
   SafetyLimits limits;
-  limits.max_total_decoded_content_size = 200;
+  limits.max_total_decoded_content_size = 20000;
   std::vector<std::uint32_t> pages;
   for (int i = 0; i < kPages; ++i) pages.push_back(static_cast<std::uint32_t>(10 + i));
   for (const auto& row : rows) {

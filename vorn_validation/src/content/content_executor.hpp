@@ -96,9 +96,10 @@ class ContentExecutor {
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
   // whatever the limits; deeper content ends as a finite depth limit would end it.
   static constexpr std::uint64_t kContentNestingCeiling = 256;
-  // Most bytes of streams that may run again, not replayed (`count_run_again`): 256 bytes per
-  // byte of the input and a 32nd of `max_total_decoded_content_size`, at most sixteen times
-  // `max_total_decoded_content_size`, and never more than the ceiling.
+  // Most bytes of streams that may run again (`count_run_again`; a replay counts the bytes its
+  // kept run holds): 256 bytes per byte of the input and a 32nd of
+  // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
+  // never more than the ceiling.
   static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
   static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 36;
   // Most runs again of nested runs that met a cycle, whatever the limits.
@@ -344,8 +345,8 @@ class ContentExecutor {
   // `font_free`: the key names only whether a font was selected.
   void keep_run(std::string key, const ContextRecording& recording,
                 const PageExecutionState& state, bool font_free);
-  // Counts the bytes of a stream with an id that runs again, not replayed, against their bound:
-  // `BoundExceeded` naming it beyond.
+  // Counts the bytes of a stream with an id that runs again (of its kept run, when that is
+  // replayed) against their bound: `BoundExceeded` naming it beyond.
   PdfResult<void> count_run_again(std::uint64_t bytes);
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
@@ -492,7 +493,8 @@ class ContentExecutor {
   // The inputs of nested runs that met a cycle, and how often such runs ran again.
   std::unordered_set<std::string> cut_runs_;
   std::uint64_t cut_runs_again_ = 0;
-  // Bytes of streams that ran again, not replayed, and the size of the input that bounds them.
+  // Bytes of streams that ran again (of kept runs replayed), and the size of the input that
+  // bounds them.
   std::uint64_t run_again_bytes_ = 0;
   std::uint64_t input_size_ = 0;
   // Streams with an id that ran (nested or not), and the scans of those that ran again.

@@ -62,6 +62,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
     key = replay_key(*id, resources, state);
   if (key && ran_before) {
     if (const auto* kept = kept_run(*key, resources)) {
+      if (auto counted = count_run_again(kept->bytes); !counted) return counted;
       replay(*kept, resources, state, context);
       return {};
     }

@@ -168,7 +168,8 @@ void ContentExecutor::keep_run(std::string key, const ContextRecording& recordin
       state.saved,
       OpenMarkedContent(open.begin() + static_cast<std::ptrdiff_t>(recording.open_at_start),
                         open.end()),
-      font_free};
+      font_free,
+      0};
   if (font_free) {
     kept.graphics.font.reset();
     for (auto& saved : kept.saved) saved.font.reset();
@@ -180,6 +181,7 @@ void ContentExecutor::keep_run(std::string key, const ContextRecording& recordin
   for (const auto& lookup : kept.lookups) bytes = saturating_add(bytes, lookup.name.size());
   if (kept_run_bytes_ > kept_run_budget_ || bytes > kept_run_budget_ - kept_run_bytes_) return;
   kept_run_bytes_ += bytes;
+  kept.bytes = bytes;
   auto& runs = kept_runs_[std::move(key)];
   if (runs.size() >= kKeptRunsPerStart) runs.erase(runs.begin());
   runs.push_back(std::move(kept));

@@ -22,7 +22,8 @@
 // began are not kept (what they met then depended on more than the facts of the start).
 //
 // Its first-wins facts (undefined operators, rendering intents, inline-image contexts, flags)
-// were recorded by the run kept. A stream is kept from its first run when it is large enough
+// were recorded by the run kept. A replay costs what its record holds: it counts those bytes
+// against the bound on streams that run again. A stream is kept from its first run when it is large enough
 // that running it again would cost (`kKeptFromTheFirstRunBytes`), otherwise from its second:
 // content used once pays nothing for the memo. The kept runs hold at most `kKeptRunBytes`
 // together, and each start keeps its last `kKeptRunsPerStart` runs.
@@ -51,6 +52,9 @@ struct StreamReplay {
   OpenMarkedContent left_open;
   // Whether the start named only the presence of a font (see above).
   bool font_free = false;
+  // The bytes it holds (its texts, and a share for each lookup, addition and state): what a
+  // replay counts against the bound on streams run again.
+  std::uint64_t bytes = 0;
 };
 
 }  // namespace vorn
