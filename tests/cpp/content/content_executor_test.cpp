@@ -915,7 +915,8 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
     const auto recorded = [&](bool keep_runs) {
       content_support::DecodedContentCache cache;
       const std::set<TaggedMarkedContent> tagged;
-      ContentExecutor executor(loaded->document, SafetyLimits{}, cache, tagged, bytes.size());
+      const SafetyLimits limits;
+      ContentExecutor executor(loaded->document, limits, cache, tagged, bytes.size());
       if (!keep_runs) executor.keep_no_runs();
       std::uint32_t number = 0;
       for (const auto& page : pages) {
