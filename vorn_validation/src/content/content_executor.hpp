@@ -101,7 +101,7 @@ class ContentExecutor {
   // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
   // never more than the ceiling.
   static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
-  static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 36;
+  static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 34;
   // Most runs again of nested runs that met a cycle, whatever the limits.
   static constexpr std::uint64_t kCutRunsAgainCeiling = 10000;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
