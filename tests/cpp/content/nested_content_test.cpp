@@ -458,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024), {std::nullopt, std::nullopt}},
         // The same under two names per level: 2^30 contexts, beyond the bound on runs again.
         HostileCase{"PatternFanOutUnderTwoNames",
-                    pattern_fan_out(30, 128 * 1024, true),
+                    pattern_fan_out(30, 1024 * 1024, true),
                     {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
         // Eight glyphs that each show all eight: cut at every running one, the runs again
         // follow every order of the glyphs, beyond the bound on runs again inside cycles.

@@ -37,6 +37,7 @@ void ContentExecutor::note_touch(std::vector<RuleFailure>* list, std::size_t pos
   const auto [found, fresh] =
       recording->touched.try_emplace(std::pair{owner, position}, recording->touches.size());
   if (fresh) {
+    recording->count_entry();
     recording->touches.push_back({list, position, 0});
     if (value_id) recording->selection_value_ids.emplace(position, *value_id);
   }

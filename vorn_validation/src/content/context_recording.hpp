@@ -72,6 +72,16 @@ struct ContextRecording {
   // How many marked-content sequences were open when it began, and the fewest open since.
   std::size_t open_at_start = 0;
   std::size_t fewest_open = 0;
+  // The most bytes its record may hold (each touch and lookup counted as `kHeldPerEntry`): a
+  // record larger than its stream would cost about what running the stream again costs, so the
+  // recording ends there.
+  static constexpr std::uint64_t kHeldPerEntry = 128;
+  std::uint64_t most_bytes = UINT64_MAX;
+
+  // Counts one more touch or lookup against `most_bytes`; past it the run is no longer kept.
+  void count_entry() {
+    if (kHeldPerEntry * (touches.size() + lookups.size() + 1) > most_bytes) replayable = false;
+  }
 
   // Whether the run looks `name` of `category` up for the first time (noted now: the caller
   // appends the lookup to `lookups`).
@@ -79,6 +89,7 @@ struct ContextRecording {
     auto& names = looked_up[category];
     if (names.contains(name)) return false;
     names.emplace(std::string(name), LookedUp{lookups.size()});
+    count_entry();
     return true;
   }
   // Notes that the run applied the ExtGState it found under `name`.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -81,6 +82,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   const bool font_free = state.saved.empty();
   if (key) {
     recording.context = context;
+    recording.most_bytes = std::max<std::uint64_t>(content.size(), kKeptFromTheFirstRunBytes);
     recording.open_at_start = state.marked_content.size();
     recording.fewest_open = recording.open_at_start;
     context_recording_ = &recording;

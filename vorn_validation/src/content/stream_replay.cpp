@@ -174,10 +174,11 @@ void ContentExecutor::keep_run(std::string key, const ContextRecording& recordin
     kept.graphics.font.reset();
     for (auto& saved : kept.saved) saved.font.reset();
   }
-  // Each addition and lookup is held with its text and about a hundred bytes besides.
+  // Each addition, lookup and state is held with its text and about a hundred bytes besides.
   std::uint64_t bytes = saturating_add(kept.added.text_bytes, key.size());
-  bytes = saturating_add(bytes, 128 * (kept.added.additions.size() + kept.lookups.size() +
-                                       kept.saved.size() + kept.left_open.size() + 1));
+  bytes = saturating_add(bytes, ContextRecording::kHeldPerEntry *
+                                    (kept.added.additions.size() + kept.lookups.size() +
+                                     kept.saved.size() + kept.left_open.size() + 1));
   for (const auto& lookup : kept.lookups) bytes = saturating_add(bytes, lookup.name.size());
   if (kept_run_bytes_ > kept_run_budget_ || bytes > kept_run_budget_ - kept_run_bytes_) return;
   kept_run_bytes_ += bytes;
