@@ -23,12 +23,12 @@
 //
 // Its first-wins facts (undefined operators, rendering intents, inline-image contexts, flags)
 // were recorded by the run kept. A replay costs what its record holds: it counts those bytes
-// against the bound on streams that run again. A stream is kept from its first run when it is large enough
-// that running it again would cost (`kKeptFromTheFirstRunBytes`), otherwise from its second:
-// content used once pays nothing for the memo. A run whose record would hold more than its
-// stream (or `kKeptFromTheFirstRunBytes`) is not kept: replaying it would cost about what running
-// it costs. The kept runs hold at most `kKeptRunBytes` together, and each start keeps its last
-// `kKeptRunsPerStart` runs.
+// against the bound on streams that run again. A stream is kept from its first run when it is
+// large enough that running it again would cost (`kKeptFromTheFirstRunBytes`), otherwise from
+// its second: content used once pays nothing for the memo. A run whose record would hold more
+// than its stream (or `kKeptFromTheFirstRunBytes`) is not kept: replaying it would cost about
+// what running it costs. The kept runs hold at most `kKeptRunBytes` together, and each start
+// keeps its last `kKeptRunsPerStart` runs.
 
 #include <vector>
 
