@@ -694,18 +694,24 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
     return content_support::execute_content(loaded->document, pages, cache, {}, limits,
                                             bytes.size());
   };
+  // `content` shared by `fits` pages passes; by `over` pages it ends at the bound named `bound`.
+  const auto expect_bound = [&](const std::string& content, int fits, int over,
+                                std::uint64_t total, std::string_view bound) {
+    EXPECT_TRUE(run_pages(pages_sharing(fits, content), fits, total));
+    const auto bytes = pages_sharing(over, content);
+    const auto result = run_pages(bytes, over, total);
+    ASSERT_FALSE(result);
+    const auto limit = bound.starts_with("16") ? 16 * total : 256 * bytes.size() + total / 32;
+    EXPECT_EQ(result.error().message(),
+              fmt::format("bytes of content streams run again exceed the limit of {} ({})", limit,
+                          bound));
+  };
+  constexpr std::string_view kByTotal = "16 x max_total_decoded_content_size";
   // A page stream of 100 bytes under a total of 200: 33 pages run it again 32 times, 3200
-  // bytes, the limit ...
-  const std::string page_stream = std::string(93, ' ') + "/F 1 Tf";
-  EXPECT_TRUE(run_pages(pages_sharing(33, page_stream), 33, 200));
-  const auto over = run_pages(pages_sharing(34, page_stream), 34, 200);
-  ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().message(),
-            "bytes of content streams run again exceed the limit of 3200 (16 x "
-            "max_total_decoded_content_size)");
-  // ... and the form of 100 bytes painted from a 7-byte page stream: both count, 107 bytes a page.
-  EXPECT_TRUE(run_pages(pages_sharing(30, "/Fm Do "), 30, 200));   // 29 x 107 = 3103
-  EXPECT_FALSE(run_pages(pages_sharing(31, "/Fm Do "), 31, 200));  // 30 x 107 = 3210
+  // bytes, the limit; the form of 100 bytes painted from a 7-byte page stream: both count, 107
+  // bytes a page (29 x 107 = 3103, 30 x 107 = 3210).
+  expect_bound(std::string(93, ' ') + "/F 1 Tf", 33, 34, 200, kByTotal);
+  expect_bound("/Fm Do ", 30, 31, 200, kByTotal);
   // A stream replayed counts what its kept run holds: twenty findings of its own on 40 pages pass
   // the bound where paths alone do not.
   std::string findings;
@@ -713,21 +719,10 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   std::string paths = "0 0 m S %";
   paths.resize(findings.size(), 'x');
   EXPECT_TRUE(run_pages(pages_sharing(40, paths), 40, 2000));
-  const auto replays = run_pages(pages_sharing(40, findings), 40, 2000);
-  ASSERT_FALSE(replays);
-  EXPECT_EQ(replays.error().message(),
-            "bytes of content streams run again exceed the limit of 32000 (16 x "
-            "max_total_decoded_content_size)");
+  expect_bound(findings, 5, 40, 2000, kByTotal);
   // A compressed stream of 60,000 bytes under a total of 1 MiB: the input bounds its runs again.
-  const std::string large = std::string(59993, ' ') + "/F 1 Tf";
-  EXPECT_TRUE(run_pages(pages_sharing(3, large), 3, 1 << 20));
-  const auto bytes = pages_sharing(40, large);
-  const auto by_input = run_pages(bytes, 40, 1 << 20);
-  ASSERT_FALSE(by_input);
-  EXPECT_EQ(by_input.error().message(),
-            fmt::format("bytes of content streams run again exceed the limit of {} (256 x the "
-                        "input size + max_total_decoded_content_size / 32)",
-                        256 * bytes.size() + (1 << 15)));
+  expect_bound(std::string(59993, ' ') + "/F 1 Tf", 3, 40, 1 << 20,
+               "256 x the input size + max_total_decoded_content_size / 32");
 }
 
 // The content lists of a summary as text, without object ids: each finding with its
