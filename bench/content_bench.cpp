@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   const std::set<vorn::TaggedMarkedContent> tagged;
   const auto start = Clock::now();
   const auto summary = vorn::content_support::execute_content(prepared->document, *prepared->pages,
-                                                              cache, tagged, limits);
+                                                              cache, tagged, limits, input->size());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!summary) {
     std::printf("seconds=%.6f error=\"%s\"\n", seconds, summary.error().message().c_str());

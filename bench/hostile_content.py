@@ -4,12 +4,14 @@ Each shape is a small file whose content, executed naively, costs far more than 
 of images that name each other as masks and alternates, marked content opened many times, tiling
 patterns and Type 3 glyphs that paint the next level several times, long chains of named colour
 spaces selected a million times, ICC profiles that inflate to the stream limit, forms painted
-thousands of times and pages that share one large stream. Every shape is validated under the
-default limits (it must end, with a report or a documented error, within 2 s of processor time,
-the 32 MB form painted 40 times within 10 s, and peak within 8 x input + 256 MiB) and at three
-sizes (1x, 4x, 16x) under the unlimited limits, where processor time must grow at most linearly
-(exponent <= 1.1) or end in an error that names a true bound: on a shared machine the wall time is
-mostly waiting. `qpdf --check` of the default file is printed beside.
+thousands of times and pages that share one large stream, as content or as an annotation
+appearance, under resources of their own. Every shape is validated under the default limits (it
+must end, with a report or a documented error, within 2 s of processor time, the 32 MB form
+painted 40 times within 10 s, and peak within 8 x input + 256 MiB; the shared-stream shapes at
+each of their three sizes) and at three sizes (1x, 4x, 16x) under the unlimited limits, where
+processor time must grow at most linearly (exponent <= 1.1) or end in an error that names a true
+bound: on a shared machine the wall time is mostly waiting. `qpdf --check` of the default file is
+printed beside.
 """
 
 from __future__ import annotations
@@ -24,9 +26,12 @@ MIB = 1024 * 1024
 QPDF_SECONDS = 60
 
 
+TRAILER_ID = b"/ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>] "
+
+
 def write_pdf(path: Path, objects: list[bytes]) -> None:
-    """Objects numbered from 1; object 1 is the catalog."""
-    write_numbered_pdf(path, objects)
+    """Objects numbered from 1; object 1 is the catalog. The trailer has an /ID, as PDF/A asks."""
+    write_numbered_pdf(path, objects, trailer_entries=TRAILER_ID)
 
 
 def pages(contents: list[int], resources: bytes, first_page: int) -> list[bytes]:
@@ -193,6 +198,65 @@ def run_length_bomb(total: int) -> list[bytes]:
     return filtered_page(b"RunLengthDecode", b"\x81 " * (total // 128) + b"\x80")
 
 
+def shared_q_stream(page_count: int, page_entries, stream_bytes: int = 32 * MIB,
+                    head_entries: bytes = b"", prefix: bytes = b"") -> list[bytes]:
+    """Catalog 1 (with `head_entries`), pages 2, the shared Flate stream 3 (`prefix`, then
+    `q Q` lines to `stream_bytes`), then per page its page object and an ExtGState of its own.
+    `page_entries(k, own)` gives the entries of page k after /Parent, `own` being the number
+    of its ExtGState."""
+    unit = b"q Q\n"
+    kids = b" ".join(b"%d 0 R" % (4 + 2 * k) for k in range(page_count))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R %s>>" % head_entries,
+               b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, page_count),
+               stream(b"", prefix + unit * ((stream_bytes - len(prefix)) // len(unit)))]
+    for k in range(page_count):
+        own = 5 + 2 * k
+        objects.append(b"<< /Type /Page /Parent 2 0 R %s >>" % page_entries(k, own))
+        objects.append(b"<< /Type /ExtGState /LW %d >>" % (k + 1))
+    return objects
+
+
+def own_extgstate(own: int, font: bytes = b"") -> bytes:
+    return b"/MediaBox [0 0 100 100] /Resources << /ExtGState << /GS0 %d 0 R >> %s>>" % (own, font)
+
+
+def shared_content_stream(page_count: int, prefix: bytes = b"", font: bytes = b"") -> list[bytes]:
+    """Pages sharing one content stream of 32 MiB of `q Q` after `prefix`, each with an ExtGState
+    of its own (and `font` among its resources)."""
+    return shared_q_stream(page_count, lambda k, own: own_extgstate(own, font) + b" /Contents 3 0 R",
+                           prefix=prefix)
+
+
+def shared_appearance(page_count: int) -> list[bytes]:
+    """Pages each with an ExtGState of its own and an annotation whose appearance is one shared
+    form of 32 MiB of `q Q`."""
+    objects = shared_q_stream(page_count, lambda k, own: own_extgstate(own) + (
+        b" /Annots [<< /Type /Annot /Subtype /Square /F 4 /Rect [0 0 10 10] /AP << /N 3 0 R >> >>]"))
+    objects[2] = objects[2].replace(b"<< ", b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] ", 1)
+    return objects
+
+
+HELVETICA = b"/Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+
+XMP_2B = (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>'
+          b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+          b'<rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/">'
+          b'<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>'
+          b'</rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+
+def shared_stream_2b(page_count: int) -> list[bytes]:
+    """The pages of `shared_content_stream` in a file that is otherwise PDF/A-2b clean: XMP
+    identification (the last object) and a trailer /ID."""
+    metadata = 4 + 2 * page_count
+    objects = shared_q_stream(page_count, lambda k, own: own_extgstate(own) + b" /Contents 3 0 R",
+                              head_entries=b"/Metadata %d 0 R " % metadata)
+    objects.append(stream(b"/Type /Metadata /Subtype /XML", XMP_2B, compress=False))
+    return objects
+
+
+# (name, description, generator of the objects at a scale factor, default scale (or scales, each
+# measured), scales under the unlimited limits, time bound in seconds under the default limits)
 # (name, description, generator of the objects at a scale factor, default scale, scales under
 # the unlimited limits, time bound in seconds under the default limits)
 SHAPES = [
@@ -215,7 +279,7 @@ SHAPES = [
     ("form-32mb", "a 32 MB form painted n times",
      lambda s: form_painted(s, 32 * 1000 * 1000), 40, [40, 160, 640], 10.0),
     ("shared-page-stream", "pages sharing one 16 MiB content stream",
-     lambda s: shared_page_stream(s), 70, [2, 8, 32], 60.0),
+     lambda s: shared_page_stream(s), 70, [2, 8, 32], 2.0),
     ("operands", "one operation of n operands 0",
      lambda s: operands(b"0 ", s), 16_000_000, [1_000_000, 4_000_000, 16_000_000], 2.0),
     ("array-operands", "one operation of n operands [[]]",
@@ -229,7 +293,24 @@ SHAPES = [
      [2048, 8192, 32768], 2.0),
     ("runlength-bomb", "RunLength data of n MiB of spaces",
      lambda s: run_length_bomb(s * MIB), 64, [4, 16, 64], 2.0),
+    ("shared-stream-own-gs", "s pages with ExtGStates of their own sharing 32 MiB of q Q",
+     lambda s: shared_content_stream(s), [8, 32, 128], [8, 32, 128], 2.0),
+    ("shared-stream-reads-gs", "the same stream applying each page's own /GS0 first",
+     lambda s: shared_content_stream(s, prefix=b"/GS0 gs\n"), [8, 32, 128], [8, 32, 128], 2.0),
+    # Its runs truly differ (text names its page): under the default limits it ends at the bound
+    # on streams run again.
+    ("shared-stream-shows-text", "the same stream showing text first",
+     lambda s: shared_content_stream(s, prefix=b"BT /F0 1 Tf (a) Tj ET\n", font=HELVETICA), [8, 32, 128],
+     [2, 8, 32], 2.0),
+    ("shared-appearance", "s pages with ExtGStates of their own, one 32 MiB appearance",
+     lambda s: shared_appearance(s), [8, 32, 128], [8, 32, 128], 2.0),
+    ("shared-stream-2b", "s such pages, otherwise PDF/A-2b clean (42 KB at 32)",
+     lambda s: shared_stream_2b(s), [8, 32, 128], [8, 32, 128], 2.0),
 ]
+
+
+# Shapes of files that are otherwise PDF/A-2b clean: they must be reported compliant.
+COMPLIANT_SHAPES = {"shared-stream-2b"}
 
 
 def section(context, run_child, growth_exponent) -> None:
@@ -238,28 +319,17 @@ def section(context, run_child, growth_exponent) -> None:
         return
     qpdf = shutil.which("qpdf")
     print("\n## Hostile content: validation (2b) under the default limits, and growth under the unlimited limits")
-    print(f"{'shape':<24} {'KB':>8} {'cpu s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7} {'qpdf MiB':>8}"
-          f" {'unlimited cpu s 1x/4x/16x':>26} {'exp':>5}  result")
-    for name, description, generate, default_scale, scales, seconds_bound in SHAPES:
+    print(f"{'shape':<28} {'KB':>8} {'s':>7} {'CPU s':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf s':>7}"
+          f" {'qpdf MiB':>8} {'unlimited cpu s 1x/4x/16x':>26} {'exp':>5}  result")
+    for name, description, generate, default_scales, scales, seconds_bound in SHAPES:
+        if isinstance(default_scales, int):
+            default_scales = [default_scales]
         paths = {}
-        for scale in sorted({default_scale, *scales}):
+        for scale in sorted({*default_scales, *scales}):
             path = Path("/tmp") / f"vorn-hostile-content-{name}-{scale}.pdf"
             if not path.exists():
                 write_pdf(path, generate(scale))
             paths[scale] = path
-        path = paths[default_scale]
-        size = path.stat().st_size
-        run = run_child([str(validate), str(path), "--profile", "2b"])
-        bound = 8 * size + 256 * MIB
-        result = run.stdout.split("error=", 1)[1] if "error=" in run.stdout else "report"
-        line = f"{name:<24} {size / 1e3:>8.1f} {run.cpu_seconds:>7.2f} {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
-        if qpdf:
-            # qpdf parses every page's content too; on some shapes it runs for many minutes.
-            check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
-            seconds = f"{check.wall_seconds:.2f}" if check.returncode != 124 else f">{QPDF_SECONDS}"
-            line += f" {seconds:>7} {check.max_rss_bytes / MIB:>8.1f}"
-        else:
-            line += f" {'-':>7} {'-':>8}"
         times = []
         errors = []
         for scale in scales:
@@ -268,12 +338,37 @@ def section(context, run_child, growth_exponent) -> None:
             if "error=" in grown.stdout:
                 errors.append(grown.stdout.split("error=", 1)[1])
         exponent = growth_exponent(times[0], times[-1], scales[-1] / scales[0], floor=0.05)
-        line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
-        print(f"{line}  {result[:60]}{'; unlimited: ' + errors[0][:60] if errors else ''}", flush=True)
-        if run.cpu_seconds > seconds_bound:
-            context.failures.append(f"{name}: {run.cpu_seconds:.2f} s of processor time under the default limits, "
-                                    f"beyond {seconds_bound} s")
-        if run.max_rss_bytes > bound:
-            context.failures.append(f"{name}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
         if exponent > 1.1 and not errors:
             context.failures.append(f"{name}: time grows with exponent {exponent:.2f} under the unlimited limits")
+        # Shapes measured at several scales under the default limits print a line for each.
+        for index, default_scale in enumerate(default_scales):
+            label = name if len(default_scales) == 1 else f"{name}@{default_scale}"
+            path = paths[default_scale]
+            size = path.stat().st_size
+            run = run_child([str(validate), str(path), "--profile", "2b"])
+            bound = 8 * size + 256 * MIB
+            compliant = "compliant=yes" in run.stdout
+            result = (run.stdout.split("error=", 1)[1] if "error=" in run.stdout
+                      else "report, compliant" if compliant else "report")
+            line = (f"{label:<28} {size / 1e3:>8.1f} {run.seconds:>7.2f} {run.cpu_seconds:>7.2f}"
+                    f" {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}")
+            if qpdf and index == 0:
+                # qpdf parses every page's content too; on some shapes it runs for many minutes.
+                check = run_child(["timeout", str(QPDF_SECONDS), qpdf, "--check", str(path)])
+                seconds = f"{check.wall_seconds:.2f}" if check.returncode != 124 else f">{QPDF_SECONDS}"
+                line += f" {seconds:>7} {check.max_rss_bytes / MIB:>8.1f}"
+            else:
+                line += f" {'-':>7} {'-':>8}"
+            if index == 0:
+                line += f" {'/'.join(f'{t:.2f}' for t in times):>26} {exponent:>5.2f}"
+            else:
+                line += f" {'':>26} {'':>5}"
+            unlimited = "; unlimited: " + errors[0][:60] if errors and index == 0 else ""
+            print(f"{line}  {result[:60]}{unlimited}", flush=True)
+            if run.cpu_seconds > seconds_bound:
+                context.failures.append(f"{label}: {run.cpu_seconds:.2f} s of processor time under the"
+                                        f" default limits, beyond {seconds_bound} s")
+            if run.max_rss_bytes > bound:
+                context.failures.append(f"{label}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
+            if name in COMPLIANT_SHAPES and not compliant:
+                context.failures.append(f"{label}: not compliant ({result[:60]})")

@@ -16,9 +16,11 @@ def stream(entries: bytes, data: bytes, compress: bool = True) -> bytes:
     return b"<< /Length %d %s >>\nstream\n" % (len(data), entries) + data + b"\nendstream"
 
 
-def write_numbered_pdf(path: Path, bodies: Iterable[bytes], catalog_last: bool = False) -> None:
+def write_numbered_pdf(path: Path, bodies: Iterable[bytes], catalog_last: bool = False,
+                       trailer_entries: bytes = b"") -> None:
     """Writes a PDF whose object i + 1 is the i-th body, the catalog first (or last), with a
-    classic cross-reference table, streaming to disk so that large files need little memory."""
+    classic cross-reference table and `trailer_entries` in its trailer, streaming to disk so
+    that large files need little memory."""
     temporary = path.with_suffix(".tmp")
     offsets: list[int] = []
     position = 0
@@ -40,5 +42,6 @@ def write_numbered_pdf(path: Path, bodies: Iterable[bytes], catalog_last: bool =
         for first in range(0, len(offsets), 65536):
             write(b"".join(b"%010d 00000 n \n" % offset for offset in offsets[first:first + 65536]))
         root = len(offsets) if catalog_last else 1
-        write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, root, xref))
+        write(b"trailer\n<< /Size %d /Root %d 0 R %s>>\nstartxref\n%d\n%%%%EOF\n"
+              % (len(offsets) + 1, root, trailer_entries, xref))
     temporary.rename(path)

@@ -53,13 +53,15 @@ std::string build(const PageFile& file) {
 
 PdfResult<ContentExecutionSummary> run(const PageFile& file, const SafetyLimits& limits = {},
                                        const std::set<TaggedMarkedContent>& tagged = {}) {
-  auto loaded = testing::load_fixture(build(file), limits);
+  const auto bytes = build(file);
+  auto loaded = testing::load_fixture(bytes, limits);
   EXPECT_TRUE(loaded);
   if (!loaded) return std::unexpected(PdfError::unexpected_object("fixture"));
   const std::vector<PageEntry> pages{PageEntry::indirect({3, 0})};
   content_support::DecodedContentCache cache;
   // The loaded document must outlive the summary's copies of its values: they are copies.
-  return content_support::execute_content(loaded->document, pages, cache, tagged, limits);
+  return content_support::execute_content(loaded->document, pages, cache, tagged, limits,
+                                          bytes.size());
 }
 
 // Runs the pages of `bytes` whose object numbers are `pages`, in order.
@@ -72,7 +74,8 @@ PdfResult<ContentExecutionSummary> run_pages(const std::string& bytes,
   std::vector<PageEntry> entries;
   for (const auto number : pages) entries.push_back(PageEntry::indirect({number, 0}));
   content_support::DecodedContentCache cache;
-  return content_support::execute_content(loaded->document, entries, cache, {}, limits);
+  return content_support::execute_content(loaded->document, entries, cache, {}, limits,
+                                          bytes.size());
 }
 
 ContentExecutionSummary summary_of(const PageFile& file, const SafetyLimits& limits = {}) {
@@ -688,7 +691,7 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
   content_support::DecodedContentCache cache;
   const std::vector<PageEntry> pages{PageEntry::indirect({3, 0}), PageEntry::indirect({5, 0})};
   const auto summary =
-      content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+      content_support::execute_content(loaded->document, pages, cache, {}, {}, pdf.bytes().size());
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->decoded_content_bytes, 7U);
   ASSERT_EQ(summary->selected_color_spaces.size(), 2U);
@@ -698,25 +701,36 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
 
   const std::vector<PageEntry> broken{PageEntry::indirect({3, 0}), PageEntry::indirect({6, 0})};
   const auto error =
-      content_support::execute_content(loaded->document, broken, cache, {}, SafetyLimits{});
+      content_support::execute_content(loaded->document, broken, cache, {}, {}, pdf.bytes().size());
   ASSERT_FALSE(error);
   EXPECT_EQ(error.error().message(),
             "required object has an unexpected type: page is not a dictionary");
 }
 
+// The header, the catalog (1) and a page tree (2) of `count` pages numbered from 10, whose
+// resources (inherited by pages without their own) name /CS0 DeviceGray.
+void write_page_tree(PdfBuilder& pdf, int count) {
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 10 + i);
+  pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /Resources << /ColorSpace << "
+                            "/CS0 /DeviceGray >> >> >>",
+                            kids, count));
+}
+
 // Pages that share one stream that selects a font run it each (their findings name their page,
-// its text runs the page), within sixteen times the decode budget; a form painted on every page
-// likewise. (Streams that meet nothing page-bound are answered from their record instead, below.)
-TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeBudget) {
+// its text runs the page), and a form that selects a font painted on every page likewise: what
+// runs again counts against the smallest of sixteen times the decode total and 256 bytes per
+// byte of the input and a 32nd of that total. Streams that meet nothing page-bound are replayed
+// instead (below), each replay counting the bytes its kept run holds.
+TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   const auto pages_sharing = [](int count, const std::string& content) {
     PdfBuilder pdf;
-    pdf.header("1.7");
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 10 + i);
-    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, count));
-    pdf.stream(3, "", content);
-    pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", std::string(100, ' ') + "0 g");
+    write_page_tree(pdf, count);
+    pdf.stream(3, "/Filter /FlateDecode", test_pdf::deflate(content));
+    pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
+               std::string(93, ' ') + "/F 1 Tf");
     for (int i = 0; i < count; ++i) {
       pdf.object(10 + i, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Fm 4 0 R >> >> "
                          "/Contents 3 0 R >>");
@@ -724,7 +738,7 @@ TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeB
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();
   };
-  const auto run_pages = [](const std::string& bytes, int count) {
+  const auto run_pages = [](const std::string& bytes, int count, std::uint64_t total) {
     auto loaded = testing::load_fixture(bytes);
     EXPECT_TRUE(loaded);
     if (!loaded) return PdfResult<ContentExecutionSummary>(ContentExecutionSummary{});
@@ -733,20 +747,39 @@ TEST(PageSequence, StreamsRunAgainOnOtherPagesCountAgainstSixteenTimesTheDecodeB
       pages.push_back(PageEntry::indirect({static_cast<std::uint32_t>(10 + i), 0}));
     content_support::DecodedContentCache cache;
     SafetyLimits limits;
-    limits.max_total_decoded_content_size = 200;
-    return content_support::execute_content(loaded->document, pages, cache, {}, limits);
+    limits.max_total_decoded_content_size = total;
+    return content_support::execute_content(loaded->document, pages, cache, {}, limits,
+                                            bytes.size());
   };
-  // A page stream of 100 bytes: 33 pages run it again 32 times, 3200 bytes, the limit ...
-  const std::string page_stream = std::string(93, ' ') + "/F 1 Tf";
-  EXPECT_TRUE(run_pages(pages_sharing(33, page_stream), 33));
-  const auto over = run_pages(pages_sharing(34, page_stream), 34);
-  ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().message(),
-            "bytes of content streams run again (page content, or nested content on another page) "
-            "exceed the limit of 3200 (16 x max_total_decoded_content_size)");
-  // ... and a form of 103 bytes painted from a 7-byte page stream: both count, 110 bytes a page.
-  EXPECT_TRUE(run_pages(pages_sharing(29, "/Fm Do "), 29));   // 28 x 110 = 3080
-  EXPECT_FALSE(run_pages(pages_sharing(31, "/Fm Do "), 31));  // 30 x 110 = 3300
+  // `content` shared by `fits` pages passes; by `over` pages it ends at the bound named `bound`.
+  const auto expect_bound = [&](const std::string& content, int fits, int over,
+                                std::uint64_t total, std::string_view bound) {
+    EXPECT_TRUE(run_pages(pages_sharing(fits, content), fits, total));
+    const auto bytes = pages_sharing(over, content);
+    const auto result = run_pages(bytes, over, total);
+    ASSERT_FALSE(result);
+    const auto limit = bound.starts_with("16") ? 16 * total : 256 * bytes.size() + total / 32;
+    EXPECT_EQ(result.error().message(),
+              fmt::format("bytes of content streams run again exceed the limit of {} ({})", limit,
+                          bound));
+  };
+  constexpr std::string_view kByTotal = "16 x max_total_decoded_content_size";
+  // A page stream of 100 bytes under a total of 200: 33 pages run it again 32 times, 3200
+  // bytes, the limit; the form of 100 bytes painted from a 7-byte page stream: both count, 107
+  // bytes a page (29 x 107 = 3103, 30 x 107 = 3210).
+  expect_bound(std::string(93, ' ') + "/F 1 Tf", 33, 34, 200, kByTotal);
+  expect_bound("/Fm Do ", 30, 31, 200, kByTotal);
+  // A stream replayed counts what its kept run holds: twenty findings of its own on 40 pages pass
+  // the bound where paths alone do not.
+  std::string findings;
+  for (int i = 0; i < 20; ++i) findings += fmt::format("9999999999{:02} w ", i);
+  std::string paths = "0 0 m S %";
+  paths.resize(findings.size(), 'x');
+  EXPECT_TRUE(run_pages(pages_sharing(40, paths), 40, 2000));
+  expect_bound(findings, 5, 40, 2000, kByTotal);
+  // A compressed stream of 60,000 bytes under a total of 1 MiB: the input bounds its runs again.
+  expect_bound(std::string(59993, ' ') + "/F 1 Tf", 3, 40, 1 << 20,
+               "256 x the input size + max_total_decoded_content_size / 32");
 }
 
 // The content lists of a summary as text, without object ids: each finding with its
@@ -813,6 +846,143 @@ std::string recorded_without_ids(const ContentExecutionSummary& summary) {
   return out;
 }
 
+// `recorded_without_ids` with what names objects besides: the object of each finding, the key
+// of each XObject and ExtGState use, the page and marked-content id of each text run, the pages
+// with transparency and the decoded bytes.
+std::string recorded_with_ids(const ContentExecutionSummary& summary) {
+  const auto id_text = [](const std::optional<PdfObjectId>& id) {
+    return id ? fmt::format("{}.{}", id->object_number, id->generation) : std::string("-");
+  };
+  const auto key_text = [&](const ResourceKey& key) {
+    return key.object_id() ? id_text(key.object_id()) : std::string(key.name());
+  };
+  auto out = recorded_without_ids(summary);
+  for (const auto* list : {&summary.untagged_content, &summary.inherited_resources,
+                           &summary.excessive_graphics_state_nesting,
+                           &summary.span_alt_text_language_failures,
+                           &summary.out_of_range_reals_pdfa_2}) {
+    for (const auto& finding : *list) out += id_text(finding.object_id) + " ";
+  }
+  for (const auto& [key, use] : summary.xobjects) out += "xobject " + key_text(key) + "\n";
+  for (const auto& use : summary.extgstates) out += "extgstate " + key_text(use.key) + "\n";
+  for (const auto& font : summary.fonts) {
+    for (const auto& run : font.text_runs) {
+      out += fmt::format("run {} {} {}\n", id_text(run.page_object_id()),
+                         run.marked_content_id().value_or(-1), run.actual_text_present());
+    }
+  }
+  for (const auto page : summary.pages_with_transparency) out += fmt::format("page {} ", page);
+  return out + fmt::format("\ndecoded {}\n", summary.decoded_content_bytes);
+}
+
+// Streams run again and replayed from a kept run record what they record when every stream
+// runs: documents that share page content, appearances, forms and state between streams, run
+// with runs kept and with none kept.
+TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
+  struct Row {
+    const char* name;
+    // The streams of every page's /Contents (objects 20..), shared by the pages.
+    std::vector<std::string> streams;
+    // The /Resources of page i ("{0}", counted from 1; none when empty), of page 3 when
+    // `page_3_resources` is given; more entries of every page in `entries`.
+    std::string resources;
+    std::string page_3_resources = "";
+    std::string entries = "";
+  };
+  const std::string paths =
+      "q q /CS0 cs 0.5 g 1 0 0 RG 0 0 m 1 1 l S f 0.0000000000000000000000000000000000000001 w "
+      "/Foo ri foo /Artifact BMC 0 0 m S EMC /Span << /Alt (x) >> BDC 0 0 1 1 re f EMC "
+      "BI /CS /CS0 /W 1 /H 1 /BPC 8 /F /LZW ID abc EI /Sh0 sh <0a1> Tj /P BMC 0 0 m f";
+  const std::string own = "/ExtGState << /GS{0} << /LW {0} >> >> /Font << /F1 << /Type /Font "
+                          "/Subtype /Type1 /BaseFont /Helvetica /Name /F{0} >> >>";
+  // Fills ICCBased CMYK with overprint after an ExtGState, then strokes after a transparent one.
+  const std::string overprint = "/GS0 gs /ICC cs 0 0 m f /GS1 gs 0 0 m S";
+  const std::string icc = "/ColorSpace << /ICC [/ICCBased 40 0 R] >>";
+  const Row rows[] = {
+      {"resources of each page's own that the stream never reads", {paths},
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 << /ColorSpace /DeviceCMYK >> >> " +
+           own + " >>"},
+      {"a colour space of another value on page 3", {paths},
+       "<< /ColorSpace << /CS0 /DeviceGray >> >>", "<< /ColorSpace << /CS0 /DeviceRGB >> >>"},
+      {"inherited, and the page's own on page 3", {"/CS0 cs 0 0 m f /DefaultGray ri"}, "",
+       "<< /ColorSpace << /CS0 /DeviceRGB >> >>"},
+      {"a colour space answered from the memo, its base another on page 3",
+       {"/CS0 cs", "/CS0 CS 0 0 m S"},
+       "<< /ColorSpace << /CS0 [/Indexed /CS1 0 <00>] /CS1 /DeviceGray >> >>",
+       "<< /ColorSpace << /CS0 [/Indexed /CS1 0 <00>] /CS1 /DeviceRGB >> >>"},
+      {"a font and a saved state from the stream before",
+       {"BT /F1 1 Tf", "q 0 0 m f Q q 0.5 g", "Q (x) Tj ET q", "Q 0 0 m S"},
+       "<< " + own + " >>"},
+      {"a saved state popped by the stream after", {"q 0.5 g q", "Q Q 0 0 m S 0 0 m f"},
+       "<< " + own + " >>"},
+      {"marked content left open for the stream after",
+       {"/Artifact BMC", "0 0 m f /P BMC", "0 0 m f EMC EMC 0 0 m f"}, "<< " + own + " >>"},
+      {"marked content closed by the stream after", {"/Artifact BMC", "0 0 m f EMC 0 0 m f"},
+       "<< " + own + " >>"},
+      {"an appearance on every page", {}, "<< /ColorSpace << /CS0 /DeviceRGB >> " + own + " >>", "",
+       "/Annots [<< /Subtype /Square /AP << /N 30 0 R /D << /On 30 0 R /Off 31 0 R >> >> >>]"},
+      {"a form painted under several names", {"/Fa Do /Fb Do q /Fa Do Q 1 Tr /Fb Do /Fc Do"},
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /XObject << /Fa 30 0 R /Fb 30 0 R /Fc 31 0 R >> " +
+           own + " >>"},
+      {"ExtGStates of each page's own, direct and not, that read alike", {overprint},
+       "<< /ExtGState << /GS0 << /LW {0} /op true /OPM 1 >> /GS1 4{0} 0 R >> " + icc + " >>"},
+      {"an ExtGState that reads otherwise on page 3", {overprint},
+       "<< /ExtGState << /GS0 << /op true /OPM 1 >> /GS1 41 0 R >> " + icc + " >>",
+       "<< /ExtGState << /GS0 << /op true /OPM 0 >> /GS1 41 0 R >> " + icc + " >>"},
+  };
+  constexpr int kPages = 4;
+  const auto document = [&](const Row& row) {
+    PdfBuilder pdf;
+    write_page_tree(pdf, kPages);
+    std::string contents;
+    for (std::size_t k = 0; k < row.streams.size(); ++k) {
+      contents += fmt::format("{} 0 R ", 20 + k);
+      pdf.stream(static_cast<int>(20 + k), "", row.streams[k]);
+    }
+    for (int i = 0; i < kPages; ++i) {
+      const auto& pattern =
+          i == 2 && !row.page_3_resources.empty() ? row.page_3_resources : row.resources;
+      const auto resources = fmt::format(fmt::runtime(pattern), i + 1);
+      pdf.object(10 + i,
+                 fmt::format("<< /Type /Page /Parent 2 0 R {} /Contents [{}] {} >>",
+                             resources.empty() ? "" : "/Resources " + resources, contents,
+                             row.entries));
+    }
+    pdf.stream(30, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
+               "/CS0 cs 0 0 m f /Artifact BMC 0 0 m S");
+    pdf.stream(31, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "EMC 0 0 m S");
+    pdf.stream(40, "/N 4", "");
+    for (int i = 1; i <= kPages; ++i) pdf.object(40 + i, "<< /CA 0.5 >>");
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  };
+  std::vector<PageEntry> pages;
+  for (int i = 0; i < kPages; ++i)
+    pages.push_back(PageEntry::indirect({static_cast<std::uint32_t>(10 + i), 0}));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto bytes = document(row);
+    auto loaded = testing::load_fixture(bytes);
+    ASSERT_TRUE(loaded);
+    const auto recorded = [&](bool keep_runs) {
+      content_support::DecodedContentCache cache;
+      const std::set<TaggedMarkedContent> tagged;
+      const SafetyLimits limits;
+      ContentExecutor executor(loaded->document, limits, cache, tagged, bytes.size());
+      if (!keep_runs) executor.keep_no_runs();
+      std::uint32_t number = 0;
+      for (const auto& page : pages) {
+        const auto ran = executor.execute_page(page, ++number);
+        EXPECT_TRUE(ran) << (ran ? "" : ran.error().message());
+      }
+      return recorded_with_ids(executor.take_summary());
+    };
+    const auto every_run = recorded(false);
+    EXPECT_EQ(recorded(true), every_run);
+    EXPECT_NE(every_run.find("page 4"), std::string::npos) << every_run;
+  }
+}
+
 // Pages that share one content stream record what pages with a copy each of it record, whether
 // the stream's record is replayed (it meets nothing bound to its page) or the stream runs again:
 // the same findings in the same order under each page's context, with the same counts.
@@ -844,13 +1014,7 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
   constexpr int kPages = 4;
   const auto document = [&](const Row& row, bool shared) {
     PdfBuilder pdf;
-    pdf.header("1.7");
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < kPages; ++i) kids += fmt::format("{} 0 R ", 10 + i);
-    pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /Resources << /ColorSpace "
-                              "<< /CS0 /DeviceGray >> >> >>",
-                              kids, kPages));
+    write_page_tree(pdf, kPages);
     for (int i = 0; i < kPages; ++i) {
       const auto& resources = i + 1 == kPages ? row.last_resources : row.resources;
       pdf.object(10 + i, fmt::format("<< /Type /Page /Parent 2 0 R {} /Contents {} 0 R >>",
@@ -873,6 +1037,85 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
     const auto copies = recorded(document(row, false));
     EXPECT_EQ(recorded(document(row, true)), copies);
     EXPECT_NE(copies.find(fmt::format("page {}", kPages)), std::string::npos);
+  }
+}
+
+// Pages that share one content stream, or one annotation appearance, replay the run kept where
+// the resources it looks up find what they found (an ExtGState that gs reads alike), whatever
+// else their resources hold; where they find another value it runs again. Run again on each of 34
+// pages, the stream of 10,000 bytes would pass the bound of 320,000 bytes (16 x a decode total of
+// 20,000); its replays count only the few hundred bytes its kept run holds.
+TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
+  struct Row {
+    const char* name;
+    // The resources of page i ("{0}": i, counted from 1; "{1}": a dictionary of its own), and
+    // whether the stream is the page's content or the appearance of its one annotation.
+    std::string resources;
+    bool appearance;
+    bool runs_again;
+  };
+  const std::string own_extgstate = "/ExtGState << /GS0 << /LW {0} >> >>";
+  const Row rows[] = {
+      {"an ExtGState of each page's own", "<< " + own_extgstate + " >>", false, false},
+      {"the same, as an appearance", "<< " + own_extgstate + " >>", true, false},
+      {"the colour space it selects, one object for every page",
+       "<< /ColorSpace << /CS0 5 0 R >> " + own_extgstate + " >>", false, false},
+      {"the colour space it selects, of one value on every page",
+       "<< /ColorSpace << /CS0 [/CalGray << /WhitePoint [1 1 1] >>] /CS{0} /DeviceRGB >> >>",
+       false, false},
+      {"the colour space it selects, of another value on each page",
+       "<< /ColorSpace << /CS0 [/CalGray << /WhitePoint [1 1 {0}] >>] >> >>", false, true},
+      {"the same, as an appearance",
+       "<< /ColorSpace << /CS0 [/CalGray << /WhitePoint [1 1 {0}] >>] >> >>", true, true},
+      {"the base of the colour space it selects, of another value on each page",
+       "<< /ColorSpace << /CS0 [/Indexed /CS1 0 <00>] /CS1 [/CalGray << /WhitePoint [1 1 {0}] "
+       ">>] >> >>",
+       false, true},
+      {"the DefaultGray its painting reads, of another value on each page",
+       "<< /ColorSpace << /CS0 /DeviceRGB /DefaultGray [/CalGray << /WhitePoint [1 1 {0}] >>] >> "
+       ">>",
+       false, true},
+      {"the shading it paints, another object on each page",
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 {1} 0 R >> >>", false, true},
+      {"the ExtGState it applies, another object on each page that reads alike",
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /ExtGState << /GS0 {1} 0 R >> >>", false, false},
+      {"the ExtGState it applies, of another overprint mode on each page",
+       "<< /ColorSpace << /CS0 /DeviceRGB >> /ExtGState << /GS0 << /OPM {0} >> >> >>", false,
+       true},
+  };
+  constexpr int kPages = 34;
+  const auto document = [&](const Row& row) {
+    PdfBuilder pdf;
+    write_page_tree(pdf, kPages);
+    std::string content = "/GS0 gs /CS0 cs 0 0 m f 0 0 m S /Sh0 sh %";
+    content.resize(10000, 'x');
+    pdf.stream(3, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", content);
+    pdf.object(5, "[/CalGray << /WhitePoint [1 1 1] >>]");
+    for (int i = 0; i < kPages; ++i) {
+      pdf.object(10 + i, fmt::format("<< /Type /Page /Parent 2 0 R /Resources {} {} >>",
+                                      fmt::format(fmt::runtime(row.resources), i + 1, 200 + i),
+                                      row.appearance ? "/Annots [<< /Subtype /Square /AP << /N 3 "
+                                                       "0 R >> >>]"
+                                                     : "/Contents 3 0 R"));
+      pdf.object(200 + i, fmt::format("<< /ColorSpace /DeviceGray /LW {} >>", i));
+    }
+    pdf.finish_with_table("/Root 1 0 R");
+    return pdf.bytes();
+  };
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = 20000;
+  std::vector<std::uint32_t> pages;
+  for (int i = 0; i < kPages; ++i) pages.push_back(static_cast<std::uint32_t>(10 + i));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto summary = run_pages(document(row), pages, limits);
+    if (row.runs_again) {
+      ASSERT_FALSE(summary);
+      EXPECT_EQ(summary.error().kind(), PdfError::Kind::BoundExceeded);
+    } else {
+      ASSERT_TRUE(summary) << summary.error().message();
+      EXPECT_NE(recorded_without_ids(*summary).find("page 34"), std::string::npos);
+    }
   }
 }
 
@@ -969,13 +1212,13 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
   }
 }
 
-// Twelve Type 3 fonts share a glyph procedure of 1,000 bytes, under a decode total of 1,500 bytes
-// that lets nested streams run again for 6,000 bytes: the procedure runs once, and the other
-// fonts add what it added; a procedure whose run cannot be added again (it shows text) runs for
-// every font, up to that bound.
+// Thirty Type 3 fonts share a glyph procedure of 1,000 bytes, under a decode total of 1,600 bytes
+// that lets streams run again for 25,600 bytes: the procedure runs twice (a small stream is kept
+// from its second run), and the other fonts add what it added; a procedure whose run cannot be
+// added again (it shows text) runs for every font, up to that bound.
 TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
+  constexpr int kFonts = 30;
   const auto document = [](std::string_view procedure) {
-    constexpr int kFonts = 12;
     PdfBuilder pdf;
     pdf.header("1.7");
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -987,19 +1230,19 @@ TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
       page += fmt::format(" /F{} 1 Tf (a) Tj", font);
       pdf.object(10 + font,
                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-                 "/CharProcs << /a 30 0 R >> /Encoding << /Differences [97 /a] >> /Resources << "
+                 "/CharProcs << /a 100 0 R >> /Encoding << /Differences [97 /a] >> /Resources << "
                  "/Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
     }
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts +
                       ">> >> >>");
     pdf.stream(4, "", page + " ET");
     std::string glyph = fmt::format("1000 0 d0 {}", procedure);
-    pdf.stream(30, "", glyph + std::string(1000 - glyph.size(), ' '));
+    pdf.stream(100, "", glyph + std::string(1000 - glyph.size(), ' '));
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();
   };
   SafetyLimits limits;
-  limits.max_total_decoded_content_size = 1500;
+  limits.max_total_decoded_content_size = 1600;
   const std::pair<std::string_view, std::optional<PdfError::Kind>> rows[] = {
       {"0.5 g 0 0 m f", std::nullopt},
       {"BT /H 1 Tf (x) Tj ET", PdfError::Kind::BoundExceeded},
@@ -1012,7 +1255,7 @@ TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
       EXPECT_EQ(summary.error().kind(), *error) << summary.error().message();
     } else {
       ASSERT_TRUE(summary) << summary.error().message();
-      EXPECT_EQ(summary->selected_color_spaces.size(), 12u);
+      EXPECT_EQ(summary->selected_color_spaces.size(), std::size_t{kFonts});
     }
   }
 }
@@ -1103,7 +1346,7 @@ TEST(PageSequence, SharedAnnotationArrayRunsItsAppearancesOnEveryPage) {
   const std::vector<PageEntry> pages{PageEntry::indirect({3, 0}), PageEntry::indirect({4, 0}),
                                      PageEntry::indirect({5, 0})};
   const auto summary =
-      content_support::execute_content(loaded->document, pages, cache, {}, SafetyLimits{});
+      content_support::execute_content(loaded->document, pages, cache, {}, {}, pdf.bytes().size());
   ASSERT_TRUE(summary) << summary.error().message();
   EXPECT_TRUE(summary->has_annotations);
   EXPECT_TRUE(summary->has_widget_annotations);

@@ -100,12 +100,14 @@ std::vector<std::string> findings(const GraphicsSummary& summary) {
 
 // Executes the file's pages and inspects what they used.
 PdfResult<GraphicsSummary> inspect_file(const GraphicsFile& file, const SafetyLimits& limits = {}) {
-  auto loaded = testing::load_fixture(build(file), limits);
+  const auto bytes = build(file);
+  auto loaded = testing::load_fixture(bytes, limits);
   EXPECT_TRUE(loaded);
   if (!loaded) return std::unexpected(PdfError::unexpected_object("fixture"));
   const auto pages = page_list(file.pages.size());
   content_support::DecodedContentCache cache;
-  const auto content = content_support::execute_content(loaded->document, pages, cache, {}, limits);
+  const auto content = content_support::execute_content(loaded->document, pages, cache, {}, limits,
+                                                        bytes.size());
   EXPECT_TRUE(content) << (content ? "" : content.error().message());
   if (!content) return std::unexpected(content.error());
   return graphics::inspect(loaded->document, *content, pages, limits);

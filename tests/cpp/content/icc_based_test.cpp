@@ -293,7 +293,8 @@ TEST(IccBasedInspection, AfterContentExecution) {
   ASSERT_TRUE(loaded);
   content_support::DecodedContentCache cache;
   const auto content = content_support::execute_content(
-      loaded->document, {PageEntry::indirect({3, 0})}, cache, {}, SafetyLimits{});
+      loaded->document, {PageEntry::indirect({3, 0})}, cache, {}, SafetyLimits{},
+      pdf.bytes().size());
   ASSERT_TRUE(content) << content.error().message();
   const auto summary = icc_based::inspect(loaded->document, *content, SafetyLimits{});
   ASSERT_TRUE(summary) << summary.error().message();

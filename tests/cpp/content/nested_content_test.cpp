@@ -56,12 +56,14 @@ std::string build(const NestedFile& file) {
 }
 
 PdfResult<ContentExecutionSummary> run(const NestedFile& file, const SafetyLimits& limits = {}) {
-  auto loaded = testing::load_fixture(build(file), limits);
+  const auto bytes = build(file);
+  auto loaded = testing::load_fixture(bytes, limits);
   EXPECT_TRUE(loaded);
   if (!loaded) return std::unexpected(PdfError::unexpected_object("fixture"));
   const std::vector<PageEntry> pages{PageEntry::indirect({3, 0})};
   content_support::DecodedContentCache cache;
-  return content_support::execute_content(loaded->document, pages, cache, {}, limits);
+  return content_support::execute_content(loaded->document, pages, cache, {}, limits,
+                                          bytes.size());
 }
 
 ContentExecutionSummary summary_of(const NestedFile& file, const SafetyLimits& limits = {}) {
@@ -287,32 +289,40 @@ TEST(NestedBounds, NestingDepthCountsEveryLevel) {
   EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
 }
 
-TEST(NestedBounds, FormsRunAgainFromAnotherStateCountAgainstFourTimesTheDecodeBudget) {
-  // A form of 1000 bytes painted under `names` names: each name is another context, so the form
-  // runs again for every name after the first; painted again under one name, it does not.
-  const auto painted = [](int names, int times) {
+TEST(NestedBounds, FormsPaintedUnderManyNamesRunOnceOrCountAgainstTheBound) {
+  // A form of 1000 bytes painted under `names` names: each name is another context. A form that
+  // meets nothing bound to its context runs once and is replayed under the other names; one that
+  // selects a font runs again for every name after the first, and counts against sixteen times
+  // the decode total; painted again under one name, neither runs again.
+  const auto painted = [](std::string_view body, int names, int times) {
     std::string content;
     std::string entries;
     for (int i = 0; i < names; ++i) {
       for (int k = 0; k < times; ++k) content += fmt::format("/F{} Do ", i);
       entries += fmt::format("/F{} 10 0 R ", i);
     }
-    std::string form = "0 0 1 1 re f %";
+    std::string form = fmt::format("{} %", body);
     form.resize(1000, 'x');
     return NestedFile{
         content, fmt::format("/Resources << /XObject << {}>> >>", entries), {{10, kForm, form}}};
   };
   SafetyLimits limits;
   limits.max_total_decoded_content_size = 20000;
-  const auto once = run(painted(1, 2000), limits);
+  const auto once = run(painted("/F1 1 Tf", 1, 2000), limits);
   ASSERT_TRUE(once) << once.error().message();
   EXPECT_EQ(once->form_xobjects.at({10, 0}).references, 2000U);
-  EXPECT_TRUE(run(painted(81, 1), limits));       // 80 runs again: 80000 bytes
-  const auto over = run(painted(82, 1), limits);  // 81000
+  const auto replayed = run(painted("0 0 1 1 re f", 400, 1), limits);
+  ASSERT_TRUE(replayed) << replayed.error().message();
+  ASSERT_EQ(replayed->untagged_content.size(), 400U);
+  EXPECT_EQ(replayed->untagged_content[399].description,
+            "page 1/XObject /F399 contains path painting that is neither /Artifact nor tagged "
+            "real content");
+  EXPECT_TRUE(run(painted("/F1 1 Tf", 321, 1), limits));       // 320 runs again: 320000 bytes
+  const auto over = run(painted("/F1 1 Tf", 322, 1), limits);  // 321000
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().message(),
-            "bytes of nested content streams run again on their page from another state exceed "
-            "the limit of 80000 (4 x max_total_decoded_content_size)");
+            "bytes of content streams run again exceed the limit of 320000 (16 x "
+            "max_total_decoded_content_size)");
 }
 
 TEST(NestedBounds, KeptRunsAddTheirCountsAgain) {
@@ -450,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024), {std::nullopt, std::nullopt}},
         // The same under two names per level: 2^30 contexts, beyond the bound on runs again.
         HostileCase{"PatternFanOutUnderTwoNames",
-                    pattern_fan_out(30, 128 * 1024, true),
+                    pattern_fan_out(30, 1024 * 1024, true),
                     {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
         // Eight glyphs that each show all eight: cut at every running one, the runs again
         // follow every order of the glyphs, beyond the bound on runs again inside cycles.

@@ -102,8 +102,8 @@ struct Spy {
         [this](const Doc&, const Pages&, const SafetyLimits&, FeatureDemand,
                document_features::EmbeddedFileValidator&) { return answer("features", features); };
     inspectors.content = [this](const Doc&, const Pages&, content_support::DecodedContentCache&,
-                                const std::set<TaggedContentId>&,
-                                const SafetyLimits&) { return answer("content", content); };
+                                const std::set<TaggedContentId>&, const SafetyLimits&,
+                                std::uint64_t) { return answer("content", content); };
     inspectors.icc_based = [this](const Doc&, const ContentExecutionSummary&, const SafetyLimits&) {
       IccBasedSummary summary;
       summary.failures.push_back({std::nullopt, "icc"});

@@ -10,6 +10,7 @@
 
 #include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
+#include "test_sizes.hpp"
 #include "validation_fixture.hpp"
 
 namespace vorn::validation {
@@ -381,6 +382,48 @@ TEST(TaggedTables, TenHeaderIdsPerCellOverManyTablesGiveAReport) {
   ASSERT_TRUE(report.has_value()) << report.error().message();
   for (const ValidationFailure& failure : report->failures)
     EXPECT_FALSE(failure.rule_id.starts_with("PDFUA1-TABLE")) << failure.message;
+}
+
+// Thirty-two pages share one content stream of `q Q` (4 MiB decoded from about 4 KB; the bench
+// times the same file with 32 MiB, 42 KB), each with an ExtGState of its own that the stream never
+// reads, in a file that is otherwise PDF/A-2b clean: it is compliant on both roads. (The stream
+// runs once; the other pages replay its run.)
+TEST(SharedContent, PagesSharingOneLargeStreamAreCompliant) {
+  constexpr int kPages = 32;
+  const std::size_t stream_bytes = test::sized(std::size_t{4} << 20, std::size_t{1} << 20);
+  std::string content;
+  content.reserve(stream_bytes);
+  while (content.size() < stream_bytes) content += "q Q\n";
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>");
+  std::string kids;
+  for (int i = 0; i < kPages; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
+  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+  pdf.stream(3, "/Type /Metadata /Subtype /XML",
+             "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+                 testing::pdfa_identification("2", "B") +
+                 "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+  pdf.stream(4, "/Filter /FlateDecode", test_pdf::deflate(content));
+  for (int i = 0; i < kPages; ++i) {
+    const auto own = std::to_string(11 + 2 * i);
+    pdf.object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << "
+                           "/ExtGState << /GS0 " + own + " 0 R >> >> /Contents 4 0 R >>");
+    pdf.object(11 + 2 * i, "<< /Type /ExtGState /LW " + std::to_string(i + 1) + " >>");
+  }
+  pdf.finish_with_table("/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
+                        "<00112233445566778899AABBCCDDEEFF>]");
+  const auto report = validate_bytes_with_mode(pdf.bytes(), P::PdfA2b, SafetyLimits{},
+                                               ValidationMode::Exhaustive);
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_TRUE(report->is_compliant);
+  for (const ValidationFailure& failure : report->failures) ADD_FAILURE() << failure.rule_id;
+  const auto answer = validate_bytes_lazy(pdf.bytes(), std::nullopt, SafetyLimits{});
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->profile, P::PdfA2b);
+  EXPECT_TRUE(answer->is_compliant);
 }
 
 TEST(EntryOperations, FilesAndBuffersAgree) {

@@ -95,6 +95,7 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
     if (deepest <= limits_.max_reference_depth && deepest <= kNestingCeiling) {
       apply_inherited_names(entry, inherited_names);
       deepest_color_space_level_ = std::max(deepest_color_space_level_, deepest);
+      note_color_space_reads(entry);
       return &entry;
     }
     // Used deeper than its chain allows: resolved again, which ends in the depth error.
@@ -107,20 +108,25 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
   // to every later use.
   std::set<std::string> inserted;
   std::set<std::string> removed;
+  ColorSpaceReads reads;
   auto* const enclosing_removed = std::exchange(removed_inherited_names_, &removed);
+  auto* const enclosing_reads = std::exchange(color_space_reads_, &reads);
   const auto enclosing_deepest = std::exchange(deepest_color_space_level_, depth);
   auto resolved = resolve_color_space_step(value, resources, &inserted, depth);
   removed_inherited_names_ = enclosing_removed;
+  color_space_reads_ = enclosing_reads;
   const auto levels = deepest_color_space_level_ - depth;
   deepest_color_space_level_ = std::max(enclosing_deepest, deepest_color_space_level_);
   if (!resolved) return std::unexpected(resolved.error());
 
-  ResolvedColorSpace entry{std::move(*resolved), levels, {}, std::nullopt, {}, {}};
+  ResolvedColorSpace entry{std::move(*resolved), levels, {}, std::nullopt, {}, std::move(reads),
+                           {}};
   for (const auto& name : inserted) entry.inherited_names.emplace_back(name, true);
   for (const auto& name : removed) {
     if (!inserted.contains(name)) entry.inherited_names.emplace_back(name, false);
   }
   auto& stored = color_space_memo_.emplace(std::move(key), std::move(entry)).first->second;
+  if (enclosing_reads != nullptr) enclosing_reads->used.push_back(&stored);
   apply_inherited_names(stored, inherited_names);
   return &stored;
 }
@@ -145,16 +151,12 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
                                           {"DeviceCMYK", "CMYK", "DefaultCMYK"}};
     for (const auto& device : kDevices) {
       if (*name != device.full && *name != device.abbreviation) continue;
-      const auto found = content_support::resource(
-          document_, limits_, resources.resources, resources.page_resources,
-          resources.resources_are_inherited, "ColorSpace", device.default_name, nullptr);
+      const auto found = find_resource(resources, "ColorSpace", device.default_name, nullptr);
       if (!found) return std::unexpected(found.error());
       if (*found == nullptr) return PdfObject::name(std::string(device.full));
       return resolve_color_space(**found, resources, inherited_names, depth + 1);
     }
-    const auto found = content_support::resource(
-        document_, limits_, resources.resources, resources.page_resources,
-        resources.resources_are_inherited, "ColorSpace", *name, inherited_names);
+    const auto found = find_resource(resources, "ColorSpace", *name, inherited_names);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return current;
     const auto device =

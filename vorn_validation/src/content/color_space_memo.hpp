@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/context_recording.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn {
@@ -34,6 +35,16 @@ struct ColorSpaceKey {
   friend auto operator<=>(const ColorSpaceKey&, const ColorSpaceKey&) = default;
 };
 
+struct ResolvedColorSpace;
+
+// What resolving a colour space read of the resources: the lookups it made itself and the
+// resolved colour spaces it used (met in the memo, or resolved on the way), whose reads it
+// shares. A run that answers a selection from the memo notes these as its own lookups.
+struct ColorSpaceReads {
+  std::vector<ResourceLookup> lookups;
+  std::vector<const ResolvedColorSpace*> used;
+};
+
 // One resolved colour space.
 struct ResolvedColorSpace {
   platform::PdfObject value;
@@ -46,6 +57,7 @@ struct ResolvedColorSpace {
   // answer to the graphics state.
   std::optional<std::size_t> value_id;
   ColorSpaceSelection selection;
+  ColorSpaceReads reads;
   // The stream's name set it was last applied to, and that set's state then (see
   // `ContentExecutor::apply_inherited_names`): met again unchanged, applying is a no-op.
   struct Applied {

@@ -80,18 +80,17 @@ void ContentExecutor::add_color_space_selection(PdfObject value, std::size_t val
 }
 
 std::size_t ContentExecutor::value_identity(const PdfObject& value) {
-  return value_identities_
-      .try_emplace(content_support::object_fingerprint(value), value_identities_.size())
+  return fingerprint_identity(content_support::object_fingerprint(value));
+}
+
+std::size_t ContentExecutor::fingerprint_identity(std::string fingerprint) {
+  return value_identities_.try_emplace(std::move(fingerprint), value_identities_.size())
       .first->second;
 }
 
 PdfResult<const PdfObject*> ContentExecutor::default_color_space(
     std::string_view name, const ResourceContext& resources) {
-  auto found =
-      content_support::resource_once(document_, limits_, resources.resources, "ColorSpace", name);
-  if (!found || *found != nullptr) return found;
-  return content_support::resource_once(document_, limits_, resources.page_resources,
-                                        "ColorSpace", name);
+  return find_resource(resources, "ColorSpace", name, nullptr);
 }
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(

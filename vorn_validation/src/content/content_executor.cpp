@@ -15,11 +15,13 @@ using platform::PdfObject;
 ContentExecutor::ContentExecutor(const platform::ReaderDocument& document,
                                  const SafetyLimits& limits,
                                  content_support::DecodedContentCache& cache,
-                                 const std::set<TaggedMarkedContent>& tagged_text_language)
+                                 const std::set<TaggedMarkedContent>& tagged_text_language,
+                                 std::uint64_t input_size)
     : document_(document),
       limits_(limits),
       cache_(cache),
-      tagged_text_language_(tagged_text_language) {}
+      tagged_text_language_(tagged_text_language),
+      input_size_(input_size) {}
 
 ContentExecutionSummary ContentExecutor::take_summary() {
   summary_.decoded_content_bytes = decoded_bytes_;
@@ -40,7 +42,6 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   }
   images_walked_.clear();
   nested_memo_.clear();
-  streams_run_on_page_.clear();
 
   const auto page_resources = page_tree::inherited_page_resources(document_, *page, limits_);
   if (!page_resources) return std::unexpected(page_resources.error());
@@ -124,8 +125,8 @@ namespace content_support {
 PdfResult<ContentExecutionSummary> execute_content(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits) {
-  ContentExecutor executor(document, limits, cache, tagged_text_language);
+    const SafetyLimits& limits, std::uint64_t input_size) {
+  ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
   std::uint32_t number = 0;
   for (const auto& entry : pages) {
     ++number;

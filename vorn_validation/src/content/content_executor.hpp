@@ -25,18 +25,18 @@
 // Work follows the distinct content, not the number of paths through it: a colour space is
 // resolved once per name (or reference) and resources (color_space_memo.hpp); an image's masks
 // and alternates are walked once per page; a nested run (form, tiling pattern, glyph procedure)
-// met again from the same state adds again what it added instead of running
-// (nested_memo.hpp), and so do a page content stream run again as another page's content
-// (page_stream_memo.hpp) and a glyph procedure run again for another font (glyph_run_memo.hpp),
-// under their new context. Nested streams that run again from another state add up to at most four
-// times `max_total_decoded_content_size` bytes (never more than `kRepeatedNestedBytesCeiling`),
-// streams that run again on other pages (page content or nested) to sixteen times (never more
-// than `kRepeatedPageBytesCeiling`), beyond which execution ends with `BoundExceeded` naming the
-// bound. Nested streams with an object id are parsed once per run and run again from their
-// parsed operations. Repeated equal colour selections, text runs, ExtGState uses and findings
-// are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct findings, so
-// memory follows the distinct facts of the content, not its length; a kept finding counts its
-// occurrences, so that every one is a failed check.
+// met again on its page from the same state adds again what it added instead of running
+// (nested_memo.hpp), and a stream run again from the same start that finds the resources it
+// looks up as it found them before (page content that pages share, an appearance on every page,
+// a glyph procedure of several fonts) adds what its kept run added under its new context
+// (stream_replay.hpp). Streams that run again all the same add up to at most 256 bytes per byte
+// of the input and a 32nd of `max_total_decoded_content_size`, and to at most sixteen times that
+// total (never more than `kRunAgainBytesCeiling`), beyond which execution ends with
+// `BoundExceeded` naming the bound. Nested streams with an object id are parsed once per run and
+// run again from their parsed operations. Repeated equal colour selections, text runs, ExtGState
+// uses and findings are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct
+// findings, so memory follows the distinct facts of the content, not its length; a kept finding
+// counts its occurrences, so that every one is a failed check.
 //
 // The executor is defined in files of one concept each: content_executor.cpp (pages and their
 // /Contents), annotation_appearances.cpp, stream_execution.cpp (one stream: decoding, byte-level
@@ -44,8 +44,7 @@
 // marked_content_operators, color_operators, text_operators and painting_operators.cpp;
 // xobject_execution, pattern_execution and type3_glyph_execution.cpp (nested content),
 // nested_memo.cpp (nested runs kept and replayed), context_recording.cpp (runs recorded to be
-// added again under another context) with page_stream_memo and glyph_run_memo.cpp,
-// color_space_memo.cpp (resolution) and
+// added again under another context) with stream_replay.cpp, color_space_memo.cpp (resolution) and
 // color_space_recording.cpp (selections), transparency.cpp and finding_lists.cpp. The record of
 // the stream being run is in stream_run.hpp, the page's state in execution_state.hpp.
 
@@ -72,11 +71,10 @@
 #include "content/content_support.hpp"
 #include "content/context_recording.hpp"
 #include "content/execution_state.hpp"
-#include "content/glyph_run_memo.hpp"
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
 #include "content/nesting_limit.hpp"
-#include "content/page_stream_memo.hpp"
+#include "content/stream_replay.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
@@ -98,24 +96,31 @@ class ContentExecutor {
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
   // whatever the limits; deeper content ends as a finite depth limit would end it.
   static constexpr std::uint64_t kContentNestingCeiling = 256;
-  // Most bytes of nested streams that may run again on their page from a state that no kept run
-  // matched (four times `max_total_decoded_content_size`), and of streams that may run again on
-  // other pages (sixteen times): never more than these ceilings.
-  static constexpr std::uint64_t kRepeatedNestedBytesCeiling = std::uint64_t{1} << 34;
-  static constexpr std::uint64_t kRepeatedPageBytesCeiling = std::uint64_t{1} << 36;
+  // Most bytes of streams that may run again (`count_run_again`; a replay counts the bytes its
+  // kept run holds): 256 bytes per byte of the input and a 32nd of
+  // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
+  // never more than the ceiling.
+  static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
+  static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 34;
   // Most runs again of nested runs that met a cycle, whatever the limits.
   static constexpr std::uint64_t kCutRunsAgainCeiling = 10000;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
   static constexpr std::uint64_t kPreparedStreamBytes = std::uint64_t{4} << 20;
-  // Most bytes that the kept glyph procedure runs hold (their texts, and a share for each
-  // addition); later runs are not kept.
-  static constexpr std::uint64_t kKeptGlyphRunBytes = std::uint64_t{64} << 20;
+  // Most bytes that the kept stream runs hold (their texts, lookups and states, and a share for
+  // each addition); later runs are not kept. A start keeps its last `kKeptRunsPerStart` runs.
+  static constexpr std::uint64_t kKeptRunBytes = std::uint64_t{64} << 20;
+  static constexpr std::size_t kKeptRunsPerStart = 4;
+  // Streams at least this large are kept from their first run, smaller ones from their second.
+  static constexpr std::uint64_t kKeptFromTheFirstRunBytes = std::uint64_t{64} << 10;
 
   using NestedBody = std::function<PdfResult<void>(PageExecutionState&)>;
 
+  // `input_size`: the bytes of the file the document was read from (they bound the bytes of
+  // streams that run again).
   ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
                   content_support::DecodedContentCache& cache,
-                  const std::set<TaggedMarkedContent>& tagged_text_language);
+                  const std::set<TaggedMarkedContent>& tagged_text_language,
+                  std::uint64_t input_size);
 
   // Runs one page: resources, group colour space, actions flag, /Contents, annotation
   // appearances. `number` counts from 1.
@@ -123,6 +128,10 @@ class ContentExecutor {
 
   // The summary so far, with the decoded byte total stored.
   ContentExecutionSummary take_summary();
+
+  // Keeps no stream run for replay from now on: every stream runs (within the bound on streams
+  // that run again). The summary is the same; tests compare the two.
+  void keep_no_runs() { kept_run_budget_ = 0; }
 
   // Runs one /Contents value (a stream, or arrays of streams) with context `context`.
   PdfResult<void> execute_contents(const platform::PdfObject& contents,
@@ -232,6 +241,12 @@ class ContentExecutor {
   PdfResult<void> restore_graphics_state(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> set_rendering_intent(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> apply_extgstate(const ContentOperation& operation, StreamRun& run);
+  // Records the use of the ExtGState `dictionary`, found as `entry` under `name`, once per key.
+  void record_extgstate_use(const platform::PdfObject& entry,
+                            const platform::PdfDictionary& dictionary, std::string_view name,
+                            std::string_view context);
+  // What gs reads of `dictionary`; errors of resolving its entries.
+  PdfResult<ExtGStateFacts> extgstate_facts(const platform::PdfDictionary& dictionary);
   PdfResult<void> begin_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> end_marked_content(const ContentOperation& operation, StreamRun& run);
@@ -288,10 +303,10 @@ class ContentExecutor {
   // The identity of a recorded value (a colour space, a resource dictionary): equal values
   // share it.
   std::size_t value_identity(const platform::PdfObject& value);
+  // The identity of the text `fingerprint`, among those of recorded values.
+  std::size_t fingerprint_identity(std::string fingerprint);
 
   // Runs recorded under one context and added again under another (context_recording.cpp).
-  // The value identity of `resources`, found once per dictionary (null has its own).
-  std::size_t resources_value_id(const platform::PdfDictionary* resources);
   // Notes, while a run is recorded, `count` more additions to the finding at `position` of
   // `list` (null: to the colour selection at `position`, of value `value_id`).
   void note_touch(std::vector<RuleFailure>* list, std::size_t position, std::uint64_t count,
@@ -304,29 +319,35 @@ class ContentExecutor {
   // Adds what a recorded run added, under `context`.
   void add_again(const ContextAdditions& kept, std::string_view context);
 
-  // Page content streams run again on other pages (page_stream_memo.cpp). The key of a run of
-  // page content stream `id`; none when its run could not be kept (nested, or from a start
-  // other than a page's own: something saved, marked content open, a font selected).
-  std::optional<std::string> page_stream_key(PdfObjectId id, const ResourceContext& resources,
-                                             const PageExecutionState& state);
-  std::optional<PageStreamEffects> finish_page_recording(const ContextRecording& recording,
-                                                         const PageExecutionState& state);
-  void replay_page_stream(const PageStreamEffects& kept, PageExecutionState& state,
-                          std::string_view context);
-
-  // Glyph procedures run again for other fonts (glyph_run_memo.cpp). Runs procedure `stream`
-  // (of `id`, when it has one) as nested content, or adds what the same run from the same start
-  // added for another font.
-  PdfResult<void> run_glyph_procedure(const platform::PdfStream& stream,
-                                      std::optional<PdfObjectId> id,
-                                      const ResourceContext& resources, PageExecutionState& state,
-                                      std::string_view context, std::uint64_t depth);
-  // The key of a run of glyph procedure `id`: its start without the font.
-  std::string glyph_run_key(PdfObjectId id, const ResourceContext& resources,
-                            const PageExecutionState& state, std::uint64_t depth);
-  // Keeps the run of `recording` under `key` when it may be added again.
-  void keep_glyph_run(std::string key, const ContextRecording& recording,
-                      const PageExecutionState& state);
+  // Streams run again, replayed from a kept run (stream_replay.cpp).
+  // The resource `name` of `category`, looked up in `resources` as `content_support::resource`
+  // looks it up (noting inherited names in `inherited_names`, when given); the lookup is noted
+  // for the run being recorded and for the colour space being resolved.
+  PdfResult<const platform::PdfObject*> find_resource(const ResourceContext& resources,
+                                                      std::string_view category,
+                                                      std::string_view name,
+                                                      std::set<std::string>* inherited_names);
+  // Notes what the resolution of `entry` read for the run being recorded and for the colour
+  // space being resolved, which used it.
+  void note_color_space_reads(const ResolvedColorSpace& entry);
+  // The start of a run of stream `id` from `state` with `resources`, as text.
+  std::string replay_key(PdfObjectId id, const ResourceContext& resources,
+                         const PageExecutionState& state) const;
+  // The run kept under `key` whose lookups find in `resources` what they found; null for none.
+  const StreamReplay* kept_run(const std::string& key, const ResourceContext& resources);
+  // Adds what `kept` added under `context` (with the ExtGStates that `resources` hold now), and
+  // leaves its state in `state`.
+  void replay(const StreamReplay& kept, const ResourceContext& resources,
+              PageExecutionState& state, std::string_view context);
+  // The identity of what a run reads of `entry`, found in `category` (see `ResourceLookup`).
+  std::size_t lookup_identity(std::string_view category, const platform::PdfObject* entry);
+  // Keeps the run of `recording` (begun from `key`, leaving `state`) when it may be replayed;
+  // `font_free`: the key names only whether a font was selected.
+  void keep_run(std::string key, const ContextRecording& recording,
+                const PageExecutionState& state, bool font_free);
+  // Counts the bytes of a stream with an id that runs again (of its kept run, when that is
+  // replayed) against their bound: `BoundExceeded` naming it beyond.
+  PdfResult<void> count_run_again(std::uint64_t bytes);
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
   // caller's graphics state and shares its open marked content and active ids, or, when the same
@@ -338,10 +359,6 @@ class ContentExecutor {
   std::string nested_run_key(PdfObjectId id, const ResourceContext& resources,
                              const PageExecutionState& state, std::string_view context,
                              std::uint64_t depth) const;
-  // Counts the bytes of a stream with an id that runs again against its bound: a nested stream
-  // that already ran on this page (`nested_on_page`), or any stream that ran on an earlier page
-  // or as page content before. `BoundExceeded` naming the bound beyond it.
-  PdfResult<void> count_run_again(std::uint64_t bytes, bool nested_on_page);
   // Makes `id` active; false when it already is (a cycle, cut by the caller).
   bool enter_active(PageExecutionState& state, PdfObjectId id);
 
@@ -476,21 +493,20 @@ class ContentExecutor {
   // The inputs of nested runs that met a cycle, and how often such runs ran again.
   std::unordered_set<std::string> cut_runs_;
   std::uint64_t cut_runs_again_ = 0;
-  // Bytes of nested streams and of page content streams that ran again.
-  std::uint64_t repeated_nested_bytes_ = 0;
-  std::uint64_t repeated_page_bytes_ = 0;
+  // Bytes of streams that ran again (of kept runs replayed), and the size of the input that
+  // bounds them.
+  std::uint64_t run_again_bytes_ = 0;
+  std::uint64_t input_size_ = 0;
   // Streams with an id that ran (nested or not), and the scans of those that ran again.
   std::set<PdfObjectId> streams_run_;
-  std::set<PdfObjectId> streams_run_on_page_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
-  // Page content streams and glyph procedure runs kept for adding again by their key (with the
-  // bytes of text the glyph runs hold), the recording under way, and the value identities of
-  // resource dictionaries.
-  std::unordered_map<std::string, PageStreamEffects> page_streams_;
-  std::unordered_map<std::string, GlyphRunEffects> glyph_runs_;
-  std::uint64_t glyph_run_bytes_ = 0;
+  // Stream runs kept for replay by their start (the last `kKeptRunsPerStart` of each), with the
+  // bytes they hold; the recording under way, and the colour space being resolved.
+  std::unordered_map<std::string, std::vector<StreamReplay>> kept_runs_;
+  std::uint64_t kept_run_bytes_ = 0;
+  std::uint64_t kept_run_budget_ = kKeptRunBytes;
   ContextRecording* context_recording_ = nullptr;
-  std::map<const platform::PdfDictionary*, std::size_t> resources_value_ids_;
+  ColorSpaceReads* color_space_reads_ = nullptr;
   // The untagged-content finding made last.
   struct UntaggedContent {
     std::optional<PdfObjectId> id;
@@ -543,13 +559,14 @@ class ContentExecutor {
 
 namespace content_support {
 
-// Runs the content of every page in order. Errors: `UnexpectedObject` "page is not a
-// dictionary", the decode limits, `ReferenceDepth` and the errors of object resolution; no
-// partial summary is returned.
+// Runs the content of every page in order; `input_size` is the size of the file the document
+// was read from (see `ContentExecutor`). Errors: `UnexpectedObject` "page is not a
+// dictionary", the decode limits, `ReferenceDepth`, `BoundExceeded` and the errors of object
+// resolution; no partial summary is returned.
 PdfResult<ContentExecutionSummary> execute_content(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits);
+    const SafetyLimits& limits, std::uint64_t input_size);
 
 }  // namespace content_support
 

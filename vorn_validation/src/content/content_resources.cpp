@@ -31,23 +31,23 @@ PdfResult<const PdfObject*> resource_once(const platform::ReaderDocument& docume
   return dictionary->find(name);
 }
 
-PdfResult<const PdfObject*> resource(const platform::ReaderDocument& document,
-                                     const SafetyLimits& limits, const PdfDictionary* resources,
-                                     const PdfDictionary* page_resources,
-                                     bool resources_are_inherited, std::string_view category,
-                                     std::string_view name,
-                                     std::set<std::string>* inherited_names) {
-  auto own = resource_once(document, limits, resources, category, name);
-  if (!own) return own;
+PdfResult<FoundResource> resource(const platform::ReaderDocument& document,
+                                  const SafetyLimits& limits, const PdfDictionary* resources,
+                                  const PdfDictionary* page_resources,
+                                  bool resources_are_inherited, std::string_view category,
+                                  std::string_view name, std::set<std::string>* inherited_names) {
+  const auto own = resource_once(document, limits, resources, category, name);
+  if (!own) return std::unexpected(own.error());
   if (*own != nullptr) {
     if (resources_are_inherited && inherited_names != nullptr)
       inherited_names->insert(utf8::lossy_utf8(name));
-    return own;
+    return FoundResource{*own, ResourceOrigin::Own};
   }
-  auto page = resource_once(document, limits, page_resources, category, name);
-  if (page && *page != nullptr && inherited_names != nullptr)
-    inherited_names->insert(utf8::lossy_utf8(name));
-  return page;
+  const auto page = resource_once(document, limits, page_resources, category, name);
+  if (!page) return std::unexpected(page.error());
+  if (*page == nullptr) return FoundResource{};
+  if (inherited_names != nullptr) inherited_names->insert(utf8::lossy_utf8(name));
+  return FoundResource{*page, ResourceOrigin::Page};
 }
 
 // A text that two objects share exactly when they are equal values: used to intern repeated

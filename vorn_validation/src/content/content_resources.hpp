@@ -24,16 +24,24 @@ PdfResult<const platform::PdfObject*> resource_once(const platform::ReaderDocume
                                                     std::string_view category,
                                                     std::string_view name);
 
+// Where `resource` found an entry: nowhere, in the stream's own resources or in the page's.
+enum class ResourceOrigin : std::uint8_t { Nowhere, Own, Page };
+
+struct FoundResource {
+  // The entry as found, unresolved; null when it was found nowhere.
+  const platform::PdfObject* entry = nullptr;
+  ResourceOrigin origin = ResourceOrigin::Nowhere;
+};
+
 // Looks `name` up in `resources` first and then in `page_resources`. When a set is given, the
 // name (as text) is added to it for a hit that comes from the page: a hit in `resources` when
 // `resources_are_inherited`, and every hit in `page_resources`.
-PdfResult<const platform::PdfObject*> resource(const platform::ReaderDocument& document,
-                                               const SafetyLimits& limits,
-                                               const platform::PdfDictionary* resources,
-                                               const platform::PdfDictionary* page_resources,
-                                               bool resources_are_inherited,
-                                               std::string_view category, std::string_view name,
-                                               std::set<std::string>* inherited_names);
+PdfResult<FoundResource> resource(const platform::ReaderDocument& document,
+                                  const SafetyLimits& limits,
+                                  const platform::PdfDictionary* resources,
+                                  const platform::PdfDictionary* page_resources,
+                                  bool resources_are_inherited, std::string_view category,
+                                  std::string_view name, std::set<std::string>* inherited_names);
 
 // A text that two objects share exactly when they are equal values (references compared by id,
 // streams by identity, since the document holds each once). Containers are walked with an

@@ -24,14 +24,6 @@ std::optional<std::string> text_after_context(std::string_view text, std::string
 
 }  // namespace
 
-std::size_t ContentExecutor::resources_value_id(const platform::PdfDictionary* resources) {
-  // No resources at all are told apart from every dictionary, the empty one too.
-  if (resources == nullptr) return std::numeric_limits<std::size_t>::max();
-  const auto [found, fresh] = resources_value_ids_.try_emplace(resources, 0);
-  if (fresh) found->second = value_identity(platform::PdfObject::dictionary(*resources));
-  return found->second;
-}
-
 void ContentExecutor::note_context_dependent() {
   if (context_recording_ != nullptr) context_recording_->replayable = false;
 }
@@ -45,6 +37,7 @@ void ContentExecutor::note_touch(std::vector<RuleFailure>* list, std::size_t pos
   const auto [found, fresh] =
       recording->touched.try_emplace(std::pair{owner, position}, recording->touches.size());
   if (fresh) {
+    recording->count_entry();
     recording->touches.push_back({list, position, 0});
     if (value_id) recording->selection_value_ids.emplace(position, *value_id);
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +56,15 @@ struct GraphicsState {
   bool nonstroking_icc_cmyk = false;
   bool stroking_color_space_selected = false;
   bool nonstroking_color_space_selected = false;
+};
+
+// What the gs operator reads of an ExtGState dictionary: whether it makes content transparent,
+// and the overprint entries it sets in the graphics state (none when absent or of another kind).
+struct ExtGStateFacts {
+  bool transparency = false;
+  std::optional<bool> stroking_overprint;
+  std::optional<bool> nonstroking_overprint;
+  std::optional<std::int64_t> overprint_mode;
 };
 
 // The state that the streams of one page share.

@@ -55,38 +55,60 @@ PdfResult<void> ContentExecutor::set_rendering_intent(const ContentOperation& op
 
 PdfResult<void> ContentExecutor::apply_extgstate(const ContentOperation& operation,
                                                  StreamRun& run) {
-  note_context_dependent();
   const auto& operands = operation.operands;
   if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
-  const auto depth = limits_.max_reference_depth;
   const auto& name = *operands[0].as_name();
   const auto found = lookup_resource(run, "ExtGState", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) return {};
-  const auto resolved = object_resolution::resolve_optional(document_, **found, depth);
+  const auto resolved =
+      object_resolution::resolve_optional(document_, **found, limits_.max_reference_depth);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return {};
   const auto& dictionary = *(*resolved)->as_dictionary();
+  record_extgstate_use(**found, dictionary, name, run.context);
+  const auto facts = extgstate_facts(dictionary);
+  if (!facts) return std::unexpected(facts.error());
+  if (facts->transparency) {
+    summary_.pages_with_transparency.insert(current_page_);
+    if (context_recording_ != nullptr) context_recording_->marks_page_transparent = true;
+  }
+  auto& graphics = run.state.graphics;
+  if (facts->stroking_overprint) graphics.stroking_overprint = *facts->stroking_overprint;
+  if (facts->nonstroking_overprint) graphics.nonstroking_overprint = *facts->nonstroking_overprint;
+  if (facts->overprint_mode) graphics.overprint_mode = *facts->overprint_mode;
+  return {};
+}
+
+void ContentExecutor::record_extgstate_use(const platform::PdfObject& entry,
+                                           const platform::PdfDictionary& dictionary,
+                                           std::string_view name, std::string_view context) {
   // A direct ExtGState is known by its stream and its resource name, so that two of them in
   // one stream are both judged.
   auto key = content_support::resource_key(
-      **found, fmt::format("{}/ExtGState /{}", run.context, utf8::lossy_utf8(name)));
+      entry, fmt::format("{}/ExtGState /{}", context, utf8::lossy_utf8(name)));
   if (extgstate_keys_.insert(key).second)
     summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
+  if (context_recording_ != nullptr) context_recording_->note_extgstate_use(name);
+}
+
+PdfResult<ExtGStateFacts> ContentExecutor::extgstate_facts(
+    const platform::PdfDictionary& dictionary) {
+  const auto depth = limits_.max_reference_depth;
+  ExtGStateFacts facts;
   const auto transparency = extgstate_has_transparency(dictionary);
   if (!transparency) return std::unexpected(transparency.error());
-  if (*transparency) summary_.pages_with_transparency.insert(current_page_);
-  auto& graphics = run.state.graphics;
+  facts.transparency = *transparency;
   const auto stroking = object_resolution::resolved_bool(document_, dictionary, "OP", depth);
   if (!stroking) return std::unexpected(stroking.error());
-  if (*stroking) graphics.stroking_overprint = **stroking;
+  facts.stroking_overprint = *stroking;
   const auto filling = object_resolution::resolved_bool(document_, dictionary, "op", depth);
   if (!filling) return std::unexpected(filling.error());
-  if (*filling) graphics.nonstroking_overprint = **filling;
+  facts.nonstroking_overprint = *filling;
   const auto mode = object_resolution::resolved_integer(document_, dictionary, "OPM", depth);
   if (!mode) return std::unexpected(mode.error());
-  if (*mode) graphics.overprint_mode = **mode;
-  return {};
+  facts.overprint_mode = *mode;
+  return facts;
 }
 
 }  // namespace vorn

@@ -38,6 +38,10 @@ PdfResult<void> ContentExecutor::end_marked_content(const ContentOperation&, Str
     auto& fewest = recording_.back().fewest_open;
     fewest = std::min(fewest, open.size());
   }
+  if (context_recording_ != nullptr) {
+    auto& fewest = context_recording_->fewest_open;
+    fewest = std::min(fewest, open.size());
+  }
   return {};
 }
 

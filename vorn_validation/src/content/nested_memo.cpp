@@ -87,26 +87,6 @@ void write_graphics_state_key(std::string& key, const GraphicsState& graphics) {
   key += '|';
 }
 
-PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes, bool nested_on_page) {
-  const bool nested = nested_on_page;
-  auto& counted = nested ? repeated_nested_bytes_ : repeated_page_bytes_;
-  const std::uint64_t factor = nested ? 4 : 16;
-  const auto ceiling = nested ? kRepeatedNestedBytesCeiling : kRepeatedPageBytesCeiling;
-  const auto total = limits_.max_total_decoded_content_size;
-  const bool at_ceiling = total > ceiling / factor;
-  const auto limit = at_ceiling ? ceiling : total * factor;
-  counted = saturating_add(counted, bytes);
-  if (counted <= limit) return {};
-  return std::unexpected(PdfError::bound_exceeded(
-      nested ? "bytes of nested content streams run again on their page from another state"
-             : "bytes of content streams run again (page content, or nested content on another "
-               "page)",
-      limit,
-      at_ceiling ? "internal ceiling"
-                 : (nested ? "4 x max_total_decoded_content_size"
-                           : "16 x max_total_decoded_content_size")));
-}
-
 bool ContentExecutor::enter_active(PageExecutionState& state, PdfObjectId id) {
   const bool entered = state.active_ids.insert(id).second;
   if (!entered && !recording_.empty()) recording_.back().met_running = true;

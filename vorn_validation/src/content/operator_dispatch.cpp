@@ -96,10 +96,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
 PdfResult<const PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
                                                              std::string_view category,
                                                              std::string_view name) {
-  const auto& rc = run.resources;
-  return content_support::resource(document_, limits_, rc.resources, rc.page_resources,
-                                   rc.resources_are_inherited, category, name,
-                                   &run.inherited_names);
+  return find_resource(run.resources, category, name, &run.inherited_names);
 }
 
 }  // namespace vorn

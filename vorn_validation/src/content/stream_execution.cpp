@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -54,45 +55,43 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   if (!decoded) return std::unexpected(decoded.error());
   const std::string_view content = **decoded;
 
-  // Page content that ran as another page's content from the same start is answered from what
-  // it did there.
-  std::optional<std::string> page_key;
-  if (id && streams_run_.contains(*id)) page_key = page_stream_key(*id, resources, state);
-  if (page_key) {
-    if (const auto found = page_streams_.find(*page_key); found != page_streams_.end()) {
-      streams_run_on_page_.insert(*id);
-      replay_page_stream(found->second, state, context);
+  // A stream that ran before from the same start, and finds the resources it looked up as it
+  // found them then, is replayed from its kept run (stream_replay.hpp).
+  const bool ran_before = id && streams_run_.contains(*id);
+  std::optional<std::string> key;
+  if (id && (ran_before || content.size() >= kKeptFromTheFirstRunBytes))
+    key = replay_key(*id, resources, state);
+  if (key && ran_before) {
+    if (const auto* kept = kept_run(*key, resources)) {
+      if (auto counted = count_run_again(kept->bytes); !counted) return counted;
+      replay(*kept, resources, state, context);
       return {};
     }
   }
 
   // A stream that runs again counts against a bound, so that content whose runs differ along
   // every path, or pages without end sharing one stream, stay bounded in time.
-  const bool ran_before = id && !streams_run_.insert(*id).second;
   if (ran_before) {
-    const bool on_this_page = !streams_run_on_page_.insert(*id).second;
-    if (auto counted = count_run_again(content.size(), nested_runs_ > 0 && on_this_page);
-        !counted) {
-      return counted;
-    }
+    if (auto counted = count_run_again(content.size()); !counted) return counted;
   } else if (id) {
-    streams_run_on_page_.insert(*id);
+    streams_run_.insert(*id);
   }
 
   ContextRecording recording;
   auto* const outer = context_recording_;
-  if (page_key) {
+  const bool font_free = state.saved.empty();
+  if (key) {
     recording.context = context;
+    recording.most_bytes = std::max<std::uint64_t>(content.size(), kKeptFromTheFirstRunBytes);
+    recording.open_at_start = state.marked_content.size();
+    recording.fewest_open = recording.open_at_start;
     context_recording_ = &recording;
   }
   const auto ran = run_stream(content, id ? *decoded : nullptr, id, ran_before, resources, state,
                               context, depth);
   context_recording_ = outer;
   if (!ran) return ran;
-  if (page_key) {
-    if (auto kept = finish_page_recording(recording, state))
-      page_streams_.insert_or_assign(std::move(*page_key), std::move(*kept));
-  }
+  if (key) keep_run(std::move(*key), recording, state, font_free);
   return {};
 }
 

@@ -84,7 +84,7 @@ PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& obje
   own.uncolored_type3_glyph =
       resources.uncolored_type3_glyph || content_support::is_uncolored_type3_glyph(**decoded);
   return run_nested(id, own, state, context, depth, [&](PageExecutionState& inner) {
-    return run_glyph_procedure(stream, id, own, inner, context, depth);
+    return execute_stream(stream, id, own, inner, context, depth);
   });
 }
 

@@ -35,9 +35,10 @@ struct Inspectors {
                                                   const SafetyLimits&, FeatureDemand,
                                                   document_features::EmbeddedFileValidator&)>
       document_features;
+  // The last argument is the size of the input the document was read from.
   std::function<PdfResult<ContentExecutionSummary>(
       const platform::ReaderDocument&, const Pages&, content_support::DecodedContentCache&,
-      const std::set<TaggedContentId>&, const SafetyLimits&)>
+      const std::set<TaggedContentId>&, const SafetyLimits&, std::uint64_t)>
       content;
   std::function<PdfResult<IccBasedSummary>(const platform::ReaderDocument&,
                                            const ContentExecutionSummary&, const SafetyLimits&)>

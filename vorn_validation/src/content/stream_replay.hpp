@@ -1,0 +1,62 @@
+#pragma once
+
+// What a content stream run did, kept so that the same stream run again is replayed rather than
+// executed: page content that pages share, appearance streams and forms painted on many pages or
+// under many names, glyph procedures that several fonts share.
+//
+// A stream's run depends on the stream, its start (the graphics state with the states saved
+// below it, the facts of the marked content open around it, and the flags of its resource
+// context: inherited resources, tagging checks, uncoloured glyph) and on what it finds when it
+// looks its resources up. A run that met nothing whose record depends on more than its context
+// (context_recording.hpp) is kept as what it added and the resources it looked up, each with
+// where it was found and the value found there (of an ExtGState, what gs reads of it). The same
+// stream run again from an equal start whose lookups all find the same (in the same place) adds
+// what it added under its own context, with the same occurrence counts, records the uses of the
+// ExtGStates it finds now, and leaves the state it left: resources that differ only in entries
+// the stream never reads do not make it run again.
+//
+// The font of the graphics state is read only by text and font selection, which such a run never
+// meets: the start of a stream begun with nothing saved names only whether a font is selected,
+// and the replay leaves the font that was selected (so that the procedure of a glyph that several
+// Type 3 fonts share runs once for all of them). Runs that closed a sequence opened before they
+// began are not kept (what they met then depended on more than the facts of the start).
+//
+// Its first-wins facts (undefined operators, rendering intents, inline-image contexts, flags)
+// were recorded by the run kept. A replay costs what its record holds: it counts those bytes
+// against the bound on streams that run again. A stream is kept from its first run when it is
+// large enough that running it again would cost (`kKeptFromTheFirstRunBytes`), otherwise from
+// its second: content used once pays nothing for the memo. A run whose record would hold more
+// than its stream (or `kKeptFromTheFirstRunBytes`) is not kept: replaying it would cost about
+// what running it costs. The kept runs hold at most `kKeptRunBytes` together, and each start
+// keeps its last `kKeptRunsPerStart` runs.
+
+#include <vector>
+
+#include "content/context_recording.hpp"
+#include "content/execution_state.hpp"
+#include "content/marked_content.hpp"
+
+namespace vorn {
+
+struct StreamReplay {
+  std::vector<ResourceLookup> lookups;
+  ContextAdditions added;
+  // The ExtGStates it applied (positions in `lookups`, in the order of their first use): their
+  // uses are recorded again for what the lookups find now. Whether one made its page
+  // transparent.
+  std::vector<std::size_t> extgstate_uses;
+  bool marks_page_transparent = false;
+  // The state the run left: the graphics state, the states saved (when the run began with
+  // nothing saved, their fonts and that of the graphics state are the font it began with), and
+  // the sequences it opened and left open, outermost first.
+  GraphicsState graphics;
+  std::vector<GraphicsState> saved;
+  OpenMarkedContent left_open;
+  // Whether the start named only the presence of a font (see above).
+  bool font_free = false;
+  // The bytes it holds (its texts, and a share for each lookup, addition and state): what a
+  // replay counts against the bound on streams run again.
+  std::uint64_t bytes = 0;
+};
+
+}  // namespace vorn
