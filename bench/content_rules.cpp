@@ -7,6 +7,7 @@
 //   vorn_content_rules FOLDER
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end());
   auto without_content = inspection::Inspectors::standard();
-  without_content.content = [](const auto&, const auto&, auto&, const auto&,
-                               const auto&) -> PdfResult<ContentExecutionSummary> {
+  without_content.content = [](const auto&, const auto&, auto&, const auto&, const auto&,
+                               std::uint64_t) -> PdfResult<ContentExecutionSummary> {
     return ContentExecutionSummary{};
   };
   const inspection::RunContext with{};
