@@ -488,13 +488,58 @@ class ReaderLoader {
         true, copy);
   }
 
-  // Opens the input with qpdf and keeps the references to missing objects (see
-  // reader_references.hpp).
+  // Opens the input with qpdf and looks at the warnings of the opening (a table rebuilt while
+  // qpdf opened the file is the one read afterwards).
   void open(QPDF& qpdf, const char* password) {
     process(qpdf, password);
+    look_at_warnings(qpdf);
+  }
+
+  // Keeps the references to missing objects (see reader_references.hpp) right after the file is
+  // opened, reading qpdf's table from the entries the load keeps of it (`entries`, ascending:
+  // the document's own entries or a lenient load's list).
+  template <typename Entries>
+  void keep_missing_references(QPDF& qpdf, const Entries& entries) {
     if constexpr (references::kQpdfDropsMissingReferences) {
-      references::keep_missing_references(qpdf, bytes_, header_offset(), qpdf.getXRefTable());
+      references::ListedTable table;
+      table.find = [&](QPDFObjGen og) { return listed_entry(entries, og); };
+      for (const auto& entry : entries) {
+        if (const auto listed = listed_entry(entry); listed.compressed)
+          table.object_streams.push_back(listed.object_stream);
+      }
+      std::sort(table.object_streams.begin(), table.object_streams.end());
+      table.object_streams.erase(
+          std::unique(table.object_streams.begin(), table.object_streams.end()),
+          table.object_streams.end());
+      references::keep_missing_references(qpdf, bytes_, table);
     }
+  }
+
+  references::ListedEntry listed_entry(const XrefEntry& entry) const {
+    if (entry.kind() == XrefEntry::Kind::Compressed)
+      return {true, 0, static_cast<int>(entry.object_stream())};
+    return {false, entry.offset(), 0};
+  }
+  references::ListedEntry listed_entry(const Table::value_type& entry) const {
+    if (entry.second.getType() == 2) return {true, 0, entry.second.getObjStreamNumber()};
+    return {false, static_cast<std::uint64_t>(entry.second.getOffset()) + header_offset(), 0};
+  }
+  std::optional<references::ListedEntry> listed_entry(const std::vector<XrefEntry>& entries,
+                                                      QPDFObjGen og) const {
+    const auto id = id_of(og);
+    if (!id) return std::nullopt;
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), *id,
+        [](const XrefEntry& entry, PdfObjectId key) { return entry.id() < key; });
+    if (it == entries.end() || it->id() != *id) return std::nullopt;
+    return listed_entry(*it);
+  }
+  std::optional<references::ListedEntry> listed_entry(const Table& entries, QPDFObjGen og) const {
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), og,
+        [](const Table::value_type& entry, QPDFObjGen key) { return entry.first < key; });
+    if (it == entries.end() || it->first != og) return std::nullopt;
+    return listed_entry(*it);
   }
 
   // What the copy through qpdf keeps of the catalog and the encryption dictionary. Once copied,
@@ -660,7 +705,6 @@ class ReaderLoader {
     if (load_plain_table(document)) return std::nullopt;
     open(*owner.qpdf, nullptr);
     QpdfCopy copy;
-    look_at_warnings(*owner.qpdf);  // a table rebuilt while qpdf opened the file is the one read
     const std::uint64_t read_at = table_rebuilds_;
     QpdfTable copied = owner.qpdf->getXRefTable();
     table_entries_ = copied.size();
@@ -668,12 +712,14 @@ class ReaderLoader {
     if (!options_.strict) {
       Table table = listed(copied);
       QpdfTable().swap(copied);
+      keep_missing_references(*owner.qpdf, table);
       if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
       return load_lenient(owner, std::move(table), read_at, copy, document);
     }
     read_xref(copied, document);
     QpdfTable().swap(copied);
+    keep_missing_references(*owner.qpdf, document.xref_);
     if (auto refused = check_object_streams(*owner.qpdf, document.xref_, compressed_stream, true,
                                             copy))
       return refused;
@@ -744,6 +790,7 @@ class ReaderLoader {
     if (!keep_open) {
       owner.qpdf = make_qpdf(options_.strict);
       open(*owner.qpdf, nullptr);
+      keep_missing_references(*owner.qpdf, entries);
       // The object streams were checked already: here they are only noted as kept.
       const auto stream_of = [&](std::size_t i) { return compressed_stream(entries[i]); };
       check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
