@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <map>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -388,6 +390,42 @@ TEST(PlainObjects, StreamLengthsThatQpdfRecoversAreReadAsItRecoversThem) {
       EXPECT_EQ(alone.error().kind, ReaderError::Kind::RecoveryWork);
     }
   }
+}
+
+// The search for the end of recovered stream data answers as a plain search from each start
+// would, however the searches come (forward, backward, inside stretches searched before): texts
+// of keyword pieces, white space and delimiters, with every start searched in a shuffled order.
+TEST(PlainObjects, EndKeywordsAnswerAsAPlainSearch) {
+  using namespace std::string_view_literals;
+  const std::string_view pieces[] = {"endstream", "endobj", "end", "e", "x", " ", "\v", "<", "\0"sv};
+  std::mt19937 random(38);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const auto plain = [&](std::size_t from) -> std::optional<std::size_t> {
+      for (std::size_t at = from; at < text.size(); ++at) {
+        if (values::EndKeywords::keyword_at(text, at)) return at;
+      }
+      return std::nullopt;
+    };
+    std::vector<std::size_t> starts(text.size() + 1);
+    std::iota(starts.begin(), starts.end(), 0);
+    std::shuffle(starts.begin(), starts.end(), random);
+    values::EndKeywords keywords(text);
+    for (const std::size_t from : starts) {
+      const auto found = keywords.next(from);
+      const auto expected = plain(from);
+      ASSERT_EQ(found.has_value(), expected.has_value()) << text << " from " << from;
+      if (found) {
+        EXPECT_EQ(found->position, *expected) << text << " from " << from;
+      }
+    }
+  }
+  const std::string text = "xendstreamX endobj endstream";
+  EXPECT_EQ(values::EndKeywords(text).next(0)->position, 12u);
+  EXPECT_TRUE(values::EndKeywords(text).next(13)->at_end);
+  EXPECT_FALSE(values::EndKeywords(text).next(13)->endobj);
 }
 
 // An object stream that qpdf reads (its first object is a reference, which the parser leaves to
