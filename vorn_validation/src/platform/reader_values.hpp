@@ -7,8 +7,9 @@
 // input. The reader parses the objects that need nothing of qpdf itself with this parser: the
 // objects written at a file position in a document that is not encrypted (where the
 // cross-reference table puts them, strict and lenient loads alike), streams among them when
-// their /Length is a direct integer. Everything else (objects inside object streams,
-// decryption, lengths held elsewhere, damaged syntax) is qpdf's.
+// their /Length is a direct integer (in a lenient load, also one the load reads from the object
+// it names). Everything else (objects inside object streams, decryption, lengths held
+// elsewhere, damaged syntax) is qpdf's.
 //
 // The parser is exact or declines: it accepts only text whose reading by qpdf it reproduces value
 // for value, and gives nothing for everything else: an unknown keyword or bare "R", a name with a
@@ -19,15 +20,16 @@
 // (or after a stream's "endstream"), a stream whose data does not end where a direct /Length says
 // or whose "stream" keyword is not followed by LF or CR LF, nesting deeper than `kMaxPlainDepth`.
 // The caller hands exactly those objects to qpdf, whose reading reports what is wrong with them.
-// A lenient load's parser also reads a stream whose data do not end where its direct /Length
-// says (or that has no integer /Length) as qpdf then does (`recover_lengths`).
+// A lenient load's parser also reads a stream whose data do not end where its /Length says (or
+// that has no integer /Length) as qpdf then does (`recover_lengths`).
 // A reference is kept as written, one to an object the file lacks too, as the reader keeps it
 // whatever the qpdf version (reader_references.hpp): with qpdf 12 that keeping is bounded (a file
 // of more than a million objects, or of a million missing ones, gets nulls there), this parser
 // is not.
 //
 // Work and memory are linear in the object's text: one pass, an explicit stack of open
-// containers, and every finished array or dictionary allocated once at its exact size.
+// containers, and every finished array or dictionary allocated once at its exact size (the
+// search for the end of recovered stream data is shared by all objects: `EndKeywords`).
 
 #include <qpdf/DLL.h>
 
