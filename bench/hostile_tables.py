@@ -1,17 +1,21 @@
 """Large object tables for `bench/run.py --only hostile` (the object-table part of that section).
 
-Two shapes whose cost is the number of cross-reference entries, not the input size:
+Shapes whose cost is the number of cross-reference entries, not the input size:
 - `xref-one-offset`: a cross-reference stream of 62,500 x scale entries in use that all give the
   offset of one object (about 11 KB at 16x: the entries compress to almost nothing); only a
   lenient load, whose qpdf rebuilds the table, reads the file;
 - `objstm-integers`: 62,500 x scale objects, integers, stored 100 to an object stream, with a
-  cross-reference stream (about 9 MB at 16x).
-At 16x each holds 10^6 entries, the default `max_object_count`. Under the default limits the 16x
-file must be prepared and validated in under 2 s of processor time, the first within 256 MiB and
-the second within the peak of `qpdf --check` of the same file; under the unlimited limits the
-processor time and peak memory of a validation must grow at most linearly from 1x to 16x
-(exponent <= 1.1). Each figure is the least processor time of --rounds runs (and their largest
-peak).
+  cross-reference stream (about 9 MB at 16x);
+- `stream-lengths`: 9,375 x scale streams whose /Length (5) ends their data early, in a classic
+  table (about 12 MB at 16x): each is a stream whose length qpdf recovers, and each of its
+  recoveries walks its whole table (qpdf --check takes minutes at 16x, so it runs at 1x only);
+- `stream-lengths-indirect`: the same with each /Length an object of its own (the integer 5).
+At 16x the first two hold 10^6 entries, the default `max_object_count`. Under the default limits
+the 16x file must be prepared and validated in under 2 s of processor time, within its memory
+bound (256 MiB; the peak of `qpdf --check` of the same file; 8 x the input + 256 MiB); under the
+unlimited limits the processor time and peak memory of a validation must grow at most linearly
+from 1x to 16x (exponent <= 1.1). Each figure is the least processor time of --rounds runs (and
+their largest peak).
 """
 
 from __future__ import annotations
@@ -112,12 +116,64 @@ def shape_objstm_integers(path: Path, scale: int) -> None:
                            xref_stream_object(xref_number, rows, (1, 4, 2), entries + 1), xref_offset)
 
 
+STREAMS_PER_SCALE = 9_375
+
+
+def write_classic(path: Path, bodies: list[bytes]) -> None:
+    """Objects 1... with `bodies`, then a classic cross-reference table and trailer (root 1)."""
+    chunks = [b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"]
+    position = len(chunks[0])
+    offsets = []
+    for number, body in enumerate(bodies, 1):
+        offsets.append(position)
+        text = b"%d 0 obj\n" % number + body + b"\nendobj\n"
+        chunks.append(text)
+        position += len(text)
+    chunks.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1))
+    chunks += [b"%010d 00000 n \n" % offset for offset in offsets]
+    chunks.append(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n"
+                  % (len(bodies) + 1, position))
+    temporary = path.with_suffix(".tmp")
+    temporary.write_bytes(b"".join(chunks))
+    temporary.rename(path)
+
+
+def stream_pages() -> list[bytes]:
+    return [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"]
+
+
+def shape_stream_lengths(path: Path, scale: int) -> None:
+    """A page, then 9,375s streams of ten bytes whose /Length says 5."""
+    stream = b"<< /Length 5 >>stream\nabcdefghij\nendstream"
+    write_classic(path, stream_pages() + [stream] * (STREAMS_PER_SCALE * scale))
+
+
+def shape_stream_lengths_indirect(path: Path, scale: int) -> None:
+    """A page, then 9,375s streams of ten bytes, each followed by its /Length object, 5."""
+    bodies = stream_pages()
+    for _ in range(STREAMS_PER_SCALE * scale):
+        bodies.append(b"<< /Length %d 0 R >>stream\nabcdefghij\nendstream" % (len(bodies) + 2))
+        bodies.append(b"5")
+    write_classic(path, bodies)
+
+
+def input_bound(size: int) -> int:
+    return 8 * size + 256 * MIB
+
+
 # (name, description, writer of the file at a scale, memory bound under the default limits at 16x:
-# a number of bytes, or None for "at most qpdf --check")
+# a number of bytes, a function of the input size, or None for "at most qpdf --check", scales at
+# which qpdf --check runs)
 SHAPES = [
     ("xref-one-offset", "xref stream, 62,500s entries in use at one offset", shape_xref_one_offset,
-     256 * MIB),
-    ("objstm-integers", "62,500s integers in object streams of 100", shape_objstm_integers, None),
+     256 * MIB, (1, 4, 16)),
+    ("objstm-integers", "62,500s integers in object streams of 100", shape_objstm_integers, None,
+     (1, 4, 16)),
+    ("stream-lengths", "9,375s streams whose /Length ends their data early", shape_stream_lengths,
+     input_bound, (1,)),
+    ("stream-lengths-indirect", "the same with each /Length an object of its own",
+     shape_stream_lengths_indirect, input_bound, (1,)),
 ]
 
 
@@ -131,9 +187,9 @@ def section(context, run_child, best_run, growth_exponent) -> None:
     qpdf = shutil.which("qpdf")
     unlimited = {"prepare": ["--max-object-count", str(2**64 - 1)], "validate": ["--unlimited"]}
     print("\n## Large object tables: preparation and validation (2b) beside qpdf --check (s = scale)")
-    print(f"{'shape':<16} {'s':>3} {'KB':>8} {'limits':>9} {'prep cpu':>8} {'prep MiB':>8} {'val cpu':>7}"
+    print(f"{'shape':<23} {'s':>3} {'KB':>8} {'limits':>9} {'prep cpu':>8} {'prep MiB':>8} {'val cpu':>7}"
           f" {'val MiB':>8} {'bound MiB':>9} {'qpdf cpu':>8} {'qpdf MiB':>8}  result")
-    for name, description, write, bound in SHAPES:
+    for name, description, write, bound, qpdf_scales in SHAPES:
         print(f"# {name}: {description}", flush=True)
         growth: dict[int, object] = {}
         for scale in (1, 4, 16):
@@ -141,19 +197,24 @@ def section(context, run_child, best_run, growth_exponent) -> None:
             if not path.exists():
                 write(path, scale)
             size = path.stat().st_size
-            check = run_child([qpdf, "--check", str(path)]) if qpdf else None
+            check = run_child([qpdf, "--check", str(path)]) if qpdf and scale in qpdf_scales else None
             for limits in ("default", "unlimited") if scale == 16 else ("unlimited",):
                 extra = unlimited if limits == "unlimited" else {"prepare": [], "validate": []}
                 prepared = best_run([str(prepare), str(path), *extra["prepare"]], context.rounds)
                 validated = best_run([str(validate), str(path), "--profile", "2b", *extra["validate"]],
                                      context.rounds)
-                limit = bound if bound is not None else (check.max_rss_bytes if check else 0)
+                if callable(bound):
+                    limit = bound(size)
+                else:
+                    limit = bound if bound is not None else (check.max_rss_bytes if check else 0)
                 result = validated.stdout.split(" ", 1)[1] if " " in validated.stdout else validated.stdout
-                line = (f"{name:<16} {scale:>3} {size / 1e3:>8.1f} {limits:>9} {prepared.cpu_seconds:>8.2f}"
+                line = (f"{name:<23} {scale:>3} {size / 1e3:>8.1f} {limits:>9} {prepared.cpu_seconds:>8.2f}"
                         f" {prepared.max_rss_bytes / MIB:>8.1f} {validated.cpu_seconds:>7.2f}"
                         f" {validated.max_rss_bytes / MIB:>8.1f} {limit / MIB:>9.1f}")
                 if check:
                     line += f" {check.cpu_seconds:>8.2f} {check.max_rss_bytes / MIB:>8.1f}"
+                else:
+                    line += f" {'-':>8} {'-':>8}"
                 print(f"{line}  {result[:60]}", flush=True)
                 if limits == "unlimited":
                     growth[scale] = validated

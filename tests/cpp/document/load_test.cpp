@@ -302,6 +302,49 @@ TEST(LoadDocument, HeldValuesBeyondTheCeilingEndTheLoad) {
   EXPECT_EQ(seen[0].max_held_values, std::numeric_limits<std::uint64_t>::max());
 }
 
+// What qpdf goes through to recover stream lengths that the reader's own parser leaves to it
+// (here: 70 streams whose /Length names a stream of an indirect /Length) is held to 64 walks of
+// a table as large as `max_object_count`; the unlimited limits set no bound.
+TEST(LoadDocument, QpdfRecoveriesBeyondTheCeilingEndTheLoad) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  int number = 3;
+  for (int i = 0; i < 70; ++i, number += 3) {
+    pdf.object(number,
+               fmt::format("<< /Length {} 0 R >>stream\nabcdefghij\nendstream", number + 1));
+    pdf.object(number + 1, fmt::format("<< /Length {} 0 R >>stream\nxy\nendstream", number + 2));
+    pdf.object(number + 2, "2");
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  const std::string input = pdf.bytes();
+  SafetyLimits limits;
+  limits.max_object_count = static_cast<std::uint64_t>(number - 1);
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  std::vector<ReaderLoadOptions> seen;
+  const auto load = [&](std::string_view bytes, const ReaderLoadOptions& options) {
+    seen.push_back(options);
+    return ReaderDocument::load(bytes, options);
+  };
+  const auto loaded = model::load_document(input, limits, *scan, load);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_EQ(loaded.error().message(),
+            fmt::format("cross-reference entries and bytes that qpdf went through to recover "
+                        "stream lengths exceed the limit of {} (64 x max_object_count)",
+                        64 * limits.max_object_count));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].max_recovery_work, 64 * limits.max_object_count);
+
+  seen.clear();
+  const auto unlimited = model::load_document(input, unlimited_limits(), *scan, load);
+  ASSERT_TRUE(unlimited) << unlimited.error().message();
+  EXPECT_EQ(seen[0].max_recovery_work, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(unlimited->find({3, 0})->as_stream()->data(), "abcdefghij\n");
+}
+
 TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {
   // Offsets counted from the start of the junk.
   const std::string input = small_document("", "", "0123456789");

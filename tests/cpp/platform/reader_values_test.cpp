@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -314,6 +317,115 @@ TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
     EXPECT_EQ(plain->find({3, 0})->as_stream()->data(), "abcde");
     EXPECT_EQ(*(*plain->find({5, 0})->as_array())[1].as_string(), "foo");
   }
+}
+
+// A lenient load's qpdf recovers the length of a stream whose data do not end where its
+// /Length says: it searches from the data's start for the first "endstream" or "endobj" and
+// takes what comes before (qpdf 12 reads it as empty when the table puts another object
+// there). The parser reads such streams as qpdf does, so that qpdf (whose every recovery walks
+// its whole table) never recovers one; the load of a table of cases is the same with and
+// without it, and a load that allows qpdf no recovery at all shows which the parser took.
+TEST(PlainObjects, StreamLengthsThatQpdfRecoversAreReadAsItRecoversThem) {
+  const struct {
+    const char* name;
+    std::vector<std::string> bodies;  // objects 3 and on
+    bool qpdf_recovers;  // whether qpdf still recovers a length: the parser leaves it a stream
+    std::map<int, std::string> placed = {};  // objects whose entry gives the position of a text
+  } cases[] = {
+      {"too short a length", {"<</Length 5>>stream\nabcdefghij\nendstream"}, false},
+      {"data glued to endstream", {"<</Length 5>>stream\nabcdefghijendstream"}, false},
+      {"a longer word first", {"<</Length 5>>stream\nab\nendstreamX xendstream"}, false},
+      {"endobj ends the data", {"<</Length 5>>stream\nab endobj%"}, false},
+      {"endstream at the data's start", {"<</Length 5>>stream\nendstream"}, false},
+      {"length past the input", {"<</Length 99999>>stream\nab\nendstream"}, false},
+      {"negative length", {"<</Length -1>>stream\nab\nendstream"}, false},
+      {"negative length, endstream next", {"<</Length -1>>stream\n endstream"}, false},
+      {"no length", {"<<>>stream\nab\nendstream"}, false},
+      {"real length", {"<</Length 2.0>>stream\nab\nendstream"}, false},
+      {"keyword before a delimiter", {"<</Length 1>>stream\nab\nendstream<</A 1>>"}, true},
+      {"keyword before a vertical tab", {"<</Length 1>>stream\nab\nendstream\v"}, true},
+      // qpdf fails the object without a recovery.
+      {"length past qpdf's positions",
+       {"<</Length 9223372036854775807>>stream\nab\nendstream"}, false},
+      {"indirect length, right", {"<</Length 4 0 R>>stream\nabcde\nendstream", "5"}, false},
+      {"indirect length, wrong", {"<</Length 4 0 R>>stream\nabcdefghij\nendstream", "5"}, false},
+      {"indirect length read before", {"7", "<</Length 3 0 R>>stream\nabcdefghij\nendstream"},
+       false},
+      {"indirect length naming a stream",
+       {"<</Length 4 0 R>>stream\nab\nendstream", "<</Length 2>>stream\nxy\nendstream"}, false},
+      {"indirect length naming a stream of an indirect length",
+       {"<</Length 4 0 R>>stream\nab\nendstream", "<</Length 5 0 R>>stream\nxy\nendstream",
+        "2"},
+       true},
+      {"indirect length naming a missing object", {"<</Length 9 0 R>>stream\nab\nendstream"},
+       false},
+      {"indirect length naming the stream", {"<</Length 3 0 R>>stream\nab\nendstream"}, true},
+      {"indirect length naming text the parser declines",
+       {"<</Length 4 0 R>>stream\nab\nendstream", "5 foo"}, true},
+      // Reading object 4 where its entry says makes qpdf rebuild the table, after object 3.
+      {"another object placed inside the data",
+       {"<</Length 1>>stream\nab\n4 0 obj (x) endobj\nendstream", "(four)"}, false,
+       {{4, "b\n4 0 obj"}}},
+      {"another object placed before the data",
+       {"<</Length 1>>stream\nab\nendstream", "(four)"}, false, {{4, "<</Length 1>>"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_pdf::PdfBytes pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    for (const std::string& body : c.bodies) pdf.add(body);
+    std::string bytes = pdf.build();
+    for (const auto& [number, text] : c.placed) pdf.offset_override[number] = bytes.find(text);
+    bytes = pdf.build();
+    const auto by_qpdf = load(bytes, false, false);
+    ASSERT_TRUE(by_qpdf.has_value()) << by_qpdf.error().message;
+    EXPECT_EQ(dump(load(bytes, true, false)), dump(by_qpdf));
+    ReaderLoadOptions options;
+    options.strict = false;
+    options.max_recovery_work = 0;
+    const auto alone = ReaderDocument::load(bytes, options);
+    EXPECT_EQ(!alone.has_value(), c.qpdf_recovers);
+    if (!alone) {
+      EXPECT_EQ(alone.error().kind, ReaderError::Kind::RecoveryWork);
+    }
+  }
+}
+
+// The search for the end of recovered stream data answers as a plain search from each start
+// would, however the searches come (forward, backward, inside stretches searched before): texts
+// of keyword pieces, white space and delimiters, with every start searched in a shuffled order.
+TEST(PlainObjects, EndKeywordsAnswerAsAPlainSearch) {
+  using namespace std::string_view_literals;
+  const std::string_view pieces[] = {"endstream", "endobj", "end", "e", "x", " ", "\v", "<", "\0"sv};
+  std::mt19937 random(38);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const auto plain = [&](std::size_t from) -> std::optional<std::size_t> {
+      for (std::size_t at = from; at < text.size(); ++at) {
+        if (values::EndKeywords::keyword_at(text, at)) return at;
+      }
+      return std::nullopt;
+    };
+    std::vector<std::size_t> starts(text.size() + 1);
+    std::iota(starts.begin(), starts.end(), 0);
+    std::shuffle(starts.begin(), starts.end(), random);
+    values::EndKeywords keywords(text);
+    for (const std::size_t from : starts) {
+      const auto found = keywords.next(from);
+      const auto expected = plain(from);
+      ASSERT_EQ(found.has_value(), expected.has_value()) << text << " from " << from;
+      if (found) {
+        EXPECT_EQ(found->position, *expected) << text << " from " << from;
+      }
+    }
+  }
+  const std::string text = "xendstreamX endobj endstream";
+  EXPECT_EQ(values::EndKeywords(text).next(0)->position, 12u);
+  EXPECT_TRUE(values::EndKeywords(text).next(13)->at_end);
+  EXPECT_FALSE(values::EndKeywords(text).next(13)->endobj);
 }
 
 // An object stream that qpdf reads (its first object is a reference, which the parser leaves to

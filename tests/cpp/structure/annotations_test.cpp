@@ -258,40 +258,33 @@ TEST(Annotations, NotApplicableReadsNothing) {
   EXPECT_EQ(*summary, AnnotationSummary{});
 }
 
-TEST(Annotations, ParentTreeErrorsEndTheRun) {
+// A parent tree whose kid names its ancestor ends the run; one with more nodes than
+// `max_object_count` does not: each node is an object walked once, and the load holds the
+// objects to that limit.
+TEST(Annotations, ParentTreeWalks) {
   const std::string annotation = "<< /Subtype /Link /F 4 /StructParent 7 /Rect [10 10 20 20] >>";
-  struct Case {
-    const char* name;
-    std::vector<Object> objects;
-    SafetyLimits limits;
-    PdfError error;
-  } cases[] = {
-      {"a kid that names its ancestor",
-       {{20, "<< /Kids [21 0 R] >>"}, {21, "<< /Kids [20 0 R] >>"}},
-       {},
-       PdfError::reference_depth(256)},
-      {"more nodes than the object limit",
-       {{20, "<< /Kids [21 0 R 22 0 R] >>"},
-        {21, "<< /Nums [1 30 0 R] >>"},
-        {22, "<< /Nums [7 30 0 R] >>"}},
-       [] {
-         SafetyLimits limits;
-         limits.max_object_count = 2;
-         return limits;
-       }(),
-       PdfError::too_many_objects(3, 2)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto objects = c.objects;
+  const auto with_tree = [&](std::vector<Object> objects) {
     objects.push_back({10, annotation});
     objects.push_back({30, "<< /S /Link >>"});
-    const auto fixture =
-        load({"/Tabs /S /Annots [10 0 R]"}, objects, "/StructTreeRoot << /ParentTree 20 0 R >>");
-    const auto summary = run(fixture, true, c.limits);
-    ASSERT_FALSE(summary.has_value());
-    EXPECT_EQ(summary.error(), c.error);
-  }
+    return load({"/Tabs /S /Annots [10 0 R]"}, objects, "/StructTreeRoot << /ParentTree 20 0 R >>");
+  };
+  const auto cycle = run(with_tree({{20, "<< /Kids [21 0 R] >>"}, {21, "<< /Kids [20 0 R] >>"}}));
+  ASSERT_FALSE(cycle.has_value());
+  EXPECT_EQ(cycle.error(), PdfError::reference_depth(256));
+
+  // Key 7 is in the third node, and names a Span: the walk reached it.
+  SafetyLimits two_objects;
+  two_objects.max_object_count = 2;
+  const auto three_nodes = run(with_tree({{20, "<< /Kids [21 0 R 22 0 R] >>"},
+                                          {21, "<< /Nums [1 30 0 R] >>"},
+                                          {22, "<< /Nums [7 31 0 R] >>"},
+                                          {31, "<< /S /Span >>"}}),
+                               true, two_objects);
+  ASSERT_TRUE(three_nodes.has_value()) << three_nodes.error().message();
+  EXPECT_EQ(three_nodes->links_not_nested_in_link,
+            (std::vector<RuleFailure>{
+                {PdfObjectId{10, 0},
+                 "annotation 0 on page 1 is not nested within a Link structure element"}}));
 }
 
 TEST(Annotations, ParentTreeIndexAnswersAsTheSearch) {

@@ -41,6 +41,10 @@ PdfResult<ReaderDocument> load_document(std::string_view bytes, const SafetyLimi
 
 namespace {
 
+// How many walks of a table as large as `max_object_count` qpdf's recoveries of stream lengths
+// may make in one load.
+constexpr std::uint64_t kRecoveryWalks = 64;
+
 PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
                                              const RawScanIndex& scan,
                                              const ReaderLoadOptions& strict,
@@ -70,11 +74,15 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
   strict.view_input = true;
   if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
     constexpr std::uint64_t kHeldBase = std::uint64_t{128} << 20;
+    constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t input = bytes.size();
     strict.max_held_values = limits.max_object_count;
-    strict.max_held_bytes = input > (std::numeric_limits<std::uint64_t>::max() - kHeldBase) / 6
-                                ? std::numeric_limits<std::uint64_t>::max()
-                                : 6 * input + kHeldBase;
+    strict.max_held_bytes = input > (kAll - kHeldBase) / 6 ? kAll : 6 * input + kHeldBase;
+    // qpdf's recoveries of stream lengths each walk its whole table: 64 walks of a table as
+    // large as the limit allows (bytes searched count one each) cost well under a second.
+    strict.max_recovery_work = limits.max_object_count > kAll / kRecoveryWalks
+                                   ? kAll
+                                   : kRecoveryWalks * limits.max_object_count;
     strict.check_object_stream = [&limits, &refusal](std::string_view data, std::uint64_t first,
                                                      std::uint64_t count) {
       if (syntax::object_stream_over_budget_values(data, first, count, limits))
@@ -95,6 +103,10 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
       refusal = PdfError::bound_exceeded(
           "values held by the loaded objects", limits.max_object_count,
           "max_object_count, with their memory past six times the input plus 128 MiB");
+    if (!document && document.error().kind == ReaderError::Kind::RecoveryWork)
+      refusal = PdfError::bound_exceeded(
+          "cross-reference entries and bytes that qpdf went through to recover stream lengths",
+          options.max_recovery_work, "64 x max_object_count");
     if (!document && document.error().kind == ReaderError::Kind::NestingTooDeep)
       too_deep = document.error();
     return document;

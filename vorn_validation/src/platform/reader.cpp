@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -121,6 +122,9 @@ class ReaderLoader {
     for (auto& warning : qpdf.getWarnings()) {
       if (!nesting_refused_ && refuses_deep_nesting(warning)) nesting_refused_ = warning.what();
       if (rebuilds_xref_table(warning)) ++table_rebuilds_;
+      const auto work = qpdf_setup::stream_recovery_work(warning, bytes_, header_offset());
+      recovery_walks_ += work.table_walks;
+      recovery_bytes_ += work.bytes;
       held_warnings_.push_back(std::move(warning));
     }
   }
@@ -149,6 +153,22 @@ class ReaderLoader {
                                              held_.values, held_.bytes));
     error.held_values = held_.values;
     return error;
+  }
+
+  // The `RecoveryWork` error once what qpdf went through to recover stream lengths (each walk
+  // counted at the size of the table the load last read) passes the ceiling of the options.
+  std::optional<ReaderError> recovery_error() const {
+    constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+    if (options_.max_recovery_work == kAll) return std::nullopt;
+    const std::uint64_t walked = table_entries_ != 0 && recovery_walks_ > kAll / table_entries_
+                                     ? kAll
+                                     : recovery_walks_ * table_entries_;
+    const std::uint64_t work = walked > kAll - recovery_bytes_ ? kAll : walked + recovery_bytes_;
+    if (work <= options_.max_recovery_work) return std::nullopt;
+    return error_of(ReaderError::Kind::RecoveryWork,
+                    fmt::format("qpdf went through {} cross-reference entries and bytes to "
+                                "recover the lengths of streams",
+                                work));
   }
 
   static ReaderError overlapping_streams() {
@@ -316,6 +336,7 @@ class ReaderLoader {
       copy.needed_later.insert(stream_og);
       QPDFObjectHandle stream = qpdf.getObject(stream_og);
       const bool stream_warned = !take_warnings(qpdf).empty();
+      if (auto error = recovery_error()) return error;
       if (stream_warned) copy.warned.insert(stream_og);
       if (!stream.isStream()) continue;
       QPDFObjectHandle dictionary = stream.getDict();
@@ -438,6 +459,19 @@ class ReaderLoader {
     return value;
   }
 
+  // The value of object `number` of object stream `stream` when the reader's own parser read
+  // that stream and has not handed it out yet.
+  const PdfObject* peek_member(int stream, std::uint32_t number) const {
+    const auto read = members_.find(stream);
+    if (read == members_.end()) return nullptr;
+    const auto& list = read->second.list;
+    const auto it = std::lower_bound(
+        list.begin(), list.end(), number,
+        [](const values::StreamMember& m, std::uint32_t key) { return m.number < key; });
+    return it != list.end() && it->number == number && !it->value.is_null() ? &it->value
+                                                                            : nullptr;
+  }
+
   // The object stream of a compressed entry.
   static std::optional<int> compressed_stream(const XrefEntry& entry) {
     if (entry.kind() != XrefEntry::Kind::Compressed) return std::nullopt;
@@ -454,13 +488,58 @@ class ReaderLoader {
         true, copy);
   }
 
-  // Opens the input with qpdf and keeps the references to missing objects (see
-  // reader_references.hpp).
+  // Opens the input with qpdf and looks at the warnings of the opening (a table rebuilt while
+  // qpdf opened the file is the one read afterwards).
   void open(QPDF& qpdf, const char* password) {
     process(qpdf, password);
+    look_at_warnings(qpdf);
+  }
+
+  // Keeps the references to missing objects (see reader_references.hpp) right after the file is
+  // opened, reading qpdf's table from the entries the load keeps of it (`entries`, ascending:
+  // the document's own entries or a lenient load's list).
+  template <typename Entries>
+  void keep_missing_references(QPDF& qpdf, const Entries& entries) {
     if constexpr (references::kQpdfDropsMissingReferences) {
-      references::keep_missing_references(qpdf, bytes_, header_offset(), qpdf.getXRefTable());
+      references::ListedTable table;
+      table.find = [&](QPDFObjGen og) { return listed_entry(entries, og); };
+      for (const auto& entry : entries) {
+        if (const auto listed = listed_entry(entry); listed.compressed)
+          table.object_streams.push_back(listed.object_stream);
+      }
+      std::sort(table.object_streams.begin(), table.object_streams.end());
+      table.object_streams.erase(
+          std::unique(table.object_streams.begin(), table.object_streams.end()),
+          table.object_streams.end());
+      references::keep_missing_references(qpdf, bytes_, table);
     }
+  }
+
+  references::ListedEntry listed_entry(const XrefEntry& entry) const {
+    if (entry.kind() == XrefEntry::Kind::Compressed)
+      return {true, 0, static_cast<int>(entry.object_stream())};
+    return {false, entry.offset(), 0};
+  }
+  references::ListedEntry listed_entry(const Table::value_type& entry) const {
+    if (entry.second.getType() == 2) return {true, 0, entry.second.getObjStreamNumber()};
+    return {false, static_cast<std::uint64_t>(entry.second.getOffset()) + header_offset(), 0};
+  }
+  std::optional<references::ListedEntry> listed_entry(const std::vector<XrefEntry>& entries,
+                                                      QPDFObjGen og) const {
+    const auto id = id_of(og);
+    if (!id) return std::nullopt;
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), *id,
+        [](const XrefEntry& entry, PdfObjectId key) { return entry.id() < key; });
+    if (it == entries.end() || it->id() != *id) return std::nullopt;
+    return listed_entry(*it);
+  }
+  std::optional<references::ListedEntry> listed_entry(const Table& entries, QPDFObjGen og) const {
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), og,
+        [](const Table::value_type& entry, QPDFObjGen key) { return entry.first < key; });
+    if (it == entries.end() || it->first != og) return std::nullopt;
+    return listed_entry(*it);
   }
 
   // What the copy through qpdf keeps of the catalog and the encryption dictionary. Once copied,
@@ -511,6 +590,7 @@ class ReaderLoader {
     if (budget_.exceeded) return overlapping_streams();
     if (auto error = hold(read.value)) return error;
     read.warned = has_warning(take_warnings(qpdf), read.warning) || copy.warned.contains(og);
+    if (auto error = recovery_error()) return error;
     if (copier.too_deep && !nesting_refused_)
       nesting_refused_ = fmt::format("object {} {}", og.getObj(), og.getGen());
     if (auto error = nesting_error()) return error;
@@ -625,18 +705,21 @@ class ReaderLoader {
     if (load_plain_table(document)) return std::nullopt;
     open(*owner.qpdf, nullptr);
     QpdfCopy copy;
-    look_at_warnings(*owner.qpdf);  // a table rebuilt while qpdf opened the file is the one read
     const std::uint64_t read_at = table_rebuilds_;
     QpdfTable copied = owner.qpdf->getXRefTable();
+    table_entries_ = copied.size();
+    if (auto error = recovery_error()) return error;
     if (!options_.strict) {
       Table table = listed(copied);
       QpdfTable().swap(copied);
+      keep_missing_references(*owner.qpdf, table);
       if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
       return load_lenient(owner, std::move(table), read_at, copy, document);
     }
     read_xref(copied, document);
     QpdfTable().swap(copied);
+    keep_missing_references(*owner.qpdf, document.xref_);
     if (auto refused = check_object_streams(*owner.qpdf, document.xref_, compressed_stream, true,
                                             copy))
       return refused;
@@ -707,6 +790,7 @@ class ReaderLoader {
     if (!keep_open) {
       owner.qpdf = make_qpdf(options_.strict);
       open(*owner.qpdf, nullptr);
+      keep_missing_references(*owner.qpdf, entries);
       // The object streams were checked already: here they are only noted as kept.
       const auto stream_of = [&](std::size_t i) { return compressed_stream(entries[i]); };
       check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
@@ -739,6 +823,99 @@ class ReaderLoader {
     return std::nullopt;
   }
 
+  // The positions that a table gives its objects at file positions, by position and id, made
+  // at the first question: whether qpdf 12, having found the data of the stream of object `id`
+  // (header at `header`) to end at `end`, reads them as empty. It does when the object that its
+  // table puts last before `end` (the first in id order among equals; positions at 0 or before
+  // do not count) is another one: one placed after the header, or one placed at the header that
+  // comes before `id`.
+  class RecoveredPositions {
+   public:
+    bool other_object_between(const Table& table, std::uint64_t header_offset, PdfObjectId id,
+                              std::uint64_t header, std::uint64_t end) {
+      if (!made_) {
+        for (const auto& [og, entry] : table) {
+          const auto listed = id_of(og);
+          if (entry.getType() != 1 || entry.getOffset() <= 0 || !listed) continue;
+          positions_.push_back({static_cast<std::uint64_t>(entry.getOffset()) + header_offset,
+                                *listed});
+        }
+        std::sort(positions_.begin(), positions_.end());
+        made_ = true;
+      }
+      const auto at_header = std::lower_bound(positions_.begin(), positions_.end(),
+                                              Position{header, PdfObjectId{}});
+      if (at_header != positions_.end() && at_header->offset == header && at_header->id < id)
+        return true;
+      const auto after = std::upper_bound(
+          positions_.begin(), positions_.end(), header,
+          [](std::uint64_t offset, const Position& p) { return offset < p.offset; });
+      return after != positions_.end() && after->offset < end;
+    }
+
+   private:
+    struct Position {
+      std::uint64_t offset = 0;
+      PdfObjectId id;
+      auto operator<=>(const Position&) const = default;
+    };
+    std::vector<Position> positions_;
+    bool made_ = false;
+  };
+
+  // A read of a lenient load, without the texts of its warnings (only a strict load reports
+  // them).
+  struct Read {
+    QPDFObjGen og;
+    PdfObject value;
+    bool warned = false;
+    bool too_deep = false;
+    bool stream_failed = false;
+  };
+
+  // What qpdf gives a stream of a lenient load whose /Length names `target` (the stream is
+  // object `stream`), when the table has not been rebuilt and qpdf has read only what `reads`
+  // holds (in ascending order): the value of an object read already (qpdf keeps the integers it
+  // read, and reads any other value it released as null), else the object's reading where
+  // `table` puts it (by the reader's own parser, or from an object stream it read), remembered
+  // in `lengths`. Null for an object the table lacks. Unknown when qpdf's reading could do more
+  // than give a value: the stream itself (qpdf then reads the stream as null), a stream whose
+  // own /Length is indirect (qpdf reads that too), a header elsewhere (a rebuilt table), text
+  // the parser declines, an object stream it did not read.
+  values::IndirectLength indirect_length(values::PlainObjectParser& plain, const Table& table,
+                                         const std::vector<Read>& reads,
+                                         std::map<PdfObjectId, values::IndirectLength>& lengths,
+                                         PdfObjectId target, PdfObjectId stream) {
+    using Length = values::IndirectLength;
+    const auto of = [](const PdfObject& value) {
+      const auto integer = value.as_integer();
+      return integer ? Length{Length::Kind::Integer, *integer} : Length{Length::Kind::NotInteger};
+    };
+    if (target == stream) return Length{};
+    const QPDFObjGen og(static_cast<int>(target.object_number), target.generation);
+    const auto read = std::lower_bound(reads.begin(), reads.end(), og,
+                                       [](const Read& r, QPDFObjGen key) { return r.og < key; });
+    if (read != reads.end() && read->og == og) return of(read->value);
+    if (const auto known = lengths.find(target); known != lengths.end()) return known->second;
+    const auto listed = std::lower_bound(
+        table.begin(), table.end(), og,
+        [](const Table::value_type& entry, QPDFObjGen key) { return entry.first < key; });
+    Length length;
+    if (listed == table.end() || listed->first != og) {
+      length.kind = Length::Kind::NotInteger;
+    } else if (listed->second.getType() == 1 && listed->second.getOffset() >= 0) {
+      length = plain.length_at(static_cast<std::uint64_t>(listed->second.getOffset()) +
+                                   header_offset(),
+                               target);
+    } else if (listed->second.getType() == 2 && target.generation == 0) {
+      if (const PdfObject* member = peek_member(listed->second.getObjStreamNumber(),
+                                                target.object_number))
+        length = of(*member);
+    }
+    lengths.emplace(target, length);
+    return length;
+  }
+
   // A lenient load. Reading an object may make qpdf rebuild the cross-reference table, so every
   // object the table lists is read, and the table read again, until it no longer changes (at most
   // three rounds); an object keeps the value of its first read, as qpdf keeps it. Once qpdf has
@@ -751,15 +928,6 @@ class ReaderLoader {
                                           QpdfCopy& copy, ReaderDocument& document) {
     QPDF& qpdf = *owner.qpdf;
     note_kept_objects(qpdf, copy);
-    // Every read so far, in ascending object order, without the texts of its warnings (only a
-    // strict load reports them).
-    struct Read {
-      QPDFObjGen og;
-      PdfObject value;
-      bool warned = false;
-      bool too_deep = false;
-      bool stream_failed = false;
-    };
     std::vector<Read> reads;
     const auto read_before = [&reads](std::size_t end, QPDFObjGen og) -> Read* {
       const auto last = reads.begin() + static_cast<std::ptrdiff_t>(end);
@@ -771,9 +939,27 @@ class ReaderLoader {
     // an object stream whose objects it all read) is read so by qpdf too, without a warning and
     // without a rebuild of the table: the parser takes it, and qpdf never holds its values.
     values::PlainObjectParser plain(bytes_, names_, options_.view_input);
+    // The parser reads streams whose length qpdf recovers too: each of qpdf's recoveries walks
+    // its whole table, so that a file of many such streams would cost qpdf the square of their
+    // number.
+    RecoveredPositions positions;
+    std::map<PdfObjectId, values::IndirectLength> lengths;
+    int round = 0;
+    values::LengthRecovery recovery;
+    if constexpr (values::kQpdfEmptiesRecoveredStreamsOverObjects) {
+      recovery.reads_empty = [&](PdfObjectId id, std::uint64_t header, std::uint64_t end) {
+        return positions.other_object_between(table, header_offset(), id, header, end);
+      };
+    }
+    recovery.length_of = [&](PdfObjectId target, PdfObjectId stream) {
+      if (round != 0 || table_rebuilds_ != 0) return values::IndirectLength{};
+      return indirect_length(plain, table, reads, lengths, target, stream);
+    };
+    plain.recover_lengths(std::move(recovery));
     const bool parse_plain = options_.parse_plain_objects && !copy.encrypted;
-    for (int round = 0; round < 3; ++round) {
+    for (; round < 3; ++round) {
       const std::size_t earlier = reads.size();
+      positions = {};
       for (const auto& [og, entry] : table) {
         if (table_rebuilds_ != read_at) break;
         if (read_before(earlier, og) != nullptr) continue;
@@ -795,6 +981,7 @@ class ReaderLoader {
       Table again = listed(qpdf.getXRefTable());
       if (!rebuilt && again.size() == table.size()) break;
       table = std::move(again);
+      table_entries_ = table.size();
       if (auto refused = check_table_streams(qpdf, table, copy)) return refused;
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
     }
@@ -870,6 +1057,11 @@ class ReaderLoader {
   std::optional<std::string> nesting_refused_;
   // How often qpdf said it rebuilt its cross-reference table (see `load_lenient`).
   std::uint64_t table_rebuilds_ = 0;
+  // What qpdf went through to recover stream lengths (see `recovery_error`), and the size of
+  // its table as the load last read it.
+  std::uint64_t recovery_walks_ = 0;
+  std::uint64_t recovery_bytes_ = 0;
+  std::uint64_t table_entries_ = 0;
   // qpdf's warnings looked at but not yet taken (see `look_at_warnings`).
   std::vector<QPDFExc> held_warnings_;
   StoredDataBudget budget_;

@@ -525,6 +525,14 @@ struct ReaderLoadOptions {
   // `max_held_bytes`, the load ends with the `TooManyValues` error. The defaults never end one.
   std::uint64_t max_held_values = UINT64_MAX;
   std::uint64_t max_held_bytes = UINT64_MAX;
+  // A ceiling on what qpdf may go through to recover the lengths of streams whose data do not
+  // end where their /Length says, in a lenient load (the reader's own parser recovers most of
+  // them itself). Each of qpdf's recoveries searches the input from the stream's data for the
+  // next "endstream" or "endobj" and, when it found one, walks qpdf's whole cross-reference
+  // table: the load counts the bytes searched and the entries walked (the table's size as the
+  // load last read it), and once they pass this many it ends with the `RecoveryWork` error.
+  // The default never ends one.
+  std::uint64_t max_recovery_work = UINT64_MAX;
 };
 
 // What a value costs the memory of whoever holds it: the values it is made of (itself

@@ -22,6 +22,9 @@ struct ReaderError {
     // The values of the document outgrew the load's ceiling (`ReaderLoadOptions::max_held_values`
     // and `max_held_bytes`); `held_values` tells how many values the load held then.
     TooManyValues,
+    // qpdf went through more cross-reference entries and bytes to recover the lengths of
+    // streams than the load allows (`ReaderLoadOptions::max_recovery_work`).
+    RecoveryWork,
     // A value nests arrays and dictionaries deeper than the reader keeps (`values::kMaxDepth`,
     // qpdf's own bound): rather than lose the object that holds it, the load ends.
     NestingTooDeep,

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/decimal.hpp"
 #include "platform/reader_filters.hpp"
+#include "platform/reader_values.hpp"
 
 namespace vorn::platform::qpdf_setup {
 namespace {
@@ -173,6 +175,28 @@ bool refuses_deep_nesting(const QPDFExc& warning) {
 bool rebuilds_xref_table(const QPDFExc& warning) {
   return warning.getMessageDetail().find("Attempting to reconstruct cross-reference table") !=
          std::string::npos;
+}
+
+RecoveryWork stream_recovery_work(const QPDFExc& warning, std::string_view input,
+                                  std::uint64_t header_offset) {
+  const std::string& detail = warning.getMessageDetail();
+  RecoveryWork work;
+  constexpr std::string_view kRecovered = "recovered stream length: ";
+  if (detail == "attempting to recover stream length") {
+    work.table_walks = 1;
+  } else if (detail.starts_with(kRecovered)) {
+    work.bytes = decimal::unsigned_value(std::string_view(detail).substr(kRecovered.size()))
+                     .value_or(input.size());
+  } else if (detail.starts_with("unable to recover stream data")) {
+    const std::uint64_t position =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<qpdf_offset_t>(
+                                    warning.getFilePosition(), 0)) +
+                                    header_offset,
+                                input.size());
+    if (!values::EndKeywords::keyword_at(input, static_cast<std::size_t>(position)))
+      work.bytes = input.size() - position;
+  }
+  return work;
 }
 
 bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/object_id.hpp"
@@ -87,6 +88,20 @@ bool refuses_deep_nesting(const QPDFExc& warning);
 // lenient load does so, once, when the table fails it); from then on it reads every object by
 // the rebuilt table. Its warning is the only sign of it.
 bool rebuilds_xref_table(const QPDFExc& warning);
+
+// What qpdf went through to recover the length of a stream, as one warning tells it (its
+// warnings are the only sign of it): a recovery that begins walks qpdf's whole cross-reference
+// table (when it finds data; counted for each, as qpdf 12 walks it before it may still read the
+// data as empty), and one that ends tells how many bytes it searched: the recovered length, or,
+// when it found nothing, everything from the data's start to the end of `input` (unless the
+// data start at an "endstream" or "endobj"). `header_offset`: where qpdf's positions start in
+// `input`.
+struct RecoveryWork {
+  std::uint64_t table_walks = 0;
+  std::uint64_t bytes = 0;
+};
+RecoveryWork stream_recovery_work(const QPDFExc& warning, std::string_view input,
+                                  std::uint64_t header_offset);
 
 // Whether reading an object raised warnings; `message` is the text of the one naming the object,
 // else of the first. qpdf names the object in the warning for damaged syntax, but not when its

@@ -179,7 +179,7 @@ void reparse(QPDF& qpdf, QPDFObjGen og, std::string_view text) {
 // Restores the references of every object that the object stream `stream` (decoded: `data`)
 // holds and `table` places there.
 void reparse_object_stream(QPDF& qpdf, QPDFObjectHandle stream, const Buffer& data,
-                           const std::map<QPDFObjGen, QPDFXRefEntry>& table) {
+                           const ListedTable& table) {
   QPDFObjectHandle n = stream.getDict().getKey("/N");
   QPDFObjectHandle first = stream.getDict().getKey("/First");
   if (!n.isInteger() || !first.isInteger() || first.getIntValue() < 0) return;
@@ -206,10 +206,7 @@ void reparse_object_stream(QPDF& qpdf, QPDFObjectHandle stream, const Buffer& da
     if (number < 1 || number > kMaxObjectNumber || offset > text.size() - start) continue;
     const QPDFObjGen og(static_cast<int>(number), 0);
     const auto entry = table.find(og);
-    if (entry == table.end() || entry->second.getType() != 2 ||
-        entry->second.getObjStreamNumber() != stream.getObjectID()) {
-      continue;
-    }
+    if (!entry || !entry->compressed || entry->object_stream != stream.getObjectID()) continue;
     const std::uint64_t end =
         k + 1 < members.size() ? std::min<std::uint64_t>(members[k + 1].first, text.size() - start)
                                : text.size() - start;
@@ -220,8 +217,7 @@ void reparse_object_stream(QPDF& qpdf, QPDFObjectHandle stream, const Buffer& da
 
 }  // namespace
 
-void keep_missing_references(QPDF& qpdf, std::string_view bytes, std::uint64_t header_offset,
-                             const std::map<QPDFObjGen, QPDFXRefEntry>& table) {
+void keep_missing_references(QPDF& qpdf, std::string_view bytes, const ListedTable& table) {
   // Opening the file made qpdf read the catalog and the root of its page tree, each with the
   // whole object stream it lives in, before any null could be installed.
   std::vector<QPDFObjGen> opened;
@@ -238,24 +234,16 @@ void keep_missing_references(QPDF& qpdf, std::string_view bytes, std::uint64_t h
   std::vector<int> opened_streams;
   for (const QPDFObjGen og : opened) {
     const auto entry = table.find(og);
-    if (entry != table.end() && entry->second.getType() == 2) {
-      opened_streams.push_back(entry->second.getObjStreamNumber());
-    }
+    if (entry && entry->compressed) opened_streams.push_back(entry->object_stream);
   }
 
   IdentityList references;
   IdentityList headers;
   scan(bytes, references, headers);
 
-  std::vector<int> streams;
-  for (const auto& [og, entry] : table) {
-    if (entry.getType() == 2) streams.push_back(entry.getObjStreamNumber());
-  }
-  std::sort(streams.begin(), streams.end());
-  streams.erase(std::unique(streams.begin(), streams.end()), streams.end());
   // The decoded data of the object streams that opening the file read.
   std::vector<std::pair<QPDFObjectHandle, std::shared_ptr<Buffer>>> opened_data;
-  for (const int number : streams) {
+  for (const int number : table.object_streams) {
     try {
       QPDFObjectHandle stream = qpdf.getObject(number, 0);
       if (!stream.isStream()) continue;
@@ -280,16 +268,15 @@ void keep_missing_references(QPDF& qpdf, std::string_view bytes, std::uint64_t h
   std::size_t installed = 0;
   for (const Packed id : references.ids()) {
     const QPDFObjGen og(static_cast<int>(id >> 16), static_cast<int>(id & 0xffff));
-    if (table.count(og) != 0 || headers.contains(id)) continue;
+    if (headers.contains(id) || table.find(og)) continue;
     if (installed++ == kMaxMissing) break;
     qpdf.replaceObject(og, QPDFObjectHandle::newNull());
   }
 
   for (const QPDFObjGen og : opened) {
     const auto entry = table.find(og);
-    if (entry == table.end() || entry->second.getType() != 1) continue;
-    const auto position = static_cast<std::uint64_t>(entry->second.getOffset()) + header_offset;
-    if (position < bytes.size()) reparse(qpdf, og, value_after_header(bytes, position));
+    if (!entry || entry->compressed || entry->position >= bytes.size()) continue;
+    reparse(qpdf, og, value_after_header(bytes, entry->position));
   }
   for (auto& [stream, data] : opened_data) {
     reparse_object_stream(qpdf, stream, *data, table);

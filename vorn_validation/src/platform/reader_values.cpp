@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -246,41 +247,6 @@ std::optional<std::string> read_hex_string(Cursor& cursor) {
   return std::nullopt;
 }
 
-// The data of a stream whose dictionary is `dictionary`, after its "stream" keyword: the
-// keyword's end of line (LF or CR LF) and exactly /Length bytes, a direct integer, followed by
-// "endstream". Any other layout (an indirect or missing length, data that does not end where the
-// length says) is left to qpdf, which repairs or refuses it. With `view`, the data is viewed in
-// the input instead of copied.
-std::optional<PdfObject> read_stream_data(Cursor& cursor, const PdfDictionary& dictionary,
-                                          bool view) {
-  if (cursor.peek() == '\r' && cursor.peek(1) == '\n') {
-    cursor.advance(2);
-  } else if (cursor.peek() == '\n' && !cursor.at_end()) {
-    cursor.advance(1);
-  } else {
-    return std::nullopt;
-  }
-  const PdfObject* length_entry = dictionary.find("Length");
-  const auto length = length_entry != nullptr ? length_entry->as_integer() : std::nullopt;
-  const std::string_view rest = cursor.rest();
-  if (!length || *length < 0 || static_cast<std::uint64_t>(*length) > rest.size()) {
-    return std::nullopt;
-  }
-  const std::size_t start = cursor.position();
-  const std::string_view data = rest.substr(0, static_cast<std::size_t>(*length));
-  cursor.advance(data.size());
-  if (!cursor.skip_space() || !cursor.keyword("endstream")) return std::nullopt;
-  PdfStream stream;
-  stream.dictionary = dictionary;
-  if (view) {
-    stream.viewed_data = data;
-  } else {
-    stream.stored_data = std::make_shared<const std::string>(data);
-  }
-  stream.data_offset = start;
-  return PdfObject::stream(std::move(stream));
-}
-
 // Empties a list kept from value to value, dropping its block when it grew large.
 template <typename List>
 void empty(List& list) {
@@ -311,6 +277,70 @@ bool PlainObjectParser::names_object_at(std::uint64_t offset, PdfObjectId id) co
   return after_header(input_, offset, id).has_value();
 }
 
+// The keyword's end of line (LF or CR LF), then exactly /Length bytes (a direct integer)
+// followed by "endstream"; any other layout is declined, or read as qpdf recovers it (see
+// `recover_lengths`). With `view_streams_`, the data is viewed in the input instead of copied.
+std::optional<PdfObject> PlainObjectParser::read_stream_data(Cursor& cursor,
+                                                             const PdfDictionary& dictionary,
+                                                             std::uint64_t header, PdfObjectId id) {
+  if (cursor.peek() == '\r' && cursor.peek(1) == '\n') {
+    cursor.advance(2);
+  } else if (cursor.peek() == '\n' && !cursor.at_end()) {
+    cursor.advance(1);
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t start = cursor.position();
+  const PdfObject* length_entry = dictionary.find("Length");
+  std::optional<std::int64_t> length;
+  if (const auto target = length_entry != nullptr ? length_entry->as_reference() : std::nullopt) {
+    if (!recovery_ || !recovery_->length_of) return std::nullopt;
+    const IndirectLength indirect = recovery_->length_of(*target, id);
+    if (indirect.kind == IndirectLength::Kind::Unknown) return std::nullopt;
+    if (indirect.kind == IndirectLength::Kind::Integer) length = indirect.value;
+  } else if (length_entry != nullptr) {
+    length = length_entry->as_integer();
+  }
+  std::optional<std::size_t> end;
+  if (length && (*length >= 0 || recovery_)) {
+    const auto count = static_cast<std::uint64_t>(std::max<std::int64_t>(*length, 0));
+    if (count <= input_.size() - start) {
+      cursor.seek(start + static_cast<std::size_t>(count));
+      if (!cursor.skip_space()) return std::nullopt;
+      if (cursor.keyword("endstream")) end = start + static_cast<std::size_t>(count);
+    }
+    // qpdf moves to the data's end in its integer range, or fails the object.
+    constexpr auto kMaxPosition =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (!end && count > kMaxPosition - start) return std::nullopt;
+  }
+  if (!end) {
+    if (!recovery_) return std::nullopt;
+    end = recovered_end(cursor, start);
+    if (!end) return std::nullopt;
+    if (*end > start && recovery_->reads_empty && recovery_->reads_empty(id, header, *end))
+      end = start;
+  }
+  const std::string_view data = input_.substr(start, *end - start);
+  PdfStream stream;
+  stream.dictionary = dictionary;
+  if (view_streams_) {
+    stream.viewed_data = data;
+  } else {
+    stream.stored_data = std::make_shared<const std::string>(data);
+  }
+  stream.data_offset = start;
+  return PdfObject::stream(std::move(stream));
+}
+
+std::optional<std::size_t> PlainObjectParser::recovered_end(Cursor& cursor, std::size_t start) {
+  const auto found = end_keywords_->next(start);
+  if (!found || found->at_end) return std::nullopt;
+  // After "endstream" qpdf reads on; it reads "endobj" again as the object's end.
+  cursor.seek(found->position + (found->endobj ? 0 : std::string_view("endstream").size()));
+  return found->position;
+}
+
 std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjectId id) {
   const auto start = after_header(input_, offset, id);
   if (!start) return std::nullopt;
@@ -320,13 +350,30 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
   if (!top) return std::nullopt;
   if (!cursor.skip_space()) return std::nullopt;
   if (top->as_dictionary() != nullptr && cursor.keyword("stream")) {
-    auto stream = read_stream_data(cursor, *top->as_dictionary(), view_streams_);
+    auto stream = read_stream_data(cursor, *top->as_dictionary(), offset, id);
     if (!stream) return std::nullopt;
     top = std::move(stream);
     if (!cursor.skip_space()) return std::nullopt;
   }
   if (!cursor.keyword("endobj")) return std::nullopt;
   return top;
+}
+
+IndirectLength PlainObjectParser::length_at(std::uint64_t offset, PdfObjectId id) {
+  const auto start = after_header(input_, offset, id);
+  if (!start) return {};
+  Cursor cursor(input_, *start);
+  const auto top = read_value(cursor);
+  if (!top || !cursor.skip_space()) return {};
+  const PdfDictionary* dictionary = top->as_dictionary();
+  if (dictionary != nullptr && cursor.keyword("stream")) {
+    const PdfObject* length = dictionary->find("Length");
+    if (length != nullptr && length->as_reference()) return {};
+    return {IndirectLength::Kind::NotInteger};
+  }
+  if (!cursor.keyword("endobj")) return {};
+  if (const auto integer = top->as_integer()) return {IndirectLength::Kind::Integer, *integer};
+  return {IndirectLength::Kind::NotInteger};
 }
 
 std::optional<PdfObject> PlainObjectParser::parse_stream_member(std::uint64_t offset) {
@@ -448,6 +495,59 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
     }
   }
   return top;
+}
+
+namespace {
+
+// The bytes that end a word for qpdf's tokenizer: the PDF white space and delimiters, and the
+// vertical tab.
+constexpr bool ends_qpdf_word(unsigned char byte) {
+  return pdf_bytes::is_pdf_delimiter_or_whitespace(byte) || byte == 0x0b;
+}
+
+}  // namespace
+
+std::optional<EndKeywords::Found> EndKeywords::keyword_at(std::string_view input,
+                                                          std::size_t position) {
+  for (const std::string_view word : {std::string_view("endstream"), std::string_view("endobj")}) {
+    if (!pdf_bytes::bytes_at(input, position, word)) continue;
+    const std::size_t after = position + word.size();
+    if (after == input.size()) return Found{position, word.size() == 6, true};
+    if (ends_qpdf_word(static_cast<unsigned char>(input[after])))
+      return Found{position, word.size() == 6, false};
+  }
+  return std::nullopt;
+}
+
+std::size_t EndKeywords::scan(std::size_t from, std::size_t limit) const {
+  for (std::size_t at = from; at < limit; ++at) {
+    const void* hit = std::memchr(input_.data() + at, 'e', limit - at);
+    if (hit == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(hit) - input_.data());
+    if (keyword_at(input_, at)) return at;
+  }
+  return std::string_view::npos;
+}
+
+std::optional<EndKeywords::Found> EndKeywords::next(std::size_t from) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  auto after = searched_.upper_bound(from);
+  std::size_t found = kNone;
+  if (after != searched_.begin() &&
+      (std::prev(after)->second == kNone || from <= std::prev(after)->second)) {
+    found = std::prev(after)->second;
+  } else {
+    // Search up to the next stretch searched before, and join it when nothing comes first.
+    const std::size_t limit = after != searched_.end() ? after->first : input_.size();
+    found = scan(from, limit);
+    if (found == kNone && after != searched_.end()) {
+      found = after->second;
+      searched_.erase(after);
+    }
+    searched_.emplace(from, found);
+  }
+  if (found == kNone) return std::nullopt;
+  return keyword_at(input_, found);
 }
 
 namespace {

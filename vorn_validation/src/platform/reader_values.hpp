@@ -7,8 +7,9 @@
 // input. The reader parses the objects that need nothing of qpdf itself with this parser: the
 // objects written at a file position in a document that is not encrypted (where the
 // cross-reference table puts them, strict and lenient loads alike), streams among them when
-// their /Length is a direct integer. Everything else (objects inside object streams,
-// decryption, lengths held elsewhere, damaged syntax) is qpdf's.
+// their /Length is a direct integer (in a lenient load, also one the load reads from the object
+// it names). Everything else (objects inside object streams, decryption, lengths held
+// elsewhere, damaged syntax) is qpdf's.
 //
 // The parser is exact or declines: it accepts only text whose reading by qpdf it reproduces value
 // for value, and gives nothing for everything else: an unknown keyword or bare "R", a name with a
@@ -19,16 +20,23 @@
 // (or after a stream's "endstream"), a stream whose data does not end where a direct /Length says
 // or whose "stream" keyword is not followed by LF or CR LF, nesting deeper than `kMaxPlainDepth`.
 // The caller hands exactly those objects to qpdf, whose reading reports what is wrong with them.
+// A lenient load's parser also reads a stream whose data do not end where its /Length says (or
+// that has no integer /Length) as qpdf then does (`recover_lengths`).
 // A reference is kept as written, one to an object the file lacks too, as the reader keeps it
 // whatever the qpdf version (reader_references.hpp): with qpdf 12 that keeping is bounded (a file
 // of more than a million objects, or of a million missing ones, gets nulls there), this parser
 // is not.
 //
 // Work and memory are linear in the object's text: one pass, an explicit stack of open
-// containers, and every finished array or dictionary allocated once at its exact size.
+// containers, and every finished array or dictionary allocated once at its exact size (the
+// search for the end of recovered stream data is shared by all objects: `EndKeywords`).
+
+#include <qpdf/DLL.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,7 +54,64 @@ inline constexpr std::size_t kMaxDepth = 500;
 // reading (or refusal, beyond `kMaxDepth`) stands.
 inline constexpr std::size_t kMaxPlainDepth = 400;
 
+// True when this qpdf reads a stream whose length it recovered as empty once the
+// cross-reference table puts another object between the stream's header and the end it found
+// (qpdf 12; qpdf 11 keeps the data it found).
+inline constexpr bool kQpdfEmptiesRecoveredStreamsOverObjects = QPDF_MAJOR_VERSION >= 12;
+
 class Cursor;
+
+// Where qpdf's search for the end of a stream's data stops: the first "endstream" or "endobj"
+// at or after a position, found as qpdf finds it (any occurrence of the bytes, whatever stands
+// before them, that a byte ending a qpdf word follows: white space, NUL, vertical tab or a
+// delimiter). Each byte of the input is searched at most once over all searches: a search
+// remembers the stretch it crossed and the keyword that ended it, and a later search from
+// inside a stretch is answered at once.
+class EndKeywords {
+ public:
+  explicit EndKeywords(std::string_view input) : input_(input) {}
+
+  struct Found {
+    std::size_t position = 0;
+    bool endobj = false;  // "endobj", else "endstream"
+    // The keyword ends the input: qpdf's reading of a word there is not relied on.
+    bool at_end = false;
+  };
+  // The first keyword at or after `from`; nothing when the input holds none there.
+  std::optional<Found> next(std::size_t from);
+  // The keyword that starts at `position` in `input`, if one does.
+  static std::optional<Found> keyword_at(std::string_view input, std::size_t position);
+
+ private:
+  std::size_t scan(std::size_t from, std::size_t limit) const;
+
+  std::string_view input_;
+  // Searched stretches: start -> the first keyword at or after it (npos: none up to the end).
+  std::map<std::size_t, std::size_t> searched_;
+};
+
+// What qpdf reads for a stream's /Length that names another object.
+struct IndirectLength {
+  enum class Kind : std::uint8_t {
+    Integer,     // `value`
+    NotInteger,  // null or any other value
+    // qpdf's reading of the object could do more than give its value (see
+    // `PlainObjectParser::length_at`): the stream is left to qpdf.
+    Unknown,
+  };
+  Kind kind = Kind::Unknown;
+  std::int64_t value = 0;
+};
+
+// What a lenient load tells the parser about a stream whose length qpdf recovers.
+struct LengthRecovery {
+  // Whether qpdf reads the recovered data of object `id` (header at `header`, data found to end
+  // at `end`) as empty; nothing means never (see `kQpdfEmptiesRecoveredStreamsOverObjects`).
+  std::function<bool(PdfObjectId id, std::uint64_t header, std::uint64_t end)> reads_empty;
+  // What qpdf reads for the /Length of the stream of object `stream` that names `target`;
+  // nothing means unknown.
+  std::function<IndirectLength(PdfObjectId target, PdfObjectId stream)> length_of;
+};
 
 class PlainObjectParser {
  public:
@@ -62,6 +127,27 @@ class PlainObjectParser {
   std::optional<PdfObject> parse(std::uint64_t offset, PdfObjectId id);
   // Whether the header "n g obj" at `offset` names `id`, as `parse` requires first.
   bool names_object_at(std::uint64_t offset, PdfObjectId id) const;
+
+  // From now on `parse` reads streams as qpdf reads them when it attempts recovery (lenient
+  // loads): when the data do not end where a non-negative integer /Length says (qpdf reads a
+  // negative one as 0) followed by "endstream", or the /Length is absent or not an integer,
+  // qpdf searches from the data's start for the first "endstream" or "endobj" (`EndKeywords`)
+  // and takes everything before it as the data (none when it reads them as empty:
+  // `LengthRecovery::reads_empty`); "endobj" must then follow. An indirect /Length is read as
+  // `LengthRecovery::length_of` tells. Still declined: a length that would carry qpdf's
+  // position past its integer range, no keyword after the data (qpdf reads null then).
+  void recover_lengths(LengthRecovery recovery) {
+    recovery_ = std::move(recovery);
+    end_keywords_.emplace(input_);
+  }
+
+  // What qpdf reads for a stream's /Length naming object `id` whose header "n g obj" starts at
+  // `offset` (in a lenient load, where it may recover the length): the value when this parser
+  // reads the object there (an integer or not); for a stream, not an integer, but unknown when
+  // its own /Length is indirect (qpdf would read that object as well, and with it possibly a
+  // chain of them); unknown when the header is not `id`'s (qpdf would rebuild its table) or the
+  // parser declines the text.
+  IndirectLength length_at(std::uint64_t offset, PdfObjectId id);
 
   // The value of an object inside an object stream, when the input is that stream's decoded
   // data: the value written at `offset`, without header or "endobj" (qpdf reads nothing after
@@ -80,10 +166,20 @@ class PlainObjectParser {
   // One value from the cursor's position (white space and comments before it skipped); the
   // cursor is left after it.
   std::optional<PdfObject> read_value(Cursor& cursor);
+  // The data of the stream of object `id` (header at `header`) whose dictionary is
+  // `dictionary`, after its "stream" keyword; the cursor is left after "endstream" (or at the
+  // "endobj" that ended recovered data).
+  std::optional<PdfObject> read_stream_data(Cursor& cursor, const PdfDictionary& dictionary,
+                                            std::uint64_t header, PdfObjectId id);
+  // The end of the data that qpdf recovers for a stream whose data start at `start`, with
+  // the cursor moved as qpdf moves; nothing when the parser declines (see `recover_lengths`).
+  std::optional<std::size_t> recovered_end(Cursor& cursor, std::size_t start);
 
   std::string_view input_;
   PdfNamePool& names_;
   bool view_streams_;
+  std::optional<LengthRecovery> recovery_;
+  std::optional<EndKeywords> end_keywords_;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
   // names before their values. Reused from object to object, as are the two lists below.
   std::vector<PdfObject> values_;

@@ -93,10 +93,10 @@ PdfResult<std::optional<const PdfObject*>> inherited_value(const ReaderDocument&
 // element and pairs with another key are passed over; /Limits is never consulted), then its /Kids
 // in order, following only kids that are references to dictionaries. A kid met again off the
 // current path is passed over: its pairs were all met at its first visit, and the first value of
-// each key wins. `on_pair(key, value)` returns false to stop the walk. Errors: `ReferenceDepth`
-// for a node deeper than `max_reference_depth` or a kid that is already on the current path;
-// `TooManyObjects` (nodes, max_object_count) for the node past `max_object_count`. The walk keeps
-// its own stack.
+// each key wins. `on_pair(key, value)` returns false to stop the walk. Each node that is an
+// object is visited once, so the walk costs at most the document's objects (which the load holds
+// to `max_object_count`). Errors: `ReferenceDepth` for a node deeper than `max_reference_depth`
+// or a kid that is already on the current path. The walk keeps its own stack.
 template <typename OnPair>
 PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictionary& root,
                                  const SafetyLimits& limits, OnPair&& on_pair) {
@@ -112,16 +112,11 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
   std::set<PdfObjectId> path;
   Visited walked;
   std::vector<Frame> stack;
-  std::uint64_t steps = 0;
 
   // Reads one node's pairs and opens a frame for its kids; false when `on_pair` stopped the walk.
   const auto visit = [&](const PdfDictionary& node, std::uint64_t depth,
                          std::optional<PdfObjectId> id) -> PdfResult<bool> {
     if (depth > max_depth) return std::unexpected(PdfError::reference_depth(max_depth));
-    ++steps;
-    if (steps > limits.max_object_count) {
-      return std::unexpected(PdfError::too_many_objects(steps, limits.max_object_count));
-    }
     const auto nums =
         object_resolution::resolved_entry(document, node, "Nums", limits.max_reference_depth);
     if (!nums) return std::unexpected(nums.error());

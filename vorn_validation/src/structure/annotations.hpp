@@ -5,12 +5,11 @@
 // inspection never decides conformance; every list is filled for every profile.
 //
 // Limits: only `max_reference_depth` (every resolution and every /Parent climb) and
-// `max_object_count` (number-tree steps, role-map lookups) are used. Errors: `ReferenceDepth`
-// from a resolution, a /Parent climb or a number-tree lookup that goes too deep or meets a kid
-// of its own path again; `TooManyObjects` from a number-tree lookup that visits more than
-// `max_object_count` nodes. An error ends the run without a partial summary. A dangling
-// reference, a value of the wrong kind, a page that does not resolve and an /Annots entry that
-// is not a dictionary are passed over without a finding.
+// `max_object_count` (role-map lookups) are used. Errors: `ReferenceDepth` from a resolution, a
+// /Parent climb or a number-tree lookup that goes too deep or meets a kid of its own path again
+// (a number tree is walked once per node). An error ends the run without a partial summary. A
+// dangling reference, a value of the wrong kind, a page that does not resolve and an /Annots
+// entry that is not a dictionary are passed over without a finding.
 
 #include <array>
 #include <map>
@@ -85,9 +84,9 @@ class StructureElementFinder {
 
 // The value (as written) under the integer `key` in the number tree below `node`, searched depth
 // first in /Kids order; /Limits is never consulted. Only kids given by reference are followed.
-// Errors: `ReferenceDepth` for a node deeper than `max_reference_depth` or a kid that is already
-// on the current path; `TooManyObjects` (steps, max_object_count) past `max_object_count` nodes.
-// The walk keeps its own stack.
+// Each node that is an object is visited once. Errors: `ReferenceDepth` for a node deeper than
+// `max_reference_depth` or a kid that is already on the current path. The walk keeps its own
+// stack.
 PdfResult<const platform::PdfObject*> find_number_tree_entry(
     const platform::ReaderDocument& document, const platform::PdfDictionary& node, std::int64_t key,
     const SafetyLimits& limits);

@@ -7,7 +7,7 @@
 //
 // Limits: `max_reference_depth` (every resolution, the field-tree depth, /Parent climbs),
 // `max_decoded_stream_size` (XFA streams) and, through the structure element lookups,
-// `max_object_count`. Errors: `ReferenceDepth`, `TooManyObjects`, `XfaDecodeLimit`; an error ends
+// `max_object_count`. Errors: `ReferenceDepth`, `XfaDecodeLimit`; an error ends
 // the run without a partial summary. Everything else that is malformed counts as absent.
 
 #include <cstdint>
