@@ -1,12 +1,11 @@
 #pragma once
 
 // The byte classes of PDF syntax, shared by every reader of raw PDF bytes (the raw parser and
-// scan, the repairs, the filters, the reference keeper, the inspections).
+// scan, the repairs, the filters, the reference keeper, the inspections). The readings of whole
+// tokens (names, numbers, strings) are in pdf_tokens.hpp.
 
 #include <concepts>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace vorn::pdf_bytes {
@@ -14,6 +13,12 @@ namespace vorn::pdf_bytes {
 // NUL, TAB, LF, FF, CR and SPACE.
 constexpr bool is_pdf_whitespace(unsigned char byte) {
   return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+}
+// TAB, LF, FF, CR and SPACE: the white space of readers that take NUL for an ordinary byte (the
+// hexadecimal strings of content, the CMap tokenizer) or leave it to qpdf (the reader's own
+// parser, whose white space may differ from qpdf's there).
+constexpr bool is_pdf_whitespace_except_nul(unsigned char byte) {
+  return byte != 0 && is_pdf_whitespace(byte);
 }
 // ( ) < > [ ] { } / %
 constexpr bool is_pdf_delimiter(unsigned char byte) {
@@ -64,38 +69,6 @@ constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
 constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
   return position <= bytes.size() && bytes.size() - position >= expected.size() &&
          bytes.substr(position, expected.size()) == expected;
-}
-// Reads the escape of a literal string whose backslash stands just before `position`, appends
-// the byte it stands for to `out` (a backslash before an end of line is dropped with it; an
-// unknown escape stands for the byte after the backslash; up to three octal digits give their
-// value modulo 256), and returns the position after it; nothing when the input ends there.
-inline std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
-                                                     std::string& out) {
-  if (position >= bytes.size()) return std::nullopt;
-  const auto next = static_cast<unsigned char>(bytes[position++]);
-  switch (next) {
-    case 'n': out.push_back('\n'); break;
-    case 'r': out.push_back('\r'); break;
-    case 't': out.push_back('\t'); break;
-    case 'b': out.push_back('\b'); break;
-    case 'f': out.push_back('\f'); break;
-    case '\n': break;
-    case '\r':
-      if (position < bytes.size() && bytes[position] == '\n') ++position;
-      break;
-    default:
-      if (next >= '0' && next <= '7') {
-        unsigned value = next - '0';
-        for (int extra = 0; extra < 2 && position < bytes.size() && bytes[position] >= '0' &&
-                            bytes[position] <= '7';
-             ++extra)
-          value = value * 8 + static_cast<unsigned>(bytes[position++] - '0');
-        out.push_back(static_cast<char>(value & 0xFF));
-      } else {
-        out.push_back(static_cast<char>(next));
-      }
-  }
-  return position;
 }
 
 }  // namespace vorn::pdf_bytes

@@ -1,7 +1,6 @@
 #include "platform/reader_values.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -10,11 +9,11 @@
 
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "base/pdf_tokens.hpp"
 
 namespace vorn::platform::values {
 namespace {
 
-using pdf_bytes::hex_digit_value;
 using pdf_bytes::is_digit;
 using pdf_bytes::is_pdf_boundary;
 using pdf_bytes::is_pdf_regular;
@@ -51,7 +50,7 @@ class Cursor {
     while (pos_ < input_.size()) {
       const auto byte = static_cast<unsigned char>(input_[pos_]);
       if (byte == 0 || byte == 0x0b) return false;
-      if (byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32) {
+      if (pdf_bytes::is_pdf_whitespace_except_nul(byte)) {
         ++pos_;
       } else if (byte == '%') {
         while (pos_ < input_.size() && input_[pos_] != '\n' && input_[pos_] != '\r') ++pos_;
@@ -90,55 +89,23 @@ class Cursor {
 
 namespace {
 
-std::optional<std::int64_t> signed_value(bool negative, std::string_view digits) {
-  const auto magnitude = decimal::unsigned_value(digits);
-  if (!magnitude) return std::nullopt;
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (!negative) {
-    if (*magnitude > kMax) return std::nullopt;
-    return static_cast<std::int64_t>(*magnitude);
-  }
-  if (*magnitude > kMax + 1) return std::nullopt;
-  if (*magnitude == kMax + 1) return std::numeric_limits<std::int64_t>::min();
-  return -static_cast<std::int64_t>(*magnitude);
-}
-
 // A number token: an optional sign, digits and at most one point, at least one digit, ending at
 // a token boundary. An unsigned integer followed by another unsigned integer and "R" is a
-// reference.
+// reference. A value beyond 64 bits, or beyond the range of a double, is left to qpdf.
 std::optional<PdfObject> read_number(Cursor& cursor) {
   const std::string_view text = cursor.rest();
-  std::size_t length = 0;
-  const bool negative = text[0] == '-';
-  const bool sign = text[0] == '-' || text[0] == '+';
-  if (sign) ++length;
-  const std::size_t digits_start = length;
-  bool point = false;
-  std::size_t digit_count = 0;
-  while (length < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[length]);
-    if (is_digit(byte)) {
-      ++digit_count;
-    } else if (byte == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    ++length;
+  const auto token = pdf_tokens::number_token(text);
+  if (!token.digits || !is_pdf_boundary(text, token.length)) return std::nullopt;
+  const std::string_view body = text.substr(0, token.length);
+  cursor.advance(token.length);
+  if (token.real) {
+    const auto value = decimal::real_value(body, decimal::OutOfRange::Refused);
+    if (!value) return std::nullopt;
+    return PdfObject::real(*value);
   }
-  if (digit_count == 0 || !is_pdf_boundary(text, length)) return std::nullopt;
-  const std::string_view body = text.substr(digits_start, length - digits_start);
-  cursor.advance(length);
-  if (point) {
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != body.data() + body.size()) return std::nullopt;
-    return PdfObject::real(negative ? -value : value);
-  }
-  const auto value = signed_value(negative, body);
+  const auto value = decimal::signed_value(body, decimal::Signs::PlusOrMinus);
   if (!value) return std::nullopt;
-  if (sign) return PdfObject::integer(*value);
+  if (body.front() == '+' || body.front() == '-') return PdfObject::integer(*value);
 
   // An unsigned integer: look for "g R" after it.
   const std::size_t after = cursor.position();
@@ -162,88 +129,35 @@ std::optional<PdfObject> read_number(Cursor& cursor) {
       PdfObjectId{static_cast<std::uint32_t>(*number), static_cast<std::uint16_t>(*gen)});
 }
 
-// A name token after its slash, with its #xx escapes decoded.
+// A name token after its slash, with its #xx escapes decoded. A byte below 0x21 other than white
+// space, or DEL, is left to qpdf, as are escapes qpdf reads its own way.
 std::optional<std::string> read_name(Cursor& cursor) {
   cursor.advance();  // the slash
-  // The bytes up to the first escape or end are taken at once.
   const std::size_t start = cursor.position();
-  while (!cursor.at_end() && is_pdf_regular(cursor.peek()) && cursor.peek() >= 0x21 &&
-         cursor.peek() != 0x7f && cursor.peek() != '#')
-    cursor.advance();
-  std::string bytes(cursor.input().substr(start, cursor.position() - start));
   while (!cursor.at_end() && is_pdf_regular(cursor.peek())) {
-    const unsigned char byte = cursor.peek();
-    if (byte < 0x21 || byte == 0x7f) return std::nullopt;
-    if (byte == '#') {
-      // Past the end `peek` gives NUL, which is no hexadecimal digit.
-      const int high = hex_digit_value(cursor.peek(1));
-      const int low = hex_digit_value(cursor.peek(2));
-      if (high < 0 || low < 0) return std::nullopt;
-      const auto decoded = static_cast<char>(high * 16 + low);
-      if (decoded == 0) return std::nullopt;
-      bytes.push_back(decoded);
-      cursor.advance(3);
-      continue;
-    }
-    bytes.push_back(static_cast<char>(byte));
+    if (cursor.peek() < 0x21 || cursor.peek() == 0x7f) return std::nullopt;
     cursor.advance();
   }
+  return pdf_tokens::decode_name(cursor.input().substr(start, cursor.position() - start),
+                                 pdf_tokens::NameEscapes::Refused);
+}
+
+// A literal string after its opening parenthesis (pdf_tokens::read_literal_string).
+std::optional<std::string> read_literal_string(Cursor& cursor) {
+  std::size_t position = cursor.position() + 1;  // after the parenthesis
+  auto bytes = pdf_tokens::read_literal_string(cursor.input(), position);
+  cursor.seek(position);
   return bytes;
 }
 
-// A literal string after its opening parenthesis: escapes decoded, each end of line (CR, LF or
-// CR LF) read as LF, a backslash before an end of line dropped with it.
-std::optional<std::string> read_literal_string(Cursor& cursor) {
-  cursor.advance();  // the parenthesis
-  std::string bytes;
-  std::size_t depth = 1;
-  while (!cursor.at_end()) {
-    const unsigned char byte = cursor.peek();
-    cursor.advance();
-    if (byte == '\\') {
-      const auto after = pdf_bytes::read_string_escape(cursor.input(), cursor.position(), bytes);
-      if (!after) return std::nullopt;
-      cursor.seek(*after);
-    } else if (byte == '(') {
-      ++depth;
-      bytes.push_back('(');
-    } else if (byte == ')') {
-      if (--depth == 0) return bytes;
-      bytes.push_back(')');
-    } else if (byte == '\r') {
-      bytes.push_back('\n');
-      if (!cursor.at_end() && cursor.peek() == '\n') cursor.advance();
-    } else {
-      bytes.push_back(static_cast<char>(byte));
-    }
-  }
-  return std::nullopt;  // unbalanced
-}
-
-// A hexadecimal string after its "<": white space ignored, an odd last digit read as followed
-// by 0.
+// A hexadecimal string after its "<": white space other than NUL skipped, an odd last digit read
+// as followed by 0; a string holding any other byte is left to qpdf.
 std::optional<std::string> read_hex_string(Cursor& cursor) {
-  cursor.advance();  // the angle bracket
-  std::string bytes;
-  int high = -1;
-  while (!cursor.at_end()) {
-    const unsigned char byte = cursor.peek();
-    cursor.advance();
-    if (byte == '>') {
-      if (high >= 0) bytes.push_back(static_cast<char>(high * 16));
-      return bytes;
-    }
-    if (byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32) continue;
-    const int digit = hex_digit_value(byte);
-    if (digit < 0) return std::nullopt;
-    if (high < 0) {
-      high = digit;
-    } else {
-      bytes.push_back(static_cast<char>(high * 16 + digit));
-      high = -1;
-    }
-  }
-  return std::nullopt;
+  std::size_t position = cursor.position() + 1;  // after the angle bracket
+  auto string = pdf_tokens::read_hex_string(cursor.input(), position, ascii_hex::Spacing::WithoutNul);
+  cursor.seek(position);
+  if (!string || !string->only_hex) return std::nullopt;
+  return std::move(string->bytes);
 }
 
 // The data of a stream whose dictionary is `dictionary`, after its "stream" keyword: the
@@ -454,9 +368,8 @@ namespace {
 
 // The next number of an object stream's header at `position` (separators before it skipped).
 std::optional<std::uint32_t> header_number(std::string_view data, std::size_t& position) {
-  while (position < data.size() && (data[position] == ' ' || data[position] == '\t' ||
-                                    data[position] == '\r' || data[position] == '\n' ||
-                                    data[position] == '\f'))
+  while (position < data.size() &&
+         pdf_bytes::is_pdf_whitespace_except_nul(static_cast<unsigned char>(data[position])))
     ++position;
   const std::size_t start = position;
   while (position < data.size() && is_digit(static_cast<unsigned char>(data[position])) &&

@@ -1,0 +1,136 @@
+#include "base/pdf_tokens.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace vorn::pdf_tokens {
+
+std::optional<std::string> decode_name(std::string_view written, NameEscapes escapes) {
+  const auto escape = written.find('#');
+  if (escape == std::string_view::npos) return std::string(written);
+  std::string name(written.substr(0, escape));
+  for (std::size_t i = escape; i < written.size(); ++i) {
+    const char byte = written[i];
+    if (byte == '#' && written.size() - i > 2) {
+      const auto first = static_cast<unsigned char>(written[i + 1]);
+      const int high = pdf_bytes::hex_digit_value(first);
+      const int low = pdf_bytes::hex_digit_value(static_cast<unsigned char>(written[i + 2]));
+      const bool signed_digit = escapes == NameEscapes::ReadAsNumber && first == '+';
+      if (low >= 0 && (high >= 0 || signed_digit)) {
+        const auto value = static_cast<char>(high >= 0 ? high * 16 + low : low);
+        if (value == 0 && escapes == NameEscapes::Refused) return std::nullopt;
+        name.push_back(value);
+        i += 2;
+        continue;
+      }
+    }
+    if (byte == '#' && escapes == NameEscapes::Refused) return std::nullopt;
+    name.push_back(byte);
+  }
+  return name;
+}
+
+std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
+                                              std::string& out) {
+  if (position >= bytes.size()) return std::nullopt;
+  const auto next = static_cast<unsigned char>(bytes[position++]);
+  switch (next) {
+    case 'n': out.push_back('\n'); break;
+    case 'r': out.push_back('\r'); break;
+    case 't': out.push_back('\t'); break;
+    case 'b': out.push_back('\b'); break;
+    case 'f': out.push_back('\f'); break;
+    case '\n': break;
+    case '\r':
+      if (position < bytes.size() && bytes[position] == '\n') ++position;
+      break;
+    default:
+      if (next >= '0' && next <= '7') {
+        unsigned value = next - '0';
+        for (int extra = 0; extra < 2 && position < bytes.size() && bytes[position] >= '0' &&
+                            bytes[position] <= '7';
+             ++extra)
+          value = value * 8 + static_cast<unsigned>(bytes[position++] - '0');
+        out.push_back(static_cast<char>(value & 0xFF));
+      } else {
+        out.push_back(static_cast<char>(next));
+      }
+  }
+  return position;
+}
+
+namespace {
+
+// The bytes of a literal string that stand for something else: ( ) \ and CR.
+constexpr auto kLiteralStringSpecial = [] {
+  std::array<bool, 256> table{};
+  for (const char byte : {'(', ')', '\\', '\r'}) table[static_cast<unsigned char>(byte)] = true;
+  return table;
+}();
+
+}  // namespace
+
+std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position,
+                                               std::uint64_t max_depth) {
+  std::uint64_t level = 1;
+  std::string text;
+  while (position < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[position++]);
+    switch (byte) {
+      case '(':
+        if (level >= max_depth) return std::nullopt;
+        ++level;
+        text.push_back('(');
+        break;
+      case ')':
+        if (--level == 0) return text;
+        text.push_back(')');
+        break;
+      case '\\': {
+        const auto after = read_string_escape(bytes, position, text);
+        if (!after) return std::nullopt;
+        position = *after;
+        break;
+      }
+      case '\r':
+        if (position < bytes.size() && bytes[position] == '\n') ++position;
+        text.push_back('\n');
+        break;
+      default: {
+        // The run of bytes that stand for themselves is copied at once.
+        auto end = position;
+        while (end < bytes.size() && !kLiteralStringSpecial[static_cast<unsigned char>(bytes[end])])
+          ++end;
+        text.push_back(static_cast<char>(byte));
+        text.append(bytes.substr(position, end - position));
+        position = end;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,
+                                         ascii_hex::Spacing spacing, bool decode) {
+  HexString string;
+  const auto run = ascii_hex::read_digits(
+      bytes.substr(std::min(position, bytes.size())), spacing,
+      [&](int value) {
+        if (decode) string.bytes.push_back(static_cast<char>(value));
+        return true;
+      },
+      [&](unsigned char) {
+        string.only_hex = false;
+        return true;
+      });
+  if (!run || !run->closed) {
+    position = bytes.size();
+    return std::nullopt;
+  }
+  position += run->end + 1;
+  string.digits = run->count;
+  return string;
+}
+
+}  // namespace vorn::pdf_tokens
