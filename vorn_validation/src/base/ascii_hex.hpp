@@ -5,6 +5,8 @@
 // white-space byte; the summary's own fallback decoder, the reader's own parser and the content
 // scan skip the same bytes except NUL, which they count as a byte that is no digit.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -20,10 +22,32 @@ enum class Spacing : std::uint8_t {
   WithoutNul,     // TAB, LF, FF, CR and SPACE are skipped; NUL is a byte that is no digit
 };
 
-constexpr bool skipped(unsigned char byte, Spacing spacing) {
-  return spacing == Spacing::PdfWhiteSpace ? pdf_bytes::is_pdf_whitespace(byte)
-                                           : pdf_bytes::is_pdf_whitespace_except_nul(byte);
+namespace detail {
+
+// A byte's part in a run of digits: its value (0 to 15), or one of these.
+inline constexpr std::uint8_t kSkipped = 16;
+inline constexpr std::uint8_t kClose = 17;
+inline constexpr std::uint8_t kNoDigit = 18;
+
+constexpr std::array<std::uint8_t, 256> digit_classes(Spacing spacing) {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(i);
+    const int value = pdf_bytes::hex_digit_value(byte);
+    const bool space = spacing == Spacing::PdfWhiteSpace
+                           ? pdf_bytes::is_pdf_whitespace(byte)
+                           : pdf_bytes::is_pdf_whitespace_except_nul(byte);
+    classes[i] = value >= 0      ? static_cast<std::uint8_t>(value)
+                 : space         ? kSkipped
+                 : byte == '>' ? kClose
+                               : kNoDigit;
+  }
+  return classes;
 }
+inline constexpr auto kPdfWhiteSpaceClasses = digit_classes(Spacing::PdfWhiteSpace);
+inline constexpr auto kWithoutNulClasses = digit_classes(Spacing::WithoutNul);
+
+}  // namespace detail
 
 // Where `read_digits` stopped.
 struct DigitRun {
@@ -40,21 +64,23 @@ struct DigitRun {
 template <typename Pair, typename Other>
 constexpr std::optional<DigitRun> read_digits(std::string_view input, Spacing spacing, Pair&& pair,
                                               Other&& other) {
+  const auto& classes = spacing == Spacing::PdfWhiteSpace ? detail::kPdfWhiteSpaceClasses
+                                                          : detail::kWithoutNulClasses;
   DigitRun run;
   int high = -1;
   for (; run.end < input.size(); ++run.end) {
-    const auto c = static_cast<unsigned char>(input[run.end]);
-    if (c == '>') {
-      run.closed = true;
-      break;
-    }
-    if (skipped(c, spacing)) continue;
-    ++run.count;
-    int value = pdf_bytes::hex_digit_value(c);
-    if (value < 0) {
-      if (!other(c)) return std::nullopt;
+    const auto byte = static_cast<unsigned char>(input[run.end]);
+    int value = classes[byte];
+    if (value >= detail::kSkipped) {
+      if (value == detail::kSkipped) continue;
+      if (value == detail::kClose) {
+        run.closed = true;
+        break;
+      }
+      if (!other(byte)) return std::nullopt;
       value = 0;
     }
+    ++run.count;
     if (high < 0) {
       high = value;
     } else {
@@ -63,6 +89,27 @@ constexpr std::optional<DigitRun> read_digits(std::string_view input, Spacing sp
     }
   }
   if (high >= 0 && !pair(high * 16)) return std::nullopt;
+  return run;
+}
+
+// The run `read_digits` reads, only counted: `only_hex` is cleared when a byte that is no digit
+// stands in it.
+constexpr DigitRun count_digits(std::string_view input, Spacing spacing, bool& only_hex) {
+  const auto& classes = spacing == Spacing::PdfWhiteSpace ? detail::kPdfWhiteSpaceClasses
+                                                          : detail::kWithoutNulClasses;
+  DigitRun run;
+  for (; run.end < input.size(); ++run.end) {
+    const auto value = classes[static_cast<unsigned char>(input[run.end])];
+    if (value < detail::kSkipped) {
+      ++run.count;
+    } else if (value == detail::kClose) {
+      run.closed = true;
+      break;
+    } else if (value == detail::kNoDigit) {
+      ++run.count;
+      only_hex = false;
+    }
+  }
   return run;
 }
 

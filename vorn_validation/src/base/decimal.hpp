@@ -77,9 +77,10 @@ constexpr std::optional<Signed> signed_value(std::string_view text, Signs signs)
 // stands there), taking at most `max_digits` digits.
 constexpr std::size_t digits_end(std::string_view bytes, std::size_t position,
                                  std::size_t max_digits = std::string_view::npos) {
-  const std::size_t start = position;
-  while (position < bytes.size() && position - start < max_digits &&
-         pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])))
+  if (position >= bytes.size()) return position;
+  const std::size_t limit =
+      bytes.size() - position > max_digits ? position + max_digits : bytes.size();
+  while (position < limit && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position])))
     ++position;
   return position;
 }

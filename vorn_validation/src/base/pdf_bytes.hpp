@@ -5,6 +5,7 @@
 // tokens (names, numbers, strings) are in pdf_tokens.hpp.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,7 +19,7 @@ constexpr bool is_pdf_whitespace(unsigned char byte) {
 // hexadecimal strings of content, the CMap tokenizer) or leave it to qpdf (the reader's own
 // parser, whose white space may differ from qpdf's there).
 constexpr bool is_pdf_whitespace_except_nul(unsigned char byte) {
-  return byte != 0 && is_pdf_whitespace(byte);
+  return byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
 }
 // ( ) < > [ ] { } / %
 constexpr bool is_pdf_delimiter(unsigned char byte) {
@@ -64,11 +65,38 @@ constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
   return is_pdf_delimiter_or_whitespace(byte);
 }
 
+// The end of the comment whose "%" stands at `position`: the next CR or LF (left for the white
+// space after the comment), or the end of the bytes.
+constexpr std::size_t comment_end(std::string_view bytes, std::size_t position) {
+  while (position < bytes.size() && !is_eol(bytes[position])) ++position;
+  return position;
+}
+// The first position at or after `position` that holds neither white space nor a comment, or the
+// end of the bytes.
+constexpr std::size_t skip_space_and_comments(std::string_view bytes, std::size_t position) {
+  while (position < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[position]);
+    if (is_pdf_whitespace(byte)) {
+      ++position;
+    } else if (byte == '%') {
+      position = comment_end(bytes, position);
+    } else {
+      break;
+    }
+  }
+  return position;
+}
+
 // Whether `expected` stands at `position`; false, never an exception, for a position at or
 // beyond the end (positions often come from numbers written in the file).
 constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
   return position <= bytes.size() && bytes.size() - position >= expected.size() &&
          bytes.substr(position, expected.size()) == expected;
+}
+// Whether the keyword `word` stands at `position` as a whole token: a boundary follows it (none
+// is needed before it).
+constexpr bool keyword_at(std::string_view bytes, std::uint64_t position, std::string_view word) {
+  return bytes_at(bytes, position, word) && is_pdf_boundary(bytes, position + word.size());
 }
 
 }  // namespace vorn::pdf_bytes

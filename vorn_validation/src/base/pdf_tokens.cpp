@@ -6,11 +6,9 @@
 
 namespace vorn::pdf_tokens {
 
-std::optional<std::string> decode_name(std::string_view written, NameEscapes escapes) {
-  const auto escape = written.find('#');
-  if (escape == std::string_view::npos) return std::string(written);
-  std::string name(written.substr(0, escape));
-  for (std::size_t i = escape; i < written.size(); ++i) {
+bool decode_escapes(std::string_view written, NameEscapes escapes, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < written.size(); ++i) {
     const char byte = written[i];
     if (byte == '#' && written.size() - i > 2) {
       const auto first = static_cast<unsigned char>(written[i + 1]);
@@ -19,16 +17,16 @@ std::optional<std::string> decode_name(std::string_view written, NameEscapes esc
       const bool signed_digit = escapes == NameEscapes::ReadAsNumber && first == '+';
       if (low >= 0 && (high >= 0 || signed_digit)) {
         const auto value = static_cast<char>(high >= 0 ? high * 16 + low : low);
-        if (value == 0 && escapes == NameEscapes::Refused) return std::nullopt;
-        name.push_back(value);
+        if (value == 0 && escapes == NameEscapes::Refused) return false;
+        out.push_back(value);
         i += 2;
         continue;
       }
     }
-    if (byte == '#' && escapes == NameEscapes::Refused) return std::nullopt;
-    name.push_back(byte);
+    if (byte == '#' && escapes == NameEscapes::Refused) return false;
+    out.push_back(byte);
   }
-  return name;
+  return true;
 }
 
 std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
@@ -69,67 +67,88 @@ constexpr auto kLiteralStringSpecial = [] {
   return table;
 }();
 
+// The end of the run of bytes from `at` that stand for themselves in a literal string.
+std::size_t plain_run_end(std::string_view bytes, std::size_t at) {
+  const char* byte = bytes.data() + at;
+  const char* const end = bytes.data() + bytes.size();
+  const bool* const special = kLiteralStringSpecial.data();
+  while (byte != end && !special[static_cast<unsigned char>(*byte)]) ++byte;
+  return static_cast<std::size_t>(byte - bytes.data());
+}
+
 }  // namespace
 
 std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position,
                                                std::uint64_t max_depth) {
+  // Read through a copy, stored at every return: the appends to `text` would otherwise make every
+  // step store `position`.
+  std::size_t at = position;
   std::uint64_t level = 1;
   std::string text;
-  while (position < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[position++]);
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at++]);
     switch (byte) {
       case '(':
-        if (level >= max_depth) return std::nullopt;
+        if (level >= max_depth) {
+          position = at;
+          return std::nullopt;
+        }
         ++level;
         text.push_back('(');
         break;
       case ')':
-        if (--level == 0) return text;
+        if (--level == 0) {
+          position = at;
+          return text;
+        }
         text.push_back(')');
         break;
       case '\\': {
-        const auto after = read_string_escape(bytes, position, text);
-        if (!after) return std::nullopt;
-        position = *after;
+        const auto after = read_string_escape(bytes, at, text);
+        if (!after) {
+          position = at;
+          return std::nullopt;
+        }
+        at = *after;
         break;
       }
       case '\r':
-        if (position < bytes.size() && bytes[position] == '\n') ++position;
+        if (at < bytes.size() && bytes[at] == '\n') ++at;
         text.push_back('\n');
         break;
       default: {
         // The run of bytes that stand for themselves is copied at once.
-        auto end = position;
-        while (end < bytes.size() && !kLiteralStringSpecial[static_cast<unsigned char>(bytes[end])])
-          ++end;
+        const auto end = plain_run_end(bytes, at);
         text.push_back(static_cast<char>(byte));
-        text.append(bytes.substr(position, end - position));
-        position = end;
+        text.append(bytes.substr(at, end - at));
+        at = end;
       }
     }
   }
+  position = at;
   return std::nullopt;
 }
 
 std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,
-                                         ascii_hex::Spacing spacing, bool decode) {
+                                         ascii_hex::Spacing spacing) {
   HexString string;
   const auto run = ascii_hex::read_digits(
       bytes.substr(std::min(position, bytes.size())), spacing,
       [&](int value) {
-        if (decode) string.bytes.push_back(static_cast<char>(value));
+        string.bytes.push_back(static_cast<char>(value));
         return true;
       },
       [&](unsigned char) {
         string.only_hex = false;
         return true;
       });
-  if (!run || !run->closed) {
+  // Neither callback stops the reading.
+  if (!run->closed) {
     position = bytes.size();
     return std::nullopt;
   }
-  position += run->end + 1;
   string.digits = run->count;
+  position += run->end + 1;
   return string;
 }
 

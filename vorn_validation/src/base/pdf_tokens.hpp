@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "base/ascii_hex.hpp"
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 
 namespace vorn::pdf_tokens {
@@ -42,9 +43,26 @@ enum class NameEscapes : std::uint8_t {
   Refused,
 };
 
+// Decodes the escapes of the name written as `written` into `out` (emptied first); false only
+// under `NameEscapes::Refused`.
+bool decode_escapes(std::string_view written, NameEscapes escapes, std::string& out);
+
 // The bytes of the name written as `written` (the bytes after its slash, up to its boundary) with
-// its escapes decoded; nothing only under `NameEscapes::Refused`.
-std::optional<std::string> decode_name(std::string_view written, NameEscapes escapes);
+// its escapes decoded: `written` itself when it holds no "#", else the decoded bytes in `scratch`.
+// Nothing only under `NameEscapes::Refused`.
+inline std::optional<std::string_view> decode_name(std::string_view written, NameEscapes escapes,
+                                                   std::string& scratch) {
+  if (written.find('#') == std::string_view::npos) return written;
+  if (!decode_escapes(written, escapes, scratch)) return std::nullopt;
+  return scratch;
+}
+// The same bytes as a string of their own.
+inline std::optional<std::string> decoded_name(std::string_view written, NameEscapes escapes) {
+  if (written.find('#') == std::string_view::npos) return std::string(written);
+  std::string decoded;
+  if (!decode_escapes(written, escapes, decoded)) return std::nullopt;
+  return decoded;
+}
 
 // ---------------------------------------------------------------------------------------
 // Numbers
@@ -59,20 +77,16 @@ struct NumberToken {
 // (a second point ends the token), at least one digit. Whether a boundary must follow is the
 // lexer's: the reader and content need one, the raw parser stops before any other byte.
 constexpr NumberToken number_token(std::string_view text) {
-  NumberToken token;
-  auto& length = token.length;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) ++length;
-  for (; length < text.size(); ++length) {
-    const char byte = text[length];
-    if (pdf_bytes::is_digit(byte)) {
-      token.digits = true;
-    } else if (byte == '.' && !token.real) {
-      token.real = true;
-    } else {
-      break;
-    }
+  const std::size_t first = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
+  std::size_t length = decimal::digits_end(text, first);
+  std::size_t digits = length - first;
+  const bool real = length < text.size() && text[length] == '.';
+  if (real) {
+    const std::size_t end = decimal::digits_end(text, length + 1);
+    digits += end - length - 1;
+    length = end;
   }
-  return token;
+  return {length, digits > 0, real};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -101,10 +115,10 @@ struct HexString {
 };
 
 // The hexadecimal string whose "<" stands just before `position`, read to the first ">"
-// (ascii_hex::read_digits with `spacing`), its bytes only when `decode`. `position` moves past the
-// ">", or to the end of the data: then nothing. The reader refuses a string that is not
-// `only_hex`; the raw parser and the content scan report it.
+// (ascii_hex::read_digits with `spacing`). `position` moves past the ">", or to the end of the
+// data: then nothing. The reader refuses a string that is not `only_hex`; the raw parser reports
+// it. (The content scan only counts the digits: ascii_hex::count_digits.)
 std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,
-                                         ascii_hex::Spacing spacing, bool decode = true);
+                                         ascii_hex::Spacing spacing);
 
 }  // namespace vorn::pdf_tokens

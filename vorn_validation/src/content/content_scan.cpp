@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii_hex.hpp"
 #include "base/decimal.hpp"
 #include "base/object_limits.hpp"
 #include "base/pdf_bytes.hpp"
-#include "base/pdf_tokens.hpp"
 #include "base/rule_failure.hpp"
 #include "base/saturating.hpp"
 #include "content/content_syntax.hpp"
@@ -19,8 +19,9 @@ namespace {
 
 using Kind = ContentTokenKind;
 
+// The bytes of a token the lexer read from `content` (so within it: no bounds to check).
 std::string_view token_bytes(std::string_view content, const LexedContentToken& token) {
-  return content.substr(token.start, token.end - token.start);
+  return {content.data() + token.start, token.end - token.start};
 }
 
 std::string token_name(std::string_view content, const LexedContentToken& token) {
@@ -247,12 +248,11 @@ void Scanner::judge_hex_string(const LexedContentToken& token) {
     return;
   }
   // Counted, not decoded; NUL is a byte that is no digit here.
-  std::size_t position = token.start + 1;
-  const auto string =
-      pdf_tokens::read_hex_string(content_, position, ascii_hex::Spacing::WithoutNul, false);
-  if (!string) return;
-  if (!string->only_hex) findings_.has_non_hex_character = true;
-  if (string->digits % 2 != 0) findings_.has_odd_hex_string = true;
+  bool only_hex = true;
+  const std::string_view digits(content_.data() + token.start + 1, token.end - token.start - 1);
+  const auto run = ascii_hex::count_digits(digits, ascii_hex::Spacing::WithoutNul, only_hex);
+  if (!only_hex) findings_.has_non_hex_character = true;
+  if (run.count % 2 != 0) findings_.has_odd_hex_string = true;
 }
 
 void Scanner::judge_name(const LexedContentToken& token) {

@@ -22,7 +22,7 @@ void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> obje
 }  // namespace
 
 std::string decode_pdf_name(std::string_view raw) {
-  return *pdf_tokens::decode_name(raw, pdf_tokens::NameEscapes::ReadAsNumber);
+  return *pdf_tokens::decoded_name(raw, pdf_tokens::NameEscapes::ReadAsNumber);
 }
 
 std::optional<ContentToken> next_content_token(std::string_view content, std::uint64_t cursor) {

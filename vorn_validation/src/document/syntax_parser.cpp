@@ -147,28 +147,19 @@ std::optional<unsigned char> RawParser::peek() const {
 }
 
 void RawParser::skip_space_and_comments() {
-  while (!at_end()) {
-    const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (pdf_bytes::is_pdf_whitespace(byte)) {
-      ++position;
-    } else if (byte == '%') {
-      while (!at_end() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
-    } else {
-      return;
-    }
-  }
+  if (!at_end()) position = pdf_bytes::skip_space_and_comments(bytes, position);
 }
 
 bool RawParser::consume_keyword(std::string_view keyword) {
-  if (!pdf_bytes::bytes_at(bytes, position, keyword)) return false;
-  if (!pdf_bytes::is_pdf_boundary(bytes, position + keyword.size())) return false;
+  if (!pdf_bytes::keyword_at(bytes, position, keyword)) return false;
   position += keyword.size();
   return true;
 }
 
 std::optional<std::string_view> RawParser::take_unsigned_integer_token() {
+  if (at_end()) return std::nullopt;
   const auto start = position;
-  while (!at_end() && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  position = decimal::digits_end(bytes, position);
   if (position == start) return std::nullopt;
   return bytes.substr(start, position - start);
 }
@@ -193,8 +184,8 @@ std::optional<RawValue> RawParser::parse_name() {
   const auto start = ++position;
   // A name ends at the first boundary whatever its escapes (their digits are no boundary).
   while (!pdf_bytes::is_pdf_boundary(bytes, position)) ++position;
-  auto name = pdf_tokens::decode_name(bytes.substr(start, position - start),
-                                      pdf_tokens::NameEscapes::KeptAsWritten);
+  auto name = pdf_tokens::decoded_name(bytes.substr(start, position - start),
+                                       pdf_tokens::NameEscapes::KeptAsWritten);
   return RawValue(RawValue::Name{std::move(*name)});
 }
 

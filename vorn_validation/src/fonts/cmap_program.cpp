@@ -117,10 +117,7 @@ std::optional<std::string_view> CmapTokenizer::next() {
       ++position_;
     if (position_ >= program_.size()) return std::nullopt;
     if (!comments_ || program_[position_] != '%') break;
-    while (position_ < program_.size() && program_[position_] != '\r' &&
-           program_[position_] != '\n') {
-      ++position_;
-    }
+    position_ = pdf_bytes::comment_end(program_, position_);
   }
   const std::size_t start = position_;
   while (position_ < program_.size()) {

@@ -53,7 +53,7 @@ class Cursor {
       if (pdf_bytes::is_pdf_whitespace_except_nul(byte)) {
         ++pos_;
       } else if (byte == '%') {
-        while (pos_ < input_.size() && input_[pos_] != '\n' && input_[pos_] != '\r') ++pos_;
+        pos_ = pdf_bytes::comment_end(input_, pos_);
       } else {
         break;
       }
@@ -63,19 +63,16 @@ class Cursor {
 
   // A run of decimal digits (no sign) that ends at a token boundary, as its text.
   std::optional<std::string_view> unsigned_digits() {
-    const std::size_t start = pos_;
-    while (pos_ < input_.size() && is_digit(static_cast<unsigned char>(input_[pos_]))) ++pos_;
-    if (pos_ == start || !is_pdf_boundary(input_, pos_)) {
-      pos_ = start;
-      return std::nullopt;
-    }
-    return input_.substr(start, pos_ - start);
+    if (at_end()) return std::nullopt;
+    const std::size_t end = decimal::digits_end(input_, pos_);
+    if (end == pos_ || !is_pdf_boundary(input_, end)) return std::nullopt;
+    const std::size_t start = std::exchange(pos_, end);
+    return input_.substr(start, end - start);
   }
 
   // Whether `word` stands here as a whole token; consumes it when it does.
   bool keyword(std::string_view word) {
-    if (!pdf_bytes::bytes_at(input_, pos_, word) || !is_pdf_boundary(input_, pos_ + word.size()))
-      return false;
+    if (!pdf_bytes::keyword_at(input_, pos_, word)) return false;
     pos_ += word.size();
     return true;
   }
@@ -129,9 +126,10 @@ std::optional<PdfObject> read_number(Cursor& cursor) {
       PdfObjectId{static_cast<std::uint32_t>(*number), static_cast<std::uint16_t>(*gen)});
 }
 
-// A name token after its slash, with its #xx escapes decoded. A byte below 0x21 other than white
-// space, or DEL, is left to qpdf, as are escapes qpdf reads its own way.
-std::optional<std::string> read_name(Cursor& cursor) {
+// A name token after its slash, with its #xx escapes decoded: a view of the input, or of
+// `scratch` when it has escapes. A byte below 0x21 other than white space, or DEL, is left to
+// qpdf, as are escapes qpdf reads its own way.
+std::optional<std::string_view> read_name(Cursor& cursor, std::string& scratch) {
   cursor.advance();  // the slash
   const std::size_t start = cursor.position();
   while (!cursor.at_end() && is_pdf_regular(cursor.peek())) {
@@ -139,7 +137,7 @@ std::optional<std::string> read_name(Cursor& cursor) {
     cursor.advance();
   }
   return pdf_tokens::decode_name(cursor.input().substr(start, cursor.position() - start),
-                                 pdf_tokens::NameEscapes::Refused);
+                                 pdf_tokens::NameEscapes::Refused, scratch);
 }
 
 // A literal string after its opening parenthesis (pdf_tokens::read_literal_string).
@@ -277,6 +275,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
   open_.clear();
   auto& open = open_;
   std::optional<PdfObject> top;
+  std::string name_bytes;  // the decoded bytes of a name with escapes
 
   while (!top) {
     if (!cursor.skip_space() || cursor.at_end()) return std::nullopt;
@@ -287,7 +286,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
 
     if (at_key && !(byte == '>' && cursor.peek(1) == '>')) {
       if (byte != '/') return std::nullopt;  // a key that is not a name
-      auto key = read_name(cursor);
+      const auto key = read_name(cursor, name_bytes);
       if (!key) return std::nullopt;
       values_.push_back(names_.name(*key));
       continue;
@@ -336,7 +335,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
         break;
       }
       case '/': {
-        auto name = read_name(cursor);
+        const auto name = read_name(cursor, name_bytes);
         if (!name) return std::nullopt;
         value = names_.name(*name);
         break;
