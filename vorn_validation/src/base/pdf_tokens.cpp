@@ -29,6 +29,11 @@ bool decode_escapes(std::string_view written, NameEscapes escapes, std::string& 
   return true;
 }
 
+namespace {
+
+// Reads the escape of a literal string whose backslash stands just before `position`, appends
+// the byte it stands for to `out`, and returns the position after it; nothing when the input
+// ends there.
 std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
                                               std::string& out) {
   if (position >= bytes.size()) return std::nullopt;
@@ -57,8 +62,6 @@ std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_
   }
   return position;
 }
-
-namespace {
 
 // The bytes of a literal string that stand for something else: ( ) \ and CR.
 constexpr auto kLiteralStringSpecial = [] {

@@ -7,8 +7,8 @@
 // - the reader reproduces qpdf's reading value for value and refuses what qpdf may read its own
 //   way, leaving it to qpdf;
 // - the raw parser judges what is written, so it reads whatever it can;
-// - content names read their escapes as an unsigned number parser does, and the hexadecimal
-//   strings of content count NUL as a byte;
+// - content names read their escapes as an unsigned number parser does, and the content scan
+//   counts NUL in a hexadecimal string as a byte that is no digit;
 // - a CMap program's names and strings are compared as written, never decoded.
 // Numbers: the token's shape is `number_token`, its value decimal::signed_value and
 // decimal::real_value (base/decimal.hpp). tests/cpp/base/pdf_tokens_test.cpp reads one table of
@@ -93,20 +93,15 @@ constexpr NumberToken number_token(std::string_view text) {
 // Strings
 
 // The literal string whose "(" stands just before `position`: parentheses nest, escapes are
-// decoded (`read_string_escape`), and each end of line (CR, LF or CR LF) reads as LF. `position`
+// decoded (a backslash before an end of line is dropped with it; an unknown escape stands for the
+// byte after the backslash; up to three octal digits give their value modulo 256), and each end
+// of line (CR, LF or CR LF) reads as LF. `position`
 // moves past its ")", or to where the reading stopped: nothing when the data end first, or when
 // its parentheses would nest `max_depth` levels deep (the raw parser's nesting cap; the reader and
 // content have none).
 std::optional<std::string> read_literal_string(
     std::string_view bytes, std::size_t& position,
     std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max());
-
-// Reads the escape of a literal string whose backslash stands just before `position`, appends
-// the byte it stands for to `out` (a backslash before an end of line is dropped with it; an
-// unknown escape stands for the byte after the backslash; up to three octal digits give their
-// value modulo 256), and returns the position after it; nothing when the input ends there.
-std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
-                                              std::string& out);
 
 struct HexString {
   std::string bytes;
