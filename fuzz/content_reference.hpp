@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/rule_failure.hpp"
 #include "base/saturating.hpp"
@@ -379,7 +380,7 @@ inline void inspect_content_syntax_limits(std::string_view content, std::optiona
       if (bare->bytes.size() < 39 && bare->bytes.find_first_of("eE") == std::string_view::npos)
         continue;
       if (!unicode_names::is_valid_utf8(bare->bytes)) continue;
-      const auto value = parse_decimal_double(bare->bytes);
+      const auto value = decimal::scientific_value(bare->bytes);
       if (value && *value != 0 && std::isfinite(*value) && std::fabs(*value) < 1.175e-38) {
         add_finding(summary.underflow_reals_pdfa_2, object_id,
                     fmt::format("{} contains nonzero real value {} below the PDF/A-2/3 minimum",

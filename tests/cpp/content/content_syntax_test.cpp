@@ -370,19 +370,6 @@ TEST(NumberText, IsTheShortestPlainDecimal) {
   EXPECT_EQ(format_shortest_decimal(std::numeric_limits<double>::infinity()), "inf");
 }
 
-TEST(NumberText, DecimalParsingAcceptsOnlyDecimalNotation) {
-  const std::vector<std::pair<std::string, std::optional<double>>> rows = {
-      {"1.5", 1.5},    {"+1.5", 1.5},
-      {"-.5", -0.5},   {"5.", 5.0},
-      {"1e3", 1000},   {"1E-3", 0.001},
-      {"1e-400", 0.0}, {"1e400", std::numeric_limits<double>::infinity()},
-      {"inf", {}},     {"nan", {}},
-      {"0x10", {}},    {"1e", {}},
-      {".", {}},       {"+-1", {}},
-      {"", {}},        {"1.2.3", {}}};
-  for (const auto& [text, expected] : rows) EXPECT_EQ(parse_decimal_double(text), expected) << text;
-}
-
 TEST(Names, FilterAndIntentSets) {
   for (const auto* name :
        {"AHx", "A85", "Fl", "RL", "DCT", "CCF", "ASCIIHexDecode", "ASCII85Decode", "FlateDecode",

@@ -38,7 +38,7 @@ TEST(ObjectLimitsSummary, RealTestsAreMadeInDoublePrecision) {
   const PdfObjectId id{7, 1};
   for (const auto& c : cases) {
     ObjectLimitsSummary summary;
-    object_limits::record_real(summary, id, c.value);
+    syntax::record_real(summary, id, c.value);
     EXPECT_EQ(summary.out_of_range_reals.size(), c.pdfa1_range ? 1u : 0u) << c.value;
     EXPECT_EQ(summary.out_of_range_reals_pdfa_2.size(), c.pdfa2_range ? 1u : 0u) << c.value;
     EXPECT_EQ(summary.underflow_reals_pdfa_2.size(), c.pdfa2_underflow ? 1u : 0u) << c.value;
@@ -47,11 +47,11 @@ TEST(ObjectLimitsSummary, RealTestsAreMadeInDoublePrecision) {
 
 TEST(ObjectLimitsSummary, EveryOffendingValueIsListed) {
   ObjectLimitsSummary summary;
-  object_limits::record_real(summary, {3, 0}, 1e39);
-  object_limits::record_real(summary, {3, 0}, 1e40);
-  object_limits::record_string_length(summary, {0, 0}, 40000);
-  object_limits::record_string_length(summary, {4, 0}, 70000);
-  object_limits::record_string_length(summary, {5, 0}, 32767);
+  syntax::record_real(summary, {3, 0}, 1e39);
+  syntax::record_real(summary, {3, 0}, 1e40);
+  syntax::record_string_length(summary, {0, 0}, 40000);
+  syntax::record_string_length(summary, {4, 0}, 70000);
+  syntax::record_string_length(summary, {5, 0}, 32767);
   EXPECT_EQ(summary.out_of_range_reals_pdfa_2, (std::vector<PdfObjectId>{{3, 0}, {3, 0}}));
   EXPECT_EQ(summary.overlong_strings, (std::vector<PdfObjectId>{{4, 0}}));
   EXPECT_EQ(summary.overlong_strings_pdfa_2, (std::vector<PdfObjectId>{{0, 0}, {4, 0}}));

@@ -1,12 +1,12 @@
 #pragma once
 
 // The byte classes of PDF syntax, shared by every reader of raw PDF bytes (the raw parser and
-// scan, the repairs, the filters, the reference keeper, the inspections).
+// scan, the repairs, the filters, the reference keeper, the inspections). The readings of whole
+// tokens (names, numbers, strings) are in pdf_tokens.hpp.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace vorn::pdf_bytes {
@@ -14,6 +14,12 @@ namespace vorn::pdf_bytes {
 // NUL, TAB, LF, FF, CR and SPACE.
 constexpr bool is_pdf_whitespace(unsigned char byte) {
   return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+}
+// TAB, LF, FF, CR and SPACE: the white space of readers that take NUL for an ordinary byte (the
+// hexadecimal strings of content, the CMap tokenizer) or leave it to qpdf (the reader's own
+// parser, whose white space may differ from qpdf's there).
+constexpr bool is_pdf_whitespace_except_nul(unsigned char byte) {
+  return byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
 }
 // ( ) < > [ ] { } / %
 constexpr bool is_pdf_delimiter(unsigned char byte) {
@@ -59,43 +65,38 @@ constexpr bool is_pdf_boundary(std::string_view bytes, std::uint64_t position) {
   return is_pdf_delimiter_or_whitespace(byte);
 }
 
+// The end of the comment whose "%" stands at `position`: the next CR or LF (left for the white
+// space after the comment), or the end of the bytes.
+constexpr std::size_t comment_end(std::string_view bytes, std::size_t position) {
+  while (position < bytes.size() && !is_eol(bytes[position])) ++position;
+  return position;
+}
+// The first position at or after `position` that holds neither white space nor a comment, or the
+// end of the bytes.
+constexpr std::size_t skip_space_and_comments(std::string_view bytes, std::size_t position) {
+  while (position < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[position]);
+    if (is_pdf_whitespace(byte)) {
+      ++position;
+    } else if (byte == '%') {
+      position = comment_end(bytes, position);
+    } else {
+      break;
+    }
+  }
+  return position;
+}
+
 // Whether `expected` stands at `position`; false, never an exception, for a position at or
 // beyond the end (positions often come from numbers written in the file).
 constexpr bool bytes_at(std::string_view bytes, std::uint64_t position, std::string_view expected) {
   return position <= bytes.size() && bytes.size() - position >= expected.size() &&
          bytes.substr(position, expected.size()) == expected;
 }
-// Reads the escape of a literal string whose backslash stands just before `position`, appends
-// the byte it stands for to `out` (a backslash before an end of line is dropped with it; an
-// unknown escape stands for the byte after the backslash; up to three octal digits give their
-// value modulo 256), and returns the position after it; nothing when the input ends there.
-inline std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
-                                                     std::string& out) {
-  if (position >= bytes.size()) return std::nullopt;
-  const auto next = static_cast<unsigned char>(bytes[position++]);
-  switch (next) {
-    case 'n': out.push_back('\n'); break;
-    case 'r': out.push_back('\r'); break;
-    case 't': out.push_back('\t'); break;
-    case 'b': out.push_back('\b'); break;
-    case 'f': out.push_back('\f'); break;
-    case '\n': break;
-    case '\r':
-      if (position < bytes.size() && bytes[position] == '\n') ++position;
-      break;
-    default:
-      if (next >= '0' && next <= '7') {
-        unsigned value = next - '0';
-        for (int extra = 0; extra < 2 && position < bytes.size() && bytes[position] >= '0' &&
-                            bytes[position] <= '7';
-             ++extra)
-          value = value * 8 + static_cast<unsigned>(bytes[position++] - '0');
-        out.push_back(static_cast<char>(value & 0xFF));
-      } else {
-        out.push_back(static_cast<char>(next));
-      }
-  }
-  return position;
+// Whether the keyword `word` stands at `position` as a whole token: a boundary follows it (none
+// is needed before it).
+constexpr bool keyword_at(std::string_view bytes, std::uint64_t position, std::string_view word) {
+  return bytes_at(bytes, position, word) && is_pdf_boundary(bytes, position + word.size());
 }
 
 }  // namespace vorn::pdf_bytes

@@ -1,70 +1,48 @@
 #include "content/content_parser.hpp"
 
-#include <charconv>
 #include <limits>
 #include <utility>
 #include <variant>
 
 #include "base/decimal.hpp"
-#include "base/pdf_bytes.hpp"
+#include "base/pdf_tokens.hpp"
 #include "content/content_scan.hpp"
 #include "content/content_syntax.hpp"
-#include "document/syntax_parser.hpp"
 
 namespace vorn {
 namespace {
 
 using platform::PdfObject;
 
-bool is_digit(char c) { return pdf_bytes::is_digit(static_cast<unsigned char>(c)); }
-
-// A string token at `start`: literal or hexadecimal, decoded by the raw value parser. None when
-// the data ends inside it.
+// A string token at `start`: literal or hexadecimal (white space NUL included skipped, any other
+// byte that is no digit read as 0). None when the data end inside it.
 std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start) {
-  RawParser parser(content, start, std::numeric_limits<std::uint64_t>::max(),
-                   std::numeric_limits<std::uint64_t>::max());
-  auto text = content[start] == '(' ? parser.read_literal_string() : parser.read_hex_string();
-  if (!text) return std::nullopt;
-  return PdfObject::string(std::move(text->bytes));
+  std::size_t position = start + 1;
+  if (content[start] == '(') {
+    auto bytes = pdf_tokens::read_literal_string(content, position);
+    if (!bytes) return std::nullopt;
+    return PdfObject::string(std::move(*bytes));
+  }
+  auto string = pdf_tokens::read_hex_string(content, position, ascii_hex::Spacing::PdfWhiteSpace);
+  if (!string) return std::nullopt;
+  return PdfObject::string(std::move(string->bytes));
 }
 
 }  // namespace
 
 std::optional<PdfObject> parse_content_number(std::string_view token) {
-  auto digits = token;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  std::size_t points = 0;
-  bool digit_seen = false;
-  for (const char c : digits) {
-    if (c == '.') {
-      ++points;
-    } else if (is_digit(c)) {
-      digit_seen = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digit_seen || points > 1) return std::nullopt;
-  if (points == 0) {
+  const auto number = pdf_tokens::number_token(token);
+  if (!number.digits || number.length != token.size()) return std::nullopt;
+  if (!number.real) {
     // An integer beyond 64 bits reads as the nearest 64-bit value.
     const auto value = decimal::signed_value(token, decimal::Signs::PlusOrMinus);
     if (value) return PdfObject::integer(*value);
-    return PdfObject::integer(negative ? std::numeric_limits<std::int64_t>::min()
-                                       : std::numeric_limits<std::int64_t>::max());
+    return PdfObject::integer(token.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                                   : std::numeric_limits<std::int64_t>::max());
   }
-  double value = 0;
-  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                      std::chars_format::fixed);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = std::numeric_limits<double>::infinity();
-  } else if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
-    return std::nullopt;
-  }
-  return PdfObject::real(negative ? -value : value);
+  const auto value = decimal::real_value(token, decimal::OutOfRange::Rounded);
+  if (!value) return std::nullopt;
+  return PdfObject::real(*value);
 }
 
 inline bool ContentParser::add_value(PdfObject value, std::vector<PdfObject>& operands) {

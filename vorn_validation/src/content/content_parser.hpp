@@ -6,10 +6,12 @@
 // needs nothing of the loaded document.
 //
 // What it accepts (each decision keeps the stream running; none is an error):
-// - Numbers: an optional sign, digits with at most one point and at least one digit. Without a
-//   point the value is an integer; one beyond 64 bits saturates to the nearest 64-bit value, so
-//   the limit checks still see an integer out of range. Any other run of regular bytes (1e5,
-//   1.2.3, --1, a lone sign or point) is a word, hence an operator.
+// - Numbers: an optional sign, digits with at most one point and at least one digit
+//   (pdf_tokens::number_token). Without a point the value is an integer; one beyond 64 bits
+//   saturates to the nearest 64-bit value, so the limit checks still see an integer out of range.
+//   A real beyond the range of a double reads as an infinity, or a zero when it is too small. Any
+//   other run of regular bytes (1e5, 1.2.3, --1, a lone sign or point) is a word, hence an
+//   operator.
 // - true, false and null are values; every other word outside arrays and dictionaries is an
 //   operator, and the values before it are its operands. The glyph-metrics operators d0 and d1
 //   read as n, a no-op.

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
+#include "base/ascii_hex.hpp"
+#include "base/decimal.hpp"
+#include "base/object_limits.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/rule_failure.hpp"
 #include "base/saturating.hpp"
@@ -17,8 +19,9 @@ namespace {
 
 using Kind = ContentTokenKind;
 
+// The bytes of a token the lexer read from `content` (so within it: no bounds to check).
 std::string_view token_bytes(std::string_view content, const LexedContentToken& token) {
-  return content.substr(token.start, token.end - token.start);
+  return {content.data() + token.start, token.end - token.start};
 }
 
 std::string token_name(std::string_view content, const LexedContentToken& token) {
@@ -228,12 +231,12 @@ void Scanner::judge_literal_string(const LexedContentToken& token) {
     return;
   }
   // The bytes between the parentheses, an escape counting as the two bytes it is written with.
-  const auto length = token.end - token.start - 2;
-  if (length > 65535) {
+  const auto verdict = object_limits::judge_string_length(token.end - token.start - 2);
+  if (verdict.overlong) {
     add(findings_.overlong_strings,
         fmt::format("{} contains a literal string longer than 65535 bytes", context_));
   }
-  if (length > 32767) {
+  if (verdict.overlong_pdfa_2) {
     add(findings_.overlong_strings_pdfa_2,
         fmt::format("{} contains a literal string longer than 32767 bytes", context_));
   }
@@ -244,20 +247,19 @@ void Scanner::judge_hex_string(const LexedContentToken& token) {
     scan_.balanced = false;
     return;
   }
-  std::uint64_t digits = 0;
-  for (const char c : content_.substr(token.start + 1, token.end - token.start - 2)) {
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') continue;
-    ++digits;
-    if (!pdf_bytes::is_hex_digit(c)) findings_.has_non_hex_character = true;
-  }
-  if (digits % 2 != 0) findings_.has_odd_hex_string = true;
+  // Counted, not decoded; NUL is a byte that is no digit here.
+  bool only_hex = true;
+  const std::string_view digits(content_.data() + token.start + 1, token.end - token.start - 1);
+  const auto run = ascii_hex::count_digits(digits, ascii_hex::Spacing::WithoutNul, only_hex);
+  if (!only_hex) findings_.has_non_hex_character = true;
+  if (run.count % 2 != 0) findings_.has_odd_hex_string = true;
 }
 
 void Scanner::judge_name(const LexedContentToken& token) {
-  // Escapes only shorten a name: one written in at most 127 bytes after its slash fits.
-  if (token.end - token.start - 1 <= 127) return;
+  // Escapes only shorten a name: one written within the limit after its slash fits.
+  if (!object_limits::name_too_long(token.end - token.start - 1)) return;
   const auto size = token_name(content_, token).size();
-  if (size > 127) {
+  if (object_limits::name_too_long(size)) {
     add(findings_.overlong_names,
         fmt::format("{} contains a name of {} bytes, exceeding the 127-byte limit", context_,
                     size));
@@ -266,14 +268,14 @@ void Scanner::judge_name(const LexedContentToken& token) {
 
 void Scanner::judge_word(const LexedContentToken& token) {
   const auto word = token_bytes(content_, token);
-  // Without an exponent, a nonzero decimal below 1.175e-38 has at least 38 digits after its
-  // point: shorter words need no reading. (An e or E is looked for byte by byte: a search for
-  // either of two bytes searches the pair once for every byte of the word.)
+  // Without an exponent, a nonzero decimal below object_limits::kMinRealPdfa2 (1.175e-38) has at
+  // least 38 digits after its point: shorter words need no reading. (An e or E is looked for byte
+  // by byte: a search for either of two bytes searches the pair once for every byte of the word.)
   const auto exponent_letter = [](char c) { return (c | 0x20) == 'e'; };
   if (word.size() < 39 && std::none_of(word.begin(), word.end(), exponent_letter)) return;
   if (!unicode_names::is_valid_utf8(word)) return;
-  const auto value = parse_decimal_double(word);
-  if (value && *value != 0 && std::isfinite(*value) && std::fabs(*value) < 1.175e-38) {
+  const auto value = decimal::scientific_value(word);
+  if (value && object_limits::judge_real(*value).underflow_pdfa_2) {
     add(findings_.underflow_reals,
         fmt::format("{} contains nonzero real value {} below the PDF/A-2/3 minimum", context_,
                     format_shortest_decimal(*value)));

@@ -2,26 +2,17 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <system_error>
 #include <utility>
 
-#include "base/pdf_bytes.hpp"
+#include "base/object_limits.hpp"
+#include "base/pdf_tokens.hpp"
 #include "base/rule_failure.hpp"
 #include "content/content_tokens.hpp"
-#include "document/syntax_parser.hpp"
-#include "document/syntax_summary.hpp"
-#include "document/unicode_names.hpp"
 
 namespace vorn {
 namespace {
-
-unsigned char byte_at(std::string_view bytes, std::uint64_t position) {
-  return static_cast<unsigned char>(bytes[position]);
-}
 
 void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object_id,
                  std::string description) {
@@ -31,24 +22,7 @@ void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> obje
 }  // namespace
 
 std::string decode_pdf_name(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const auto byte = byte_at(raw, i);
-    if (byte == '#' && raw.size() - i > 2) {
-      // Two hexadecimal digits, or a plus sign and one digit, as an unsigned number reads them.
-      const auto first = byte_at(raw, i + 1);
-      const int high = pdf_bytes::hex_digit_value(first);
-      const int low = pdf_bytes::hex_digit_value(byte_at(raw, i + 2));
-      if (low >= 0 && (high >= 0 || first == '+')) {
-        out.push_back(static_cast<char>(high >= 0 ? high * 16 + low : low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(static_cast<char>(byte));
-  }
-  return out;
+  return *pdf_tokens::decoded_name(raw, pdf_tokens::NameEscapes::ReadAsNumber);
 }
 
 std::optional<ContentToken> next_content_token(std::string_view content, std::uint64_t cursor) {
@@ -84,8 +58,7 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
     switch (value->kind()) {
       case Kind::Integer: {
         const auto integer = *value->as_integer();
-        if (integer < std::numeric_limits<std::int32_t>::min() ||
-            integer > std::numeric_limits<std::int32_t>::max()) {
+        if (object_limits::integer_out_of_range(integer)) {
           add_finding(summary.out_of_range_integers, object_id,
                       fmt::format("{} contains integer value {} outside the PDF/A range", context,
                                   integer));
@@ -94,11 +67,10 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
       }
       case Kind::Real: {
         const double real = *value->as_real();
-        const auto single = static_cast<float>(real);
-        if (!std::isfinite(single) || std::fabs(single) > 32767.0F) {
+        if (object_limits::out_of_range_in_single_precision(real)) {
           add_finding(summary.out_of_range_reals, object_id,
                       fmt::format("{} contains real value {} outside the PDF/A-1 range", context,
-                                  format_shortest_decimal(single)));
+                                  format_shortest_decimal(static_cast<float>(real))));
         }
         if (object_limits::judge_real(real).out_of_range_pdfa_2) {
           add_finding(summary.out_of_range_reals_pdfa_2, object_id,
@@ -109,11 +81,12 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
       }
       case Kind::String: {
         const auto size = value->as_string()->size();
-        if (size > 65535) {
+        const auto verdict = object_limits::judge_string_length(size);
+        if (verdict.overlong) {
           add_finding(summary.overlong_strings, object_id,
                       fmt::format("{} contains a string of {} bytes", context, size));
         }
-        if (size > 32767) {
+        if (verdict.overlong_pdfa_2) {
           add_finding(summary.overlong_strings_pdfa_2, object_id,
                       fmt::format("{} contains a string of {} bytes", context, size));
         }
@@ -163,41 +136,5 @@ std::string shortest_decimal(T value) {
 
 std::string format_shortest_decimal(double value) { return shortest_decimal(value); }
 std::string format_shortest_decimal(float value) { return shortest_decimal(value); }
-
-std::optional<double> parse_decimal_double(std::string_view token) {
-  bool negative = false;
-  if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
-    negative = token.front() == '-';
-    token.remove_prefix(1);
-  }
-  // Digits and at most one point, then an optional exponent: anything else (inf, nan,
-  // hexadecimal forms, a second sign) is not a decimal number.
-  bool digit_seen = false;
-  for (const char c : token) {
-    const bool ok =
-        (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-    if (!ok) return std::nullopt;
-  }
-  for (const char c : token) {
-    if (c == 'e' || c == 'E') break;
-    if (c >= '0' && c <= '9') digit_seen = true;
-  }
-  if (!digit_seen || token.front() == '+' || token.front() == '-') return std::nullopt;
-  double value = 0;
-  const auto* first = token.data();
-  const auto* last = first + token.size();
-  const auto result = std::from_chars(first, last, value, std::chars_format::general);
-  if (result.ptr != last) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) {
-    // Beyond the range of double: the exponent tells overflow from underflow.
-    const auto exponent = token.find_first_of("eE");
-    const bool tiny = exponent != std::string_view::npos && exponent + 1 < token.size() &&
-                      token[exponent + 1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (result.ec != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
 
 }  // namespace vorn

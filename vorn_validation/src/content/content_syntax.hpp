@@ -2,7 +2,8 @@
 
 // Content syntax beside the one pass over a stream (content_scan.hpp): tokens with their values
 // for readers of a few tokens, name decoding, the limit checks of operands, the filter and
-// intent sets and the number texts of findings. All functions are stateless.
+// intent sets and the number texts of findings. All functions are stateless; the readings of
+// tokens that every lexer shares are in base/pdf_tokens.hpp.
 
 #include <cstdint>
 #include <optional>
@@ -53,8 +54,9 @@ struct ContentToken {
 // the end of the data, and none when a comment runs to the end of the data.
 std::optional<ContentToken> next_content_token(std::string_view content, std::uint64_t cursor);
 
-// Name bytes after the slash with every #xx escape that reads as a base-16 byte decoded; a #
-// that does not start one is kept as written.
+// Name bytes after the slash with every escape decoded as content reads it: two bytes after a #
+// that an unsigned base-16 number reads (two digits, or "+" and one) stand for that byte, and any
+// other # for itself (pdf_tokens::NameEscapes::ReadAsNumber).
 std::string decode_pdf_name(std::string_view raw);
 
 // Appends the findings on an operand: integers outside 32 bits, reals outside the range of
@@ -74,10 +76,5 @@ bool is_standard_rendering_intent(std::string_view intent);
 // finite); the float overload is exact for single precision.
 std::string format_shortest_decimal(double value);
 std::string format_shortest_decimal(float value);
-
-// The value of a token in decimal notation (optional sign, digits with at most one point, an
-// optional exponent); none for anything else. A value beyond the range of double reads as
-// zero or infinity.
-std::optional<double> parse_decimal_double(std::string_view token);
 
 }  // namespace vorn

@@ -11,12 +11,6 @@ unsigned char lexed_byte(std::string_view bytes, std::uint64_t position) {
   return static_cast<unsigned char>(bytes[position]);
 }
 
-// The position of the first LF or CR at or after `position`, or the size when there is none.
-std::uint64_t comment_end(std::string_view bytes, std::uint64_t position) {
-  while (position < bytes.size() && !pdf_bytes::is_eol(lexed_byte(bytes, position))) ++position;
-  return position;
-}
-
 // One past the ) that closes the literal string opening at `position`, or none when the data
 // ends first. Parentheses nest; a backslash escapes the byte after it.
 std::optional<std::uint64_t> literal_string_close(std::string_view bytes, std::uint64_t position) {
@@ -75,7 +69,7 @@ std::optional<LexedContentToken> lex_content_token(std::string_view content,
       continue;
     }
     if (byte == '%') {
-      position = comment_end(content, position);
+      position = pdf_bytes::comment_end(content, position);
       continue;
     }
     const auto start = position;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/object_limits.hpp"
 #include "content/content_resources.hpp"
 #include "content/content_syntax.hpp"
 #include "content/stream_run.hpp"
@@ -18,18 +19,16 @@ using platform::PdfObject;
 
 namespace {
 
-// Whether an operand could give a limit finding (so that its context text is worth making).
+// Whether an operand could give a limit finding (so that its context text is worth making): a
+// real out of the PDF/A-2/3 range is out of the PDF/A-1 range too, and a string too long for
+// PDF/A-1 is too long for PDF/A-2/3.
 bool may_exceed_limits(const PdfObject& operand) {
   switch (operand.kind()) {
-    case PdfObject::Kind::Integer: {
-      const auto value = *operand.as_integer();
-      return value < INT32_MIN || value > INT32_MAX;
-    }
-    case PdfObject::Kind::Real: {
-      const auto value = static_cast<float>(*operand.as_real());
-      return !(value >= -32767.0F && value <= 32767.0F);
-    }
-    case PdfObject::Kind::String: return operand.as_string()->size() > 32767;
+    case PdfObject::Kind::Integer: return object_limits::integer_out_of_range(*operand.as_integer());
+    case PdfObject::Kind::Real:
+      return object_limits::out_of_range_in_single_precision(*operand.as_real());
+    case PdfObject::Kind::String:
+      return object_limits::judge_string_length(operand.as_string()->size()).overlong_pdfa_2;
     case PdfObject::Kind::Array: return !operand.as_array()->empty();
     case PdfObject::Kind::Dictionary: return !operand.as_dictionary()->empty();
     default: return false;

@@ -12,13 +12,8 @@ namespace {
 using platform::PdfDictionary;
 using platform::PdfObject;
 
-bool integer_out_of_range(RawInteger value) {
-  return value < RawInteger{object_limits::kMinInteger} ||
-         value > RawInteger{object_limits::kMaxInteger};
-}
-
 void record_name_length(ObjectLimitsSummary& summary, PdfObjectId id, std::uint64_t length) {
-  if (length > object_limits::kMaxNameLength) summary.overlong_names.push_back(id);
+  if (object_limits::name_too_long(length)) summary.overlong_names.push_back(id);
 }
 
 // The slots of the raw findings: one per list of the summary, and the two hexadecimal flags.
@@ -41,7 +36,8 @@ void judge_scalar(const RawValue& value, RawFindings& findings) {
   auto& counts = findings.counts;
   switch (value.kind()) {
     case RawValue::Kind::Integer:
-      if (integer_out_of_range(*value.get<RawInteger>())) ++counts[kOutOfRangeIntegers];
+      if (object_limits::integer_out_of_range(*value.get<RawInteger>()))
+        ++counts[kOutOfRangeIntegers];
       break;
     case RawValue::Kind::Real: {
       const auto verdict = object_limits::judge_real(*value.get<double>());
@@ -51,7 +47,7 @@ void judge_scalar(const RawValue& value, RawFindings& findings) {
       break;
     }
     case RawValue::Kind::Name:
-      if (value.get<RawValue::Name>()->bytes.size() > object_limits::kMaxNameLength)
+      if (object_limits::name_too_long(value.get<RawValue::Name>()->bytes.size()))
         ++counts[kOverlongNames];
       break;
     case RawValue::Kind::String: {
@@ -149,19 +145,17 @@ void walk_reader(std::vector<ReaderStep> stack, PdfObjectId id, SyntaxSummary& s
     }
     const PdfObject& object = *step.object;
     switch (object.kind()) {
-      case PdfObject::Kind::Integer: {
-        const auto value = *object.as_integer();
-        if (value < object_limits::kMinInteger || value > object_limits::kMaxInteger)
+      case PdfObject::Kind::Integer:
+        if (object_limits::integer_out_of_range(*object.as_integer()))
           limits.out_of_range_integers.push_back(id);
         break;
-      }
       case PdfObject::Kind::Real:
         // Judged in double precision, exactly like a real of the raw walk.
-        object_limits::record_real(limits, id, *object.as_real());
+        record_real(limits, id, *object.as_real());
         break;
       case PdfObject::Kind::Name: record_name_length(limits, id, object.as_name()->size()); break;
       case PdfObject::Kind::String:
-        object_limits::record_string_length(limits, id, object.as_string()->size());
+        record_string_length(limits, id, object.as_string()->size());
         break;
       case PdfObject::Kind::Array: {
         const auto& array = *object.as_array();

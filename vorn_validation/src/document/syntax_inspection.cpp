@@ -69,16 +69,7 @@ bool first_indirect_dictionary(std::string_view bytes, std::uint64_t start) {
   const std::uint64_t window = std::min(n, kLinearizationWindow);
   std::uint64_t position = start;
   while (true) {
-    while (position < window) {
-      const auto byte = static_cast<unsigned char>(bytes[position]);
-      if (pdf_bytes::is_pdf_whitespace(byte)) {
-        ++position;
-      } else if (byte == '%') {
-        while (position < window && !pdf_bytes::is_eol(bytes[position])) ++position;
-      } else {
-        break;
-      }
-    }
+    position = pdf_bytes::skip_space_and_comments(bytes.substr(0, window), position);
     if (position >= window || !pdf_bytes::is_digit(bytes[position])) return false;
     const auto object_start = position;
     RawParser parser(bytes, position, kLinearizationDepth, kLinearizationNodes);

@@ -1,37 +1,19 @@
 #include "document/syntax_parser.hpp"
 
-#include <locale.h>
-
 #include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <limits>
 
 #include "base/decimal.hpp"
+#include "base/pdf_tokens.hpp"
 #include "base/saturating.hpp"
 
 namespace vorn {
 
 namespace {
 
-// Decimal reading in the C locale whatever the process locale is: overflow gives an
-// infinity and underflow a subnormal or zero, as strtod does.
-double read_real(std::string_view token) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const std::string text(token);
-  return strtod_l(text.c_str(), nullptr, c_locale);
-}
-
 std::optional<RawInteger> read_integer(std::string_view token) {
   return decimal::signed_value<RawInteger>(token, decimal::Signs::PlusOrMinus);
 }
-
-// The bytes of a literal string that stand for something else: ( ) \ and CR.
-constexpr auto kLiteralStringSpecial = [] {
-  std::array<bool, 256> table{};
-  for (const char byte : {'(', ')', '\\', '\r'}) table[static_cast<unsigned char>(byte)] = true;
-  return table;
-}();
 
 }  // namespace
 
@@ -165,50 +147,29 @@ std::optional<unsigned char> RawParser::peek() const {
 }
 
 void RawParser::skip_space_and_comments() {
-  while (!at_end()) {
-    const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (pdf_bytes::is_pdf_whitespace(byte)) {
-      ++position;
-    } else if (byte == '%') {
-      while (!at_end() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
-    } else {
-      return;
-    }
-  }
+  if (!at_end()) position = pdf_bytes::skip_space_and_comments(bytes, position);
 }
 
 bool RawParser::consume_keyword(std::string_view keyword) {
-  if (!pdf_bytes::bytes_at(bytes, position, keyword)) return false;
-  if (!pdf_bytes::is_pdf_boundary(bytes, position + keyword.size())) return false;
+  if (!pdf_bytes::keyword_at(bytes, position, keyword)) return false;
   position += keyword.size();
   return true;
 }
 
 std::optional<std::string_view> RawParser::take_unsigned_integer_token() {
+  if (at_end()) return std::nullopt;
   const auto start = position;
-  while (!at_end() && pdf_bytes::is_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+  position = decimal::digits_end(bytes, position);
   if (position == start) return std::nullopt;
   return bytes.substr(start, position - start);
 }
 
 std::optional<std::string_view> RawParser::take_number_token() {
   const auto start = position;
-  if (!at_end() && (bytes[position] == '+' || bytes[position] == '-')) ++position;
-  bool period = false;
-  bool digit = false;
-  while (!at_end()) {
-    const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (pdf_bytes::is_digit(byte)) {
-      digit = true;
-    } else if (byte == '.' && !period) {
-      period = true;
-    } else {
-      break;
-    }
-    ++position;
-  }
-  if (!digit) return std::nullopt;
-  return bytes.substr(start, position - start);
+  const auto token = pdf_tokens::number_token(bytes.substr(std::min(position, bytes.size())));
+  position += token.length;
+  if (!token.digits) return std::nullopt;
+  return bytes.substr(start, token.length);
 }
 
 RawValue RawParser::take_other() {
@@ -221,115 +182,30 @@ RawValue RawParser::take_other() {
 std::optional<RawValue> RawParser::parse_name() {
   if (peek() != '/') return std::nullopt;
   const auto start = ++position;
-  // A name ends at the first boundary whatever its escapes (their digits are no boundary); one
-  // without any is its bytes as they stand.
+  // A name ends at the first boundary whatever its escapes (their digits are no boundary).
   while (!pdf_bytes::is_pdf_boundary(bytes, position)) ++position;
-  if (const auto raw = bytes.substr(start, position - start); raw.find('#') == std::string_view::npos)
-    return RawValue(RawValue::Name{std::string(raw)});
-  position = start;
-  std::string name;
-  while (!pdf_bytes::is_pdf_boundary(bytes, position)) {
-    const auto byte = static_cast<unsigned char>(bytes[position]);
-    if (byte == '#' && position + 2 < bytes.size()) {
-      const int high = pdf_bytes::hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
-      const int low = pdf_bytes::hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
-      if (high >= 0 && low >= 0) {
-        name.push_back(static_cast<char>(high * 16 + low));
-        position += 3;
-        continue;
-      }
-    }
-    name.push_back(static_cast<char>(byte));
-    ++position;
-  }
-  return RawValue(RawValue::Name{std::move(name)});
+  auto name = pdf_tokens::decoded_name(bytes.substr(start, position - start),
+                                       pdf_tokens::NameEscapes::KeptAsWritten);
+  return RawValue(RawValue::Name{std::move(*name)});
 }
 
 std::optional<RawValue> RawParser::parse_literal_string() {
-  auto text = read_literal_string();
-  if (!text) return std::nullopt;
-  return RawValue(std::move(*text));
+  if (peek() != '(') return std::nullopt;
+  ++position;
+  auto string = pdf_tokens::read_literal_string(bytes, position, maximum_depth);
+  if (!string) return std::nullopt;
+  const auto length = string->size();
+  return RawValue(RawValue::String{length, false, 0, true, std::move(*string)});
 }
 
 std::optional<RawValue> RawParser::parse_hex_string() {
-  auto text = read_hex_string();
-  if (!text) return std::nullopt;
-  return RawValue(std::move(*text));
-}
-
-std::optional<RawValue::String> RawParser::read_literal_string() {
-  if (peek() != '(') return std::nullopt;
-  ++position;
-  std::uint64_t level = 1;
-  std::string text;
-  while (!at_end()) {
-    const auto byte = static_cast<unsigned char>(bytes[position++]);
-    switch (byte) {
-      case '(':
-        if (level >= maximum_depth) return std::nullopt;
-        ++level;
-        text.push_back('(');
-        break;
-      case ')':
-        if (--level == 0) {
-          const auto length = text.size();
-          return RawValue::String{length, false, 0, true, std::move(text)};
-        }
-        text.push_back(')');
-        break;
-      case '\\': {
-        const auto after = pdf_bytes::read_string_escape(bytes, position, text);
-        if (!after) return std::nullopt;
-        position = *after;
-        break;
-      }
-      case '\r':
-        if (!at_end() && bytes[position] == '\n') ++position;
-        text.push_back('\n');
-        break;
-      default: {
-        // The run of bytes that stand for themselves is copied at once.
-        auto end = position;
-        while (end < bytes.size() && !kLiteralStringSpecial[static_cast<unsigned char>(bytes[end])])
-          ++end;
-        text.push_back(static_cast<char>(byte));
-        text.append(bytes.substr(position, end - position));
-        position = end;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<RawValue::String> RawParser::read_hex_string() {
   if (peek() != '<') return std::nullopt;
   ++position;
-  std::string text;
-  std::uint64_t count = 0;
-  bool only_hex = true;
-  int pending = -1;
-  while (!at_end()) {
-    const auto byte = static_cast<unsigned char>(bytes[position++]);
-    if (byte == '>') {
-      if (pending >= 0) text.push_back(static_cast<char>(pending << 4));
-      const auto length = text.size();
-      return RawValue::String{length, true, count, only_hex, std::move(text)};
-    }
-    if (pdf_bytes::is_pdf_whitespace(byte)) continue;
-    ++count;
-    int nibble = pdf_bytes::hex_digit_value(byte);
-    if (nibble < 0) {
-      only_hex = false;
-      nibble = 0;
-    }
-    if (pending < 0) {
-      pending = nibble;
-    } else {
-      text.push_back(static_cast<char>(pending << 4 | nibble));
-      pending = -1;
-    }
-  }
-  return std::nullopt;
+  auto string = pdf_tokens::read_hex_string(bytes, position, ascii_hex::Spacing::PdfWhiteSpace);
+  if (!string) return std::nullopt;
+  const auto length = string->bytes.size();
+  return RawValue(RawValue::String{length, true, string->digits, string->only_hex,
+                                   std::move(string->bytes)});
 }
 
 std::optional<RawValue> RawParser::parse_number_or_reference() {
@@ -345,7 +221,8 @@ std::optional<RawValue> RawParser::parse_number_or_reference() {
     }
     position = token_end;
   }
-  if (real) return RawValue(read_real(*token));
+  // The token holds a digit, so it always reads.
+  if (real) return RawValue(*decimal::real_value(*token, decimal::OutOfRange::Rounded));
   if (const auto value = read_integer(*token)) return RawValue(*value);
   return RawValue(RawValue::Other{true});
 }

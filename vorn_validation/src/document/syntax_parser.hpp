@@ -203,9 +203,6 @@ class RawParser {
   std::optional<RawValue> parse_name();
   std::optional<RawValue> parse_literal_string();
   std::optional<RawValue> parse_hex_string();
-  // The same strings as their payload alone, for a reader that keeps only the bytes.
-  std::optional<RawValue::String> read_literal_string();
-  std::optional<RawValue::String> read_hex_string();
   std::optional<RawValue> parse_number_or_reference();
   std::optional<RawValue> parse_array(std::uint64_t depth);
 

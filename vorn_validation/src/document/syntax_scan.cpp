@@ -122,15 +122,8 @@ std::optional<std::uint64_t> final_startxref(std::string_view bytes) {
   return offset;
 }
 
-bool keyword_with_boundary_after(std::string_view bytes, std::uint64_t position,
-                                 std::string_view keyword) {
-  if (position > bytes.size() || bytes.size() - position < keyword.size()) return false;
-  if (bytes.substr(position, keyword.size()) != keyword) return false;
-  return pdf_bytes::is_pdf_boundary(bytes, position + keyword.size());
-}
-
 bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword) {
-  return keyword_with_boundary_after(bytes, position, keyword) &&
+  return pdf_bytes::keyword_at(bytes, position, keyword) &&
          (position == 0 || pdf_bytes::is_pdf_boundary(bytes, position - 1));
 }
 
@@ -155,7 +148,7 @@ bool attached_endstream_before(std::string_view bytes, std::uint64_t start,
   while (start < stop) {
     const auto found = window.find(kKeyword, start);
     if (found == std::string_view::npos || found >= stop) return false;
-    if (keyword_with_boundary_after(bytes, found, kKeyword) &&
+    if (pdf_bytes::keyword_at(bytes, found, kKeyword) &&
         !bounded_keyword_at(bytes, found, kKeyword))
       return true;
     start = found + 1;
@@ -456,7 +449,7 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
     if (at(position + 1) == 'n' && at(position + 2) == 'd') {
       if (bounded_keyword_at(bytes, position, "endobj")) {
         positions.endobj.push_back(position);
-      } else if (keyword_with_boundary_after(bytes, position, "endstream")) {
+      } else if (pdf_bytes::keyword_at(bytes, position, "endstream")) {
         if (position == 0 || pdf_bytes::is_pdf_boundary(bytes, position - 1)) {
           positions.endstream.push_back(position);
         } else {
@@ -767,7 +760,7 @@ std::optional<std::uint64_t> endstream_at_length(std::string_view bytes, std::ui
                                                  std::uint64_t length) {
   if (data_start > kMax - length) return std::nullopt;
   const auto end = data_start + length;
-  if (!keyword_with_boundary_after(bytes, end, "endstream")) return std::nullopt;
+  if (!pdf_bytes::keyword_at(bytes, end, "endstream")) return std::nullopt;
   return end;
 }
 

@@ -418,10 +418,6 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 std::optional<std::uint64_t> final_startxref(std::string_view bytes);
 bool bounded_keyword_at(std::string_view bytes, std::uint64_t position, std::string_view keyword);
-// Whether `keyword` stands at `position` followed by a boundary (the end of the data, white space
-// or a delimiter), whatever stands before it.
-bool keyword_with_boundary_after(std::string_view bytes, std::uint64_t position,
-                                 std::string_view keyword);
 std::optional<std::uint64_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword,
                                                   std::uint64_t start);
 // `RawKeywordPositions::attached_endstream_before` found by reading the bytes. The reading stops

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "base/object_limits.hpp"
 #include "document/syntax_scan.hpp"
 
 namespace vorn {
@@ -55,63 +55,24 @@ struct ObjectLimitsSummary {
   friend bool operator==(const ObjectLimitsSummary&, const ObjectLimitsSummary&) = default;
 };
 
-namespace object_limits {
+namespace syntax {
 
-inline constexpr std::int64_t kMinInteger = -2147483648LL;
-inline constexpr std::int64_t kMaxInteger = 2147483647LL;
-// Largest magnitude of a real under PDF/A-1.
-inline constexpr double kMaxRealPdfa1 = 32767.0;
-// Largest magnitude of a real under PDF/A-2/3. It lies above the largest finite 32-bit float
-// (about 3.4028235e38), so reals must be judged in double precision: a value read as a
-// 32-bit float would overflow to infinity before this test could see it.
-inline constexpr double kMaxRealPdfa2 = 3.403e38;
-// Smallest magnitude of a non-zero real under PDF/A-2/3.
-inline constexpr double kMinRealPdfa2 = 1.175e-38;
-inline constexpr std::uint64_t kMaxStringLengthPdfa1 = 65535;
-inline constexpr std::uint64_t kMaxStringLengthPdfa2 = 32767;
-inline constexpr std::uint64_t kMaxNameLength = 127;
-inline constexpr std::uint64_t kMaxArrayLength = 8191;
-inline constexpr std::uint64_t kMaxDictionaryEntries = 4095;
-inline constexpr std::uint64_t kMaxIndirectObjects = 8388607;
-
-// Which of the three real-number tests a value fails. Both object walks (the raw one and the
-// reader's, which also sees objects inside object streams) judge every real through `judge_real`
-// in double precision, so a real such as 1e39 counts as out of range for PDF/A-2/3 wherever it
-// is stored.
-struct RealVerdict {
-  bool out_of_range = false;
-  bool out_of_range_pdfa_2 = false;
-  bool underflow_pdfa_2 = false;
-};
-inline RealVerdict judge_real(double value) {
-  const double magnitude = std::fabs(value);
-  const bool finite = std::isfinite(value);
-  return {!finite || magnitude > kMaxRealPdfa1, !finite || magnitude > kMaxRealPdfa2,
-          finite && value != 0.0 && magnitude < kMinRealPdfa2};
-}
+// Adds `id` to the lists of the real tests that `value` fails (object_limits::judge_real).
 inline void record_real(ObjectLimitsSummary& summary, PdfObjectId id, double value) {
-  const auto verdict = judge_real(value);
+  const auto verdict = object_limits::judge_real(value);
   if (verdict.out_of_range) summary.out_of_range_reals.push_back(id);
   if (verdict.out_of_range_pdfa_2) summary.out_of_range_reals_pdfa_2.push_back(id);
   if (verdict.underflow_pdfa_2) summary.underflow_reals_pdfa_2.push_back(id);
 }
-
-// The two string-length tests, over the string's byte length.
-struct StringLengthVerdict {
-  bool overlong = false;
-  bool overlong_pdfa_2 = false;
-};
-inline StringLengthVerdict judge_string_length(std::uint64_t length) {
-  return {length > kMaxStringLengthPdfa1, length > kMaxStringLengthPdfa2};
-}
+// Adds `id` to the lists of the string-length tests that `length` fails.
 inline void record_string_length(ObjectLimitsSummary& summary, PdfObjectId id,
                                  std::uint64_t length) {
-  const auto verdict = judge_string_length(length);
+  const auto verdict = object_limits::judge_string_length(length);
   if (verdict.overlong) summary.overlong_strings.push_back(id);
   if (verdict.overlong_pdfa_2) summary.overlong_strings_pdfa_2.push_back(id);
 }
 
-}  // namespace object_limits
+}  // namespace syntax
 
 // What the raw syntax inspection found, besides the reader's view of the document.
 struct SyntaxSummary {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "base/ascii_hex.hpp"
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "document/object_resolution.hpp"
@@ -87,7 +88,8 @@ std::uint32_t big_endian(std::string_view bytes) {
 namespace {
 
 // The classes of a byte for the tokenizer, as bits. White space of CMap programs: space, tab,
-// line feed, form feed, carriage return (not NUL).
+// line feed, form feed, carriage return (not NUL). Names and strings are taken as written: the
+// readers compare their bytes, never decode them.
 enum : std::uint8_t {
   kSpace = 1,        // white space
   kStartsToken = 2,  // a token ends before it (a hex string, array, string or name begins)
@@ -96,7 +98,9 @@ enum : std::uint8_t {
 };
 constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   std::array<std::uint8_t, 256> classes{};
-  for (const char c : {' ', '\t', '\n', '\f', '\r'}) classes[static_cast<std::uint8_t>(c)] = kSpace;
+  for (std::size_t byte = 0; byte < classes.size(); ++byte)
+    if (pdf_bytes::is_pdf_whitespace_except_nul(static_cast<unsigned char>(byte)))
+      classes[byte] = kSpace;
   for (const char c : {'<', '[', '(', '/', ']'}) classes[static_cast<std::uint8_t>(c)] |= kStartsToken;
   for (const char c : {'>', '[', ']'}) classes[static_cast<std::uint8_t>(c)] |= kEndsToken;
   classes[static_cast<std::uint8_t>('%')] = kComment;
@@ -113,10 +117,7 @@ std::optional<std::string_view> CmapTokenizer::next() {
       ++position_;
     if (position_ >= program_.size()) return std::nullopt;
     if (!comments_ || program_[position_] != '%') break;
-    while (position_ < program_.size() && program_[position_] != '\r' &&
-           program_[position_] != '\n') {
-      ++position_;
-    }
+    position_ = pdf_bytes::comment_end(program_, position_);
   }
   const std::size_t start = position_;
   while (position_ < program_.size()) {
@@ -163,15 +164,12 @@ std::optional<std::uint32_t> parse_cmap_integer(std::string_view token) {
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
   if (token.size() < 4 || token.size() % 2 != 0 || token.front() != '<' || token.back() != '>')
     return std::nullopt;
-  std::string bytes;
-  bytes.reserve((token.size() - 2) / 2);
-  for (std::size_t i = 1; i + 1 < token.size(); i += 2) {
-    const int high = hex_value(token[i]);
-    const int low = hex_value(token[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<char>((high << 4) | low));
-  }
-  return bytes;
+  // A token holds no white space, and no ">" before its last byte.
+  auto bytes = ascii_hex::decode(token.substr(1, token.size() - 2),
+                                 std::numeric_limits<std::uint64_t>::max(),
+                                 ascii_hex::Spacing::WithoutNul);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<ParsedCmap> parse_cmap(std::string_view program) {

@@ -29,7 +29,7 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
       if (pdf_bytes::is_pdf_whitespace(c)) {
         ++pos;
       } else if (comments && c == '%') {
-        while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
+        pos = pdf_bytes::comment_end(bytes, pos);
       } else {
         break;
       }
@@ -42,10 +42,9 @@ std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64
     return decimal::unsigned_value(bytes.substr(start, pos - start), maximum);
   };
   const auto keyword = [&](std::string_view word) {
-    if (bytes.substr(pos, word.size()) != word) return false;
+    if (!pdf_bytes::keyword_at(bytes, pos, word)) return false;
     pos += word.size();
-    return pos >= bytes.size() ||
-           !pdf_bytes::is_pdf_regular(static_cast<unsigned char>(bytes[pos]));
+    return true;
   };
   if (!number(std::numeric_limits<std::uint32_t>::max())) return std::nullopt;
   white(false);

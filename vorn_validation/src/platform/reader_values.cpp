@@ -1,7 +1,6 @@
 #include "platform/reader_values.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -11,11 +10,11 @@
 
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "base/pdf_tokens.hpp"
 
 namespace vorn::platform::values {
 namespace {
 
-using pdf_bytes::hex_digit_value;
 using pdf_bytes::is_digit;
 using pdf_bytes::is_pdf_boundary;
 using pdf_bytes::is_pdf_regular;
@@ -52,10 +51,10 @@ class Cursor {
     while (pos_ < input_.size()) {
       const auto byte = static_cast<unsigned char>(input_[pos_]);
       if (byte == 0 || byte == 0x0b) return false;
-      if (byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32) {
+      if (pdf_bytes::is_pdf_whitespace_except_nul(byte)) {
         ++pos_;
       } else if (byte == '%') {
-        while (pos_ < input_.size() && input_[pos_] != '\n' && input_[pos_] != '\r') ++pos_;
+        pos_ = pdf_bytes::comment_end(input_, pos_);
       } else {
         break;
       }
@@ -65,19 +64,16 @@ class Cursor {
 
   // A run of decimal digits (no sign) that ends at a token boundary, as its text.
   std::optional<std::string_view> unsigned_digits() {
-    const std::size_t start = pos_;
-    while (pos_ < input_.size() && is_digit(static_cast<unsigned char>(input_[pos_]))) ++pos_;
-    if (pos_ == start || !is_pdf_boundary(input_, pos_)) {
-      pos_ = start;
-      return std::nullopt;
-    }
-    return input_.substr(start, pos_ - start);
+    if (at_end()) return std::nullopt;
+    const std::size_t end = decimal::digits_end(input_, pos_);
+    if (end == pos_ || !is_pdf_boundary(input_, end)) return std::nullopt;
+    const std::size_t start = std::exchange(pos_, end);
+    return input_.substr(start, end - start);
   }
 
   // Whether `word` stands here as a whole token; consumes it when it does.
   bool keyword(std::string_view word) {
-    if (!pdf_bytes::bytes_at(input_, pos_, word) || !is_pdf_boundary(input_, pos_ + word.size()))
-      return false;
+    if (!pdf_bytes::keyword_at(input_, pos_, word)) return false;
     pos_ += word.size();
     return true;
   }
@@ -91,55 +87,23 @@ class Cursor {
 
 namespace {
 
-std::optional<std::int64_t> signed_value(bool negative, std::string_view digits) {
-  const auto magnitude = decimal::unsigned_value(digits);
-  if (!magnitude) return std::nullopt;
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (!negative) {
-    if (*magnitude > kMax) return std::nullopt;
-    return static_cast<std::int64_t>(*magnitude);
-  }
-  if (*magnitude > kMax + 1) return std::nullopt;
-  if (*magnitude == kMax + 1) return std::numeric_limits<std::int64_t>::min();
-  return -static_cast<std::int64_t>(*magnitude);
-}
-
 // A number token: an optional sign, digits and at most one point, at least one digit, ending at
 // a token boundary. An unsigned integer followed by another unsigned integer and "R" is a
-// reference.
+// reference. A value beyond 64 bits, or beyond the range of a double, is left to qpdf.
 std::optional<PdfObject> read_number(Cursor& cursor) {
   const std::string_view text = cursor.rest();
-  std::size_t length = 0;
-  const bool negative = text[0] == '-';
-  const bool sign = text[0] == '-' || text[0] == '+';
-  if (sign) ++length;
-  const std::size_t digits_start = length;
-  bool point = false;
-  std::size_t digit_count = 0;
-  while (length < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[length]);
-    if (is_digit(byte)) {
-      ++digit_count;
-    } else if (byte == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    ++length;
+  const auto token = pdf_tokens::number_token(text);
+  if (!token.digits || !is_pdf_boundary(text, token.length)) return std::nullopt;
+  const std::string_view body = text.substr(0, token.length);
+  cursor.advance(token.length);
+  if (token.real) {
+    const auto value = decimal::real_value(body, decimal::OutOfRange::Refused);
+    if (!value) return std::nullopt;
+    return PdfObject::real(*value);
   }
-  if (digit_count == 0 || !is_pdf_boundary(text, length)) return std::nullopt;
-  const std::string_view body = text.substr(digits_start, length - digits_start);
-  cursor.advance(length);
-  if (point) {
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != body.data() + body.size()) return std::nullopt;
-    return PdfObject::real(negative ? -value : value);
-  }
-  const auto value = signed_value(negative, body);
+  const auto value = decimal::signed_value(body, decimal::Signs::PlusOrMinus);
   if (!value) return std::nullopt;
-  if (sign) return PdfObject::integer(*value);
+  if (body.front() == '+' || body.front() == '-') return PdfObject::integer(*value);
 
   // An unsigned integer: look for "g R" after it.
   const std::size_t after = cursor.position();
@@ -163,88 +127,38 @@ std::optional<PdfObject> read_number(Cursor& cursor) {
       PdfObjectId{static_cast<std::uint32_t>(*number), static_cast<std::uint16_t>(*gen)});
 }
 
-// A name token after its slash, with its #xx escapes decoded.
-std::optional<std::string> read_name(Cursor& cursor) {
+// A name token after its slash, with its #xx escapes decoded: a view of the input, or of
+// `scratch` when it has escapes. A byte below 0x21 other than white space, or DEL, is left to
+// qpdf, as are escapes qpdf reads its own way.
+std::optional<std::string_view> read_name(Cursor& cursor, std::string& scratch) {
   cursor.advance();  // the slash
-  // The bytes up to the first escape or end are taken at once.
   const std::size_t start = cursor.position();
-  while (!cursor.at_end() && is_pdf_regular(cursor.peek()) && cursor.peek() >= 0x21 &&
-         cursor.peek() != 0x7f && cursor.peek() != '#')
-    cursor.advance();
-  std::string bytes(cursor.input().substr(start, cursor.position() - start));
   while (!cursor.at_end() && is_pdf_regular(cursor.peek())) {
-    const unsigned char byte = cursor.peek();
-    if (byte < 0x21 || byte == 0x7f) return std::nullopt;
-    if (byte == '#') {
-      // Past the end `peek` gives NUL, which is no hexadecimal digit.
-      const int high = hex_digit_value(cursor.peek(1));
-      const int low = hex_digit_value(cursor.peek(2));
-      if (high < 0 || low < 0) return std::nullopt;
-      const auto decoded = static_cast<char>(high * 16 + low);
-      if (decoded == 0) return std::nullopt;
-      bytes.push_back(decoded);
-      cursor.advance(3);
-      continue;
-    }
-    bytes.push_back(static_cast<char>(byte));
+    if (cursor.peek() < 0x21 || cursor.peek() == 0x7f) return std::nullopt;
     cursor.advance();
   }
+  return pdf_tokens::decode_name(cursor.input().substr(start, cursor.position() - start),
+                                 pdf_tokens::NameEscapes::Refused, scratch);
+}
+
+// A literal string after its opening parenthesis (pdf_tokens::read_literal_string).
+std::optional<std::string> read_literal_string(Cursor& cursor) {
+  std::size_t position = cursor.position() + 1;  // after the parenthesis
+  auto bytes = pdf_tokens::read_literal_string(cursor.input(), position);
+  cursor.seek(position);
   return bytes;
 }
 
-// A literal string after its opening parenthesis: escapes decoded, each end of line (CR, LF or
-// CR LF) read as LF, a backslash before an end of line dropped with it.
-std::optional<std::string> read_literal_string(Cursor& cursor) {
-  cursor.advance();  // the parenthesis
-  std::string bytes;
-  std::size_t depth = 1;
-  while (!cursor.at_end()) {
-    const unsigned char byte = cursor.peek();
-    cursor.advance();
-    if (byte == '\\') {
-      const auto after = pdf_bytes::read_string_escape(cursor.input(), cursor.position(), bytes);
-      if (!after) return std::nullopt;
-      cursor.seek(*after);
-    } else if (byte == '(') {
-      ++depth;
-      bytes.push_back('(');
-    } else if (byte == ')') {
-      if (--depth == 0) return bytes;
-      bytes.push_back(')');
-    } else if (byte == '\r') {
-      bytes.push_back('\n');
-      if (!cursor.at_end() && cursor.peek() == '\n') cursor.advance();
-    } else {
-      bytes.push_back(static_cast<char>(byte));
-    }
-  }
-  return std::nullopt;  // unbalanced
-}
-
-// A hexadecimal string after its "<": white space ignored, an odd last digit read as followed
-// by 0.
+// A hexadecimal string after its "<": white space other than NUL skipped, an odd last digit read
+// as followed by 0; a string holding any other byte is left to qpdf.
 std::optional<std::string> read_hex_string(Cursor& cursor) {
-  cursor.advance();  // the angle bracket
-  std::string bytes;
-  int high = -1;
-  while (!cursor.at_end()) {
-    const unsigned char byte = cursor.peek();
-    cursor.advance();
-    if (byte == '>') {
-      if (high >= 0) bytes.push_back(static_cast<char>(high * 16));
-      return bytes;
-    }
-    if (byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32) continue;
-    const int digit = hex_digit_value(byte);
-    if (digit < 0) return std::nullopt;
-    if (high < 0) {
-      high = digit;
-    } else {
-      bytes.push_back(static_cast<char>(high * 16 + digit));
-      high = -1;
-    }
-  }
-  return std::nullopt;
+  std::size_t position = cursor.position() + 1;  // after the angle bracket
+  auto string = pdf_tokens::read_hex_string(cursor.input(), position,
+                                            ascii_hex::Spacing::WithoutNul,
+                                            pdf_tokens::OtherBytes::Refused);
+  cursor.seek(position);
+  if (!string) return std::nullopt;
+  return std::move(string->bytes);
 }
 
 // Empties a list kept from value to value, dropping its block when it grew large.
@@ -410,6 +324,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
   open_.clear();
   auto& open = open_;
   std::optional<PdfObject> top;
+  std::string name_bytes;  // the decoded bytes of a name with escapes
 
   while (!top) {
     if (!cursor.skip_space() || cursor.at_end()) return std::nullopt;
@@ -420,7 +335,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
 
     if (at_key && !(byte == '>' && cursor.peek(1) == '>')) {
       if (byte != '/') return std::nullopt;  // a key that is not a name
-      auto key = read_name(cursor);
+      const auto key = read_name(cursor, name_bytes);
       if (!key) return std::nullopt;
       values_.push_back(names_.name(*key));
       continue;
@@ -469,7 +384,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
         break;
       }
       case '/': {
-        auto name = read_name(cursor);
+        const auto name = read_name(cursor, name_bytes);
         if (!name) return std::nullopt;
         value = names_.name(*name);
         break;
@@ -554,9 +469,8 @@ namespace {
 
 // The next number of an object stream's header at `position` (separators before it skipped).
 std::optional<std::uint32_t> header_number(std::string_view data, std::size_t& position) {
-  while (position < data.size() && (data[position] == ' ' || data[position] == '\t' ||
-                                    data[position] == '\r' || data[position] == '\n' ||
-                                    data[position] == '\f'))
+  while (position < data.size() &&
+         pdf_bytes::is_pdf_whitespace_except_nul(static_cast<unsigned char>(data[position])))
     ++position;
   const std::size_t start = position;
   while (position < data.size() && is_digit(static_cast<unsigned char>(data[position])) &&

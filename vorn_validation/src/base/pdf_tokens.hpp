@@ -1,0 +1,126 @@
+#pragma once
+
+// The readings of PDF tokens that every lexer shares: the reader's own parser
+// (platform/reader_values.cpp), the raw parser (document/syntax_parser.cpp), the content
+// tokens and parser (content/) and the CMap tokens (fonts/cmap_program.cpp). The lexers differ
+// only where they must, each difference a parameter named for its reason:
+// - the reader reproduces qpdf's reading value for value and refuses what qpdf may read its own
+//   way, leaving it to qpdf;
+// - the raw parser judges what is written, so it reads whatever it can;
+// - content names read their escapes as an unsigned number parser does, and the content scan
+//   counts NUL in a hexadecimal string as a byte that is no digit;
+// - a CMap program's names and strings are compared as written, never decoded.
+// Numbers: the token's shape is `number_token`, its value decimal::signed_value and
+// decimal::real_value (base/decimal.hpp). tests/cpp/base/pdf_tokens_test.cpp reads one table of
+// inputs through every lexer.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/ascii_hex.hpp"
+#include "base/decimal.hpp"
+#include "base/pdf_bytes.hpp"
+
+namespace vorn::pdf_tokens {
+
+// ---------------------------------------------------------------------------------------
+// Names
+
+// How a name reads a "#" that does not start two hexadecimal digits. Two digits always stand for
+// the byte they make.
+enum class NameEscapes : std::uint8_t {
+  // It stands for itself ("/A#2G" is A#2G): the raw parser judges names as they are written.
+  KeptAsWritten,
+  // It stands for itself, except "#+h", which stands for the digit h: content names read the two
+  // bytes after "#" as an unsigned base-16 number reads them.
+  ReadAsNumber,
+  // The name is refused, and so is one with an escape of NUL: qpdf reads those its own way, so
+  // the reader leaves them to it.
+  Refused,
+};
+
+// Decodes the escapes of the name written as `written` into `out` (emptied first); false only
+// under `NameEscapes::Refused`.
+bool decode_escapes(std::string_view written, NameEscapes escapes, std::string& out);
+
+// The bytes of the name written as `written` (the bytes after its slash, up to its boundary) with
+// its escapes decoded: `written` itself when it holds no "#", else the decoded bytes in `scratch`.
+// Nothing only under `NameEscapes::Refused`.
+inline std::optional<std::string_view> decode_name(std::string_view written, NameEscapes escapes,
+                                                   std::string& scratch) {
+  if (written.find('#') == std::string_view::npos) return written;
+  if (!decode_escapes(written, escapes, scratch)) return std::nullopt;
+  return scratch;
+}
+// The same bytes as a string of their own.
+inline std::optional<std::string> decoded_name(std::string_view written, NameEscapes escapes) {
+  if (written.find('#') == std::string_view::npos) return std::string(written);
+  std::string decoded;
+  if (!decode_escapes(written, escapes, decoded)) return std::nullopt;
+  return decoded;
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers
+
+struct NumberToken {
+  std::size_t length = 0;  // the sign, digits and point it spans
+  bool digits = false;     // a digit stands in it: only then is it a number
+  bool real = false;       // a point stands in it
+};
+
+// The number token at the start of `text`: an optional sign, then digits with at most one point
+// (a second point ends the token), at least one digit. Whether a boundary must follow is the
+// lexer's: the reader and content need one, the raw parser stops before any other byte.
+constexpr NumberToken number_token(std::string_view text) {
+  const std::size_t first = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
+  std::size_t length = decimal::digits_end(text, first);
+  std::size_t digits = length - first;
+  const bool real = length < text.size() && text[length] == '.';
+  if (real) {
+    const std::size_t end = decimal::digits_end(text, length + 1);
+    digits += end - length - 1;
+    length = end;
+  }
+  return {length, digits > 0, real};
+}
+
+// ---------------------------------------------------------------------------------------
+// Strings
+
+// The literal string whose "(" stands just before `position`: parentheses nest, escapes are
+// decoded (a backslash before an end of line is dropped with it; an unknown escape stands for the
+// byte after the backslash; up to three octal digits give their value modulo 256), and each end
+// of line (CR, LF or CR LF) reads as LF. `position`
+// moves past its ")", or to where the reading stopped: nothing when the data end first, or when
+// its parentheses would nest `max_depth` levels deep (the raw parser's nesting cap; the reader and
+// content have none).
+std::optional<std::string> read_literal_string(
+    std::string_view bytes, std::size_t& position,
+    std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max());
+
+struct HexString {
+  std::string bytes;
+  std::uint64_t digits = 0;  // the bytes between "<" and ">" that are not white space
+  bool only_hex = true;      // each of them is a hexadecimal digit (another reads as 0)
+};
+
+// What a hexadecimal string's byte that is neither a digit, white space nor ">" does: the
+// reader refuses the string at once (leaving it to qpdf), so that its reading stops there; the
+// raw parser and content read it as the digit 0 and go on.
+enum class OtherBytes { Refused, ReadAsZero };
+
+// The hexadecimal string whose "<" stands just before `position`, read to the first ">"
+// (ascii_hex::read_digits with `spacing`). `position` moves past the ">", or to the end of the
+// data: then nothing. With `OtherBytes::Refused`, nothing as well at the first byte that is no
+// digit (`position` then stays). (The content scan only counts the digits:
+// ascii_hex::count_digits.)
+std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,
+                                         ascii_hex::Spacing spacing,
+                                         OtherBytes other = OtherBytes::ReadAsZero);
+
+}  // namespace vorn::pdf_tokens
