@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 
 #include <optional>
@@ -424,6 +426,57 @@ TEST(SharedContent, PagesSharingOneLargeStreamAreCompliant) {
   ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_EQ(answer->profile, P::PdfA2b);
   EXPECT_TRUE(answer->is_compliant);
+}
+
+// Four hundred pages duplicated from one, as `qpdf in.pdf --pages in.pdf 1,1,... -- out.pdf`
+// writes them: each page a small dictionary naming the one content stream and the one resource
+// dictionary. The stream (100 KB of text in a simple and a composite font, in marked content
+// with MCIDs, with an image and a form) run again on every page would pass the bound on streams
+// run again; its kept run is replayed instead, and the file validates.
+TEST(SharedContent, PagesDuplicatedFromOneValidate) {
+  constexpr int kPages = 400;
+  std::string content;
+  for (int line = 0; content.size() < 100'000; ++line) {
+    const int y = 800 - line % 70 * 11;
+    if (line % 10 == 0) content += fmt::format("/P << /MCID {} >> BDC\n", line / 10);
+    content += fmt::format("BT /F1 10 Tf 72 {} Td (Line {} of the page, in Helvetica.) Tj ET\n",
+                           y, line);
+    if (line % 20 == 5) {
+      content += fmt::format("BT /F2 10 Tf 72 {} Td <00{:02x}004100{:02x}> Tj ET\n", y,
+                             line % 256, line * 7 % 256);
+    }
+    if (line % 10 == 9) content += "EMC\n";
+    if (line % 100 == 50) content += "q 10 0 0 10 400 400 cm /Im0 Do Q /Fm0 Do\n";
+  }
+  content += "EMC\n";
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < kPages; ++i) kids += std::to_string(100 + i) + " 0 R ";
+  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+  pdf.object(3, "<< /Font << /F1 6 0 R /F2 7 0 R >> /XObject << /Im0 9 0 R /Fm0 10 0 R >> >>");
+  pdf.stream(4, "/Filter /FlateDecode", test_pdf::deflate(content));
+  pdf.object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  pdf.object(7, "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
+                "/DescendantFonts [8 0 R] >>");
+  pdf.object(8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo << "
+                "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+  pdf.stream(9, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                "/ColorSpace /DeviceGray", "a");
+  pdf.stream(10, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 10 10 l S");
+  for (int i = 0; i < kPages; ++i) {
+    pdf.object(100 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R "
+                        "/Contents 4 0 R >>");
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  const SafetyLimits limits;
+  EXPECT_GT((kPages - 1) * content.size(),
+            256 * pdf.bytes().size() + limits.max_total_decoded_content_size / 32);
+  const auto report =
+      validate_bytes_with_mode(pdf.bytes(), P::PdfA2b, limits, ValidationMode::Exhaustive);
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_EQ(report->document.page_count, std::uint64_t{kPages});
 }
 
 TEST(EntryOperations, FilesAndBuffersAgree) {
