@@ -772,17 +772,18 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   // bytes a page (29 x 107 = 3103, 30 x 107 = 3210).
   expect_bound(std::string(93, ' ') + "/F 1 Tf", 33, 34, 200, kByTotal);
   expect_bound("/Fm Do ", 30, 31, 200, kByTotal);
-  // A stream replayed counts what its kept run holds: of two streams of 5,000 bytes that 40 pages
-  // share, the one that paints a path passes the bound that running either again would pass
-  // (39 x 5,000 bytes), and the one with twenty findings of its own does not.
+  // A stream replayed counts an eighth of what its kept run holds and the context it writes: of
+  // two streams of 5,000 bytes that 400 pages share, the one that paints a path passes the bound
+  // that running either again would pass (399 x 5,000 bytes), and the one with twenty findings
+  // of its own does not.
   std::string findings;
   for (int i = 0; i < 20; ++i) findings += fmt::format("9999999999{:02} w ", i);
   findings += "%";
   findings.resize(5000, 'x');
   std::string paths = "0 0 m S %";
   paths.resize(5000, 'x');
-  EXPECT_TRUE(run_pages(pages_sharing(40, paths), 40, 5000));
-  expect_bound(findings, 5, 40, 5000, kByTotal);
+  EXPECT_TRUE(run_pages(pages_sharing(400, paths), 400, 5000));
+  expect_bound(findings, 40, 400, 5000, kByTotal);
   // A compressed stream of 60,000 bytes under a total of 1 MiB: the input bounds its runs again.
   expect_bound(std::string(59993, ' ') + "/F 1 Tf", 3, 60, 1 << 20,
                "256 x the input size + max_total_decoded_content_size / 32");
@@ -1028,6 +1029,10 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
       {"the same with another image on page 3", {painting},
        "<< /XObject << /Im0 60 0 R /Fm 30 0 R >> " + painted + " >>",
        "<< /XObject << /Im0 68 0 R /Fm 30 0 R >> " + painted + " >>"},
+      {"an image and forms painted inside the sequences the stream opened",
+       {"/P << /MCID 0 >> BDC /Im0 Do EMC /Artifact BMC /Fm Do /Im0 Do EMC /Im0 Do /Span << /MCID "
+        "1 >> BDC /Fi Do"},
+       "<< /XObject << /Im0 68 0 R /Fm 30 0 R /Fi 67 0 R >> /Font << /F1 50 0 R >> >>"},
       {"MCIDs that a structure element with a language covers on page 2 alone",
        {"/P << /MCID 0 >> BDC BT /F1 1 Tf (x) Tj ET EMC /P << /MCID 1 >> BDC 0 0 m f EMC"},
        "<< /Font << /F1 50 0 R >> >>", "", "", {{{11, 0}, 0}}},

@@ -98,7 +98,10 @@ void ContentExecutor::note_call(RecordedCall::Kind kind, std::string_view name,
     for (const auto& inherited : run.inherited_names)
       recording.count_bytes(ContextRecording::kHeldPerEntry + inherited.size());
   }
-  recording.count_bytes(sizeof(RecordedCall) + shown.size());
+  const auto& open = run.state.marked_content;
+  call.open.assign(open.begin() + static_cast<std::ptrdiff_t>(recording.open_at_start), open.end());
+  recording.count_bytes(sizeof(RecordedCall) + shown.size() +
+                        sizeof(MarkedContent) * call.open.size());
   events.calls.push_back(std::move(call));
   // A new segment: its findings, selections and pieces are its own.
   recording.touched.clear();

@@ -96,12 +96,17 @@ class ContentExecutor {
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
   // whatever the limits; deeper content ends as a finite depth limit would end it.
   static constexpr std::uint64_t kContentNestingCeiling = 256;
-  // Most bytes of streams that may run again (`count_run_again`; a replay counts the bytes its
-  // kept run holds): 256 bytes per byte of the input and a 32nd of
+  // Most bytes of streams that may run again (`count_run_again`; a replay counts a
+  // `kReplayShare`th of the bytes its kept run holds and the context it writes): 256 bytes per
+  // byte of the input and a 32nd of
   // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
   // never more than the ceiling.
   static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
   static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 34;
+  // A replay walks its record once, with no parsing and no lookups but those it compares: a byte
+  // it holds costs about a tenth of a byte run (2,000 pages that share a 200 KB text stream take
+  // 0.37 s replayed, 4.7 s run), so it counts an eighth of them.
+  static constexpr std::uint64_t kReplayShare = 8;
   // Most runs again of nested runs that met a cycle, whatever the limits.
   static constexpr std::uint64_t kCutRunsAgainCeiling = 10000;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
@@ -675,6 +680,12 @@ namespace content_support {
 // dictionary", the decode limits, `ReferenceDepth`, `BoundExceeded` and the errors of object
 // resolution; no partial summary is returned.
 PdfResult<ContentExecutionSummary> execute_content(
+    const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+    DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
+    const SafetyLimits& limits, std::uint64_t input_size);
+// As `execute_content`, keeping no stream run for replay: every stream runs again (within the
+// bound on streams run again). The summary is the same; tests and the bench compare the two.
+PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
     const SafetyLimits& limits, std::uint64_t input_size);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "content/execution_state.hpp"
+#include "content/marked_content.hpp"
 
 namespace vorn {
 
@@ -91,6 +92,9 @@ struct RecordedCall {
   std::uint64_t next_operation = 0;
   std::shared_ptr<const std::vector<GraphicsState>> saved;
   std::shared_ptr<const std::set<std::string>> inherited_names;
+  // The sequences the run had opened and not closed when it made the call, outermost first: the
+  // call runs inside them.
+  OpenMarkedContent open;
 };
 
 struct RecordedEvents {

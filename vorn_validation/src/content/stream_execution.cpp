@@ -63,13 +63,15 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
     key = replay_key(*id, resources, state);
   if (key && ran_before) {
     if (const auto kept = kept_run(*key, resources, state)) {
-      // A replay costs what its record holds, and the context it writes into each addition and
-      // call.
+      // A replay costs a share of what its record holds, and the context it writes into each
+      // addition and call.
       const std::uint64_t written =
           std::uint64_t{context.size()} *
           (kept->added.additions.size() + kept->events.calls.size());
-      if (auto counted = count_run_again(saturating_add(kept->bytes, written)); !counted)
+      if (auto counted = count_run_again(saturating_add(kept->bytes / kReplayShare, written));
+          !counted) {
         return counted;
+      }
       ++replay_counts_.replayed;
       auto handover = replay(*kept, resources, state, context, depth, *decoded);
       if (!handover) return std::unexpected(handover.error());

@@ -225,6 +225,13 @@ PdfResult<std::optional<ReplayHandover>> ContentExecutor::replay(
     rest.inherited_names = *call.inherited_names;
     return rest;
   };
+  // The sequences open around the stream; each call runs inside those and the ones the run had
+  // opened by then.
+  const auto open_around = state.marked_content.size();
+  const auto open_as_the_run = [&](const OpenMarkedContent& opened) {
+    state.marked_content.resize(open_around);
+    for (const auto& sequence : opened) open_marked_content(state.marked_content, sequence);
+  };
   std::vector<std::string_view> pieces(events.pieces.size());
   std::size_t additions = 0;
   std::size_t extgstates = 0;
@@ -247,6 +254,7 @@ PdfResult<std::optional<ReplayHandover>> ContentExecutor::replay(
     shown = pieces_end;
     if (last) break;
     state.graphics = replayed_state(events.states[call->state], events, fonts);
+    open_as_the_run(call->open);
     const auto frame = begin_call(state);
     const auto called = make_call_again(*call, kept, resources, state, context, depth);
     const bool alike = end_call(frame, state);
@@ -257,7 +265,7 @@ PdfResult<std::optional<ReplayHandover>> ContentExecutor::replay(
   }
   state.graphics = replayed_state(kept.graphics, events, fonts);
   state.saved = replayed_states(kept.saved, events, fonts);
-  for (const auto& sequence : kept.left_open) open_marked_content(state.marked_content, sequence);
+  open_as_the_run(kept.left_open);
   last_untagged_content_ = {};
   return std::nullopt;
 }
