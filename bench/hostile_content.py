@@ -255,6 +255,50 @@ def shared_stream_2b(page_count: int) -> list[bytes]:
     return objects
 
 
+def duplicated_text_pages(page_count: int, stream_bytes: int = 200_000) -> list[bytes]:
+    """Pages duplicated from one, as `qpdf in.pdf --pages in.pdf 1,1,... -- out.pdf` writes them:
+    catalog 1, pages 2, one resource dictionary 3 (a Type 1 and a Type 0 font, an image and a
+    form), the shared Flate stream 4 of `stream_bytes` of text lines in marked content with MCIDs
+    (with an image painted now and then, and a form at the end), objects 5 to 9 the resources, then each page
+    naming 3 and 4."""
+    lines = []
+    size = 0
+    line = 0
+    while size < stream_bytes:
+        y = 800 - line % 70 * 11
+        text = b""
+        if line % 10 == 0:
+            text += b"/P << /MCID %d >> BDC\n" % (line // 10)
+        text += b"BT /F1 10 Tf 72 %d Td (Line %d of the page, in Helvetica.) Tj ET\n" % (y, line)
+        if line % 20 == 5:
+            text += b"BT /F2 10 Tf 72 %d Td <00%02x0041> Tj ET\n" % (y, line % 256)
+        if line % 10 == 9:
+            text += b"EMC\n"
+        if line % 100 == 50:
+            text += b"q 10 0 0 10 400 400 cm /Im0 Do Q\n"
+        lines.append(text)
+        size += len(text)
+        line += 1
+    content = b"".join(lines) + (b"EMC\n" if line % 10 else b"") + b"/Fm0 Do\n"
+    kids = b" ".join(b"%d 0 R" % (10 + k) for k in range(page_count))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, page_count),
+               b"<< /Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Im0 8 0 R /Fm0 9 0 R >> >>",
+               stream(b"", content),
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               b"<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H /DescendantFonts [7 0 R] >>",
+               b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo"
+               b" << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>",
+               stream(b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8"
+                      b" /ColorSpace /DeviceGray", b"a", compress=False),
+               stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10]", b"0 0 m 10 10 l S",
+                      compress=False)]
+    for _ in range(page_count):
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R"
+                       b" /Contents 4 0 R >>")
+    return objects
+
+
 # (name, description, generator of the objects at a scale factor, default scale (or scales, each
 # measured), scales under the unlimited limits, time bound in seconds under the default limits)
 # (name, description, generator of the objects at a scale factor, default scale, scales under
@@ -297,11 +341,12 @@ SHAPES = [
      lambda s: shared_content_stream(s), [8, 32, 128], [8, 32, 128], 2.0),
     ("shared-stream-reads-gs", "the same stream applying each page's own /GS0 first",
      lambda s: shared_content_stream(s, prefix=b"/GS0 gs\n"), [8, 32, 128], [8, 32, 128], 2.0),
-    # Its runs truly differ (text names its page): under the default limits it ends at the bound
-    # on streams run again.
+    # Its runs read the same font on every page: the kept run is replayed, its text under each page.
     ("shared-stream-shows-text", "the same stream showing text first",
      lambda s: shared_content_stream(s, prefix=b"BT /F0 1 Tf (a) Tj ET\n", font=HELVETICA), [8, 32, 128],
-     [2, 8, 32], 2.0),
+     [8, 32, 128], 2.0),
+    ("duplicated-text-pages", "s pages duplicated from one, sharing one 200 KB text stream",
+     lambda s: duplicated_text_pages(s), [500, 2000], [500, 2000, 8000], 2.0),
     ("shared-appearance", "s pages with ExtGStates of their own, one 32 MiB appearance",
      lambda s: shared_appearance(s), [8, 32, 128], [8, 32, 128], 2.0),
     ("shared-stream-2b", "s such pages, otherwise PDF/A-2b clean (42 KB at 32)",
@@ -311,6 +356,8 @@ SHAPES = [
 
 # Shapes of files that are otherwise PDF/A-2b clean: they must be reported compliant.
 COMPLIANT_SHAPES = {"shared-stream-2b"}
+# Shapes of legitimate files: they must be reported, not end with an error.
+REPORTED_SHAPES = {"shared-stream-shows-text", "duplicated-text-pages"}
 
 
 def section(context, run_child, growth_exponent) -> None:
@@ -370,5 +417,7 @@ def section(context, run_child, growth_exponent) -> None:
                                         f" default limits, beyond {seconds_bound} s")
             if run.max_rss_bytes > bound:
                 context.failures.append(f"{label}: peak {run.max_rss_bytes / MIB:.0f} MiB beyond 8 x input + 256 MiB")
+            if name in REPORTED_SHAPES and "error=" in run.stdout:
+                context.failures.append(f"{label}: ended with an error ({result[:60]})")
             if name in COMPLIANT_SHAPES and not compliant:
                 context.failures.append(f"{label}: not compliant ({result[:60]})")

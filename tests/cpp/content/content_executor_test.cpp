@@ -719,11 +719,11 @@ void write_page_tree(PdfBuilder& pdf, int count) {
                             kids, count));
 }
 
-// Pages that share one stream that selects a font run it each (their findings name their page,
-// its text runs the page), and a form that selects a font painted on every page likewise: what
-// runs again counts against the smallest of sixteen times the decode total and 256 bytes per
-// byte of the input and a 32nd of that total. Streams that meet nothing page-bound are replayed
-// instead (below), each replay counting the bytes its kept run holds.
+// Pages that share one stream that selects the font of each page's own run it each, and a form
+// that selects it painted on every page likewise: what runs again counts against the smallest of
+// sixteen times the decode total and 256 bytes per byte of the input and a 32nd of that total.
+// Streams whose lookups find the same on every page are replayed instead, each replay counting
+// the bytes its kept run holds.
 TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   const auto pages_sharing = [](int count, const std::string& content) {
     PdfBuilder pdf;
@@ -732,8 +732,10 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
     pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
                std::string(93, ' ') + "/F 1 Tf");
     for (int i = 0; i < count; ++i) {
-      pdf.object(10 + i, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Fm 4 0 R >> >> "
-                         "/Contents 3 0 R >>");
+      pdf.object(10 + i, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Fm "
+                                     "4 0 R >> /Font << /F << /Type /Font /Subtype /Type1 "
+                                     "/BaseFont /Helvetica /Name /F{} >> >> >> /Contents 3 0 R >>",
+                                     i));
     }
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();
@@ -754,6 +756,7 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   // `content` shared by `fits` pages passes; by `over` pages it ends at the bound named `bound`.
   const auto expect_bound = [&](const std::string& content, int fits, int over,
                                 std::uint64_t total, std::string_view bound) {
+    SCOPED_TRACE(content.substr(0, 40));
     EXPECT_TRUE(run_pages(pages_sharing(fits, content), fits, total));
     const auto bytes = pages_sharing(over, content);
     const auto result = run_pages(bytes, over, total);
@@ -769,47 +772,52 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   // bytes a page (29 x 107 = 3103, 30 x 107 = 3210).
   expect_bound(std::string(93, ' ') + "/F 1 Tf", 33, 34, 200, kByTotal);
   expect_bound("/Fm Do ", 30, 31, 200, kByTotal);
-  // A stream replayed counts what its kept run holds: twenty findings of its own on 40 pages pass
-  // the bound where paths alone do not.
+  // A stream replayed counts an eighth of what its kept run holds and the context it writes: of
+  // two streams of 5,000 bytes that 400 pages share, the one that paints a path passes the bound
+  // that running either again would pass (399 x 5,000 bytes), and the one with twenty findings
+  // of its own does not.
   std::string findings;
   for (int i = 0; i < 20; ++i) findings += fmt::format("9999999999{:02} w ", i);
+  findings += "%";
+  findings.resize(5000, 'x');
   std::string paths = "0 0 m S %";
-  paths.resize(findings.size(), 'x');
-  EXPECT_TRUE(run_pages(pages_sharing(40, paths), 40, 2000));
-  expect_bound(findings, 5, 40, 2000, kByTotal);
+  paths.resize(5000, 'x');
+  EXPECT_TRUE(run_pages(pages_sharing(400, paths), 400, 5000));
+  expect_bound(findings, 40, 400, 5000, kByTotal);
   // A compressed stream of 60,000 bytes under a total of 1 MiB: the input bounds its runs again.
-  expect_bound(std::string(59993, ' ') + "/F 1 Tf", 3, 40, 1 << 20,
+  expect_bound(std::string(59993, ' ') + "/F 1 Tf", 3, 60, 1 << 20,
                "256 x the input size + max_total_decoded_content_size / 32");
 }
+
+using FindingLists = std::vector<RuleFailure> ContentExecutionSummary::*;
+constexpr std::pair<const char*, FindingLists> kFindingLists[] = {
+    {"nesting", &ContentExecutionSummary::excessive_graphics_state_nesting},
+    {"integers", &ContentExecutionSummary::out_of_range_integers},
+    {"reals", &ContentExecutionSummary::out_of_range_reals},
+    {"reals-2", &ContentExecutionSummary::out_of_range_reals_pdfa_2},
+    {"underflow", &ContentExecutionSummary::underflow_reals_pdfa_2},
+    {"names", &ContentExecutionSummary::overlong_names},
+    {"strings", &ContentExecutionSummary::overlong_strings},
+    {"strings-2", &ContentExecutionSummary::overlong_strings_pdfa_2},
+    {"language", &ContentExecutionSummary::language_failures},
+    {"language-23", &ContentExecutionSummary::language_failures_pdfa23},
+    {"language-ua", &ContentExecutionSummary::language_failures_pdfua1},
+    {"text-language", &ContentExecutionSummary::text_language_failures},
+    {"span-actual", &ContentExecutionSummary::span_actual_text_language_failures},
+    {"span-alt", &ContentExecutionSummary::span_alt_text_language_failures},
+    {"span-e", &ContentExecutionSummary::span_expansion_text_language_failures},
+    {"artifact-in-tagged", &ContentExecutionSummary::artifacts_inside_tagged_content},
+    {"tagged-in-artifact", &ContentExecutionSummary::tagged_content_inside_artifacts},
+    {"untagged", &ContentExecutionSummary::untagged_content},
+    {"inherited", &ContentExecutionSummary::inherited_resources},
+    {"overprint", &ContentExecutionSummary::icc_cmyk_overprint},
+};
 
 // The content lists of a summary as text, without object ids: each finding with its
 // occurrences, each colour selection, the first-wins facts and the flags.
 std::string recorded_without_ids(const ContentExecutionSummary& summary) {
-  using Lists = std::vector<RuleFailure> ContentExecutionSummary::*;
-  static constexpr std::pair<const char*, Lists> kLists[] = {
-      {"nesting", &ContentExecutionSummary::excessive_graphics_state_nesting},
-      {"integers", &ContentExecutionSummary::out_of_range_integers},
-      {"reals", &ContentExecutionSummary::out_of_range_reals},
-      {"reals-2", &ContentExecutionSummary::out_of_range_reals_pdfa_2},
-      {"underflow", &ContentExecutionSummary::underflow_reals_pdfa_2},
-      {"names", &ContentExecutionSummary::overlong_names},
-      {"strings", &ContentExecutionSummary::overlong_strings},
-      {"strings-2", &ContentExecutionSummary::overlong_strings_pdfa_2},
-      {"language", &ContentExecutionSummary::language_failures},
-      {"language-23", &ContentExecutionSummary::language_failures_pdfa23},
-      {"language-ua", &ContentExecutionSummary::language_failures_pdfua1},
-      {"text-language", &ContentExecutionSummary::text_language_failures},
-      {"span-actual", &ContentExecutionSummary::span_actual_text_language_failures},
-      {"span-alt", &ContentExecutionSummary::span_alt_text_language_failures},
-      {"span-e", &ContentExecutionSummary::span_expansion_text_language_failures},
-      {"artifact-in-tagged", &ContentExecutionSummary::artifacts_inside_tagged_content},
-      {"tagged-in-artifact", &ContentExecutionSummary::tagged_content_inside_artifacts},
-      {"untagged", &ContentExecutionSummary::untagged_content},
-      {"inherited", &ContentExecutionSummary::inherited_resources},
-      {"overprint", &ContentExecutionSummary::icc_cmyk_overprint},
-  };
   std::string out;
-  for (const auto& [name, list] : kLists) {
+  for (const auto& [name, list] : kFindingLists) {
     for (const auto& finding : summary.*list)
       out += fmt::format("{}: {} x{}\n", name, finding.description, finding.occurrences);
   }
@@ -856,28 +864,81 @@ std::string recorded_with_ids(const ContentExecutionSummary& summary) {
   const auto key_text = [&](const ResourceKey& key) {
     return key.object_id() ? id_text(key.object_id()) : std::string(key.name());
   };
+  const auto value_text = [](const platform::PdfObject& value) {
+    return content_support::object_fingerprint(value);
+  };
   auto out = recorded_without_ids(summary);
-  for (const auto* list : {&summary.untagged_content, &summary.inherited_resources,
-                           &summary.excessive_graphics_state_nesting,
-                           &summary.span_alt_text_language_failures,
-                           &summary.out_of_range_reals_pdfa_2}) {
-    for (const auto& finding : *list) out += id_text(finding.object_id) + " ";
+  for (const auto& [name, list] : kFindingLists) {
+    for (const auto& finding : summary.*list) out += id_text(finding.object_id) + " ";
   }
-  for (const auto& [key, use] : summary.xobjects) out += "xobject " + key_text(key) + "\n";
-  for (const auto& use : summary.extgstates) out += "extgstate " + key_text(use.key) + "\n";
+  for (const auto& [key, use] : summary.xobjects)
+    out += "xobject " + key_text(key) + " " + value_text(use.object) + "\n";
+  for (const auto& use : summary.extgstates) {
+    out += "extgstate " + key_text(use.key) + " " +
+           value_text(platform::PdfObject::dictionary(use.dictionary)) + "\n";
+  }
   for (const auto& font : summary.fonts) {
+    out += fmt::format("font {} mode {} {} shown {} {}\n", key_text(font.key),
+                       font.rendering_mode, value_text(font.object), font.shown_bytes.size(),
+                       font.shown_bytes.values().to_string());
     for (const auto& run : font.text_runs) {
       out += fmt::format("run {} {} {}\n", id_text(run.page_object_id()),
                          run.marked_content_id().value_or(-1), run.actual_text_present());
     }
   }
+  out += fmt::format("annotations {}{}{}\n", summary.has_annotations,
+                     summary.has_widget_annotations, summary.has_page_or_annotation_actions);
   for (const auto page : summary.pages_with_transparency) out += fmt::format("page {} ", page);
   return out + fmt::format("\ndecoded {}\n", summary.decoded_content_bytes);
 }
 
+// The objects that the rows of `ReplayedRunsRecordWhatRunsRecord` name: forms (30, 31, 64 to
+// 67), an ICC profile (40) and ExtGStates (41 to 44), fonts (50 a Type 1 font, 51 a Type 0 font,
+// 53 a Type 3 font whose glyphs paint, select a colour space, show text and paint a form, 57 the
+// Type 1 font again), images (60 with a soft mask, 68), a tiling and a shading pattern (62, 63).
+// Every content stream is padded to 4,000 bytes, so that the records of its runs fit.
+void write_replayed_objects(PdfBuilder& pdf) {
+  const auto padded = [](std::string content) {
+    content += "\n%";
+    content.resize(4000, 'x');
+    return content;
+  };
+  constexpr std::string_view kForm = "/Type /XObject /Subtype /Form /BBox [0 0 1 1]";
+  pdf.stream(30, std::string(kForm), padded("/CS0 cs 0 0 m f /Artifact BMC 0 0 m S"));
+  pdf.stream(31, std::string(kForm), padded("EMC 0 0 m S"));
+  pdf.stream(40, "/N 4", "");
+  for (int i = 1; i <= 4; ++i) pdf.object(40 + i, "<< /CA 0.5 >>");
+  const std::string type1 = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  pdf.object(50, type1);
+  pdf.object(51, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "
+                 "/DescendantFonts [52 0 R] >>");
+  pdf.object(52, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X >>");
+  pdf.object(53, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+                 "/CharProcs << /a 54 0 R /b 55 0 R >> /Encoding << /Differences [97 /a /b] >> "
+                 "/Resources << /Font << /F1 50 0 R >> /XObject << /Fm 30 0 R >> /ColorSpace << "
+                 "/CS0 /DeviceRGB >> >> >>");
+  pdf.stream(54, "", padded("1000 0 d0 0.5 g 0 0 m f /CS0 cs 0 0 m S"));
+  pdf.stream(55, "", padded("1000 0 d0 /Fm Do BT /F1 1 Tf (q) Tj ET"));
+  pdf.object(57, type1);
+  const std::string image =
+      "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace ";
+  pdf.stream(60, image + "/DeviceRGB /SMask 61 0 R", "abc");
+  pdf.stream(61, image + "/DeviceGray", "a");
+  pdf.stream(62, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                 "/Resources << /ColorSpace << /CS0 /DeviceCMYK >> >>",
+             padded("/CS0 cs 0 0 m f 0 0 m S"));
+  pdf.object(63, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK >> >>");
+  pdf.stream(64, std::string(kForm), padded("/X Do 0 0 m S"));
+  pdf.stream(65, std::string(kForm), padded("/P << /MCID 5 >> BDC 0 0 m f EMC"));
+  pdf.stream(66, std::string(kForm), padded("/Artifact BMC 0 0 m f"));
+  pdf.stream(67, std::string(kForm), padded("BT (ab) Tj ET 0 0 m f"));
+  pdf.stream(68, image + "/DeviceCMYK", "abcd");
+}
+
 // Streams run again and replayed from a kept run record what they record when every stream
-// runs: documents that share page content, appearances, forms and state between streams, run
-// with runs kept and with none kept.
+// runs: documents that share page content, appearances, forms and state between streams, and
+// show text, paint images, forms and patterns and open marked content with MCIDs, under equal
+// resources and under resources that differ on page 3, run with runs kept and with none kept.
 TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
   struct Row {
     const char* name;
@@ -888,6 +949,10 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
     std::string resources;
     std::string page_3_resources = "";
     std::string entries = "";
+    // The MCIDs that a structure element with a language covers, as (page object, MCID).
+    std::set<TaggedMarkedContent> tagged = {};
+    // A replay hands over to running the rest of its stream.
+    bool hands_over = false;
   };
   const std::string paths =
       "q q /CS0 cs 0.5 g 1 0 0 RG 0 0 m 1 1 l S f 0.0000000000000000000000000000000000000001 w "
@@ -898,6 +963,18 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
   // Fills ICCBased CMYK with overprint after an ExtGState, then strokes after a transparent one.
   const std::string overprint = "/GS0 gs /ICC cs 0 0 m f /GS1 gs 0 0 m S";
   const std::string icc = "/ColorSpace << /ICC [/ICCBased 40 0 R] >>";
+  const std::string text =
+      "BT /F1 1 Tf (ab) Tj [(c) 5 (d)] TJ 3 Tr (hidden) Tj 0 Tr /P << /MCID 0 >> BDC (ab) Tj EMC "
+      "/Span << /ActualText (x) /MCID 1 >> BDC (e) ' EMC /T0 1 Tf (lit) Tj <00410042> Tj "
+      "[<0041> 3 (B)] TJ (lit) Tj 3 Tr (x) Tj 0 Tr ET";
+  const std::string fonts = "/Font << /F1 50 0 R /T0 51 0 R >>";
+  const std::string direct_fonts =
+      "/Font << /D << /Type /Font /Subtype /Type1 /BaseFont /Courier >> /DT << /Type /Font "
+      "/Subtype /Type0 /BaseFont /Y /Encoding /Identity-H >> >>";
+  const std::string painting = "/Im0 Do q /Fm Do Q /Pattern cs /P0 scn 0 0 m f /P1 scn 0 0 m f "
+                               "/Im0 Do /Pattern CS /P0 SCN 0 0 m S";
+  const std::string painted = "/Pattern << /P0 62 0 R /P1 63 0 R >> /ColorSpace << /CS0 "
+                              "/DeviceRGB >>";
   const Row rows[] = {
       {"resources of each page's own that the stream never reads", {paths},
        "<< /ColorSpace << /CS0 /DeviceRGB >> /Shading << /Sh0 << /ColorSpace /DeviceCMYK >> >> " +
@@ -929,6 +1006,40 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
       {"an ExtGState that reads otherwise on page 3", {overprint},
        "<< /ExtGState << /GS0 << /op true /OPM 1 >> /GS1 41 0 R >> " + icc + " >>",
        "<< /ExtGState << /GS0 << /op true /OPM 0 >> /GS1 41 0 R >> " + icc + " >>"},
+      {"text of a simple and a composite font, with MCIDs, /ActualText and mode 3", {text},
+       "<< " + fonts + " >>"},
+      {"the same with another font object on page 3", {text}, "<< " + fonts + " >>",
+       "<< /Font << /F1 57 0 R /T0 51 0 R >> >>"},
+      {"direct fonts, each selected twice", {"BT /D 1 Tf (a) Tj /DT 1 Tf (bc) Tj /D 1 Tf (a) Tj "
+                                             "(d) Tj /DT 1 Tf (bc) Tj ET"},
+       "<< " + direct_fonts + " >>"},
+      {"text between forms that show the same text with the font selected before",
+       {"BT /T0 1 Tf (ab) Tj ET /Fi Do BT /T0 1 Tf (ab) Tj (cd) Tj ET /Fi Do BT (ab) Tj ET"},
+       "<< /Font << /T0 51 0 R >> /XObject << /Fi 67 0 R >> >>"},
+      {"a form that shows text with the direct font selected before it",
+       {"BT /D 1 Tf ET /Fi Do /Fi Do"}, "<< " + direct_fonts + " /XObject << /Fi 67 0 R >> >>"},
+      {"text shown with the font that the stream before selected, another on page 3",
+       {"BT /F1 1 Tf", "(x) Tj ET"}, "<< /Font << /F1 50 0 R >> >>",
+       "<< /Font << /F1 57 0 R >> >>"},
+      {"a Type 3 font whose glyphs paint, show text and paint a form",
+       {"BT /T3 1 Tf (ab) Tj (ba) Tj 3 Tr (a) Tj ET /T3 1 Tf BT (b) Tj ET"},
+       "<< /Font << /T3 53 0 R >> >>"},
+      {"an image with a soft mask, a form, a tiling and a shading pattern", {painting},
+       "<< /XObject << /Im0 60 0 R /Fm 30 0 R >> " + painted + " >>"},
+      {"the same with another image on page 3", {painting},
+       "<< /XObject << /Im0 60 0 R /Fm 30 0 R >> " + painted + " >>",
+       "<< /XObject << /Im0 68 0 R /Fm 30 0 R >> " + painted + " >>"},
+      {"an image and forms painted inside the sequences the stream opened",
+       {"/P << /MCID 0 >> BDC /Im0 Do EMC /Artifact BMC /Fm Do /Im0 Do EMC /Im0 Do /Span << /MCID "
+        "1 >> BDC /Fi Do"},
+       "<< /XObject << /Im0 68 0 R /Fm 30 0 R /Fi 67 0 R >> /Font << /F1 50 0 R >> >>"},
+      {"MCIDs that a structure element with a language covers on page 2 alone",
+       {"/P << /MCID 0 >> BDC BT /F1 1 Tf (x) Tj ET EMC /P << /MCID 1 >> BDC 0 0 m f EMC"},
+       "<< /Font << /F1 50 0 R >> >>", "", "", {{{11, 0}, 0}}},
+      {"a form reading the page's resources, which on page 3 hold one that leaves a sequence open",
+       {"/Fr Do 0 0 m f BT /F1 1 Tf (x) Tj ET /Fr Do 0 0 m S"},
+       "<< /XObject << /Fr 64 0 R /X 65 0 R >> /Font << /F1 50 0 R >> >>",
+       "<< /XObject << /Fr 64 0 R /X 66 0 R >> /Font << /F1 50 0 R >> >>", "", {}, true},
   };
   constexpr int kPages = 4;
   const auto document = [&](const Row& row) {
@@ -937,7 +1048,9 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
     std::string contents;
     for (std::size_t k = 0; k < row.streams.size(); ++k) {
       contents += fmt::format("{} 0 R ", 20 + k);
-      pdf.stream(static_cast<int>(20 + k), "", row.streams[k]);
+      auto content = row.streams[k] + "\n%";
+      content.resize(std::max<std::size_t>(content.size(), 4000), 'x');
+      pdf.stream(static_cast<int>(20 + k), "", content);
     }
     for (int i = 0; i < kPages; ++i) {
       const auto& pattern =
@@ -948,11 +1061,7 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
                              resources.empty() ? "" : "/Resources " + resources, contents,
                              row.entries));
     }
-    pdf.stream(30, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
-               "/CS0 cs 0 0 m f /Artifact BMC 0 0 m S");
-    pdf.stream(31, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "EMC 0 0 m S");
-    pdf.stream(40, "/N 4", "");
-    for (int i = 1; i <= kPages; ++i) pdf.object(40 + i, "<< /CA 0.5 >>");
+    write_replayed_objects(pdf);
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();
   };
@@ -964,28 +1073,32 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
     const auto bytes = document(row);
     auto loaded = testing::load_fixture(bytes);
     ASSERT_TRUE(loaded);
+    ContentExecutor::ReplayCounts counts;
     const auto recorded = [&](bool keep_runs) {
       content_support::DecodedContentCache cache;
-      const std::set<TaggedMarkedContent> tagged;
       const SafetyLimits limits;
-      ContentExecutor executor(loaded->document, limits, cache, tagged, bytes.size());
+      ContentExecutor executor(loaded->document, limits, cache, row.tagged, bytes.size());
       if (!keep_runs) executor.keep_no_runs();
       std::uint32_t number = 0;
       for (const auto& page : pages) {
         const auto ran = executor.execute_page(page, ++number);
         EXPECT_TRUE(ran) << (ran ? "" : ran.error().message());
       }
+      counts = executor.replay_counts();
       return recorded_with_ids(executor.take_summary());
     };
     const auto every_run = recorded(false);
+    EXPECT_EQ(counts.replayed, 0U);
     EXPECT_EQ(recorded(true), every_run);
+    EXPECT_GT(counts.replayed, 0U);
+    EXPECT_EQ(counts.handed_over > 0, row.hands_over);
     EXPECT_NE(every_run.find("page 4"), std::string::npos) << every_run;
   }
 }
 
 // Pages that share one content stream record what pages with a copy each of it record, whether
-// the stream's record is replayed (it meets nothing bound to its page) or the stream runs again:
-// the same findings in the same order under each page's context, with the same counts.
+// the stream's record is replayed (its lookups find the same) or the stream runs again: the same
+// findings in the same order under each page's context, with the same counts.
 TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
   struct Row {
     const char* name;
@@ -1005,10 +1118,10 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
       {"resources of another value on the last page", paths,
        "<< /ColorSpace << /CS0 /DeviceRGB >> >>", "<< /ColorSpace << /CS0 /DeviceCMYK >> >>"},
       {"inherited resources", "/CS0 cs 0 0 m f", "", ""},
-      {"a font (runs again)", "/F1 12 Tf BT (ab) Tj ET 0 0 m f",
+      {"a font", "/F1 12 Tf BT (ab) Tj ET 0 0 m f",
        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"},
-      {"marked content with an MCID (runs again)", "/P << /MCID 0 >> BDC 0 0 m f EMC 0 g",
+      {"marked content with an MCID", "/P << /MCID 0 >> BDC 0 0 m f EMC 0 g",
        "<< >>", "<< >>"},
   };
   constexpr int kPages = 4;
@@ -1121,7 +1234,7 @@ TEST(PageSequence, StreamsRunAgainOnlyWhereTheResourcesTheyReadDiffer) {
 
 // Type 3 fonts that share one glyph procedure record what fonts holding copies of it record
 // (one copy per font and glyph name), whether the procedure's run is added again for the next
-// font and name (it reads no font and nothing bound to its page) or the procedure runs again.
+// font and name (its lookups find the same) or the procedure runs again.
 TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
   struct Row {
     const char* name;
@@ -1166,11 +1279,11 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
       {.name = "a sequence opened around it closed (runs again)",
        .procedure = "1000 0 d0 EMC 0.5 g",
        .page = "/Artifact BMC BT /F0 1 Tf (a) Tj ET /Artifact BMC BT /F1 1 Tf (a) Tj ET 0 0 m f"},
-      {.name = "text in the glyph (runs again)",
+      {.name = "text in the glyph",
        .procedure = "1000 0 d0 0.5 g BT /H 1 Tf (x) Tj ET",
        .resources = helvetica,
        .last_resources = helvetica},
-      {.name = "a form in the glyph (runs again)",
+      {.name = "a form in the glyph",
        .procedure = "1000 0 d0 /Fm Do 0.5 g",
        .resources = "<< /XObject << /Fm 30 0 R >> >>",
        .last_resources = "<< /XObject << /Fm 30 0 R >> >>"},
@@ -1214,11 +1327,12 @@ TEST(SharedGlyphProcedures, RecordWhatCopiesRecord) {
 
 // Thirty Type 3 fonts share a glyph procedure of 1,000 bytes, under a decode total of 1,600 bytes
 // that lets streams run again for 25,600 bytes: the procedure runs twice (a small stream is kept
-// from its second run), and the other fonts add what it added; a procedure whose run cannot be
-// added again (it shows text) runs for every font, up to that bound.
+// from its second run), and the other fonts add what it added, the text it shows with a direct
+// font of their resources among it; a procedure whose lookups find another font in the resources
+// of each Type 3 font runs for every font, up to that bound.
 TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
   constexpr int kFonts = 30;
-  const auto document = [](std::string_view procedure) {
+  const auto document = [](std::string_view procedure, bool own_fonts) {
     PdfBuilder pdf;
     pdf.header("1.7");
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -1229,9 +1343,11 @@ TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
       fonts += fmt::format("/F{} {} 0 R ", font, 10 + font);
       page += fmt::format(" /F{} 1 Tf (a) Tj", font);
       pdf.object(10 + font,
-                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-                 "/CharProcs << /a 100 0 R >> /Encoding << /Differences [97 /a] >> /Resources << "
-                 "/Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
+                 fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 "
+                             "0 1 0 0] /CharProcs << /a 100 0 R >> /Encoding << /Differences [97 "
+                             "/a] >> /Resources << /Font << /H << /Type /Font /Subtype /Type1 "
+                             "/BaseFont /Helvetica /Name /H{} >> >> >> >>",
+                             own_fonts ? font : 0));
     }
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts +
                       ">> >> >>");
@@ -1243,20 +1359,32 @@ TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
   };
   SafetyLimits limits;
   limits.max_total_decoded_content_size = 1600;
-  const std::pair<std::string_view, std::optional<PdfError::Kind>> rows[] = {
-      {"0.5 g 0 0 m f", std::nullopt},
-      {"BT /H 1 Tf (x) Tj ET", PdfError::Kind::BoundExceeded},
+  struct Row {
+    std::string_view procedure;
+    bool own_fonts;
+    std::optional<PdfError::Kind> error;
   };
-  for (const auto& [procedure, error] : rows) {
-    SCOPED_TRACE(procedure);
-    const auto summary = run_pages(document(procedure), {3}, limits);
-    if (error) {
+  const Row rows[] = {
+      {"0.5 g 0 0 m f", false, std::nullopt},
+      {"0.5 g BT /H 1 Tf (x) Tj ET", false, std::nullopt},
+      {"0.5 g BT /H 1 Tf (x) Tj ET", true, PdfError::Kind::BoundExceeded},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.procedure);
+    const auto summary = run_pages(document(row.procedure, row.own_fonts), {3}, limits);
+    if (row.error) {
       ASSERT_FALSE(summary);
-      EXPECT_EQ(summary.error().kind(), *error) << summary.error().message();
-    } else {
-      ASSERT_TRUE(summary) << summary.error().message();
-      EXPECT_EQ(summary->selected_color_spaces.size(), std::size_t{kFonts});
+      EXPECT_EQ(summary.error().kind(), *row.error) << summary.error().message();
+      continue;
     }
+    ASSERT_TRUE(summary) << summary.error().message();
+    EXPECT_EQ(summary->selected_color_spaces.size(), std::size_t{kFonts});
+    const bool shows = row.procedure.find("Tj") != std::string_view::npos;
+    EXPECT_EQ(std::count_if(summary->fonts.begin(), summary->fonts.end(),
+                            [](const auto& font) {
+                              return font.description.starts_with("direct font /H in font object");
+                            }),
+              shows ? kFonts : 0);
   }
 }
 

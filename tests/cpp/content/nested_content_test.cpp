@@ -291,13 +291,15 @@ TEST(NestedBounds, NestingDepthCountsEveryLevel) {
 
 TEST(NestedBounds, FormsPaintedUnderManyNamesRunOnceOrCountAgainstTheBound) {
   // A form of 1000 bytes painted under `names` names: each name is another context. A form that
-  // meets nothing bound to its context runs once and is replayed under the other names; one that
-  // selects a font runs again for every name after the first, and counts against sixteen times
-  // the decode total; painted again under one name, neither runs again.
-  const auto painted = [](std::string_view body, int names, int times) {
+  // finds what it found runs once and is replayed under the other names, though it selects a
+  // font; one painted from a start of its own under each name (another rendering mode) runs again
+  // for every name after the first, and counts against sixteen times the decode total; painted
+  // again under one name, neither runs again.
+  const auto painted = [](std::string_view body, int names, int times, bool own_start) {
     std::string content;
     std::string entries;
     for (int i = 0; i < names; ++i) {
+      if (own_start) content += fmt::format("{} Tr ", i);
       for (int k = 0; k < times; ++k) content += fmt::format("/F{} Do ", i);
       entries += fmt::format("/F{} 10 0 R ", i);
     }
@@ -308,17 +310,20 @@ TEST(NestedBounds, FormsPaintedUnderManyNamesRunOnceOrCountAgainstTheBound) {
   };
   SafetyLimits limits;
   limits.max_total_decoded_content_size = 20000;
-  const auto once = run(painted("/F1 1 Tf", 1, 2000), limits);
+  const auto once = run(painted("/F1 1 Tf", 1, 2000, true), limits);
   ASSERT_TRUE(once) << once.error().message();
   EXPECT_EQ(once->form_xobjects.at({10, 0}).references, 2000U);
-  const auto replayed = run(painted("0 0 1 1 re f", 400, 1), limits);
-  ASSERT_TRUE(replayed) << replayed.error().message();
-  ASSERT_EQ(replayed->untagged_content.size(), 400U);
-  EXPECT_EQ(replayed->untagged_content[399].description,
-            "page 1/XObject /F399 contains path painting that is neither /Artifact nor tagged "
-            "real content");
-  EXPECT_TRUE(run(painted("/F1 1 Tf", 321, 1), limits));       // 320 runs again: 320000 bytes
-  const auto over = run(painted("/F1 1 Tf", 322, 1), limits);  // 321000
+  for (const auto* body : {"0 0 1 1 re f", "/F1 1 Tf 0 0 1 1 re f"}) {
+    SCOPED_TRACE(body);
+    const auto replayed = run(painted(body, 400, 1, false), limits);
+    ASSERT_TRUE(replayed) << replayed.error().message();
+    ASSERT_EQ(replayed->untagged_content.size(), 400U);
+    EXPECT_EQ(replayed->untagged_content[399].description,
+              "page 1/XObject /F399 contains path painting that is neither /Artifact nor tagged "
+              "real content");
+  }
+  EXPECT_TRUE(run(painted("/F1 1 Tf", 321, 1, true), limits));       // 320 runs again: 320000
+  const auto over = run(painted("/F1 1 Tf", 322, 1, true), limits);  // 321000
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().message(),
             "bytes of content streams run again exceed the limit of 320000 (16 x "
@@ -386,10 +391,12 @@ TEST(NestedBounds, KeptRunsReopenTheMarkedContentTheyLeftOpen) {
   EXPECT_TRUE(summary.form_xobjects.at({10, 0}).contains_mcid);
 }
 
-// Patterns 10 .. 10 + levels - 1, each painting the next twice, the last one painting a
-// rectangle: 2^levels executions of the last one. Each pattern stream carries `padding` bytes
-// of comment.
-NestedFile pattern_fan_out(int levels, std::size_t padding, bool two_names = false) {
+// Patterns 10 .. 10 + levels - 1, each painting the next twice (under two names when
+// `two_names`), the last one painting a rectangle (and leaving an /Artifact sequence open when
+// `leaves_open`): 2^levels executions of the last one. Each pattern stream carries `padding`
+// bytes of comment.
+NestedFile pattern_fan_out(int levels, std::size_t padding, bool two_names = false,
+                           bool leaves_open = false) {
   NestedFile file{"/Pattern cs /P scn 0 0 1 1 re f", "/Resources << /Pattern << /P 10 0 R >> >>"};
   const std::string tiling =
       "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1";
@@ -402,8 +409,9 @@ NestedFile pattern_fan_out(int levels, std::size_t padding, bool two_names = fal
          test_pdf::deflate(std::string("/Pattern cs /P scn 0 0 1 1 re f ") +
                            (two_names ? "/Q" : "/P") + " scn 0 0 1 1 re f" + comment)});
   }
-  file.objects.push_back(
-      {10 + levels, tiling + " /Filter /FlateDecode", test_pdf::deflate("0 0 1 1 re f" + comment)});
+  file.objects.push_back({10 + levels, tiling + " /Filter /FlateDecode",
+                          test_pdf::deflate(std::string("0 0 1 1 re f") +
+                                            (leaves_open ? " /Artifact BMC" : "") + comment)});
   return file;
 }
 
@@ -458,9 +466,10 @@ INSTANTIATE_TEST_SUITE_P(
             {std::nullopt, std::nullopt}},
         // 2^30 uses of the last pattern: each level runs once and is added again.
         HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024), {std::nullopt, std::nullopt}},
-        // The same under two names per level: 2^30 contexts, beyond the bound on runs again.
+        // The same under two names per level, the last pattern leaving a sequence open, so that
+        // no run that paints it is kept: 2^30 contexts, beyond the bound on runs again.
         HostileCase{"PatternFanOutUnderTwoNames",
-                    pattern_fan_out(30, 1024 * 1024, true),
+                    pattern_fan_out(30, 1024 * 1024, true, true),
                     {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
         // Eight glyphs that each show all eight: cut at every running one, the runs again
         // follow every order of the glyphs, beyond the bound on runs again inside cycles.
@@ -487,6 +496,15 @@ INSTANTIATE_TEST_SUITE_P(
                     form_chain(10000),
                     {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Under two names per level, without a sequence left open, each pattern's run is kept and
+// replayed under the other name, making its calls again: 2^30 replays of the last one, each
+// counting what its record holds and the context it writes, end at the bound on runs again.
+TEST(NestedBounds, ReplayedFanOutEndsAtTheBound) {
+  const auto result = run(pattern_fan_out(30, 1024 * 1024, true));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), PdfError::Kind::BoundExceeded) << result.error().message();
+}
 
 TEST(NestedBounds, CyclesAreCutWhereTheyCloseAndFormsRunOnce) {
   const auto summary =

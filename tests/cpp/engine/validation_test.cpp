@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "content/content_executor.hpp"
+#include "engine/json.hpp"
+#include "engine/staged_run.hpp"
 #include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
 #include "test_sizes.hpp"
@@ -424,6 +429,95 @@ TEST(SharedContent, PagesSharingOneLargeStreamAreCompliant) {
   ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_EQ(answer->profile, P::PdfA2b);
   EXPECT_TRUE(answer->is_compliant);
+}
+
+// Four hundred pages duplicated from one, as `qpdf in.pdf --pages in.pdf 1,1,... -- out.pdf`
+// writes them: each page a small dictionary naming the one content stream and, unless
+// `own_fonts`, the one resource dictionary (with `own_fonts`, each page has a font object of its
+// own under /F1). The stream holds 100 KB of text in a simple and a composite font, in marked
+// content with MCIDs, with an image now and then and a form at the end.
+std::string pages_duplicated_from_one(int pages, bool own_fonts) {
+  std::string content;
+  for (int line = 0; content.size() < 100'000; ++line) {
+    const int y = 800 - line % 70 * 11;
+    if (line % 10 == 0) content += fmt::format("/P << /MCID {} >> BDC\n", line / 10);
+    content += fmt::format("BT /F1 10 Tf 72 {} Td (Line {} of the page, in Helvetica.) Tj ET\n",
+                           y, line);
+    if (line % 20 == 5) {
+      content += fmt::format("BT /F2 10 Tf 72 {} Td <00{:02x}004100{:02x}> Tj ET\n", y,
+                             line % 256, line * 7 % 256);
+    }
+    if (line % 10 == 9) content += "EMC\n";
+    if (line % 100 == 50) content += "q 10 0 0 10 400 400 cm /Im0 Do Q\n";
+  }
+  content += "EMC\n/Fm0 Do\n";
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += fmt::format("{} 0 R ", 100 + 2 * i);
+  pdf.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
+  constexpr std::string_view kResources =
+      "/Font << /F1 {} 0 R /F2 7 0 R >> /XObject << /Im0 9 0 R /Fm0 10 0 R >>";
+  pdf.object(3, fmt::format("<< {} >>", fmt::format(kResources, 6)));
+  pdf.stream(4, "/Filter /FlateDecode", test_pdf::deflate(content));
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  pdf.object(6, helvetica);
+  pdf.object(7, "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
+                "/DescendantFonts [8 0 R] >>");
+  pdf.object(8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo << "
+                "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+  pdf.stream(9, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                "/ColorSpace /DeviceGray", "a");
+  pdf.stream(10, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 10 10 l S");
+  for (int i = 0; i < pages; ++i) {
+    const int page = 100 + 2 * i;
+    const auto resources =
+        own_fonts ? fmt::format("<< {} >>", fmt::format(kResources, page + 1)) : "3 0 R";
+    pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                                 "/Resources {} /Contents 4 0 R >>",
+                                 resources));
+    if (own_fonts) pdf.object(page + 1, helvetica);
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  return pdf.bytes();
+}
+
+// The stream run again on every page would pass the bound on streams run again: its kept run is
+// replayed instead, and the report is the report of running it on every page (without the
+// bound), its findings under each page. Pages that each find another font under /F1 run it
+// again, up to the bound.
+TEST(SharedContent, PagesDuplicatedFromOneReportWhatRunningEveryPageReports) {
+  constexpr int kPages = 400;
+  const SafetyLimits limits;
+  auto every_stream = inspection::Inspectors::standard();
+  every_stream.content = content_support::execute_content_running_every_stream;
+  const inspection::RunContext run_again{&every_stream, 0};
+  const auto bytes = pages_duplicated_from_one(kPages, false);
+  EXPECT_GT(std::uint64_t{kPages - 1} * 100'000,
+            256 * bytes.size() + limits.max_total_decoded_content_size / 32);
+  for (const auto profile : {P::PdfA2b, P::PdfUa1}) {
+    SCOPED_TRACE(static_cast<int>(profile));
+    const auto report = validate_bytes_with_mode(bytes, profile, limits, ValidationMode::Exhaustive);
+    ASSERT_TRUE(report) << report.error().message();
+    EXPECT_EQ(report->document.page_count, std::uint64_t{kPages});
+    const auto every_page = validate_bytes_with_mode(bytes, profile, unlimited_limits(),
+                                                     ValidationMode::Exhaustive, run_again);
+    ASSERT_TRUE(every_page) << every_page.error().message();
+    EXPECT_EQ(json_text(*report), json_text(*every_page));
+    if (profile == P::PdfUa1) {
+      EXPECT_NE(json_text(*report).find(fmt::format("page {} text has no", 1)),
+                std::string::npos);
+    }
+  }
+  const auto own_fonts =
+      validate_bytes_with_mode(pages_duplicated_from_one(3 * kPages, true), P::PdfA2b, limits,
+                               ValidationMode::Exhaustive);
+  ASSERT_FALSE(own_fonts);
+  ASSERT_NE(own_fonts.error().pdf_error(), nullptr);
+  EXPECT_EQ(own_fonts.error().pdf_error()->kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_TRUE(own_fonts.error().message().starts_with("bytes of content streams run again"))
+      << own_fonts.error().message();
 }
 
 TEST(EntryOperations, FilesAndBuffersAgree) {

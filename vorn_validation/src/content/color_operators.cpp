@@ -65,9 +65,11 @@ PdfResult<void> ContentExecutor::select_pattern_color(const ContentOperation& op
   const auto found = lookup_resource(run, "Pattern", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) return {};
-  return execute_pattern(**found, run.resources, run.state,
-                         fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)),
-                         run.depth + 1);
+  return make_call(run, RecordedCall::Kind::Pattern, name, {}, [&] {
+    return execute_pattern(**found, run.resources, run.state,
+                           fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)),
+                           run.depth + 1);
+  });
 }
 
 PdfResult<void> ContentExecutor::record_initial_gray(StreamRun& run) {

@@ -122,17 +122,35 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
 
 namespace content_support {
 
-PdfResult<ContentExecutionSummary> execute_content(
-    const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
-    DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size) {
-  ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
+namespace {
+
+PdfResult<ContentExecutionSummary> run_pages(ContentExecutor& executor,
+                                             const std::vector<PageEntry>& pages) {
   std::uint32_t number = 0;
   for (const auto& entry : pages) {
     ++number;
     if (auto run = executor.execute_page(entry, number); !run) return std::unexpected(run.error());
   }
   return executor.take_summary();
+}
+
+}  // namespace
+
+PdfResult<ContentExecutionSummary> execute_content(
+    const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+    DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
+    const SafetyLimits& limits, std::uint64_t input_size) {
+  ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
+  return run_pages(executor, pages);
+}
+
+PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
+    const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+    DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
+    const SafetyLimits& limits, std::uint64_t input_size) {
+  ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
+  executor.keep_no_runs();
+  return run_pages(executor, pages);
 }
 
 }  // namespace content_support

@@ -96,12 +96,17 @@ class ContentExecutor {
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
   // whatever the limits; deeper content ends as a finite depth limit would end it.
   static constexpr std::uint64_t kContentNestingCeiling = 256;
-  // Most bytes of streams that may run again (`count_run_again`; a replay counts the bytes its
-  // kept run holds): 256 bytes per byte of the input and a 32nd of
+  // Most bytes of streams that may run again (`count_run_again`; a replay counts a
+  // `kReplayShare`th of the bytes its kept run holds and the context it writes): 256 bytes per
+  // byte of the input and a 32nd of
   // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
   // never more than the ceiling.
   static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
   static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 34;
+  // A replay walks its record once, with no parsing and no lookups but those it compares: a byte
+  // it holds costs about a tenth of a byte run (2,000 pages that share a 200 KB text stream take
+  // 0.37 s replayed, 4.7 s run), so it counts an eighth of them.
+  static constexpr std::uint64_t kReplayShare = 8;
   // Most runs again of nested runs that met a cycle, whatever the limits.
   static constexpr std::uint64_t kCutRunsAgainCeiling = 10000;
   // Most decoded bytes of nested streams whose parsed operations are kept for running again.
@@ -132,6 +137,13 @@ class ContentExecutor {
   // Keeps no stream run for replay from now on: every stream runs (within the bound on streams
   // that run again). The summary is the same; tests compare the two.
   void keep_no_runs() { kept_run_budget_ = 0; }
+  // How many streams run again were replayed from a kept run, and how many of those replays
+  // handed over to running the rest of their stream.
+  struct ReplayCounts {
+    std::uint64_t replayed = 0;
+    std::uint64_t handed_over = 0;
+  };
+  ReplayCounts replay_counts() const { return replay_counts_; }
 
   // Runs one /Contents value (a stream, or arrays of streams) with context `context`.
   PdfResult<void> execute_contents(const platform::PdfObject& contents,
@@ -200,27 +212,58 @@ class ContentExecutor {
  private:
   struct StreamRun;
   struct PreparedStream;
+  // What the glyph procedures of shown text need: the font's /CharProcs and /Resources and the
+  // names of the glyphs shown.
+  struct Type3Glyphs {
+    const platform::PdfDictionary* procedures;
+    const platform::PdfDictionary* resources;
+    std::vector<std::string> names;
+  };
+  // A text-showing operator's use of a font, as the recording of a run notes it: the font, the
+  // rendering mode, the bytes shown (with where they stand in the kept stream, or empty), the
+  // font use and text run they went to, and the byte values for a font judged by them.
+  struct ShownText {
+    const std::shared_ptr<const content_support::SelectedFont>& font;
+    std::int64_t rendering_mode;
+    std::string_view bytes;
+    std::string_view in_stream;
+    const std::string* stream;
+    std::size_t font_at;
+    std::size_t run;
+    const std::bitset<256>* values;
+    bool actual_text_present;
+    std::optional<std::int64_t> mcid;
+  };
+  // A nested call under way: the recording it suspends, and the marked content open when it
+  // began with the fewest open before it.
+  struct CallFrame {
+    ContextRecording* recording;
+    std::size_t open;
+    std::size_t fewest_before;
+  };
 
   PdfResult<void> execute_stream(const platform::PdfStream& stream, std::optional<PdfObjectId> id,
                                  const ResourceContext& resources, PageExecutionState& state,
                                  std::string_view context, std::uint64_t depth);
   // Runs decoded `content` (the stream's byte-level facts, then its operations). `kept`: the
-  // same bytes when the cache keeps them for the whole run, else null.
+  // same bytes when the cache keeps them for the whole run, else null. `handover`: where a replay
+  // stopped (the operations before it are not run, nor the byte-level facts applied again), or
+  // null.
   PdfResult<void> run_stream(std::string_view content,
                              std::shared_ptr<const std::string> kept,
                              std::optional<PdfObjectId> id, bool ran_before,
                              const ResourceContext& resources,
                              PageExecutionState& state, std::string_view context,
-                             std::uint64_t depth);
+                             std::uint64_t depth, ReplayHandover* handover = nullptr);
   // Replays the facts of a stream that do not depend on its operations; false when the stream
   // is not balanced and runs no operations.
   PdfResult<bool> apply_stream_facts(const PreparedStream& prepared, StreamRun& run);
   // Run a stream from its kept parsed form, or parse it as it runs (its scan kept when it ran
-  // before); both give whether the operations ran (false: the stream is not
-  // balanced).
-  PdfResult<bool> run_kept(const PreparedStream& kept, StreamRun& run);
+  // before), from operation `first` (after 0, the byte-level facts were applied before); both
+  // give whether the operations ran (false: the stream is not balanced).
+  PdfResult<bool> run_kept(const PreparedStream& kept, StreamRun& run, std::uint64_t first);
   PdfResult<bool> run_parsed_on_the_fly(std::string_view content, bool ran_before,
-                                        StreamRun& run);
+                                        StreamRun& run, std::uint64_t first);
   // The stream's kept parsed form when it is nested, has an id and fits what may be kept.
   std::shared_ptr<const PreparedStream> kept_prepared_stream(std::string_view content,
                                                              std::optional<PdfObjectId> id);
@@ -313,11 +356,51 @@ class ContentExecutor {
                   std::optional<std::size_t> value_id = std::nullopt);
   // The run being recorded met something whose record depends on more than its context.
   void note_context_dependent();
+  // The recording of the run under way when it may still be kept, else null.
+  ContextRecording* events_recording() const;
   // What the recorded run added, worded without its context; none when it cannot be added
   // again.
   std::optional<ContextAdditions> finish_context_recording(const ContextRecording& recording) const;
-  // Adds what a recorded run added, under `context`.
-  void add_again(const ContextAdditions& kept, std::string_view context);
+  // Adds the additions [`from`, `to`) of a recorded run under `context`; false (nothing added)
+  // when a finding list could fill up meanwhile, so that they would be counted otherwise.
+  bool add_again(const ContextAdditions& kept, std::size_t from, std::size_t to,
+                 std::string_view context);
+
+  // Text and fonts of recorded runs (text_recording.cpp). The position of `font` in the events
+  // of `recording`, added when it is new.
+  std::uint32_t note_font(ContextRecording& recording,
+                          const std::shared_ptr<const content_support::SelectedFont>& font);
+  // Notes a Tf of the run being recorded that selected `font` (from the direct dictionary named
+  // `direct_name`, when given).
+  void note_font_selection(const std::shared_ptr<const content_support::SelectedFont>& font,
+                           std::optional<std::string_view> direct_name);
+  // Notes one text-showing operator of the run being recorded.
+  void note_text_use(ContextRecording& recording, const ShownText& shown);
+  // Notes an MCID that the run being recorded opened, `tagged` with a language or not.
+  void note_mcid(std::int64_t mcid, bool tagged);
+  // Adds the text runs [`texts_from`, `texts_to`) and pieces [`pieces_from`, `pieces_to`) of
+  // `events` again, their fonts being `fonts` (`RecordedEvents::fonts` as this replay has them);
+  // `content` is the decoded stream, `pieces` the views of the pieces added.
+  void add_text_again(const RecordedEvents& events, std::size_t texts_from, std::size_t texts_to,
+                      std::size_t pieces_from, std::size_t pieces_to,
+                      const std::vector<std::shared_ptr<const content_support::SelectedFont>>& fonts,
+                      const std::shared_ptr<const std::string>& content,
+                      std::vector<std::string_view>& pieces);
+
+  // Nested calls of recorded runs (call_recording.cpp). Makes the nested call `call` of the
+  // stream being run (of kind `kind`, painting what `name` found, or showing `shown`), suspending
+  // the recording of the stream meanwhile, and notes it in the recording.
+  PdfResult<void> make_call(StreamRun& run, RecordedCall::Kind kind, std::string_view name,
+                            std::string_view shown, const std::function<PdfResult<void>()>& call);
+  CallFrame begin_call(const PageExecutionState& state);
+  // Ends the call of `frame`: whether it left the open marked content as it found it.
+  bool end_call(const CallFrame& frame, const PageExecutionState& state);
+  void note_call(RecordedCall::Kind kind, std::string_view name, std::string_view shown,
+                 const StreamRun& run);
+  // Makes the recorded call `call` of `kept` again, from `state` (its graphics state set).
+  PdfResult<void> make_call_again(const RecordedCall& call, const StreamReplay& kept,
+                                  const ResourceContext& resources, PageExecutionState& state,
+                                  std::string_view context, std::uint64_t depth);
 
   // Streams run again, replayed from a kept run (stream_replay.cpp).
   // The resource `name` of `category`, looked up in `resources` as `content_support::resource`
@@ -333,18 +416,32 @@ class ContentExecutor {
   // The start of a run of stream `id` from `state` with `resources`, as text.
   std::string replay_key(PdfObjectId id, const ResourceContext& resources,
                          const PageExecutionState& state) const;
-  // The run kept under `key` whose lookups find in `resources` what they found; null for none.
-  const StreamReplay* kept_run(const std::string& key, const ResourceContext& resources);
-  // Adds what `kept` added under `context` (with the ExtGStates that `resources` hold now), and
-  // leaves its state in `state`.
-  void replay(const StreamReplay& kept, const ResourceContext& resources,
-              PageExecutionState& state, std::string_view context);
+  // The run kept under `key` whose lookups find in `resources` what they found, whose MCIDs the
+  // current page covers as they were covered and whose start font `state` holds when it read it;
+  // null for none.
+  std::shared_ptr<const StreamReplay> kept_run(const std::string& key,
+                                               const ResourceContext& resources,
+                                               const PageExecutionState& state);
+  // Adds what `kept` added under `context` (with the ExtGStates that `resources` hold now),
+  // making its nested calls again at `depth` + 1, and leaves its state in `state`; or, where the
+  // replay cannot go on as the run went, gives where the rest of the stream `content` is to run
+  // from (with the state there in `state`).
+  PdfResult<std::optional<ReplayHandover>> replay(const StreamReplay& kept,
+                                                  const ResourceContext& resources,
+                                                  PageExecutionState& state,
+                                                  std::string_view context, std::uint64_t depth,
+                                                  const std::shared_ptr<const std::string>& content);
+  // The fonts of `events` as a replay under `context` from the start font `start` has them.
+  std::vector<std::shared_ptr<const content_support::SelectedFont>> live_fonts(
+      const RecordedEvents& events, const std::shared_ptr<const content_support::SelectedFont>& start,
+      std::string_view context) const;
+  // Records the use of the ExtGState that the lookup at `position` of `kept` finds now.
+  void record_extgstate_again(const StreamReplay& kept, std::size_t position,
+                              const ResourceContext& resources, std::string_view context);
   // The identity of what a run reads of `entry`, found in `category` (see `ResourceLookup`).
   std::size_t lookup_identity(std::string_view category, const platform::PdfObject* entry);
-  // Keeps the run of `recording` (begun from `key`, leaving `state`) when it may be replayed;
-  // `font_free`: the key names only whether a font was selected.
-  void keep_run(std::string key, const ContextRecording& recording,
-                const PageExecutionState& state, bool font_free);
+  // Keeps the run of `recording` (begun from `key`, leaving `state`) when it may be replayed.
+  void keep_run(std::string key, ContextRecording& recording, const PageExecutionState& state);
   // Counts the bytes of a stream with an id that runs again (of its kept run, when that is
   // replayed) against their bound: `BoundExceeded` naming it beyond.
   PdfResult<void> count_run_again(std::uint64_t bytes);
@@ -420,15 +517,31 @@ class ContentExecutor {
       const platform::PdfDictionary* page_resources);
 
   // `in_stream`: the same bytes where they stand in the kept stream `kept`, or empty.
-  void record_font_use(const content_support::SelectedFont& font, std::int64_t rendering_mode,
-                       std::string_view bytes, std::string_view in_stream,
-                       const std::shared_ptr<const std::string>& kept,
+  void record_font_use(const std::shared_ptr<const content_support::SelectedFont>& font,
+                       std::int64_t rendering_mode, std::string_view bytes,
+                       std::string_view in_stream, const std::shared_ptr<const std::string>& kept,
                        const std::vector<MarkedContent>& open);
+  // The position of the use of `font` in the summary, added with `rendering_mode` at its first
+  // use.
+  std::size_t font_position(const content_support::SelectedFont& font,
+                            std::int64_t rendering_mode);
+  // The selection of the direct font dictionary `entry`, named `name` (as text) in a stream of
+  // context `context`: known by its stream and its name.
+  std::shared_ptr<const content_support::SelectedFont> direct_font(
+      const platform::PdfObject& entry, std::string_view name, std::string_view context) const;
   // Whether the font may be composite, so that its shown bytes must be kept in order.
   bool may_be_composite(const content_support::SelectedFont& font) const;
   // The position of the run of font `font_at` equal to `run` but for its occurrences, added
-  // when there is none (true then).
+  // when there is none (true then); `run.occurrences` are counted on it.
   std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
+  // The glyph procedures that `shown` selects in the Type 3 font `font`; none for another font.
+  PdfResult<std::optional<Type3Glyphs>> type3_glyphs(const content_support::SelectedFont& font,
+                                                      std::string_view shown);
+  // Runs the procedures of `glyphs`, each once.
+  PdfResult<void> run_type3_glyphs(const Type3Glyphs& glyphs,
+                                   const content_support::SelectedFont& font,
+                                   const ResourceContext& caller, PageExecutionState& state,
+                                   std::uint64_t depth);
   // Writes the byte values of the runs of fonts that are not composite into their runs.
   void write_text_run_values();
   // The text runs of each font indexed for the runs of every page (see `execute_page`).
@@ -502,11 +615,14 @@ class ContentExecutor {
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
   // Stream runs kept for replay by their start (the last `kKeptRunsPerStart` of each), with the
   // bytes they hold; the recording under way, and the colour space being resolved.
-  std::unordered_map<std::string, std::vector<StreamReplay>> kept_runs_;
+  std::unordered_map<std::string, std::vector<std::shared_ptr<const StreamReplay>>> kept_runs_;
   std::uint64_t kept_run_bytes_ = 0;
   std::uint64_t kept_run_budget_ = kKeptRunBytes;
+  ReplayCounts replay_counts_;
   ContextRecording* context_recording_ = nullptr;
   ColorSpaceReads* color_space_reads_ = nullptr;
+  // The fewest marked-content sequences open since the nested call under way began.
+  std::size_t fewest_open_in_call_ = SIZE_MAX;
   // The untagged-content finding made last.
   struct UntaggedContent {
     std::optional<PdfObjectId> id;
@@ -564,6 +680,12 @@ namespace content_support {
 // dictionary", the decode limits, `ReferenceDepth`, `BoundExceeded` and the errors of object
 // resolution; no partial summary is returned.
 PdfResult<ContentExecutionSummary> execute_content(
+    const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
+    DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
+    const SafetyLimits& limits, std::uint64_t input_size);
+// As `execute_content`, keeping no stream run for replay: every stream runs again (within the
+// bound on streams run again). The summary is the same; tests and the bench compare the two.
+PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
     const SafetyLimits& limits, std::uint64_t input_size);

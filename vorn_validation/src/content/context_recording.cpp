@@ -28,6 +28,11 @@ void ContentExecutor::note_context_dependent() {
   if (context_recording_ != nullptr) context_recording_->replayable = false;
 }
 
+ContextRecording* ContentExecutor::events_recording() const {
+  auto* recording = context_recording_;
+  return recording != nullptr && recording->replayable ? recording : nullptr;
+}
+
 void ContentExecutor::note_touch(std::vector<RuleFailure>* list, std::size_t position,
                                  std::uint64_t count, std::optional<std::size_t> value_id) {
   auto* recording = context_recording_;
@@ -75,8 +80,16 @@ std::optional<ContextAdditions> ContentExecutor::finish_context_recording(
   return kept;
 }
 
-void ContentExecutor::add_again(const ContextAdditions& kept, std::string_view context) {
-  for (const auto& addition : kept.additions) {
+bool ContentExecutor::add_again(const ContextAdditions& kept, std::size_t from, std::size_t to,
+                                std::string_view context) {
+  // A list that could fill up would count the later findings on its last one, whichever that
+  // is then: the caller runs the stream instead.
+  for (std::size_t at = from; at < to; ++at) {
+    const auto& finding = kept.additions[at].finding;
+    if (finding && finding->list->size() + (to - from) > kMaxFindingsPerList) return false;
+  }
+  for (std::size_t at = from; at < to; ++at) {
+    const auto& addition = kept.additions[at];
     if (const auto& finding = addition.finding) {
       add_finding(*finding->list, finding->object_id,
                   fmt::format("{}{}", context, finding->suffix), finding->count);
@@ -87,6 +100,7 @@ void ContentExecutor::add_again(const ContextAdditions& kept, std::string_view c
                                 fmt::format("{}{}", context, selection->suffix), selection->count);
     }
   }
+  return true;
 }
 
 }  // namespace vorn

@@ -56,6 +56,9 @@ struct GraphicsState {
   bool nonstroking_icc_cmyk = false;
   bool stroking_color_space_selected = false;
   bool nonstroking_color_space_selected = false;
+
+  // Equal in every field, the font by identity.
+  friend bool operator==(const GraphicsState&, const GraphicsState&) = default;
 };
 
 // What the gs operator reads of an ExtGState dictionary: whether it makes content transparent,

@@ -14,6 +14,8 @@ std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
   // content that repeats an operation millions of times must not grow the summary with it.
   // Every occurrence still counts: on the equal finding kept, or past the ceiling on the last.
   if (list.size() >= kMaxFindingsPerList) {
+    // Which finding counts depends on what filled the list: such a run is not kept.
+    note_context_dependent();
     count_finding_again(list, list.size() - 1, count);
     return list.size() - 1;
   }

@@ -23,6 +23,7 @@ PdfResult<void> ContentExecutor::save_graphics_state(const ContentOperation& ope
     return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
   }
   saved.push_back(run.state.graphics);
+  if (context_recording_ != nullptr) ++context_recording_->saves;
   if (saved.size() >= 29) {
     add_finding(summary_.excessive_graphics_state_nesting, std::nullopt,
                 fmt::format("{} reaches graphics-state nesting depth {}", run.context,
@@ -37,6 +38,7 @@ PdfResult<void> ContentExecutor::restore_graphics_state(const ContentOperation& 
   if (operation.operands.empty() && !saved.empty()) {
     run.state.graphics = std::move(saved.back());
     saved.pop_back();
+    if (context_recording_ != nullptr) ++context_recording_->saves;
   }
   return {};
 }

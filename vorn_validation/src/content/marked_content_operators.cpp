@@ -42,6 +42,7 @@ PdfResult<void> ContentExecutor::end_marked_content(const ContentOperation&, Str
     auto& fewest = context_recording_->fewest_open;
     fewest = std::min(fewest, open.size());
   }
+  fewest_open_in_call_ = std::min(fewest_open_in_call_, open.size());
   return {};
 }
 
@@ -94,10 +95,14 @@ PdfResult<void> ContentExecutor::begin_property_sequence(const PdfObject& tag,
       if (auto span = inspect_span_language(*properties, lang, run); !span) return span;
     }
   }
-  if (mcid) record_form_mcid();
+  const bool tagged = tagged_with_language(mcid);
+  if (mcid) {
+    record_form_mcid();
+    note_mcid(*mcid, tagged);
+  }
   record_tagged_content_if_nested_in_artifact(mcid.has_value(), run.id, open, run.context);
-  open_marked_content(open, MarkedContent{actual_text, lang, mcid, artifact, mcid.has_value(),
-                                          tagged_with_language(mcid), {}});
+  open_marked_content(open,
+                      MarkedContent{actual_text, lang, mcid, artifact, mcid.has_value(), tagged, {}});
   return {};
 }
 
@@ -185,7 +190,6 @@ void ContentExecutor::record_tagged_content_if_nested_in_artifact(
 }
 
 void ContentExecutor::record_form_mcid() {
-  note_context_dependent();
   if (!recording_.empty()) recording_.back().ran_mcid = true;
   for (const auto& id : form_stack_) {
     if (auto it = summary_.form_xobjects.find(id); it != summary_.form_xobjects.end())

@@ -112,7 +112,6 @@ PdfResult<void> ContentExecutor::run_nested(std::optional<PdfObjectId> id,
                                             const ResourceContext& resources,
                                             PageExecutionState& state, std::string_view context,
                                             std::uint64_t depth, const NestedBody& body) {
-  note_context_dependent();
   const NestedRun nested(nested_runs_);
   if (!id) return with_nested_state(state, body);
   auto key = nested_run_key(*id, resources, state, context, depth);

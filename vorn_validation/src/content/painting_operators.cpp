@@ -45,9 +45,11 @@ PdfResult<void> ContentExecutor::paint_xobject(const ContentOperation& operation
   const auto found = lookup_resource(run, "XObject", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) return {};
-  return execute_xobject(**found, XObjectUseKind::Painted, run.resources, run.state,
-                         fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)),
-                         run.depth + 1);
+  return make_call(run, RecordedCall::Kind::XObject, name, {}, [&] {
+    return execute_xobject(**found, XObjectUseKind::Painted, run.resources, run.state,
+                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)),
+                           run.depth + 1);
+  });
 }
 
 PdfResult<void> ContentExecutor::paint_shading(const ContentOperation& operation,

@@ -31,7 +31,6 @@ PdfResult<void> ContentExecutor::execute_pattern(const PdfObject& object,
                                                  const ResourceContext& caller,
                                                  PageExecutionState& state,
                                                  std::string_view context, std::uint64_t depth) {
-  note_context_dependent();
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
   const auto id = object.as_reference();
   // A pattern that is already running (it paints with itself, directly or not) is not run again.

@@ -62,10 +62,25 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
   if (id && (ran_before || content.size() >= kKeptFromTheFirstRunBytes))
     key = replay_key(*id, resources, state);
   if (key && ran_before) {
-    if (const auto* kept = kept_run(*key, resources)) {
-      if (auto counted = count_run_again(kept->bytes); !counted) return counted;
-      replay(*kept, resources, state, context);
-      return {};
+    if (const auto kept = kept_run(*key, resources, state)) {
+      // A replay costs a share of what its record holds, and the context it writes into each
+      // addition and call.
+      const std::uint64_t written =
+          std::uint64_t{context.size()} *
+          (kept->added.additions.size() + kept->events.calls.size());
+      if (auto counted = count_run_again(saturating_add(kept->bytes / kReplayShare, written));
+          !counted) {
+        return counted;
+      }
+      ++replay_counts_.replayed;
+      auto handover = replay(*kept, resources, state, context, depth, *decoded);
+      if (!handover) return std::unexpected(handover.error());
+      if (!*handover) return {};
+      // The replay could not go on as the run went: the rest of the stream runs.
+      ++replay_counts_.handed_over;
+      if (auto counted = count_run_again(content.size()); !counted) return counted;
+      return run_stream(content, *decoded, id, ran_before, resources, state, context, depth,
+                        &**handover);
     }
   }
 
@@ -79,10 +94,11 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
 
   ContextRecording recording;
   auto* const outer = context_recording_;
-  const bool font_free = state.saved.empty();
   if (key) {
     recording.context = context;
-    recording.most_bytes = std::max<std::uint64_t>(content.size(), kKeptFromTheFirstRunBytes);
+    // Begun with nothing saved, the font it begins with is whatever font a replay begins with.
+    if (state.saved.empty()) recording.events.start_font = state.graphics.font;
+    recording.most_bytes = content.size();
     recording.open_at_start = state.marked_content.size();
     recording.fewest_open = recording.open_at_start;
     context_recording_ = &recording;
@@ -91,7 +107,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
                               context, depth);
   context_recording_ = outer;
   if (!ran) return ran;
-  if (key) keep_run(std::move(*key), recording, state, font_free);
+  if (key) keep_run(std::move(*key), recording, state);
   return {};
 }
 
@@ -100,12 +116,18 @@ PdfResult<void> ContentExecutor::run_stream(std::string_view content,
                                             std::optional<PdfObjectId> id, bool ran_before,
                                             const ResourceContext& resources,
                                             PageExecutionState& state, std::string_view context,
-                                            std::uint64_t depth) {
+                                            std::uint64_t depth, ReplayHandover* handover) {
   StreamRun run{id, resources, state, context, depth, {}};
   run.kept_content = std::move(kept_content);
+  std::uint64_t first = 0;
+  if (handover != nullptr) {
+    run.inherited_names = std::move(handover->inherited_names);
+    first = handover->operation;
+  }
   ++inherited_names_epoch_;
   const auto kept = kept_prepared_stream(content, id);
-  const auto ran = kept ? run_kept(*kept, run) : run_parsed_on_the_fly(content, ran_before, run);
+  const auto ran =
+      kept ? run_kept(*kept, run, first) : run_parsed_on_the_fly(content, ran_before, run, first);
   if (!ran) return std::unexpected(ran.error());
   if (*ran) record_inherited_names(run);
   return {};
@@ -137,17 +159,22 @@ std::shared_ptr<const ContentExecutor::PreparedStream> ContentExecutor::kept_pre
   return prepared_streams_.emplace(*id, std::move(prepared)).first->second;
 }
 
-PdfResult<bool> ContentExecutor::run_kept(const PreparedStream& kept, StreamRun& run) {
-  const auto balanced = apply_stream_facts(kept, run);
-  if (!balanced || !*balanced) return balanced;
-  for (const auto& operation : kept.operations) {
-    if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
+PdfResult<bool> ContentExecutor::run_kept(const PreparedStream& kept, StreamRun& run,
+                                          std::uint64_t first) {
+  if (first == 0) {
+    const auto balanced = apply_stream_facts(kept, run);
+    if (!balanced || !*balanced) return balanced;
+  }
+  for (auto at = first; at < kept.operations.size(); ++at) {
+    run.operation = at;
+    if (auto done = run_operation(kept.operations[at], run); !done)
+      return std::unexpected(done.error());
   }
   return true;
 }
 
 PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content, bool ran_before,
-                                                       StreamRun& run) {
+                                                       StreamRun& run, std::uint64_t first) {
   // The stream is parsed as it runs from the tokens of its one scan. A stream with an id that
   // runs again keeps its scan from its second run on, so it is never scanned again.
   const auto id = run.id;
@@ -162,14 +189,21 @@ PdfResult<bool> ContentExecutor::run_parsed_on_the_fly(std::string_view content,
     if (ran_before) stream_facts_.emplace(*id, fresh);
     facts = std::move(fresh);
   }
-  const auto balanced = apply_stream_facts(*facts, run);
-  if (!balanced || !*balanced) return balanced;
+  if (first == 0) {
+    const auto balanced = apply_stream_facts(*facts, run);
+    if (!balanced || !*balanced) return balanced;
+  } else if (!facts->balanced) {
+    return false;
+  }
   ContentParser parser(content, facts->tokens, limits_);
   ContentOperation operation;
-  for (;;) {
+  for (std::uint64_t at = 0;; ++at) {
     const auto next = parser.next(operation);
     if (!next) return std::unexpected(next.error());
     if (!*next) return true;
+    // Operations that a replay added before handing over are parsed past.
+    if (at < first) continue;
+    run.operation = at;
     run.string_start = parser.last_string_start();
     if (auto done = run_operation(operation, run); !done) return std::unexpected(done.error());
   }

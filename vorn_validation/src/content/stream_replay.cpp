@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "content/content_executor.hpp"
 #include "document/object_resolution.hpp"
@@ -105,8 +108,9 @@ std::string ContentExecutor::replay_key(PdfObjectId id, const ResourceContext& r
   return key;
 }
 
-const StreamReplay* ContentExecutor::kept_run(const std::string& key,
-                                              const ResourceContext& resources) {
+std::shared_ptr<const StreamReplay> ContentExecutor::kept_run(const std::string& key,
+                                                              const ResourceContext& resources,
+                                                              const PageExecutionState& state) {
   const auto found = kept_runs_.find(key);
   if (found == kept_runs_.end()) return nullptr;
   const auto finds_what_it_found = [&](const ResourceLookup& lookup) {
@@ -118,71 +122,185 @@ const StreamReplay* ContentExecutor::kept_run(const std::string& key,
     return lookup.finds_what(ResourceLookup{lookup.category, {}, now->origin,
                                             lookup_identity(lookup.category, now->entry)});
   };
+  const auto covered_alike = [&](const std::pair<std::int64_t, bool>& mcid) {
+    return tagged_with_language(mcid.first) == mcid.second;
+  };
+  const auto same_start_font = [&](const RecordedEvents& events) {
+    if (!events.start_font_read) return true;
+    const auto& now = state.graphics.font;
+    const auto& then = events.start_font;
+    return now == then || (now && then && now->key == then->key &&
+                           now->description == then->description);
+  };
   const auto& runs = found->second;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (std::all_of(run->lookups.begin(), run->lookups.end(), finds_what_it_found)) return &*run;
+    const auto& events = (*run)->events;
+    if (same_start_font(events) &&
+        std::all_of(events.mcids.begin(), events.mcids.end(), covered_alike) &&
+        std::all_of((*run)->lookups.begin(), (*run)->lookups.end(), finds_what_it_found)) {
+      return *run;
+    }
   }
   return nullptr;
 }
 
-void ContentExecutor::replay(const StreamReplay& kept, const ResourceContext& resources,
-                             PageExecutionState& state, std::string_view context) {
-  add_again(kept.added, context);
-  // The ExtGStates found now read as those the run applied, and resolve as they did.
-  for (const auto position : kept.extgstate_uses) {
-    const auto& lookup = kept.lookups[position];
-    const auto found = content_support::resource(document_, limits_, resources.resources,
-                                                 resources.page_resources, false, lookup.category,
-                                                 lookup.name, nullptr);
-    if (!found || found->entry == nullptr) continue;
-    const auto resolved = object_resolution::resolve_optional(document_, *found->entry,
-                                                              limits_.max_reference_depth);
-    if (!resolved || *resolved == nullptr || (*resolved)->as_dictionary() == nullptr) continue;
-    record_extgstate_use(*found->entry, *(*resolved)->as_dictionary(), lookup.name, context);
+namespace {
+
+// `graphics` with its font as the replay has it (`fonts` for the fonts of `events`).
+GraphicsState replayed_state(
+    GraphicsState graphics, const RecordedEvents& events,
+    const std::vector<std::shared_ptr<const content_support::SelectedFont>>& fonts) {
+  if (!graphics.font) return graphics;
+  for (std::size_t at = 0; at < events.fonts.size(); ++at) {
+    if (events.fonts[at].font == graphics.font) {
+      graphics.font = fonts[at];
+      break;
+    }
   }
-  if (kept.marks_page_transparent) summary_.pages_with_transparency.insert(current_page_);
-  const auto font = state.graphics.font;
-  state.graphics = kept.graphics;
-  state.saved = kept.saved;
-  if (kept.font_free) {
-    state.graphics.font = font;
-    for (auto& saved : state.saved) saved.font = font;
-  }
-  for (const auto& sequence : kept.left_open) open_marked_content(state.marked_content, sequence);
-  // What a run would have left behind: the last untagged finding is not known without its run.
-  last_untagged_content_ = {};
+  return graphics;
 }
 
-void ContentExecutor::keep_run(std::string key, const ContextRecording& recording,
-                               const PageExecutionState& state, bool font_free) {
+std::vector<GraphicsState> replayed_states(
+    const std::vector<GraphicsState>& states, const RecordedEvents& events,
+    const std::vector<std::shared_ptr<const content_support::SelectedFont>>& fonts) {
+  std::vector<GraphicsState> out;
+  out.reserve(states.size());
+  for (const auto& state : states) out.push_back(replayed_state(state, events, fonts));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<const content_support::SelectedFont>> ContentExecutor::live_fonts(
+    const RecordedEvents& events, const std::shared_ptr<const content_support::SelectedFont>& start,
+    std::string_view context) const {
+  std::vector<std::shared_ptr<const content_support::SelectedFont>> fonts;
+  fonts.reserve(events.fonts.size());
+  for (const auto& font : events.fonts) {
+    switch (font.source) {
+      case RecordedFont::Source::Same: fonts.push_back(font.font); break;
+      case RecordedFont::Source::Start: fonts.push_back(start); break;
+      case RecordedFont::Source::Direct:
+        fonts.push_back(direct_font(font.font->object, font.name, context));
+        break;
+    }
+  }
+  return fonts;
+}
+
+void ContentExecutor::record_extgstate_again(const StreamReplay& kept, std::size_t position,
+                                             const ResourceContext& resources,
+                                             std::string_view context) {
+  // The ExtGState found now reads as the one the run applied, and resolves as it did.
+  const auto& lookup = kept.lookups[position];
+  const auto found = content_support::resource(document_, limits_, resources.resources,
+                                               resources.page_resources, false, lookup.category,
+                                               lookup.name, nullptr);
+  if (!found || found->entry == nullptr) return;
+  const auto resolved = object_resolution::resolve_optional(document_, *found->entry,
+                                                            limits_.max_reference_depth);
+  if (!resolved || *resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return;
+  record_extgstate_use(*found->entry, *(*resolved)->as_dictionary(), lookup.name, context);
+}
+
+PdfResult<std::optional<ReplayHandover>> ContentExecutor::replay(
+    const StreamReplay& kept, const ResourceContext& resources, PageExecutionState& state,
+    std::string_view context, std::uint64_t depth,
+    const std::shared_ptr<const std::string>& content) {
+  const auto& events = kept.events;
+  const auto fonts = live_fonts(events, state.graphics.font, context);
+  if (events.opened_mcid) record_form_mcid();
+  if (kept.marks_page_transparent) summary_.pages_with_transparency.insert(current_page_);
+  // What a run would have left behind: the last untagged finding is not known without its run.
+  last_untagged_content_ = {};
+  // Hands over to running the stream after call `calls` (none: from the start), with the state
+  // the run had there.
+  const auto handover = [&](std::size_t calls) {
+    ReplayHandover rest;
+    if (calls == 0) return rest;
+    const auto& call = events.calls[calls - 1];
+    state.graphics = replayed_state(events.states[call.state], events, fonts);
+    state.saved = replayed_states(*call.saved, events, fonts);
+    rest.operation = call.next_operation;
+    rest.inherited_names = *call.inherited_names;
+    return rest;
+  };
+  // The sequences open around the stream; each call runs inside those and the ones the run had
+  // opened by then.
+  const auto open_around = state.marked_content.size();
+  const auto open_as_the_run = [&](const OpenMarkedContent& opened) {
+    state.marked_content.resize(open_around);
+    for (const auto& sequence : opened) open_marked_content(state.marked_content, sequence);
+  };
+  std::vector<std::string_view> pieces(events.pieces.size());
+  std::size_t additions = 0;
+  std::size_t extgstates = 0;
+  std::size_t texts = 0;
+  std::size_t shown = 0;
+  for (std::size_t made = 0;; ++made) {
+    // The segment before the next call (or the last one).
+    const bool last = made == events.calls.size();
+    const auto* call = last ? nullptr : &events.calls[made];
+    const auto additions_end = last ? kept.added.additions.size() : call->additions_end;
+    const auto extgstates_end = last ? kept.extgstate_uses.size() : call->extgstates_end;
+    const auto texts_end = last ? events.texts.size() : call->texts_end;
+    const auto pieces_end = last ? events.pieces.size() : call->pieces_end;
+    if (!add_again(kept.added, additions, additions_end, context)) return handover(made);
+    for (; extgstates < extgstates_end; ++extgstates)
+      record_extgstate_again(kept, kept.extgstate_uses[extgstates], resources, context);
+    add_text_again(events, texts, texts_end, shown, pieces_end, fonts, content, pieces);
+    additions = additions_end;
+    texts = texts_end;
+    shown = pieces_end;
+    if (last) break;
+    state.graphics = replayed_state(events.states[call->state], events, fonts);
+    open_as_the_run(call->open);
+    const auto frame = begin_call(state);
+    const auto called = make_call_again(*call, kept, resources, state, context, depth);
+    const bool alike = end_call(frame, state);
+    if (!called) return std::unexpected(called.error());
+    // Left the open marked content otherwise than the recorded call: the rest of the stream
+    // meets what the call left, as a run would.
+    if (!alike) return handover(made + 1);
+  }
+  state.graphics = replayed_state(kept.graphics, events, fonts);
+  state.saved = replayed_states(kept.saved, events, fonts);
+  open_as_the_run(kept.left_open);
+  last_untagged_content_ = {};
+  return std::nullopt;
+}
+
+void ContentExecutor::keep_run(std::string key, ContextRecording& recording,
+                               const PageExecutionState& state) {
   if (!recording.replayable || recording.fewest_open < recording.open_at_start) return;
   auto added = finish_context_recording(recording);
   if (!added) return;
+  // The fonts of the state it leaves are noted, so that a replay puts its own in their place.
+  if (state.graphics.font) note_font(recording, state.graphics.font);
+  for (const auto& saved : state.saved) {
+    if (saved.font) note_font(recording, saved.font);
+  }
   const auto& open = state.marked_content;
-  StreamReplay kept{
+  auto kept = std::make_shared<StreamReplay>(StreamReplay{
       recording.lookups,
       std::move(*added),
       recording.extgstate_uses,
       recording.marks_page_transparent,
+      std::move(recording.events),
       state.graphics,
       state.saved,
       OpenMarkedContent(open.begin() + static_cast<std::ptrdiff_t>(recording.open_at_start),
                         open.end()),
-      font_free,
-      0};
-  if (font_free) {
-    kept.graphics.font.reset();
-    for (auto& saved : kept.saved) saved.font.reset();
-  }
-  // Each addition, lookup and state is held with its text and about a hundred bytes besides.
-  std::uint64_t bytes = saturating_add(kept.added.text_bytes, key.size());
+      0});
+  // Each addition is held with its text, each state and sequence with about a hundred bytes.
+  std::uint64_t bytes = saturating_add(recording.bytes, kept->added.text_bytes);
+  bytes = saturating_add(bytes, key.size());
   bytes = saturating_add(bytes, ContextRecording::kHeldPerEntry *
-                                    (kept.added.additions.size() + kept.lookups.size() +
-                                     kept.saved.size() + kept.left_open.size() + 1));
-  for (const auto& lookup : kept.lookups) bytes = saturating_add(bytes, lookup.name.size());
+                                    (kept->saved.size() + kept->left_open.size() + 1));
+  if (bytes > recording.most_bytes) return;
   if (kept_run_bytes_ > kept_run_budget_ || bytes > kept_run_budget_ - kept_run_bytes_) return;
   kept_run_bytes_ += bytes;
-  kept.bytes = bytes;
+  kept->bytes = bytes;
   auto& runs = kept_runs_[std::move(key)];
   if (runs.size() >= kKeptRunsPerStart) runs.erase(runs.begin());
   runs.push_back(std::move(kept));

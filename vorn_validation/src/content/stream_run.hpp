@@ -36,6 +36,8 @@ struct ContentExecutor::StreamRun {
   // Where the stream's finding of text without a language stands in its list, once added: every
   // later text of the stream is the same finding again.
   std::optional<std::size_t> text_language_finding = std::nullopt;
+  // The position of the operation being run among the stream's operations.
+  std::uint64_t operation = 0;
 
   // `bytes` where they stand in the kept stream (the last literal string of the operation,
   // written without escapes), or empty.

@@ -68,7 +68,6 @@ std::bitset<256> byte_values(std::string_view bytes) {
 }  // namespace
 
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
-  note_context_dependent();
   const auto& operands = operation.operands;
   auto& graphics = run.state.graphics;
   if (operands.size() != 2 || operands[0].as_name() == nullptr) {
@@ -92,17 +91,22 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
               fmt::format("font object {} {}", id->object_number, id->generation)});
     }
     graphics.font = selected;
+    note_font_selection(selected, std::nullopt);
     return {};
   }
-  // A direct font is known by its stream and its resource name, so that two direct fonts in
-  // one stream are told apart.
   const auto name_text = utf8::lossy_utf8(name);
-  auto key =
-      content_support::resource_key(**found, fmt::format("{}/Font /{}", run.context, name_text));
-  graphics.font = std::make_shared<const content_support::SelectedFont>(
-      content_support::SelectedFont{std::move(key), **found,
-                                    fmt::format("direct font /{} in {}", name_text, run.context)});
+  graphics.font = direct_font(**found, name_text, run.context);
+  note_font_selection(graphics.font, name_text);
   return {};
+}
+
+std::shared_ptr<const content_support::SelectedFont> ContentExecutor::direct_font(
+    const platform::PdfObject& entry, std::string_view name, std::string_view context) const {
+  // Known by its stream and its resource name, so that two direct fonts in one stream are told
+  // apart.
+  return std::make_shared<const content_support::SelectedFont>(content_support::SelectedFont{
+      content_support::resource_key(entry, fmt::format("{}/Font /{}", context, name)), entry,
+      fmt::format("direct font /{} in {}", name, context)});
 }
 
 PdfResult<void> ContentExecutor::set_text_rendering_mode(const ContentOperation& operation,
@@ -133,9 +137,14 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   if (bytes.empty() || !graphics.font) return {};
   // The font is held while its glyphs run: they may select other fonts.
   const auto font = graphics.font;
-  record_font_use(*font, graphics.rendering_mode, bytes, run.in_kept_content(bytes),
+  record_font_use(font, graphics.rendering_mode, bytes, run.in_kept_content(bytes),
                   run.kept_content, open);
-  return execute_type3_glyphs(*font, bytes, run.resources, run.state, run.depth + 1);
+  const auto glyphs = type3_glyphs(*font, bytes);
+  if (!glyphs) return std::unexpected(glyphs.error());
+  if (!*glyphs) return {};
+  return make_call(run, RecordedCall::Kind::Type3Glyphs, {}, bytes, [&] {
+    return run_type3_glyphs(**glyphs, *font, run.resources, run.state, run.depth + 1);
+  });
 }
 
 bool ContentExecutor::may_be_composite(const content_support::SelectedFont& font) const {
@@ -149,12 +158,8 @@ bool ContentExecutor::may_be_composite(const content_support::SelectedFont& font
   return !subtype || *subtype == "Type0";
 }
 
-void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
-                                      std::int64_t rendering_mode, std::string_view bytes,
-                                      std::string_view in_stream,
-                                      const std::shared_ptr<const std::string>& kept,
-                                      const std::vector<MarkedContent>& open) {
-  note_context_dependent();
+std::size_t ContentExecutor::font_position(const content_support::SelectedFont& font,
+                                           std::int64_t rendering_mode) {
   auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
   if (inserted) {
     auto shown = may_be_composite(font) ? content_support::ShownBytes()
@@ -164,7 +169,14 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
     text_run_positions_.emplace_back();
     text_run_values_.emplace_back();
   }
-  const std::size_t font_at = position->second;
+  return position->second;
+}
+
+void ContentExecutor::record_font_use(
+    const std::shared_ptr<const content_support::SelectedFont>& font,
+    std::int64_t rendering_mode, std::string_view bytes, std::string_view in_stream,
+    const std::shared_ptr<const std::string>& kept, const std::vector<MarkedContent>& open) {
+  const std::size_t font_at = font_position(*font, rendering_mode);
   auto& use = summary_.fonts[font_at];
   const bool by_values = !use.shown_bytes.keeps_bytes();
   std::bitset<256> values;
@@ -196,6 +208,11 @@ void ContentExecutor::record_font_use(const content_support::SelectedFont& font,
     use.text_runs[at].shown_bytes = held;
   }
   if (!recording_.empty()) ++recording_.back().text_runs[{font_at, at}];
+  if (auto* recording = events_recording()) {
+    note_text_use(*recording, ShownText{font, rendering_mode, bytes, in_stream, kept.get(),
+                                        font_at, at, by_values ? &values : nullptr,
+                                        enclosing.actual_text_present, enclosing.innermost_mcid});
+  }
 }
 
 std::pair<std::size_t, bool> ContentExecutor::intern_text_run(std::size_t font_at,
@@ -212,7 +229,7 @@ std::pair<std::size_t, bool> ContentExecutor::intern_text_run(std::size_t font_a
                                   run.page_object_id(), run.marked_content_id());
   if (const auto found = index.positions.find(
           hash, [&](std::size_t at) { return runs[at].same_run_as(run); })) {
-    runs[*found].occurrences = saturating_add(runs[*found].occurrences, 1);
+    runs[*found].occurrences = saturating_add(runs[*found].occurrences, run.occurrences);
     return {*found, false};
   }
   index.positions.insert(hash, runs.size());

@@ -14,7 +14,6 @@ using platform::PdfDictionary;
 PdfResult<void> ContentExecutor::record_group_color_space(const PdfDictionary& owner,
                                                           const ResourceContext& resources,
                                                           std::string_view context) {
-  note_context_dependent();
   const auto depth = limits_.max_reference_depth;
   const auto* entry = owner.find("Group");
   if (entry == nullptr) return {};

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <utility>
+
 #include "content/content_support.hpp"
 #include "document/object_resolution.hpp"
 
@@ -17,21 +20,29 @@ PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::Sel
                                                       const ResourceContext& caller,
                                                       PageExecutionState& state,
                                                       std::uint64_t depth) {
+  const auto glyphs = type3_glyphs(font, shown);
+  if (!glyphs) return std::unexpected(glyphs.error());
+  if (!*glyphs) return {};
+  return run_type3_glyphs(**glyphs, font, caller, state, depth);
+}
+
+PdfResult<std::optional<ContentExecutor::Type3Glyphs>> ContentExecutor::type3_glyphs(
+    const content_support::SelectedFont& font, std::string_view shown) {
   const auto limit = limits_.max_reference_depth;
   const auto resolved = object_resolution::resolve_optional(document_, font.object, limit);
   if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return {};
+  if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) return std::nullopt;
   const auto& dictionary = *(*resolved)->as_dictionary();
   const auto subtype = object_resolution::resolved_name(document_, dictionary, "Subtype", limit);
   if (!subtype) return std::unexpected(subtype.error());
-  if (*subtype != "Type3") return {};
+  if (*subtype != "Type3") return std::nullopt;
   const auto* procedures_entry = dictionary.find("CharProcs");
-  if (procedures_entry == nullptr) return {};
+  if (procedures_entry == nullptr) return std::nullopt;
   const auto procedures_value =
       object_resolution::resolve_optional(document_, *procedures_entry, limit);
   if (!procedures_value) return std::unexpected(procedures_value.error());
-  if (*procedures_value == nullptr || (*procedures_value)->as_dictionary() == nullptr) return {};
-  const auto& procedures = *(*procedures_value)->as_dictionary();
+  if (*procedures_value == nullptr || (*procedures_value)->as_dictionary() == nullptr)
+    return std::nullopt;
   const auto own = own_resources(dictionary);
   if (!own) return std::unexpected(own.error());
   // The encoding is read once per font; text shows glyphs far more often than fonts change.
@@ -41,13 +52,20 @@ PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::Sel
     if (!encoding) return std::unexpected(encoding.error());
     found = type3_encodings_.emplace(font.key, std::move(*encoding)).first;
   }
-  const auto names = font_embedding::type3_glyph_names(found->second, shown);
-  if (names.empty()) return {};
+  auto names = font_embedding::type3_glyph_names(found->second, shown);
+  if (names.empty()) return std::nullopt;
+  return Type3Glyphs{(*procedures_value)->as_dictionary(), *own, std::move(names)};
+}
+
+PdfResult<void> ContentExecutor::run_type3_glyphs(const Type3Glyphs& glyphs,
+                                                  const content_support::SelectedFont& font,
+                                                  const ResourceContext& caller,
+                                                  PageExecutionState& state, std::uint64_t depth) {
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
-  const ResourceContext resources{*own, caller.page_resources, false, false,
+  const ResourceContext resources{glyphs.resources, caller.page_resources, false, false,
                                   caller.uncolored_type3_glyph};
-  for (const auto& name : names) {
-    const auto* entry = procedures.find(name);
+  for (const auto& name : glyphs.names) {
+    const auto* entry = glyphs.procedures->find(name);
     if (entry == nullptr) continue;
     const auto id = entry->as_reference();
     // A glyph procedure that is already running (its text shows itself) is not run again.

@@ -46,7 +46,6 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
                                                  const ResourceContext& caller,
                                                  PageExecutionState& state,
                                                  std::string_view context, std::uint64_t depth) {
-  note_context_dependent();
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
   const auto limit = limits_.max_reference_depth;
   auto key = content_support::resource_key(object, context);

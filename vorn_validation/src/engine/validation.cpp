@@ -142,6 +142,12 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(
   return exhaustive(bytes, profile, limits, mode, inspection::RunContext{});
 }
 
+ValidationResult<ValidationReport> validate_bytes_with_mode(
+    std::string_view bytes, std::optional<ValidationProfile> profile, const SafetyLimits& limits,
+    ValidationMode mode, const inspection::RunContext& context) {
+  return exhaustive(bytes, profile, limits, mode, context);
+}
+
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
                                                        const SafetyLimits& limits) {

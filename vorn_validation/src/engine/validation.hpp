@@ -49,6 +49,10 @@ ValidationResult<std::string> read_file(const std::string& path, const SafetyLim
 ValidationResult<ValidationReport> validate_bytes_with_mode(
     std::string_view bytes, std::optional<ValidationProfile> profile, const SafetyLimits& limits,
     ValidationMode mode);
+// The exhaustive road of a run in `context` (with its inspectors: tests and the bench).
+ValidationResult<ValidationReport> validate_bytes_with_mode(
+    std::string_view bytes, std::optional<ValidationProfile> profile, const SafetyLimits& limits,
+    ValidationMode mode, const inspection::RunContext& context);
 // The lazy road; also used for the nested validation of embedded files.
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
