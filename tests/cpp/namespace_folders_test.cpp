@@ -22,8 +22,10 @@ namespace {
 // (namespace, folder) pairs allowed beside the namespace's own folder.
 const std::set<std::pair<std::string, std::string>>& exceptions() {
   static const std::set<std::pair<std::string, std::string>> table = {
-      // The simple-font encodings, which content execution needs for Type 3 glyphs.
+      // The simple-font encodings and their predefined tables, which content execution needs
+      // for Type 3 glyphs.
       {"font_embedding", "document"},
+      {"font_encodings", "document"},
       // The preparation and the document summary, which call the XMP parser.
       {"model", "engine"},
   };

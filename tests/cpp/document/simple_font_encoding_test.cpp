@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,27 +101,6 @@ TEST(PredefinedEncodings, TablesNameTheExpectedNumberOfCodesAndNoneBelowSpace) {
     }
     EXPECT_EQ(named, expected) << static_cast<int>(encoding);
   }
-}
-
-// The Latin character set is every name that StandardEncoding, MacRomanEncoding and
-// WinAnsiEncoding give a code, and "minus", which PDFDocEncoding alone encodes.
-TEST(PredefinedEncodings, LatinCharacterSetIsWhatTheLatinEncodingsEncode) {
-  std::set<std::string_view> encoded = {"minus"};
-  for (const auto encoding :
-       {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman, PredefinedEncoding::WinAnsi}) {
-    for (int code = 0; code < 256; ++code) {
-      if (const auto name = font_encodings::glyph_name(encoding, static_cast<std::uint8_t>(code)))
-        encoded.insert(*name);
-    }
-  }
-  const auto set = font_encodings::latin_character_set();
-  EXPECT_TRUE(std::ranges::is_sorted(set));
-  EXPECT_EQ(std::set<std::string_view>(set.begin(), set.end()), encoded);
-  EXPECT_EQ(set.size(), 229U);
-  for (const std::string_view name : {"Euro", "Lslash", "Zcaron", "eacute", "minus", "space"})
-    EXPECT_TRUE(font_encodings::is_latin_character_name(name)) << name;
-  for (const std::string_view name : {"zacute", "alpha", "Asmall", ".notdef", "", "eacute "})
-    EXPECT_FALSE(font_encodings::is_latin_character_name(name)) << name;
 }
 
 TEST(PredefinedEncodings, OnlyThreeNamesSelectATable) {

@@ -1,5 +1,11 @@
 #pragma once
 
+// The summary of one XMP packet (`XmpMetadata`) and the numbers of the tests whose failures it
+// records. The XMP parser and checks (metadata/) fill it; the declared profile and the rules
+// (engine/) read it. It lives in base/, not in metadata/, because the document summary holds it
+// (`PdfDocument::xmp`, document/model.hpp) and document/ may not include metadata/; a plain
+// record of standard types, it needs nothing of document/ either.
+
 #include <cstdint>
 #include <optional>
 #include <set>

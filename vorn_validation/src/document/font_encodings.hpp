@@ -1,12 +1,17 @@
 #pragma once
 
 // The predefined simple-font encodings: one table of 256 glyph names per encoding, indexed by
-// the character code, and the Latin character set that they encode. The tables are static,
-// read-only data; an empty entry means that the code names no glyph in that encoding.
+// the character code. The tables are static, read-only data; an empty entry means that the code
+// names no glyph in that encoding.
+//
+// The tables serve the font checks, whose other encoding facts live in fonts/ (the Latin
+// character set, the characters of the Latin text encodings). They live in document/ because
+// content execution needs them too: it runs a Type 3 font's glyph procedures by the glyph names
+// that the font's encoding gives the shown codes (document/simple_font_encoding.hpp), and
+// content/ may not include fonts/.
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace vorn::font_encodings {
@@ -26,12 +31,5 @@ std::optional<PredefinedEncoding> from_pdf_name(std::string_view name);
 
 // The glyph name that `code` selects in `encoding`; none for a code that the table leaves empty.
 std::optional<std::string_view> glyph_name(PredefinedEncoding encoding, std::uint8_t code);
-
-// The Latin character set of ISO 32000-1 Annex D.2 (the standard Latin character set): the glyph
-// names of the characters that StandardEncoding, MacRomanEncoding, WinAnsiEncoding or
-// PDFDocEncoding encode, in ascending byte order.
-std::span<const std::string_view> latin_character_set();
-// Whether `name` is one of them (compared byte for byte).
-bool is_latin_character_name(std::string_view name);
 
 }  // namespace vorn::font_encodings

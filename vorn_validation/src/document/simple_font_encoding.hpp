@@ -4,6 +4,10 @@
 // code selects, read from the font dictionary's /Encoding, and the glyph names that shown text
 // selects in a Type 3 font. Nothing here is a finding: a malformed /Encoding only shrinks the
 // encoding (no base, fewer or no differences).
+//
+// This is the font checks' reading (namespace font_embedding, whose other files live in fonts/).
+// It lives in document/ because content execution reads it too, to run the glyph procedures of a
+// Type 3 font by the names that its shown codes select, and content/ may not include fonts/.
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "fonts/simple_font_glyphs.hpp"
 
-#include "document/encoding_characters.hpp"
+#include "fonts/encoding_characters.hpp"
 
 namespace vorn::font_embedding {
 

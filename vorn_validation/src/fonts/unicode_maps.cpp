@@ -16,6 +16,7 @@
 #include "fonts/composite_fonts.hpp"
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_inspection.hpp"
+#include "fonts/latin_character_set.hpp"
 #include "fonts/simple_font_glyphs.hpp"
 
 namespace vorn::font_embedding {

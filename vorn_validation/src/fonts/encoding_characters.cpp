@@ -1,4 +1,4 @@
-#include "document/encoding_characters.hpp"
+#include "fonts/encoding_characters.hpp"
 
 #include <array>
 
