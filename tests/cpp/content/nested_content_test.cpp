@@ -21,13 +21,7 @@
 namespace vorn {
 namespace {
 
-// An object of a fixture: a dictionary, or a stream when `data` is given (`body` then holds
-// the stream dictionary's entries).
-struct Object {
-  int number;
-  std::string body;
-  std::optional<std::string> data = std::nullopt;
-};
+using Object = fixtures::FixtureObject;
 
 // One page (3) under the page tree (2) with its content stream (4); the page dictionary gets
 // `page_entries`, the other objects are written as given.
@@ -44,13 +38,7 @@ std::string build(const NestedFile& file) {
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + file.page_entries + " >>");
   pdf.stream(4, "", file.content);
-  for (const auto& object : file.objects) {
-    if (object.data) {
-      pdf.stream(object.number, object.body, *object.data);
-    } else {
-      pdf.object(object.number, object.body);
-    }
-  }
+  pdf.objects(file.objects);
   pdf.finish_with_table("/Root 1 0 R");
   return pdf.bytes();
 }
