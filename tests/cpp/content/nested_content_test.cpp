@@ -14,7 +14,6 @@
 #include "content/content_executor.hpp"
 
 #include "../document/inspection_fixture.hpp"
-#include "../platform/pdf_bytes.hpp"
 #include "agreed_outcome.hpp"
 #include "pdf_builder.hpp"
 
@@ -387,11 +386,11 @@ NestedFile pattern_fan_out(int levels, std::size_t padding, bool two_names = fal
         {n,
          fmt::format("{} /Filter /FlateDecode /Resources << /Pattern << /P {} 0 R /Q {} 0 R >> >>",
                      tiling, n + 1, n + 1),
-         test_pdf::deflate(std::string("/Pattern cs /P scn 0 0 1 1 re f ") +
+         fixtures::flate(std::string("/Pattern cs /P scn 0 0 1 1 re f ") +
                            (two_names ? "/Q" : "/P") + " scn 0 0 1 1 re f" + comment)});
   }
   file.objects.push_back(
-      {10 + levels, tiling + " /Filter /FlateDecode", test_pdf::deflate("0 0 1 1 re f" + comment)});
+      {10 + levels, tiling + " /Filter /FlateDecode", fixtures::flate("0 0 1 1 re f" + comment)});
   return file;
 }
 

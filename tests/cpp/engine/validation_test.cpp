@@ -406,7 +406,7 @@ TEST(SharedContent, PagesSharingOneLargeStreamAreCompliant) {
              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
                  testing::pdfa_identification("2", "B") +
                  "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
-  pdf.stream(4, "/Filter /FlateDecode", test_pdf::deflate(content));
+  pdf.stream(4, "/Filter /FlateDecode", fixtures::flate(content));
   for (int i = 0; i < kPages; ++i) {
     const auto own = std::to_string(11 + 2 * i);
     pdf.object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << "
