@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers of the reader and document tests (their files are written with fixtures::PdfBuilder):
-// encoders of the filters the reader decodes itself, a load that must succeed, the qpdf command
-// line, and files in a temporary folder.
+// encoders of the filters the reader decodes itself (fuzz/plain_objects_fuzz.cpp uses them too,
+// so this header needs nothing linked but the library), a load that must succeed, the qpdf
+// command line, and files in a temporary folder.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf_builder.hpp"
+#include "../../fixtures/builder/flate.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::test_pdf {
