@@ -162,13 +162,13 @@ std::string file_with_filtered_object_stream(std::string_view input) {
       {"/Filter /RL", test_pdf::run_length_encode},
       {"/Filter /LZW", test_pdf::lzw_encode},
       {"/Filter /BrotliDecode", test_pdf::brotli_stored},
-      {"/Filter /Fl", test_pdf::deflate},
+      {"/Filter /Fl", [](const std::string& d) { return vorn::fixtures::flate(d); }},
       {"/Filter /Fl /DecodeParms << /Predictor 12 /Columns 4 >>",
        [](const std::string& d) { return test_pdf::png_up_deflate(d, 4); }},
       {"/Filter /Fl /DecodeParms << /Predictor 2 /Columns 3 >>",
        [](const std::string& d) { return test_pdf::tiff_deflate(d, 3); }},
       {"/Filter [/AHx /Fl]",
-       [](const std::string& d) { return test_pdf::hex_encode(test_pdf::deflate(d)); }},
+       [](const std::string& d) { return test_pdf::hex_encode(vorn::fixtures::flate(d)); }},
   };
   const auto selector = static_cast<unsigned char>(input.front());
   const auto& filter = filters[(selector & 0x7FU) % std::size(filters)];

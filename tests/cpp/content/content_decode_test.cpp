@@ -12,28 +12,20 @@
 namespace vorn::content_support {
 namespace {
 
+using fixtures::FixtureObject;
 using fixtures::PdfBuilder;
 
 // A one-page file: catalog 1, page tree 2, page 3 with the given /Contents entry text, then
 // the given content streams and other objects.
-struct ObjectText {
-  int number;
-  std::string body;
-};
-struct StreamText {
-  int number;
-  std::string entries;
-  std::string data;
-};
-std::string page_file(const std::string& contents_entry, const std::vector<StreamText>& streams,
-                      const std::vector<ObjectText>& objects = {}) {
+std::string page_file(const std::string& contents_entry,
+                      const std::vector<FixtureObject>& streams,
+                      const std::vector<FixtureObject>& objects = {}) {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R " + contents_entry + " >>");
-  for (const auto& s : streams) pdf.stream(s.number, s.entries, s.data);
-  for (const auto& o : objects) pdf.object(o.number, o.body);
+  pdf.objects(streams).objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
   return pdf.bytes();
 }
@@ -126,8 +118,8 @@ TEST(DecodeCached, ACachedStreamIsSharedAndNotCountedAgain) {
 struct CheckCase {
   const char* name;
   std::string contents_entry;  // of page 3
-  std::vector<StreamText> streams;
-  std::vector<ObjectText> objects;
+  std::vector<FixtureObject> streams;
+  std::vector<FixtureObject> objects;
   std::uint64_t max_reference_depth;
   std::uint64_t max_total;
   std::optional<PdfError> error;  // none: success with `total`
@@ -164,7 +156,7 @@ TEST_P(CheckContents, DecodesEveryStreamOnceWithinTheLimits) {
   EXPECT_EQ(whole.has_value(), checked.has_value());
 }
 
-const std::vector<StreamText> kTwoStreams = {{10, "", "q Q"}, {11, "", "BT ET"}};
+const std::vector<FixtureObject> kTwoStreams = {{10, "", "q Q"}, {11, "", "BT ET"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckContents,
@@ -262,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckContents, SharedArraysAreWalkedOnce) {
   // Forty levels of arrays that each name the next level twice: walked naively that is 2^40
   // visits; the check stays linear and counts the one stream once.
-  std::vector<ObjectText> levels;
+  std::vector<FixtureObject> levels;
   for (int level = 0; level < 40; ++level) {
     const std::string next = level == 39 ? "10 0 R" : std::to_string(21 + level) + " 0 R";
     levels.push_back({20 + level, "[" + next + " " + next + "]"});

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
-#include "../platform/pdf_bytes.hpp"
 #include "agreed_outcome.hpp"
 #include "pdf_builder.hpp"
 #include "test_sizes.hpp"
@@ -529,7 +528,7 @@ TEST(ContentExecution, AnOperationHoldsAtMostTheObjectCountInValues) {
 TEST(ContentExecution, DecodeCapStopsAFlateBomb) {
   // About 1 KB of Flate data that inflates to 1 MB.
   PageFile file{"", "/Resources << >>"};
-  file.content = test_pdf::deflate(std::string(1 << 20, '0'));
+  file.content = fixtures::flate(std::string(1 << 20, '0'));
   file.content_filter = "/Filter /FlateDecode";
   ASSERT_LT(file.content.size(), 2048U);
   SafetyLimits limits;
@@ -728,7 +727,7 @@ TEST(PageSequence, StreamsRunAgainCountAgainstTheirBound) {
   const auto pages_sharing = [](int count, const std::string& content) {
     PdfBuilder pdf;
     write_page_tree(pdf, count);
-    pdf.stream(3, "/Filter /FlateDecode", test_pdf::deflate(content));
+    pdf.stream(3, "/Filter /FlateDecode", fixtures::flate(content));
     pdf.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
                std::string(93, ' ') + "/F 1 Tf");
     for (int i = 0; i < count; ++i) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
-#include "../platform/pdf_bytes.hpp"
 #include "color_inspection_run.hpp"
 #include "content/content_executor.hpp"
 #include "pdf_builder.hpp"
@@ -141,7 +140,7 @@ TEST(IccBasedInspection, ProfileIsDecodedOnlyAsFarAsItsHeader) {
   auto header = icc_profile("scnr", "GRAY", 4, 0, 128);
   const auto bytes = file_with(
       {{5, "[/ICCBased 6 0 R]"}},
-      {{6, "/N 1 /Filter /FlateDecode", test_pdf::deflate(header + std::string(1 << 20, '\0'))}});
+      {{6, "/N 1 /Filter /FlateDecode", fixtures::flate(header + std::string(1 << 20, '\0'))}});
   SafetyLimits limits;
   limits.max_decoded_stream_size = 1024;
   const auto summary = summary_of(inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits));

@@ -14,20 +14,13 @@
 #include "content/content_executor.hpp"
 
 #include "../document/inspection_fixture.hpp"
-#include "../platform/pdf_bytes.hpp"
 #include "agreed_outcome.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
 namespace {
 
-// An object of a fixture: a dictionary, or a stream when `data` is given (`body` then holds
-// the stream dictionary's entries).
-struct Object {
-  int number;
-  std::string body;
-  std::optional<std::string> data = std::nullopt;
-};
+using Object = fixtures::FixtureObject;
 
 // One page (3) under the page tree (2) with its content stream (4); the page dictionary gets
 // `page_entries`, the other objects are written as given.
@@ -44,13 +37,7 @@ std::string build(const NestedFile& file) {
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + file.page_entries + " >>");
   pdf.stream(4, "", file.content);
-  for (const auto& object : file.objects) {
-    if (object.data) {
-      pdf.stream(object.number, object.body, *object.data);
-    } else {
-      pdf.object(object.number, object.body);
-    }
-  }
+  pdf.objects(file.objects);
   pdf.finish_with_table("/Root 1 0 R");
   return pdf.bytes();
 }
@@ -406,12 +393,12 @@ NestedFile pattern_fan_out(int levels, std::size_t padding, bool two_names = fal
         {n,
          fmt::format("{} /Filter /FlateDecode /Resources << /Pattern << /P {} 0 R /Q {} 0 R >> >>",
                      tiling, n + 1, n + 1),
-         test_pdf::deflate(std::string("/Pattern cs /P scn 0 0 1 1 re f ") +
+         fixtures::flate(std::string("/Pattern cs /P scn 0 0 1 1 re f ") +
                            (two_names ? "/Q" : "/P") + " scn 0 0 1 1 re f" + comment)});
   }
   file.objects.push_back({10 + levels, tiling + " /Filter /FlateDecode",
-                          test_pdf::deflate(std::string("0 0 1 1 re f") +
-                                            (leaves_open ? " /Artifact BMC" : "") + comment)});
+                          fixtures::flate(std::string("0 0 1 1 re f") +
+                                          (leaves_open ? " /Artifact BMC" : "") + comment)});
   return file;
 }
 

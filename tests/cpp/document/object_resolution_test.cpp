@@ -8,14 +8,15 @@
 
 #include "document/limits.hpp"
 
+#include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
 
 namespace vorn::object_resolution {
 namespace {
 
 using platform::PdfObject;
+using fixtures::PdfBuilder;
 using test_pdf::load_or_die;
-using test_pdf::PdfBytes;
 
 PdfObject ref(std::uint32_t n) { return PdfObject::reference({n, 0}); }
 
@@ -27,7 +28,8 @@ constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids
 // 7 the null object, 8 the string "text", 9 the name /Nm, 10 a stream. The chains are set as
 // values over the loaded objects.
 platform::ReaderDocument fixture() {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add(kCatalog);
   pdf.add("null");
   pdf.add("null");
@@ -40,8 +42,8 @@ platform::ReaderDocument fixture() {
   pdf.add("null");
   pdf.add("(text)");
   pdf.add("/Nm");
-  pdf.add(test_pdf::stream_body("/Kind /S", "data"));
-  const auto loaded = load_or_die(pdf.build());
+  pdf.add(fixtures::stream_body("/Kind /S", "data"));
+  const auto loaded = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   std::vector<platform::ReaderDocument::ObjectEntry> objects = loaded.objects();
   objects.push_back({{2, 0}, ref(3)});
   objects.push_back({{3, 0}, ref(4)});
@@ -227,14 +229,15 @@ TEST(ObjectKinds, NumbersAndDictionaryBasedObjects) {
 
 // 2 holds /Key, 3 has /Parent 2, 4 has /Parent 3; 5 has /Parent 5 (itself); 6 has /Parent 99.
 platform::ReaderDocument parents() {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add(kCatalog);
   pdf.add("<< /Key (top) >>");
   pdf.add("<< /Parent 2 0 R >>");
   pdf.add("<< /Parent 3 0 R /Key null >>");
   pdf.add("<< /Parent 5 0 R >>");
   pdf.add("<< /Parent 99 0 R >>");
-  return load_or_die(pdf.build());
+  return load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
 }
 
 PdfResult<std::optional<std::string>> text_of(const PdfObject& value) {
@@ -273,11 +276,12 @@ TEST(WalkInherited, ParentCycleIsADepthError) {
 
 TEST(WalkInherited, LongParentChainsWithLiftedLimitsStayOffTheStack) {
   constexpr int kLength = 20000;
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add(kCatalog);
   pdf.add("<< /Key (root) >>");
   for (int n = 3; n <= kLength; ++n) pdf.add(fmt::format("<< /Parent {} 0 R >>", n - 1));
-  const auto document = load_or_die(pdf.build());
+  const auto document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   const auto& leaf = *document.find({kLength, 0})->as_dictionary();
   EXPECT_EQ(*walk_inherited(document, leaf, "Key", kUnlimited, text_of), "root");
   EXPECT_EQ(walk_inherited(document, leaf, "Key", 256, text_of).error().kind(),

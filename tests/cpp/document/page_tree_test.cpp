@@ -4,14 +4,15 @@
 #include <sys/resource.h>
 
 #include "document/catalog.hpp"
+#include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
 
 namespace vorn {
 namespace {
 
 using platform::PdfObject;
+using fixtures::PdfBuilder;
 using test_pdf::load_or_die;
-using test_pdf::PdfBytes;
 
 SafetyLimits unlimited() {
   SafetyLimits limits;
@@ -44,13 +45,13 @@ std::vector<std::string> describe(const std::vector<PageEntry>& pages) {
 // own catalog (object 3) is left out of the document.
 platform::ReaderDocument catalog_document(const std::optional<PdfObject>& root,
                                           const std::string& object_one) {
-  PdfBytes pdf;
-  pdf.trailer = "/Root 3 0 R";
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add(object_one);
   pdf.add("/Catalog");
   pdf.add("<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>");
   std::vector<platform::ReaderDocument::ObjectEntry> objects =
-      load_or_die(pdf.build(), false).objects();
+      load_or_die(pdf.finish_with_table("/Root 3 0 R").bytes(), false).objects();
   objects.pop_back();
   std::vector<platform::PdfDictionary::Entry> trailer;
   if (root) trailer.push_back({"Root", *root});
@@ -94,7 +95,8 @@ TEST(Catalog, RootMustBeAReferenceToADictionaryTypedCatalog) {
 }
 
 TEST(PageTree, CollectsPagesInOrderWithRepeatsAndDirectPages) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add(
       "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 7 << /Type /Page /Direct true >> 99 0 R "
@@ -102,11 +104,11 @@ TEST(PageTree, CollectsPagesInOrderWithRepeatsAndDirectPages) {
   pdf.add("<< /Type /Page >>");
   pdf.add("<< /Type /Pages /Kids 8 0 R >>");
   pdf.add("<< /Type /Pages >>");                       // no /Kids: nothing, no error
-  pdf.add(test_pdf::stream_body("/Type /Page", "x"));  // a stream is skipped
+  pdf.add(fixtures::stream_body("/Type /Page", "x"));  // a stream is skipped
   pdf.add("(not a dictionary)");
   pdf.add("[9 0 R]");
   pdf.add("<< /Type /Page >>");
-  const auto document = load_or_die(pdf.build());
+  const auto document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   auto pages = pages_of(document);
   ASSERT_TRUE(pages.has_value()) << pages.error().message();
   EXPECT_EQ(describe(*pages), (std::vector<std::string>{"3 0", "9 0", "3 0", "direct"}));
@@ -125,11 +127,12 @@ TEST(PageTree, CollectsPagesInOrderWithRepeatsAndDirectPages) {
 TEST(PageTree, DirectPageReachedAlongManyPathsIsCopiedOnce) {
   std::string kids;
   for (int i = 0; i < 4000; ++i) kids += "3 0 R ";
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [" + kids + "] >>");
   pdf.add("<< /Type /Pages /Kids [<< /Type /Page /Filler (" + std::string(65536, 'x') + ") >>] >>");
-  const auto document = load_or_die(pdf.build());
+  const auto document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   auto pages = pages_of(document);
@@ -163,11 +166,12 @@ TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {
        "/Type"},
   };
   for (const auto& c : cases) {
-    PdfBytes pdf;
+    PdfBuilder pdf;
+    pdf.header();
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids " + c.kids + " >>");
     pdf.add("<< /Type /Pagess >>");
-    const auto document = load_or_die(pdf.build());
+    const auto document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
     auto pages = pages_of(document);
     ASSERT_FALSE(pages.has_value()) << c.kids;
     EXPECT_EQ(pages.error().kind(), c.kind) << c.kids;
@@ -177,10 +181,11 @@ TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {
 
 // A document of a catalog (object 1, its /Pages object 2) and `objects` from object 2 on.
 platform::ReaderDocument tree_document(const std::vector<std::string>& objects) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   for (const auto& object : objects) pdf.add(object);
-  return load_or_die(pdf.build());
+  return load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
 }
 
 // A node reached along two paths lists its pages each time; its /Kids array is walked once and
@@ -215,12 +220,13 @@ TEST(PageTree, NodesReachedAgainListTheirPagesAgain) {
 // A chain of `levels` /Pages nodes, each naming the next twice, above one page: 2^levels
 // entries from levels + 2 objects.
 std::string doubling_tree(int levels) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   for (int i = 0; i < levels; ++i)
     pdf.add(fmt::format("<< /Type /Pages /Kids [{0} 0 R {0} 0 R] >>", i + 3));
   pdf.add("<< /Type /Page >>");
-  return pdf.build();
+  return pdf.finish_with_table("/Root 1 0 R").bytes();
 }
 
 // The list holds at most `max_object_count` entries; the error says it counted entries. A tree
@@ -276,13 +282,14 @@ TEST(PageTree, KidsLeadingBackIntoThemselvesAreACycle) {
 // A chain of /Pages nodes: the catalog's /Pages is node 2 at depth 0, and the page sits below
 // `levels` nodes, at depth `levels`.
 std::string nested_tree(int levels) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   for (int i = 0; i < levels; ++i) {
     pdf.add(fmt::format("<< /Type /Pages /Kids [{} 0 R] >>", i + 3));
   }
   pdf.add("<< /Type /Page >>");
-  return pdf.build();
+  return pdf.finish_with_table("/Root 1 0 R").bytes();
 }
 
 TEST(PageTree, DepthTwoHundredFiftyFivePassesAndTwoHundredFiftySixFails) {

@@ -10,6 +10,7 @@
 #include "document/font_encodings.hpp"
 #include "document/limits.hpp"
 
+#include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
 
 namespace vorn::font_embedding {
@@ -25,11 +26,12 @@ constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids
 // /WinAnsiEncoding, set over the loaded objects.
 platform::ReaderDocument document_with(const std::string& font_entries,
                                        const std::vector<std::string>& extra = {}) {
-  test_pdf::PdfBytes pdf;
+  fixtures::PdfBuilder pdf;
+  pdf.header();
   pdf.add(kCatalog);
   pdf.add("<< /Type /Font /Subtype /Type3 " + font_entries + " >>");
   for (const auto& body : extra) pdf.add(body);
-  const auto loaded = test_pdf::load_or_die(pdf.build());
+  const auto loaded = test_pdf::load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   auto objects = loaded.objects();
   objects.push_back({{90, 0}, PdfObject::reference({91, 0})});
   objects.push_back({{91, 0}, PdfObject::reference({92, 0})});
@@ -196,7 +198,7 @@ TEST(SimpleFontEncodingRead, EncodingEntries) {
        {{65, std::nullopt}}},
       {"StreamIsNoDictionary",
        "/Encoding 3 0 R",
-       {test_pdf::stream_body("/BaseEncoding /WinAnsiEncoding", "x")},
+       {fixtures::stream_body("/BaseEncoding /WinAnsiEncoding", "x")},
        std::nullopt,
        {{65, std::nullopt}}},
       {"Array", "/Encoding [ /WinAnsiEncoding ]", {}, std::nullopt, {{65, std::nullopt}}},

@@ -18,24 +18,18 @@ using namespace std::string_literals;
 using platform::ReaderDocument;
 using platform::ReaderError;
 
-struct StreamObject {
-  int number;
-  std::string dictionary;
-  std::string data;
-};
-
 // A document with catalog 1 (holding `catalog_extra`), page tree 2 with one page 3, and the
 // given further objects and streams.
 std::string document(std::string_view catalog_extra, std::string_view trailer_extra = "",
                      const std::vector<std::pair<int, std::string>>& objects = {},
-                     const std::vector<StreamObject>& streams = {}) {
+                     const std::vector<fixtures::FixtureObject>& streams = {}) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + std::string(catalog_extra) + " >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
   for (const auto& [number, body] : objects) pdf.object(number, body);
-  for (const auto& stream : streams) pdf.stream(stream.number, stream.dictionary, stream.data);
+  pdf.objects(streams);
   pdf.finish_with_table("/Root 1 0 R " + std::string(trailer_extra));
   return pdf.bytes();
 }

@@ -411,7 +411,7 @@ TEST(SharedContent, PagesSharingOneLargeStreamAreCompliant) {
              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
                  testing::pdfa_identification("2", "B") +
                  "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
-  pdf.stream(4, "/Filter /FlateDecode", test_pdf::deflate(content));
+  pdf.stream(4, "/Filter /FlateDecode", fixtures::flate(content));
   for (int i = 0; i < kPages; ++i) {
     const auto own = std::to_string(11 + 2 * i);
     pdf.object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << "
@@ -460,7 +460,7 @@ std::string pages_duplicated_from_one(int pages, bool own_fonts) {
   constexpr std::string_view kResources =
       "/Font << /F1 {} 0 R /F2 7 0 R >> /XObject << /Im0 9 0 R /Fm0 10 0 R >>";
   pdf.object(3, fmt::format("<< {} >>", fmt::format(kResources, 6)));
-  pdf.stream(4, "/Filter /FlateDecode", test_pdf::deflate(content));
+  pdf.stream(4, "/Filter /FlateDecode", fixtures::flate(content));
   const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   pdf.object(6, helvetica);
   pdf.object(7, "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "

@@ -52,15 +52,10 @@ const std::string kMinimalTrueType(
     "\x00",
     240);
 
-struct Object {
-  int number;
-  std::string body;
-  std::string stream_data = {};  // with data, `body` holds the stream dictionary's entries
-  bool is_stream = false;
-};
+using Object = fixtures::FixtureObject;
 
 Object stream(int number, std::string entries, std::string data) {
-  return Object{number, std::move(entries), std::move(data), true};
+  return Object{number, std::move(entries), std::move(data)};
 }
 
 ReaderDocument load(const std::vector<Object>& objects) {
@@ -68,13 +63,7 @@ ReaderDocument load(const std::vector<Object>& objects) {
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  for (const auto& object : objects) {
-    if (object.is_stream) {
-      pdf.stream(object.number, object.body, object.stream_data);
-    } else {
-      pdf.object(object.number, object.body);
-    }
-  }
+  pdf.objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 22});
   EXPECT_TRUE(document.has_value()) << document.error().text();

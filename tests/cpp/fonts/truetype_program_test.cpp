@@ -162,13 +162,6 @@ TEST(TrueTypeProgram, SubtablesInFileOrderWhateverTheirSorting) {
   EXPECT_FALSE(font->glyph_index(0x31));
 }
 
-struct Object {
-  int number;
-  std::string body;
-  std::string data = {};
-  bool stream = false;
-};
-
 // The findings of font object 12 0, a TrueType font with the program as object 30, that shows
 // `shown` in one text-showing operation in rendering mode `mode`.
 FontEmbeddingSummary inspect_font(const std::string& font, const std::string& program,

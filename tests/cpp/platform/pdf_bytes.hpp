@@ -1,8 +1,9 @@
 #pragma once
 
-// Small PDFs written byte by byte for the reader and document tests: object n is bodies[n-1]
-// (generation 0), followed by a cross-reference table or stream with the true offsets unless a
-// test overrides one.
+// Helpers of the reader and document tests (their files are written with fixtures::PdfBuilder):
+// encoders of the filters the reader decodes itself (fuzz/plain_objects_fuzz.cpp uses them too,
+// so this header needs nothing linked but the library), a load that must succeed, the qpdf
+// command line, and files in a temporary folder.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,126 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <fmt/format.h>
-#include <zlib.h>
 
+#include "../../fixtures/builder/flate.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::test_pdf {
-
-// Appends one cross-reference stream entry laid out as /W [1 4 2]: the type byte, `a` in four
-// bytes and `b` in two, both big-endian.
-inline void append_xref_entry(std::string& entries, int type, std::uint64_t a, int b) {
-  entries.push_back(static_cast<char>(type));
-  for (int k = 3; k >= 0; --k) entries.push_back(static_cast<char>((a >> (8 * k)) & 0xFF));
-  entries.push_back(static_cast<char>((b >> 8) & 0xFF));
-  entries.push_back(static_cast<char>(b & 0xFF));
-}
-
-struct PdfBytes {
-  std::string header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  // Object bodies; an empty optional leaves the object out of the file (it lives in an object
-  // stream, or it is meant to be missing).
-  std::vector<std::optional<std::string>> bodies;
-  std::string trailer = "/Root 1 0 R";
-  // Offsets written into the cross-reference table instead of the true ones.
-  std::map<int, std::uint64_t> offset_override;
-  // For a cross-reference stream: compressed objects, number -> (object stream, index).
-  std::map<int, std::pair<int, int>> compressed;
-
-  int add(std::string body) {
-    bodies.emplace_back(std::move(body));
-    return static_cast<int>(bodies.size());
-  }
-  int add_absent() {
-    bodies.emplace_back(std::nullopt);
-    return static_cast<int>(bodies.size());
-  }
-
-  // Writes the objects; returns the offsets of the written ones.
-  std::map<int, std::uint64_t> write_objects(std::string& out) const {
-    std::map<int, std::uint64_t> offsets;
-    out = header;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-      if (!bodies[i]) continue;
-      const int n = static_cast<int>(i + 1);
-      offsets[n] = out.size();
-      out += fmt::format("{} 0 obj\n{}\nendobj\n", n, *bodies[i]);
-    }
-    for (const auto& [n, offset] : offset_override) offsets[n] = offset;
-    return offsets;
-  }
-
-  std::string build() const {
-    std::string out;
-    const auto offsets = write_objects(out);
-    const std::size_t xref = out.size();
-    out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", bodies.size() + 1);
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-      const auto it = offsets.find(static_cast<int>(i + 1));
-      if (it == offsets.end()) {
-        out += "0000000000 65535 f \n";
-      } else {
-        out += fmt::format("{:010} 00000 n \n", it->second);
-      }
-    }
-    out += fmt::format("trailer\n<< /Size {} {} >>\nstartxref\n{}\n%%EOF\n", bodies.size() + 1,
-                       trailer, xref);
-    return out;
-  }
-
-  // The cross-reference information as a stream object numbered after the last body, with
-  // /W [1 4 2] and the trailer entries in its dictionary. `encode` takes the raw entry bytes and
-  // returns the stored data and the dictionary entries that describe it (a /Filter and its
-  // parameters); the form without `encode` stores the entries as they are.
-  template <typename Encode>
-  std::string build_with_xref_stream(Encode encode) const {
-    std::string out;
-    const auto offsets = write_objects(out);
-    const int self = static_cast<int>(bodies.size()) + 1;
-    std::string entries;
-    auto put = [&](int type, std::uint64_t a, int b) { append_xref_entry(entries, type, a, b); };
-    put(0, 0, 65535);
-    for (int n = 1; n < self; ++n) {
-      if (const auto c = compressed.find(n); c != compressed.end()) {
-        put(2, static_cast<std::uint64_t>(c->second.first), c->second.second);
-      } else if (const auto o = offsets.find(n); o != offsets.end()) {
-        put(1, o->second, 0);
-      } else {
-        put(0, 0, 65535);
-      }
-    }
-    const std::size_t xref = out.size();
-    put(1, xref, 0);
-    auto [data, extra] = encode(entries);
-    out += fmt::format("{} 0 obj\n<< /Type /XRef /Size {} /W [1 4 2] /Length {} {} {} >>\nstream\n",
-                       self, self + 1, data.size(), extra, trailer);
-    out += data;
-    out += fmt::format("\nendstream\nendobj\nstartxref\n{}\n%%EOF\n", xref);
-    return out;
-  }
-  std::string build_with_xref_stream() const {
-    return build_with_xref_stream(
-        [](const std::string& e) { return std::pair<std::string, std::string>(e, ""); });
-  }
-};
-
-// `data` compressed at the highest zlib level, as a FlateDecode stream stores it.
-inline std::string deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-  out.resize(size);
-  return out;
-}
 
 // Encoders of the filters the reader decodes itself, for stored data of test files.
 
@@ -229,7 +120,7 @@ inline std::string png_up_deflate(const std::string& data, std::size_t columns) 
                                 static_cast<unsigned char>(above[k]));
     above = padded.substr(at, columns);
   }
-  return deflate(rows);
+  return fixtures::flate(rows);
 }
 
 // `data` (padded to whole rows) with the TIFF predictor of one 8-bit colour, compressed: what
@@ -242,12 +133,7 @@ inline std::string tiff_deflate(const std::string& data, std::size_t columns) {
     out[at] = static_cast<char>(static_cast<unsigned char>(padded[at]) -
                                 static_cast<unsigned char>(padded[at - 1]));
   }
-  return deflate(out);
-}
-
-// A stream object body with the given dictionary entries and stored data.
-inline std::string stream_body(const std::string& entries, const std::string& data) {
-  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", entries, data.size(), data);
+  return fixtures::flate(out);
 }
 
 inline platform::ReaderDocument load_or_die(const std::string& bytes, bool strict = true,

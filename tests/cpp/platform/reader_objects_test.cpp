@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pdf_bytes.hpp"
+#include "pdf_builder.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::platform {
 namespace {
 
-using test_pdf::PdfBytes;
+using fixtures::PdfBuilder;
 
 using Kind = PdfObject::Kind;
 
@@ -274,13 +274,13 @@ TEST(PdfNamePoolTest, PoolGrowsUpToItsBoundThenStopsPooling) {
 // A loaded document holds one node per distinct short name, across objects, arrays,
 // dictionary values and the trailer alike, whether the reader's own parser or qpdf read them.
 TEST(PdfNamePoolTest, LoadedDocumentSharesRepeatedNames) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.add("[/a /a /b /a]");
   pdf.add("<< /K /a /L [/b] /a 1 >>");
-  pdf.trailer = "/Root 1 0 R /Mark /Catalog";
-  const std::string bytes = pdf.build();
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R /Mark /Catalog").bytes();
   for (const bool plain : {true, false}) {
     SCOPED_TRACE(plain ? "plain parser" : "qpdf");
     ReaderLoadOptions options;
@@ -425,11 +425,12 @@ TEST(HeldCostTest, CountsEveryValueOnce) {
 // `max_held_bytes`, it ends with `TooManyValues`, whichever parser read them; one ceiling
 // alone ends nothing.
 TEST(HeldCostTest, LoadEndsBeyondBothCeilings) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   for (int i = 0; i < 10; ++i) pdf.add("[[0] [0] [0] [0] [0]]");
-  const std::string bytes = pdf.build();
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
   const struct {
     std::uint64_t max_values;
     std::uint64_t max_bytes;

@@ -7,15 +7,16 @@
 
 #include <string>
 
+#include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::platform {
 namespace {
 
-using test_pdf::deflate;
-using test_pdf::PdfBytes;
-using test_pdf::stream_body;
+using fixtures::flate;
+using fixtures::PdfBuilder;
+using fixtures::XrefEntry;
 
 constexpr const char* kCatalog = "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>";
 // Object `gone` is never written; object 3 is a free entry; object 1 exists in generation 0 only.
@@ -55,29 +56,32 @@ void expect_entries(const ReaderDocument& document, PdfObjectId holder, std::uin
 }
 
 TEST(ReaderMissingReferences, StayReferencesInTheBodyAndInObjectStreams) {
-  PdfBytes body;
+  PdfBuilder body;
+  body.header();
   body.add(kCatalog);
   body.add(entries(9));
   body.add_absent();
+  body.finish_with_table("/Root 1 0 R");
 
   // Object 5 lives in the compressed object stream 4; its missing object 19 is named nowhere
   // in the file's own bytes.
-  PdfBytes packed;
+  PdfBuilder packed;
+  packed.header();
   packed.add(kCatalog);
   packed.add(entries(9));
   packed.add_absent();
   const std::string inside = "5 0 " + entries(19);
-  packed.add(stream_body("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", deflate(inside)));
-  packed.add_absent();
-  packed.compressed[5] = {4, 0};
+  packed.stream(4, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", flate(inside));
+  packed.list(XrefEntry::compressed(5, 4, 0));
+  packed.finish_with_xref_stream(6, "/Root 1 0 R");
 
   for (const bool strict : {true, false}) {
     const std::string mode = strict ? " strict" : " lenient";
-    const auto table = ReaderDocument::load(body.build(), {strict, 1 << 20});
+    const auto table = ReaderDocument::load(body.bytes(), {strict, 1 << 20});
     ASSERT_TRUE(table.has_value()) << table.error().message;
     expect_entries(*table, {2, 0}, 9, "table" + mode);
 
-    const auto stream = ReaderDocument::load(packed.build_with_xref_stream(), {strict, 1 << 20});
+    const auto stream = ReaderDocument::load(packed.bytes(), {strict, 1 << 20});
     ASSERT_TRUE(stream.has_value()) << stream.error().message;
     expect_entries(*stream, {2, 0}, 9, "xref stream" + mode);
     expect_entries(*stream, {5, 0}, 19, "object stream" + mode);
@@ -92,31 +96,31 @@ TEST(ReaderMissingReferences, TheCatalogThePageTreeAndTheirObjectStreamKeepThemT
   const std::string pages = "<< /Type /Pages /Kids [] /Count 0 /Gone 7 0 R >>";
   const std::string neighbour = "<< /Other 6 0 R >>";
 
-  PdfBytes plain;
+  PdfBuilder plain;
+  plain.header();
   plain.add(catalog);
   plain.add(pages);
+  plain.finish_with_table("/Root 1 0 R");
 
   // Objects 1, 2 and 4 live in the compressed object stream 3.
-  PdfBytes packed;
-  packed.add_absent();
-  packed.add_absent();
+  PdfBuilder packed;
+  packed.header();
   const std::string objects = catalog + "\n" + pages + "\n" + neighbour + "\n";
   const std::string header =
       fmt::format("1 0 2 {} 4 {}\n", catalog.size() + 1, catalog.size() + pages.size() + 2);
-  packed.add(
-      stream_body(fmt::format("/Type /ObjStm /N 3 /First {} /Filter /FlateDecode", header.size()),
-                  deflate(header + objects)));
-  packed.add_absent();
-  packed.compressed[1] = {3, 0};
-  packed.compressed[2] = {3, 1};
-  packed.compressed[4] = {3, 2};
+  packed.stream(3, fmt::format("/Type /ObjStm /N 3 /First {} /Filter /FlateDecode", header.size()),
+                flate(header + objects));
+  packed.list(XrefEntry::compressed(1, 3, 0));
+  packed.list(XrefEntry::compressed(2, 3, 1));
+  packed.list(XrefEntry::compressed(4, 3, 2));
+  packed.finish_with_xref_stream(5, "/Root 1 0 R");
 
   for (const bool strict : {true, false}) {
     for (const bool in_stream : {false, true}) {
       SCOPED_TRACE(std::string(strict ? "strict" : "lenient") +
                    (in_stream ? ", object stream" : ", body"));
       const auto document = ReaderDocument::load(
-          in_stream ? packed.build_with_xref_stream() : plain.build(), {strict, 1 << 20});
+          in_stream ? packed.bytes() : plain.bytes(), {strict, 1 << 20});
       ASSERT_TRUE(document.has_value()) << document.error().message;
       const PdfDictionary& root = *document->find({1, 0})->as_dictionary();
       EXPECT_EQ(root.find("Metadata")->as_reference(), (PdfObjectId{9, 0}));
@@ -137,14 +141,15 @@ TEST(ReaderMissingReferences, TheCatalogThePageTreeAndTheirObjectStreamKeepThemT
 // A lenient load that rebuilds the table finds an object the table left out, also where another
 // object refers to it.
 TEST(ReaderMissingReferences, RebuiltTableFindsObjectsTheTableLeftOut) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add(kCatalog);
   // Object 3 is written right after object 2 but its table entry is free; object 2's entry
   // points into the header, so a lenient load rebuilds the table.
   pdf.add("<< /Next 3 0 R >>\nendobj\n3 0 obj\n(found)");
   pdf.add_absent();
-  pdf.offset_override[2] = 3;
-  const std::string bytes = pdf.build();
+  pdf.list(XrefEntry::in_use(2, 3));
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
 
   const auto document = ReaderDocument::load(bytes, {false, 1 << 20});
   ASSERT_TRUE(document.has_value()) << document.error().message;

@@ -17,17 +17,22 @@
 namespace vorn::platform {
 namespace {
 
-using test_pdf::deflate;
-using test_pdf::load_or_die;
-using test_pdf::PdfBytes;
-using test_pdf::stream_body;
+using fixtures::flate;
+using fixtures::PdfBuilder;
+using fixtures::stream_body;
 using test_pdf::ascii85_encode;
 using test_pdf::hex_encode;
+using test_pdf::load_or_die;
 using test_pdf::run_length_encode;
 
-// Catalog 1, pages 2, one page 3.
-PdfBytes minimal() {
-  PdfBytes pdf;
+// Catalog 1, pages 2, one page 3, after `header` (written as it stands) or the usual one.
+PdfBuilder minimal(std::optional<std::string_view> header = std::nullopt) {
+  PdfBuilder pdf;
+  if (header) {
+    pdf.raw(*header);
+  } else {
+    pdf.header();
+  }
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
@@ -41,12 +46,12 @@ PdfStream stream_of(const ReaderDocument& document, std::uint32_t number) {
 }
 
 TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   pdf.add("null");
   pdf.add("[1 2.5 /N#41me (str) true 9 0 R << /K null >>]");
   for (int n = 6; n <= 9; ++n) pdf.add_absent();  // free entries
   pdf.add("(ten)");
-  const std::string bytes = pdf.build();
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
   const ReaderDocument document = load_or_die(bytes);
 
   EXPECT_EQ(document.version(), "1.7");
@@ -127,18 +132,18 @@ TEST(ReaderLoad, VersionTextComesFromTheHeaderBytes) {
       {"garbage\n%PDF-1.6\n", "1.6"},
   };
   for (const auto& c : cases) {
-    PdfBytes pdf = minimal();
-    pdf.header = c.header;
-    auto document = ReaderDocument::load(pdf.build(), {false, 1 << 20});
+    PdfBuilder pdf = minimal(c.header);
+    pdf.finish_with_table("/Root 1 0 R");
+    auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
     ASSERT_TRUE(document.has_value()) << c.header;
     EXPECT_EQ(document->version(), c.version) << c.header;
   }
 }
 
 TEST(ReaderLoad, WrongObjectOffsetIsAnInvalidObjectStrictlyAndRepairedLeniently) {
-  PdfBytes pdf = minimal();
-  pdf.offset_override[3] = 20;  // inside the binary comment line
-  const std::string bytes = pdf.build();
+  PdfBuilder pdf = minimal();
+  pdf.list(fixtures::XrefEntry::in_use(3, 20));  // inside the binary comment line
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
 
   auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
   ASSERT_FALSE(strict.has_value());
@@ -157,15 +162,12 @@ TEST(ReaderLoad, WrongObjectOffsetIsAnInvalidObjectStrictlyAndRepairedLeniently)
 // object 5 is not where its entry says) finds a second "4 0 obj" further on, but object 4 keeps
 // the value it was first read with, as qpdf keeps it; object 5 is found where it really is.
 TEST(ReaderLoad, LenientLoadKeepsTheValueOfTheFirstRead) {
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   pdf.add("(first)");
-  pdf.add("(five)");
-  pdf.add("(six)");
-  pdf.bodies[5] = "(six)\nendobj\n4 0 obj\n(second)";
-  std::string bytes = pdf.build();
-  const auto five = bytes.find("5 0 obj");
-  pdf.offset_override[5] = five + 3;
-  bytes = pdf.build();
+  const std::size_t five = pdf.object(5, "(five)");
+  pdf.add("(six)\nendobj\n4 0 obj\n(second)");
+  pdf.list(fixtures::XrefEntry::in_use(5, five + 3));
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
   auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
   ASSERT_TRUE(lenient.has_value()) << lenient.error().message;
   ASSERT_NE(lenient->find({4, 0}), nullptr);
@@ -177,9 +179,9 @@ TEST(ReaderLoad, LenientLoadKeepsTheValueOfTheFirstRead) {
 
 TEST(ReaderLoad, UnreadableStreamsAreInvalidObjectsStrictlyAndRepairedLeniently) {
   for (const std::string dictionary : {"<< /Length 3 >>", "<< >>", "<< /Length 99 0 R >>"}) {
-    PdfBytes pdf = minimal();
+    PdfBuilder pdf = minimal();
     pdf.add(dictionary + "\nstream\nhello world\nendstream");
-    const std::string bytes = pdf.build();
+    const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
 
     auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
     ASSERT_FALSE(strict.has_value()) << dictionary;
@@ -195,10 +197,11 @@ TEST(ReaderLoad, UnreadableStreamsAreInvalidObjectsStrictlyAndRepairedLeniently)
 
 // Objects that qpdf reads completely, with a warning about their syntax, load strictly.
 TEST(ReaderLoad, SyntaxWarningsOfReadableObjectsDoNotFailTheStrictLoad) {
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   pdf.add("<< /Length 5 >>\nstream\rhello\nendstream");
   pdf.add("<< /A 1 >> junk");
-  auto document = ReaderDocument::load(pdf.build(), {true, 1 << 20});
+  pdf.finish_with_table("/Root 1 0 R");
+  auto document = ReaderDocument::load(pdf.bytes(), {true, 1 << 20});
   ASSERT_TRUE(document.has_value()) << document.error().message;
   EXPECT_EQ(stream_of(*document, 4).data(), "hello");
   EXPECT_EQ(document->find({5, 0})->as_dictionary()->find("A")->as_integer(), 1);
@@ -217,9 +220,9 @@ TEST(ReaderLoad, ObjectsTheParserGivesUpOnAreNeverReadAsNull) {
       {"null", true},
   };
   for (const auto& c : cases) {
-    PdfBytes pdf = minimal();
+    PdfBuilder pdf = minimal();
     pdf.add(c.body);
-    const std::string bytes = pdf.build();
+    const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
     auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
     auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
     ASSERT_TRUE(lenient.has_value()) << c.body.substr(0, 40) << lenient.error().message;
@@ -292,13 +295,14 @@ TEST(ReaderLoad, IndirectObjectThatIsAReferenceLoadsAsTheReference) {
       {"3 0 Q", std::nullopt, 3},
   };
   for (const auto& c : cases) {
-    PdfBytes pdf;
-    pdf.trailer = "/Root 1 0 R";
+    PdfBuilder pdf;
+    pdf.header();
     pdf.add("<< /Type /Catalog /Pages 3 0 R >>");
     pdf.add(c.body);
     pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.finish_with_table("/Root 1 0 R");
     for (const bool strict : {true, false}) {
-      auto document = ReaderDocument::load(pdf.build(), {strict, 1 << 20});
+      auto document = ReaderDocument::load(pdf.bytes(), {strict, 1 << 20});
       ASSERT_TRUE(document.has_value()) << c.body << document.error().message;
       const PdfObject* object = document->find({2, 0});
       ASSERT_NE(object, nullptr) << c.body;
@@ -329,9 +333,9 @@ TEST(ReaderLoad, InputWithoutFileStructureIsDamagedAndNothingIsPrinted) {
 TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
   for (const std::string junk : {"", "0123456789"}) {
     for (const std::string eol : {"\n", "\r\n"}) {
-      PdfBytes pdf = minimal();
+      PdfBuilder pdf = minimal();
       pdf.add("<< /Length 7 >>\nstream" + eol + "PAYLOAD\nendstream");
-      const std::string bytes = junk + pdf.build();
+      const std::string bytes = junk + pdf.finish_with_table("/Root 1 0 R").bytes();
       auto document = ReaderDocument::load(bytes, {true, 1 << 20});
       ASSERT_TRUE(document.has_value()) << document.error().message;
       const PdfStream stream = stream_of(*document, 4);
@@ -350,11 +354,11 @@ TEST(ReaderStreams, DataOffsetIsTheFirstDataByte) {
 // reader's own parser and streams copied through qpdf (an indirect /Length, a lenient load) view
 // their data where it stands in the input. Without the option every stream holds its own copy.
 TEST(ReaderStreams, ViewedLoadsPointIntoTheInput) {
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   pdf.add("<< /Length 7 >>\nstream\nDIRECT!\nendstream");
   pdf.add("<< /Length 6 0 R >>\nstream\nINDIRECT\nendstream");
   pdf.add("8");
-  const std::string bytes = pdf.build();
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
   const struct {
     const char* name;
     bool strict;
@@ -382,16 +386,17 @@ TEST(ReaderStreams, ViewedLoadsPointIntoTheInput) {
 // The copy releases qpdf's values as it goes: values a later object names (its filter, its
 // parameters, its length, an earlier stream) must still be copied whole, in either mode.
 TEST(ReaderLoad, ValuesNamedByLaterObjectsAreCopiedWhole) {
-  const std::string data = deflate("released early, still decoded");
+  const std::string data = flate("released early, still decoded");
   for (const bool strict : {true, false}) {
-    PdfBytes pdf = minimal();
+    PdfBuilder pdf = minimal();
     pdf.add("/FlateDecode");               // 4
     pdf.add("<< /Columns 1 >>");           // 5
     pdf.add(std::to_string(data.size()));  // 6
     pdf.add("<< /Filter 4 0 R /DecodeParms 5 0 R /Length 6 0 R >>\nstream\n" + data +
             "\nendstream");                                              // 7
     pdf.add("<< /Data 7 0 R /Filters [4 0 R 4 0 R] /Names [/A /B] >>");  // 8
-    const ReaderDocument document = load_or_die(pdf.build(), strict);
+    pdf.finish_with_table("/Root 1 0 R");
+    const ReaderDocument document = load_or_die(pdf.bytes(), strict);
     ASSERT_EQ(document.object_count(), 8u) << strict;
     ASSERT_NE(document.find({4, 0})->as_name(), nullptr);
     EXPECT_EQ(*document.find({4, 0})->as_name(), "FlateDecode");
@@ -426,19 +431,13 @@ TEST(ReaderLoad, OverlappingStreamDataIsRefused) {
         fmt::format("{} 0 obj\n<< /Length {:06} >>\nstream\n", i + 4, tail);
     tail += prefixes[static_cast<std::size_t>(i)].size();
   }
-  PdfBytes pdf = minimal();
-  std::string out;
-  auto offsets = pdf.write_objects(out);
+  PdfBuilder pdf = minimal();
   for (int i = 0; i < kStreams; ++i) {
-    offsets[i + 4] = out.size();
-    out += prefixes[static_cast<std::size_t>(i)];
+    pdf.list(fixtures::XrefEntry::in_use(i + 4, pdf.size()));
+    pdf.raw(prefixes[static_cast<std::size_t>(i)]);
   }
-  out += "X\nendstream\nendobj\n";
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", kStreams + 4);
-  for (int n = 1; n < kStreams + 4; ++n) out += fmt::format("{:010} 00000 n \n", offsets.at(n));
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", kStreams + 4,
-                     xref);
+  pdf.raw("X\nendstream\nendobj\n");
+  const std::string out = pdf.finish_with_table("/Root 1 0 R").bytes();
   for (const bool strict : {true, false}) {
     auto document = ReaderDocument::load(out, {strict, 1 << 20});
     ASSERT_FALSE(document.has_value());
@@ -516,8 +515,8 @@ TEST(ReaderStreams, DecodesEachFilterAndPredictor) {
     std::string data;
     std::string decoded;
   } cases[] = {
-      {"/Filter /FlateDecode", deflate("flate text"), "flate text"},
-      {"/Filter /Fl", deflate("abbreviated"), "abbreviated"},
+      {"/Filter /FlateDecode", flate("flate text"), "flate text"},
+      {"/Filter /Fl", flate("abbreviated"), "abbreviated"},
       {"/Filter /ASCIIHexDecode", "48 65 6c6C 6\n>ignored", "Hell`"},
       {"/Filter /ASCII85Decode", "87cURD]i,\"Ebo80~>", "Hello World!"},
       {"/Filter /RunLengthDecode",
@@ -531,34 +530,34 @@ TEST(ReaderStreams, DecodesEachFilterAndPredictor) {
       {"/Filter /LZWDecode", lzw, "-----A---B"},
       {"/Filter /BrotliDecode", brotli, brotli_text},
       {"/Filter [/ASCIIHexDecode /FlateDecode]", "", "chained"},
-      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", deflate(png_rows),
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", flate(png_rows),
        std::string("\x01\x02\x03\x02\x04\x06", 6)},
-      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 3 >>", deflate(tiff_rows),
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 3 >>", flate(tiff_rows),
        std::string("\x01\x02\x03", 3)},
       {"/Filter /FlateDecode /DecodeParms << /Predictor 11 /Colors 3 /Columns 2 >>",
-       deflate(std::string("\x01\x0A\x14\x1E\x01\x02\x03", 7)),
+       flate(std::string("\x01\x0A\x14\x1E\x01\x02\x03", 7)),
        std::string("\x0A\x14\x1E\x0B\x16\x21", 6)},  // Sub, three bytes per pixel
       {"/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 2 >>",
-       deflate(std::string("\x00\x05\x06\x04\x01\x01", 6)),
+       flate(std::string("\x00\x05\x06\x04\x01\x01", 6)),
        std::string("\x05\x06\x06\x07", 4)},  // None, then Paeth
       {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 4 /Columns 4 >>",
-       deflate(std::string("\x11\x11", 2)), std::string("\x12\x34", 2)},
+       flate(std::string("\x11\x11", 2)), std::string("\x12\x34", 2)},
       {"/Filter /FlateDecode /DecodeParms << /Predictor 2 /BitsPerComponent 16 /Columns 2 >>",
-       deflate(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x03", 4)},
+       flate(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x03", 4)},
       {"/Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "as stored", "as stored"},
       {"", "no filter", "no filter"},
   };
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   for (const auto& c : cases) {
     std::string data = c.data;
     if (c.decoded == "chained") {
-      const std::string flate = deflate("chained");
+      const std::string compressed = flate("chained");
       data.clear();
-      for (const unsigned char b : flate) data += fmt::format("{:02x}", b);
+      for (const unsigned char b : compressed) data += fmt::format("{:02x}", b);
     }
     pdf.add(stream_body(c.entries, data));
   }
-  const ReaderDocument document = load_or_die(pdf.build());
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const PdfStream stream = stream_of(document, static_cast<std::uint32_t>(4 + i));
     auto decoded = document.decode_stream(stream, 1 << 20);
@@ -579,11 +578,11 @@ TEST(ReaderStreams, FailuresAreDecompressionErrorsWithText) {
       {"/Filter /Unheard", "x"},
       {"/Filter 5", "x"},
       {"/Filter /Crypt /DecodeParms << /Name /StdCF >>", "x"},
-      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >>", deflate("x")},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >>", flate("x")},
   };
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   for (const auto& c : cases) pdf.add(stream_body(c.entries, c.data));
-  const ReaderDocument document = load_or_die(pdf.build());
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     auto decoded =
         document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)), 1 << 20);
@@ -607,12 +606,12 @@ TEST(ReaderStreams, TiffPredictorOverSeveralColoursAndDepths) {
       {"/BitsPerComponent 16 /Columns 2", std::string("\xFF\xFF\x00\x02", 4),
        std::string("\xFF\xFF\x00\x01", 4)},
   };
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   for (const auto& c : cases) {
     pdf.add(stream_body("/Filter /FlateDecode /DecodeParms << /Predictor 2 " + c.parameters + " >>",
-                        deflate(c.data)));
+                        flate(c.data)));
   }
-  const ReaderDocument document = load_or_die(pdf.build());
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     auto decoded =
         document.decode_stream(stream_of(document, 4 + static_cast<std::uint32_t>(i)), 1 << 20);
@@ -625,13 +624,13 @@ TEST(ReaderStreams, TiffPredictorOverSeveralColoursAndDepths) {
 // allocated: a few bytes of data declaring 256 MB rows leave the peak memory where it was.
 TEST(ReaderStreams, PredictorRowWiderThanTheCapIsRefusedBeforeItsBuffers) {
   const std::string wide = "/Colors 16 /BitsPerComponent 8 /Columns 16777216";
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   for (const std::string predictor : {"12", "2"}) {
     pdf.add(stream_body(
         "/Filter /FlateDecode /DecodeParms << /Predictor " + predictor + " " + wide + " >>",
-        deflate(std::string(10, '\0'))));
+        flate(std::string(10, '\0'))));
   }
-  const ReaderDocument document = load_or_die(pdf.build());
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   for (std::uint32_t number : {4u, 5u}) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -647,10 +646,10 @@ TEST(ReaderStreams, PredictorRowWiderThanTheCapIsRefusedBeforeItsBuffers) {
 TEST(ReaderStreams, PartialDecodeStopsBeforeAnImageFilter) {
   const std::string jpeg = "\xFF\xD8\xFF\xE0 jpeg bytes";
   std::string hex;
-  for (const unsigned char b : deflate(jpeg)) hex += fmt::format("{:02X}", b);
-  PdfBytes pdf = minimal();
+  for (const unsigned char b : flate(jpeg)) hex += fmt::format("{:02X}", b);
+  PdfBuilder pdf = minimal();
   pdf.add(stream_body("/Filter [/ASCIIHexDecode /FlateDecode /DCTDecode]", hex));
-  const ReaderDocument document = load_or_die(pdf.build());
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   const PdfStream stream = stream_of(document, 4);
   auto partial = document.decode_stream_partially(stream, 1 << 20);
   ASSERT_TRUE(partial.has_value()) << partial.error().message;
@@ -665,16 +664,16 @@ TEST(ReaderStreams, PrefixDecodeGivesTheFirstBytes) {
   const std::string data = std::string("header") + std::string(1 << 20, 'x');
   std::string hex;
   for (const unsigned char b : data.substr(0, 512)) hex += fmt::format("{:02X}", b);
-  PdfBytes pdf = minimal();
-  pdf.add(stream_body("/Filter /FlateDecode", deflate(data)));                   // 4
+  PdfBuilder pdf = minimal();
+  pdf.add(stream_body("/Filter /FlateDecode", flate(data)));                   // 4
   pdf.add(stream_body("/Filter /ASCIIHexDecode", hex));                           // 5
   pdf.add(stream_body("", "head"));                                               // 6
   pdf.add(stream_body("/Filter [/ASCIIHexDecode /FlateDecode]", [&] {             // 7
     std::string twice;
-    for (const unsigned char b : deflate(data)) twice += fmt::format("{:02X}", b);
+    for (const unsigned char b : flate(data)) twice += fmt::format("{:02X}", b);
     return twice;
   }()));
-  const ReaderDocument document = load_or_die(pdf.build());
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   struct Case {
     std::uint32_t number;
     std::string prefix;
@@ -711,16 +710,16 @@ std::string flate_bomb() {
   std::string inner = "\x78\xDA";
   for (int i = 0; i < 1024; ++i) inner += block;
   inner += std::string("\x03\x00", 2);  // a final empty block; the checksum is left out
-  return deflate(inner);
+  return flate(inner);
 }
 
 TEST(ReaderStreams, FlateBombStopsAtTheCapWithTheLimitError) {
   const std::string bomb = flate_bomb();
   EXPECT_LT(bomb.size(), 4096u);
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   pdf.add(stream_body("/Filter [/FlateDecode /FlateDecode]", bomb));
-  pdf.add(stream_body("/Filter /FlateDecode", deflate(std::string(1000, 'a'))));
-  const ReaderDocument document = load_or_die(pdf.build());
+  pdf.add(stream_body("/Filter /FlateDecode", flate(std::string(1000, 'a'))));
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
 
   const std::uint64_t cap = 32u << 20;
   const auto started = std::chrono::steady_clock::now();
@@ -746,7 +745,7 @@ TEST(ReaderStreams, FlateDataEndingsAndSizes) {
     state = state * 1103515245U + 12345U;
     text += fmt::format("{} ", (state >> 16) % 1000);
   }
-  const std::string data = deflate(text);
+  const std::string data = flate(text);
   std::string wrong_check = data;
   wrong_check.back() = static_cast<char>(wrong_check.back() ^ 0x55);
   const struct {
@@ -759,9 +758,9 @@ TEST(ReaderStreams, FlateDataEndingsAndSizes) {
       {"no check value", data.substr(0, data.size() - 4), true},
       {"cut in the middle", data.substr(0, data.size() / 2), false},
   };
-  PdfBytes pdf = minimal();
+  PdfBuilder pdf = minimal();
   for (const auto& c : cases) pdf.add(stream_body("/Filter /FlateDecode", c.data));
-  const ReaderDocument document = load_or_die(pdf.build());
+  const ReaderDocument document = load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     const PdfStream stream = stream_of(document, 4 + static_cast<std::uint32_t>(i));
@@ -785,14 +784,14 @@ TEST(ReaderStreams, FlateDataEndingsAndSizes) {
 }
 
 TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   const std::string objects = "4 0 << /Filler true >>" + std::string(1 << 20, ' ');
-  pdf.add(stream_body("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", deflate(objects)));
-  pdf.add_absent();
-  pdf.compressed[4] = {3, 0};
-  const std::string bytes = pdf.build_with_xref_stream();
+  pdf.add(stream_body("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", flate(objects)));
+  pdf.list(fixtures::XrefEntry::compressed(4, 3, 0));
+  const std::string bytes = pdf.finish_with_xref_stream(pdf.next_number(), "/Root 1 0 R").bytes();
 
   for (const bool strict : {true, false}) {
     auto small = ReaderDocument::load(bytes, {strict, 65536});
@@ -820,6 +819,7 @@ TEST(ReaderLoad, ObjectStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
 // under its full name and its abbreviation.
 TEST(ReaderLoad, ObjectStreamOverTheCapFailsAtLoadWhateverItsFilter) {
   const std::string objects = "4 0 << /Filler true >>" + std::string(20000, ' ');
+  const auto deflate = [](const std::string& data) { return flate(data); };
   const struct {
     const char* filter;
     std::string (*encode)(const std::string&);
@@ -834,14 +834,14 @@ TEST(ReaderLoad, ObjectStreamOverTheCapFailsAtLoadWhateverItsFilter) {
       {"/A85", ascii85_encode},
   };
   for (const auto& c : cases) {
-    PdfBytes pdf;
+    PdfBuilder pdf;
+    pdf.header();
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
     pdf.add(stream_body(fmt::format("/Type /ObjStm /N 1 /First 4 /Filter {}", c.filter),
                         c.encode(objects)));
-    pdf.add_absent();
-    pdf.compressed[4] = {3, 0};
-    const std::string bytes = pdf.build_with_xref_stream();
+    pdf.list(fixtures::XrefEntry::compressed(4, 3, 0));
+    const std::string bytes = pdf.finish_with_xref_stream(pdf.next_number(), "/Root 1 0 R").bytes();
     for (const bool strict : {true, false}) {
       auto small = ReaderDocument::load(bytes, {strict, 4096});
       ASSERT_FALSE(small.has_value()) << c.filter << strict;
@@ -857,11 +857,14 @@ TEST(ReaderLoad, ObjectStreamOverTheCapFailsAtLoadWhateverItsFilter) {
 }
 
 TEST(ReaderLoad, XrefStreamOverTheCapIsTheSizeLimitErrorAtLoad) {
-  PdfBytes pdf = minimal();
-  const std::string bytes = pdf.build_with_xref_stream([](const std::string& entries) {
-    return std::pair<std::string, std::string>(deflate(entries + std::string(1 << 20, '\0')),
+  PdfBuilder pdf = minimal();
+  fixtures::XrefStreamStyle style;
+  style.encode = [](const std::string& entries) {
+    return std::pair<std::string, std::string>(flate(entries + std::string(1 << 20, '\0')),
                                                "/Filter /FlateDecode");
-  });
+  };
+  const std::string bytes =
+      pdf.finish_with_xref_stream(pdf.next_number(), "/Root 1 0 R", style).bytes();
   auto document = ReaderDocument::load(bytes, {true, 4096});
   ASSERT_FALSE(document.has_value());
   EXPECT_TRUE(document.error().is_size_limit()) << document.error().message;
@@ -871,16 +874,17 @@ class QpdfFixtures : public testing::Test {
  protected:
   void SetUp() override {
     source_ = dir_.path() / "plain.pdf";
-    PdfBytes pdf;
+    PdfBuilder pdf;
+    pdf.header();
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>");
     pdf.add("<< /Title (Secret title) /Producer (vorn test) >>");
-    pdf.trailer =
-        "/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899aabbccddeeff> "
-        "<00112233445566778899aabbccddeeff>]";
     pdf.add(stream_body("", "BT ET"));
-    test_pdf::write_file(source_, pdf.build());
+    pdf.finish_with_table(
+        "/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899aabbccddeeff> "
+        "<00112233445566778899aabbccddeeff>]");
+    test_pdf::write_file(source_, pdf.bytes());
     if (!test_pdf::run_qpdf("--version")) {
       GTEST_SKIP() << "the qpdf command line is not installed";
     }
@@ -993,12 +997,13 @@ TEST_F(QpdfFixtures, UserPasswordGivesTheReducedDocument) {
 TEST_F(QpdfFixtures, DamagedEncryptedObjectStreamFailsCleanly) {
   // The page tree sits in the catalog, outside the object stream: newer qpdf versions refuse to
   // open a file whose page tree cannot be read.
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages << /Type /Pages /Kids [3 0 R] /Count 1 >> >>");
   pdf.add("<< /Title (Secret title) >>");
   pdf.add("<< /Type /Page /MediaBox [0 0 612 792] /Contents 4 0 R /Info 2 0 R >>");
   pdf.add(stream_body("", "BT ET"));
-  test_pdf::write_file(source_, pdf.build());
+  test_pdf::write_file(source_, pdf.finish_with_table("/Root 1 0 R").bytes());
   std::string bytes =
       make("aes-objstm.pdf", "--object-streams=generate --encrypt \"\" owner 128 --use-aes=y --");
   const std::size_t objstm = bytes.find("/Type /ObjStm");
@@ -1036,26 +1041,12 @@ TEST_F(QpdfFixtures, ObjectStreamsAndCrossReferenceStreams) {
 // A hybrid file: a classic table whose trailer points with /XRefStm to a stream that holds the
 // compressed entries.
 TEST(ReaderLoad, HybridFileReadsTheTableAndItsStream) {
-  PdfBytes pdf;
+  PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
-  pdf.add(stream_body("/Type /ObjStm /N 1 /First 4", "4 0 << /Hidden 1 >>"));
-  std::string out;
-  const auto offsets = pdf.write_objects(out);
-  const std::size_t xref_stream = out.size();
-  std::string entries;
-  test_pdf::append_xref_entry(entries, 2, 3, 0);
-  out += fmt::format(
-      "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Index [4 1] /Length {} >>\n"
-      "stream\n{}\nendstream\nendobj\n",
-      entries.size(), entries);
-  const std::size_t table = out.size();
-  out += "xref\n0 4\n0000000000 65535 f \n";
-  for (int n = 1; n <= 3; ++n) out += fmt::format("{:010} 00000 n \n", offsets.at(n));
-  out += fmt::format("5 1\n{:010} 00000 n \n", xref_stream);
-  out += fmt::format("trailer\n<< /Size 6 /Root 1 0 R /XRefStm {} >>\nstartxref\n{}\n%%EOF\n",
-                     xref_stream, table);
-  const ReaderDocument document = load_or_die(out);
+  pdf.object_stream(3, {{4, "<< /Hidden 1 >>"}});
+  const ReaderDocument document = load_or_die(pdf.finish_hybrid(5, "/Root 1 0 R").bytes());
   EXPECT_FALSE(document.has_xref_stream());
   const PdfObject* hidden = document.find({4, 0});
   ASSERT_NE(hidden, nullptr);
@@ -1067,16 +1058,15 @@ TEST(ReaderLoad, HybridFileReadsTheTableAndItsStream) {
 TEST(ReaderThreads, EightThreadsLoadAndDecodeAtOnce) {
   std::vector<std::string> inputs;
   for (int t = 0; t < 8; ++t) {
-    PdfBytes pdf = minimal();
+    PdfBuilder pdf = minimal();
     const std::string text = fmt::format("thread {} content ", t);
     std::string long_text;
     for (int i = 0; i < 2000; ++i) long_text += text;
-    pdf.add(stream_body("/Filter /FlateDecode", deflate(long_text)));
+    pdf.add(stream_body("/Filter /FlateDecode", flate(long_text)));
     pdf.add(stream_body("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
-                        deflate(fmt::format("6 0 << /T {} >>", t))));
-    pdf.add_absent();
-    pdf.compressed[6] = {5, 0};
-    inputs.push_back(pdf.build_with_xref_stream());
+                        flate(fmt::format("6 0 << /T {} >>", t))));
+    pdf.list(fixtures::XrefEntry::compressed(6, 5, 0));
+    inputs.push_back(pdf.finish_with_xref_stream(pdf.next_number(), "/Root 1 0 R").bytes());
     if (t % 3 == 0) inputs.back() = "broken " + inputs.back().substr(7);
   }
   std::atomic<int> failures{0};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corpus_files.hpp"
+#include "pdf_builder.hpp"
 #include "platform/pdf_bytes.hpp"
 
 namespace vorn::platform {
@@ -89,11 +90,12 @@ struct Written {
 
 // Catalog 1, pages 2, and `body` as object 3.
 Written with_object(const std::string& body) {
-  test_pdf::PdfBytes pdf;
+  fixtures::PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.add(body);
-  Written written{pdf.build()};
+  Written written{pdf.finish_with_table("/Root 1 0 R").bytes()};
   written.offset = written.bytes.find("3 0 obj");
   return written;
 }
@@ -250,14 +252,14 @@ TEST(PlainObjects, HeaderMustNameTheObjectAtTheOffset) {
 
   // An entry whose position holds another object's header fails a strict load as qpdf alone
   // fails it (the load tries that object through the qpdf it opened the file with).
-  test_pdf::PdfBytes pdf;
+  fixtures::PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.add("<< /A 1 >>");
   pdf.add("(four)");
-  std::string bytes = pdf.build();
-  pdf.offset_override[4] = bytes.find("3 0 obj");
-  bytes = pdf.build();
+  pdf.list(fixtures::XrefEntry::in_use(4, *pdf.offset_of(3)));
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
   for (const bool strict : {true, false}) {
     const auto plain = load(bytes, true, strict);
     const auto by_qpdf = load(bytes, false, strict);
@@ -270,11 +272,12 @@ TEST(PlainObjects, HeaderMustNameTheObjectAtTheOffset) {
 }
 
 TEST(PlainObjects, ParserStaysUsableAfterDecliningInsideContainers) {
-  test_pdf::PdfBytes pdf;
+  fixtures::PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("[1 [2 <</A 3 foo >>] 4]");
   pdf.add("[5 [6]]");
-  const std::string bytes = pdf.build();
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
   PdfNamePool names;
   values::PlainObjectParser parser(bytes, names);
   EXPECT_FALSE(parser.parse(bytes.find("2 0 obj"), {2, 0}).has_value());
@@ -301,14 +304,15 @@ TEST(PlainObjects, LargeContainersHoldExactlyTheirValues) {
 // Objects the parser declines, streams with indirect lengths and objects inside an object
 // stream are read by qpdf after the plain ones, each in its place.
 TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
-  test_pdf::PdfBytes pdf;
+  fixtures::PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.add("<< /Length 4 0 R >>\nstream\nabcde\nendstream");
   pdf.add("5");
   pdf.add("[1 0 R foo]");  // qpdf reads the keyword as a string, with a warning
   pdf.add("<< /A (plain) >>");
-  const std::string bytes = pdf.build();
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
   for (const bool strict : {true, false}) {
     const auto plain = load(bytes, true, strict);
     ASSERT_TRUE(plain.has_value());
@@ -371,13 +375,14 @@ TEST(PlainObjects, StreamLengthsThatQpdfRecoversAreReadAsItRecoversThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test_pdf::PdfBytes pdf;
+    fixtures::PdfBuilder pdf;
+    pdf.header();
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
     for (const std::string& body : c.bodies) pdf.add(body);
-    std::string bytes = pdf.build();
-    for (const auto& [number, text] : c.placed) pdf.offset_override[number] = bytes.find(text);
-    bytes = pdf.build();
+    for (const auto& [number, text] : c.placed)
+      pdf.list(fixtures::XrefEntry::in_use(number, pdf.bytes().find(text)));
+    const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
     const auto by_qpdf = load(bytes, false, false);
     ASSERT_TRUE(by_qpdf.has_value()) << by_qpdf.error().message;
     EXPECT_EQ(dump(load(bytes, true, false)), dump(by_qpdf));
@@ -435,7 +440,7 @@ TEST(PlainObjects, LengthsInsideObjectStreamsLastUntilTheStreamsAreRead) {
   // The object stream's data: its first object is a reference, its second the integer 5.
   const auto object_stream = [](int first, int second) {
     const std::string header = fmt::format("{} 0 {} 6 ", first, second);
-    return test_pdf::stream_body(fmt::format("/Type /ObjStm /N 2 /First {}", header.size()),
+    return fixtures::stream_body(fmt::format("/Type /ObjStm /N 2 /First {}", header.size()),
                                  header + "2 0 R 5 ");
   };
   const std::string with_length = "<< /Length {} 0 R >>\nstream\nabcde\nendstream";
@@ -445,7 +450,8 @@ TEST(PlainObjects, LengthsInsideObjectStreamsLastUntilTheStreamsAreRead) {
     int objects;  // the object stream, holding the next two objects
   } cases[] = {{"stream first", 3, 4}, {"object stream first", 6, 3}};
   for (const auto& c : cases) {
-    test_pdf::PdfBytes pdf;
+    fixtures::PdfBuilder pdf;
+    pdf.header();
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
     const int length = c.objects + 2;
@@ -455,11 +461,10 @@ TEST(PlainObjects, LengthsInsideObjectStreamsLastUntilTheStreamsAreRead) {
       } else if (number == c.objects) {
         pdf.add(object_stream(c.objects + 1, length));
       } else {
-        pdf.add_absent();
-        pdf.compressed[number] = {c.objects, number - c.objects - 1};
+        pdf.list(fixtures::XrefEntry::compressed(number, c.objects, number - c.objects - 1));
       }
     }
-    const std::string bytes = pdf.build_with_xref_stream();
+    const std::string bytes = pdf.finish_with_xref_stream(pdf.next_number(), "/Root 1 0 R").bytes();
     for (const bool strict : {true, false}) {
       const auto plain = load(bytes, true, strict);
       ASSERT_TRUE(plain.has_value()) << c.name << ": " << plain.error().message;
@@ -550,7 +555,8 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
   const test_pdf::TempDir dir;
   const auto source = (dir.path() / "source.pdf").string();
   const auto target = (dir.path() / "target.pdf").string();
-  test_pdf::PdfBytes pdf;
+  fixtures::PdfBuilder pdf;
+  pdf.header();
   // qpdf only moves objects something refers to into object streams.
   std::string extra;
   for (int i = 0; i < 20; ++i) extra += fmt::format("{} 0 R ", i + 3);
@@ -558,7 +564,7 @@ TEST(PlainObjects, ObjectStreamsReadTheSameWithAndWithoutThePlainParser) {
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
   for (int i = 0; i < 20; ++i) pdf.add(fmt::format("<< /N {} /S (s{}) >>", i, i));
   pdf.add("<< /Length 5 >>\nstream\nabcde\nendstream");
-  test_pdf::write_file(source, pdf.build());
+  test_pdf::write_file(source, pdf.finish_with_table("/Root 1 0 R").bytes());
   if (!test_pdf::run_qpdf("--object-streams=generate --preserve-unreferenced " + source + " " +
                           target))
     GTEST_SKIP() << "the qpdf command line is not available";
@@ -610,7 +616,7 @@ TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
   }
   const std::string data = index + bodies;
   const auto same = [](const std::string& d) { return d; };
-  const auto deflated = [](const std::string& d) { return test_pdf::deflate(d); };
+  const auto deflated = [](const std::string& d) { return fixtures::flate(d); };
   const auto png = [](const std::string& d) { return test_pdf::png_up_deflate(d, 7); };
   const auto tiff = [](const std::string& d) { return test_pdf::tiff_deflate(d, 9); };
   const auto hex_of_png = [](const std::string& d) {
@@ -648,18 +654,17 @@ TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
       {"an image filter", "/Filter /DCTDecode", same, false},
   };
   for (const auto& c : cases) {
-    test_pdf::PdfBytes pdf;
+    fixtures::PdfBuilder pdf;
+    pdf.header();
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
-    pdf.add(test_pdf::stream_body(fmt::format("/Type /ObjStm /N {} /First {} {}", members.size(),
+    pdf.add(fixtures::stream_body(fmt::format("/Type /ObjStm /N {} /First {} {}", members.size(),
                                               index.size(), c.entries),
                                   c.encode(data)));
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      pdf.add_absent();
-      pdf.compressed[static_cast<int>(i + 4)] = {3, static_cast<int>(i)};
-    }
+    for (std::size_t i = 0; i < members.size(); ++i)
+      pdf.list(fixtures::XrefEntry::compressed(static_cast<int>(i + 4), 3, i));
     pdf.add("<< /Predictor 12 /Columns 7 >>");
-    const std::string bytes = pdf.build_with_xref_stream();
+    const std::string bytes = pdf.finish_with_xref_stream(pdf.next_number(), "/Root 1 0 R").bytes();
     for (const bool strict : {true, false}) {
       const auto plain = load(bytes, true, strict);
       const auto by_qpdf = load(bytes, false, strict);
@@ -685,14 +690,15 @@ TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
 // A strict load reads the cross-reference table and trailer of a plainly written file itself,
 // and reads exactly what qpdf reads; every other shape is left to qpdf.
 TEST(PlainObjects, PlainTablesAreReadAsQpdfReadsThem) {
-  test_pdf::PdfBytes pdf;
+  fixtures::PdfBuilder pdf;
+  pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
   pdf.add("<< /Length 5 >>\nstream\nabcde\nendstream");
   pdf.add("(unreferenced)");
-  pdf.trailer = "/Root 1 0 R /Info 4 0 R /ID [<01> <02>]";
-  const std::string plain = pdf.build();
+  const std::string plain =
+      pdf.finish_with_table("/Root 1 0 R /Info 4 0 R /ID [<01> <02>]").bytes();
   const auto replaced = [&](std::string_view from, std::string_view to, bool all = false) {
     std::string bytes = plain;
     std::size_t at = bytes.find(from);

@@ -22,26 +22,14 @@ namespace {
 
 using platform::ReaderDocument;
 
-struct Object {
-  int number;
-  std::string body;
-};
+using Object = fixtures::FixtureObject;
 
 using Fixture = testing::PagedDocument;
 
-// Catalog 1 with `catalog_entries`, one page 3 with `page` entries, then `objects` (a body
-// "stream:..." gives the dictionary entries of a stream with no data).
+// Catalog 1 with `catalog_entries`, one page 3 with `page` entries, then `objects`.
 Fixture load(const std::string& catalog_entries, const std::string& page = "",
              const std::vector<Object>& objects = {}) {
-  std::vector<testing::FixtureObject> bodies;
-  for (const auto& object : objects) {
-    if (object.body.starts_with("stream:")) {
-      bodies.push_back({object.number, object.body.substr(7), "", true});
-    } else {
-      bodies.push_back({object.number, object.body});
-    }
-  }
-  return testing::load_paged(catalog_entries, {page}, bodies);
+  return testing::load_paged(catalog_entries, {page}, objects);
 }
 
 PdfResult<ActionSummary> run(const Fixture& fixture, const SafetyLimits& limits = {}) {
@@ -119,7 +107,7 @@ TEST(Actions, EachOwnerAndEachCheck) {
       {"page /AA as a stream is ignored",
        "",
        "/AA 21 0 R",
-       {{21, "stream:/O << /S /Launch >>"}},
+       {{21, "/O << /S /Launch >>", ""}},
        {"pages_with_additional_actions: page 1 contains /AA"}},
       {"rendition media clips",
        "/OpenAction << " + clip + " /Next << " + clip + " >> >>",
@@ -135,7 +123,7 @@ TEST(Actions, EachOwnerAndEachCheck) {
       {"an embedded file reached by GoToR",
        "/OpenAction << /S /GoToR /F << /F (a.pdf) /EF << /F 22 0 R >> >> >>",
        "",
-       {{22, "stream:"}},
+       {{22, "", ""}},
        {"file_specs_with_embedded_files: catalog /OpenAction /F contains an EF entry",
         "file_specs_missing_f_or_uf: catalog /OpenAction /F embedded-file specification is missing "
         "/F or /UF",
@@ -158,7 +146,7 @@ TEST(Actions, EachOwnerAndEachCheck) {
        {{30, "<< /A << /S /Launch >> /First 31 0 R /Next 32 0 R >>"},
         {31, "<< >>"},
         {32, "<< /A 33 0 R >>"},
-        {33, "stream:/S /JavaScript"}},
+        {33, "/S /JavaScript", ""}},
        {"invalid_action_types: outline item /A has a missing or forbidden /S",
         "invalid_action_types: outline item sibling /A has a missing or forbidden /S",
         "invalid_action_types_pdfa2: outline item /A has a missing or forbidden /S",
@@ -184,13 +172,13 @@ TEST(Actions, EachOwnerAndEachCheck) {
       {"a name dictionary given as a stream holds no scripts",
        "/Names 52 0 R",
        "",
-       {{52, "stream:/JavaScript << /Names [(a) << /S /JavaScript >>] >>"}},
+       {{52, "/JavaScript << /Names [(a) << /S /JavaScript >>] >>", ""}},
        {}},
       {"field /AA as a stream",
        "/AcroForm << /Fields [40 0 R] >>",
        "",
        {{40, "<< /T (f) /AA 41 0 R /Kids [42 0 R] >>"},
-        {41, "stream:/K << /S /JavaScript >>"},
+        {41, "/K << /S /JavaScript >>", ""},
         {42, "<< /T (g) /AA << /V << /S /GoTo >> >> >>"}},
        {"invalid_action_types: AcroForm field 0 /AA /K has a missing or forbidden /S",
         "invalid_action_types_pdfa2: AcroForm field 0 /AA /K has a missing or forbidden /S",

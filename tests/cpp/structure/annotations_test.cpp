@@ -19,19 +19,13 @@ namespace {
 
 using platform::ReaderDocument;
 
-struct Object {
-  int number;
-  std::string body;
-};
-
+using Object = fixtures::FixtureObject;
 using Fixture = testing::PagedDocument;
 
 // Pages 3, 4, ... with the given entries, then `objects`.
 Fixture load(const std::vector<std::string>& pages, const std::vector<Object>& objects = {},
              const std::string& catalog_entries = "") {
-  std::vector<testing::FixtureObject> bodies;
-  for (const auto& object : objects) bodies.push_back({object.number, object.body});
-  return testing::load_paged(catalog_entries, pages, bodies);
+  return testing::load_paged(catalog_entries, pages, objects);
 }
 
 PdfResult<AnnotationSummary> run(const Fixture& fixture, bool catalog_contains_lang = true,

@@ -24,10 +24,7 @@ using platform::ReaderDocument;
 constexpr FeatureDemand kPdfUa1 = FeatureDemand::for_profile(ValidationProfile::PdfUa1);
 constexpr FeatureDemand kPdfA2b = FeatureDemand::for_profile(ValidationProfile::PdfA2b);
 
-struct Object {
-  int number;
-  std::string body;
-};
+using Object = fixtures::FixtureObject;
 
 PdfObjectId id(std::uint32_t number) { return PdfObjectId{number, 0}; }
 
@@ -48,7 +45,7 @@ ReaderDocument load(const Layout& layout) {
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + layout.tree_entries + " >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R " + layout.first_page + " >>");
   pdf.object(4, "<< /Type /Page /Parent 2 0 R " + layout.second_page + " >>");
-  for (const auto& object : layout.objects) pdf.object(object.number, object.body);
+  pdf.objects(layout.objects);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
   EXPECT_TRUE(document.has_value()) << document.error().text();

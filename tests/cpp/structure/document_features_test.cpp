@@ -20,10 +20,7 @@ using platform::ReaderDocument;
 constexpr FeatureDemand kPdfUa1 = FeatureDemand::for_profile(ValidationProfile::PdfUa1);
 constexpr FeatureDemand kPdfA1b = FeatureDemand::for_profile(ValidationProfile::PdfA1b);
 
-struct Object {
-  int number;
-  std::string body;
-};
+using Object = fixtures::FixtureObject;
 
 // A file whose catalog (1) has `catalog_entries` beside /Type and /Pages, with `objects` after
 // the empty page tree (2).
@@ -33,7 +30,7 @@ ReaderDocument load(const std::string& catalog_entries, const std::vector<Object
   pdf.header("1.7");
   pdf.object(1, "<< /Type /" + catalog_type + " /Pages 2 0 R " + catalog_entries + " >>");
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  for (const auto& object : objects) pdf.object(object.number, object.body);
+  pdf.objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
   EXPECT_TRUE(document.has_value()) << document.error().text();

@@ -23,12 +23,7 @@ constexpr FeatureDemand kPdfA2b = FeatureDemand::for_profile(ValidationProfile::
 constexpr FeatureDemand kPdfA3b = FeatureDemand::for_profile(ValidationProfile::PdfA3b);
 constexpr FeatureDemand kPdfUa1 = FeatureDemand::for_profile(ValidationProfile::PdfUa1);
 
-// An indirect object; a stream when `data` is set (then `body` holds its dictionary entries).
-struct Object {
-  int number;
-  std::string body;
-  std::optional<std::string> data = std::nullopt;
-};
+using Object = fixtures::FixtureObject;
 
 // A file whose catalog (1) has `catalog_entries` beside /Type and /Pages; the page tree (2)
 // holds page 3 with `page_entries`; then `objects`.
@@ -39,13 +34,7 @@ std::string file(const std::string& catalog_entries, const std::vector<Object>& 
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] " + page_entries + " >>");
-  for (const auto& object : objects) {
-    if (object.data) {
-      pdf.stream(object.number, object.body, *object.data);
-    } else {
-      pdf.object(object.number, object.body);
-    }
-  }
+  pdf.objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
   return pdf.bytes();
 }

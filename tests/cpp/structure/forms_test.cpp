@@ -22,26 +22,14 @@ namespace {
 
 using platform::ReaderDocument;
 
-struct Object {
-  int number;
-  std::string body;
-};
+using Object = fixtures::FixtureObject;
 
 using Fixture = testing::PagedDocument;
 
-// Catalog 1 with `catalog_entries`, one page 3 with `page` entries, then `objects` (a body
-// "stream:..." gives the data of a stream).
+// Catalog 1 with `catalog_entries`, one page 3 with `page` entries, then `objects`.
 Fixture load(const std::string& catalog_entries, const std::string& page,
              const std::vector<Object>& objects = {}) {
-  std::vector<testing::FixtureObject> bodies;
-  for (const auto& object : objects) {
-    if (object.body.starts_with("stream:")) {
-      bodies.push_back({object.number, "", object.body.substr(7), true});
-    } else {
-      bodies.push_back({object.number, object.body});
-    }
-  }
-  return testing::load_paged(catalog_entries, {page}, bodies);
+  return testing::load_paged(catalog_entries, {page}, objects);
 }
 
 PdfResult<FormSummary> run(const Fixture& fixture, const SafetyLimits& limits = {}) {
@@ -89,41 +77,41 @@ TEST(Forms, DynamicXfa) {
     std::vector<Object> objects;
     bool dynamic;
   } cases[] = {
-      {"a dynamic stream", "20 0 R", {{20, "stream:" + dynamic}}, true},
-      {"a prefixed element", "20 0 R", {{20, "stream:" + with_prefix}}, true},
-      {"a default namespace", "20 0 R", {{20, "stream:" + with_default}}, true},
+      {"a dynamic stream", "20 0 R", {{20, "", dynamic}}, true},
+      {"a prefixed element", "20 0 R", {{20, "", with_prefix}}, true},
+      {"a default namespace", "20 0 R", {{20, "", with_default}}, true},
       {"leading space",
        "20 0 R",
-       {{20, "stream:<a><dynamicRender> required</dynamicRender></a>"}},
+       {{20, "", "<a><dynamicRender> required</dynamicRender></a>"}},
        false},
       {"trailing space",
        "20 0 R",
-       {{20, "stream:<a><dynamicRender>required </dynamicRender></a>"}},
+       {{20, "", "<a><dynamicRender>required </dynamicRender></a>"}},
        false},
       {"other case",
        "20 0 R",
-       {{20, "stream:<a><dynamicRender>Required</dynamicRender></a>"}},
+       {{20, "", "<a><dynamicRender>Required</dynamicRender></a>"}},
        false},
       {"split by a comment",
        "20 0 R",
-       {{20, "stream:<a><dynamicRender>requ<!-- -->ired</dynamicRender></a>"}},
+       {{20, "", "<a><dynamicRender>requ<!-- -->ired</dynamicRender></a>"}},
        false},
       {"a document type declaration",
        "20 0 R",
-       {{20, "stream:<!DOCTYPE a><a><dynamicRender>required</dynamicRender></a>"}},
+       {{20, "", "<!DOCTYPE a><a><dynamicRender>required</dynamicRender></a>"}},
        false},
-      {"nested deeper than 128 elements", "20 0 R", {{20, "stream:" + deep}}, false},
+      {"nested deeper than 128 elements", "20 0 R", {{20, "", deep}}, false},
       {"not UTF-8",
        "20 0 R",
-       {{20, "stream:<a\xff><dynamicRender>required</dynamicRender></a\xff>"}},
+       {{20, "", "<a\xff><dynamicRender>required</dynamicRender></a\xff>"}},
        false},
       {"the config packet settles it",
        "[(preamble) 20 0 R (config) 21 0 R (template) 22 0 R]",
-       {{20, "stream:" + dynamic}, {21, "stream:" + stat}, {22, "stream:" + dynamic}},
+       {{20, "", dynamic}, {21, "", stat}, {22, "", dynamic}},
        false},
       {"config not a stream: every packet in order",
        "[(preamble) 20 0 R (config) 99 0 R (template) 22 0 R]",
-       {{20, "stream:" + stat}, {22, "stream:" + dynamic}},
+       {{20, "", stat}, {22, "", dynamic}},
        true},
       {"a string is no packet list", "(xdp)", {}, false},
   };
@@ -140,7 +128,7 @@ TEST(Forms, DynamicXfa) {
 
 TEST(Forms, XfaBeyondTheDecodedSizeLimitEndsTheRun) {
   const auto fixture =
-      load("/AcroForm << /XFA 20 0 R >>", "", {{20, "stream:" + std::string(64, 'x')}});
+      load("/AcroForm << /XFA 20 0 R >>", "", {{20, "", std::string(64, 'x')}});
   SafetyLimits limits;
   limits.max_decoded_stream_size = 16;
   const auto summary = run(fixture, limits);
@@ -265,7 +253,7 @@ TEST(Forms, Widgets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = c.objects;
-    objects.push_back({30, "stream:"});
+    objects.push_back({30, "", ""});
     objects.push_back({20, "<< /Type /Annot /Subtype /Widget " + c.widget + " >>"});
     objects.push_back({21, "<< /Subtype /Text /Rect [10 10 20 20] >>"});
     const auto fixture = load("/StructTreeRoot << /ParentTree << /Nums [3 33 0 R] >> >>",

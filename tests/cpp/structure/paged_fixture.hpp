@@ -17,15 +17,6 @@
 
 namespace vorn::testing {
 
-// An object: its body, or with `stream` a stream whose dictionary holds `body` and whose data is
-// `data`.
-struct FixtureObject {
-  int number;
-  std::string body;
-  std::string data = {};
-  bool stream = false;
-};
-
 struct PagedDocument {
   platform::ReaderDocument document;
   std::vector<PageEntry> pages;
@@ -33,7 +24,7 @@ struct PagedDocument {
 
 inline PagedDocument load_paged(const std::string& catalog_entries,
                                 const std::vector<std::string>& pages,
-                                const std::vector<FixtureObject>& objects) {
+                                const std::vector<fixtures::FixtureObject>& objects) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   std::string kids;
@@ -46,13 +37,7 @@ inline PagedDocument load_paged(const std::string& catalog_entries,
     pdf.object(static_cast<int>(3 + index),
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pages[index] + " >>");
   }
-  for (const auto& object : objects) {
-    if (object.stream) {
-      pdf.stream(object.number, object.body, object.data);
-    } else {
-      pdf.object(object.number, object.body);
-    }
-  }
+  pdf.objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = platform::ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
   EXPECT_TRUE(document.has_value()) << document.error().text();

@@ -21,10 +21,7 @@ using S = StructureTreeSummary;
 
 constexpr FeatureDemand kPdfUa1 = FeatureDemand::for_profile(ValidationProfile::PdfUa1);
 
-struct Object {
-  int number;
-  std::string body;
-};
+using Object = fixtures::FixtureObject;
 
 PdfObjectId id(std::uint32_t number) { return PdfObjectId{number, 0}; }
 
@@ -38,7 +35,7 @@ ReaderDocument load(const std::string& root_entries, const std::vector<Object>& 
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 3 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.object(3, "<< /Type /StructTreeRoot " + root_entries + " >>");
-  for (const auto& object : objects) pdf.object(object.number, object.body);
+  pdf.objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
   EXPECT_TRUE(document.has_value()) << document.error().text();

@@ -18,7 +18,7 @@ namespace {
 using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
-using Object = testing::FixtureObject;
+using Object = fixtures::FixtureObject;
 
 constexpr FeatureDemand kPdfUa1 = FeatureDemand::for_profile(ValidationProfile::PdfUa1);
 constexpr FeatureDemand kPdfA2b = FeatureDemand::for_profile(ValidationProfile::PdfA2b);

@@ -21,10 +21,7 @@ namespace {
 using platform::PdfDictionary;
 using platform::ReaderDocument;
 
-struct Object {
-  int number;
-  std::string body;
-};
+using Object = fixtures::FixtureObject;
 
 PdfObjectId id(std::uint32_t number) { return PdfObjectId{number, 0}; }
 
@@ -59,7 +56,7 @@ ReaderDocument load(const std::string& body, const std::vector<Object>& objects 
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.object(5, body);
-  for (const auto& object : objects) pdf.object(object.number, object.body);
+  pdf.objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
   auto document = ReaderDocument::load(pdf.bytes(), {false, 1 << 24});
   EXPECT_TRUE(document.has_value()) << document.error().text();

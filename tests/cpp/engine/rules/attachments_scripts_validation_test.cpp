@@ -16,12 +16,7 @@ namespace {
 
 using P = ValidationProfile;
 
-struct Extra {
-  int number;
-  std::string body;
-  std::string data = {};
-  bool stream = false;
-};
+using Extra = fixtures::FixtureObject;
 
 // A file that conforms to PDF/A-`part` level B as it stands: catalog 1 (with `catalog_entries`),
 // pages 2, page 3 (with `page_entries`), XMP 4, content 5, the output intent's profile 6, then
@@ -50,13 +45,7 @@ std::string pdfa_file(std::string_view part, const std::string& catalog_entries 
   profile.replace(12, 12, "mntrRGB XYZ ");
   profile[8] = 2;
   pdf.stream(6, "/N 3", profile);
-  for (const auto& extra : extras) {
-    if (extra.stream) {
-      pdf.stream(extra.number, extra.body, extra.data);
-    } else {
-      pdf.object(extra.number, extra.body);
-    }
-  }
+  pdf.objects(extras);
   pdf.finish_with_table(
       "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]");
   return pdf.bytes();
@@ -98,8 +87,8 @@ void expect_verdicts(const std::vector<Case>& cases) {
 }
 
 // A text file (7) and a filespec that embeds it.
-const Extra kText{7, "/Type /EmbeddedFile /Subtype /text#2Fplain", "hello", true};
-const Extra kUntypedText{7, "/Type /EmbeddedFile", "hello", true};
+const Extra kText{7, "/Type /EmbeddedFile /Subtype /text#2Fplain", "hello"};
+const Extra kUntypedText{7, "/Type /EmbeddedFile", "hello"};
 const std::string kAttachment =
     "<< /Type /Filespec /F (a.txt) /UF (a.txt) /AFRelationship /Data /EF << /F 7 0 R >> >>";
 const std::string kBareAttachment =
