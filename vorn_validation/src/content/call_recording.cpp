@@ -15,7 +15,7 @@
 // again); the call itself is noted with the state it began from, and with what the stream needs
 // to go on after it.
 
-namespace vorn {
+namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::make_call(StreamRun& run, RecordedCall::Kind kind,
                                            std::string_view name, std::string_view shown,
@@ -134,4 +134,4 @@ PdfResult<void> ContentExecutor::make_call_again(const RecordedCall& call,
   return execute_pattern(*found->entry, resources, state, called, depth + 1);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

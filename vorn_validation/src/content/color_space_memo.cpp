@@ -11,7 +11,7 @@
 #include "content/nesting_limit.hpp"
 #include "document/object_resolution.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfObject;
 
@@ -191,4 +191,4 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
   return current;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

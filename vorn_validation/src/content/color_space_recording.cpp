@@ -12,7 +12,7 @@
 // repeated equal selections counted on one entry, and the Default spaces that stand in for the
 // device spaces.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using content_support::is_name;
 using platform::PdfObject;
@@ -112,4 +112,4 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_found_default(
                             fmt::format("{}/{}", context, utf8::lossy_utf8(name)), dropped);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -7,7 +7,7 @@
 #include "content/nesting_limit.hpp"
 #include "document/object_resolution.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfArray;
 using platform::PdfObject;
@@ -120,8 +120,6 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
   }
 }
 
-namespace content_support {
-
 namespace {
 
 PdfResult<ContentExecutionSummary> run_pages(ContentExecutor& executor,
@@ -153,6 +151,4 @@ PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
   return run_pages(executor, pages);
 }
 
-}  // namespace content_support
-
-}  // namespace vorn
+}  // namespace vorn::content_support

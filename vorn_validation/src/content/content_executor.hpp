@@ -81,7 +81,7 @@
 #include "document/simple_font_encoding.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // (page object id, marked-content id) pairs that structure elements with a language cover.
 using TaggedMarkedContent = std::pair<PdfObjectId, std::int64_t>;
@@ -673,8 +673,6 @@ class ContentExecutor {
   ContentExecutionSummary limit_scratch_;
 };
 
-namespace content_support {
-
 // Runs the content of every page in order; `input_size` is the size of the file the document
 // was read from (see `ContentExecutor`). Errors: `UnexpectedObject` "page is not a
 // dictionary", the decode limits, `ReferenceDepth`, `BoundExceeded` and the errors of object
@@ -690,6 +688,4 @@ PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
     const SafetyLimits& limits, std::uint64_t input_size);
 
-}  // namespace content_support
-
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -38,7 +38,7 @@
 #include "content/recorded_events.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // One resource lookup of a run: the entry named `name` in category `category`, where it was
 // found and the identity of what the run reads of it (meaningless when found nowhere): of an
@@ -171,4 +171,4 @@ struct ContextAdditions {
   std::uint64_t text_bytes = 0;
 };
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -13,7 +13,7 @@
 // The operators of the graphics state: q and Q, the rendering intent, and ExtGState selection
 // with its overprint and transparency facts.
 
-namespace vorn {
+namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::save_graphics_state(const ContentOperation& operation,
                                                      StreamRun& run) {
@@ -113,4 +113,4 @@ PdfResult<ExtGStateFacts> ContentExecutor::extgstate_facts(
   return facts;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

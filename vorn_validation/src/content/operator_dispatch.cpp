@@ -13,7 +13,7 @@
 // Each operation of a stream: the limit checks of its operands, the undefined-operator record,
 // and the handler of its operator.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfObject;
 
@@ -98,4 +98,4 @@ PdfResult<const PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
   return find_resource(run.resources, category, name, &run.inherited_names);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -29,7 +29,7 @@
 #include "content/execution_state.hpp"
 #include "content/marked_content.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // A font that the recorded run refers to (in a text run, a piece of shown bytes or a graphics
 // state).
@@ -117,4 +117,4 @@ struct RecordedEvents {
   bool opened_mcid = false;
 };
 
-}  // namespace vorn
+}  // namespace vorn::content_support

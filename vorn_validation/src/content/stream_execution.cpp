@@ -15,7 +15,7 @@
 // One content stream: decoded (once per run), checked at the byte level, parsed and run
 // operation by operation.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfObject;
 
@@ -274,4 +274,4 @@ void ContentExecutor::merge_limit_findings() {
   summary_.has_non_hex_character = summary_.has_non_hex_character || scratch.has_non_hex_character;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

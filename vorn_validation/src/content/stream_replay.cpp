@@ -17,7 +17,7 @@
 // from the same start and finds the same resources; and the bound on the streams that run again
 // all the same.
 
-namespace vorn {
+namespace vorn::content_support {
 
 namespace {
 
@@ -333,4 +333,4 @@ PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes) {
       PdfError::bound_exceeded("bytes of content streams run again", limit, bound));
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -23,7 +23,7 @@
 // Text: the font that Tf selects, the rendering mode, and the text-showing operators with the
 // font use and text runs they record.
 
-namespace vorn {
+namespace vorn::content_support {
 namespace {
 
 // The hash of a text run's fields (see `record_font_use`).
@@ -267,4 +267,4 @@ void ContentExecutor::index_text_runs_of_every_page() {
   }
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -6,7 +6,7 @@
 // Transparency: the transparency groups of pages and forms (with the colour space of a page's or
 // form's group) and the ExtGState entries that make content transparent.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using content_support::is_name;
 using platform::PdfDictionary;
@@ -71,4 +71,4 @@ PdfResult<bool> ContentExecutor::extgstate_has_transparency(const PdfDictionary&
   return blend->has_value() && **blend != "Normal" && **blend != "Compatible";
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -10,7 +10,7 @@
 
 // The glyph procedures of Type 3 fonts, run for the glyphs that text shows.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfDictionary;
 using platform::PdfObject;
@@ -106,4 +106,4 @@ PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& obje
   });
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -11,7 +11,7 @@
 // XObjects: a form runs as nested content, an image records its colour space and walks its
 // masks and alternates; and the bounds that all nested content shares.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfDictionary;
 using platform::PdfObject;
@@ -172,4 +172,4 @@ PdfResult<void> ContentExecutor::execute_image_alternates(const PdfDictionary& i
   return {};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support
