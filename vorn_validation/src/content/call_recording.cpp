@@ -120,9 +120,8 @@ PdfResult<void> ContentExecutor::make_call_again(const RecordedCall& call,
     return execute_type3_glyphs(*font, call.shown, resources, state, depth + 1);
   }
   const auto& lookup = kept.lookups[call.lookup];
-  const auto found =
-      content_support::resource(document_, limits_, resources.resources, resources.page_resources,
-                                false, lookup.category, lookup.name, nullptr);
+  const auto found = resource(document_, limits_, resources.resources, resources.page_resources,
+                              false, lookup.category, lookup.name, nullptr);
   if (!found) return std::unexpected(found.error());
   if (found->entry == nullptr) return {};
   const auto called =

@@ -43,7 +43,7 @@ struct GraphicsState {
   bool stroking_pattern = false;
   bool nonstroking_pattern = false;
   // Shared by the saved copies of the state, so that q costs the same whatever the font.
-  std::shared_ptr<const content_support::SelectedFont> font;
+  std::shared_ptr<const SelectedFont> font;
   std::int64_t rendering_mode = 0;
   bool stroking_overprint = false;
   bool nonstroking_overprint = false;

@@ -87,8 +87,7 @@ void ContentExecutor::record_extgstate_use(const platform::PdfObject& entry,
                                            std::string_view name, std::string_view context) {
   // A direct ExtGState is known by its stream and its resource name, so that two of them in
   // one stream are both judged.
-  auto key = content_support::resource_key(
-      entry, fmt::format("{}/ExtGState /{}", context, utf8::lossy_utf8(name)));
+  auto key = resource_key(entry, fmt::format("{}/ExtGState /{}", context, utf8::lossy_utf8(name)));
   if (extgstate_keys_.insert(key).second)
     summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
   if (context_recording_ != nullptr) context_recording_->note_extgstate_use(name);

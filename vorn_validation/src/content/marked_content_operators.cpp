@@ -16,7 +16,6 @@
 
 namespace vorn::content_support {
 
-using content_support::is_name;
 using platform::PdfDictionary;
 using platform::PdfObject;
 

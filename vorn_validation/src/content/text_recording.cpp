@@ -8,7 +8,6 @@
 
 namespace vorn::content_support {
 
-using content_support::SelectedFont;
 
 std::uint32_t ContentExecutor::note_font(ContextRecording& recording,
                                          const std::shared_ptr<const SelectedFont>& font) {

@@ -8,7 +8,6 @@
 
 namespace vorn::content_support {
 
-using content_support::is_name;
 using platform::PdfDictionary;
 
 PdfResult<void> ContentExecutor::record_group_color_space(const PdfDictionary& owner,
