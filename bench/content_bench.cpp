@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   vorn::content_support::DecodedContentCache cache;
-  const std::set<vorn::TaggedMarkedContent> tagged;
+  const std::set<vorn::content_support::TaggedMarkedContent> tagged;
   const auto start = Clock::now();
   const auto summary = vorn::content_support::execute_content(prepared->document, *prepared->pages,
                                                               cache, tagged, limits, input->size());

@@ -17,13 +17,19 @@
 
 namespace {
 
+using vorn::content_support::collect_content_object_limit_findings;
+using vorn::content_support::ContentOperation;
+using vorn::content_support::ContentParser;
+using vorn::content_support::next_content_token;
+using vorn::content_support::scan_content;
+
 void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
 void check_tokens(std::string_view content) {
   std::uint64_t cursor = 0;
-  while (auto token = vorn::next_content_token(content, cursor)) {
+  while (auto token = next_content_token(content, cursor)) {
     check(token->start >= cursor && token->start < token->end && token->end <= content.size());
     cursor = token->end;
   }
@@ -38,7 +44,7 @@ bool same_findings(const std::vector<vorn::RuleFailure>& a,
   return true;
 }
 
-bool same_operation(const vorn::ContentOperation& a, const vorn::ContentOperation& b) {
+bool same_operation(const ContentOperation& a, const ContentOperation& b) {
   if (a.operator_name != b.operator_name || a.operands.size() != b.operands.size()) return false;
   for (std::size_t i = 0; i < a.operands.size(); ++i) {
     if (!vorn::platform::same_value(a.operands[i], b.operands[i])) return false;
@@ -62,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto normalized = reference::normalize_digit_suffixed_operators(ordinary);
 
   vorn::ContentExecutionSummary summary;
-  const auto scan = vorn::scan_content(input, id, "page 1", summary);
+  const auto scan = scan_content(input, id, "page 1", summary);
   check(scan.images == images.images);
   check(scan.balanced == balanced);
   check(scan.tokens.stored_bytes() <= input.size());
@@ -74,16 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(summary.has_non_hex_character == expected.has_non_hex_character);
 
   reference::SeparateParser separate(normalized.view());
-  vorn::ContentParser parser(input, scan.tokens, vorn::unlimited_limits());
-  vorn::ContentOperation operation;
-  vorn::ContentOperation separate_operation;
+  ContentParser parser(input, scan.tokens, vorn::unlimited_limits());
+  ContentOperation operation;
+  ContentOperation separate_operation;
   std::uint64_t operations = 0;
   while (parser.next(operation).value()) {
     check(separate.next(separate_operation) && same_operation(operation, separate_operation));
     check(!operation.operator_name.empty());
     ++operations;
     for (const auto& operand : operation.operands)
-      vorn::collect_content_object_limit_findings(operand, id, "page 1/op", summary);
+      collect_content_object_limit_findings(operand, id, "page 1/op", summary);
   }
   check(!separate.next(separate_operation));
   check(operations <= input.size());

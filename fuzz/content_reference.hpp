@@ -28,6 +28,15 @@
 
 namespace vorn::reference {
 
+using content_support::ContentOperation;
+using content_support::ContentParser;
+using content_support::ContentToken;
+using content_support::format_shortest_decimal;
+using content_support::InlineImage;
+using content_support::is_pdfa2_inline_filter;
+using content_support::next_content_token;
+using content_support::parse_content_number;
+
 // Bytes that borrow an input or own a rewritten copy of it.
 class ContentBytes {
  public:

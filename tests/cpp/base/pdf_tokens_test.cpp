@@ -35,6 +35,11 @@ namespace vorn {
 namespace {
 
 using namespace std::string_literals;
+using content_support::collect_content_object_limit_findings;
+using content_support::ContentOperation;
+using content_support::ContentParser;
+using content_support::parse_content;
+using content_support::scan_content;
 using platform::PdfObject;
 
 std::string escaped(std::string_view bytes) {

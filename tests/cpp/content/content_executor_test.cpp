@@ -18,6 +18,8 @@
 namespace vorn {
 namespace {
 
+using content_support::ContentExecutor;
+using content_support::TaggedMarkedContent;
 using fixtures::PdfBuilder;
 
 // One page (object 3) under the page tree (2) with its content stream (4). `page_entries` goes

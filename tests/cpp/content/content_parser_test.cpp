@@ -10,6 +10,10 @@
 namespace vorn {
 namespace {
 
+using content_support::ContentOperation;
+using content_support::ContentParser;
+using content_support::parse_content;
+using content_support::scan_content;
 using platform::PdfObject;
 
 // A compact text form of a value: 5, 1.5r, /N, (bytes as hex), [..], <<..>>, null, true.

@@ -14,6 +14,20 @@
 namespace vorn {
 namespace {
 
+using content_support::collect_content_object_limit_findings;
+using content_support::ContentScan;
+using content_support::ContentToken;
+using content_support::ContentTokens;
+using content_support::decode_pdf_name;
+using content_support::format_shortest_decimal;
+using content_support::InlineImage;
+using content_support::is_pdfa2_inline_filter;
+using content_support::is_standard_rendering_intent;
+using content_support::lex_content_token;
+using content_support::LexedContentToken;
+using content_support::next_content_token;
+using content_support::parse_content;
+using content_support::scan_content;
 using platform::PdfObject;
 
 // Tokens in a compact text form: N:name, B:bare, [, ], O (other) with their ranges.

@@ -6,7 +6,7 @@
 
 // The annotations of a page: their action flags and the streams of their appearances.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfDictionary;
 using platform::PdfObject;
@@ -128,4 +128,4 @@ PdfResult<void> ContentExecutor::execute_appearance_entry(const PdfObject& entry
   return {};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

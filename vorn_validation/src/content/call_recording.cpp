@@ -15,7 +15,7 @@
 // again); the call itself is noted with the state it began from, and with what the stream needs
 // to go on after it.
 
-namespace vorn {
+namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::make_call(StreamRun& run, RecordedCall::Kind kind,
                                            std::string_view name, std::string_view shown,
@@ -120,9 +120,8 @@ PdfResult<void> ContentExecutor::make_call_again(const RecordedCall& call,
     return execute_type3_glyphs(*font, call.shown, resources, state, depth + 1);
   }
   const auto& lookup = kept.lookups[call.lookup];
-  const auto found =
-      content_support::resource(document_, limits_, resources.resources, resources.page_resources,
-                                false, lookup.category, lookup.name, nullptr);
+  const auto found = resource(document_, limits_, resources.resources, resources.page_resources,
+                              false, lookup.category, lookup.name, nullptr);
   if (!found) return std::unexpected(found.error());
   if (found->entry == nullptr) return {};
   const auto called =
@@ -134,4 +133,4 @@ PdfResult<void> ContentExecutor::make_call_again(const RecordedCall& call,
   return execute_pattern(*found->entry, resources, state, called, depth + 1);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

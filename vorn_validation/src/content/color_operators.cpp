@@ -8,7 +8,7 @@
 // The colour operators: colour-space selection (CS, cs), device colours (G, g, RG, rg, K, k)
 // and pattern colours (SCN, scn), and the initial DeviceGray of a side never selected.
 
-namespace vorn {
+namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::select_color_space(const ContentOperation& operation,
                                                     bool stroking, StreamRun& run) {
@@ -88,4 +88,4 @@ PdfResult<void> ContentExecutor::record_initial_gray(StreamRun& run) {
   return {};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

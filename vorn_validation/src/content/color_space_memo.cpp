@@ -11,7 +11,7 @@
 #include "content/nesting_limit.hpp"
 #include "document/object_resolution.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfObject;
 
@@ -70,9 +70,9 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
                                                           std::uint64_t depth) {
   // Each step resolves one level; the chain of levels is bounded by the depth limit and by the
   // ceiling, so the recursion depth stays small whatever the input and the limits.
-  if (content_support::nesting_exceeded(limits_, depth, kNestingCeiling)) {
-    return std::unexpected(content_support::nesting_error(limits_, depth, kNestingCeiling,
-                                                          "levels of colour-space resolution"));
+  if (nesting_exceeded(limits_, depth, kNestingCeiling)) {
+    return std::unexpected(
+        nesting_error(limits_, depth, kNestingCeiling, "levels of colour-space resolution"));
   }
   if (auto key_value = color_space_key_value(value)) {
     const auto entry =
@@ -159,8 +159,7 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
     const auto found = find_resource(resources, "ColorSpace", *name, inherited_names);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return current;
-    const auto device =
-        content_support::resolves_to_device_color_space(document_, **found, limits_);
+    const auto device = resolves_to_device_color_space(document_, **found, limits_);
     if (!device) return std::unexpected(device.error());
     if (*device && inherited_names != nullptr) {
       auto text = utf8::lossy_utf8(*name);
@@ -191,4 +190,4 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
   return current;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -16,7 +16,7 @@
 #include "content/context_recording.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // The answer of a colour-space selection to the graphics state.
 struct ColorSpaceSelection {
@@ -69,12 +69,8 @@ struct ResolvedColorSpace {
   Applied applied;
 };
 
-}  // namespace vorn
-
-namespace vorn {
-
 // The bytes that key a colour space in the memo: a name's or a reference's, tagged; none for
 // any other value (resolved afresh each time).
 std::optional<std::string> color_space_key_value(const platform::PdfObject& value);
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -12,9 +12,8 @@
 // repeated equal selections counted on one entry, and the Default spaces that stand in for the
 // device spaces.
 
-namespace vorn {
+namespace vorn::content_support {
 
-using content_support::is_name;
 using platform::PdfObject;
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
@@ -30,7 +29,7 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
     } else if (const auto* items = space.as_array(); items != nullptr && !items->empty()) {
       answered.is_pattern = is_name(items->front(), "Pattern");
     }
-    const auto icc_cmyk = content_support::is_icc_cmyk(document_, space, limits_);
+    const auto icc_cmyk = is_icc_cmyk(document_, space, limits_);
     if (!icc_cmyk) return std::unexpected(icc_cmyk.error());
     answered.is_icc_cmyk = *icc_cmyk;
     return answered;
@@ -80,7 +79,7 @@ void ContentExecutor::add_color_space_selection(PdfObject value, std::size_t val
 }
 
 std::size_t ContentExecutor::value_identity(const PdfObject& value) {
-  return fingerprint_identity(content_support::object_fingerprint(value));
+  return fingerprint_identity(object_fingerprint(value));
 }
 
 std::size_t ContentExecutor::fingerprint_identity(std::string fingerprint) {
@@ -112,4 +111,4 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_found_default(
                             fmt::format("{}/{}", context, utf8::lossy_utf8(name)), dropped);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

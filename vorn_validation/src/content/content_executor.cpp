@@ -7,14 +7,13 @@
 #include "content/nesting_limit.hpp"
 #include "document/object_resolution.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfArray;
 using platform::PdfObject;
 
 ContentExecutor::ContentExecutor(const platform::ReaderDocument& document,
-                                 const SafetyLimits& limits,
-                                 content_support::DecodedContentCache& cache,
+                                 const SafetyLimits& limits, DecodedContentCache& cache,
                                  const std::set<TaggedMarkedContent>& tagged_text_language,
                                  std::uint64_t input_size)
     : document_(document),
@@ -81,9 +80,9 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
   const PdfObject* value = &contents;
   for (;;) {
     if (value != nullptr) {
-      if (content_support::nesting_exceeded(limits_, depth, kContentNestingCeiling)) {
-        return std::unexpected(content_support::nesting_error(limits_, depth, kContentNestingCeiling,
-                                                              "levels of nested content"));
+      if (nesting_exceeded(limits_, depth, kContentNestingCeiling)) {
+        return std::unexpected(
+            nesting_error(limits_, depth, kContentNestingCeiling, "levels of nested content"));
       }
       const auto id = value->as_reference();
       const auto resolved =
@@ -93,8 +92,8 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
       if (target != nullptr) {
         if (const auto* items = target->as_array()) {
           if (id && on_path.contains(*id)) {
-            return std::unexpected(content_support::cycle_error(limits_, kContentNestingCeiling,
-                                                                "levels of nested content"));
+            return std::unexpected(
+                cycle_error(limits_, kContentNestingCeiling, "levels of nested content"));
           }
           if (!id || walked.insert(*id).second) {
             if (id) on_path.insert(*id);
@@ -119,8 +118,6 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
     }
   }
 }
-
-namespace content_support {
 
 namespace {
 
@@ -153,6 +150,4 @@ PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
   return run_pages(executor, pages);
 }
 
-}  // namespace content_support
-
-}  // namespace vorn
+}  // namespace vorn::content_support

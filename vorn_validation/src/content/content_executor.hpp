@@ -81,7 +81,7 @@
 #include "document/simple_font_encoding.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // (page object id, marked-content id) pairs that structure elements with a language cover.
 using TaggedMarkedContent = std::pair<PdfObjectId, std::int64_t>;
@@ -90,7 +90,7 @@ class ContentExecutor {
  public:
   // Deepest chain of colour-space resolution steps that is followed, whatever the limits;
   // deeper input ends as a finite depth limit would end it.
-  static constexpr std::uint64_t kNestingCeiling = content_support::kColorSpaceNestingCeiling;
+  static constexpr std::uint64_t kNestingCeiling = kColorSpaceNestingCeiling;
   // Most distinct findings that one finding list keeps; later ones are dropped.
   static constexpr std::size_t kMaxFindingsPerList = 100000;
   // Deepest nesting of forms, patterns, glyph procedures, masks and alternates that runs,
@@ -123,7 +123,7 @@ class ContentExecutor {
   // `input_size`: the bytes of the file the document was read from (they bound the bytes of
   // streams that run again).
   ContentExecutor(const platform::ReaderDocument& document, const SafetyLimits& limits,
-                  content_support::DecodedContentCache& cache,
+                  DecodedContentCache& cache,
                   const std::set<TaggedMarkedContent>& tagged_text_language,
                   std::uint64_t input_size);
 
@@ -167,9 +167,9 @@ class ContentExecutor {
                                   PageExecutionState& state, std::string_view context,
                                   std::uint64_t depth);
   // The glyph procedures that `shown` selects in a Type 3 font, each distinct name once.
-  PdfResult<void> execute_type3_glyphs(const content_support::SelectedFont& font,
-                                       std::string_view shown, const ResourceContext& caller,
-                                       PageExecutionState& state, std::uint64_t depth);
+  PdfResult<void> execute_type3_glyphs(const SelectedFont& font, std::string_view shown,
+                                       const ResourceContext& caller, PageExecutionState& state,
+                                       std::uint64_t depth);
   // One annotation appearance entry (/N, /R or /D): a stream runs as a form; at depth 0 a
   // dictionary of appearance states runs each state's stream.
   PdfResult<void> execute_appearance_entry(const platform::PdfObject& entry,
@@ -223,7 +223,7 @@ class ContentExecutor {
   // rendering mode, the bytes shown (with where they stand in the kept stream, or empty), the
   // font use and text run they went to, and the byte values for a font judged by them.
   struct ShownText {
-    const std::shared_ptr<const content_support::SelectedFont>& font;
+    const std::shared_ptr<const SelectedFont>& font;
     std::int64_t rendering_mode;
     std::string_view bytes;
     std::string_view in_stream;
@@ -275,8 +275,8 @@ class ContentExecutor {
   // Operators: the dispatch (operator_dispatch.cpp), then one handler per operator kind, in
   // the files of their concept (graphics state, marked content, colour, text, painting).
   PdfResult<void> run_operation(const ContentOperation& operation, StreamRun& run);
-  PdfResult<void> execute_operation(const ContentOperation& operation,
-                                    content_support::ContentOperator code, StreamRun& run);
+  PdfResult<void> execute_operation(const ContentOperation& operation, ContentOperator code,
+                                    StreamRun& run);
   // `name` of the resource category, looked up for the stream being run.
   PdfResult<const platform::PdfObject*> lookup_resource(StreamRun& run, std::string_view category,
                                                         std::string_view name);
@@ -369,10 +369,10 @@ class ContentExecutor {
   // Text and fonts of recorded runs (text_recording.cpp). The position of `font` in the events
   // of `recording`, added when it is new.
   std::uint32_t note_font(ContextRecording& recording,
-                          const std::shared_ptr<const content_support::SelectedFont>& font);
+                          const std::shared_ptr<const SelectedFont>& font);
   // Notes a Tf of the run being recorded that selected `font` (from the direct dictionary named
   // `direct_name`, when given).
-  void note_font_selection(const std::shared_ptr<const content_support::SelectedFont>& font,
+  void note_font_selection(const std::shared_ptr<const SelectedFont>& font,
                            std::optional<std::string_view> direct_name);
   // Notes one text-showing operator of the run being recorded.
   void note_text_use(ContextRecording& recording, const ShownText& shown);
@@ -383,7 +383,7 @@ class ContentExecutor {
   // `content` is the decoded stream, `pieces` the views of the pieces added.
   void add_text_again(const RecordedEvents& events, std::size_t texts_from, std::size_t texts_to,
                       std::size_t pieces_from, std::size_t pieces_to,
-                      const std::vector<std::shared_ptr<const content_support::SelectedFont>>& fonts,
+                      const std::vector<std::shared_ptr<const SelectedFont>>& fonts,
                       const std::shared_ptr<const std::string>& content,
                       std::vector<std::string_view>& pieces);
 
@@ -432,8 +432,8 @@ class ContentExecutor {
                                                   std::string_view context, std::uint64_t depth,
                                                   const std::shared_ptr<const std::string>& content);
   // The fonts of `events` as a replay under `context` from the start font `start` has them.
-  std::vector<std::shared_ptr<const content_support::SelectedFont>> live_fonts(
-      const RecordedEvents& events, const std::shared_ptr<const content_support::SelectedFont>& start,
+  std::vector<std::shared_ptr<const SelectedFont>> live_fonts(
+      const RecordedEvents& events, const std::shared_ptr<const SelectedFont>& start,
       std::string_view context) const;
   // Records the use of the ExtGState that the lookup at `position` of `kept` finds now.
   void record_extgstate_again(const StreamReplay& kept, std::size_t position,
@@ -517,29 +517,28 @@ class ContentExecutor {
       const platform::PdfDictionary* page_resources);
 
   // `in_stream`: the same bytes where they stand in the kept stream `kept`, or empty.
-  void record_font_use(const std::shared_ptr<const content_support::SelectedFont>& font,
-                       std::int64_t rendering_mode, std::string_view bytes,
-                       std::string_view in_stream, const std::shared_ptr<const std::string>& kept,
+  void record_font_use(const std::shared_ptr<const SelectedFont>& font, std::int64_t rendering_mode,
+                       std::string_view bytes, std::string_view in_stream,
+                       const std::shared_ptr<const std::string>& kept,
                        const std::vector<MarkedContent>& open);
   // The position of the use of `font` in the summary, added with `rendering_mode` at its first
   // use.
-  std::size_t font_position(const content_support::SelectedFont& font,
-                            std::int64_t rendering_mode);
+  std::size_t font_position(const SelectedFont& font, std::int64_t rendering_mode);
   // The selection of the direct font dictionary `entry`, named `name` (as text) in a stream of
   // context `context`: known by its stream and its name.
-  std::shared_ptr<const content_support::SelectedFont> direct_font(
-      const platform::PdfObject& entry, std::string_view name, std::string_view context) const;
+  std::shared_ptr<const SelectedFont> direct_font(const platform::PdfObject& entry,
+                                                  std::string_view name,
+                                                  std::string_view context) const;
   // Whether the font may be composite, so that its shown bytes must be kept in order.
-  bool may_be_composite(const content_support::SelectedFont& font) const;
+  bool may_be_composite(const SelectedFont& font) const;
   // The position of the run of font `font_at` equal to `run` but for its occurrences, added
   // when there is none (true then); `run.occurrences` are counted on it.
   std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
   // The glyph procedures that `shown` selects in the Type 3 font `font`; none for another font.
-  PdfResult<std::optional<Type3Glyphs>> type3_glyphs(const content_support::SelectedFont& font,
-                                                      std::string_view shown);
+  PdfResult<std::optional<Type3Glyphs>> type3_glyphs(const SelectedFont& font,
+                                                     std::string_view shown);
   // Runs the procedures of `glyphs`, each once.
-  PdfResult<void> run_type3_glyphs(const Type3Glyphs& glyphs,
-                                   const content_support::SelectedFont& font,
+  PdfResult<void> run_type3_glyphs(const Type3Glyphs& glyphs, const SelectedFont& font,
                                    const ResourceContext& caller, PageExecutionState& state,
                                    std::uint64_t depth);
   // Writes the byte values of the runs of fonts that are not composite into their runs.
@@ -583,13 +582,13 @@ class ContentExecutor {
 
   const platform::ReaderDocument& document_;
   const SafetyLimits& limits_;
-  content_support::DecodedContentCache& cache_;
+  DecodedContentCache& cache_;
   const std::set<TaggedMarkedContent>& tagged_text_language_;
   ContentExecutionSummary summary_;
   std::uint64_t decoded_bytes_ = 0;
   std::map<ResourceKey, std::size_t> font_indices_;
   // The selection of each font object that Tf selected (`select_font`).
-  std::map<PdfObjectId, std::shared_ptr<const content_support::SelectedFont>> selected_fonts_;
+  std::map<PdfObjectId, std::shared_ptr<const SelectedFont>> selected_fonts_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
   // Nested executions running now: their streams are worth keeping parsed.
@@ -662,7 +661,7 @@ class ContentExecutor {
   };
   std::vector<TextRunIndex> text_run_positions_;
   // The byte values of each run of a font that is not composite (empty for the others).
-  std::vector<content_support::BlockList<std::bitset<256>>> text_run_values_;
+  std::vector<BlockList<std::bitset<256>>> text_run_values_;
   std::set<PdfObjectId> pages_met_;
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;
@@ -672,8 +671,6 @@ class ContentExecutor {
   // Where the byte-level limit checks write before their findings are merged.
   ContentExecutionSummary limit_scratch_;
 };
-
-namespace content_support {
 
 // Runs the content of every page in order; `input_size` is the size of the file the document
 // was read from (see `ContentExecutor`). Errors: `UnexpectedObject` "page is not a
@@ -690,6 +687,4 @@ PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
     const SafetyLimits& limits, std::uint64_t input_size);
 
-}  // namespace content_support
-
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -9,7 +9,7 @@
 #include "content/content_scan.hpp"
 #include "content/content_syntax.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 namespace {
 
 using platform::PdfObject;
@@ -152,4 +152,4 @@ std::vector<ContentOperation> parse_content(std::string_view content) {
   return operations;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -42,7 +42,7 @@
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // One operation of a content stream: the operator and its operands in written order.
 struct ContentOperation {
@@ -99,4 +99,4 @@ std::optional<platform::PdfObject> parse_content_number(std::string_view token);
 // without regard to balance, no bound on values), for callers that hold small streams.
 std::vector<ContentOperation> parse_content(std::string_view content);
 
-}  // namespace vorn
+}  // namespace vorn::content_support

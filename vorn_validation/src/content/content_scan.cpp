@@ -14,7 +14,7 @@
 #include "content/content_syntax.hpp"
 #include "document/unicode_names.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 namespace {
 
 using Kind = ContentTokenKind;
@@ -302,4 +302,4 @@ ContentScan scan_content(std::string_view content, std::optional<PdfObjectId> ob
   return Scanner(content, object_id, context).run(summary);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

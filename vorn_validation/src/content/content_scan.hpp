@@ -14,7 +14,7 @@
 #include "content/content_summary.hpp"
 #include "content/content_tokens.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 struct InlineImage {
   // The name given after /CS or /ColorSpace (a later one replaces an earlier one).
@@ -50,4 +50,4 @@ struct ContentScan {
 ContentScan scan_content(std::string_view content, std::optional<PdfObjectId> object_id,
                          std::string_view context, ContentExecutionSummary& summary);
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -1,5 +1,11 @@
 #pragma once
 
+// The summaries that content execution and the colour, XObject and graphics inspections return,
+// with the records they hold. They stay in namespace vorn, as the other inspectors' summaries do
+// (`FontEmbeddingSummary`, `DocumentFeatureSummary`), because the engine's rules and the font
+// inspection read them by these names. The one exception is `content_support::FontUse`, whose
+// name the font inspection's `font_embedding::FontUse` shares.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "base/rule_failure.hpp"
 #include "content/content_tokens.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 namespace {
 
 void add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> object_id,
@@ -137,4 +137,4 @@ std::string shortest_decimal(T value) {
 std::string format_shortest_decimal(double value) { return shortest_decimal(value); }
 std::string format_shortest_decimal(float value) { return shortest_decimal(value); }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

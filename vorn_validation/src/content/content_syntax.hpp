@@ -16,7 +16,7 @@
 #include "content/content_summary.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 struct ContentToken {
   // A name with its #xx escapes decoded, without the slash.
@@ -77,4 +77,4 @@ bool is_standard_rendering_intent(std::string_view intent);
 std::string format_shortest_decimal(double value);
 std::string format_shortest_decimal(float value);
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -4,7 +4,7 @@
 
 #include "base/pdf_bytes.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 namespace {
 
 unsigned char lexed_byte(std::string_view bytes, std::uint64_t position) {
@@ -169,4 +169,4 @@ std::optional<LexedContentToken> ContentTokens::Reader::next() {
   return LexedContentToken{content_token_kind(content_, start, length), start, end_};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorn {
+namespace vorn::content_support {
 
 enum class ContentTokenKind : std::uint8_t {
   Name,             // a slash and the regular bytes after it
@@ -76,4 +76,4 @@ class ContentTokens {
   std::uint64_t end_ = 0;
 };
 
-}  // namespace vorn
+}  // namespace vorn::content_support

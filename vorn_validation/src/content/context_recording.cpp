@@ -10,7 +10,7 @@
 // The additions of a run recorded while it runs, worded without its context, and added again
 // under another.
 
-namespace vorn {
+namespace vorn::content_support {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool ContentExecutor::add_again(const ContextAdditions& kept, std::size_t from, 
   return true;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

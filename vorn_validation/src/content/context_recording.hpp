@@ -38,7 +38,7 @@
 #include "content/recorded_events.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // One resource lookup of a run: the entry named `name` in category `category`, where it was
 // found and the identity of what the run reads of it (meaningless when found nowhere): of an
@@ -47,13 +47,13 @@ namespace vorn {
 struct ResourceLookup {
   std::string_view category;  // one of the category names that content looks up
   std::string name;
-  content_support::ResourceOrigin origin = content_support::ResourceOrigin::Nowhere;
+  ResourceOrigin origin = ResourceOrigin::Nowhere;
   std::size_t identity = 0;
 
   // The same entry found in the same place.
   bool finds_what(const ResourceLookup& other) const {
     return origin == other.origin &&
-           (origin == content_support::ResourceOrigin::Nowhere || identity == other.identity);
+           (origin == ResourceOrigin::Nowhere || identity == other.identity);
   }
 };
 
@@ -140,7 +140,7 @@ struct ContextRecording {
   RecordedEvents events;
   std::map<std::pair<std::size_t, std::size_t>, std::size_t> text_positions;
   std::map<std::size_t, std::size_t> piece_positions;
-  std::map<const content_support::SelectedFont*, std::uint32_t> font_positions;
+  std::map<const SelectedFont*, std::uint32_t> font_positions;
   std::set<std::int64_t> mcids_noted;
   std::uint64_t saves = 0;
   std::uint64_t saved_version = UINT64_MAX;
@@ -171,4 +171,4 @@ struct ContextAdditions {
   std::uint64_t text_bytes = 0;
 };
 
-}  // namespace vorn
+}  // namespace vorn::content_support

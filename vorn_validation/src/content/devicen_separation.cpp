@@ -63,7 +63,7 @@ class SeparationCheck {
 
   // Keeps at most as many findings as content execution keeps in one list; false once full.
   bool add_finding(RuleFailure finding) {
-    if (findings_.size() >= ContentExecutor::kMaxFindingsPerList) return false;
+    if (findings_.size() >= content_support::ContentExecutor::kMaxFindingsPerList) return false;
     findings_.push_back(std::move(finding));
     return true;
   }

@@ -66,7 +66,7 @@ PdfResult<DeviceNFindings> inspect_all_devicen_components(const platform::Reader
 // Separation spaces that share a colourant name must carry equivalent alternate spaces and tint
 // transforms; the first occurrence of each name is the reference for every later one. The
 // selections are walked in order; each inconsistency found in a selection counts once per time
-// content made it, up to `ContentExecutor::kMaxFindingsPerList` findings.
+// content made it, up to `content_support::ContentExecutor::kMaxFindingsPerList` findings.
 PdfResult<std::vector<RuleFailure>> inconsistent_separations(
     const platform::ReaderDocument& document, const std::vector<SelectedColorSpace>& selections,
     const SafetyLimits& limits);

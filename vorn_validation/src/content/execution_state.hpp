@@ -16,7 +16,7 @@
 #include "document/object_resolution.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // Where a content stream looks its resources up.
 struct ResourceContext {
@@ -31,8 +31,6 @@ struct ResourceContext {
   bool uncolored_type3_glyph = false;
 };
 
-namespace content_support {
-
 // The font that Tf selected.
 struct SelectedFont {
   ResourceKey key;
@@ -41,13 +39,11 @@ struct SelectedFont {
   std::string description;
 };
 
-}  // namespace content_support
-
 struct GraphicsState {
   bool stroking_pattern = false;
   bool nonstroking_pattern = false;
   // Shared by the saved copies of the state, so that q costs the same whatever the font.
-  std::shared_ptr<const content_support::SelectedFont> font;
+  std::shared_ptr<const SelectedFont> font;
   std::int64_t rendering_mode = 0;
   bool stroking_overprint = false;
   bool nonstroking_overprint = false;
@@ -84,4 +80,4 @@ void write_graphics_state_key(std::string& key, const GraphicsState& graphics);
 // Appends a text of the facts over open marked-content sequences to `key`, likewise.
 void write_enclosing_key(std::string& key, const MarkedContent::Enclosing& open);
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -5,7 +5,7 @@
 // The finding lists of the summary: equal findings kept once with their occurrences counted, at
 // most `kMaxFindingsPerList` distinct findings a list.
 
-namespace vorn {
+namespace vorn::content_support {
 
 std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
                                          std::optional<PdfObjectId> id, std::string description,
@@ -33,4 +33,4 @@ void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::s
   note_touch(&list, position, count);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

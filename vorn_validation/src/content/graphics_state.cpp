@@ -130,7 +130,7 @@ PdfResult<void> inspect_alpha(const ReaderDocument& document, const PdfDictionar
   if (std::isnan(alpha) || std::fabs(alpha - 1.0F) < 1e-6F) return {};
   add(findings, id,
       fmt::format("used ExtGState dictionary has {} alpha {} instead of 1", kind,
-                  format_shortest_decimal(alpha)));
+                  content_support::format_shortest_decimal(alpha)));
   return {};
 }
 
@@ -141,7 +141,7 @@ PdfResult<void> inspect_rendering_intent(const ReaderDocument& document,
   const std::string_view key = dictionary.contains("RI") ? "RI" : "Intent";
   const auto intent = resolved_name(document, dictionary, key, limits.max_reference_depth);
   if (!intent) return std::unexpected(intent.error());
-  if (*intent && !is_standard_rendering_intent(**intent)) {
+  if (*intent && !content_support::is_standard_rendering_intent(**intent)) {
     add(summary.rendering_intents, id,
         fmt::format("{} uses rendering intent /{}", context, utf8::lossy_utf8(**intent)));
   }

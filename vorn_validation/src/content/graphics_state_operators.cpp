@@ -13,7 +13,7 @@
 // The operators of the graphics state: q and Q, the rendering intent, and ExtGState selection
 // with its overprint and transparency facts.
 
-namespace vorn {
+namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::save_graphics_state(const ContentOperation& operation,
                                                      StreamRun& run) {
@@ -87,8 +87,7 @@ void ContentExecutor::record_extgstate_use(const platform::PdfObject& entry,
                                            std::string_view name, std::string_view context) {
   // A direct ExtGState is known by its stream and its resource name, so that two of them in
   // one stream are both judged.
-  auto key = content_support::resource_key(
-      entry, fmt::format("{}/ExtGState /{}", context, utf8::lossy_utf8(name)));
+  auto key = resource_key(entry, fmt::format("{}/ExtGState /{}", context, utf8::lossy_utf8(name)));
   if (extgstate_keys_.insert(key).second)
     summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
   if (context_recording_ != nullptr) context_recording_->note_extgstate_use(name);
@@ -113,4 +112,4 @@ PdfResult<ExtGStateFacts> ContentExecutor::extgstate_facts(
   return facts;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

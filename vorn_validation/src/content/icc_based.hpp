@@ -26,19 +26,15 @@
 #include "document/limits.hpp"
 #include "platform/reader.hpp"
 
-namespace vorn {
+namespace vorn::icc_based {
 
 // A device colour space that content selected.
 enum class DeviceColorSpace : std::uint8_t { Gray = 0, Rgb = 1, Cmyk = 2 };
 
-}  // namespace vorn
-
-namespace vorn::icc_based {
-
 // Judges the colour spaces of `content` and the DeviceN arrays of `document`. The three DeviceN
 // lists come sorted in finding order without repeats; every other list keeps the order of its
 // walk. Each Separation finding of a selection counts once per time content made that selection,
-// up to `ContentExecutor::kMaxFindingsPerList` findings.
+// up to `content_support::ContentExecutor::kMaxFindingsPerList` findings.
 PdfResult<IccBasedSummary> inspect(const platform::ReaderDocument& document,
                                    const ContentExecutionSummary& content,
                                    const SafetyLimits& limits);

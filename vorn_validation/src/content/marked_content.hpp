@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace vorn {
+namespace vorn::content_support {
 
 // One open marked-content sequence.
 struct MarkedContent {
@@ -59,4 +59,4 @@ inline MarkedContent::Enclosing all_open(const OpenMarkedContent& open) {
   return open.empty() ? MarkedContent::Enclosing{} : open.back().enclosing;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

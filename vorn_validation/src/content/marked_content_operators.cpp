@@ -14,9 +14,8 @@
 // property lists and languages, and the findings on content that is neither an artifact nor
 // tagged, or an artifact and tagged at once.
 
-namespace vorn {
+namespace vorn::content_support {
 
-using content_support::is_name;
 using platform::PdfDictionary;
 using platform::PdfObject;
 
@@ -202,4 +201,4 @@ bool ContentExecutor::tagged_with_language(std::optional<std::int64_t> mcid) con
          tagged_text_language_.contains(TaggedMarkedContent{*current_page_object_id_, *mcid});
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

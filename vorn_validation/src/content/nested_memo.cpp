@@ -6,7 +6,7 @@
 
 #include "content/content_executor.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 namespace {
 
@@ -171,4 +171,4 @@ PdfResult<void> ContentExecutor::replay_nested(const NestedRunEffects& kept,
   return {};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -25,7 +25,7 @@
 #include "content/content_summary.hpp"
 #include "content/marked_content.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 struct NestedRunEffects {
   // Counts added, by what they were added to.
@@ -47,4 +47,4 @@ struct NestedRunEffects {
   std::size_t fewest_open = 0;
 };
 
-}  // namespace vorn
+}  // namespace vorn::content_support

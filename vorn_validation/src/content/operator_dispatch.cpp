@@ -13,7 +13,7 @@
 // Each operation of a stream: the limit checks of its operands, the undefined-operator record,
 // and the handler of its operator.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfObject;
 
@@ -45,8 +45,8 @@ PdfResult<void> ContentExecutor::run_operation(const ContentOperation& operation
     }
     merge_limit_findings();
   }
-  const auto code = content_support::classify_operator(operation.operator_name);
-  if (code == content_support::ContentOperator::Undefined &&
+  const auto code = classify_operator(operation.operator_name);
+  if (code == ContentOperator::Undefined &&
       !summary_.undefined_operators.contains(operation.operator_name)) {
     summary_.undefined_operators.emplace(operation.operator_name, std::string(run.context));
   }
@@ -54,9 +54,8 @@ PdfResult<void> ContentExecutor::run_operation(const ContentOperation& operation
 }
 
 PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& operation,
-                                                   content_support::ContentOperator code,
-                                                   StreamRun& run) {
-  using Op = content_support::ContentOperator;
+                                                   ContentOperator code, StreamRun& run) {
+  using Op = ContentOperator;
   // Every operator is listed, so that a new one cannot be left out unnoticed.
   switch (code) {
     case Op::Undefined:
@@ -98,4 +97,4 @@ PdfResult<const PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
   return find_resource(run.resources, category, name, &run.inherited_names);
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -9,7 +9,7 @@
 // The painting operators: paths (fill, stroke), shadings (sh), XObjects (Do) and inline images
 // (BI), with the colour and tagging facts that painting records.
 
-namespace vorn {
+namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::paint_path(const ContentOperation& operation, bool fills,
                                             bool strokes, StreamRun& run) {
@@ -87,4 +87,4 @@ PdfResult<void> ContentExecutor::begin_inline_image(const ContentOperation& oper
   return {};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

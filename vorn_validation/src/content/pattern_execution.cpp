@@ -11,7 +11,7 @@
 // Patterns that SCN and scn select: a tiling pattern runs as nested content, a shading pattern
 // records the colour space of its shading.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfDictionary;
 using platform::PdfObject;
@@ -88,4 +88,4 @@ PdfResult<void> ContentExecutor::execute_shading_pattern(const PdfDictionary& pa
   return {};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -29,7 +29,7 @@
 #include "content/execution_state.hpp"
 #include "content/marked_content.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // A font that the recorded run refers to (in a text run, a piece of shown bytes or a graphics
 // state).
@@ -39,7 +39,7 @@ struct RecordedFont {
     Start,   // the font the run began with, nothing being saved
     Direct,  // selected by Tf from the direct dictionary named `name`
   };
-  std::shared_ptr<const content_support::SelectedFont> font;
+  std::shared_ptr<const SelectedFont> font;
   Source source = Source::Same;
   std::string name;
 };
@@ -101,7 +101,7 @@ struct RecordedEvents {
   std::vector<RecordedFont> fonts;
   // The font the run began with, nothing being saved (else null), and whether the run read it
   // (it showed text with it, or selected that same font): a replay then begins with an equal one.
-  std::shared_ptr<const content_support::SelectedFont> start_font;
+  std::shared_ptr<const SelectedFont> start_font;
   bool start_font_read = false;
   std::vector<TextTouch> texts;
   std::vector<std::bitset<256>> values;
@@ -117,4 +117,4 @@ struct RecordedEvents {
   bool opened_mcid = false;
 };
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -15,7 +15,7 @@
 // One content stream: decoded (once per run), checked at the byte level, parsed and run
 // operation by operation.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfObject;
 
@@ -30,7 +30,7 @@ void prepare_stream_facts(std::string_view content, std::optional<PdfObjectId> i
   prepared.balanced = scan.balanced;
   prepared.tokens = std::move(scan.tokens);
   if (!prepared.balanced) return;
-  for (const auto list : content_support::kLimitLists) {
+  for (const auto list : kLimitLists) {
     for (auto& finding : scratch.*list) {
       prepared.syntax_findings.push_back({list, finding.object_id, std::move(finding.description)});
     }
@@ -49,9 +49,9 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
                                                 const ResourceContext& resources,
                                                 PageExecutionState& state, std::string_view context,
                                                 std::uint64_t depth) {
-  const auto decoded = content_support::decode_content_stream_cached(
-      document_, stream, id, cache_, limits_.max_decoded_stream_size,
-      limits_.max_total_decoded_content_size, decoded_bytes_);
+  const auto decoded =
+      decode_content_stream_cached(document_, stream, id, cache_, limits_.max_decoded_stream_size,
+                                   limits_.max_total_decoded_content_size, decoded_bytes_);
   if (!decoded) return std::unexpected(decoded.error());
   const std::string_view content = **decoded;
 
@@ -265,7 +265,7 @@ PdfResult<void> ContentExecutor::record_inline_images(const PreparedStream& prep
 
 void ContentExecutor::merge_limit_findings() {
   auto& scratch = limit_scratch_;
-  for (const auto list : content_support::kLimitLists) {
+  for (const auto list : kLimitLists) {
     for (auto& finding : scratch.*list)
       add_finding(summary_.*list, finding.object_id, std::move(finding.description));
     (scratch.*list).clear();
@@ -274,4 +274,4 @@ void ContentExecutor::merge_limit_findings() {
   summary_.has_non_hex_character = summary_.has_non_hex_character || scratch.has_non_hex_character;
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

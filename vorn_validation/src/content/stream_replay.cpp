@@ -17,7 +17,7 @@
 // from the same start and finds the same resources; and the bound on the streams that run again
 // all the same.
 
-namespace vorn {
+namespace vorn::content_support {
 
 namespace {
 
@@ -35,9 +35,8 @@ void note_lookup(ContextRecording& recording, const ResourceLookup& lookup) {
 PdfResult<const platform::PdfObject*> ContentExecutor::find_resource(
     const ResourceContext& resources, std::string_view category, std::string_view name,
     std::set<std::string>* inherited_names) {
-  const auto found = content_support::resource(
-      document_, limits_, resources.resources, resources.page_resources,
-      resources.resources_are_inherited, category, name, inherited_names);
+  const auto found = resource(document_, limits_, resources.resources, resources.page_resources,
+                              resources.resources_are_inherited, category, name, inherited_names);
   if (!found) return std::unexpected(found.error());
   auto* const recording = recording_of_lookups(context_recording_);
   const bool for_recording = recording != nullptr && recording->first_lookup(category, name);
@@ -114,9 +113,8 @@ std::shared_ptr<const StreamReplay> ContentExecutor::kept_run(const std::string&
   const auto found = kept_runs_.find(key);
   if (found == kept_runs_.end()) return nullptr;
   const auto finds_what_it_found = [&](const ResourceLookup& lookup) {
-    const auto now = content_support::resource(document_, limits_, resources.resources,
-                                               resources.page_resources, false, lookup.category,
-                                               lookup.name, nullptr);
+    const auto now = resource(document_, limits_, resources.resources, resources.page_resources,
+                              false, lookup.category, lookup.name, nullptr);
     // A lookup that fails here is left to the run, which meets it (or not) in its own order.
     if (!now) return false;
     return lookup.finds_what(ResourceLookup{lookup.category, {}, now->origin,
@@ -147,9 +145,8 @@ std::shared_ptr<const StreamReplay> ContentExecutor::kept_run(const std::string&
 namespace {
 
 // `graphics` with its font as the replay has it (`fonts` for the fonts of `events`).
-GraphicsState replayed_state(
-    GraphicsState graphics, const RecordedEvents& events,
-    const std::vector<std::shared_ptr<const content_support::SelectedFont>>& fonts) {
+GraphicsState replayed_state(GraphicsState graphics, const RecordedEvents& events,
+                             const std::vector<std::shared_ptr<const SelectedFont>>& fonts) {
   if (!graphics.font) return graphics;
   for (std::size_t at = 0; at < events.fonts.size(); ++at) {
     if (events.fonts[at].font == graphics.font) {
@@ -162,7 +159,7 @@ GraphicsState replayed_state(
 
 std::vector<GraphicsState> replayed_states(
     const std::vector<GraphicsState>& states, const RecordedEvents& events,
-    const std::vector<std::shared_ptr<const content_support::SelectedFont>>& fonts) {
+    const std::vector<std::shared_ptr<const SelectedFont>>& fonts) {
   std::vector<GraphicsState> out;
   out.reserve(states.size());
   for (const auto& state : states) out.push_back(replayed_state(state, events, fonts));
@@ -171,10 +168,10 @@ std::vector<GraphicsState> replayed_states(
 
 }  // namespace
 
-std::vector<std::shared_ptr<const content_support::SelectedFont>> ContentExecutor::live_fonts(
-    const RecordedEvents& events, const std::shared_ptr<const content_support::SelectedFont>& start,
+std::vector<std::shared_ptr<const SelectedFont>> ContentExecutor::live_fonts(
+    const RecordedEvents& events, const std::shared_ptr<const SelectedFont>& start,
     std::string_view context) const {
-  std::vector<std::shared_ptr<const content_support::SelectedFont>> fonts;
+  std::vector<std::shared_ptr<const SelectedFont>> fonts;
   fonts.reserve(events.fonts.size());
   for (const auto& font : events.fonts) {
     switch (font.source) {
@@ -193,9 +190,8 @@ void ContentExecutor::record_extgstate_again(const StreamReplay& kept, std::size
                                              std::string_view context) {
   // The ExtGState found now reads as the one the run applied, and resolves as it did.
   const auto& lookup = kept.lookups[position];
-  const auto found = content_support::resource(document_, limits_, resources.resources,
-                                               resources.page_resources, false, lookup.category,
-                                               lookup.name, nullptr);
+  const auto found = resource(document_, limits_, resources.resources, resources.page_resources,
+                              false, lookup.category, lookup.name, nullptr);
   if (!found || found->entry == nullptr) return;
   const auto resolved = object_resolution::resolve_optional(document_, *found->entry,
                                                             limits_.max_reference_depth);
@@ -333,4 +329,4 @@ PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes) {
       PdfError::bound_exceeded("bytes of content streams run again", limit, bound));
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -48,7 +48,7 @@
 #include "content/marked_content.hpp"
 #include "content/recorded_events.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 struct StreamReplay {
   std::vector<ResourceLookup> lookups;
@@ -76,4 +76,4 @@ struct ReplayHandover {
   std::set<std::string> inherited_names;
 };
 
-}  // namespace vorn
+}  // namespace vorn::content_support

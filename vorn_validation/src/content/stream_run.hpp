@@ -16,7 +16,7 @@
 #include "content/content_scan.hpp"
 #include "content/content_tokens.hpp"
 
-namespace vorn {
+namespace vorn::content_support {
 
 // The facts of the stream being run.
 struct ContentExecutor::StreamRun {
@@ -70,8 +70,6 @@ struct ContentExecutor::PreparedStream {
   std::vector<ContentOperation> operations;
 };
 
-namespace content_support {
-
 // The lists that the byte-level limit checks write, in the order in which they are merged.
 inline constexpr std::vector<RuleFailure> ContentExecutionSummary::*kLimitLists[] = {
     &ContentExecutionSummary::out_of_range_integers,
@@ -83,6 +81,4 @@ inline constexpr std::vector<RuleFailure> ContentExecutionSummary::*kLimitLists[
     &ContentExecutionSummary::overlong_strings_pdfa_2,
 };
 
-}  // namespace content_support
-
-}  // namespace vorn
+}  // namespace vorn::content_support

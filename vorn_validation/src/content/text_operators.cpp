@@ -23,7 +23,7 @@
 // Text: the font that Tf selects, the rendering mode, and the text-showing operators with the
 // font use and text runs they record.
 
-namespace vorn {
+namespace vorn::content_support {
 namespace {
 
 // The hash of a text run's fields (see `record_font_use`).
@@ -85,10 +85,9 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
   if (const auto id = (*found)->as_reference()) {
     auto& selected = selected_fonts_[*id];
     if (!selected) {
-      selected = std::make_shared<const content_support::SelectedFont>(
-          content_support::SelectedFont{
-              content_support::resource_key(**found, {}), **found,
-              fmt::format("font object {} {}", id->object_number, id->generation)});
+      selected = std::make_shared<const SelectedFont>(
+          SelectedFont{resource_key(**found, {}), **found,
+                       fmt::format("font object {} {}", id->object_number, id->generation)});
     }
     graphics.font = selected;
     note_font_selection(selected, std::nullopt);
@@ -100,13 +99,14 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
   return {};
 }
 
-std::shared_ptr<const content_support::SelectedFont> ContentExecutor::direct_font(
-    const platform::PdfObject& entry, std::string_view name, std::string_view context) const {
+std::shared_ptr<const SelectedFont> ContentExecutor::direct_font(const platform::PdfObject& entry,
+                                                                 std::string_view name,
+                                                                 std::string_view context) const {
   // Known by its stream and its resource name, so that two direct fonts in one stream are told
   // apart.
-  return std::make_shared<const content_support::SelectedFont>(content_support::SelectedFont{
-      content_support::resource_key(entry, fmt::format("{}/Font /{}", context, name)), entry,
-      fmt::format("direct font /{} in {}", name, context)});
+  return std::make_shared<const SelectedFont>(
+      SelectedFont{resource_key(entry, fmt::format("{}/Font /{}", context, name)), entry,
+                   fmt::format("direct font /{} in {}", name, context)});
 }
 
 PdfResult<void> ContentExecutor::set_text_rendering_mode(const ContentOperation& operation,
@@ -124,7 +124,7 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
     if (auto gray = record_initial_gray(run); !gray) return gray;
   }
   std::string joined;
-  const auto bytes = content_support::shown_text_bytes(operation.operands, joined);
+  const auto bytes = shown_text_bytes(operation.operands, joined);
   if (run.resources.inspect_pdfua_content && !bytes.empty()) {
     const auto enclosing = all_open(open);
     if (!enclosing.lang_present && !enclosing.tagged_with_language) {
@@ -147,7 +147,7 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   });
 }
 
-bool ContentExecutor::may_be_composite(const content_support::SelectedFont& font) const {
+bool ContentExecutor::may_be_composite(const SelectedFont& font) const {
   // What cannot be read here is read as composite: keeping the bytes in order loses nothing.
   const auto limit = limits_.max_reference_depth;
   const auto resolved = object_resolution::resolve_optional(document_, font.object, limit);
@@ -158,13 +158,11 @@ bool ContentExecutor::may_be_composite(const content_support::SelectedFont& font
   return !subtype || *subtype == "Type0";
 }
 
-std::size_t ContentExecutor::font_position(const content_support::SelectedFont& font,
-                                           std::int64_t rendering_mode) {
+std::size_t ContentExecutor::font_position(const SelectedFont& font, std::int64_t rendering_mode) {
   auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
   if (inserted) {
-    auto shown = may_be_composite(font) ? content_support::ShownBytes()
-                                        : content_support::ShownBytes::values_only();
-    summary_.fonts.push_back(content_support::FontUse{
+    auto shown = may_be_composite(font) ? ShownBytes() : ShownBytes::values_only();
+    summary_.fonts.push_back(FontUse{
         font.key, font.object, font.description, rendering_mode, std::move(shown), {}, {}, {}});
     text_run_positions_.emplace_back();
     text_run_values_.emplace_back();
@@ -172,10 +170,11 @@ std::size_t ContentExecutor::font_position(const content_support::SelectedFont& 
   return position->second;
 }
 
-void ContentExecutor::record_font_use(
-    const std::shared_ptr<const content_support::SelectedFont>& font,
-    std::int64_t rendering_mode, std::string_view bytes, std::string_view in_stream,
-    const std::shared_ptr<const std::string>& kept, const std::vector<MarkedContent>& open) {
+void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>& font,
+                                      std::int64_t rendering_mode, std::string_view bytes,
+                                      std::string_view in_stream,
+                                      const std::shared_ptr<const std::string>& kept,
+                                      const std::vector<MarkedContent>& open) {
   const std::size_t font_at = font_position(*font, rendering_mode);
   auto& use = summary_.fonts[font_at];
   const bool by_values = !use.shown_bytes.keeps_bytes();
@@ -267,4 +266,4 @@ void ContentExecutor::index_text_runs_of_every_page() {
   }
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -6,9 +6,8 @@
 // The text of recorded runs: the fonts a run refers to, the text runs and shown bytes it added
 // (recorded_events.hpp), and the same added again by a replay under its own context and page.
 
-namespace vorn {
+namespace vorn::content_support {
 
-using content_support::SelectedFont;
 
 std::uint32_t ContentExecutor::note_font(ContextRecording& recording,
                                          const std::shared_ptr<const SelectedFont>& font) {
@@ -166,4 +165,4 @@ void ContentExecutor::add_text_again(
   }
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

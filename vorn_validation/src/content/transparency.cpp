@@ -6,9 +6,8 @@
 // Transparency: the transparency groups of pages and forms (with the colour space of a page's or
 // form's group) and the ExtGState entries that make content transparent.
 
-namespace vorn {
+namespace vorn::content_support {
 
-using content_support::is_name;
 using platform::PdfDictionary;
 
 PdfResult<void> ContentExecutor::record_group_color_space(const PdfDictionary& owner,
@@ -71,4 +70,4 @@ PdfResult<bool> ContentExecutor::extgstate_has_transparency(const PdfDictionary&
   return blend->has_value() && **blend != "Normal" && **blend != "Compatible";
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

@@ -10,12 +10,12 @@
 
 // The glyph procedures of Type 3 fonts, run for the glyphs that text shows.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfDictionary;
 using platform::PdfObject;
 
-PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::SelectedFont& font,
+PdfResult<void> ContentExecutor::execute_type3_glyphs(const SelectedFont& font,
                                                       std::string_view shown,
                                                       const ResourceContext& caller,
                                                       PageExecutionState& state,
@@ -27,7 +27,7 @@ PdfResult<void> ContentExecutor::execute_type3_glyphs(const content_support::Sel
 }
 
 PdfResult<std::optional<ContentExecutor::Type3Glyphs>> ContentExecutor::type3_glyphs(
-    const content_support::SelectedFont& font, std::string_view shown) {
+    const SelectedFont& font, std::string_view shown) {
   const auto limit = limits_.max_reference_depth;
   const auto resolved = object_resolution::resolve_optional(document_, font.object, limit);
   if (!resolved) return std::unexpected(resolved.error());
@@ -58,7 +58,7 @@ PdfResult<std::optional<ContentExecutor::Type3Glyphs>> ContentExecutor::type3_gl
 }
 
 PdfResult<void> ContentExecutor::run_type3_glyphs(const Type3Glyphs& glyphs,
-                                                  const content_support::SelectedFont& font,
+                                                  const SelectedFont& font,
                                                   const ResourceContext& caller,
                                                   PageExecutionState& state, std::uint64_t depth) {
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
@@ -95,15 +95,15 @@ PdfResult<void> ContentExecutor::execute_standalone_stream(const PdfObject& obje
     if (!resources_of_stream) return std::unexpected(resources_of_stream.error());
     own.resources = *resources_of_stream;
   }
-  const auto decoded = content_support::decode_content_stream_cached(
-      document_, stream, id, cache_, limits_.max_decoded_stream_size,
-      limits_.max_total_decoded_content_size, decoded_bytes_);
+  const auto decoded =
+      decode_content_stream_cached(document_, stream, id, cache_, limits_.max_decoded_stream_size,
+                                   limits_.max_total_decoded_content_size, decoded_bytes_);
   if (!decoded) return std::unexpected(decoded.error());
   own.uncolored_type3_glyph =
-      resources.uncolored_type3_glyph || content_support::is_uncolored_type3_glyph(**decoded);
+      resources.uncolored_type3_glyph || is_uncolored_type3_glyph(**decoded);
   return run_nested(id, own, state, context, depth, [&](PageExecutionState& inner) {
     return execute_stream(stream, id, own, inner, context, depth);
   });
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support

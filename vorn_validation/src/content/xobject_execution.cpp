@@ -11,15 +11,15 @@
 // XObjects: a form runs as nested content, an image records its colour space and walks its
 // masks and alternates; and the bounds that all nested content shares.
 
-namespace vorn {
+namespace vorn::content_support {
 
 using platform::PdfDictionary;
 using platform::PdfObject;
 
 PdfResult<void> ContentExecutor::check_nesting(std::uint64_t depth) const {
-  if (content_support::nesting_exceeded(limits_, depth, kContentNestingCeiling)) {
-    return std::unexpected(content_support::nesting_error(limits_, depth, kContentNestingCeiling,
-                                                          "levels of nested content"));
+  if (nesting_exceeded(limits_, depth, kContentNestingCeiling)) {
+    return std::unexpected(
+        nesting_error(limits_, depth, kContentNestingCeiling, "levels of nested content"));
   }
   return {};
 }
@@ -48,7 +48,7 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
                                                  std::string_view context, std::uint64_t depth) {
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
   const auto limit = limits_.max_reference_depth;
-  auto key = content_support::resource_key(object, context);
+  auto key = resource_key(object, context);
   const auto resolved = object_resolution::resolve_optional(document_, object, limit);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return {};
@@ -172,4 +172,4 @@ PdfResult<void> ContentExecutor::execute_image_alternates(const PdfDictionary& i
   return {};
 }
 
-}  // namespace vorn
+}  // namespace vorn::content_support
