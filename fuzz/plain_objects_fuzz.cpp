@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/cpp/platform/pdf_bytes.hpp"  // the encoders of the test files
+#include "../tests/cpp/platform/test_pdf.hpp"  // the encoders of the test files
 #include "platform/reader.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "../platform/pdf_bytes.hpp"
+#include "../platform/test_pdf.hpp"
 #include "color_inspection_run.hpp"
 #include "content/devicen_separation.hpp"
 

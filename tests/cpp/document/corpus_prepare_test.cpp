@@ -13,7 +13,7 @@
 #include "document/repair.hpp"
 #include "engine/declared_profile.hpp"
 #include "engine/profiles.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn {
 namespace {

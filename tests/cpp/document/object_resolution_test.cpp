@@ -9,7 +9,7 @@
 #include "document/limits.hpp"
 
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::object_resolution {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "document/catalog.hpp"
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn {
 namespace {

@@ -11,7 +11,7 @@
 #include "document/limits.hpp"
 
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::font_embedding {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "../document/inspection_fixture.hpp"
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::inspection {
 namespace {

@@ -19,7 +19,7 @@
 #include "document/load.hpp"
 #include "engine/evaluation.hpp"
 #include "engine/validation.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::validation {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/json.hpp"
 #include "engine/staged_run.hpp"
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 #include "test_sizes.hpp"
 #include "validation_fixture.hpp"
 

@@ -8,7 +8,7 @@
 #include "document/object_resolution.hpp"
 #include "engine/preparation.hpp"
 #include "metadata/xmp.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::platform {

@@ -11,7 +11,7 @@
 
 #include "corpus_files.hpp"
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::platform {
 namespace {

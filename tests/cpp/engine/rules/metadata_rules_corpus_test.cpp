@@ -15,7 +15,7 @@
 
 #include "corpus_files.hpp"
 #include "engine/validation.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::validation {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/validation.hpp"
 #include "engine/validation_fixture.hpp"
 #include "pdf_builder.hpp"
-#include "platform/pdf_bytes.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::validation {
 namespace {
