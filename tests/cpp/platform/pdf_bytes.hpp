@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,25 @@ struct PdfBytes {
         [](const std::string& e) { return std::pair<std::string, std::string>(e, ""); });
   }
 };
+
+// A file of objects 3 to 2 + `count` each written inside the one before, on one line: object 3's
+// body is `opening`, then "n 0 obj" and `opening` again for each further object (listed at its
+// header by the table), then `closing`.
+inline std::string objects_inside_one_another(int count, std::string_view opening,
+                                       std::string_view closing) {
+  PdfBytes pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  std::string body(opening);
+  for (int n = 4; n < 3 + count; ++n) body += fmt::format(" {} 0 obj {}", n, opening);
+  body += closing;
+  pdf.add(body);
+  for (int n = 4; n < 3 + count; ++n) pdf.add_absent();
+  std::string bytes = pdf.build();
+  for (int n = 4; n < 3 + count; ++n)
+    pdf.offset_override[n] = bytes.find(fmt::format(" {} 0 obj ", n)) + 1;
+  return pdf.build();
+}
 
 // `data` compressed at the highest zlib level, as a FlateDecode stream stores it.
 inline std::string deflate(const std::string& data) {
