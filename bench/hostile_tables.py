@@ -136,10 +136,16 @@ def write_classic(path: Path, bodies: list[bytes]) -> None:
         text = b"%d 0 obj\n" % number + body + b"\nendobj\n"
         chunks.append(text)
         position += len(text)
-    chunks.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1))
+    finish_classic(path, chunks, offsets, position)
+
+
+def finish_classic(path: Path, chunks: list[bytes], offsets: list[int], position: int) -> None:
+    """Writes `chunks` (objects 1... at `offsets`, `position` bytes) with a classic table and
+    trailer (root 1) after them."""
+    chunks.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
     chunks += [b"%010d 00000 n \n" % offset for offset in offsets]
     chunks.append(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n"
-                  % (len(bodies) + 1, position))
+                  % (len(offsets) + 1, position))
     temporary = path.with_suffix(".tmp")
     temporary.write_bytes(b"".join(chunks))
     temporary.rename(path)
@@ -188,14 +194,7 @@ def write_inside_strings(path: Path, scale: int, opening: bytes) -> None:
         chunks.append(text)
         position += len(text)
     chunks.append(b"\n")
-    position += 1
-    chunks.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
-    chunks += [b"%010d 00000 n \n" % offset for offset in offsets]
-    chunks.append(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n"
-                  % (len(offsets) + 1, position))
-    temporary = path.with_suffix(".tmp")
-    temporary.write_bytes(b"".join(chunks))
-    temporary.rename(path)
+    finish_classic(path, chunks, offsets, position + 1)
 
 
 def shape_strings_open(path: Path, scale: int) -> None:
