@@ -10,6 +10,13 @@ Shapes whose cost is the number of cross-reference entries, not the input size:
   table (about 12 MB at 16x): each is a stream whose length qpdf recovers, and each of its
   recoveries walks its whole table (qpdf --check takes minutes at 16x, so it runs at 1x only);
 - `stream-lengths-indirect`: the same with each /Length an object of its own (the integer 5).
+- `strings-open`: 7,500 x scale objects written on one line, each inside the literal string of the
+  one before, every string open to the end of the input (about 4 MB at 16x); `strings-open-escaped`
+  the same with every later "(" an escaped byte of the strings before it. The reader reads each
+  such string once for all objects, qpdf reads it again for each object it is given: what qpdf
+  reads so ends the load at 4 x the input + 64 MiB, so under the default limits these shapes
+  must end with that error, and their growth is measured there (the unlimited limits let qpdf
+  read the square of the scale).
 At 16x the first two hold 10^6 entries, the default `max_object_count`. Under the default limits
 the 16x file must be prepared and validated in under 2 s of processor time, within its memory
 bound (256 MiB; the peak of `qpdf --check` of the same file; 8 x the input + 256 MiB); under the
@@ -129,10 +136,16 @@ def write_classic(path: Path, bodies: list[bytes]) -> None:
         text = b"%d 0 obj\n" % number + body + b"\nendobj\n"
         chunks.append(text)
         position += len(text)
-    chunks.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1))
+    finish_classic(path, chunks, offsets, position)
+
+
+def finish_classic(path: Path, chunks: list[bytes], offsets: list[int], position: int) -> None:
+    """Writes `chunks` (objects 1... at `offsets`, `position` bytes) with a classic table and
+    trailer (root 1) after them."""
+    chunks.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
     chunks += [b"%010d 00000 n \n" % offset for offset in offsets]
     chunks.append(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n"
-                  % (len(bodies) + 1, position))
+                  % (len(offsets) + 1, position))
     temporary = path.with_suffix(".tmp")
     temporary.write_bytes(b"".join(chunks))
     temporary.rename(path)
@@ -158,6 +171,44 @@ def shape_stream_lengths_indirect(path: Path, scale: int) -> None:
     write_classic(path, bodies)
 
 
+OBJECTS_INSIDE_STRINGS_PER_SCALE = 7_500
+
+
+def write_inside_strings(path: Path, scale: int, opening: bytes) -> None:
+    """Catalog 1 and page tree 2, then 7,500s objects written on one line after a comment sign
+    (so that none starts a line), each "n 0 obj" followed by `opening`, in a classic table."""
+    chunks = [b"%PDF-1.4\n"]
+    position = len(chunks[0])
+    offsets = []
+    for number, body in ((1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+                         (2, b"<< /Type /Pages /Kids [] /Count 0 >>")):
+        offsets.append(position)
+        text = b"%d 0 obj\n%s\nendobj\n" % (number, body)
+        chunks.append(text)
+        position += len(text)
+    chunks.append(b"% ")
+    position += 2
+    for number in range(3, 3 + OBJECTS_INSIDE_STRINGS_PER_SCALE * scale):
+        offsets.append(position)
+        text = b"%d 0 obj %s " % (number, opening)
+        chunks.append(text)
+        position += len(text)
+    chunks.append(b"\n")
+    finish_classic(path, chunks, offsets, position + 1)
+
+
+def shape_strings_open(path: Path, scale: int) -> None:
+    """Objects each written inside the literal string of the one before, every string open to
+    the end of the input (about 260 KB at 1x)."""
+    write_inside_strings(path, scale, b"[(")
+
+
+def shape_strings_open_escaped(path: Path, scale: int) -> None:
+    """The same with each string opened just after a name ending in a backslash: the "(" of every
+    later object is an escaped byte inside the strings before it."""
+    write_inside_strings(path, scale, b"[/a\\(")
+
+
 def input_bound(size: int) -> int:
     return 8 * size + 256 * MIB
 
@@ -174,7 +225,21 @@ SHAPES = [
      input_bound, (1,)),
     ("stream-lengths-indirect", "the same with each /Length an object of its own",
      shape_stream_lengths_indirect, input_bound, (1,)),
+    ("strings-open", "7,500s objects each inside the string of the one before, open to the end",
+     shape_strings_open, input_bound, ()),
+    ("strings-open-escaped", "the same with every later \"(\" escaped in the strings before it",
+     shape_strings_open_escaped, input_bound, ()),
 ]
+
+# Shapes that end under the default limits with the error that begins so (at every scale: the
+# bound on what qpdf reads again ends them), and that are not run under the unlimited limits
+# (qpdf reads each object's string to the end of the input: the square of the scale). Their
+# growth is measured under the default limits.
+ENDING = {
+    "strings-open": "bytes of strings left open to the end of the input that qpdf read exceed",
+    "strings-open-escaped":
+        "bytes of strings left open to the end of the input that qpdf read exceed",
+}
 
 
 def section(context, run_child, best_run, growth_exponent) -> None:
@@ -198,7 +263,12 @@ def section(context, run_child, best_run, growth_exponent) -> None:
                 write(path, scale)
             size = path.stat().st_size
             check = run_child([qpdf, "--check", str(path)]) if qpdf and scale in qpdf_scales else None
-            for limits in ("default", "unlimited") if scale == 16 else ("unlimited",):
+            ending = ENDING.get(name)
+            if ending:
+                runs = ("default",)
+            else:
+                runs = ("default", "unlimited") if scale == 16 else ("unlimited",)
+            for limits in runs:
                 extra = unlimited if limits == "unlimited" else {"prepare": [], "validate": []}
                 prepared = best_run([str(prepare), str(path), *extra["prepare"]], context.rounds)
                 validated = best_run([str(validate), str(path), "--profile", "2b", *extra["validate"]],
@@ -216,8 +286,9 @@ def section(context, run_child, best_run, growth_exponent) -> None:
                 else:
                     line += f" {'-':>8} {'-':>8}"
                 print(f"{line}  {result[:60]}", flush=True)
-                if limits == "unlimited":
+                if limits == "unlimited" or ending:
                     growth[scale] = validated
+                if limits == "unlimited" or (ending and scale != 16):
                     continue
                 cpu = max(prepared.cpu_seconds, validated.cpu_seconds)
                 peak = max(prepared.max_rss_bytes, validated.max_rss_bytes)
@@ -225,13 +296,18 @@ def section(context, run_child, best_run, growth_exponent) -> None:
                     context.failures.append(f"{name} 16x: {cpu:.2f} s of processor time under the default limits")
                 if limit and peak > limit:
                     context.failures.append(f"{name} 16x: peak {peak / MIB:.0f} MiB beyond {limit / MIB:.0f} MiB")
-                if "error=" in validated.stdout or "error=" in prepared.stdout:
+                if ending:
+                    for run in (prepared, validated):
+                        if f'error="{ending}' not in run.stdout:
+                            context.failures.append(f"{name} 16x: did not end with \"{ending}...\"")
+                elif "error=" in validated.stdout or "error=" in prepared.stdout:
                     context.failures.append(f"{name} 16x: ended in an error within the default limits")
         small, large = growth[1], growth[16]
         time_exponent = growth_exponent(small.cpu_seconds, large.cpu_seconds, 16, floor=0.05)
         memory_exponent = growth_exponent(small.max_rss_bytes, large.max_rss_bytes, 16)
-        print(f"  growth 1s -> 16s (unlimited): time exponent {time_exponent:.2f}, memory exponent "
+        measured = "default" if name in ENDING else "unlimited"
+        print(f"  growth 1s -> 16s ({measured}): time exponent {time_exponent:.2f}, memory exponent "
               f"{memory_exponent:.2f}", flush=True)
         if time_exponent > 1.1 or memory_exponent > 1.1:
             context.failures.append(f"{name}: grows with exponent {time_exponent:.2f} (time), "
-                                    f"{memory_exponent:.2f} (memory) under the unlimited limits")
+                                    f"{memory_exponent:.2f} (memory) under the {measured} limits")

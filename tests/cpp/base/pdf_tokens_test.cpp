@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -366,6 +368,64 @@ TEST(TokenReadings, ObjectsAndContentJudgeTheLimitsAlike) {
     EXPECT_EQ(judged_as_content(row.text), row.content);
     if (row.why == nullptr) {
       EXPECT_EQ(row.content, row.object);
+    }
+  }
+}
+
+// A literal string read through `OpenStrings` reads as it does alone, from every "(" of a text
+// and in any order (so that what one reading remembered meets later readings before, inside and
+// after it): strings open to the end, closed by a ")" far away, escapes of each kind before and
+// inside them, a backslash ending the text, and texts of random pieces.
+TEST(TokenReadings, OpenStringsReadAsAReadingAlone) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"strings inside one another, open", "( 1 [( 2 [( 3 [( x"},
+      {"the last one closed", "( 1 [( 2 [( 3 [() x"},
+      {"closed far away", "( 1 [( 2 [( 3 [( x ))))"},
+      {"closed far away but once", "( 1 [( 2 [( 3 [( x )))"},
+      {"escaped openings", "(/a\\( 1 /a\\( 2 /a\\( 3"},
+      {"escaped openings closed once", "(/a\\( 1 /a\\( 2 /a\\( ) 3"},
+      {"escaped and plain closings", "(a(b\\)c(d)e\\\\)f(g"},
+      {"octal escapes before parentheses", "(\\1(\\12(\\123(\\1234(()"},
+      {"escaped line ends", "(\\\r\n(\\\r(\\\n() )"},
+      {"a backslash at the end", "( ( (\\"},
+      {"a drop below and back", "(( ) ( ( ) ) ( ( ( x"},
+      {"rising and falling", "((()((()(((()))((("},
+  };
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& c : cases) texts.emplace_back(c.name, c.text);
+  // And texts of random pieces.
+  const std::string_view pieces[] = {"(", "(",  ")",  "\\", "\\(", "\\)",
+                                     "x", "7", "\r", "\n", "\\\r"};
+  std::mt19937 random(38);
+  for (int i = 0; i < 200; ++i) {
+    std::string text = "(";
+    for (int k = 0; k < 24; ++k) text += pieces[random() % std::size(pieces)];
+    texts.emplace_back(fmt::format("random text {}", i), text);
+  }
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); ++at)
+      if (text[at] == '(') starts.push_back(at + 1);
+    std::vector<std::vector<std::size_t>> orders = {starts, {starts.rbegin(), starts.rend()}};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      std::vector<std::size_t> order = starts;
+      std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(i), order.end());
+      orders.push_back(order);
+    }
+    for (const auto& order : orders) {
+      pdf_tokens::OpenStrings open_strings(text);
+      for (const std::size_t start : order) {
+        std::size_t alone_end = start;
+        std::size_t memo_end = start;
+        const auto alone = pdf_tokens::read_literal_string(text, alone_end);
+        const auto memo = pdf_tokens::read_literal_string(open_strings, memo_end);
+        EXPECT_EQ(memo, alone) << "from " << start;
+        EXPECT_EQ(memo_end, alone_end) << "from " << start;
+      }
     }
   }
 }

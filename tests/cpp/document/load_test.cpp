@@ -14,6 +14,7 @@
 #include "document/syntax_scan.hpp"
 #include "engine/preparation.hpp"
 #include "pdf_builder.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn {
 namespace {
@@ -343,6 +344,43 @@ TEST(LoadDocument, QpdfRecoveriesBeyondTheCeilingEndTheLoad) {
   ASSERT_TRUE(unlimited) << unlimited.error().message();
   EXPECT_EQ(seen[0].max_recovery_work, std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(unlimited->find({3, 0})->as_stream()->data(), "abcdefghij\n");
+}
+
+// Objects written inside one another's literal strings, each open to the end of the input:
+// qpdf reads each such string to the end again for every object it is given, so the bytes it
+// reads so are held to four times the input plus 64 MiB (3,000 objects in 100 KB would make it
+// read about 150 MB); the unlimited limits set no bound.
+TEST(LoadDocument, StringsLeftOpenThatQpdfReadsBeyondTheCeilingEndTheLoad) {
+  const std::string input = test_pdf::objects_inside_one_another(3000, "[(", "");
+  const SafetyLimits limits;
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  std::vector<ReaderLoadOptions> seen;
+  const auto load = [&](std::string_view bytes, const ReaderLoadOptions& options) {
+    seen.push_back(options);
+    return ReaderDocument::load(bytes, options);
+  };
+  const std::uint64_t ceiling = 4 * input.size() + (std::uint64_t{64} << 20);
+  const auto loaded = model::load_document(input, limits, *scan, load);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_EQ(loaded.error().message(),
+            fmt::format("bytes of strings left open to the end of the input that qpdf read "
+                        "exceed the limit of {} (4 x the input + 64 MiB)",
+                        ceiling));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].max_open_string_bytes, ceiling);
+
+  // Under the unlimited limits only the options are looked at: qpdf would read on.
+  seen.clear();
+  const auto options_only = [&](std::string_view, const ReaderLoadOptions& options)
+      -> std::expected<ReaderDocument, ReaderError> {
+    seen.push_back(options);
+    return std::unexpected(ReaderError{ReaderError::Kind::Damaged, {}, "not loaded"});
+  };
+  EXPECT_FALSE(model::load_document(input, unlimited_limits(), *scan, options_only));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].max_open_string_bytes, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {

@@ -397,6 +397,41 @@ TEST(PlainObjects, StreamLengthsThatQpdfRecoversAreReadAsItRecoversThem) {
   }
 }
 
+// Objects written inside one another's literal strings: each string that runs open to the end
+// of the input is read to its end once, by the parser (`pdf_tokens::OpenStrings`), yet every
+// load reads what qpdf alone reads. qpdf reads each such string again for the object it
+// declines: the bytes it read so end a load that allows none.
+TEST(PlainObjects, ObjectsInsideStringsLeftOpenReadAsQpdfReadsThem) {
+  constexpr int kObjects = 60;
+  const std::string closings(kObjects, ')');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool open;  // strings run open to the end of the input
+  } cases[] = {
+      {"literal strings open", test_pdf::objects_inside_one_another(kObjects, "[(", ""), true},
+      {"escaped openings", test_pdf::objects_inside_one_another(kObjects, "[/a\\(", ""), true},
+      {"the last string closed", test_pdf::objects_inside_one_another(kObjects, "[(", ")]"), true},
+      {"strings closed far away", test_pdf::objects_inside_one_another(kObjects, "[(", closings), false},
+      {"strings closed, the outermost read whole",
+       test_pdf::objects_inside_one_another(kObjects, "(", fmt::format("{:)>{}}", "", kObjects)), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool strict : {true, false}) {
+      EXPECT_EQ(dump(load(c.bytes, true, strict)), dump(load(c.bytes, false, strict)));
+    }
+    ReaderLoadOptions options;
+    options.strict = false;
+    options.max_open_string_bytes = 0;
+    const auto bounded = ReaderDocument::load(c.bytes, options);
+    EXPECT_EQ(!bounded.has_value(), c.open);
+    if (!bounded) {
+      EXPECT_EQ(bounded.error().kind, ReaderError::Kind::OpenStrings);
+    }
+  }
+}
+
 // The search for the end of recovered stream data answers as a plain search from each start
 // would, however the searches come (forward, backward, inside stretches searched before): texts
 // of keyword pieces, white space and delimiters, with every start searched in a shuffled order.

@@ -2,8 +2,9 @@
 
 // Helpers of the reader and document tests (their files are written with fixtures::PdfBuilder):
 // encoders of the filters the reader decodes itself (fuzz/plain_objects_fuzz.cpp uses them too,
-// so this header needs nothing linked but the library), a load that must succeed, the qpdf
-// command line, and files in a temporary folder.
+// so they need nothing linked but the library), a file of objects written inside one another
+// (it links the fixture builder), a load that must succeed, the qpdf command line, and files in
+// a temporary folder.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,11 +14,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "../../fixtures/builder/flate.hpp"
+#include "../../fixtures/builder/pdf_builder.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::test_pdf {
@@ -134,6 +138,33 @@ inline std::string tiff_deflate(const std::string& data, std::size_t columns) {
                                 static_cast<unsigned char>(padded[at - 1]));
   }
   return fixtures::flate(out);
+}
+
+// A file of objects 3 to 2 + `count` each written inside the one before, on one line: object 3's
+// body is `opening`, then "n 0 obj" and `opening` again for each further object (listed at its
+// header by the table), then `closing`.
+inline std::string objects_inside_one_another(int count, std::string_view opening,
+                                              std::string_view closing) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  std::string body(opening);
+  std::vector<std::size_t> inside;  // where each later header starts within the body
+  for (int n = 4; n < 3 + count; ++n) {
+    body += ' ';
+    inside.push_back(body.size());
+    body += fmt::format("{} 0 obj {}", n, opening);
+  }
+  body += closing;
+  pdf.add(body);
+  const std::size_t body_start = pdf.bytes().rfind(body);
+  for (int n = 4; n < 3 + count; ++n) {
+    pdf.add_absent();
+    pdf.list(fixtures::XrefEntry::in_use(n, body_start + inside[n - 4]));
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  return pdf.bytes();
 }
 
 inline platform::ReaderDocument load_or_die(const std::string& bytes, bool strict = true,

@@ -31,11 +31,18 @@ bool decode_escapes(std::string_view written, NameEscapes escapes, std::string& 
 
 namespace {
 
+// Text that is only read through, not kept: the second reading of `OpenStrings::mark_reading`.
+struct Unkept {
+  void push_back(char) {}
+  void append(std::string_view) {}
+};
+
 // Reads the escape of a literal string whose backslash stands just before `position`, appends
 // the byte it stands for to `out`, and returns the position after it; nothing when the input
 // ends there.
+template <typename Text>
 std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_t position,
-                                              std::string& out) {
+                                              Text& out) {
   if (position >= bytes.size()) return std::nullopt;
   const auto next = static_cast<unsigned char>(bytes[position++]);
   switch (next) {
@@ -79,40 +86,55 @@ std::size_t plain_run_end(std::string_view bytes, std::size_t at) {
   return static_cast<std::size_t>(byte - bytes.data());
 }
 
-}  // namespace
+// How a reading ended: closed by its ")", open at the end of the data, at an escape the data
+// end in, past the nesting cap, or stopped by the caller at a "(" (see `read_literal`).
+enum class Ending { Closed, AtEnd, Capped, Stopped };
 
-std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position,
-                                               std::uint64_t max_depth) {
+// The reading of `read_literal_string` into `text`, with `position` moved as it says. At each
+// "(" byte it crosses, read as a parenthesis or as an escaped byte, `at_paren(p, parenthesis)`
+// (p: the byte's position) may stop the reading there, open, by returning true (`position` is
+// then just after it); `at_close(p)` hears each ")" read as one.
+template <typename Text, typename AtParen, typename AtClose>
+Ending read_literal(std::string_view bytes, std::size_t& position, std::uint64_t max_depth,
+                    Text& text, AtParen at_paren, AtClose at_close) {
   // Read through a copy, stored at every return: the appends to `text` would otherwise make every
   // step store `position`.
   std::size_t at = position;
   std::uint64_t level = 1;
-  std::string text;
   while (at < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[at++]);
     switch (byte) {
       case '(':
         if (level >= max_depth) {
           position = at;
-          return std::nullopt;
+          return Ending::Capped;
         }
         ++level;
         text.push_back('(');
+        if (at_paren(at - 1, true)) {
+          position = at;
+          return Ending::Stopped;
+        }
         break;
       case ')':
         if (--level == 0) {
           position = at;
-          return text;
+          return Ending::Closed;
         }
         text.push_back(')');
+        at_close(at - 1);
         break;
       case '\\': {
         const auto after = read_string_escape(bytes, at, text);
         if (!after) {
           position = at;
-          return std::nullopt;
+          return Ending::AtEnd;
         }
         at = *after;
+        if (bytes[at - 1] == '(' && at_paren(at - 1, false)) {
+          position = at;
+          return Ending::Stopped;
+        }
         break;
       }
       case '\r':
@@ -129,7 +151,66 @@ std::optional<std::string> read_literal_string(std::string_view bytes, std::size
     }
   }
   position = at;
+  return Ending::AtEnd;
+}
+
+}  // namespace
+
+std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position,
+                                               std::uint64_t max_depth) {
+  std::string text;
+  const auto never = [](std::size_t, bool) { return false; };
+  const auto ending =
+      read_literal(bytes, position, max_depth, text, never, [](std::size_t) {});
+  if (ending != Ending::Closed) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> read_literal_string(OpenStrings& open_strings, std::size_t& position) {
+  const std::string_view bytes = open_strings.bytes();
+  const std::size_t open = position - 1;
+  if (open_strings.runs_open(open)) {
+    position = bytes.size();
+    return std::nullopt;
+  }
+  std::string text;
+  const auto marked = [&](std::size_t paren, bool) { return open_strings.runs_open(paren); };
+  const auto ending = read_literal(bytes, position, std::numeric_limits<std::uint64_t>::max(),
+                                   text, marked, [](std::size_t) {});
+  if (ending == Ending::Closed) return text;
+  open_strings.mark_reading(open, position);
+  position = bytes.size();
   return std::nullopt;
+}
+
+void OpenStrings::mark_reading(std::size_t open, std::size_t stop) {
+  if (marks_.empty()) marks_.resize(bytes_.size() / 64 + 1);
+  // Read the stretch again, noting which of its parentheses were read as such.
+  std::vector<std::uint64_t> parentheses((stop - open) / 64 + 1);
+  const auto note = [&](std::size_t at) {
+    parentheses[(at - open) / 64] |= std::uint64_t{1} << ((at - open) % 64);
+  };
+  std::size_t position = open + 1;
+  Unkept text;
+  read_literal(
+      bytes_, position, std::numeric_limits<std::uint64_t>::max(), text,
+      [&](std::size_t at, bool parenthesis) {
+        if (parenthesis) note(at);
+        return runs_open(at);
+      },
+      note);
+  // Backwards: `level` is the nesting level before a byte less the level at `stop`, `lowest`
+  // the lowest level from the byte after it on (none below the level at `stop` past it).
+  std::int64_t level = 0;
+  std::int64_t lowest = 0;
+  for (std::size_t at = stop; at-- > open;) {
+    const char byte = bytes_[at];
+    if (byte != '(' && byte != ')') continue;
+    const bool parenthesis = (parentheses[(at - open) / 64] >> ((at - open) % 64) & 1) != 0;
+    if (byte == '(' && level <= lowest) marks_[at / 64] |= std::uint64_t{1} << (at % 64);
+    if (parenthesis) level += byte == '(' ? -1 : 1;
+    lowest = std::min(lowest, level);
+  }
 }
 
 std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,

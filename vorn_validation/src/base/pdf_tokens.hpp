@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii_hex.hpp"
 #include "base/decimal.hpp"
@@ -102,6 +103,40 @@ constexpr NumberToken number_token(std::string_view text) {
 std::optional<std::string> read_literal_string(
     std::string_view bytes, std::size_t& position,
     std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max());
+
+// The literal strings of one text that run open to its end, remembered from one reading to the
+// next, so that many strings starting inside one such string (objects written inside another's
+// string, each read from its own "(") do not each read it to the end again.
+//
+// Any reading of a literal string stands at a token boundary just after a "(" byte, whether it
+// read that "(" as a parenthesis or as an escaped byte, so two readings that cross one "(" read
+// the same tokens from there on, their nesting levels differing by a constant. A reading that
+// ran open to the end marks each "(" at whose following byte its level never falls below the
+// level it had there: a string whose reading starts or crosses there never closes. A reading
+// that meets a marked "(" stops there, open, and marks its own stretch before it, so that every
+// byte is read by at most one reading that runs open to the end, and once more to mark it.
+class OpenStrings {
+ public:
+  explicit OpenStrings(std::string_view bytes) : bytes_(bytes) {}
+  std::string_view bytes() const { return bytes_; }
+  // Whether a reading that stands just after the "(" at `paren` with its string open runs open
+  // to the end.
+  bool runs_open(std::size_t paren) const {
+    return !marks_.empty() && (marks_[paren / 64] >> (paren % 64) & 1) != 0;
+  }
+  // Marks what the reading of the string opened at `open`, open at `stop` (the end, or just
+  // after a marked "("), tells (see above).
+  void mark_reading(std::size_t open, std::size_t stop);
+
+ private:
+  std::string_view bytes_;
+  std::vector<std::uint64_t> marks_;  // a bit per byte, made at the first mark
+};
+
+// `read_literal_string` of the text `open_strings` remembers (no nesting cap), answering at once
+// for a string that runs open to the end as a reading before found (see `OpenStrings`): the
+// same result and position.
+std::optional<std::string> read_literal_string(OpenStrings& open_strings, std::size_t& position);
 
 struct HexString {
   std::string bytes;

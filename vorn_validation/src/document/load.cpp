@@ -44,6 +44,10 @@ namespace {
 // How many walks of a table as large as `max_object_count` qpdf's recoveries of stream lengths
 // may make in one load.
 constexpr std::uint64_t kRecoveryWalks = 64;
+// The bytes of strings left open to the end of the input that qpdf may read in one load: this
+// many times the input, plus a base.
+constexpr std::uint64_t kOpenStringInputs = 4;
+constexpr std::uint64_t kOpenStringBase = std::uint64_t{64} << 20;
 
 PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
                                              const RawScanIndex& scan,
@@ -83,6 +87,13 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
     strict.max_recovery_work = limits.max_object_count > kAll / kRecoveryWalks
                                    ? kAll
                                    : kRecoveryWalks * limits.max_object_count;
+    // qpdf reads each string left open to the end of the input (from its start to the end)
+    // again for every object it reads inside it: four times the input covers a few such
+    // strings read over the whole input in one load, 64 MiB many of them in a small file; at
+    // qpdf's ~150 MB/s that stays well under a second for inputs up to a few megabytes.
+    strict.max_open_string_bytes = input > (kAll - kOpenStringBase) / kOpenStringInputs
+                                       ? kAll
+                                       : kOpenStringInputs * input + kOpenStringBase;
     strict.check_object_stream = [&limits, &refusal](std::string_view data, std::uint64_t first,
                                                      std::uint64_t count) {
       if (syntax::object_stream_over_budget_values(data, first, count, limits))
@@ -107,6 +118,10 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
       refusal = PdfError::bound_exceeded(
           "cross-reference entries and bytes that qpdf went through to recover stream lengths",
           options.max_recovery_work, "64 x max_object_count");
+    if (!document && document.error().kind == ReaderError::Kind::OpenStrings)
+      refusal = PdfError::bound_exceeded(
+          "bytes of strings left open to the end of the input that qpdf read",
+          options.max_open_string_bytes, "4 x the input + 64 MiB");
     if (!document && document.error().kind == ReaderError::Kind::NestingTooDeep)
       too_deep = document.error();
     return document;

@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "base/saturating.hpp"
 #include "platform/reader_copy.hpp"
 #include "platform/reader_filters.hpp"
 #include "platform/reader_input.hpp"
@@ -45,6 +46,10 @@ using qpdf_setup::make_qpdf;
 using qpdf_setup::QpdfOwner;
 using qpdf_setup::rebuilds_xref_table;
 using qpdf_setup::refuses_deep_nesting;
+
+// The name qpdf gives the input in its warnings (those of an object stream's data name the
+// stream).
+constexpr const char* kInputName = "PDF";
 
 }  // namespace
 
@@ -125,6 +130,10 @@ class ReaderLoader {
       const auto work = qpdf_setup::stream_recovery_work(warning, bytes_, header_offset());
       recovery_walks_ += work.table_walks;
       recovery_bytes_ += work.bytes;
+      if (warning.getFilename() == kInputName) {
+        open_string_bytes_ = saturating_add(
+            open_string_bytes_, qpdf_setup::open_string_bytes(warning, bytes_, header_offset()));
+      }
       held_warnings_.push_back(std::move(warning));
     }
   }
@@ -171,13 +180,22 @@ class ReaderLoader {
                                 work));
   }
 
+  // The error of the first bound on qpdf's work that its work so far passed, if any.
+  std::optional<ReaderError> qpdf_work_error() const {
+    if (auto error = recovery_error()) return error;
+    if (open_string_bytes_ <= options_.max_open_string_bytes) return std::nullopt;
+    return error_of(ReaderError::Kind::OpenStrings,
+                    fmt::format("qpdf read {} bytes of strings left open to the end of the input",
+                                open_string_bytes_));
+  }
+
   static ReaderError overlapping_streams() {
     return error_of(ReaderError::Kind::Damaged,
                     "the data of the streams overlaps: together it is longer than the input");
   }
 
   void process(QPDF& qpdf, const char* password) {
-    qpdf.processMemoryFile("PDF", bytes_.data(), bytes_.size(), password);
+    qpdf.processMemoryFile(kInputName, bytes_.data(), bytes_.size(), password);
   }
 
   // qpdf's cross-reference table, in ascending order, as qpdf hands it out: a copy of its map,
@@ -336,7 +354,7 @@ class ReaderLoader {
       copy.needed_later.insert(stream_og);
       QPDFObjectHandle stream = qpdf.getObject(stream_og);
       const bool stream_warned = !take_warnings(qpdf).empty();
-      if (auto error = recovery_error()) return error;
+      if (auto error = qpdf_work_error()) return error;
       if (stream_warned) copy.warned.insert(stream_og);
       if (!stream.isStream()) continue;
       QPDFObjectHandle dictionary = stream.getDict();
@@ -590,7 +608,7 @@ class ReaderLoader {
     if (budget_.exceeded) return overlapping_streams();
     if (auto error = hold(read.value)) return error;
     read.warned = has_warning(take_warnings(qpdf), read.warning) || copy.warned.contains(og);
-    if (auto error = recovery_error()) return error;
+    if (auto error = qpdf_work_error()) return error;
     if (copier.too_deep && !nesting_refused_)
       nesting_refused_ = fmt::format("object {} {}", og.getObj(), og.getGen());
     if (auto error = nesting_error()) return error;
@@ -708,7 +726,7 @@ class ReaderLoader {
     const std::uint64_t read_at = table_rebuilds_;
     QpdfTable copied = owner.qpdf->getXRefTable();
     table_entries_ = copied.size();
-    if (auto error = recovery_error()) return error;
+    if (auto error = qpdf_work_error()) return error;
     if (!options_.strict) {
       Table table = listed(copied);
       QpdfTable().swap(copied);
@@ -1062,6 +1080,8 @@ class ReaderLoader {
   std::uint64_t recovery_walks_ = 0;
   std::uint64_t recovery_bytes_ = 0;
   std::uint64_t table_entries_ = 0;
+  // The bytes of strings that qpdf read to the end of the input (see `qpdf_work_error`).
+  std::uint64_t open_string_bytes_ = 0;
   // qpdf's warnings looked at but not yet taken (see `look_at_warnings`).
   std::vector<QPDFExc> held_warnings_;
   StoredDataBudget budget_;

@@ -533,6 +533,13 @@ struct ReaderLoadOptions {
   // load last read it), and once they pass this many it ends with the `RecoveryWork` error.
   // The default never ends one.
   std::uint64_t max_recovery_work = UINT64_MAX;
+  // A ceiling on the bytes qpdf reads of strings left open to the end of the input. qpdf reads
+  // each object the reader's own parser declines, and a literal string that never closes runs
+  // to the end of the input: a file of many objects written inside one such string (each
+  // opening a string of its own) would cost qpdf the square of their number. Once the bytes
+  // that qpdf read so, from each such string's start to the end, pass this many, the load ends
+  // with the `OpenStrings` error. The default never ends one.
+  std::uint64_t max_open_string_bytes = UINT64_MAX;
 };
 
 // What a value costs the memory of whoever holds it: the values it is made of (itself

@@ -25,6 +25,9 @@ struct ReaderError {
     // qpdf went through more cross-reference entries and bytes to recover the lengths of
     // streams than the load allows (`ReaderLoadOptions::max_recovery_work`).
     RecoveryWork,
+    // qpdf read more bytes of strings left open to the end of the input than the load allows
+    // (`ReaderLoadOptions::max_open_string_bytes`).
+    OpenStrings,
     // A value nests arrays and dictionaries deeper than the reader keeps (`values::kMaxDepth`,
     // qpdf's own bound): rather than lose the object that holds it, the load ends.
     NestingTooDeep,

@@ -199,6 +199,16 @@ RecoveryWork stream_recovery_work(const QPDFExc& warning, std::string_view input
   return work;
 }
 
+std::uint64_t open_string_bytes(const QPDFExc& warning, std::string_view input,
+                                std::uint64_t header_offset) {
+  if (warning.getMessageDetail() != "EOF while reading token") return 0;
+  const auto position = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(
+                            warning.getFilePosition(), 0)) +
+                        header_offset;
+  if (position >= input.size() || (input[position] != '(' && input[position] != '<')) return 0;
+  return input.size() - position;
+}
+
 bool has_warning(const std::vector<QPDFExc>& warnings, std::string& message) {
   for (const auto& w : warnings) {
     if (!w.getObject().empty()) {

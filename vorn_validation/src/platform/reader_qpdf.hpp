@@ -103,6 +103,12 @@ struct RecoveryWork {
 RecoveryWork stream_recovery_work(const QPDFExc& warning, std::string_view input,
                                   std::uint64_t header_offset);
 
+// The bytes that qpdf read of a string it found open at the end of `input`, as one warning of
+// its reading of the input tells it (its warning is the only sign of it): from the string's
+// "(" or "<" to the end of the input. 0 for any other warning.
+std::uint64_t open_string_bytes(const QPDFExc& warning, std::string_view input,
+                                std::uint64_t header_offset);
+
 // Whether reading an object raised warnings; `message` is the text of the one naming the object,
 // else of the first. qpdf names the object in the warning for damaged syntax, but not when its
 // parser fails otherwise (an integer beyond 64 bits): that warning only says "object n/g: error

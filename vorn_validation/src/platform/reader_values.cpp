@@ -141,10 +141,12 @@ std::optional<std::string_view> read_name(Cursor& cursor, std::string& scratch) 
                                  pdf_tokens::NameEscapes::Refused, scratch);
 }
 
-// A literal string after its opening parenthesis (pdf_tokens::read_literal_string).
-std::optional<std::string> read_literal_string(Cursor& cursor) {
+// A literal string after its opening parenthesis (pdf_tokens::read_literal_string), read with
+// what `open_strings` remembers of the cursor's input.
+std::optional<std::string> read_literal_string(Cursor& cursor,
+                                               pdf_tokens::OpenStrings& open_strings) {
   std::size_t position = cursor.position() + 1;  // after the parenthesis
-  auto bytes = pdf_tokens::read_literal_string(cursor.input(), position);
+  auto bytes = pdf_tokens::read_literal_string(open_strings, position);
   cursor.seek(position);
   return bytes;
 }
@@ -378,7 +380,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
         break;
       }
       case '(': {
-        auto bytes = read_literal_string(cursor);
+        auto bytes = read_literal_string(cursor, open_strings_);
         if (!bytes) return std::nullopt;
         value = PdfObject::string(std::move(*bytes));
         break;

@@ -28,8 +28,10 @@
 // is not.
 //
 // Work and memory are linear in the object's text: one pass, an explicit stack of open
-// containers, and every finished array or dictionary allocated once at its exact size (the
-// search for the end of recovered stream data is shared by all objects: `EndKeywords`).
+// containers, and every finished array or dictionary allocated once at its exact size. What
+// may reach far past an object's text is read once for all objects: the search for the end of
+// recovered stream data (`EndKeywords`) and the literal strings that run open to the end of
+// the input (`pdf_tokens::OpenStrings`).
 
 #include <qpdf/DLL.h>
 
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "base/pdf_tokens.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::platform::values {
@@ -120,7 +123,7 @@ class PlainObjectParser {
   // stream's data is viewed in `input` rather than copied (see `PdfStream`), and the input must
   // outlive the values too.
   PlainObjectParser(std::string_view input, PdfNamePool& names, bool view_streams = false)
-      : input_(input), names_(names), view_streams_(view_streams) {}
+      : input_(input), names_(names), view_streams_(view_streams), open_strings_(input) {}
 
   // The value of the indirect object `id` whose header "n g obj" starts exactly at `offset`,
   // or nothing when the parser declines (see above) or the header is not `id`'s.
@@ -178,6 +181,10 @@ class PlainObjectParser {
   std::string_view input_;
   PdfNamePool& names_;
   bool view_streams_;
+  // The literal strings of the input that run open to its end: an object read from inside one
+  // (a file of objects each written inside the string of the one before) is declined without
+  // reading it to the end again.
+  pdf_tokens::OpenStrings open_strings_;
   std::optional<LengthRecovery> recovery_;
   std::optional<EndKeywords> end_keywords_;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
