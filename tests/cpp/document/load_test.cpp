@@ -383,6 +383,48 @@ TEST(LoadDocument, StringsLeftOpenThatQpdfReadsBeyondTheCeilingEndTheLoad) {
   EXPECT_EQ(seen[0].max_open_string_bytes, std::numeric_limits<std::uint64_t>::max());
 }
 
+// Objects written inside one another's literal strings, each closed right before its own
+// "endobj": every object is read, holding nearly the rest of the input, so 4,000 objects in
+// 90 KB would hold about 180 MB of strings. The strings held are bounded by twice the input and
+// its decoded object streams plus 64 MiB; the unlimited limits set no bound.
+TEST(LoadDocument, StringsHeldBeyondTheCeilingEndTheLoad) {
+  constexpr int kCount = 4000;
+  std::string closing;
+  for (int n = 1; n < kCount; ++n) closing += ")endobj ";
+  closing += ")";
+  const std::string input = test_pdf::objects_inside_one_another(kCount, "(", closing);
+  const SafetyLimits limits;
+  const auto scan = syntax::scan_raw_index(input, limits);
+  ASSERT_TRUE(scan);
+  std::vector<ReaderLoadOptions> seen;
+  const auto load = [&](std::string_view bytes, const ReaderLoadOptions& options) {
+    seen.push_back(options);
+    return ReaderDocument::load(bytes, options);
+  };
+  const std::uint64_t ceiling = 2 * input.size() + (std::uint64_t{64} << 20);
+  const auto loaded = model::load_document(input, limits, *scan, load);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
+  EXPECT_EQ(loaded.error().message(),
+            fmt::format("bytes of strings and long names held by the loaded objects exceed the "
+                        "limit of {} (2 x the input and its decoded object streams + 64 MiB)",
+                        ceiling));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].held_string_inputs, 2u);
+  EXPECT_EQ(seen[0].held_string_base, std::uint64_t{64} << 20);
+
+  // Under the unlimited limits only the options are looked at: the load would hold them all.
+  seen.clear();
+  const auto options_only = [&](std::string_view, const ReaderLoadOptions& options)
+      -> std::expected<ReaderDocument, ReaderError> {
+    seen.push_back(options);
+    return std::unexpected(ReaderError{ReaderError::Kind::Damaged, {}, "not loaded"});
+  };
+  EXPECT_FALSE(model::load_document(input, unlimited_limits(), *scan, options_only));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].held_string_inputs, std::numeric_limits<std::uint64_t>::max());
+}
+
 TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {
   // Offsets counted from the start of the junk.
   const std::string input = small_document("", "", "0123456789");

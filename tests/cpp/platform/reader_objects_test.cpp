@@ -455,5 +455,49 @@ TEST(HeldCostTest, LoadEndsBeyondBothCeilings) {
   }
 }
 
+// The bytes of strings and long names held are bounded by `held_string_inputs` times the input
+// and its decoded object streams, plus `held_string_base`, whichever parser read them: a string
+// read from a small Flate object stream counts against that stream's decoded data, and the
+// ceiling saturates instead of wrapping.
+TEST(HeldCostTest, LoadEndsBeyondTheCeilingOnHeldStrings) {
+  PdfBuilder pdf;
+  pdf.header();
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add("(" + std::string(1000, 'b') + ")");  // 3
+  pdf.add("/" + std::string(100, 'c'));         // 4: a name too long to be pooled
+  const std::string member = "5 0 (" + std::string(6000, 'a') + ")";
+  pdf.stream(6, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", fixtures::flate(member));
+  pdf.list(fixtures::XrefEntry::compressed(5, 6, 0));
+  const std::string bytes = pdf.finish_with_xref_stream(7, "/Root 1 0 R").bytes();
+  ASSERT_LT(bytes.size(), 2000u);
+  constexpr std::uint64_t kAll = UINT64_MAX;
+  const struct {
+    std::uint64_t inputs;
+    std::uint64_t base;
+    bool ends;
+  } cases[] = {{0, 7099, true},         {0, 7100, false},       {1, 0, false},
+               {1, kAll - 1000, false}, {kAll - 1, kAll, false}};
+  for (const bool plain : {true, false}) {
+    for (const bool strict : {true, false}) {
+      for (const auto& c : cases) {
+        ReaderLoadOptions options;
+        options.parse_plain_objects = plain;
+        options.strict = strict;
+        options.held_string_inputs = c.inputs;
+        options.held_string_base = c.base;
+        const auto document = ReaderDocument::load(bytes, options);
+        EXPECT_EQ(!document.has_value(), c.ends) << plain << strict << c.inputs << ' ' << c.base;
+        if (!document) {
+          EXPECT_EQ(document.error().kind, ReaderError::Kind::TooManyStringBytes);
+          EXPECT_EQ(document.error().limit, 7099u);
+        } else {
+          EXPECT_EQ(document->find({5, 0})->as_string()->size(), 6000u);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn::platform
