@@ -346,41 +346,64 @@ TEST(LoadDocument, QpdfRecoveriesBeyondTheCeilingEndTheLoad) {
   EXPECT_EQ(unlimited->find({3, 0})->as_stream()->data(), "abcdefghij\n");
 }
 
-// Objects written inside one another's literal strings, each open to the end of the input:
-// qpdf reads each such string to the end again for every object it is given, so the bytes it
-// reads so are held to four times the input plus 64 MiB (3,000 objects in 100 KB would make it
-// read about 150 MB); the unlimited limits set no bound.
-TEST(LoadDocument, StringsLeftOpenThatQpdfReadsBeyondTheCeilingEndTheLoad) {
-  const std::string input = test_pdf::objects_inside_one_another(3000, "[(", "");
-  const SafetyLimits limits;
-  const auto scan = syntax::scan_raw_index(input, limits);
-  ASSERT_TRUE(scan);
-  std::vector<ReaderLoadOptions> seen;
-  const auto load = [&](std::string_view bytes, const ReaderLoadOptions& options) {
-    seen.push_back(options);
-    return ReaderDocument::load(bytes, options);
+// Objects written inside one another's literal strings. Left open to the end of the input,
+// each makes qpdf read that string again for every object it is given, so the bytes it reads
+// so are held to four times the input plus 64 MiB (3,000 objects in 100 KB would make it read
+// about 150 MB). Each closed right before its own "endobj", every object is read and holds
+// nearly the rest of the input (4,000 objects in 150 KB would hold about 300 MB), so the
+// strings held are held to twice the input and its decoded object streams plus 64 MiB. The
+// unlimited limits set neither bound.
+TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
+  constexpr std::uint64_t kBase = std::uint64_t{64} << 20;
+  std::string closing;
+  for (int n = 1; n < 4000; ++n) closing += ")endobj ";
+  closing += ")";
+  const struct {
+    const char* label;
+    std::string input;
+    std::uint64_t inputs;
+    const char* quantity;
+    const char* bound;
+    std::uint64_t ReaderLoadOptions::* option;
+    std::uint64_t option_value;
+  } cases[] = {
+      {"open to the end", test_pdf::objects_inside_one_another(3000, "[(", ""), 4,
+       "bytes of strings left open to the end of the input that qpdf read",
+       "4 x the input + 64 MiB", &ReaderLoadOptions::max_open_string_bytes, 0},
+      {"closed before endobj", test_pdf::objects_inside_one_another(4000, "(", closing), 2,
+       "bytes of strings and long names held by the loaded objects",
+       "2 x the input and its decoded object streams + 64 MiB",
+       &ReaderLoadOptions::held_string_inputs, 2},
   };
-  const std::uint64_t ceiling = 4 * input.size() + (std::uint64_t{64} << 20);
-  const auto loaded = model::load_document(input, limits, *scan, load);
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
-  EXPECT_EQ(loaded.error().message(),
-            fmt::format("bytes of strings left open to the end of the input that qpdf read "
-                        "exceed the limit of {} (4 x the input + 64 MiB)",
-                        ceiling));
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen[0].max_open_string_bytes, ceiling);
+  for (const auto& c : cases) {
+    const SafetyLimits limits;
+    const auto scan = syntax::scan_raw_index(c.input, limits);
+    ASSERT_TRUE(scan) << c.label;
+    std::vector<ReaderLoadOptions> seen;
+    const auto load = [&](std::string_view bytes, const ReaderLoadOptions& options) {
+      seen.push_back(options);
+      return ReaderDocument::load(bytes, options);
+    };
+    const std::uint64_t ceiling = c.inputs * c.input.size() + kBase;
+    const auto loaded = model::load_document(c.input, limits, *scan, load);
+    ASSERT_FALSE(loaded) << c.label;
+    EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded) << c.label;
+    EXPECT_EQ(loaded.error().message(),
+              fmt::format("{} exceed the limit of {} ({})", c.quantity, ceiling, c.bound));
+    ASSERT_FALSE(seen.empty()) << c.label;
+    EXPECT_EQ(seen[0].*c.option, c.option_value != 0 ? c.option_value : ceiling) << c.label;
 
-  // Under the unlimited limits only the options are looked at: qpdf would read on.
-  seen.clear();
-  const auto options_only = [&](std::string_view, const ReaderLoadOptions& options)
-      -> std::expected<ReaderDocument, ReaderError> {
-    seen.push_back(options);
-    return std::unexpected(ReaderError{ReaderError::Kind::Damaged, {}, "not loaded"});
-  };
-  EXPECT_FALSE(model::load_document(input, unlimited_limits(), *scan, options_only));
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen[0].max_open_string_bytes, std::numeric_limits<std::uint64_t>::max());
+    // Under the unlimited limits only the options are looked at: the load would go on.
+    seen.clear();
+    const auto options_only = [&](std::string_view, const ReaderLoadOptions& options)
+        -> std::expected<ReaderDocument, ReaderError> {
+      seen.push_back(options);
+      return std::unexpected(ReaderError{ReaderError::Kind::Damaged, {}, "not loaded"});
+    };
+    EXPECT_FALSE(model::load_document(c.input, unlimited_limits(), *scan, options_only));
+    ASSERT_FALSE(seen.empty()) << c.label;
+    EXPECT_EQ(seen[0].*c.option, std::numeric_limits<std::uint64_t>::max()) << c.label;
+  }
 }
 
 TEST(LoadDocument, JunkBeforeTheHeaderLoadsTheRepairedCopyStrictly) {

@@ -421,6 +421,19 @@ TEST(HeldCostTest, CountsEveryValueOnce) {
   while (const PdfArray* array = deep.as_array()) deep = (*array)[0];
 }
 
+// Calls `check` with the options of each load mode: the reader's own parser or qpdf alone,
+// strict or lenient.
+void for_each_load_mode(const std::function<void(ReaderLoadOptions)>& check) {
+  for (const bool plain : {true, false}) {
+    for (const bool strict : {true, false}) {
+      ReaderLoadOptions options;
+      options.parse_plain_objects = plain;
+      options.strict = strict;
+      check(options);
+    }
+  }
+}
+
 // Once the load holds more values than `max_held_values` and they cost more than
 // `max_held_bytes`, it ends with `TooManyValues`, whichever parser read them; one ceiling
 // alone ends nothing.
@@ -436,23 +449,61 @@ TEST(HeldCostTest, LoadEndsBeyondBothCeilings) {
     std::uint64_t max_bytes;
     bool ends;
   } cases[] = {{50, 1000, true}, {50, 1000000, false}, {1000, 1000, false}};
-  for (const bool plain : {true, false}) {
-    for (const bool strict : {true, false}) {
-      for (const auto& c : cases) {
-        ReaderLoadOptions options;
-        options.parse_plain_objects = plain;
-        options.strict = strict;
-        options.max_held_values = c.max_values;
-        options.max_held_bytes = c.max_bytes;
-        const auto document = ReaderDocument::load(bytes, options);
-        EXPECT_EQ(!document.has_value(), c.ends) << plain << strict << c.max_values;
-        if (!document) {
-          EXPECT_EQ(document.error().kind, ReaderError::Kind::TooManyValues);
-          EXPECT_GT(document.error().held_values, 50u);
-        }
+  for_each_load_mode([&](ReaderLoadOptions mode) {
+    for (const auto& c : cases) {
+      ReaderLoadOptions options = mode;
+      options.max_held_values = c.max_values;
+      options.max_held_bytes = c.max_bytes;
+      const auto document = ReaderDocument::load(bytes, options);
+      EXPECT_EQ(!document.has_value(), c.ends)
+          << mode.parse_plain_objects << mode.strict << c.max_values;
+      if (!document) {
+        EXPECT_EQ(document.error().kind, ReaderError::Kind::TooManyValues);
+        EXPECT_GT(document.error().held_values, 50u);
       }
     }
-  }
+  });
+}
+
+// The bytes of strings and long names held are bounded by `held_string_inputs` times the input
+// and its decoded object streams, plus `held_string_base`, whichever parser read them: a string
+// read from a small Flate object stream counts against that stream's decoded data, and the
+// ceiling saturates instead of wrapping.
+TEST(HeldCostTest, LoadEndsBeyondTheCeilingOnHeldStrings) {
+  PdfBuilder pdf;
+  pdf.header();
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.add("(" + std::string(1000, 'b') + ")");  // 3
+  pdf.add("/" + std::string(100, 'c'));         // 4: a name too long to be pooled
+  const std::string member = "5 0 (" + std::string(6000, 'a') + ")";
+  pdf.stream(6, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", fixtures::flate(member));
+  pdf.list(fixtures::XrefEntry::compressed(5, 6, 0));
+  const std::string bytes = pdf.finish_with_xref_stream(7, "/Root 1 0 R").bytes();
+  ASSERT_LT(bytes.size(), 2000u);
+  constexpr std::uint64_t kAll = UINT64_MAX;
+  const struct {
+    std::uint64_t inputs;
+    std::uint64_t base;
+    bool ends;
+  } cases[] = {{0, 7099, true},         {0, 7100, false},       {1, 0, false},
+               {1, kAll - 1000, false}, {kAll - 1, kAll, false}};
+  for_each_load_mode([&](ReaderLoadOptions mode) {
+    for (const auto& c : cases) {
+      ReaderLoadOptions options = mode;
+      options.held_string_inputs = c.inputs;
+      options.held_string_base = c.base;
+      const auto document = ReaderDocument::load(bytes, options);
+      EXPECT_EQ(!document.has_value(), c.ends)
+          << mode.parse_plain_objects << mode.strict << c.inputs << ' ' << c.base;
+      if (!document) {
+        EXPECT_EQ(document.error().kind, ReaderError::Kind::TooManyStringBytes);
+        EXPECT_EQ(document.error().limit, 7099u);
+      } else {
+        EXPECT_EQ(document->find({5, 0})->as_string()->size(), 6000u);
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ constexpr std::uint64_t kRecoveryWalks = 64;
 // many times the input, plus a base.
 constexpr std::uint64_t kOpenStringInputs = 4;
 constexpr std::uint64_t kOpenStringBase = std::uint64_t{64} << 20;
+// The bytes of strings and long names the loaded values may hold: this many times the input and
+// its decoded object streams (where they are read from), plus a base.
+constexpr std::uint64_t kHeldStringSources = 2;
+constexpr std::uint64_t kHeldStringBase = std::uint64_t{64} << 20;
 
 PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
                                              const RawScanIndex& scan,
@@ -94,6 +98,11 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
     strict.max_open_string_bytes = input > (kAll - kOpenStringBase) / kOpenStringInputs
                                        ? kAll
                                        : kOpenStringInputs * input + kOpenStringBase;
+    // Every string a sane file holds is a copy of its own range of the input or of a decoded
+    // object stream: twice those bytes leaves room, and keeps objects written inside one
+    // another's strings from costing the square of the input.
+    strict.held_string_inputs = kHeldStringSources;
+    strict.held_string_base = kHeldStringBase;
     strict.check_object_stream = [&limits, &refusal](std::string_view data, std::uint64_t first,
                                                      std::uint64_t count) {
       if (syntax::object_stream_over_budget_values(data, first, count, limits))
@@ -122,6 +131,10 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
       refusal = PdfError::bound_exceeded(
           "bytes of strings left open to the end of the input that qpdf read",
           options.max_open_string_bytes, "4 x the input + 64 MiB");
+    if (!document && document.error().kind == ReaderError::Kind::TooManyStringBytes)
+      refusal = PdfError::bound_exceeded(
+          "bytes of strings and long names held by the loaded objects", document.error().limit,
+          "2 x the input and its decoded object streams + 64 MiB");
     if (!document && document.error().kind == ReaderError::Kind::NestingTooDeep)
       too_deep = document.error();
     return document;

@@ -148,12 +148,15 @@ class ReaderLoader {
   }
 
   // Counts `value` as held by the document; the `TooManyValues` error once the values held pass
-  // both ceilings of the options.
+  // both ceilings of the options, the `TooManyStringBytes` error once their strings pass theirs.
   std::optional<ReaderError> hold(const PdfObject& value) {
-    if (options_.max_held_values == UINT64_MAX) return std::nullopt;
+    if (options_.max_held_values == UINT64_MAX && options_.held_string_inputs == UINT64_MAX)
+      return std::nullopt;
     const HeldCost cost = held_cost(value);
     held_.values += cost.values;
     held_.bytes += cost.bytes;
+    held_.string_bytes += cost.string_bytes;
+    if (auto error = string_bytes_error()) return error;
     if (held_.values <= options_.max_held_values || held_.bytes <= options_.max_held_bytes) {
       return std::nullopt;
     }
@@ -161,6 +164,20 @@ class ReaderLoader {
                                  fmt::format("the document holds {} values, estimated at {} bytes",
                                              held_.values, held_.bytes));
     error.held_values = held_.values;
+    return error;
+  }
+
+  // The `TooManyStringBytes` error once the strings held pass their ceiling of the options.
+  std::optional<ReaderError> string_bytes_error() const {
+    if (options_.held_string_inputs == UINT64_MAX) return std::nullopt;
+    const std::uint64_t sources = saturating_add(bytes_.size(), decoded_object_streams_);
+    const std::uint64_t limit = saturating_add(
+        saturating_multiply(options_.held_string_inputs, sources), options_.held_string_base);
+    if (held_.string_bytes <= limit) return std::nullopt;
+    ReaderError error = error_of(
+        ReaderError::Kind::TooManyStringBytes,
+        fmt::format("the document's strings hold {} bytes, over {}", held_.string_bytes, limit));
+    error.limit = limit;
     return error;
   }
 
@@ -363,7 +380,9 @@ class ReaderLoader {
       // A lenient load leaves the objects of a stream it read with a warning to qpdf.
       const bool plain = run_check && plain_members(qpdf, dictionary) &&
                          (options_.strict || !stream_warned);
-      if (!run_check || (!options_.check_object_stream && !plain)) continue;
+      // The strings held count against the decoded data, so a ceiling on them decodes it too.
+      const bool counted = options_.held_string_inputs != UINT64_MAX;
+      if (!run_check || (!options_.check_object_stream && !plain && !counted)) continue;
       std::shared_ptr<Buffer> data;
       try {
         data = stream.getStreamData(qpdf_dl_generalized);
@@ -379,6 +398,7 @@ class ReaderLoader {
       };
       const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()),
                                   data->getSize());
+      decoded_object_streams_ = saturating_add(decoded_object_streams_, text.size());
       if (options_.check_object_stream &&
           !options_.check_object_stream(text, count("/First"), count("/N"))) {
         return error_of(ReaderError::Kind::Refused,
@@ -1086,6 +1106,8 @@ class ReaderLoader {
   std::vector<QPDFExc> held_warnings_;
   StoredDataBudget budget_;
   HeldCost held_;
+  // The bytes of the object streams decoded (each once), where held strings may come from.
+  std::uint64_t decoded_object_streams_ = 0;
   // Names shared by every value of this load, whichever parser reads it.
   PdfNamePool names_;
   // The objects of the object streams the reader's own parser read, by stream number, and

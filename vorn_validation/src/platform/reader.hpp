@@ -540,14 +540,26 @@ struct ReaderLoadOptions {
   // that qpdf read so, from each such string's start to the end, pass this many, the load ends
   // with the `OpenStrings` error. The default never ends one.
   std::uint64_t max_open_string_bytes = UINT64_MAX;
+  // A ceiling on the bytes of the strings, and of the names too long to be pooled, that the
+  // loaded values hold. Each is read from a range of the input or of a decoded object stream,
+  // and in a sane file those ranges do not overlap: together they hold at most the input and
+  // the decoded object streams. Objects written inside one another's strings, or many entries
+  // at the position of one object, hold nearly the same bytes again and again, at a cost that
+  // grows with the square of the input. Once the bytes held pass `held_string_inputs` times
+  // the input and the data of the object streams decoded so far, plus `held_string_base`
+  // (saturating), the load ends with the `TooManyStringBytes` error. The default never ends one.
+  std::uint64_t held_string_inputs = UINT64_MAX;
+  std::uint64_t held_string_base = 0;
 };
 
 // What a value costs the memory of whoever holds it: the values it is made of (itself
-// included) and an estimate of their heap bytes. Pooled names (at most
-// `PdfNamePool::kMaxNameLength` bytes) count only their 16-byte slot: their node is shared.
+// included), an estimate of their heap bytes, and the bytes of its strings and of its names
+// longer than `PdfNamePool::kMaxNameLength`. Pooled names count only their 16-byte slot: their
+// node is shared.
 struct HeldCost {
   std::uint64_t values = 0;
   std::uint64_t bytes = 0;
+  std::uint64_t string_bytes = 0;
 };
 HeldCost held_cost(const PdfObject& value);
 

@@ -28,6 +28,10 @@ struct ReaderError {
     // qpdf read more bytes of strings left open to the end of the input than the load allows
     // (`ReaderLoadOptions::max_open_string_bytes`).
     OpenStrings,
+    // The strings and long names of the loaded values held more bytes than the load allows
+    // (`ReaderLoadOptions::held_string_inputs` and `held_string_base`); `limit` tells the
+    // ceiling they passed.
+    TooManyStringBytes,
     // A value nests arrays and dictionaries deeper than the reader keeps (`values::kMaxDepth`,
     // qpdf's own bound): rather than lose the object that holds it, the load ends.
     NestingTooDeep,
@@ -45,6 +49,7 @@ struct ReaderError {
   Decompression decompression = Decompression::Failed;
   std::string message;
   std::uint64_t held_values = 0;
+  std::uint64_t limit = 0;
 
   bool is_size_limit() const {
     return kind == Kind::Decompression && decompression == Decompression::SizeLimit;

@@ -299,11 +299,13 @@ HeldCost held_cost(const PdfObject& value) {
         if (current.as_name()->size() > PdfNamePool::kMaxNameLength) {
           cost.bytes += kNode;
           add_bytes(current.as_name()->size());
+          cost.string_bytes += current.as_name()->size();
         }
         break;
       case PdfObject::Kind::String:
         if (!current.as_string()->empty()) cost.bytes += kNode;
         add_bytes(current.as_string()->size());
+        cost.string_bytes += current.as_string()->size();
         break;
       case PdfObject::Kind::Array:
         if (!current.as_array()->empty()) cost.bytes += kNode;
