@@ -36,18 +36,38 @@ std::string small_document(std::string_view catalog_extra = "", std::string_view
   return pdf.bytes();
 }
 
+// A document whose cross-reference stream lists 70,000 objects, all but its three at the
+// catalog's header: a strict load would open that table only to fail.
+std::string entries_at_one_header() {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  for (int number = 4; number < 70000; ++number)
+    pdf.list(fixtures::XrefEntry::in_use(number, *pdf.offset_of(1)));
+  fixtures::XrefStreamStyle style;
+  style.encode = [](const std::string& data) {
+    return std::pair{fixtures::flate(data), std::string("/Filter /FlateDecode")};
+  };
+  pdf.finish_with_xref_stream(70000, "/Root 1 0 R", style);
+  return pdf.bytes();
+}
+
 // One scripted outcome of a load attempt.
-enum class Outcome { Succeed, Damaged, InvalidObject };
+enum class Outcome { Succeed, Damaged, InvalidObject, NotRuledOut };
 
 struct Attempt {
   std::string bytes;  // "input" or "copy"
   bool strict = false;
   std::uint64_t cap = 0;
+  bool stand_in = false;
   friend bool operator==(const Attempt&, const Attempt&) = default;
 };
 
 void PrintTo(const Attempt& attempt, std::ostream* os) {
-  *os << "(" << attempt.bytes << ", " << (attempt.strict ? "strict" : "lenient") << ")";
+  *os << "(" << attempt.bytes << ", "
+      << (attempt.stand_in ? "stand-in" : attempt.strict ? "strict" : "lenient") << ")";
 }
 
 // A reader that records (bytes, mode) of every attempt and answers from a script. A success is a
@@ -68,12 +88,13 @@ class RecordingReader {
   std::expected<ReaderDocument, ReaderError> load(std::string_view bytes,
                                                   const ReaderLoadOptions& options) {
     attempts_.push_back({bytes.data() == input_.data() ? "input" : "copy", options.strict,
-                         options.max_decoded_stream_size});
+                         options.max_decoded_stream_size, options.stand_in_for_strict});
     const auto index = attempts_.size() - 1;
     const Outcome outcome = index < script_.size() ? script_[index] : Outcome::Damaged;
     if (outcome == Outcome::Succeed) return ReaderDocument::load(valid_, ReaderLoadOptions{});
     ReaderError error;
     error.kind = outcome == Outcome::InvalidObject ? ReaderError::Kind::InvalidIndirectObject
+                 : outcome == Outcome::NotRuledOut ? ReaderError::Kind::StrictNotRuledOut
                                                    : ReaderError::Kind::Damaged;
     error.message = "attempt " + std::to_string(index + 1);
     return std::unexpected(error);
@@ -89,7 +110,9 @@ TEST(LoadDocument, AttemptOrder) {
   const std::string well_formed = small_document();
   const std::string needs_repair = small_document("/Bad <4G> ");
   const std::string junk_header = small_document("", "", "0123456789");
+  const std::string one_header = entries_at_one_header();
   ASSERT_FALSE(syntax::repair_for_reader(well_formed));
+  ASSERT_FALSE(syntax::repair_for_reader(one_header));
   ASSERT_TRUE(syntax::repair_for_reader(needs_repair));
   ASSERT_TRUE(syntax::header_is_offset(junk_header));
 
@@ -98,6 +121,7 @@ TEST(LoadDocument, AttemptOrder) {
   const Attempt input_lenient{"input", false, 33554432};
   const Attempt copy_strict{"copy", true, 33554432};
   const Attempt copy_lenient{"copy", false, 33554432};
+  const Attempt input_stand_in{"input", false, 33554432, true};
   struct Case {
     std::string name;
     const std::string* input;
@@ -122,6 +146,21 @@ TEST(LoadDocument, AttemptOrder) {
        {O::InvalidObject, O::Damaged},
        {input_strict, input_lenient},
        "attempt 1"},
+      {"large table at one header: the stand-in's document",
+       &one_header,
+       {O::Succeed},
+       {input_stand_in},
+       {}},
+      {"large table: not ruled out, the usual order",
+       &one_header,
+       {O::NotRuledOut, O::InvalidObject, O::Succeed},
+       {input_stand_in, input_strict, input_lenient},
+       {}},
+      {"large table: the stand-in fails, the usual order and the strict error",
+       &one_header,
+       {O::Damaged, O::InvalidObject, O::Damaged},
+       {input_stand_in, input_strict, input_lenient},
+       "attempt 2"},
       {"repaired: copy loads strictly", &needs_repair, {O::Succeed}, {copy_strict}, {}},
       {"repaired: input strict after the copy",
        &needs_repair,

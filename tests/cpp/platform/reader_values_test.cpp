@@ -18,62 +18,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// An exact text of a value: reals in hexadecimal, bytes of names and strings escaped.
-std::string dump(const PdfObject& object) {
-  const auto bytes = [](const std::string& text) {
-    std::string out;
-    for (const unsigned char c : text) out += fmt::format("{:02x}", c);
-    return out;
-  };
-  switch (object.kind()) {
-    case PdfObject::Kind::Null: return "null";
-    case PdfObject::Kind::Boolean: return *object.as_bool() ? "true" : "false";
-    case PdfObject::Kind::Integer: return fmt::format("i{}", *object.as_integer());
-    case PdfObject::Kind::Real: return fmt::format("r{:a}", *object.as_real());
-    case PdfObject::Kind::Name: return "/" + bytes(*object.as_name());
-    case PdfObject::Kind::String: return "(" + bytes(*object.as_string()) + ")";
-    case PdfObject::Kind::Reference:
-      return fmt::format("{}R{}", object.as_reference()->object_number,
-                         object.as_reference()->generation);
-    case PdfObject::Kind::Stream: {
-      const PdfStream& stream = *object.as_stream();
-      return fmt::format("stream@{}{}:{}", stream.data_offset ? *stream.data_offset : 0,
-                         dump(PdfObject::dictionary(stream.dictionary)),
-                         bytes(std::string(stream.data())));
-    }
-    case PdfObject::Kind::Array: {
-      std::string out = "[";
-      for (const PdfObject& item : *object.as_array()) out += dump(item) + " ";
-      return out + "]";
-    }
-    case PdfObject::Kind::Dictionary: {
-      std::string out = "<<";
-      for (const auto& entry : object.as_dictionary()->entries())
-        out += "/" + bytes(entry.key) + " " + dump(entry.value) + " ";
-      return out + ">>";
-    }
-  }
-  return "?";
-}
-
-// Every object and the trailer of a load, or its error.
-std::string dump(const std::expected<ReaderDocument, ReaderError>& document) {
-  if (!document) {
-    return fmt::format("error {} {}", static_cast<int>(document.error().kind),
-                       document.error().message);
-  }
-  std::string out;
-  for (const auto& entry : document->objects())
-    out +=
-        fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation, dump(entry.object));
-  out += "trailer " + dump(PdfObject::dictionary(document->trailer()));
-  out += fmt::format(" stream {} count {}\nxref", document->has_xref_stream(),
-                     document->object_count());
-  for (const XrefEntry& e : document->xref_entries())
-    out += fmt::format(" {}/{}:{}@{}.{}.{}", e.id().object_number, e.id().generation,
-                       static_cast<int>(e.kind()), e.offset(), e.object_stream(), e.index());
-  return out;
-}
+using test_pdf::dump;
+using test_pdf::same_load;
 
 std::expected<ReaderDocument, ReaderError> load(const std::string& bytes, bool plain,
                                                 bool strict = true) {
@@ -828,28 +774,12 @@ TEST(PlainObjects, SameValueComparesWholeValues) {
 TEST(PlainObjects, CorpusReadsTheSameWithAndWithoutThePlainParser) {
   const auto files = test::corpus_pdf_files();
   if (files.empty()) GTEST_SKIP() << "no corpus";
-  // Compared value by value; the dumps are written only to show a difference.
-  const auto same = [](const std::expected<ReaderDocument, ReaderError>& a,
-                       const std::expected<ReaderDocument, ReaderError>& b) {
-    if (!a || !b) return !a && !b && a.error().kind == b.error().kind &&
-                         a.error().message == b.error().message;
-    if (a->objects().size() != b->objects().size()) return false;
-    for (std::size_t i = 0; i < a->objects().size(); ++i) {
-      const auto& x = a->objects()[i];
-      const auto& y = b->objects()[i];
-      if (x.id != y.id || !same_value(x.object, y.object)) return false;
-    }
-    return std::ranges::equal(a->xref_entries(), b->xref_entries()) &&
-           a->has_xref_stream() == b->has_xref_stream() &&
-           a->object_count() == b->object_count() &&
-           same_value(PdfObject::dictionary(a->trailer()), PdfObject::dictionary(b->trailer()));
-  };
   for (const auto& path : files) {
     const std::string bytes = test_pdf::read_file(path);
     for (const bool strict : {true, false}) {
       const auto plain = load(bytes, true, strict);
       const auto qpdf = load(bytes, false, strict);
-      if (!same(plain, qpdf)) {
+      if (!same_load(plain, qpdf)) {
         ASSERT_EQ(dump(plain), dump(qpdf)) << path << " strict " << strict;
       }
     }

@@ -3,13 +3,14 @@
 // Helpers of the reader and document tests (their files are written with fixtures::PdfBuilder):
 // encoders of the filters the reader decodes itself (fuzz/plain_objects_fuzz.cpp uses them too,
 // so they need nothing linked but the library), a file of objects written inside one another
-// (it links the fixture builder), a load that must succeed, the qpdf command line, and files in
-// a temporary folder.
+// (it links the fixture builder), a load that must succeed, exact texts of loads and their
+// comparison, the qpdf command line, and files in a temporary folder.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -175,6 +176,83 @@ inline platform::ReaderDocument load_or_die(const std::string& bytes, bool stric
     std::abort();
   }
   return std::move(*document);
+}
+
+// An exact text of a value: reals in hexadecimal, bytes of names and strings escaped.
+inline std::string dump(const platform::PdfObject& object) {
+  const auto bytes = [](const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) out += fmt::format("{:02x}", c);
+    return out;
+  };
+  switch (object.kind()) {
+    case platform::PdfObject::Kind::Null: return "null";
+    case platform::PdfObject::Kind::Boolean: return *object.as_bool() ? "true" : "false";
+    case platform::PdfObject::Kind::Integer: return fmt::format("i{}", *object.as_integer());
+    case platform::PdfObject::Kind::Real: return fmt::format("r{:a}", *object.as_real());
+    case platform::PdfObject::Kind::Name: return "/" + bytes(*object.as_name());
+    case platform::PdfObject::Kind::String: return "(" + bytes(*object.as_string()) + ")";
+    case platform::PdfObject::Kind::Reference:
+      return fmt::format("{}R{}", object.as_reference()->object_number,
+                         object.as_reference()->generation);
+    case platform::PdfObject::Kind::Stream: {
+      const platform::PdfStream& stream = *object.as_stream();
+      return fmt::format("stream@{}{}:{}", stream.data_offset ? *stream.data_offset : 0,
+                         dump(platform::PdfObject::dictionary(stream.dictionary)),
+                         bytes(std::string(stream.data())));
+    }
+    case platform::PdfObject::Kind::Array: {
+      std::string out = "[";
+      for (const platform::PdfObject& item : *object.as_array()) out += dump(item) + " ";
+      return out + "]";
+    }
+    case platform::PdfObject::Kind::Dictionary: {
+      std::string out = "<<";
+      for (const auto& entry : object.as_dictionary()->entries())
+        out += "/" + bytes(entry.key) + " " + dump(entry.value) + " ";
+      return out + ">>";
+    }
+  }
+  return "?";
+}
+
+// Every object, the trailer and the table of a load, or its error.
+inline std::string dump(
+    const std::expected<platform::ReaderDocument, platform::ReaderError>& document) {
+  if (!document) {
+    return fmt::format("error {} {}", static_cast<int>(document.error().kind),
+                       document.error().message);
+  }
+  std::string out;
+  for (const auto& entry : document->objects())
+    out +=
+        fmt::format("{} {}: {}\n", entry.id.object_number, entry.id.generation, dump(entry.object));
+  out += "trailer " + dump(platform::PdfObject::dictionary(document->trailer()));
+  out += fmt::format(" stream {} count {}\nxref", document->has_xref_stream(),
+                     document->object_count());
+  for (const platform::XrefEntry& e : document->xref_entries())
+    out += fmt::format(" {}/{}:{}@{}.{}.{}", e.id().object_number, e.id().generation,
+                       static_cast<int>(e.kind()), e.offset(), e.object_stream(), e.index());
+  return out;
+}
+
+// Whether two loads read the same: the same error, or the same objects, table and trailer,
+// compared value by value (`dump` shows a difference).
+inline bool same_load(const std::expected<platform::ReaderDocument, platform::ReaderError>& a,
+                      const std::expected<platform::ReaderDocument, platform::ReaderError>& b) {
+  using platform::PdfObject;
+  if (!a || !b)
+    return !a && !b && a.error().kind == b.error().kind && a.error().message == b.error().message;
+  if (a->objects().size() != b->objects().size()) return false;
+  for (std::size_t i = 0; i < a->objects().size(); ++i) {
+    const auto& x = a->objects()[i];
+    const auto& y = b->objects()[i];
+    if (x.id != y.id || !same_value(x.object, y.object)) return false;
+  }
+  return std::ranges::equal(a->xref_entries(), b->xref_entries()) &&
+         a->has_xref_stream() == b->has_xref_stream() &&
+         a->object_count() == b->object_count() &&
+         same_value(PdfObject::dictionary(a->trailer()), PdfObject::dictionary(b->trailer()));
 }
 
 // Runs the qpdf command line; false when it is not installed or fails badly.

@@ -53,10 +53,15 @@ constexpr std::uint64_t kOpenStringBase = std::uint64_t{64} << 20;
 constexpr std::uint64_t kHeldStringSources = 2;
 constexpr std::uint64_t kHeldStringBase = std::uint64_t{64} << 20;
 
+// Tables of fewer entries cost too little to open to guess whether the strict load fails.
+constexpr std::uint64_t kStandInEntries = 65536;
+constexpr std::uint64_t kStandInShare = 8;
+
 PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
                                              const RawScanIndex& scan,
                                              const ReaderLoadOptions& strict,
                                              const ReaderLoadFunction& load);
+bool strict_load_likely_fails(std::string_view bytes, const RawScanIndex& scan);
 
 }  // namespace
 
@@ -188,6 +193,11 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
     return std::unexpected(PdfError::parse(std::move(document.error())));
   }
 
+  if (strict_load_likely_fails(bytes, scan)) {
+    ReaderLoadOptions stand_in = lenient;
+    stand_in.stand_in_for_strict = true;
+    if (auto document = load(bytes, stand_in)) return LoadedDocument{std::move(*document), {}};
+  }
   auto document = load(bytes, strict);
   if (document) return LoadedDocument{std::move(*document), {}};
   if (!is_invalid_object(document.error()))
@@ -195,6 +205,19 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
   if (auto lenient_document = load(bytes, lenient))
     return LoadedDocument{std::move(*lenient_document), {}};
   return std::unexpected(PdfError::parse(std::move(document.error())));
+}
+
+// Whether the strict load of an input that needs no repair is likely to fail on an object
+// while qpdf's table is large: the cross-reference sections declare at least
+// `kStandInEntries` objects, more than `kStandInShare` times the object headers written, and
+// no object stream could hold the rest. Opening such a table twice (strict, then lenient) is
+// the larger part of the load; a lenient load that stands in for the strict one opens it once.
+// A wrong guess costs that lenient load's opening once more.
+bool strict_load_likely_fails(std::string_view bytes, const RawScanIndex& scan) {
+  const std::uint64_t declared = scan.declared_object_count();
+  return declared >= kStandInEntries &&
+         declared / kStandInShare > scan.object_header_count &&
+         bytes.find("/ObjStm") == std::string_view::npos;
 }
 
 }  // namespace

@@ -57,9 +57,14 @@ std::optional<RawParser> Revision::trailer_parser(std::string_view bytes,
 
 // ---- index ----
 
-PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) const {
+std::uint64_t RawScanIndex::declared_object_count() const {
   std::uint64_t declared = 0;
   for (const auto& revision : revisions) declared = saturating_add(declared, revision.object_count);
+  return declared;
+}
+
+PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) const {
+  const std::uint64_t declared = declared_object_count();
   // The headers found are at least that many objects; a larger count is only declared.
   if (declared > object_header_count && declared > limits.max_object_count)
     return std::unexpected(PdfError::too_many_declared_objects(declared, limits.max_object_count));

@@ -301,6 +301,8 @@ struct RawScanIndex {
   std::optional<RawObjectLocation> object_at(std::uint64_t offset) const {
     return objects.at(offset, streams);
   }
+  // The objects the cross-reference sections declare, all revisions together (saturating).
+  std::uint64_t declared_object_count() const;
   // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count` (carrying
   // the estimate: the count the revisions declare when it is above the object headers found,
   // told as declared by the cross-reference, else the headers), or else when an indirect

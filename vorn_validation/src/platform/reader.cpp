@@ -126,7 +126,11 @@ class ReaderLoader {
   void look_at_warnings(QPDF& qpdf) {
     for (auto& warning : qpdf.getWarnings()) {
       if (!nesting_refused_ && refuses_deep_nesting(warning)) nesting_refused_ = warning.what();
-      if (rebuilds_xref_table(warning)) ++table_rebuilds_;
+      if (rebuilds_xref_table(warning)) {
+        if (table_rebuilds_ == 0 && !held_warnings_.empty())
+          first_rebuild_cause_ = held_warnings_.back().getObject();
+        ++table_rebuilds_;
+      }
       const auto work = qpdf_setup::stream_recovery_work(warning, bytes_, header_offset());
       recovery_walks_ += work.table_walks;
       recovery_bytes_ += work.bytes;
@@ -750,6 +754,8 @@ class ReaderLoader {
     if (!options_.strict) {
       Table table = listed(copied);
       QpdfTable().swap(copied);
+      if (options_.stand_in_for_strict && !strict_opens_alike(*owner.qpdf, table))
+        return strict_not_ruled_out();
       keep_missing_references(*owner.qpdf, table);
       if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
@@ -995,6 +1001,8 @@ class ReaderLoader {
     };
     plain.recover_lengths(std::move(recovery));
     const bool parse_plain = options_.parse_plain_objects && !copy.encrypted;
+    // Standing in for a strict load: not yet shown to fail (see `strict_fails_at`).
+    bool standing_in = options_.stand_in_for_strict;
     for (; round < 3; ++round) {
       const std::size_t earlier = reads.size();
       positions = {};
@@ -1006,12 +1014,19 @@ class ReaderLoader {
         if (parse_plain && entry.getType() == 1) parsed = read_plain(plain, og, entry, read);
         if (parse_plain && entry.getType() == 2) parsed = read_member(og, entry, read);
         if (!parsed) return std::move(parsed.error());
+        if (standing_in && *parsed && plain.recovered_streams() != 0) return strict_not_ruled_out();
         if (!*parsed) {
+          if (standing_in) look_at_warnings(qpdf);
+          if (standing_in && (!held_warnings_.empty() || table_rebuilds_ != 0))
+            return strict_not_ruled_out();
           if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
+          if (standing_in && !strict_fails_at(og)) return strict_not_ruled_out();
+          standing_in = false;
         }
         reads.push_back({og, std::move(read.value), read.warned, read.too_deep,
                          read.stream_failed});
       }
+      if (standing_in) return strict_not_ruled_out();
       std::inplace_merge(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(earlier),
                          reads.end(), [](const Read& a, const Read& b) { return a.og < b.og; });
       const bool rebuilt = table_rebuilds_ != read_at;
@@ -1048,6 +1063,43 @@ class ReaderLoader {
     }
     document.object_count_ = document.objects_.size();
     return std::nullopt;
+  }
+
+  // Whether a strict load opens the input as this lenient load did and reads the same table
+  // (see `ReaderLoadOptions::stand_in_for_strict`): qpdf warned of nothing while opening, the
+  // document is not encrypted, every object stands at a file position under a number and
+  // generation the reader keeps, and where the strict
+  // load reads a plainly written table itself (`load_plain_table`), it reads this one.
+  bool strict_opens_alike(QPDF& qpdf, const Table& table) const {
+    if (!held_warnings_.empty() || table_rebuilds_ != 0 || qpdf.isEncrypted()) return false;
+    if (!options_.parse_plain_objects) return false;
+    // The strict load leaves out what the reader cannot number (`id_of`); qpdf reads it here.
+    if (std::any_of(table.begin(), table.end(), [](const auto& entry) {
+          return entry.second.getType() != 1 || !id_of(entry.first);
+        }))
+      return false;
+    if (header_offset() != 0) return true;
+    const auto plain = plain_table::read_plain_table(bytes_);
+    return !plain || std::equal(plain->entries.begin(), plain->entries.end(), table.begin(),
+                                table.end(), [](const XrefEntry& mine, const auto& theirs) {
+                                  return id_of(theirs.first) == mine.id() &&
+                                         theirs.second.getOffset() >= 0 &&
+                                         static_cast<std::uint64_t>(theirs.second.getOffset()) ==
+                                             mine.offset();
+                                });
+  }
+
+  // Whether qpdf's reading of object `og`, the first that the load leaves to it, rebuilt the
+  // table for a fault of the object itself (the warning before the rebuild names it): reading it
+  // without recovery, qpdf takes it as null with that warning, which fails a strict load.
+  bool strict_fails_at(QPDFObjGen og) const {
+    return table_rebuilds_ == 1 &&
+           first_rebuild_cause_ == fmt::format("object {} {}", og.getObj(), og.getGen());
+  }
+
+  static ReaderError strict_not_ruled_out() {
+    return error_of(ReaderError::Kind::StrictNotRuledOut,
+                    "the lenient load could not show that the strict load fails");
   }
 
   void read_decryption(QPDF& qpdf, ReaderDocument& document) {
@@ -1093,8 +1145,10 @@ class ReaderLoader {
   std::optional<std::size_t> header_;
   // The first qpdf warning of a value nested too deep (see `nesting_error`).
   std::optional<std::string> nesting_refused_;
-  // How often qpdf said it rebuilt its cross-reference table (see `load_lenient`).
+  // How often qpdf said it rebuilt its cross-reference table (see `load_lenient`), and what the
+  // warning just before the first rebuild names (`QPDFExc::getObject`: "object n g").
   std::uint64_t table_rebuilds_ = 0;
+  std::string first_rebuild_cause_;
   // What qpdf went through to recover stream lengths (see `recovery_error`), and the size of
   // its table as the load last read it.
   std::uint64_t recovery_walks_ = 0;

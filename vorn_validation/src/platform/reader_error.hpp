@@ -35,6 +35,9 @@ struct ReaderError {
     // A value nests arrays and dictionaries deeper than the reader keeps (`values::kMaxDepth`,
     // qpdf's own bound): rather than lose the object that holds it, the load ends.
     NestingTooDeep,
+    // A lenient load standing in for a strict one (`ReaderLoadOptions::stand_in_for_strict`)
+    // could not show that the strict load would fail: the strict load has to be made.
+    StrictNotRuledOut,
     // Anything else the reader reported.
     Other,
   };

@@ -209,8 +209,11 @@ std::optional<PdfObject> PlainObjectParser::read_stream_data(Cursor& cursor,
   const std::size_t start = cursor.position();
   const PdfObject* length_entry = dictionary.find("Length");
   std::optional<std::int64_t> length;
+  // Whether only a parser that recovers lengths reads these data (see `recovered_streams`).
+  bool recovered = false;
   if (const auto target = length_entry != nullptr ? length_entry->as_reference() : std::nullopt) {
     if (!recovery_ || !recovery_->length_of) return std::nullopt;
+    recovered = true;
     const IndirectLength indirect = recovery_->length_of(*target, id);
     if (indirect.kind == IndirectLength::Kind::Unknown) return std::nullopt;
     if (indirect.kind == IndirectLength::Kind::Integer) length = indirect.value;
@@ -219,6 +222,7 @@ std::optional<PdfObject> PlainObjectParser::read_stream_data(Cursor& cursor,
   }
   std::optional<std::size_t> end;
   if (length && (*length >= 0 || recovery_)) {
+    recovered = recovered || *length < 0;
     const auto count = static_cast<std::uint64_t>(std::max<std::int64_t>(*length, 0));
     if (count <= input_.size() - start) {
       cursor.seek(start + static_cast<std::size_t>(count));
@@ -234,6 +238,7 @@ std::optional<PdfObject> PlainObjectParser::read_stream_data(Cursor& cursor,
     if (!recovery_) return std::nullopt;
     end = recovered_end(cursor, start);
     if (!end) return std::nullopt;
+    recovered = true;
     if (*end > start && recovery_->reads_empty && recovery_->reads_empty(id, header, *end))
       end = start;
   }
@@ -246,6 +251,7 @@ std::optional<PdfObject> PlainObjectParser::read_stream_data(Cursor& cursor,
     stream.stored_data = std::make_shared<const std::string>(data);
   }
   stream.data_offset = start;
+  if (recovered) ++recovered_streams_;
   return PdfObject::stream(std::move(stream));
 }
 

@@ -143,6 +143,10 @@ class PlainObjectParser {
     recovery_ = std::move(recovery);
     end_keywords_.emplace(input_);
   }
+  // How many streams `parse` has read that a parser without `recover_lengths` declines (an
+  // indirect or negative /Length, or data that do not end where /Length says), counted when
+  // the object holding one is read or not.
+  std::uint64_t recovered_streams() const { return recovered_streams_; }
 
   // What qpdf reads for a stream's /Length naming object `id` whose header "n g obj" starts at
   // `offset` (in a lenient load, where it may recover the length): the value when this parser
@@ -187,6 +191,7 @@ class PlainObjectParser {
   pdf_tokens::OpenStrings open_strings_;
   std::optional<LengthRecovery> recovery_;
   std::optional<EndKeywords> end_keywords_;
+  std::uint64_t recovered_streams_ = 0;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
   // names before their values. Reused from object to object, as are the two lists below.
   std::vector<PdfObject> values_;
