@@ -16,7 +16,11 @@ Shapes whose cost is the number of cross-reference entries, not the input size:
   such string once for all objects, qpdf reads it again for each object it is given: what qpdf
   reads so ends the load at 4 x the input + 64 MiB, so under the default limits these shapes
   must end with that error, and their growth is measured there (the unlimited limits let qpdf
-  read the square of the scale).
+  read the square of the scale);
+- `strings-closing-far`: the same with every string closed by a run of ")" at the end, after
+  which each object but the first is junk: the reader reads each object's string to that end
+  before it declines the object (and qpdf would again), and what it reads so ends the load at
+  4 x the input + 64 MiB.
 At 16x the first two hold 10^6 entries, the default `max_object_count`. Under the default limits
 the 16x file must be prepared and validated in under 2 s of processor time, within its memory
 bound (256 MiB; the peak of `qpdf --check` of the same file; 8 x the input + 256 MiB); under the
@@ -174,9 +178,10 @@ def shape_stream_lengths_indirect(path: Path, scale: int) -> None:
 OBJECTS_INSIDE_STRINGS_PER_SCALE = 7_500
 
 
-def write_inside_strings(path: Path, scale: int, opening: bytes) -> None:
+def write_inside_strings(path: Path, scale: int, opening: bytes, closing: bytes = b"") -> None:
     """Catalog 1 and page tree 2, then 7,500s objects written on one line after a comment sign
-    (so that none starts a line), each "n 0 obj" followed by `opening`, in a classic table."""
+    (so that none starts a line), each "n 0 obj" followed by `opening`, then `closing`, in a
+    classic table."""
     chunks = [b"%PDF-1.4\n"]
     position = len(chunks[0])
     offsets = []
@@ -193,14 +198,21 @@ def write_inside_strings(path: Path, scale: int, opening: bytes) -> None:
         text = b"%d 0 obj %s " % (number, opening)
         chunks.append(text)
         position += len(text)
-    chunks.append(b"\n")
-    finish_classic(path, chunks, offsets, position + 1)
+    chunks.append(closing + b"\n")
+    finish_classic(path, chunks, offsets, position + len(closing) + 1)
 
 
 def shape_strings_open(path: Path, scale: int) -> None:
     """Objects each written inside the literal string of the one before, every string open to
     the end of the input (about 260 KB at 1x)."""
     write_inside_strings(path, scale, b"[(")
+
+
+def shape_strings_closing_far(path: Path, scale: int) -> None:
+    """Objects each written inside the literal string of the one before, every string closed only
+    by the run of ")" at the end, after which every object but the first is junk."""
+    count = OBJECTS_INSIDE_STRINGS_PER_SCALE * scale
+    write_inside_strings(path, scale, b"[(", b")" * count + b"]\nendobj\n")
 
 
 def shape_strings_open_escaped(path: Path, scale: int) -> None:
@@ -229,6 +241,8 @@ SHAPES = [
      shape_strings_open, input_bound, ()),
     ("strings-open-escaped", "the same with every later \"(\" escaped in the strings before it",
      shape_strings_open_escaped, input_bound, ()),
+    ("strings-closing-far", "the same with every string closed only at the end",
+     shape_strings_closing_far, input_bound, ()),
 ]
 
 # Shapes that end under the default limits with the error that begins so (at every scale: the
@@ -239,6 +253,7 @@ ENDING = {
     "strings-open": "bytes of strings left open to the end of the input that qpdf read exceed",
     "strings-open-escaped":
         "bytes of strings left open to the end of the input that qpdf read exceed",
+    "strings-closing-far": "bytes of objects that the reader read exceed",
 }
 
 

@@ -397,6 +397,11 @@ TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
   std::string closing;
   for (int n = 1; n < 4000; ++n) closing += ")endobj ";
   closing += ")";
+  // Each string closes only at the end, where every object but the first is declined.
+  const std::string far_closing = std::string(4000, ')') + "]";
+  // Each object is declined at its "endobj" inside the array, and qpdf reads its string whole.
+  std::string closing_for_qpdf;
+  for (int n = 0; n < 4000; ++n) closing_for_qpdf += ")]endobj ";
   const struct {
     const char* label;
     std::string input;
@@ -409,10 +414,18 @@ TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
       {"open to the end", test_pdf::objects_inside_one_another(3000, "[(", ""), 4,
        "bytes of strings left open to the end of the input that qpdf read",
        "4 x the input + 64 MiB", &ReaderLoadOptions::max_open_string_bytes, 0},
-      {"closed before endobj", test_pdf::objects_inside_one_another(4000, "(", closing), 2,
+      // The reader reads each string to its end before it holds it.
+      {"closed before endobj", test_pdf::objects_inside_one_another(4000, "(", closing), 4,
+       "bytes of objects that the reader read", "4 x the input + 64 MiB",
+       &ReaderLoadOptions::read_inputs, 4},
+      {"closed before endobj, read by qpdf",
+       test_pdf::objects_inside_one_another(4000, "[endobj (", closing_for_qpdf), 2,
        "bytes of strings and long names held by the loaded objects",
        "2 x the input and its decoded object streams + 64 MiB",
        &ReaderLoadOptions::held_string_inputs, 2},
+      {"closed far away", test_pdf::objects_inside_one_another(4000, "[(", far_closing), 4,
+       "bytes of objects that the reader read", "4 x the input + 64 MiB",
+       &ReaderLoadOptions::read_inputs, 4},
   };
   for (const auto& c : cases) {
     const SafetyLimits limits;

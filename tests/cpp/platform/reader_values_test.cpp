@@ -171,6 +171,36 @@ TEST(PlainObjects, ReadEveryValueAsQpdfDoesOrLeaveItToQpdf) {
   }
 }
 
+// What a parse counts as read: from the object's header to where the parser stopped, the
+// object taken or declined; a string left open to the end only up to its opening.
+TEST(PlainObjects, ReadsCountFromTheHeaderToWhereTheParserStopped) {
+  const struct {
+    const char* name;
+    std::string text;   // object 3, at the start of the input
+    std::string stop;   // what the parser reads last
+    bool parsed;
+  } cases[] = {
+      {"taken", "3 0 obj\n(abc)\nendobj\n", "endobj", true},
+      {"a stream, its data included", "3 0 obj\n<</Length 4>>stream\nabcd\nendstream\nendobj\n",
+       "endobj", true},
+      {"declined after a string", "3 0 obj\n[(abc) ) ]\nendobj\n", "(abc) ", false},
+      {"declined at a keyword", "3 0 obj\n[ endobj (abc) ]\nendobj\n", "[ ", false},
+      {"a string left open", "3 0 obj\n[(abc\nendobj\n", "[", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfNamePool names;
+    values::PlainObjectParser parser(c.text, names);
+    std::uint64_t total = 0;
+    parser.count_reads(total);
+    EXPECT_EQ(parser.parse(0, {3, 0}).has_value(), c.parsed);
+    EXPECT_EQ(total, c.text.find(c.stop) + c.stop.size());
+    // Each parse adds its own.
+    (void)parser.parse(0, {3, 0});
+    EXPECT_EQ(total, 2 * (c.text.find(c.stop) + c.stop.size()));
+  }
+}
+
 TEST(PlainObjects, NestingBeyondTheCeilingIsLeftToQpdf) {
   for (const std::size_t depth : {values::kMaxPlainDepth, values::kMaxPlainDepth + 1}) {
     SCOPED_TRACE(depth);

@@ -52,6 +52,10 @@ constexpr std::uint64_t kOpenStringBase = std::uint64_t{64} << 20;
 // its decoded object streams (where they are read from), plus a base.
 constexpr std::uint64_t kHeldStringSources = 2;
 constexpr std::uint64_t kHeldStringBase = std::uint64_t{64} << 20;
+// The bytes of objects that the reader's own parser may read in one load: this many times the
+// input, plus a base.
+constexpr std::uint64_t kReadInputs = 4;
+constexpr std::uint64_t kReadBase = std::uint64_t{64} << 20;
 
 // Tables of fewer entries cost too little to open to guess whether the strict load fails.
 constexpr std::uint64_t kStandInEntries = 65536;
@@ -108,6 +112,11 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
     // another's strings from costing the square of the input.
     strict.held_string_inputs = kHeldStringSources;
     strict.held_string_base = kHeldStringBase;
+    // The reader reads each object of a sane file once, so its reading stays within the input
+    // (four times leaves room); objects written inside one another's strings would each be read
+    // to the end of those strings, by the reader and again by qpdf: the square of the input.
+    strict.read_inputs = kReadInputs;
+    strict.read_base = kReadBase;
     strict.check_object_stream = [&limits, &refusal](std::string_view data, std::uint64_t first,
                                                      std::uint64_t count) {
       if (syntax::object_stream_over_budget_values(data, first, count, limits))
@@ -140,6 +149,10 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
       refusal = PdfError::bound_exceeded(
           "bytes of strings and long names held by the loaded objects", document.error().limit,
           "2 x the input and its decoded object streams + 64 MiB");
+    if (!document && document.error().kind == ReaderError::Kind::TooManyBytesRead)
+      refusal = PdfError::bound_exceeded(
+          "bytes of objects that the reader read",
+          document.error().limit, "4 x the input + 64 MiB");
     if (!document && document.error().kind == ReaderError::Kind::NestingTooDeep)
       too_deep = document.error();
     return document;

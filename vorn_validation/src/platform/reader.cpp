@@ -201,8 +201,23 @@ class ReaderLoader {
                                 work));
   }
 
+  // The `TooManyBytesRead` error once the bytes the reader's own parser read of objects pass
+  // their ceiling of the options.
+  std::optional<ReaderError> read_error() const {
+    if (options_.read_inputs == UINT64_MAX) return std::nullopt;
+    const std::uint64_t limit = saturating_add(
+        saturating_multiply(options_.read_inputs, bytes_.size()), options_.read_base);
+    if (bytes_read_ <= limit) return std::nullopt;
+    ReaderError error = error_of(ReaderError::Kind::TooManyBytesRead,
+                                 fmt::format("the reader read {} bytes of objects, over {}",
+                                             bytes_read_, limit));
+    error.limit = limit;
+    return error;
+  }
+
   // The error of the first bound on qpdf's work that its work so far passed, if any.
   std::optional<ReaderError> qpdf_work_error() const {
+    if (auto error = read_error()) return error;
     if (auto error = recovery_error()) return error;
     if (open_string_bytes_ <= options_.max_open_string_bytes) return std::nullopt;
     return error_of(ReaderError::Kind::OpenStrings,
@@ -277,6 +292,7 @@ class ReaderLoader {
     auto table = plain_table::read_plain_table(bytes_);
     if (!table) return false;
     values::PlainObjectParser plain(bytes_, names_, options_.view_input);
+    plain.count_reads(bytes_read_);
     const auto trailer = plain.parse_trailer(table->trailer_start);
     if (!trailer || !plain_trailer(*trailer->as_dictionary(), *table)) return false;
     document.xref_ = std::move(table->entries);
@@ -804,6 +820,7 @@ class ReaderLoader {
              (e.id().generation != 0 || !members_.contains(static_cast<int>(e.object_stream())));
     });
     values::PlainObjectParser plain(bytes_, names_, options_.view_input);
+    plain.count_reads(bytes_read_);
     bool tried = keep_open || std::all_of(entries.begin(), entries.end(), [&](const auto& e) {
                    return e.kind() != XrefEntry::Kind::InUse ||
                           plain.names_object_at(e.offset(), e.id());
@@ -814,6 +831,7 @@ class ReaderLoader {
       const XrefEntry& entry = entries[i];
       auto object = entry.kind() == XrefEntry::Kind::InUse ? plain.parse(entry.offset(), entry.id())
                                                          : take_member(entry);
+      if (auto error = read_error()) return error;
       if (object) {
         if (auto error = take_plain(*object)) return error;
         document.objects_.push_back({entry.id(), std::move(*object)});
@@ -983,6 +1001,7 @@ class ReaderLoader {
     // an object stream whose objects it all read) is read so by qpdf too, without a warning and
     // without a rebuild of the table: the parser takes it, and qpdf never holds its values.
     values::PlainObjectParser plain(bytes_, names_, options_.view_input);
+    plain.count_reads(bytes_read_);
     // The parser reads streams whose length qpdf recovers too: each of qpdf's recoveries walks
     // its whole table, so that a file of many such streams would cost qpdf the square of their
     // number.
@@ -1014,6 +1033,7 @@ class ReaderLoader {
         if (parse_plain && entry.getType() == 1) parsed = read_plain(plain, og, entry, read);
         if (parse_plain && entry.getType() == 2) parsed = read_member(og, entry, read);
         if (!parsed) return std::move(parsed.error());
+        if (auto error = read_error()) return error;
         if (standing_in && *parsed && plain.recovered_streams() != 0) return strict_not_ruled_out();
         if (!*parsed) {
           if (standing_in) look_at_warnings(qpdf);
@@ -1149,6 +1169,9 @@ class ReaderLoader {
   // warning just before the first rebuild names (`QPDFExc::getObject`: "object n g").
   std::uint64_t table_rebuilds_ = 0;
   std::string first_rebuild_cause_;
+  // The bytes the reader's own parser read of objects so far (see
+  // `ReaderLoadOptions::read_inputs`).
+  std::uint64_t bytes_read_ = 0;
   // What qpdf went through to recover stream lengths (see `recovery_error`), and the size of
   // its table as the load last read it.
   std::uint64_t recovery_walks_ = 0;

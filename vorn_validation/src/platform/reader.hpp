@@ -550,6 +550,17 @@ struct ReaderLoadOptions {
   // (saturating), the load ends with the `TooManyStringBytes` error. The default never ends one.
   std::uint64_t held_string_inputs = UINT64_MAX;
   std::uint64_t held_string_base = 0;
+  // A ceiling on the bytes that the reader's own parser reads of objects: for each object it
+  // reads at a file position, the bytes from there to where it stopped, whether it took the
+  // object or declined it (`PlainObjectParser::count_reads`). The objects of a sane file do not
+  // overlap, so that is at most the input; objects written inside one another's strings are
+  // each read to the end of those strings, at a cost that grows with the square of the input
+  // (for qpdf too, which reads again each object the parser declines: the parser reads all of
+  // them before qpdf in a strict load, and each before qpdf in a lenient one). Once the bytes
+  // pass `read_inputs` times the input plus `read_base` (saturating), the load ends with the
+  // `TooManyBytesRead` error. The default never ends one.
+  std::uint64_t read_inputs = UINT64_MAX;
+  std::uint64_t read_base = 0;
   // A lenient load (`strict` false) made in place of the strict load of the same input, which
   // would open qpdf only to fail: the load goes on only once it has shown that the strict load
   // would end with `InvalidIndirectObject`, and then gives what a lenient load gives. It shows

@@ -32,6 +32,9 @@ struct ReaderError {
     // (`ReaderLoadOptions::held_string_inputs` and `held_string_base`); `limit` tells the
     // ceiling they passed.
     TooManyStringBytes,
+    // The bytes the reader's own parser read of objects passed the load's ceiling
+    // (`ReaderLoadOptions::read_inputs` and `read_base`); `limit` tells the ceiling.
+    TooManyBytesRead,
     // A value nests arrays and dictionaries deeper than the reader keeps (`values::kMaxDepth`,
     // qpdf's own bound): rather than lose the object that holds it, the load ends.
     NestingTooDeep,

@@ -11,6 +11,7 @@
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/pdf_tokens.hpp"
+#include "base/saturating.hpp"
 
 namespace vorn::platform::values {
 namespace {
@@ -142,12 +143,14 @@ std::optional<std::string_view> read_name(Cursor& cursor, std::string& scratch) 
 }
 
 // A literal string after its opening parenthesis (pdf_tokens::read_literal_string), read with
-// what `open_strings` remembers of the cursor's input.
+// what `open_strings` remembers of the cursor's input. The cursor moves past the string; one left
+// open to the end leaves it at the parenthesis (such a string is read once for all readings
+// that cross it, so a read of the object it is in has not gone through it again).
 std::optional<std::string> read_literal_string(Cursor& cursor,
                                                pdf_tokens::OpenStrings& open_strings) {
   std::size_t position = cursor.position() + 1;  // after the parenthesis
   auto bytes = pdf_tokens::read_literal_string(open_strings, position);
-  cursor.seek(position);
+  if (bytes) cursor.seek(position);
   return bytes;
 }
 
@@ -263,11 +266,22 @@ std::optional<std::size_t> PlainObjectParser::recovered_end(Cursor& cursor, std:
   return found->position;
 }
 
+void PlainObjectParser::count_read(std::uint64_t offset, const Cursor& cursor) {
+  if (read_total_ != nullptr && cursor.position() > offset)
+    *read_total_ = saturating_add(*read_total_, cursor.position() - offset);
+}
+
 std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjectId id) {
   const auto start = after_header(input_, offset, id);
   if (!start) return std::nullopt;
   Cursor cursor(input_, *start);
+  auto object = read_object(cursor, offset, id);
+  count_read(offset, cursor);
+  return object;
+}
 
+std::optional<PdfObject> PlainObjectParser::read_object(Cursor& cursor, std::uint64_t offset,
+                                                        PdfObjectId id) {
   auto top = read_value(cursor);
   if (!top) return std::nullopt;
   if (!cursor.skip_space()) return std::nullopt;
@@ -285,6 +299,12 @@ IndirectLength PlainObjectParser::length_at(std::uint64_t offset, PdfObjectId id
   const auto start = after_header(input_, offset, id);
   if (!start) return {};
   Cursor cursor(input_, *start);
+  const IndirectLength length = read_length(cursor);
+  count_read(offset, cursor);
+  return length;
+}
+
+IndirectLength PlainObjectParser::read_length(Cursor& cursor) {
   const auto top = read_value(cursor);
   if (!top || !cursor.skip_space()) return {};
   const PdfDictionary* dictionary = top->as_dictionary();

@@ -143,6 +143,14 @@ class PlainObjectParser {
     recovery_ = std::move(recovery);
     end_keywords_.emplace(input_);
   }
+  // From now on adds to `total` the bytes each `parse` and `length_at` goes through: from the
+  // object's position to where the parser stopped reading it, whether it took the object or
+  // declined it (stream data included; a string left open to the end counts up to its opening,
+  // being read once for all: `pdf_tokens::OpenStrings`). Objects that do not overlap add up to
+  // at most the input; objects written inside one another's strings each read the rest of the
+  // strings again.
+  void count_reads(std::uint64_t& total) { read_total_ = &total; }
+
   // How many streams `parse` has read that a parser without `recover_lengths` declines (an
   // indirect or negative /Length, or data that do not end where /Length says), counted when
   // the object holding one is read or not.
@@ -181,6 +189,11 @@ class PlainObjectParser {
   // The end of the data that qpdf recovers for a stream whose data start at `start`, with
   // the cursor moved as qpdf moves; nothing when the parser declines (see `recover_lengths`).
   std::optional<std::size_t> recovered_end(Cursor& cursor, std::size_t start);
+  // `parse` and `length_at` after the object's header.
+  std::optional<PdfObject> read_object(Cursor& cursor, std::uint64_t offset, PdfObjectId id);
+  IndirectLength read_length(Cursor& cursor);
+  // Adds how far `cursor` went from `offset` to the total of `count_reads`, if any.
+  void count_read(std::uint64_t offset, const Cursor& cursor);
 
   std::string_view input_;
   PdfNamePool& names_;
@@ -192,6 +205,7 @@ class PlainObjectParser {
   std::optional<LengthRecovery> recovery_;
   std::optional<EndKeywords> end_keywords_;
   std::uint64_t recovered_streams_ = 0;
+  std::uint64_t* read_total_ = nullptr;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
   // names before their values. Reused from object to object, as are the two lists below.
   std::vector<PdfObject> values_;
