@@ -110,8 +110,9 @@ TEST(ReaderStandIn, GivesTheLenientDocumentOnlyWhereTheStrictLoadFails) {
   }
 }
 
-// qpdf warned while it opened the file (here: it found no table where "startxref" points and
-// rebuilt one), so the strict opening may have failed: nothing is shown.
+// qpdf warned while it opened the file (here: it found no table where "startxref" points), so
+// the strict opening may have failed: nothing is shown. (qpdf 11 rebuilds a table and the
+// lenient load succeeds; qpdf 12 gives up on this file.)
 TEST(ReaderStandIn, NothingIsShownWhenQpdfWarnedWhileOpening) {
   PdfBuilder pdf;
   pdf.header();
@@ -122,9 +123,10 @@ TEST(ReaderStandIn, NothingIsShownWhenQpdfWarnedWhileOpening) {
   pdf.trailer("/Root 1 0 R");
   pdf.startxref(table + 7);
   const auto stand_in = load(pdf.bytes(), false, true);
+  const auto lenient = load(pdf.bytes(), false);
   ASSERT_FALSE(stand_in);
-  EXPECT_EQ(stand_in.error().kind, ReaderError::Kind::StrictNotRuledOut);
-  EXPECT_TRUE(load(pdf.bytes(), false));
+  EXPECT_EQ(stand_in.error().kind,
+            lenient ? ReaderError::Kind::StrictNotRuledOut : lenient.error().kind);
 }
 
 }  // namespace
