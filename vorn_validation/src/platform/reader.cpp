@@ -285,8 +285,9 @@ class ReaderLoader {
   // A strict load of a plainly written file (see platform/reader_table.hpp) whose trailer and
   // objects the reader's own parser all reads, and whose catalog and page tree root are
   // dictionaries, as qpdf requires on opening: the document is read without qpdf, as qpdf would
-  // read it. False, with nothing kept of the attempt, when anything else holds: the load is
-  // then qpdf's.
+  // read it. False, with nothing kept of the attempt but the count of bytes it read
+  // (`bytes_read_`), when anything else holds or that count passes its ceiling: the load is then
+  // qpdf's (and ends at once in the second case).
   bool load_plain_table(ReaderDocument& document) {
     if (!options_.strict || !options_.parse_plain_objects || header_offset() != 0) return false;
     auto table = plain_table::read_plain_table(bytes_);
@@ -299,7 +300,7 @@ class ReaderLoader {
     document.objects_.reserve(document.xref_.size());
     for (const XrefEntry& entry : document.xref_) {
       auto object = plain.parse(entry.offset(), entry.id());
-      if (!object || take_plain(*object)) return forget_plain_load(document);
+      if (!object || take_plain(*object) || read_error()) return forget_plain_load(document);
       document.objects_.push_back({entry.id(), std::move(*object)});
     }
     if (!opens_page_tree(document, *trailer->as_dictionary())) return forget_plain_load(document);
@@ -1088,8 +1089,8 @@ class ReaderLoader {
   // Whether a strict load opens the input as this lenient load did and reads the same table
   // (see `ReaderLoadOptions::stand_in_for_strict`): qpdf warned of nothing while opening, the
   // document is not encrypted, every object stands at a file position under a number and
-  // generation the reader keeps, and where the strict
-  // load reads a plainly written table itself (`load_plain_table`), it reads this one.
+  // generation the reader keeps, and where the strict load reads a plainly written table itself
+  // (`load_plain_table`), it reads this one.
   bool strict_opens_alike(QPDF& qpdf, const Table& table) const {
     if (!held_warnings_.empty() || table_rebuilds_ != 0 || qpdf.isEncrypted()) return false;
     if (!options_.parse_plain_objects) return false;
