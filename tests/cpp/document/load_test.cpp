@@ -392,6 +392,31 @@ TEST(LoadDocument, QpdfRecoveriesBeyondTheCeilingEndTheLoad) {
 // nearly the rest of the input (4,000 objects in 150 KB would hold about 300 MB), so the
 // strings held are held to twice the input and its decoded object streams plus 64 MiB. The
 // unlimited limits set neither bound.
+// An object stream whose `count` members each start at the next "(" of one string: member i is
+// the string from its "(" to the matching ")", `filler` bytes and more, so the members together
+// hold about `count` x `filler` bytes (its data are stored compressed).
+struct MembersInside {
+  std::string bytes;
+  std::uint64_t decoded = 0;
+};
+MembersInside members_inside_one_another(int count, std::size_t filler) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  std::string index;
+  for (int i = 0; i < count; ++i) index += fmt::format("{} {} ", 10 + i, i);
+  const std::string data =
+      index + std::string(count, '(') + std::string(filler, 'x') + std::string(count, ')');
+  pdf.stream(3,
+             fmt::format("/Type /ObjStm /N {} /First {} /Filter /FlateDecode", count, index.size()),
+             fixtures::flate(data));
+  for (int i = 0; i < count; ++i)
+    pdf.list(fixtures::XrefEntry::compressed(10 + i, 3, static_cast<std::uint64_t>(i)));
+  pdf.finish_with_xref_stream(10 + count, "/Root 1 0 R");
+  return {pdf.bytes(), data.size()};
+}
+
 TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
   constexpr std::uint64_t kBase = std::uint64_t{64} << 20;
   std::string closing;
@@ -399,9 +424,11 @@ TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
   closing += ")";
   // Each string closes only at the end, where every object but the first is declined.
   const std::string far_closing = std::string(4000, ')') + "]";
-  // Each object is declined at its "endobj" inside the array, and qpdf reads its string whole.
+  // Each object is declined at its "endobj" inside the array; qpdf reads on over its string, and
+  // so does the reader.
   std::string closing_for_qpdf;
   for (int n = 0; n < 4000; ++n) closing_for_qpdf += ")]endobj ";
+  const MembersInside members = members_inside_one_another(100, 1 << 20);
   const struct {
     const char* label;
     std::string input;
@@ -410,6 +437,7 @@ TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
     const char* bound;
     std::uint64_t ReaderLoadOptions::* option;
     std::uint64_t option_value;
+    std::uint64_t decoded = 0;  // the bytes of the object streams, decoded
   } cases[] = {
       {"open to the end", test_pdf::objects_inside_one_another(3000, "[(", ""), 4,
        "bytes of strings left open to the end of the input that qpdf read",
@@ -418,11 +446,14 @@ TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
       {"closed before endobj", test_pdf::objects_inside_one_another(4000, "(", closing), 4,
        "bytes of objects that the reader read", "4 x the input + 64 MiB",
        &ReaderLoadOptions::read_inputs, 4},
-      {"closed before endobj, read by qpdf",
-       test_pdf::objects_inside_one_another(4000, "[endobj (", closing_for_qpdf), 2,
+      {"declined at a keyword, closed before endobj",
+       test_pdf::objects_inside_one_another(4000, "[endobj (", closing_for_qpdf), 4,
+       "bytes of objects that the reader read", "4 x the input + 64 MiB",
+       &ReaderLoadOptions::read_inputs, 4},
+      {"members of an object stream", members.bytes, 2,
        "bytes of strings and long names held by the loaded objects",
        "2 x the input and its decoded object streams + 64 MiB",
-       &ReaderLoadOptions::held_string_inputs, 2},
+       &ReaderLoadOptions::held_string_inputs, 2, members.decoded},
       {"closed far away", test_pdf::objects_inside_one_another(4000, "[(", far_closing), 4,
        "bytes of objects that the reader read", "4 x the input + 64 MiB",
        &ReaderLoadOptions::read_inputs, 4},
@@ -436,7 +467,7 @@ TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
       seen.push_back(options);
       return ReaderDocument::load(bytes, options);
     };
-    const std::uint64_t ceiling = c.inputs * c.input.size() + kBase;
+    const std::uint64_t ceiling = c.inputs * (c.input.size() + c.decoded) + kBase;
     const auto loaded = model::load_document(c.input, limits, *scan, load);
     ASSERT_FALSE(loaded) << c.label;
     EXPECT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded) << c.label;

@@ -172,7 +172,9 @@ TEST(PlainObjects, ReadEveryValueAsQpdfDoesOrLeaveItToQpdf) {
 }
 
 // What a parse counts as read: from the object's header to where the parser stopped, the
-// object taken or declined; a string left open to the end only up to its opening.
+// object taken or declined; a string left open to the end only up to its opening. An object
+// declined inside a container is read on as far as qpdf reads it: over keywords qpdf takes as
+// strings (five of them), to the end of the outermost container or the first other fault.
 TEST(PlainObjects, ReadsCountFromTheHeaderToWhereTheParserStopped) {
   const struct {
     const char* name;
@@ -184,7 +186,13 @@ TEST(PlainObjects, ReadsCountFromTheHeaderToWhereTheParserStopped) {
       {"a stream, its data included", "3 0 obj\n<</Length 4>>stream\nabcd\nendstream\nendobj\n",
        "endobj", true},
       {"declined after a string", "3 0 obj\n[(abc) ) ]\nendobj\n", "(abc) ", false},
-      {"declined at a keyword", "3 0 obj\n[ endobj (abc) ]\nendobj\n", "[ ", false},
+      {"declined at a keyword", "3 0 obj\n[ endobj (abc) ]\nendobj\n", "(abc) ]", false},
+      {"a keyword, then a string closed far on",
+       "3 0 obj\n[ foo (a(b)c) ) ) ]\nendobj\n", "(a(b)c) ", false},
+      {"a dictionary value", "3 0 obj\n<< /A foo /B [1 2 0 R] >>\nendobj\n", ">>", false},
+      {"more keywords than qpdf reads past", "3 0 obj\n[ a b c d e f (xyz) ]\nendobj\n", "e ",
+       false},
+      {"a closer of the other kind", "3 0 obj\n[ foo >> (abc) ]\nendobj\n", "foo ", false},
       {"a string left open", "3 0 obj\n[(abc\nendobj\n", "[", false},
   };
   for (const auto& c : cases) {

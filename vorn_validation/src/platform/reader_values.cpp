@@ -276,8 +276,75 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
   if (!start) return std::nullopt;
   Cursor cursor(input_, *start);
   auto object = read_object(cursor, offset, id);
+  if (!object && read_total_ != nullptr) skim_declined(cursor);
   count_read(offset, cursor);
   return object;
+}
+
+namespace {
+
+// The bytes that end a word for qpdf's tokenizer: the PDF white space and delimiters, and the
+// vertical tab.
+constexpr bool ends_qpdf_word(unsigned char byte) {
+  return pdf_bytes::is_pdf_delimiter_or_whitespace(byte) || byte == 0x0b;
+}
+
+// How many words qpdf reads as strings (each with a warning) that the skim of a declined object
+// reads past: qpdf gives up on an object only after more faults than this.
+constexpr int kSkimmedUnknownWords = 5;
+
+// Whether `word` is a number as qpdf reads one: an optional sign, digits and at most one point.
+bool is_number_word(std::string_view word) {
+  if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+  bool digit = false;
+  bool point = false;
+  for (const char c : word) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (pdf_bytes::is_digit(static_cast<unsigned char>(c))) {
+      digit = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
+void PlainObjectParser::skim_declined(Cursor& cursor) {
+  std::vector<bool>& open = declined_open_;  // each open container: whether a dictionary
+  int unknown = 0;
+  std::string scratch;
+  while (!open.empty()) {
+    if (!cursor.skip_space() || cursor.at_end()) return;
+    const unsigned char byte = cursor.peek();
+    if (byte == '[' || (byte == '<' && cursor.peek(1) == '<')) {
+      open.push_back(byte == '<');
+      cursor.advance(byte == '<' ? 2 : 1);
+    } else if (byte == ']' || byte == '>') {
+      const bool dictionary = byte == '>';
+      if (open.back() != dictionary || (dictionary && cursor.peek(1) != '>')) return;
+      open.pop_back();
+      cursor.advance(dictionary ? 2 : 1);
+    } else if (byte == '<') {
+      if (!read_hex_string(cursor)) return;
+    } else if (byte == '(') {
+      if (!read_literal_string(cursor, open_strings_)) return;
+    } else if (byte == '/') {
+      if (!read_name(cursor, scratch)) return;
+    } else {
+      std::size_t end = cursor.position();
+      while (end < input_.size() && !ends_qpdf_word(static_cast<unsigned char>(input_[end])))
+        ++end;
+      const std::string_view word = input_.substr(cursor.position(), end - cursor.position());
+      if (word.empty()) return;  // ")", "{" or "}": a fault of another kind
+      const bool known = is_number_word(word) || word == "true" || word == "false" ||
+                         word == "null" || word == "R";
+      if (!known && ++unknown > kSkimmedUnknownWords) return;
+      cursor.seek(end);
+    }
+  }
 }
 
 std::optional<PdfObject> PlainObjectParser::read_object(Cursor& cursor, std::uint64_t offset,
@@ -337,17 +404,21 @@ std::optional<PdfObject> PlainObjectParser::parse_trailer(std::uint64_t offset) 
 }
 
 std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
-  // The lists are emptied after each value, and dropped when they grew large.
+  // The lists are emptied after each value, and dropped when they grew large; the containers
+  // open when the parser declined the value are noted first (`skim_declined`).
   struct Reset {
     std::vector<PdfObject>& values;
     std::vector<OpenContainer>& open;
     std::vector<PdfDictionary::Entry>& entries;
+    std::vector<bool>& declined_open;
     ~Reset() {
+      declined_open.clear();
+      for (const OpenContainer& container : open) declined_open.push_back(container.dictionary);
       empty(values);
       empty(open);
       empty(entries);
     }
-  } reset{values_, open_, entries_};
+  } reset{values_, open_, entries_, declined_open_};
   values_.clear();
   open_.clear();
   auto& open = open_;
@@ -439,16 +510,6 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
   }
   return top;
 }
-
-namespace {
-
-// The bytes that end a word for qpdf's tokenizer: the PDF white space and delimiters, and the
-// vertical tab.
-constexpr bool ends_qpdf_word(unsigned char byte) {
-  return pdf_bytes::is_pdf_delimiter_or_whitespace(byte) || byte == 0x0b;
-}
-
-}  // namespace
 
 std::optional<EndKeywords::Found> EndKeywords::keyword_at(std::string_view input,
                                                           std::size_t position) {

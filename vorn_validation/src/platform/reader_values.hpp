@@ -192,6 +192,13 @@ class PlainObjectParser {
   // `parse` and `length_at` after the object's header.
   std::optional<PdfObject> read_object(Cursor& cursor, std::uint64_t offset, PdfObjectId id);
   IndirectLength read_length(Cursor& cursor);
+  // After `read_object` declined an object inside open containers, reads on over what qpdf
+  // reads there (it takes a keyword it does not know as a string, with a warning): to the end
+  // of the outermost container, or to the first token that is another fault (a stray ")" or
+  // closer, a string or name the parser declines), or to the sixth unknown keyword (qpdf gives
+  // up on an object after more faults). It reads no further than qpdf, so that the bytes counted
+  // for an object qpdf reads again are bytes both read.
+  void skim_declined(Cursor& cursor);
   // Adds how far `cursor` went from `offset` to the total of `count_reads`, if any.
   void count_read(std::uint64_t offset, const Cursor& cursor);
 
@@ -206,6 +213,9 @@ class PlainObjectParser {
   std::optional<EndKeywords> end_keywords_;
   std::uint64_t recovered_streams_ = 0;
   std::uint64_t* read_total_ = nullptr;
+  // The containers open when `read_value` last declined a value, outermost first: whether each
+  // is a dictionary.
+  std::vector<bool> declined_open_;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
   // names before their values. Reused from object to object, as are the two lists below.
   std::vector<PdfObject> values_;
