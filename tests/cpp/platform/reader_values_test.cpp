@@ -209,6 +209,27 @@ TEST(PlainObjects, ReadsCountFromTheHeaderToWhereTheParserStopped) {
   }
 }
 
+// A stream declined after its dictionary is not read on: the containers that the reading of
+// its indirect /Length left open belong to that other object.
+TEST(PlainObjects, ADeclinedStreamIsNotReadOnOverItsData) {
+  const std::string length = "4 0 obj\n[ foo ]\nendobj\n";
+  const std::string stream =
+      "3 0 obj\n<< /Length 4 0 R >>\nstream\n[[[ data ]\nendstream\nendobj\n";
+  const std::string text = stream + length;
+  PdfNamePool names;
+  values::PlainObjectParser parser(text, names);
+  std::uint64_t total = 0;
+  parser.count_reads(total);
+  values::LengthRecovery recovery;
+  recovery.length_of = [&](PdfObjectId target, PdfObjectId) {
+    return parser.length_at(stream.size(), target);
+  };
+  parser.recover_lengths(std::move(recovery));
+  EXPECT_FALSE(parser.parse(0, {3, 0}).has_value());
+  // The length object up to its keyword; the stream up to its data, where it was declined.
+  EXPECT_EQ(total, std::string("4 0 obj\n[ ").size() + stream.find("[[[ data"));
+}
+
 TEST(PlainObjects, NestingBeyondTheCeilingIsLeftToQpdf) {
   for (const std::size_t depth : {values::kMaxPlainDepth, values::kMaxPlainDepth + 1}) {
     SCOPED_TRACE(depth);

@@ -1037,9 +1037,10 @@ class ReaderLoader {
         if (auto error = read_error()) return error;
         if (standing_in && *parsed && plain.recovered_streams() != 0) return strict_not_ruled_out();
         if (!*parsed) {
-          if (standing_in) look_at_warnings(qpdf);
-          if (standing_in && (!held_warnings_.empty() || table_rebuilds_ != 0))
-            return strict_not_ruled_out();
+          if (standing_in) {
+            look_at_warnings(qpdf);
+            if (!held_warnings_.empty() || table_rebuilds_ != 0) return strict_not_ruled_out();
+          }
           if (auto error = read_through_qpdf(qpdf, og, copy, read)) return error;
           if (standing_in && !strict_fails_at(og)) return strict_not_ruled_out();
           standing_in = false;

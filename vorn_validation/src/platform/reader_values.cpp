@@ -350,12 +350,21 @@ void PlainObjectParser::skim_declined(Cursor& cursor) {
 std::optional<PdfObject> PlainObjectParser::read_object(Cursor& cursor, std::uint64_t offset,
                                                         PdfObjectId id) {
   auto top = read_value(cursor);
-  if (!top) return std::nullopt;
+  if (!top) return std::nullopt;  // `declined_open_` holds the containers open there
+  auto object = read_after_value(cursor, std::move(*top), offset, id);
+  // Declined after its value, the object leaves nothing open (an indirect length read meanwhile
+  // may have noted containers of its own).
+  if (!object) declined_open_.clear();
+  return object;
+}
+
+std::optional<PdfObject> PlainObjectParser::read_after_value(Cursor& cursor, PdfObject top,
+                                                             std::uint64_t offset, PdfObjectId id) {
   if (!cursor.skip_space()) return std::nullopt;
-  if (top->as_dictionary() != nullptr && cursor.keyword("stream")) {
-    auto stream = read_stream_data(cursor, *top->as_dictionary(), offset, id);
+  if (top.as_dictionary() != nullptr && cursor.keyword("stream")) {
+    auto stream = read_stream_data(cursor, *top.as_dictionary(), offset, id);
     if (!stream) return std::nullopt;
-    top = std::move(stream);
+    top = std::move(*stream);
     if (!cursor.skip_space()) return std::nullopt;
   }
   if (!cursor.keyword("endobj")) return std::nullopt;

@@ -189,8 +189,11 @@ class PlainObjectParser {
   // The end of the data that qpdf recovers for a stream whose data start at `start`, with
   // the cursor moved as qpdf moves; nothing when the parser declines (see `recover_lengths`).
   std::optional<std::size_t> recovered_end(Cursor& cursor, std::size_t start);
-  // `parse` and `length_at` after the object's header.
+  // `parse` and `length_at` after the object's header; `read_after_value` is `read_object`
+  // after the object's value `top`.
   std::optional<PdfObject> read_object(Cursor& cursor, std::uint64_t offset, PdfObjectId id);
+  std::optional<PdfObject> read_after_value(Cursor& cursor, PdfObject top, std::uint64_t offset,
+                                            PdfObjectId id);
   IndirectLength read_length(Cursor& cursor);
   // After `read_object` declined an object inside open containers, reads on over what qpdf
   // reads there (it takes a keyword it does not know as a string, with a warning): to the end
