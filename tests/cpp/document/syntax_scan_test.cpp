@@ -1,5 +1,6 @@
 #include "document/syntax_scan.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +81,7 @@ TEST(RawScan, TableRevisionAfterLeadingSpaces) {
   EXPECT_EQ(revisions[0].trailer_kind, RawValue::Kind::Dictionary);
   EXPECT_TRUE(revisions[0].eol_compliant);
   EXPECT_TRUE(revisions[0].spacing_compliant);
-  EXPECT_EQ(revisions[0].object_count, 0u);
+  EXPECT_EQ(revisions[0].object_count(), 0u);
 }
 
 TEST(RawScan, TableLayoutFlags) {
@@ -110,9 +111,9 @@ TEST(RawScan, TableLayoutFlags) {
 }
 
 TEST(RawScan, SubsectionHeaders) {
-  EXPECT_EQ(syntax::parse_subsection_header("0 5"), (syntax::SubsectionHeader{5, true}));
-  EXPECT_EQ(syntax::parse_subsection_header("12  3"), (syntax::SubsectionHeader{3, false}));
-  EXPECT_EQ(syntax::parse_subsection_header("1x2"), (syntax::SubsectionHeader{2, false}));
+  EXPECT_EQ(syntax::parse_subsection_header("0 5"), (syntax::SubsectionHeader{5, true, 0}));
+  EXPECT_EQ(syntax::parse_subsection_header("12  3"), (syntax::SubsectionHeader{3, false, 12}));
+  EXPECT_EQ(syntax::parse_subsection_header("1x2"), (syntax::SubsectionHeader{2, false, 1}));
   EXPECT_FALSE(syntax::parse_subsection_header("0 5 "));
   EXPECT_FALSE(syntax::parse_subsection_header(" 0 5"));
   EXPECT_FALSE(syntax::parse_subsection_header("05"));
@@ -126,12 +127,12 @@ TEST(RawScan, TableCountsEntriesInUse) {
       "trailer\n<</Size 4>>\n";
   const auto revisions = revisions_of(finish("%PDF-1.4\n" + table, "xref"));
   ASSERT_EQ(revisions.size(), 1u);
-  EXPECT_EQ(revisions[0].object_count, 3u);
+  EXPECT_EQ(revisions[0].object_count(), 3u);
   // Several subsections, an empty line, and an entry line without its end of line.
   const auto two = revisions_of(
       finish("%PDF-1.4\nxref\n0 1\n0 0 n\n\n5 2\n1 0 n\n1 0 nn\ntrailer <<>>\n", "xref"));
   ASSERT_EQ(two.size(), 1u);
-  EXPECT_EQ(two[0].object_count, 2u);
+  EXPECT_EQ(two[0].object_count(), 2u);
   EXPECT_TRUE(revisions_of(finish("%PDF-1.4\nxref\n0 3\n0 0 n\n", "xref")).empty());
 }
 
@@ -147,7 +148,9 @@ TEST(RawScan, CrossReferenceStreamCounts) {
       {"<</Type /XRef /Size 0>>", true, 0},
       {"<</Type /XRef /Index [1 5 10 3 7]>>", true, 8},
       {"<</Type /XRef /Index 5 /Size 9>>", true, 0},
-      {"<</Type /XRef /Index [0 -1 2 2]>>", true, 1},
+      // A range without a count declares nothing; objects 2 and 3 are declared.
+      {"<</Type /XRef /Index [0 -1 2 2]>>", true, 2},
+      {"<</Type /XRef /Index [2 3 3 3]>>", true, 4},
       {"<</Type /XRef /Size -3>>", true, 0},
       {"<</Type /XRefX /Size 6>>", false, 0},
       {"<</Size 6>>", false, 0},
@@ -161,7 +164,7 @@ TEST(RawScan, CrossReferenceStreamCounts) {
     ASSERT_EQ(revisions.size(), 1u) << c.dictionary;
     EXPECT_EQ(revisions[0].offset, 9u);
     EXPECT_EQ(revisions[0].trailer_kind.has_value(), c.trailer) << c.dictionary;
-    EXPECT_EQ(revisions[0].object_count, c.count) << c.dictionary;
+    EXPECT_EQ(revisions[0].object_count(), c.count) << c.dictionary;
     EXPECT_TRUE(revisions[0].eol_compliant);
     EXPECT_TRUE(revisions[0].spacing_compliant);
     EXPECT_FALSE(revisions[0].xref_stream);
@@ -206,7 +209,7 @@ TEST(RawScan, PrevOffsetMustPointAtTheStreamObject) {
     ASSERT_EQ(revisions.size(), 2u) << c.before << c.shift;
     EXPECT_EQ(revisions[1].offset, static_cast<std::uint64_t>(object + c.shift));
     EXPECT_EQ(revisions[1].trailer_kind.has_value(), c.trailer) << c.before << c.shift;
-    EXPECT_EQ(revisions[1].object_count, c.trailer ? 2u : 0u) << c.before << c.shift;
+    EXPECT_EQ(revisions[1].object_count(), c.trailer ? 2u : 0u) << c.before << c.shift;
   }
 }
 
@@ -275,7 +278,7 @@ TEST(RawScan, InterleavedTablesEndTheWalk) {
   const auto revisions = revisions_of(bytes);
   ASSERT_EQ(revisions.size(), 1u);
   EXPECT_EQ(revisions[0].offset, outer);
-  EXPECT_EQ(revisions[0].object_count, 1u);
+  EXPECT_EQ(revisions[0].object_count(), 1u);
   EXPECT_EQ(revisions[0].previous, inner);
   // Read on its own, the inner table is a complete section.
   const auto alone = revisions_of(bytes.substr(0, bytes.find("startxref")) + "startxref\n" +
@@ -344,7 +347,7 @@ TEST(RawScan, RevisionWalkOfLongUpdateHistories) {
     for (const auto& revision : revisions) {
       offsets.push_back(revision.offset);
       EXPECT_TRUE(revision.trailer_kind) << layout.name << " " << revision.offset;
-      EXPECT_EQ(revision.object_count, revision.offset == first_page ? 0u : 1u)
+      EXPECT_EQ(revision.object_count(), revision.offset == first_page ? 0u : 1u)
           << layout.name << " " << revision.offset;
     }
     EXPECT_EQ(offsets, expected) << layout.name;
@@ -369,7 +372,7 @@ TEST(RawScan, HybridFileVisitsTheStreamBeforePrev) {
   EXPECT_EQ(revisions[0].offset, table);
   EXPECT_EQ(revisions[0].xref_stream, stream);
   EXPECT_EQ(revisions[1].offset, stream);
-  EXPECT_EQ(revisions[1].object_count, 3u);
+  EXPECT_EQ(revisions[1].object_count(), 3u);
   EXPECT_EQ(revisions[2].offset, old_stream);
   EXPECT_EQ(revisions[3].offset, old_table);
 }
@@ -770,7 +773,9 @@ TEST(RawScan, ObjectLimit) {
   EXPECT_EQ(index->object_header_count, 3u);
   const auto failed = index->enforce_object_limit(limits);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message(), "PDF contains 3 objects, exceeding the 2-object limit");
+  EXPECT_EQ(std::get<PdfError::TooManyObjects>(failed.error().fields()).actual, 3u);
+  EXPECT_EQ(std::get<PdfError::TooManyObjects>(failed.error().fields()).counted,
+            PdfError::ObjectCount::Held);
   limits.max_object_count = 5;
   const auto all = scan_raw_index(bytes, limits);
   EXPECT_EQ(all->object_header_count, 5u);
@@ -784,9 +789,44 @@ TEST(RawScan, ObjectLimit) {
   const auto too_many = declared->enforce_object_limit(limits);
   ASSERT_FALSE(too_many);
   EXPECT_EQ(std::get<PdfError::TooManyObjects>(too_many.error().fields()).actual, 10u);
-  // One object written, ten declared: the text says who counted them.
-  EXPECT_EQ(too_many.error().message(),
-            "the cross-reference declares 10 objects, exceeding the 5-object limit");
+  // One object written, ten declared: the error says who counted them.
+  EXPECT_EQ(std::get<PdfError::TooManyObjects>(too_many.error().fields()).counted,
+            PdfError::ObjectCount::Declared);
+}
+
+// Revisions that each list the same objects declare those objects once: the count is of object
+// numbers, not of entries. The control lists as many entries, for new numbers.
+TEST(RawScan, ObjectsListedByEveryRevisionCountOnce) {
+  const auto two_tables = [](std::string_view second_subsection) {
+    std::string bytes = "%PDF-1.4\n";
+    std::string entries;
+    for (int i = 1; i <= 4; ++i) {
+      entries += fmt::format("{:010} 00000 n \n", bytes.size());
+      bytes += fmt::format("{} 0 obj\nnull\nendobj\n", i);
+    }
+    const auto first = bytes.size();
+    bytes += "xref\n0 5\n0000000000 65535 f \n" + entries + "trailer\n<</Size 5>>\n";
+    const auto second = bytes.size();
+    bytes += fmt::format("xref\n{}\n{}trailer\n<</Size 9 /Prev {}>>\n", second_subsection,
+                         entries, first);
+    return bytes + fmt::format("startxref\n{}\n%%EOF\n", second);
+  };
+  SafetyLimits limits;
+  limits.max_object_count = 5;
+  const auto again = scan_raw_index(two_tables("1 4"), limits);
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->revisions.size(), 2u);
+  EXPECT_EQ(again->declared_object_count(), 4u);
+  EXPECT_TRUE(again->enforce_object_limit(limits));
+
+  const auto fresh = scan_raw_index(two_tables("5 4"), limits);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->declared_object_count(), 8u);
+  const auto refused = fresh->enforce_object_limit(limits);
+  ASSERT_FALSE(refused);
+  const auto& objects = std::get<PdfError::TooManyObjects>(refused.error().fields());
+  EXPECT_EQ(objects.actual, 8u);
+  EXPECT_EQ(objects.counted, PdfError::ObjectCount::Declared);
 }
 
 // An object whose value holds more values than `max_object_count` is refused (the index keeps the

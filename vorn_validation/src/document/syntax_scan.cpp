@@ -38,6 +38,32 @@ std::uint64_t revision_nodes(const SafetyLimits& limits) {
   return std::max<std::uint64_t>(limits.max_object_count, 1024);
 }
 
+using NumberRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// How many numbers the runs [first, end) hold together, each counted once (saturating).
+std::uint64_t distinct_numbers(NumberRuns runs) {
+  std::sort(runs.begin(), runs.end());
+  std::uint64_t count = 0;
+  std::uint64_t covered = 0;  // every number below it is counted
+  for (const auto& [first, end] : runs) {
+    const std::uint64_t from = std::max(first, covered);
+    if (end > from) count = saturating_add(count, end - from);
+    covered = std::max(covered, end);
+  }
+  return count;
+}
+
+// Adds the run [first, first + count) to `runs`, joined to the last run when it follows it.
+void add_run(NumberRuns& runs, std::uint64_t first, std::uint64_t count) {
+  if (count == 0) return;
+  const std::uint64_t end = saturating_add(first, count);
+  if (!runs.empty() && runs.back().second == first) {
+    runs.back().second = end;
+  } else {
+    runs.emplace_back(first, end);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -57,10 +83,13 @@ std::optional<RawParser> Revision::trailer_parser(std::string_view bytes,
 
 // ---- index ----
 
+std::uint64_t Revision::object_count() const { return distinct_numbers(declared); }
+
 std::uint64_t RawScanIndex::declared_object_count() const {
-  std::uint64_t declared = 0;
-  for (const auto& revision : revisions) declared = saturating_add(declared, revision.object_count);
-  return declared;
+  NumberRuns runs;
+  for (const auto& revision : revisions)
+    runs.insert(runs.end(), revision.declared.begin(), revision.declared.end());
+  return distinct_numbers(std::move(runs));
 }
 
 PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) const {
@@ -177,7 +206,8 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   if (position != line.size()) return std::nullopt;
   const auto count = decimal::unsigned_value(line.substr(count_start));
   if (!count) return std::nullopt;
-  return SubsectionHeader{*count, separator == " "};
+  const auto first = decimal::unsigned_value(line.substr(0, separator_start));
+  return SubsectionHeader{*count, separator == " ", first.value_or(UINT64_MAX)};
 }
 
 namespace {
@@ -250,22 +280,46 @@ std::optional<std::string> trailer_id(const RawValue& trailer) {
 
 namespace {
 
-std::uint64_t object_count_from(const RawValue* index, const RawValue* size) {
+// The object numbers a cross-reference stream declares: its /Index ranges, or else [0, /Size);
+// object 0, the head of the free list, is left out.
+NumberRuns declared_numbers(const RawValue* index, const RawValue* size) {
+  NumberRuns runs;
+  const auto add = [&](std::uint64_t first, std::uint64_t count) {
+    if (first == 0 && count > 0) {
+      first = 1;
+      --count;
+    }
+    add_run(runs, first, count);
+  };
   if (index != nullptr) {
     const auto* array = index->get<RawValue::Array>();
-    if (array == nullptr) return 0;
-    std::uint64_t sum = 0;
-    bool first_zero = false;
+    if (array == nullptr) return runs;
     for (std::size_t i = 0; i + 1 < array->size(); i += 2) {
       const auto first = syntax::unsigned_integer(&(*array)[i]);
       const auto count = syntax::unsigned_integer(&(*array)[i + 1]);
-      if ((*array)[i].integer() == 0) first_zero = true;
-      if (first && count) sum = saturating_add(sum, *count);
+      if (first && count) add(*first, *count);
     }
-    return first_zero && sum > 0 ? sum - 1 : sum;
+    return runs;
   }
-  const auto value = syntax::unsigned_integer(size);
-  return value && *value > 0 ? *value - 1 : 0;
+  if (const auto value = syntax::unsigned_integer(size)) add(0, *value);
+  return runs;
+}
+
+// Whether a table entry line marks its object in use: its third token is "n", tokens being
+// separated by runs of TAB, LF, FF, CR or SPACE.
+bool entry_in_use(std::string_view line) {
+  if (const auto usual = xref_entry::usual_tokens(line)) return (*usual)[2] == "n";
+  constexpr std::string_view separators = "\t\n\f\r ";
+  std::size_t cursor = 0;
+  std::string_view token;
+  for (int t = 0; t < 3; ++t) {
+    const auto token_start = line.find_first_not_of(separators, cursor);
+    if (token_start == std::string_view::npos) return false;
+    const auto token_end = std::min(line.find_first_of(separators, token_start), line.size());
+    token = line.substr(token_start, token_end - token_start);
+    cursor = token_end;
+  }
+  return token == "n";
 }
 
 // Skims one value when the parse budget is not spent yet, and charges the bytes it read.
@@ -325,25 +379,7 @@ std::optional<Revision> parse_table_revision(std::string_view bytes, std::uint64
     revision.spacing_compliant = revision.spacing_compliant && header->spacing_ok;
     for (std::uint64_t entry = 0; entry < header->count; ++entry) {
       if (!read_line(line)) return std::nullopt;
-      if (const auto usual = xref_entry::usual_tokens(line)) {
-        if ((*usual)[2] == "n") revision.object_count = saturating_add(revision.object_count, 1);
-        continue;
-      }
-      // The third token, tokens being separated by runs of TAB, LF, FF, CR or SPACE.
-      constexpr std::string_view separators = "\t\n\f\r ";
-      std::size_t cursor = 0;
-      std::string_view token;
-      for (int t = 0; t < 3; ++t) {
-        const auto token_start = line.find_first_not_of(separators, cursor);
-        if (token_start == std::string_view::npos) {
-          token = {};
-          break;
-        }
-        const auto token_end = std::min(line.find_first_of(separators, token_start), line.size());
-        token = line.substr(token_start, token_end - token_start);
-        cursor = token_end;
-      }
-      if (token == "n") revision.object_count = saturating_add(revision.object_count, 1);
+      if (entry_in_use(line)) add_run(revision.declared, saturating_add(header->first, entry), 1);
     }
   }
   if (position >= boundary) return std::nullopt;
@@ -387,15 +423,15 @@ Revision parse_stream_revision(std::string_view bytes, std::uint64_t offset,
     revision.previous = syntax::unsigned_integer(&*value);
   const auto index = entry_value(bytes, sketch->entry_starts[2], depth, nodes);
   const auto size = entry_value(bytes, sketch->entry_starts[3], depth, nodes);
-  revision.object_count = object_count_from(index ? &*index : nullptr, size ? &*size : nullptr);
+  revision.declared = declared_numbers(index ? &*index : nullptr, size ? &*size : nullptr);
   return revision;
 }
 
 }  // namespace
 
 std::uint64_t xref_stream_object_count(const RawValue& dictionary) {
-  return object_count_from(dictionary.dictionary_value("Index"),
-                           dictionary.dictionary_value("Size"));
+  return distinct_numbers(
+      declared_numbers(dictionary.dictionary_value("Index"), dictionary.dictionary_value("Size")));
 }
 
 PdfResult<std::vector<Revision>> inspect_revisions(std::string_view bytes,

@@ -38,7 +38,13 @@ struct Revision {
   std::uint64_t trailer_start = 0;
   std::optional<std::uint64_t> previous;
   std::optional<std::uint64_t> xref_stream;
-  std::uint64_t object_count = 0;
+  // The object numbers the section declares in use, as runs [first, end) in the order they are
+  // listed (consecutive numbers extend one run): a table's entries marked "n", a stream's
+  // /Index ranges or /Size (object 0, the head of the free list, left out of a stream's).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> declared;
+
+  // How many object numbers the section declares in use, each counted once.
+  std::uint64_t object_count() const;
 
   // Parses the trailer value again from the same input and limits the scan used.
   std::optional<RawValue> trailer(std::string_view bytes, const SafetyLimits& limits) const;
@@ -301,7 +307,8 @@ struct RawScanIndex {
   std::optional<RawObjectLocation> object_at(std::uint64_t offset) const {
     return objects.at(offset, streams);
   }
-  // The objects the cross-reference sections declare, all revisions together (saturating).
+  // The objects the cross-reference sections declare, all revisions together: each object number
+  // counts once, however many revisions list it (saturating).
   std::uint64_t declared_object_count() const;
   // Fails with TooManyObjects when the raw object estimate exceeds `max_object_count` (carrying
   // the estimate: the count the revisions declare when it is above the object headers found,
@@ -342,6 +349,7 @@ struct ObjectHeader {
 struct SubsectionHeader {
   std::uint64_t count = 0;
   bool spacing_ok = false;
+  std::uint64_t first = 0;  // the first object number (saturated at the largest value)
   friend bool operator==(const SubsectionHeader&, const SubsectionHeader&) = default;
 };
 
