@@ -25,13 +25,14 @@ def corpus_files(limit: int) -> list[Path]:
     return files[::step][:limit]
 
 
-def minimal_pdf(catalog_entries: bytes = b"", extra_objects: tuple[bytes, ...] = ()) -> bytes:
+def minimal_pdf(catalog_entries: bytes = b"", extra_objects: tuple[bytes, ...] = (),
+                page_entries: bytes = b"") -> bytes:
     """A one-page PDF 1.4 file with a correct cross-reference table and no metadata; the extra
     objects are numbered from 4."""
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R " + catalog_entries + b">>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_entries + b">>",
         *extra_objects,
     ]
     out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")

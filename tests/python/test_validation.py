@@ -169,9 +169,11 @@ def test_a_header_with_an_invalid_byte_reads_with_replacement():
         (lambda data: _vorn.is_pdf_compliant_bytes(b"not a pdf", profile="1b"), _vorn.ParseError, None),
         (lambda data: _vorn.is_pdf_compliant(os.devnull, profile="1b"), _vorn.ParseError, None),
         (lambda data: _vorn.validate_pdf_bytes(data, limits=_vorn.SafetyLimits(max_input_size=10)),
-         _vorn.SafetyLimitError, f"input is {DEMO_SAMPLE.stat().st_size} bytes, exceeding the 10-byte limit"),
+         _vorn.SafetyLimitError,
+         f"input is {DEMO_SAMPLE.stat().st_size} bytes, exceeding the 10-byte limit (max_input_size)"),
         (lambda data: _vorn.validate_pdf(DEMO_SAMPLE, limits=_vorn.SafetyLimits(max_input_size=10)),
-         _vorn.SafetyLimitError, f"input is {DEMO_SAMPLE.stat().st_size} bytes, exceeding the 10-byte limit"),
+         _vorn.SafetyLimitError,
+         f"input is {DEMO_SAMPLE.stat().st_size} bytes, exceeding the 10-byte limit (max_input_size)"),
         (lambda data: _vorn.validate_pdf_bytes(data, profile="2b",
                                                limits=_vorn.SafetyLimits(max_decoded_stream_size=16)),
          _vorn.SafetyLimitError, None),
@@ -184,6 +186,41 @@ def test_core_errors_become_exceptions(sample_bytes, call, error, message):
     assert isinstance(raised.value, _vorn.ValidationError)
     if message is not None:
         assert str(raised.value) == message
+
+
+MEMORY_CHILD = """
+import resource, sys
+from vorn import _vorn
+with open("/proc/self/statm") as statm:
+    pages = int(statm.read().split()[0])
+# Room for the interpreter as it is and 128 MiB more: the document needs far more than that.
+room = pages * resource.getpagesize() + (128 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (room, resource.getrlimit(resource.RLIMIT_AS)[1]))
+try:
+    _vorn.validate_pdf(sys.argv[1], profile="2b", limits=_vorn.SafetyLimits.unlimited())
+except BaseException as error:
+    print(type(error).__name__, isinstance(error, _vorn.ValidationError))
+else:
+    print("no error")
+"""
+
+
+def test_memory_that_runs_out_is_a_memory_error(tmp_path):
+    """An allocation that fails is no fault of the document: MemoryError, never ParseError. The
+    child process has 128 MiB of room; the page content decodes to 512 MiB (lifted limits)."""
+    import subprocess
+    import zlib
+
+    packer = zlib.compressobj(1)
+    chunk = bytes(1 << 20)
+    content = b"".join(packer.compress(chunk) for _ in range(512)) + packer.flush()
+    stream = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(content) + content + b"\nendstream"
+    document = minimal_pdf(extra_objects=(stream,), page_entries=b"/Contents 4 0 R ")
+    path = tmp_path / "inflates.pdf"
+    path.write_bytes(document)
+    child = subprocess.run([sys.executable, "-c", MEMORY_CHILD, str(path)], capture_output=True,
+                           text=True, timeout=120)
+    assert child.stdout.split() == ["MemoryError", "False"], child.stderr
 
 
 def test_unlimited_limits_validate_like_the_defaults(sample_bytes):

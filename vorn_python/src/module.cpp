@@ -78,6 +78,8 @@ void raise_validation_error(const ValidationError& error) {
       raise_text(safety_limit_error_type(), error.message());
       return;
     case ValidationErrorKind::Profile: raise_text(profile_error_type(), error.message()); return;
+    // Memory ran out: the interpreter's own MemoryError, as for any other allocation that fails.
+    case ValidationErrorKind::OutOfMemory: raise_text(PyExc_MemoryError, error.message()); return;
   }
   raise_text(parse_error_type(), error.message());
 }

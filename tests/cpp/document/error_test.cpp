@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
+#include <set>
 #include <variant>
 
 #include "document/limits.hpp"
@@ -13,7 +16,9 @@ namespace {
 struct MessageCase {
   PdfError error;
   const char* text;
-  bool safety_limit;
+  ValidationErrorKind kind;
+  // What a safety-limit error names as its bound; empty for the others.
+  const char* limit_field;
 };
 
 TEST(PdfError, MessagesAndClassification) {
@@ -23,56 +28,107 @@ TEST(PdfError, MessagesAndClassification) {
   platform::ReaderError bad_flate{platform::ReaderError::Kind::Decompression,
                                   platform::ReaderError::Decompression::Failed,
                                   "flate: data error"};
+  constexpr auto kLimit = ValidationErrorKind::SafetyLimit;
+  constexpr auto kParser = ValidationErrorKind::Parser;
   const MessageCase cases[] = {
-      {PdfError::input_too_large(5, 0), "input is 5 bytes, exceeding the 0-byte limit", true},
-      {PdfError::parse(bad_flate), "PDF parser rejected the input: flate: data error", false},
-      {PdfError::parse(size_limit), "PDF parser rejected the input: stream data too large", true},
+      {PdfError::input_too_large(5, 0),
+       "input is 5 bytes, exceeding the 0-byte limit (max_input_size)", kLimit, "max_input_size"},
+      {PdfError::parse(bad_flate), "PDF parser rejected the input: flate: data error", kParser,
+       ""},
+      {PdfError::parse(size_limit),
+       "PDF parser rejected the input: stream data too large (max_decoded_stream_size)", kLimit,
+       "max_decoded_stream_size"},
       {PdfError::parse(PlainError{"raw object offset is outside the input"}),
-       "PDF parser rejected the input: raw object offset is outside the input", false},
-      {PdfError::too_many_objects(7, 3), "PDF contains 7 objects, exceeding the 3-object limit",
-       true},
+       "PDF parser rejected the input: raw object offset is outside the input", kParser, ""},
+      {PdfError::too_many_objects(7, 3),
+       "PDF contains 7 objects, exceeding the 3-object limit (max_object_count)", kLimit,
+       "max_object_count"},
       {PdfError::too_many_declared_objects(2147483646, 1000000),
-       "the cross-reference declares 2147483646 objects, exceeding the 1000000-object limit", true},
-      {PdfError::reference_depth(256), "reference chain exceeds the configured depth of 256", true},
+       "the cross-reference declares 2147483646 objects, exceeding the 1000000-object limit "
+       "(max_object_count)",
+       kLimit, "max_object_count"},
+      {PdfError::reference_depth(256),
+       "reference chain exceeds the configured depth of 256 (max_reference_depth)", kLimit,
+       "max_reference_depth"},
       {PdfError::xref_revisions(1024),
-       "cross-reference revisions exceed the limit of 1024 (max_xref_revisions)", true},
+       "cross-reference revisions exceed the limit of 1024 (max_xref_revisions)", kLimit,
+       "max_xref_revisions"},
       {PdfError::unexpected_object("page tree node"),
-       "required object has an unexpected type: page tree node", false},
+       "required object has an unexpected type: page tree node", kParser, ""},
+      {PdfError::reference_cycle("reference chain", PdfObjectId{5, 1}),
+       "reference chain runs in a cycle through object 5 1", kParser, ""},
+      {PdfError::reference_cycle("colour space", "CS0"), "colour space runs in a cycle through /CS0",
+       kParser, ""},
+      {PdfError::out_of_memory(), "the validation ran out of memory",
+       ValidationErrorKind::OutOfMemory, ""},
       {PdfError::xmp_decode_limit("too big"),
-       "XMP metadata stream exceeds the decoded-size limit: too big", true},
+       "XMP metadata stream exceeds the decoded-size limit: too big (max_decoded_stream_size)",
+       kLimit, "max_decoded_stream_size"},
       {PdfError::icc_decode_limit("ICCBased profile: x"),
-       "ICC profile stream exceeds the decoded-size limit: ICCBased profile: x", true},
+       "ICC profile stream exceeds the decoded-size limit: ICCBased profile: x "
+       "(max_decoded_stream_size)",
+       kLimit, "max_decoded_stream_size"},
+      {PdfError::icc_decode_limit("profiles decode to more", "max_total_decoded_content_size"),
+       "ICC profile stream exceeds the decoded-size limit: profiles decode to more "
+       "(max_total_decoded_content_size)",
+       kLimit, "max_total_decoded_content_size"},
       {PdfError::content_decode_limit(9),
-       "a content stream exceeds the decoded-size limit of 9 bytes", true},
+       "a content stream exceeds the decoded-size limit of 9 bytes (max_decoded_stream_size)",
+       kLimit, "max_decoded_stream_size"},
       {PdfError::total_content_decode_limit(9),
-       "content streams exceed the total decoded-size limit of 9 bytes", true},
+       "content streams exceed the total decoded-size limit of 9 bytes "
+       "(max_total_decoded_content_size)",
+       kLimit, "max_total_decoded_content_size"},
       {PdfError::total_decoded_stream_limit(9),
-       "decoded content and retained font streams exceed the total decoded-size limit of 9 bytes",
-       true},
+       "decoded content and retained font streams exceed the total decoded-size limit of 9 bytes "
+       "(max_total_decoded_content_size)",
+       kLimit, "max_total_decoded_content_size"},
       {PdfError::form_invocation_limit(10000),
-       "Form XObject invocations exceed the configured limit of 10000", true},
+       "Form XObject invocations exceed the configured limit of 10000 (max_form_invocations)",
+       kLimit, "max_form_invocations"},
       {PdfError::table_span_limit(2000, 1024),
-       "table cell span 2000 exceeds the configured 1024 span limit", true},
+       "table cell span 2000 exceeds the configured 1024 span limit (max_table_span)", kLimit,
+       "max_table_span"},
       {PdfError::table_grid_limit(3, 4, 1, 2, 5),
        "table grid dimensions 3x4 violate configured limits: at most 1 rows, 2 columns, and 5 "
-       "cells",
-       true},
+       "cells (max_table_grid_rows)",
+       kLimit, "max_table_grid_rows"},
+      {PdfError::table_grid_limit(3, 4, 3, 2, 5), nullptr, kLimit, "max_table_grid_columns"},
+      {PdfError::table_grid_limit(3, 4, 3, 4, 11), nullptr, kLimit, "max_table_grid_cells"},
       {PdfError::unicode_cmap_mapping_limit(11, 10),
-       "ToUnicode CMap expands to 11 mappings, exceeding the configured 10-mapping limit", true},
+       "ToUnicode CMap expands to 11 mappings, exceeding the configured 10-mapping limit "
+       "(max_unicode_cmap_mappings)",
+       kLimit, "max_unicode_cmap_mappings"},
       {PdfError::font_decode_limit(8),
-       "embedded font program exceeds the decoded-size limit of 8 bytes", true},
-      {PdfError::xfa_decode_limit(8), "an XFA stream exceeds the decoded-size limit of 8 bytes",
-       true},
+       "embedded font program exceeds the decoded-size limit of 8 bytes (max_decoded_stream_size)",
+       kLimit, "max_decoded_stream_size"},
+      {PdfError::xfa_decode_limit(8),
+       "an XFA stream exceeds the decoded-size limit of 8 bytes (max_decoded_stream_size)", kLimit,
+       "max_decoded_stream_size"},
       {PdfError::bound_exceeded("embedded-file nesting levels", 8, "internal ceiling"),
-       "embedded-file nesting levels exceed the limit of 8 (internal ceiling)", true},
+       "embedded-file nesting levels exceed the limit of 8 (internal ceiling)", kLimit,
+       "internal ceiling"},
+      {PdfError::unicode_cmap_held_limit(300, 256),
+       "ToUnicode CMaps hold 300 bytes, beyond the bound of 256 bytes (max_unicode_cmap_mappings)",
+       kLimit, "max_unicode_cmap_mappings"},
   };
+  std::set<PdfError::Kind> kinds;
   for (const auto& c : cases) {
-    EXPECT_EQ(c.error.message(), c.text);
-    EXPECT_EQ(c.error.is_safety_limit(), c.safety_limit) << c.text;
-    EXPECT_EQ(ValidationError(c.error).message(), c.text) << "no prefix for the Pdf variant";
-    EXPECT_EQ(ValidationError(c.error).kind(),
-              c.safety_limit ? ValidationErrorKind::SafetyLimit : ValidationErrorKind::Parser);
+    const std::string message = c.error.message();
+    kinds.insert(c.error.kind());
+    if (c.text != nullptr) {
+      EXPECT_EQ(message, c.text);
+    }
+    EXPECT_EQ(c.error.is_safety_limit(), c.kind == kLimit) << message;
+    EXPECT_EQ(c.error.limit_field(), c.limit_field) << message;
+    // Every safety-limit error says which limit to raise (or that no limit lifts it).
+    if (c.error.is_safety_limit()) {
+      EXPECT_TRUE(message.ends_with(fmt::format("({})", c.limit_field))) << message;
+    }
+    EXPECT_EQ(ValidationError(c.error).message(), message) << "no prefix for the Pdf variant";
+    EXPECT_EQ(ValidationError(c.error).kind(), c.kind) << message;
   }
+  EXPECT_EQ(kinds.size(), std::variant_size_v<PdfError::Fields>) << "a kind without a case";
 }
 
 // Every variant carries its values by name, and its kind is the variant it holds.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -37,6 +39,26 @@ TEST(CatchInternalErrors, ServesValidationResults) {
   });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().variant(), ValidationError::Kind::MissingProfileDeclaration);
+}
+
+// An allocation that fails, in a library or in our code, is no fault of the input.
+TEST(CatchInternalErrors, FailedAllocationIsOutOfMemory) {
+  const auto exhausted = catch_internal_errors([]() -> ValidationResult<int> {
+    throw std::bad_alloc();
+  });
+  ASSERT_FALSE(exhausted);
+  EXPECT_EQ(exhausted.error().kind(), ValidationErrorKind::OutOfMemory);
+  ASSERT_NE(exhausted.error().pdf_error(), nullptr);
+  EXPECT_EQ(exhausted.error().pdf_error()->kind(), PdfError::Kind::OutOfMemory);
+  // A vector asked for more than any allocator gives throws `std::length_error`: a fault of
+  // the code that asked, not an exhausted allocator.
+  const auto oversized = catch_internal_errors([]() -> PdfResult<int> {
+    std::vector<char> huge;
+    huge.reserve(huge.max_size() + 1);
+    return 0;
+  });
+  ASSERT_FALSE(oversized);
+  EXPECT_EQ(oversized.error().kind(), PdfError::Kind::Parse);
 }
 
 }  // namespace

@@ -237,7 +237,10 @@ TEST(LoadDocument, RawObjectEstimateAboveTheLimitNeverCallsTheReader) {
   const auto loaded = model::load_document(input, limits, *scan, reader.function());
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().kind(), PdfError::Kind::TooManyObjects);
-  EXPECT_EQ(loaded.error().message(), "PDF contains 3 objects, exceeding the 2-object limit");
+  const auto& objects = std::get<PdfError::TooManyObjects>(loaded.error().fields());
+  EXPECT_EQ(objects.actual, 3u);
+  EXPECT_EQ(objects.limit, 2u);
+  EXPECT_EQ(objects.counted, PdfError::ObjectCount::Held);
   EXPECT_TRUE(reader.attempts().empty());
 }
 
@@ -540,7 +543,9 @@ TEST(LoadDocument, LoadedObjectCountAboveTheLimit) {
   limits.max_object_count = 2;
   const auto refused = model::enforce_object_limit(*document, limits);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), "PDF contains 3 objects, exceeding the 2-object limit");
+  const auto& objects = std::get<PdfError::TooManyObjects>(refused.error().fields());
+  EXPECT_EQ(objects.actual, 3u);
+  EXPECT_EQ(objects.limit, 2u);
 }
 
 // --- Preparation -------------------------------------------------------------------------------
@@ -560,7 +565,7 @@ TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
   const auto garbage = PdfDocument::prepare_for_validation(std::string(11, '\xff'),
                                                            SafetyLimits{.max_input_size = 10});
   ASSERT_FALSE(garbage);
-  EXPECT_EQ(garbage.error().message(), "input is 11 bytes, exceeding the 10-byte limit");
+  EXPECT_EQ(std::get<PdfError::InputTooLarge>(garbage.error().fields()).actual, 11u);
 }
 
 TEST(PrepareForValidation, WellFormedDocument) {
@@ -719,8 +724,6 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
   const Case cases[] = {
       {"an exception with a text", [] { throw std::runtime_error("reader fault"); },
        "PDF parser rejected the input: internal error: reader fault"},
-      {"an exhausted allocator", [] { throw std::bad_alloc(); },
-       "PDF parser rejected the input: internal error: out of memory"},
       {"something that is no std::exception", [] { throw 42; },
        "PDF parser rejected the input: internal error: unknown exception"},
   };
@@ -743,6 +746,19 @@ TEST(PrepareForValidation, EscapingExceptionBecomesAnInternalParseError) {
   // The same reader without a fault prepares the document.
   EXPECT_TRUE(
       model::prepare_with_reader(input, SafetyLimits{}, true, model::load_with_platform_reader));
+}
+
+// Memory that runs out is no fault of the input, and no parse error.
+TEST(PrepareForValidation, FailedAllocationEndsWithOutOfMemory) {
+  const auto exhausted = [](std::string_view,
+                            const ReaderLoadOptions&) -> std::expected<ReaderDocument, ReaderError> {
+    throw std::bad_alloc();
+  };
+  const auto prepared = model::prepare_with_reader(small_document(), {}, true, exhausted);
+  ASSERT_FALSE(prepared);
+  EXPECT_EQ(prepared.error().kind(), PdfError::Kind::OutOfMemory);
+  EXPECT_FALSE(prepared.error().is_safety_limit());
+  EXPECT_EQ(ValidationError(prepared.error()).kind(), ValidationErrorKind::OutOfMemory);
 }
 
 TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {

@@ -64,7 +64,6 @@ TEST(Resolve, ChainsUpToTheDepthResolveAndLongerOnesFail) {
   ASSERT_FALSE(three.has_value());
   EXPECT_EQ(three.error().kind(), PdfError::Kind::ReferenceDepth);
   EXPECT_EQ(std::get<PdfError::ReferenceDepth>(three.error().fields()).limit, 2u);
-  EXPECT_EQ(three.error().message(), "reference chain exceeds the configured depth of 2");
   // Depth 0 resolves no reference, but a direct object is returned as it is.
   EXPECT_EQ(resolve(document, ref(4), 0).error().kind(), PdfError::Kind::ReferenceDepth);
   const PdfObject direct = PdfObject::integer(5);

@@ -157,7 +157,7 @@ TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {
     std::string message;
   } cases[] = {
       {"[2 0 R]", PdfError::Kind::ReferenceDepth,
-       "reference chain exceeds the configured depth of 256"},
+       "reference chain exceeds the configured depth of 256 (max_reference_depth)"},
       {"[3 0 R]", PdfError::Kind::UnexpectedObject,
        "required object has an unexpected type: page tree node has a missing or unrecognized "
        "/Type"},

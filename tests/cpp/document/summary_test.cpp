@@ -269,7 +269,7 @@ TEST(DocumentSummary, ExceededReferenceDepthEndsTheSummary) {
   limits.max_reference_depth = 0;
   const auto summary = summarize(document("", "/Info 5 0 R", {{5, "<< /Title (x) >>"}}), limits, 1);
   ASSERT_FALSE(summary);
-  EXPECT_EQ(summary.error().message(), "reference chain exceeds the configured depth of 0");
+  EXPECT_EQ(summary.error(), PdfError::reference_depth(0));
 }
 
 // --- Metadata stream and XMP ---------------------------------------------------------------
@@ -352,8 +352,8 @@ TEST(DocumentSummary, XmpDecodingAndParseErrors) {
   const auto large = summarize(large_bytes, limits);
   ASSERT_FALSE(large);
   EXPECT_EQ(large.error().kind(), PdfError::Kind::XmpDecodeLimit);
-  EXPECT_EQ(large.error().message(), "XMP metadata stream exceeds the decoded-size limit: " +
-                                         reader_decode_error(large_bytes, 6, 2));
+  EXPECT_EQ(std::get<PdfError::XmpDecodeLimit>(large.error().fields()).text,
+            reader_decode_error(large_bytes, 6, 2));
 }
 
 // --- Output intents ------------------------------------------------------------------------
@@ -465,8 +465,9 @@ TEST(DocumentSummary, OutputProfileDecodeFailures) {
   const auto refused = summarize(large, limits);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), PdfError::Kind::IccDecodeLimit);
-  EXPECT_EQ(refused.error().message(), "ICC profile stream exceeds the decoded-size limit: " +
-                                           reader_decode_error(large, 8, 2));
+  const auto& icc = std::get<PdfError::IccDecodeLimit>(refused.error().fields());
+  EXPECT_EQ(icc.text, reader_decode_error(large, 8, 2));
+  EXPECT_EQ(icc.limit_field, "max_decoded_stream_size");
 }
 
 // --- Fonts ---------------------------------------------------------------------------------

@@ -571,13 +571,15 @@ TEST(ReadFile, SizeIsCheckedBeforeAndAfterReading) {
   const Row rows[] = {
       {"WithinTheLimit", path, 100, std::nullopt},
       {"Unlimited", path, kUnlimited, std::nullopt},
-      {"OverTheLimit", path, 99, "input is 100 bytes, exceeding the 99-byte limit"},
+      {"OverTheLimit", path, 99,
+       "input is 100 bytes, exceeding the 99-byte limit (max_input_size)"},
       {"Missing", path + ".missing", 100,
        "could not read input: No such file or directory (os error 2)", ENOENT},
       {"Directory", file.path().parent_path().string(), kUnlimited,
        "could not read input: Is a directory (os error 21)", EISDIR},
       // Its metadata gives the size 0; the bytes read are more than the limit.
-      {"GrowsWhileRead", "/proc/self/status", 10, "input is 11 bytes, exceeding the 10-byte limit"},
+      {"GrowsWhileRead", "/proc/self/status", 10,
+       "input is 11 bytes, exceeding the 10-byte limit (max_input_size)"},
   };
   for (const Row& row : rows) {
     SafetyLimits limits;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "metadata/xmp_namespaces.hpp"
 #include "metadata/xmp_packets.hpp"
@@ -140,21 +143,27 @@ TEST(XmpParse, Depth) {
 }
 
 // Each refusal carries its kind beside its text: what refused the packet, the XML layer (and
-// why), the CDATA rule or the RDF grammar.
+// why), the CDATA rule or the RDF grammar; one beyond an XML bound names the bound.
 TEST(XmpParse, ErrorKinds) {
   using platform::xml::XmlErrorKind;
   std::string deep;
   for (int i = 0; i < 129; ++i) deep += "<a>";
+  std::string many = "<a>";
+  for (int i = 0; i < 100000; ++i) many += "<b/>";
   struct Case {
     std::string bytes;
     XmpErrorKind kind;
     XmlErrorKind xml_kind;
+    std::optional<std::pair<std::string, std::uint64_t>> bound = std::nullopt;
   };
   const Case cases[] = {
       {"<a><p:b/></a>", XmpErrorKind::Xml, XmlErrorKind::Malformed},
       {"<a", XmpErrorKind::Xml, XmlErrorKind::Malformed},
       {"<!DOCTYPE x><x/>", XmpErrorKind::Xml, XmlErrorKind::DocumentType},
-      {deep, XmpErrorKind::Xml, XmlErrorKind::Bound},
+      {deep, XmpErrorKind::Xml, XmlErrorKind::Bound, std::pair{"XML nesting levels", 128}},
+      {many + "</a>", XmpErrorKind::Xml, XmlErrorKind::Bound, std::pair{"XML nodes", 100000}},
+      // A packet cut short past the bound: the bound stopped the reading first.
+      {many, XmpErrorKind::Xml, XmlErrorKind::Bound, std::pair{"XML nodes", 100000}},
       {packet(description("<pdf:Producer><![CDATA[p]]></pdf:Producer>")), XmpErrorKind::Cdata,
        XmlErrorKind::Malformed},
       {packet(description("<rdf:li/>")), XmpErrorKind::RdfGrammar, XmlErrorKind::Malformed},
@@ -168,6 +177,11 @@ TEST(XmpParse, ErrorKinds) {
         << c.bytes.substr(0, 60) << ": " << result.error().message;
     if (c.kind == XmpErrorKind::Xml) {
       EXPECT_EQ(result.error().xml_kind, c.xml_kind) << result.error().message;
+    }
+    ASSERT_EQ(result.error().bound.has_value(), c.bound.has_value()) << result.error().message;
+    if (c.bound) {
+      EXPECT_EQ(result.error().bound->quantity, c.bound->first);
+      EXPECT_EQ(result.error().bound->limit, c.bound->second);
     }
   }
 }

@@ -67,10 +67,6 @@ TEST(Forms, DynamicXfa) {
       "<x:t xmlns:x=\"urn:a\"><x:dynamicRender>required</x:dynamicRender></x:t>";
   const std::string with_default = "<t xmlns=\"urn:b\"><dynamicRender>required</dynamicRender></t>";
   const std::string stat = "<config><dynamicRender>forbidden</dynamicRender></config>";
-  std::string deep;
-  for (int level = 0; level < 130; ++level) deep += "<a>";
-  deep += "<dynamicRender>required</dynamicRender>";
-  for (int level = 0; level < 130; ++level) deep += "</a>";
   struct Case {
     const char* name;
     std::string xfa;
@@ -100,7 +96,6 @@ TEST(Forms, DynamicXfa) {
        "20 0 R",
        {{20, "", "<!DOCTYPE a><a><dynamicRender>required</dynamicRender></a>"}},
        false},
-      {"nested deeper than 128 elements", "20 0 R", {{20, "", deep}}, false},
       {"not UTF-8",
        "20 0 R",
        {{20, "", "<a\xff><dynamicRender>required</dynamicRender></a\xff>"}},
@@ -134,6 +129,49 @@ TEST(Forms, XfaBeyondTheDecodedSizeLimitEndsTheRun) {
   const auto summary = run(fixture, limits);
   ASSERT_FALSE(summary.has_value());
   EXPECT_EQ(summary.error(), PdfError::xfa_decode_limit(16));
+}
+
+// XML beyond the bounds that hold under every limit was never read to its end: whether the form
+// is dynamic is not known, and the run ends with the bound that stopped the reading. Within the
+// bounds, the same form is read.
+TEST(Forms, XfaBeyondAnXmlBoundEndsTheRun) {
+  const auto nested = [](int levels) {
+    std::string text;
+    for (int level = 0; level < levels; ++level) text += "<a>";
+    text += "<dynamicRender>required</dynamicRender>";
+    for (int level = 0; level < levels; ++level) text += "</a>";
+    return text;
+  };
+  const auto many = [](int elements) {
+    std::string text = "<t><dynamicRender>required</dynamicRender>";
+    for (int element = 0; element < elements; ++element) text += "<b/>";
+    return text + "</t>";
+  };
+  struct Case {
+    const char* name;
+    std::string xfa;
+    std::optional<std::pair<std::string, std::uint64_t>> bound;
+  } cases[] = {
+      {"nested 127 levels deep", nested(127), std::nullopt},
+      {"nested 128 levels deep", nested(128), std::pair{"XML nesting levels", 128}},
+      {"99996 elements", many(99996), std::nullopt},
+      {"99997 elements", many(99997), std::pair{"XML nodes", 100000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto summary = run(load("/AcroForm << /XFA 20 0 R >>", "", {{20, "", c.xfa}}));
+    if (!c.bound) {
+      ASSERT_TRUE(summary.has_value()) << summary.error().message();
+      EXPECT_EQ(summary->dynamic_xfa_forms.size(), 1U);
+      continue;
+    }
+    ASSERT_FALSE(summary.has_value());
+    ASSERT_EQ(summary.error().kind(), PdfError::Kind::BoundExceeded);
+    const auto& bound = std::get<PdfError::BoundExceeded>(summary.error().fields());
+    EXPECT_EQ(bound.quantity, c.bound->first + " in an XFA stream");
+    EXPECT_EQ(bound.limit, c.bound->second);
+    EXPECT_EQ(bound.bound, "internal ceiling");
+  }
 }
 
 TEST(Forms, FieldWalkAndTuLanguage) {

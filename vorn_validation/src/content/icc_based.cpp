@@ -209,9 +209,9 @@ class Inspector {
     decoded_total_ = saturating_add(decoded_total_, decoded->decoded);
     if (decoded_total_ > limits_.max_total_decoded_content_size) {
       return std::unexpected(PdfError::icc_decode_limit(
-          fmt::format("ICCBased profiles and content decode to more than the total of {} bytes "
-                      "(max_total_decoded_content_size)",
-                      limits_.max_total_decoded_content_size)));
+          fmt::format("ICCBased profiles and content decode to more than the total of {} bytes",
+                      limits_.max_total_decoded_content_size),
+          "max_total_decoded_content_size"));
     }
     const auto header = IccHeader::parse(std::string_view(decoded->data));
     if (!header) {

@@ -16,7 +16,7 @@ constexpr bool fields_at =
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(kind), PdfError::Fields>,
                    Fields>;
 static_assert(std::variant_size_v<PdfError::Fields> ==
-              static_cast<std::size_t>(PdfError::Kind::UnicodeCmapHeldLimit) + 1);
+              static_cast<std::size_t>(PdfError::Kind::OutOfMemory) + 1);
 static_assert(fields_at<PdfError::Kind::InputTooLarge, PdfError::InputTooLarge>);
 static_assert(fields_at<PdfError::Kind::Parse, PdfError::Parse>);
 static_assert(fields_at<PdfError::Kind::TooManyObjects, PdfError::TooManyObjects>);
@@ -38,6 +38,8 @@ static_assert(fields_at<PdfError::Kind::FontDecodeLimit, PdfError::FontDecodeLim
 static_assert(fields_at<PdfError::Kind::XfaDecodeLimit, PdfError::XfaDecodeLimit>);
 static_assert(fields_at<PdfError::Kind::BoundExceeded, PdfError::BoundExceeded>);
 static_assert(fields_at<PdfError::Kind::UnicodeCmapHeldLimit, PdfError::UnicodeCmapHeldLimit>);
+static_assert(fields_at<PdfError::Kind::ReferenceCycle, PdfError::ReferenceCycle>);
+static_assert(fields_at<PdfError::Kind::OutOfMemory, PdfError::OutOfMemory>);
 
 template <typename... Ts>
 struct Overloaded : Ts... {
@@ -68,8 +70,8 @@ PdfError PdfError::unexpected_object(std::string_view what) {
 PdfError PdfError::xmp_decode_limit(std::string text) {
   return PdfError(XmpDecodeLimit{std::move(text)});
 }
-PdfError PdfError::icc_decode_limit(std::string text) {
-  return PdfError(IccDecodeLimit{std::move(text)});
+PdfError PdfError::icc_decode_limit(std::string text, std::string_view limit_field) {
+  return PdfError(IccDecodeLimit{std::move(text), std::string(limit_field)});
 }
 PdfError PdfError::content_decode_limit(std::uint64_t limit) {
   return PdfError(ContentDecodeLimit{limit});
@@ -105,9 +107,16 @@ PdfError PdfError::bound_exceeded(std::string_view quantity, std::uint64_t limit
 PdfError PdfError::unicode_cmap_held_limit(std::uint64_t actual, std::uint64_t limit) {
   return PdfError(UnicodeCmapHeldLimit{actual, limit});
 }
+PdfError PdfError::reference_cycle(std::string_view walk, PdfObjectId object) {
+  return PdfError(ReferenceCycle{std::string(walk), object, {}});
+}
+PdfError PdfError::reference_cycle(std::string_view walk, std::string_view name) {
+  return PdfError(ReferenceCycle{std::string(walk), std::nullopt, std::string(name)});
+}
+PdfError PdfError::out_of_memory() { return PdfError(OutOfMemory{}); }
 
 std::string PdfError::message() const {
-  return std::visit(
+  std::string text = std::visit(
       Overloaded{
           [](const InputTooLarge& e) {
             return fmt::format("input is {} bytes, exceeding the {}-byte limit", e.actual, e.limit);
@@ -127,9 +136,7 @@ std::string PdfError::message() const {
           },
           [](const ReferenceDepth& e) {
             if (e.of == DepthOf::XrefRevisions)
-              return fmt::format(
-                  "cross-reference revisions exceed the limit of {} (max_xref_revisions)",
-                  e.limit);
+              return fmt::format("cross-reference revisions exceed the limit of {}", e.limit);
             return fmt::format("reference chain exceeds the configured depth of {}", e.limit);
           },
           [](const UnexpectedObject& e) {
@@ -182,21 +189,73 @@ std::string PdfError::message() const {
             return fmt::format("an XFA stream exceeds the decoded-size limit of {} bytes", e.limit);
           },
           [](const BoundExceeded& e) {
-            return fmt::format("{} exceed the limit of {} ({})", e.quantity, e.limit, e.bound);
+            return fmt::format("{} exceed the limit of {}", e.quantity, e.limit);
           },
           [](const UnicodeCmapHeldLimit& e) {
-            return fmt::format(
-                "ToUnicode CMaps hold {} bytes, beyond the bound of {} bytes that "
-                "max_unicode_cmap_mappings sets",
-                e.actual, e.limit);
+            return fmt::format("ToUnicode CMaps hold {} bytes, beyond the bound of {} bytes",
+                               e.actual, e.limit);
           },
+          [](const ReferenceCycle& e) {
+            if (e.object)
+              return fmt::format("{} runs in a cycle through object {} {}", e.walk,
+                                 e.object->object_number, e.object->generation);
+            return fmt::format("{} runs in a cycle through /{}", e.walk, e.name);
+          },
+          [](const OutOfMemory&) { return std::string("the validation ran out of memory"); },
+      },
+      fields_);
+  // Every safety-limit error names what bounded it, so that a caller knows which limit to raise.
+  if (const std::string field = limit_field(); !field.empty()) {
+    text += " (";
+    text += field;
+    text += ')';
+  }
+  return text;
+}
+
+std::string PdfError::limit_field() const {
+  return std::visit(
+      Overloaded{
+          [](const InputTooLarge&) -> std::string { return "max_input_size"; },
+          [](const Parse& e) -> std::string {
+            const auto* reader = std::get_if<platform::ReaderError>(&e.cause);
+            return reader != nullptr && reader->is_size_limit() ? "max_decoded_stream_size" : "";
+          },
+          [](const TooManyObjects&) -> std::string { return "max_object_count"; },
+          [](const ReferenceDepth& e) -> std::string {
+            return e.of == DepthOf::XrefRevisions ? "max_xref_revisions" : "max_reference_depth";
+          },
+          [](const XmpDecodeLimit&) -> std::string { return "max_decoded_stream_size"; },
+          [](const IccDecodeLimit& e) -> std::string { return e.limit_field; },
+          [](const ContentDecodeLimit&) -> std::string { return "max_decoded_stream_size"; },
+          [](const TotalContentDecodeLimit&) -> std::string {
+            return "max_total_decoded_content_size";
+          },
+          [](const TotalDecodedStreamLimit&) -> std::string {
+            return "max_total_decoded_content_size";
+          },
+          [](const FormInvocationLimit&) -> std::string { return "max_form_invocations"; },
+          [](const TableSpanLimit&) -> std::string { return "max_table_span"; },
+          [](const TableGridLimit& e) -> std::string {
+            if (e.rows > e.max_rows) return "max_table_grid_rows";
+            if (e.columns > e.max_columns) return "max_table_grid_columns";
+            return "max_table_grid_cells";
+          },
+          [](const UnicodeCmapMappingLimit&) -> std::string { return "max_unicode_cmap_mappings"; },
+          [](const FontDecodeLimit&) -> std::string { return "max_decoded_stream_size"; },
+          [](const XfaDecodeLimit&) -> std::string { return "max_decoded_stream_size"; },
+          [](const BoundExceeded& e) -> std::string { return e.bound; },
+          [](const UnicodeCmapHeldLimit&) -> std::string { return "max_unicode_cmap_mappings"; },
+          [](const auto&) -> std::string { return {}; },
       },
       fields_);
 }
 
 bool PdfError::is_safety_limit() const {
   switch (kind()) {
-    case Kind::UnexpectedObject: return false;
+    case Kind::UnexpectedObject:
+    case Kind::ReferenceCycle:
+    case Kind::OutOfMemory: return false;
     case Kind::Parse: {
       const auto* reader = std::get_if<platform::ReaderError>(parse_cause());
       return reader != nullptr && reader->is_size_limit();
@@ -235,6 +294,7 @@ ValidationErrorKind ValidationError::kind() const {
   switch (variant_) {
     case Kind::InputIo: return ValidationErrorKind::InputIo;
     case Kind::Pdf:
+      if (pdf_.kind() == PdfError::Kind::OutOfMemory) return ValidationErrorKind::OutOfMemory;
       return pdf_.is_safety_limit() ? ValidationErrorKind::SafetyLimit
                                     : ValidationErrorKind::Parser;
     case Kind::MissingProfileDeclaration:

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
+#include "base/object_id.hpp"
 #include "platform/reader_error.hpp"
 
 namespace vorn {
@@ -46,6 +48,8 @@ class PdfError {
     XfaDecodeLimit,
     BoundExceeded,
     UnicodeCmapHeldLimit,
+    ReferenceCycle,
+    OutOfMemory,
   };
   using ParseCause = std::variant<platform::ReaderError, PlainError, InternalFault>;
 
@@ -80,6 +84,7 @@ class PdfError {
   };
   struct IccDecodeLimit {
     std::string text;
+    std::string limit_field;  // the safety limit that was exceeded
   };
   struct ContentDecodeLimit {
     std::uint64_t limit = 0;
@@ -128,12 +133,23 @@ class PdfError {
     std::uint64_t actual = 0;
     std::uint64_t limit = 0;
   };
+  // A walk met again, on its own path, what it cannot pass over: a reference chain that leads
+  // back into itself has no value, a colour space that is its own base no family. `walk` names
+  // what runs in the cycle (a fixed text of the caller); the cycle is named by the object met
+  // again, or by the resource name met again where no object is.
+  struct ReferenceCycle {
+    std::string walk;
+    std::optional<PdfObjectId> object;
+    std::string name;
+  };
+  // An allocation failed: the validation ran out of memory, wherever that happened.
+  struct OutOfMemory {};
   using Fields =
       std::variant<InputTooLarge, Parse, TooManyObjects, ReferenceDepth, UnexpectedObject,
                    XmpDecodeLimit, IccDecodeLimit, ContentDecodeLimit, TotalContentDecodeLimit,
                    TotalDecodedStreamLimit, FormInvocationLimit, TableSpanLimit, TableGridLimit,
                    UnicodeCmapMappingLimit, FontDecodeLimit, XfaDecodeLimit, BoundExceeded,
-                   UnicodeCmapHeldLimit>;
+                   UnicodeCmapHeldLimit, ReferenceCycle, OutOfMemory>;
 
   static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
   static PdfError parse(platform::ReaderError error);
@@ -150,7 +166,9 @@ class PdfError {
   // `what` names what was wrong; it is a fixed text of the raising code.
   static PdfError unexpected_object(std::string_view what);
   static PdfError xmp_decode_limit(std::string text);
-  static PdfError icc_decode_limit(std::string text);
+  // `limit_field` names the safety limit the decode passed.
+  static PdfError icc_decode_limit(std::string text,
+                                   std::string_view limit_field = "max_decoded_stream_size");
   static PdfError content_decode_limit(std::uint64_t limit);
   static PdfError total_content_decode_limit(std::uint64_t limit);
   static PdfError total_decoded_stream_limit(std::uint64_t limit);
@@ -166,6 +184,11 @@ class PdfError {
   static PdfError bound_exceeded(std::string_view quantity, std::uint64_t limit,
                                  std::string_view bound);
   static PdfError unicode_cmap_held_limit(std::uint64_t actual, std::uint64_t limit);
+  // "{walk} runs in a cycle through object {n} {g}"; `walk` is a fixed text of the caller.
+  static PdfError reference_cycle(std::string_view walk, PdfObjectId object);
+  // "{walk} runs in a cycle through /{name}": a cycle of resource names.
+  static PdfError reference_cycle(std::string_view walk, std::string_view name);
+  static PdfError out_of_memory();
 
   Kind kind() const { return static_cast<Kind>(fields_.index()); }
   // The fields of the variant: `std::get<PdfError::TooManyObjects>(error.fields()).actual`.
@@ -175,6 +198,11 @@ class PdfError {
   // Whether the error stands for an exceeded safety limit. A parse error counts only when
   // it carries the reader's decompression size-limit error (decided by type and variant).
   bool is_safety_limit() const;
+  // For an exceeded safety limit, what bounded it: the name of the `SafetyLimits` field (the
+  // one its text names, so that a caller knows which to raise), or "internal ceiling" for a
+  // bound that holds under every limit, or the bound's own description; empty for every other
+  // error.
+  std::string limit_field() const;
 
   // The carried error of Parse; null for every other kind.
   const ParseCause* parse_cause() const {
@@ -192,7 +220,9 @@ class PdfError {
   Fields fields_;
 };
 
-enum class ValidationErrorKind : std::uint8_t { InputIo, Parser, SafetyLimit, Profile };
+// The class of a validation error. `OutOfMemory` is no fault of the input: an allocation
+// failed, wherever that happened.
+enum class ValidationErrorKind : std::uint8_t { InputIo, Parser, SafetyLimit, Profile, OutOfMemory };
 
 // The error of a whole validation call.
 class ValidationError {

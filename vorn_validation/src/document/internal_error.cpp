@@ -8,6 +8,4 @@ PdfError internal_error(std::string_view what) {
   return PdfError::parse(InternalFault{std::move(text)});
 }
 
-PdfError internal_out_of_memory_error() { return internal_error("out of memory"); }
-
 }  // namespace vorn

@@ -12,6 +12,7 @@
 #include "document/object_resolution.hpp"
 #include "document/page_tree.hpp"
 #include "document/summary.hpp"
+#include "metadata/xml_safety.hpp"
 #include "metadata/xmp.hpp"
 
 namespace vorn::model {
@@ -49,6 +50,8 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
   auto parsed = metadata::parse_xmp(*decoded);
   if (parsed) {
     extraction.xmp = std::move(*parsed);
+  } else if (const auto& bound = parsed.error().bound) {
+    return std::unexpected(xml_safety::ceiling_error(*bound, "the XMP packet"));
   } else {
     extraction.parse_error = std::move(parsed.error().message);
   }

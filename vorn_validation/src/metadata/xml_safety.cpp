@@ -204,8 +204,13 @@ bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c ==
 }  // namespace
 
 platform::xml::XmlError depth_error(std::size_t max_depth) {
-  return {platform::xml::XmlErrorKind::Bound,
-          fmt::format("XML nesting depth exceeds {}", max_depth)};
+  return platform::xml::XmlError::beyond("XML nesting levels", max_depth,
+                                         fmt::format("XML nesting depth exceeds {}", max_depth));
+}
+
+PdfError ceiling_error(const platform::xml::XmlBound& bound, std::string_view where) {
+  return PdfError::bound_exceeded(fmt::format("{} in {}", bound.quantity, where), bound.limit,
+                                  "internal ceiling");
 }
 
 std::optional<std::size_t> find_xml_delimiter(std::string_view text, std::size_t from,

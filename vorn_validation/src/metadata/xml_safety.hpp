@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/error.hpp"
 #include "platform/xml.hpp"
 
 // Turning packet bytes into text, and keeping hostile XML away from the parser.
@@ -67,6 +68,12 @@ std::optional<std::size_t> find_xml_tag_end(std::string_view text, std::size_t f
 
 // The error of nesting beyond `max_depth` (kind `Bound`), the same wherever it is found.
 platform::xml::XmlError depth_error(std::size_t max_depth);
+
+// The error that ends a validation when XML it reads (`where`: "the XMP packet", "an XFA
+// stream") passes one of the bounds above, which hold under every limit: `BoundExceeded`
+// "{quantity} in {where} exceed the limit of {n} (internal ceiling)". What lies beyond the bound
+// was never read, so the XML is no more known to be malformed than well-formed.
+PdfError ceiling_error(const platform::xml::XmlBound& bound, std::string_view where);
 
 // A scan of the raw text before any parse: refuses declarations other than comments, CDATA
 // sections and processing instructions (`DocumentType`), unterminated markup (`Malformed`), and

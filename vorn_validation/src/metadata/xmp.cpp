@@ -559,6 +559,9 @@ std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
   // The trial parse decides whether control characters are repaired; when it succeeds its
   // tree is the tree of the text, and the text is not parsed twice.
   auto tree = XmlTree::parse(text, xml_safety::bounded_parsing_options());
+  // The repair changes no markup: a text beyond a bound stays beyond it.
+  if (!tree && tree.error().kind == platform::xml::XmlErrorKind::Bound)
+    return std::unexpected(XmpError::from_xml(std::move(tree.error())));
   if (!tree) {
     if (text.data() != storage.data()) storage.assign(text);
     repair_xml_controls(storage);

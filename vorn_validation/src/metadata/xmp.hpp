@@ -31,14 +31,18 @@ struct XmpError {
   XmpErrorKind kind = XmpErrorKind::Xml;
   std::string message;
   platform::xml::XmlErrorKind xml_kind = platform::xml::XmlErrorKind::Malformed;  // for `Xml` only
+  // The XML bound the packet passed (`xml_kind` `Bound`): the packet was not read to its end.
+  std::optional<platform::xml::XmlBound> bound = std::nullopt;
 
   static XmpError from_xml(platform::xml::XmlError error) {
-    return XmpError{XmpErrorKind::Xml, std::move(error.message), error.kind};
+    return XmpError{XmpErrorKind::Xml, std::move(error.message), error.kind,
+                    std::move(error.bound)};
   }
 };
 
 // Decodes, bounds, parses and summarises the decoded bytes of a metadata stream. The error is
-// malformed or too deep XML, a refused CDATA section or an RDF grammar violation.
+// malformed XML, XML beyond a bound (`XmpError::bound`), a refused CDATA section or an RDF
+// grammar violation.
 std::expected<XmpMetadata, XmpError> parse_xmp(std::string_view bytes);
 
 // ---- RDF names ----

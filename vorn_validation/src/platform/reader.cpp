@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -81,6 +82,7 @@ class ReaderLoader {
                          "the document is encrypted and cannot be opened without a password");
       }
     }
+    if (scope.allocation_failed() || allocation_failed_) throw std::bad_alloc();
     if (scope.size_limit_hit()) {
       return std::unexpected(filters::size_limit_error(scope.cap()));
     }
@@ -105,6 +107,8 @@ class ReaderLoader {
         return std::nullopt;
       }
       return error_from_exception(e);
+    } catch (const std::bad_alloc&) {
+      throw;  // memory ran out: no error of the input
     } catch (const std::exception& e) {
       return error_of(ReaderError::Kind::Other, e.what());
     } catch (...) {
@@ -126,6 +130,7 @@ class ReaderLoader {
   void look_at_warnings(QPDF& qpdf) {
     for (auto& warning : qpdf.getWarnings()) {
       if (!nesting_refused_ && refuses_deep_nesting(warning)) nesting_refused_ = warning.what();
+      if (qpdf_setup::reports_allocation_failure(warning)) allocation_failed_ = true;
       if (rebuilds_xref_table(warning)) {
         if (table_rebuilds_ == 0 && !held_warnings_.empty())
           first_rebuild_cause_ = held_warnings_.back().getObject();
@@ -407,6 +412,8 @@ class ReaderLoader {
       std::shared_ptr<Buffer> data;
       try {
         data = stream.getStreamData(qpdf_dl_generalized);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception&) {
         take_warnings(qpdf);
         continue;  // reading the objects inside reports the failure
@@ -1167,6 +1174,9 @@ class ReaderLoader {
   std::optional<std::size_t> header_;
   // The first qpdf warning of a value nested too deep (see `nesting_error`).
   std::optional<std::string> nesting_refused_;
+  // Whether a qpdf warning told of an allocation that failed (the load ends with
+  // `std::bad_alloc`).
+  bool allocation_failed_ = false;
   // How often qpdf said it rebuilt its cross-reference table (see `load_lenient`), and what the
   // warning just before the first rebuild names (`QPDFExc::getObject`: "object n g").
   std::uint64_t table_rebuilds_ = 0;

@@ -671,7 +671,8 @@ class ReaderDocument {
   // unreadable where its cross-reference entry points), `Decompression`/`SizeLimit` (an object
   // or cross-reference stream outgrew the cap), `Other` for anything else qpdf raised.
   // A document that the empty password cannot decrypt is not an error: see
-  // `encrypted_content_unavailable`.
+  // `encrypted_content_unavailable`. An allocation that fails, in qpdf or in the reader's own
+  // filters while qpdf runs them, is no error of the input: it leaves as `std::bad_alloc`.
   static std::expected<ReaderDocument, ReaderError> load(std::string_view bytes,
                                                          const ReaderLoadOptions& options);
 

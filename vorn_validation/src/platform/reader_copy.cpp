@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,8 @@ PdfObject Copier::copy(QPDFObjectHandle h, int depth) {
         } else {
           stream.stored_data = std::make_shared<const std::string>(data);
         }
+      } catch (const std::bad_alloc&) {
+        throw;  // memory ran out: the stream is not unreadable
       } catch (const std::exception& e) {
         stream_failed = true;
         stream_failure = e.what();

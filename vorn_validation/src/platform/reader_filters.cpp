@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/ascii_hex.hpp"
@@ -52,7 +53,8 @@ std::string finished(std::string out) {
 Result inflate_data(std::string_view input, std::uint64_t cap,
                     std::uint64_t stop_after = UINT64_MAX) {
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) {
+  if (const int status = inflateInit(&stream); status != Z_OK) {
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
     return std::unexpected(decode_failure("FlateDecode: cannot initialise zlib"));
   }
   struct Guard {
@@ -91,9 +93,8 @@ Result inflate_data(std::string_view input, std::uint64_t cap,
     if (status == Z_NEED_DICT) {
       return std::unexpected(decode_failure("FlateDecode: a preset dictionary is required"));
     }
-    if (status == Z_MEM_ERROR) {
-      return std::unexpected(decode_failure("FlateDecode: out of memory"));
-    }
+    // Memory that runs out is no fault of the data.
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
     if (stream.avail_in == 0 && rest.empty() && stream.avail_out != 0) {
       // The input ended before the end-of-data marker: keep what was decoded.
       return finished(std::move(out));
@@ -344,9 +345,7 @@ Result run_length_decode(std::string_view input, std::uint64_t cap) {
 
 Result brotli_decode(std::string_view input, std::uint64_t cap) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (state == nullptr) {
-    return std::unexpected(decode_failure("BrotliDecode: cannot create a decoder"));
-  }
+  if (state == nullptr) throw std::bad_alloc();  // it fails only for want of memory
   struct Guard {
     BrotliDecoderState* s;
     ~Guard() { BrotliDecoderDestroyInstance(s); }
@@ -370,9 +369,15 @@ Result brotli_decode(std::string_view input, std::uint64_t cap) {
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         return std::unexpected(decode_failure("BrotliDecode: the data ends early"));
       case BROTLI_DECODER_RESULT_ERROR:
-      default:
-        return std::unexpected(decode_failure(fmt::format(
-            "BrotliDecode: {}", BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state)))));
+      default: {
+        const BrotliDecoderErrorCode code = BrotliDecoderGetErrorCode(state);
+        // The allocation errors (-30 to -21) say that memory ran out, not that the data is bad.
+        if (code >= BROTLI_DECODER_ERROR_ALLOC_BLOCK_TYPE_TREES &&
+            code <= BROTLI_DECODER_ERROR_ALLOC_CONTEXT_MODES)
+          throw std::bad_alloc();
+        return std::unexpected(
+            decode_failure(fmt::format("BrotliDecode: {}", BrotliDecoderErrorString(code))));
+      }
     }
   }
 }

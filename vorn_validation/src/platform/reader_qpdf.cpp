@@ -4,7 +4,11 @@
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFStreamFilter.hh>
 
+#include <expected>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -29,21 +33,34 @@ class CappedDecodePipeline : public Pipeline {
         parameters_(std::move(parameters)) {}
 
   void write(unsigned char const* data, size_t len) override {
-    buffer_.append(reinterpret_cast<const char*>(data), len);
+    if (allocation_failed_) return;
+    try {
+      buffer_.append(reinterpret_cast<const char*>(data), len);
+    } catch (const std::bad_alloc&) {
+      note_allocation_failure();
+    }
   }
 
   void finish() override {
     LoadState* load = current_load;
     const std::uint64_t cap = load != nullptr ? load->cap : kNoCap;
-    auto decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
+    std::optional<std::expected<std::string, ReaderError>> decoded;
+    if (!allocation_failed_) {
+      try {
+        decoded = filters::apply_filter(filter_, name_, buffer_, parameters_, cap);
+      } catch (const std::bad_alloc&) {
+        note_allocation_failure();
+      }
+    }
     std::string().swap(buffer_);
     Pipeline* next = getNext();
-    // A failed decode hands on no data, and the stream then reads as empty. Throwing here
-    // instead would unwind through qpdf's decryption stage in the middle of its own finish,
-    // which leaves that stage broken (a crash in the crypto library followed).
-    if (decoded) {
-      next->write(reinterpret_cast<unsigned char const*>(decoded->data()), decoded->size());
-    } else if (decoded.error().is_size_limit() && load != nullptr) {
+    // A failed decode hands on no data, and the stream then reads as empty; so does a failed
+    // allocation, which the load then ends with. Throwing here instead would unwind through
+    // qpdf's decryption stage in the middle of its own finish, which leaves that stage broken (a
+    // crash in the crypto library followed).
+    if (decoded && *decoded) {
+      next->write(reinterpret_cast<unsigned char const*>((*decoded)->data()), (*decoded)->size());
+    } else if (decoded && decoded->error().is_size_limit() && load != nullptr) {
       load->size_limit_hit = true;
     }
     next->finish();
@@ -53,7 +70,14 @@ class CappedDecodePipeline : public Pipeline {
   filters::Filter filter_;
   std::string name_;
   filters::DecodeParameters parameters_;
+  void note_allocation_failure() {
+    allocation_failed_ = true;
+    std::string().swap(buffer_);
+    if (current_load != nullptr) current_load->allocation_failed = true;
+  }
+
   std::string buffer_;
+  bool allocation_failed_ = false;
 };
 
 // qpdf's own stream filter for every filter the reader decodes, so that the streams qpdf decodes
@@ -170,6 +194,10 @@ std::string name_bytes(QPDFObjectHandle& h) {
 
 bool refuses_deep_nesting(const QPDFExc& warning) {
   return warning.getMessageDetail().find("excessively deeply nested") != std::string::npos;
+}
+
+bool reports_allocation_failure(const QPDFExc& warning) {
+  return warning.getMessageDetail().find("std::bad_alloc") != std::string::npos;
 }
 
 bool rebuilds_xref_table(const QPDFExc& warning) {

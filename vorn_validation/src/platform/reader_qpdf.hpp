@@ -26,10 +26,13 @@ namespace vorn::platform::qpdf_setup {
 inline constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max();
 
 // State of the load running on this thread: the cap for the streams qpdf decodes itself and
-// whether one of them hit it (the load then fails with the size-limit error).
+// whether one of them hit it (the load then fails with the size-limit error), and whether an
+// allocation failed where qpdf would have taken its exception for a fault of the stream (the
+// load then ends with `std::bad_alloc`).
 struct LoadState {
   std::uint64_t cap = kNoCap;
   bool size_limit_hit = false;
+  bool allocation_failed = false;
 };
 
 // Makes its state the one of the load running on this thread while it lives.
@@ -40,6 +43,7 @@ class LoadScope {
   LoadScope(const LoadScope&) = delete;
   LoadScope& operator=(const LoadScope&) = delete;
   bool size_limit_hit() const { return state_.size_limit_hit; }
+  bool allocation_failed() const { return state_.allocation_failed; }
   std::uint64_t cap() const { return state_.cap; }
 
  private:
@@ -108,6 +112,11 @@ RecoveryWork stream_recovery_work(const QPDFExc& warning, std::string_view input
 // "(" or "<" to the end of the input. 0 for any other warning.
 std::uint64_t open_string_bytes(const QPDFExc& warning, std::string_view input,
                                 std::uint64_t header_offset);
+
+// Whether qpdf took a failed allocation for a fault of what it read (it decodes stream data
+// under a handler of every exception, and warns with the exception's text); its warning is the
+// only sign of it.
+bool reports_allocation_failure(const QPDFExc& warning);
 
 // Whether reading an object raised warnings; `message` is the text of the one naming the object,
 // else of the first. qpdf names the object in the warning for damaged syntax, but not when its

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +172,8 @@ void reparse(QPDF& qpdf, QPDFObjGen og, std::string_view text) {
     QPDFObjectHandle fresh =
         QPDFObjectHandle::parse(&qpdf, std::string(text), "object " + og.unparse(' '));
     restore_references(qpdf.getObject(og), fresh);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     // Text the parser refuses keeps the object as qpdf read it.
   }
@@ -228,6 +231,8 @@ void keep_missing_references(QPDF& qpdf, std::string_view bytes, const ListedTab
       QPDFObjectHandle pages = root.getDictAsMap()["/Pages"];
       if (pages.isIndirect()) opened.push_back(pages.getObjGen());
     }
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     opened.clear();
   }
@@ -256,7 +261,9 @@ void keep_missing_references(QPDF& qpdf, std::string_view bytes, const ListedTab
       if (std::find(opened_streams.begin(), opened_streams.end(), number) != opened_streams.end()) {
         opened_data.emplace_back(stream, data);
       }
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
       // The read of the objects inside reports the failure.
     }
   }

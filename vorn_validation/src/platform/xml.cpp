@@ -4,6 +4,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include <fmt/format.h>
 #include <libxml/SAX2.h>
@@ -62,56 +63,80 @@ struct ParseState {
   std::size_t attributes = 0;       // attributes and namespace declarations read so far
   std::optional<XmlError> refusal;  // this layer's own reason to stop the parser
   std::string first_error;          // the parser's first error message
+  bool out_of_memory = false;       // an allocation of a handler failed
 };
 
 ParseState& state_of(void* context) {
   return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-void refuse(void* context, XmlErrorKind kind, std::string reason) {
+XmlError attributes_per_element_error() {
+  return XmlError::beyond(
+      "attributes of one XML element", kMaxAttributesPerElement,
+      fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
+}
+
+void refuse(void* context, XmlError error) {
   auto& state = state_of(context);
-  if (!state.refusal) state.refusal = XmlError{kind, std::move(reason)};
+  if (!state.refusal) state.refusal = std::move(error);
   xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
+// Runs a handler's own work: no exception may cross libxml2's frames, so an allocation of ours
+// that fails stops the parser, and the parse then ends with `std::bad_alloc`.
+template <typename Work>
+void within_handler(void* context, Work&& work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    state_of(context).out_of_memory = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+  }
 }
 
 bool admit_node(void* context) {
   auto& state = state_of(context);
   if (++state.nodes > state.options.max_nodes) {
-    refuse(context, XmlErrorKind::Bound,
-           fmt::format("XML document has more than {} nodes", state.options.max_nodes));
+    refuse(context,
+           XmlError::beyond("XML nodes", state.options.max_nodes,
+                            fmt::format("XML document has more than {} nodes",
+                                        state.options.max_nodes)));
     return false;
   }
   return true;
 }
 
-void on_start_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
-                      const xmlChar* uri, int namespace_count, const xmlChar** namespaces,
-                      int attribute_count, int defaulted_count, const xmlChar** attributes) {
+void start_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
+                   const xmlChar* uri, int namespace_count, const xmlChar** namespaces,
+                   int attribute_count, int defaulted_count, const xmlChar** attributes) {
   auto& state = state_of(context);
   state.in_text = false;
   if (++state.depth > state.options.max_depth) {
-    refuse(context, XmlErrorKind::Bound,
-           fmt::format("XML nesting depth exceeds {}", state.options.max_depth));
+    refuse(context, XmlError::beyond("XML nesting levels", state.options.max_depth,
+                                     fmt::format("XML nesting depth exceeds {}",
+                                                 state.options.max_depth)));
     return;
   }
   // libxml2 2.9 appends each attribute to the end of its list and resolves each prefix through
   // the declarations in scope, both by linear search: bound both before it builds the element.
   const auto declarations = static_cast<std::size_t>(namespace_count);
   if (static_cast<std::size_t>(attribute_count) + declarations > kMaxAttributesPerElement) {
-    refuse(context, XmlErrorKind::Bound,
-           fmt::format("XML element has more than {} attributes", kMaxAttributesPerElement));
+    refuse(context, attributes_per_element_error());
     return;
   }
   state.attributes += static_cast<std::size_t>(attribute_count) + declarations;
   if (state.attributes > kMaxAttributesPerDocument) {
-    refuse(context, XmlErrorKind::Bound,
-           fmt::format("XML document has more than {} attributes", kMaxAttributesPerDocument));
+    refuse(context, XmlError::beyond("XML attributes", kMaxAttributesPerDocument,
+                                     fmt::format("XML document has more than {} attributes",
+                                                 kMaxAttributesPerDocument)));
     return;
   }
   if (state.namespaces_in_scope + declarations > kMaxNamespacesInScope) {
-    refuse(context, XmlErrorKind::Bound,
-           fmt::format("XML document has more than {} namespace declarations in scope",
-                       kMaxNamespacesInScope));
+    refuse(context,
+           XmlError::beyond("XML namespace declarations in scope", kMaxNamespacesInScope,
+                            fmt::format("XML document has more than {} namespace declarations "
+                                        "in scope",
+                                        kMaxNamespacesInScope)));
     return;
   }
   if (!admit_node(context)) return;
@@ -119,6 +144,15 @@ void on_start_element(void* context, const xmlChar* local_name, const xmlChar* p
   state.namespaces_in_scope += declarations;
   xmlSAX2StartElementNs(context, local_name, prefix, uri, namespace_count, namespaces,
                         attribute_count, defaulted_count, attributes);
+}
+
+void on_start_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
+                      const xmlChar* uri, int namespace_count, const xmlChar** namespaces,
+                      int attribute_count, int defaulted_count, const xmlChar** attributes) {
+  within_handler(context, [&] {
+    start_element(context, local_name, prefix, uri, namespace_count, namespaces, attribute_count,
+                  defaulted_count, attributes);
+  });
 }
 
 void on_end_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
@@ -134,28 +168,37 @@ void on_end_element(void* context, const xmlChar* local_name, const xmlChar* pre
 }
 
 void on_characters(void* context, const xmlChar* text, int length) {
-  auto& state = state_of(context);
-  if (!state.in_text) {
-    if (!admit_node(context)) return;
-    state.in_text = true;
-  }
-  xmlSAX2Characters(context, text, length);
+  within_handler(context, [&] {
+    auto& state = state_of(context);
+    if (!state.in_text) {
+      if (!admit_node(context)) return;
+      state.in_text = true;
+    }
+    xmlSAX2Characters(context, text, length);
+  });
 }
 
 void on_comment(void* context, const xmlChar* value) {
-  state_of(context).in_text = false;
-  if (!admit_node(context)) return;
-  xmlSAX2Comment(context, value);
+  within_handler(context, [&] {
+    state_of(context).in_text = false;
+    if (!admit_node(context)) return;
+    xmlSAX2Comment(context, value);
+  });
 }
 
 void on_processing_instruction(void* context, const xmlChar* target, const xmlChar* data) {
-  state_of(context).in_text = false;
-  if (!admit_node(context)) return;
-  xmlSAX2ProcessingInstruction(context, target, data);
+  within_handler(context, [&] {
+    state_of(context).in_text = false;
+    if (!admit_node(context)) return;
+    xmlSAX2ProcessingInstruction(context, target, data);
+  });
 }
 
 void on_internal_subset(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-  refuse(context, XmlErrorKind::DocumentType, "document type declarations are not allowed");
+  within_handler(context, [&] {
+    refuse(context,
+           XmlError{XmlErrorKind::DocumentType, "document type declarations are not allowed"});
+  });
 }
 
 void on_parser_error(void* context, ErrorRecord error) {
@@ -168,13 +211,17 @@ void on_parser_error(void* context, ErrorRecord error) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   if (parser->_private == nullptr) return;
   auto& state = *static_cast<ParseState*>(parser->_private);
-  if (!state.first_error.empty()) return;
+  // libxml2 reports an allocation of its own that fails as an error of the document, with the
+  // code it also gives its size limit of a text node: it is read as the document's error.
+  if (state.out_of_memory || !state.first_error.empty()) return;
   std::string_view message =
       error->message == nullptr ? std::string_view{} : std::string_view(error->message);
   while (!message.empty() &&
          (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
     message.remove_suffix(1);
-  state.first_error = message.empty() ? std::string("XML parse error") : valid_utf8(message);
+  within_handler(context, [&] {
+    state.first_error = message.empty() ? std::string("XML parse error") : valid_utf8(message);
+  });
 }
 
 void ignore_error(void*, ErrorRecord) {}
@@ -335,9 +382,7 @@ std::optional<XmlError> prescan_attribute_bounds(std::string_view text) {
         ++i;
         continue;
       }
-      if (++attributes > kMaxAttributesPerElement)
-        return XmlError{XmlErrorKind::Bound, fmt::format("XML element has more than {} attributes",
-                                                         kMaxAttributesPerElement)};
+      if (++attributes > kMaxAttributesPerElement) return attributes_per_element_error();
       std::size_t j = i + 1;
       while (j < n && is_xml_space(text[j])) ++j;
       if (j >= n || (text[j] != '"' && text[j] != '\'')) {
@@ -515,14 +560,14 @@ std::expected<XmlTree, XmlError> XmlTree::parse(std::string_view text,
                                                 const ParseOptions& options) {
   initialise_libxml();
   if (text.size() > static_cast<std::size_t>(INT_MAX))
-    return std::unexpected(XmlError{XmlErrorKind::Bound, "XML document is too large"});
+    return std::unexpected(
+        XmlError::beyond("bytes of XML text", INT_MAX, "XML document is too large"));
   if (auto refused = prescan_attribute_bounds(text)) return std::unexpected(std::move(*refused));
 
   std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
       xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
-  if (!context || context->sax == nullptr)
-    return std::unexpected(
-        XmlError{XmlErrorKind::ParserUnavailable, "XML parser could not be created"});
+  // libxml2 fails to create a parser only for want of memory.
+  if (!context || context->sax == nullptr) throw std::bad_alloc();
 
   ParseState state;
   state.options = options;
@@ -559,6 +604,7 @@ std::expected<XmlTree, XmlError> XmlTree::parse(std::string_view text,
     if (state.refusal || !state.first_error.empty()) break;
   }
 
+  if (state.out_of_memory) throw std::bad_alloc();
   if (state.refusal) return std::unexpected(std::move(*state.refusal));
   // Some errors stop libxml2 without clearing wellFormed (a text node beyond its size limit):
   // what it built so far is only part of the document.

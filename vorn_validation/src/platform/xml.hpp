@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Read-only, namespace-aware XML trees over libxml2. The parser judges well-formedness; the
@@ -44,13 +45,25 @@ enum class XmlErrorKind : std::uint8_t {
                  // an empty document, unterminated markup
   DocumentType,  // a document type declaration or another refused declaration
   Bound,         // beyond a node, depth, attribute or namespace-declaration bound, or too large
-  ParserUnavailable,  // the parser could not be created
-  TreeMismatch,       // the source text and the parsed tree disagree: a fault of this layer
+  TreeMismatch,  // the source text and the parsed tree disagree: a fault of this layer
+};
+
+// The bound a document passed: what it counts, in the plural ("XML nodes"), and the most it
+// allows.
+struct XmlBound {
+  std::string quantity;
+  std::uint64_t limit = 0;
 };
 
 struct XmlError {
   XmlErrorKind kind = XmlErrorKind::Malformed;
   std::string message;
+  std::optional<XmlBound> bound = std::nullopt;  // the bound passed, for `Bound`
+
+  // The error of a document beyond a bound: kind `Bound`, `message` for people.
+  static XmlError beyond(std::string quantity, std::uint64_t limit, std::string message) {
+    return XmlError{XmlErrorKind::Bound, std::move(message), XmlBound{std::move(quantity), limit}};
+  }
 };
 
 class XmlTree;
@@ -135,6 +148,8 @@ class XmlTree {
   // refused document type declaration (`DocumentType`) and for the bounds (`Bound`): the node
   // and depth bounds of `options`, at most 1024 attributes on one element and 100000 in the
   // document (namespace declarations included), and at most 256 namespace declarations in scope.
+  // Memory that runs out in this layer (its handlers, the tree) or when libxml2 creates its parser
+  // is no error of the text: the parse ends with `std::bad_alloc`.
   static std::expected<XmlTree, XmlError> parse(std::string_view text, const ParseOptions& options);
 
   XmlNode root() const { return XmlNode(this, 0); }

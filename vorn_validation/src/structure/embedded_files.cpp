@@ -4,6 +4,16 @@
 
 namespace vorn::document_features {
 
+namespace {
+
+// A nested error that says nothing of the embedded file's conformance: an exceeded safety limit,
+// or memory that ran out.
+bool ends_outer_validation(const PdfError& error) {
+  return error.is_safety_limit() || error.kind() == PdfError::Kind::OutOfMemory;
+}
+
+}  // namespace
+
 PdfResult<bool> EmbeddedFileValidator::conforms(std::optional<PdfObjectId> stream,
                                                 std::string_view bytes) {
   if (stream) {
@@ -17,7 +27,7 @@ PdfResult<bool> EmbeddedFileValidator::conforms(std::optional<PdfObjectId> strea
        std::array{ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
     ++nested_runs_;
     const auto answer = run_(bytes, profile);
-    if (!answer && answer.error().is_safety_limit()) return std::unexpected(answer.error());
+    if (!answer && ends_outer_validation(answer.error())) return std::unexpected(answer.error());
     if (answer && *answer) {
       passed = true;
       break;

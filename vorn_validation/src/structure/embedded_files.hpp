@@ -31,8 +31,8 @@ class EmbeddedFileValidator {
       : run_(std::move(run)), charge_(std::move(charge)) {}
 
   // Whether an embedded file conforms: it passes as PDF/A-1b or, failing that, as PDF/A-2b. A
-  // nested error that is an exceeded safety limit is returned (it ends the whole validation);
-  // any other nested error counts as not passing that profile. The bytes are charged once,
+  // nested error that is an exceeded safety limit or memory that ran out is returned (it ends
+  // the whole validation); any other nested error counts as not passing that profile. The bytes are charged once,
   // before the first run. The verdict for an embedded
   // stream with an object id is remembered, so a stream that several filespecs name
   // is validated once per run.

@@ -26,6 +26,8 @@ using platform::ReaderDocument;
 // Double precision's epsilon: the tolerance of the Widget zero-size test.
 constexpr double kZeroTolerance = 2.220446049250313e-16;
 constexpr std::int64_t kHiddenFlag = 2;
+// Where the XML bounds of an XFA stream are told to have been passed.
+constexpr std::string_view kXfaStream = "an XFA stream";
 
 // /Rect resolves to four direct numbers whose width and height are zero within 2^-52.
 PdfResult<bool> zero_widget_rect(const ReaderDocument& document, const PdfDictionary& widget,
@@ -293,10 +295,17 @@ PdfResult<bool> xfa_stream_is_dynamic(const ReaderDocument& document, const PdfS
   }
   const std::string_view text = *decoded;
   if (!utf8::is_well_formed(text)) return false;
-  if (!xml_safety::preflight_xml_depth(text, xml_safety::kMaxXmlDepth)) return false;
+  // XML that is not well-formed is no dynamic form; XML beyond a bound was never read to its end.
+  const auto refused = [](const platform::xml::XmlError& error) -> PdfResult<bool> {
+    if (error.bound) return std::unexpected(xml_safety::ceiling_error(*error.bound, kXfaStream));
+    return false;
+  };
+  if (auto checked = xml_safety::preflight_xml_depth(text, xml_safety::kMaxXmlDepth); !checked)
+    return refused(checked.error());
   const auto tree = platform::xml::XmlTree::parse(text, xml_safety::bounded_parsing_options());
-  if (!tree) return false;
-  if (!xml_safety::validate_xml_depth(*tree, xml_safety::kMaxXmlDepth)) return false;
+  if (!tree) return refused(tree.error());
+  if (auto checked = xml_safety::validate_xml_depth(*tree, xml_safety::kMaxXmlDepth); !checked)
+    return refused(checked.error());
 
   // Document order with an explicit stack of next siblings.
   std::vector<platform::xml::XmlNode> pending;

@@ -54,8 +54,9 @@ PdfResult<bool> xfa_is_dynamic(const platform::ReaderDocument& document,
 
 // One XFA stream declares a dynamic form: some element named dynamicRender (in any namespace)
 // whose first child is the text "required". Data that does not decode, is not UTF-8 or is not
-// well-formed, bounded XML is not dynamic. Error: `XfaDecodeLimit` (max_decoded_stream_size) when
-// the stream decodes beyond the limit.
+// well-formed XML is not dynamic. Errors: `XfaDecodeLimit` (max_decoded_stream_size) when the
+// stream decodes beyond the limit; `BoundExceeded` (internal ceiling) for XML beyond the bounds
+// of xml_safety.
 PdfResult<bool> xfa_stream_is_dynamic(const platform::ReaderDocument& document,
                                       const platform::PdfStream& stream,
                                       const SafetyLimits& limits);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/passing_summaries.hpp"
+#include "engine/profiles.hpp"
 #include "engine/validation.hpp"
 #include "engine/validation_fixture.hpp"
 #include "metadata/xmp_packets.hpp"
@@ -529,6 +530,51 @@ TEST(IdentificationXmpRules, PropertyAddedToAPredefinedNamespaceEndToEnd) {
           failure.rule_id.find("-ID-") != std::string::npos)
         found.push_back({failure.rule_id, failure.message});
     EXPECT_EQ(found, c.expected) << c.name;
+  }
+}
+
+// A packet beyond an XML bound was never read to its end: what it declares is not known, so no
+// identification rule may judge it (its first description holds a valid identification). The
+// run ends with the bound, as every other bound ends it; the control holds fewer subjects and
+// none of those failures.
+TEST(IdentificationXmpRules, PacketBeyondAnXmlBoundEndsTheRun) {
+  const auto packet = [](int subjects) {
+    std::string items;
+    for (int i = 0; i < subjects; ++i) items += "<rdf:li>s</rdf:li>";
+    return testing::pdfa_identification("2", "B") + testing::pdfua_identification("1") +
+           testing::dc_title("T") +
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+           "<dc:subject><rdf:Bag>" +
+           items + "</rdf:Bag></dc:subject></rdf:Description>";
+  };
+  // Each subject is an element and its text: 50001 of them pass the 100000 nodes.
+  const std::string beyond = testing::identified_pdf({packet(50001)});
+  const std::string control = testing::identified_pdf({packet(49000)});
+  // The failures a packet read only in part reported: no identification schema, part or title.
+  const auto identification_failure = [](const ValidationFailure& failure) {
+    return failure.rule_id.find("-ID-") != std::string::npos ||
+           failure.rule_id.find("-METADATA-TITLE-") != std::string::npos;
+  };
+  for (const std::optional<P> profile :
+       {std::optional<P>(P::PdfA2b), std::optional<P>(P::PdfUa1), std::optional<P>()}) {
+    SCOPED_TRACE(profile ? std::string(as_str(*profile)) : "declared");
+    const ValidationOptions options{.profile = profile, .limits = {}};
+    const auto report = validate_pdf_bytes(control, options);
+    if (profile) {
+      ASSERT_TRUE(report) << report.error().message();
+      EXPECT_TRUE(std::ranges::none_of(report->failures, identification_failure));
+    }
+    for (const bool lazy : {false, true}) {
+      const auto error = lazy ? is_pdf_compliant_bytes(beyond, options).error()
+                              : validate_pdf_bytes(beyond, options).error();
+      EXPECT_EQ(error.kind(), ValidationErrorKind::SafetyLimit) << error.message();
+      ASSERT_NE(error.pdf_error(), nullptr);
+      ASSERT_EQ(error.pdf_error()->kind(), PdfError::Kind::BoundExceeded);
+      const auto& bound = std::get<PdfError::BoundExceeded>(error.pdf_error()->fields());
+      EXPECT_EQ(bound.quantity, "XML nodes in the XMP packet");
+      EXPECT_EQ(bound.limit, 100000u);
+      EXPECT_EQ(bound.bound, "internal ceiling");
+    }
   }
 }
 
