@@ -239,16 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
                   kUnlimited,
                   std::nullopt,
                   3},
+        // Met again inside itself, an array is being walked already: it adds nothing, under
+        // a lifted depth limit too (where a walk that followed it would nest without end).
         CheckCase{"ArrayInsideItself",
                   "/Contents 20 0 R",
                   kTwoStreams,
-                  {{20, "[10 0 R 21 0 R]"}, {21, "[20 0 R]"}},
+                  {{20, "[10 0 R 21 0 R]"}, {21, "[20 0 R 11 0 R]"}},
                   kUnlimited,
                   kUnlimited,
-                  // Under a lifted depth limit the walk would nest without end: it ends at the
-                  // ceiling of nested content, which the error names.
-                  PdfError::bound_exceeded("levels of nested content", 256, "internal ceiling"),
-                  0}),
+                  std::nullopt,
+                  8}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CheckContents, SharedArraysAreWalkedOnce) {

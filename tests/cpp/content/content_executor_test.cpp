@@ -107,9 +107,15 @@ TEST(ContentExecution, GraphicsStateNesting) {
                                       "page 1 reaches graphics-state nesting depth 30"}));
   // A q with an operand saves nothing; Q on an empty stack does nothing.
   EXPECT_TRUE(summary_of({"Q " + repeat("1 q ", 40)}).excessive_graphics_state_nesting.empty());
+  // 256 saves are within the depth limit; the 257th passes it (no reference chain: the saves).
+  EXPECT_TRUE(run({repeat("q ", 256)}));
   const auto deep = run({repeat("q ", 257)});
   ASSERT_FALSE(deep);
-  EXPECT_EQ(deep.error().kind(), PdfError::Kind::ReferenceDepth);
+  ASSERT_EQ(deep.error().kind(), PdfError::Kind::BoundExceeded);
+  const auto& bound = std::get<PdfError::BoundExceeded>(deep.error().fields());
+  EXPECT_EQ(bound.quantity, "nested graphics-state saves");
+  EXPECT_EQ(bound.limit, 256u);
+  EXPECT_EQ(bound.bound, "max_reference_depth");
 }
 
 TEST(ContentExecution, FontUsesAndTextRuns) {
@@ -423,26 +429,29 @@ TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
                                  c.outcome);
 }
 
-// Under lifted limits, nesting without end stops at an internal ceiling, which the error names.
+// What contains itself (a /Contents array, a colour space that names itself, a default space
+// whose base is the device space it stands for) is met again while it is being walked or
+// resolved: the walk goes on without it, and under lifted limits, where following it would
+// never end, too.
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileContent,
     ::testing::Values(
         HostileCase{"SelfContainingContents",
                     {"0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
+                    {std::nullopt, std::nullopt}},
         HostileCase{"ColourSpaceNamingItself",
                     {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
+                    {std::nullopt, std::nullopt}},
         HostileCase{"DefaultRgbThroughReferences",
                     {"0 0 0 rg",
                      "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
                      {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
+                    {std::nullopt, std::nullopt}},
         HostileCase{"CyclicSeparationAlternates",
                     {"/S1 cs",
                      "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B "
                      "/S1 0] >> >>"},
-                    {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}},
+                    {std::nullopt, std::nullopt}},
         HostileCase{"ArraysSharingArrays",
                     {"0 g", "/Resources << >> /Contents 49 0 R",
                      [] {
@@ -455,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {std::nullopt, std::nullopt}},
         HostileCase{"MillionNestedSaves",
                     {repeat("q ", test::sized(1000000, 100000))},
-                    {PdfError::Kind::ReferenceDepth, std::nullopt}},
+                    {PdfError::Kind::BoundExceeded, std::nullopt}},
         HostileCase{"DeepArraysInContent",
                     {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
                     {std::nullopt, std::nullopt}}),

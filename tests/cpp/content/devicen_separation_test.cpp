@@ -251,29 +251,63 @@ TEST(DeviceNSeparationInspection, SeparationWalksOfSharedLevelsStayLinear) {
   }
 }
 
-// A reference cycle on the path being walked still ends with the depth error, under the default
-// and under lifted limits.
-TEST(DeviceNSeparationInspection, SeparationCyclesEndWithTheDepthError) {
+// A value met again inside itself is being walked (or compared) already: the walk goes on, under
+// the default and under lifted limits. Tint transforms that contain themselves alike are the
+// same value; when they differ after all, what was found equal on the way is compared afresh.
+TEST(DeviceNSeparationInspection, CyclesAreWalkedAndComparedOnce) {
+  const auto spot = [](std::string_view colorant, std::string_view tint) {
+    return fmt::format("[/Separation /{} /DeviceCMYK {}]", colorant, tint);
+  };
   struct Case {
     const char* name;
     Objects objects;
+    std::vector<int> selected;
+    std::size_t inconsistent;
   };
   const Case cases[] = {
-      {"walk", {{20, separation("/DeviceCMYK", "10 0 R")}, {10, "<< /Next 10 0 R >>"}}},
+      {"walk", {{20, separation("/DeviceCMYK", "10 0 R")}, {10, "<< /Next 10 0 R >>"}}, {20}, 0},
       {"cycle through two objects",
        {{20, separation("/DeviceCMYK", "[10 0 R]")},
         {10, "<< /Next 11 0 R >>"},
-        {11, "[0 10 0 R]"}}},
+        {11, "[0 10 0 R]"}},
+       {20},
+       0},
+      {"tints that loop alike",
+       {{20, spot("S1", "30 0 R")},
+        {21, spot("S1", "40 0 R")},
+        {30, "<< /FunctionType 3 /Functions [30 0 R] /N 1 >>"},
+        {40, "<< /FunctionType 3 /Functions [40 0 R] /N 1 >>"}},
+       {20, 21},
+       0},
+      {"tints that loop and differ",
+       {{20, spot("S1", "30 0 R")},
+        {21, spot("S1", "40 0 R")},
+        {30, "<< /FunctionType 3 /Functions [30 0 R] /N 1 >>"},
+        {40, "<< /FunctionType 3 /Functions [40 0 R] /N 2 >>"}},
+       {20, 21},
+       1},
+      // 31 and 41 were taken to be equal while 30 and 40 were compared; 30 and 40 differ, so
+      // 31 and 41 (which hold them) differ too.
+      {"pairs found equal on an assumption that fails",
+       {{20, spot("S1", "30 0 R")},
+        {21, spot("S1", "40 0 R")},
+        {22, spot("S2", "31 0 R")},
+        {23, spot("S2", "41 0 R")},
+        {30, "<< /F [31 0 R] /N 1 >>"},
+        {31, "<< /G [30 0 R] >>"},
+        {40, "<< /F [41 0 R] /N 2 >>"},
+        {41, "<< /G [40 0 R] >>"}},
+       {20, 21, 22, 23},
+       2},
   };
   for (const auto& c : cases) {
-    for (const auto& [limits, kind] :
-         {std::pair{SafetyLimits{}, PdfError::Kind::ReferenceDepth},
-          std::pair{unlimited_limits(), PdfError::Kind::BoundExceeded}}) {
-      SCOPED_TRACE(c.name);
-      const auto run =
-          inspect_file(file_with(c.objects), {selection(ref(20), "page 1/cs")}, limits);
-      ASSERT_FALSE(run.result);
-      EXPECT_EQ(run.result.error().kind(), kind);
+    SCOPED_TRACE(c.name);
+    std::vector<SelectedColorSpace> selections;
+    for (const int id : c.selected)
+      selections.push_back(selection(ref(static_cast<std::uint32_t>(id)), "page 1/cs"));
+    for (const auto& limits : {SafetyLimits{}, unlimited_limits()}) {
+      const auto summary = summary_of(inspect_file(file_with(c.objects), selections, limits));
+      EXPECT_EQ(summary.inconsistent_separations.size(), c.inconsistent);
     }
   }
 }

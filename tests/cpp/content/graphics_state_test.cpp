@@ -471,16 +471,20 @@ TEST_F(HandFilledSummary, ReferenceCyclesEndTheInspection) {
     for (const auto& limits : {SafetyLimits{}, unlimited_limits()}) {
       const auto summary = graphics::inspect(*document_, content, no_pages, limits);
       ASSERT_FALSE(summary) << key;
-      EXPECT_EQ(summary.error().kind(), PdfError::Kind::ReferenceDepth) << key;
+      EXPECT_EQ(summary.error().kind(), PdfError::Kind::ReferenceCycle) << key;
     }
   }
 }
 
+// A reference chain that leads back into itself has no value: the error names the object met
+// again.
 TEST(GraphicsState, HalftoneComponentCycleEndsTheInspection) {
   const auto summary = inspect_file(
       one_extgstate("/HT << /HalftoneType 5 /Spot 30 0 R >>", {{30, "31 0 R"}, {31, "30 0 R"}}));
   ASSERT_FALSE(summary);
-  EXPECT_EQ(summary.error().kind(), PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(summary.error().kind(), PdfError::Kind::ReferenceCycle);
+  EXPECT_EQ(std::get<PdfError::ReferenceCycle>(summary.error().fields()).object,
+            (PdfObjectId{30, 0}));
 }
 
 TEST(GraphicsState, FindingsReachTheReport) {

@@ -256,26 +256,24 @@ TEST(IccBasedInspection, DeviceContexts) {
   }
 }
 
-// A colour space that is its own base ends with the depth error; under lifted limits with the
-// error of the nesting ceiling.
-TEST(IccBasedInspection, SelfReferringColourSpaceEndsWithTheDepthError) {
-  const auto bytes = file_with({{5, "[/Indexed 5 0 R 1 <00>]"}});
-  for (const auto& [limits, kind] :
-       {std::pair{SafetyLimits{}, PdfError::Kind::ReferenceDepth},
-        std::pair{unlimited_limits(), PdfError::Kind::BoundExceeded}}) {
-    const auto run = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits);
-    ASSERT_FALSE(run.result);
-    EXPECT_EQ(run.result.error().kind(), kind);
+// A colour space that is its own base (or alternate) is walked once round: its levels were seen
+// when it is met again, under the default and under lifted limits.
+TEST(IccBasedInspection, SelfReferringColourSpaceIsWalkedOnce) {
+  const std::pair<const char*, const char*> spaces[] = {
+      {"own base", "[/Indexed 5 0 R 1 <00>]"},
+      {"own alternate", "[/Separation /S 5 0 R << /FunctionType 2 /N 1 >>]"},
+  };
+  for (const auto& [name, space] : spaces) {
+    SCOPED_TRACE(name);
+    const auto bytes = file_with({{5, space}});
+    for (const auto& limits : {SafetyLimits{}, unlimited_limits()}) {
+      const auto run = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, limits);
+      ASSERT_TRUE(run.result) << run.result.error().message();
+      EXPECT_FALSE(run.result->device_gray_context);
+    }
   }
-  const auto lifted = inspect_file(bytes, {selection(ref(5), "page 1/cs")}, unlimited_limits());
-  ASSERT_FALSE(lifted.result);
-  EXPECT_EQ(lifted.result.error().message(),
-            "levels of colour-space nesting exceed the limit of 1024 (internal ceiling)");
 }
 
-
-// From a page's content through content execution: the contexts that the executor records reach
-// the summary.
 TEST(IccBasedInspection, AfterContentExecution) {
   PdfBuilder pdf;
   pdf.header("1.7");

@@ -70,13 +70,17 @@ TEST(Resolve, ChainsUpToTheDepthResolveAndLongerOnesFail) {
   EXPECT_EQ(*resolve(document, direct, 0), &direct);
 }
 
-TEST(Resolve, SelfReferenceIsADepthError) {
+// A chain that leads back into itself has no value, whatever the depth allowed: the error names
+// the object met again.
+TEST(Resolve, ChainIntoItselfIsACycle) {
   const auto document = fixture();
   for (const std::uint64_t depth : {std::uint64_t{256}, kUnlimited}) {
     auto result = resolve_optional(document, ref(5), depth);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind(), PdfError::Kind::ReferenceDepth);
-    EXPECT_EQ(std::get<PdfError::ReferenceDepth>(result.error().fields()).limit, depth);
+    EXPECT_EQ(result.error().kind(), PdfError::Kind::ReferenceCycle);
+    EXPECT_EQ(std::get<PdfError::ReferenceCycle>(result.error().fields()).object,
+              (PdfObjectId{5, 0}));
+    EXPECT_FALSE(result.error().is_safety_limit()) << "no limit lifts it";
   }
 }
 
@@ -126,11 +130,11 @@ TEST(TypedGetters, GiveValuesOfTheirKindOnly) {
   EXPECT_EQ(*resolved_bool(document, d, "Name", 256), std::nullopt);
   EXPECT_EQ(resolved_integer(document, d, "IntRef", 1).error().kind(),
             PdfError::Kind::ReferenceDepth);
-  EXPECT_EQ(resolved_name(document, d, "Loop", 256).error().kind(), PdfError::Kind::ReferenceDepth);
+  EXPECT_EQ(resolved_name(document, d, "Loop", 256).error().kind(), PdfError::Kind::ReferenceCycle);
 }
 
-// One step to another object: the strict forms keep the depth error, the tolerant form reads
-// every failure as nothing; both read a missing target or another kind as nothing.
+// One step to another object: the strict forms keep the depth and cycle errors, the tolerant form
+// reads every failure as nothing; both read a missing target or another kind as nothing.
 TEST(TypedResolution, StrictAndTolerantForms) {
   const auto document = fixture();
   const auto& d = entries(document);
@@ -140,22 +144,26 @@ TEST(TypedResolution, StrictAndTolerantForms) {
     std::uint64_t depth;
     bool target;                          // the tolerant form reaches an object
     std::optional<std::int64_t> integer;  // what the integer view gives
-    bool depth_error;                     // the strict form fails with ReferenceDepth
+    std::optional<PdfError::Kind> error;  // how the strict form fails
   };
+  constexpr auto kDepth = PdfError::Kind::ReferenceDepth;
   const Case cases[] = {
-      {"direct integer", PdfObject::integer(5), 0, true, 5, false},
-      {"chain within the depth", ref(2), 3, true, 42, false},
-      {"chain beyond the depth", ref(2), 2, false, std::nullopt, true},
-      {"reference to itself", ref(5), 256, false, std::nullopt, true},
-      {"missing target", ref(99), 256, false, std::nullopt, false},
-      {"another kind", ref(8), 256, true, std::nullopt, false},
+      {"direct integer", PdfObject::integer(5), 0, true, 5, std::nullopt},
+      {"chain within the depth", ref(2), 3, true, 42, std::nullopt},
+      {"chain beyond the depth", ref(2), 2, false, std::nullopt, kDepth},
+      {"reference to itself", ref(5), 256, false, std::nullopt, PdfError::Kind::ReferenceCycle},
+      {"missing target", ref(99), 256, false, std::nullopt, std::nullopt},
+      {"another kind", ref(8), 256, true, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     const auto strict = resolve_as(document, c.object, c.depth, &PdfObject::as_integer);
-    ASSERT_EQ(strict.has_value(), !c.depth_error) << c.name;
-    if (c.depth_error) {
-      EXPECT_EQ(std::get<PdfError::ReferenceDepth>(strict.error().fields()).limit, c.depth)
-          << c.name;
+    ASSERT_EQ(strict.has_value(), !c.error) << c.name;
+    if (c.error) {
+      EXPECT_EQ(strict.error().kind(), *c.error) << c.name;
+      if (c.error == kDepth) {
+        EXPECT_EQ(std::get<PdfError::ReferenceDepth>(strict.error().fields()).limit, c.depth)
+            << c.name;
+      }
     } else {
       EXPECT_EQ(*strict, c.integer) << c.name;
     }
@@ -176,7 +184,7 @@ TEST(TypedResolution, StrictAndTolerantForms) {
   EXPECT_EQ(*resolve_as(document, ref(10), 256, dictionary_based), &(*stream)->dictionary);
   EXPECT_EQ(*resolve_dictionary(document, ref(10), 256), nullptr);
   EXPECT_EQ(resolved_array(document, d, "Loop", 256).error().kind(),
-            PdfError::Kind::ReferenceDepth);
+            PdfError::Kind::ReferenceCycle);
   EXPECT_EQ(tolerant_as(document, *d.find("Loop"), 256, &PdfObject::as_array), nullptr);
 
   // An entry of any kind: the target itself, nothing for an absent key or a missing target.
@@ -186,7 +194,7 @@ TEST(TypedResolution, StrictAndTolerantForms) {
   EXPECT_EQ(*resolved_entry(document, d, "Absent", 256), nullptr);
   EXPECT_EQ(*resolved_entry(document, d, "Missing", 256), nullptr);
   EXPECT_EQ(resolved_entry(document, d, "Loop", 256).error().kind(),
-            PdfError::Kind::ReferenceDepth);
+            PdfError::Kind::ReferenceCycle);
 }
 
 TEST(EntryTests, PresenceNullAndStrings) {
@@ -262,14 +270,15 @@ TEST(WalkInherited, ClimbsWithinTheDepth) {
   EXPECT_EQ(*walk_inherited(document, dangling, "Key", 256, text_of), std::nullopt);
 }
 
-TEST(WalkInherited, ParentCycleIsADepthError) {
+// A node that is its own parent has been examined when its /Parent is met again: the climb ends
+// there without the key, whatever the depth allowed.
+TEST(WalkInherited, ParentCycleEndsTheClimb) {
   const auto document = parents();
   const platform::PdfDictionary looped = *document.find({5, 0})->as_dictionary();
-  for (const std::uint64_t depth : {std::uint64_t{256}, kUnlimited}) {
+  for (const std::uint64_t depth : {std::uint64_t{1}, std::uint64_t{256}, kUnlimited}) {
     auto result = walk_inherited(document, looped, "Key", depth, text_of);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind(), PdfError::Kind::ReferenceDepth);
-    EXPECT_EQ(std::get<PdfError::ReferenceDepth>(result.error().fields()).limit, depth);
+    ASSERT_TRUE(result.has_value()) << depth;
+    EXPECT_EQ(*result, std::nullopt);
   }
 }
 

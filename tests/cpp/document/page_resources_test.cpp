@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResourceCase{"NoneAnywhere", "<< /Parent 2 0 R >>", "<< /Type /Pages >>", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(InheritedResources, ParentCyclesAndLongChainsAreDepthErrors) {
+// A /Parent chain that loops is climbed once round; only a chain longer than the depth limit is
+// an error.
+TEST(InheritedResources, ParentCyclesEndTheClimbAndLongChainsAreDepthErrors) {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -81,8 +83,8 @@ TEST(InheritedResources, ParentCyclesAndLongChainsAreDepthErrors) {
   SafetyLimits limits;
   const auto cycle = inherited_page_resources(
       loaded->document, *loaded->document.find({3, 0})->as_dictionary(), limits);
-  ASSERT_FALSE(cycle);
-  EXPECT_EQ(cycle.error(), PdfError::reference_depth(256));
+  ASSERT_TRUE(cycle);
+  EXPECT_EQ(*cycle, nullptr);
   limits.max_reference_depth = 1;
   const auto* start = loaded->document.find({4, 0})->as_dictionary();
   const auto deep = inherited_page_resources(loaded->document, *start, limits);

@@ -156,8 +156,6 @@ TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {
     PdfError::Kind kind;
     std::string message;
   } cases[] = {
-      {"[2 0 R]", PdfError::Kind::ReferenceDepth,
-       "reference chain exceeds the configured depth of 256 (max_reference_depth)"},
       {"[3 0 R]", PdfError::Kind::UnexpectedObject,
        "required object has an unexpected type: page tree node has a missing or unrecognized "
        "/Type"},
@@ -267,15 +265,38 @@ TEST(PageTree, NodeListedAgainKeepsTheDepthLimit) {
   EXPECT_EQ(std::get<PdfError::ReferenceDepth>(deep.error().fields()).limit, 3u);
 }
 
-// /Kids that hold a direct node whose /Kids are those same kids lead back into themselves: no
-// reference marks the path, yet the walk ends, under the lifted limits too.
-TEST(PageTree, KidsLeadingBackIntoThemselvesAreACycle) {
-  const auto document =
-      tree_document({"<< /Type /Pages /Kids 3 0 R >>", "[<< /Type /Pages /Kids 3 0 R >>]"});
-  for (const SafetyLimits& limits : {SafetyLimits{}, unlimited()}) {
-    auto pages = pages_of(document, limits);
-    ASSERT_FALSE(pages.has_value());
-    EXPECT_EQ(pages.error().kind(), PdfError::Kind::ReferenceDepth);
+// A node met again among its own descendants is being walked already: it adds nothing there, and
+// the walk goes on to list every page once per path, under the lifted limits too (where a walk
+// that followed the cycle would never end).
+TEST(PageTree, CyclesAddNothingAndTheWalkGoesOn) {
+  const struct {
+    std::string name;
+    std::vector<std::string> objects;  // objects 2, 3, ... (1 is the catalog)
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"node among its own kids", {"<< /Type /Pages /Kids [3 0 R 2 0 R] >>", "<< /Type /Page >>"},
+       {"3 0"}},
+      {"node below its own kid",
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Page >>",
+        "<< /Type /Pages /Kids [2 0 R 3 0 R] >>"},
+       {"3 0", "3 0"}},
+      // A direct node whose /Kids are the kids it stands in: no reference marks the path.
+      {"kids leading back into themselves",
+       {"<< /Type /Pages /Kids 3 0 R >>", "[4 0 R << /Type /Pages /Kids 3 0 R >>]",
+        "<< /Type /Page >>"},
+       {"4 0"}},
+      {"the root among the kids of a page-tree leaf",
+       {"<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Pages /Kids [4 0 R 2 0 R] >>",
+        "<< /Type /Page >>"},
+       {"4 0"}},
+  };
+  for (const auto& c : cases) {
+    const auto document = tree_document(c.objects);
+    for (const SafetyLimits& limits : {SafetyLimits{}, unlimited()}) {
+      auto pages = pages_of(document, limits);
+      ASSERT_TRUE(pages.has_value()) << c.name << ": " << pages.error().message();
+      EXPECT_EQ(describe(*pages), c.pages) << c.name;
+    }
   }
 }
 

@@ -225,11 +225,13 @@ TEST(Actions, JavaScriptNameTreeWithinBounds) {
     std::optional<PdfError> error;
     std::uint64_t scripts;
   } cases[] = {
+      // Each is walked once: met again among its own descendants, it adds nothing.
       {"kids that name each other",
-       {{50, "<< /Kids [51 0 R] >>"}, {51, "<< /Kids [50 0 R] >>"}},
+       {{50, "<< /Kids [51 0 R] >>"}, {51, "<< /Kids [50 0 R] /Names [(a) 52 0 R] >>"},
+        {52, "<< /S /JavaScript >>"}},
        {},
-       PdfError::reference_depth(256),
-       0},
+       std::nullopt,
+       1},
       // Node 51 and the /Names array 53 are read once; the script 54 is judged once.
       {"shared kids and values",
        {{50, "<< /Kids [51 0 R 51 0 R 52 0 R] >>"},

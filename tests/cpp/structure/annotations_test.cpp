@@ -252,9 +252,9 @@ TEST(Annotations, NotApplicableReadsNothing) {
   EXPECT_EQ(*summary, AnnotationSummary{});
 }
 
-// A parent tree whose kid names its ancestor ends the run; one with more nodes than
-// `max_object_count` does not: each node is an object walked once, and the load holds the
-// objects to that limit.
+// A parent tree whose kid names its ancestor is walked once round: the node met again adds
+// nothing, and the run ends in a summary. One with more nodes than `max_object_count` is walked
+// too: each node is an object walked once, and the load holds the objects to that limit.
 TEST(Annotations, ParentTreeWalks) {
   const std::string annotation = "<< /Subtype /Link /F 4 /StructParent 7 /Rect [10 10 20 20] >>";
   const auto with_tree = [&](std::vector<Object> objects) {
@@ -262,9 +262,10 @@ TEST(Annotations, ParentTreeWalks) {
     objects.push_back({30, "<< /S /Link >>"});
     return load({"/Tabs /S /Annots [10 0 R]"}, objects, "/StructTreeRoot << /ParentTree 20 0 R >>");
   };
-  const auto cycle = run(with_tree({{20, "<< /Kids [21 0 R] >>"}, {21, "<< /Kids [20 0 R] >>"}}));
-  ASSERT_FALSE(cycle.has_value());
-  EXPECT_EQ(cycle.error(), PdfError::reference_depth(256));
+  const auto cycle = run(with_tree({{20, "<< /Kids [21 0 R] >>"},
+                                    {21, "<< /Kids [20 0 R] /Nums [7 30 0 R] >>"}}));
+  ASSERT_TRUE(cycle.has_value()) << cycle.error().message();
+  EXPECT_TRUE(cycle->links_not_nested_in_link.empty()) << "key 7 names the Link, below the cycle";
 
   // Key 7 is in the third node, and names a Span: the walk reached it.
   SafetyLimits two_objects;
@@ -283,7 +284,7 @@ TEST(Annotations, ParentTreeWalks) {
 
 TEST(Annotations, ParentTreeIndexAnswersAsTheSearch) {
   // Keys in /Kids order, the first occurrence of 3 wins; node 23 leads back to the root, whose
-  // kids include 23 again, which is on the path: the search for a key it cannot find ends there.
+  // kids were all met already: the search for a key it cannot find ends without it.
   const auto fixture = load({}, {{20, "<< /Kids [21 0 R 22 0 R 23 0 R] >>"},
                                  {21, "<< /Nums [1 (a) 3 (b) /x (skipped) 4] >>"},
                                  {22, "<< /Nums [3 (c) 5 (d)] >>"},
@@ -296,16 +297,12 @@ TEST(Annotations, ParentTreeIndexAnswersAsTheSearch) {
     SCOPED_TRACE(key);
     const auto searched = find_number_tree_entry(fixture.document, *tree, key, limits);
     const auto indexed = index.find(key);
-    ASSERT_EQ(searched.has_value(), indexed.has_value());
-    if (!searched) {
-      EXPECT_EQ(searched.error(), indexed.error());
-      EXPECT_EQ(searched.error(), PdfError::reference_depth(256));
-      continue;
-    }
+    ASSERT_TRUE(searched.has_value()) << searched.error().message();
+    ASSERT_TRUE(indexed.has_value()) << indexed.error().message();
     EXPECT_EQ(*searched, *indexed);
   }
-  // Key 4 stands alone at the end of its /Nums, so the search goes on into the cycle.
-  EXPECT_FALSE(index.find(4).has_value());
+  // Key 4 stands alone at the end of its /Nums, so the search goes on round the cycle, once.
+  EXPECT_EQ(*index.find(4), nullptr);
   EXPECT_EQ(*(*index.find(3))->as_string(), "b");
   EXPECT_EQ(*(*index.find(6))->as_string(), "e");
 }

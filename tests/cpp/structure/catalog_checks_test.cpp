@@ -232,7 +232,9 @@ TEST(DocumentFeatureCatalogChecks, InheritedBoxAndPresentationStepsNameEachPage)
             (std::vector<RuleFailure>{{id(3), "page 1 contains /PresSteps"}}));
 }
 
-TEST(DocumentFeatureCatalogChecks, ParentCycleInABoxLookupIsAnError) {
+// A /Parent chain that loops is climbed once round: the box is absent. Only a chain longer than
+// the depth limit is an error.
+TEST(DocumentFeatureCatalogChecks, ParentCycleInABoxLookupEndsTheClimb) {
   using platform::PdfDictionary;
   using platform::PdfObject;
   // Page 3 climbs 5 -> 6 -> 5 without finding a /CropBox.
@@ -244,8 +246,8 @@ TEST(DocumentFeatureCatalogChecks, ParentCycleInABoxLookupIsAnError) {
       {{id(3), node(5)}, {id(5), node(6)}, {id(6), node(5)}}, PdfDictionary{});
   const auto size =
       page_boundary_size(document, *document.find(id(3))->as_dictionary(), "CropBox", {});
-  ASSERT_FALSE(size.has_value());
-  EXPECT_EQ(size.error().kind(), PdfError::Kind::ReferenceDepth);
+  ASSERT_TRUE(size.has_value()) << size.error().message();
+  EXPECT_EQ(*size, BoundarySize::Absent);
   SafetyLimits short_chain;
   short_chain.max_reference_depth = 1;
   const auto chain = ReaderDocument::from_objects(

@@ -167,7 +167,9 @@ std::vector<Object> chain_of_kids(int levels) {
   return objects;
 }
 
-TEST(EmbeddedFilesNameTree, HostileTreesEndTheInspection) {
+// Trees beyond a limit end the inspection; a node met again among its own descendants is being
+// walked already, and the walk goes on.
+TEST(EmbeddedFilesNameTree, HostileTrees) {
   SafetyLimits limits;
   limits.max_reference_depth = 16;
   SafetyLimits few_visits;
@@ -181,13 +183,15 @@ TEST(EmbeddedFilesNameTree, HostileTreesEndTheInspection) {
     std::optional<PdfError> error;
   } cases[] = {
       {"kids back to an ancestor",
-       {{5, "<< /Kids [6 0 R] >>"}, {6, "<< /Kids [7 0 R] >>"}, {7, "<< /Kids [5 0 R] >>"}},
+       {{5, "<< /Kids [6 0 R] >>"},
+        {6, "<< /Kids [7 0 R] >>"},
+        {7, "<< /Kids [5 0 R] /Names [(a) << /EF << >> >>] >>"}},
        {},
-       PdfError::reference_depth(256)},
+       std::nullopt},
       {"a node that is its own kid",
-       {{5, "<< /Kids [5 0 R] >>"}},
+       {{5, "<< /Kids [5 0 R] /Names [(a) << /EF << >> >>] >>"}},
        {},
-       PdfError::reference_depth(256)},
+       std::nullopt},
       {"as deep as the limit allows", chain_of_kids(17), limits, std::nullopt},
       {"one level deeper", chain_of_kids(18), limits, PdfError::reference_depth(16)},
       {"a deep tree within the default limit", chain_of_kids(200), {}, std::nullopt},

@@ -203,11 +203,15 @@ TEST(StructureTree, WalkErrors) {
     SafetyLimits limits;
     std::optional<PdfError::Kind> error;
   } cases[] = {
-      {"kid refers back to the root", {{3, "<< /K 3 0 R >>"}}, {}, PdfError::Kind::ReferenceDepth},
+      // Met again among its own descendants, an element (or /K array) is being walked already,
+      // and the walk goes on without it.
+      {"kid refers back to the root", {{3, "<< /K 3 0 R >>"}}, {}, std::nullopt},
       {"element is its own ancestor",
        {{3, "<< /K [ 4 0 R ] >>"}, {4, "<< /S /Div /K [ 5 0 R ] >>"}, {5, "<< /S /P /K 4 0 R >>"}},
        {},
-       PdfError::Kind::ReferenceDepth},
+       std::nullopt},
+      {"kids array inside itself", {{3, "<< /K 4 0 R >>"}, {4, "[ 4 0 R 1 ]"}}, unlimited_limits(),
+       std::nullopt},
       {"same element twice under one parent",
        {{3, "<< /K [ 4 0 R 4 0 R ] >>"}, {4, "<< /S /P /K 0 >>"}},
        {},

@@ -78,6 +78,8 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space(PdfObject value,
     const auto entry =
         memoised_color_space(value, std::move(*key_value), resources, inherited_names, depth);
     if (!entry) return std::unexpected(entry.error());
+    // Met again inside its own resolution: it stays as written.
+    if (*entry == nullptr) return value;
     return (*entry)->value;
   }
   return resolve_color_space_step(std::move(value), resources, inherited_names, depth);
@@ -104,6 +106,12 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
     return &entry;
   }
 
+  // A colour space met again while it is being resolved (a name that leads back to itself, a base
+  // or alternate that is the space itself, a default space that is the device space it stands
+  // for) is being resolved already: here it stays as written, unresolved, as a name that the
+  // resources do not define does.
+  if (!resolving_color_spaces_.insert(key).second) return nullptr;
+
   // Resolved into sets of its own, so that its effect on the names can be kept and applied
   // to every later use.
   std::set<std::string> inserted;
@@ -113,6 +121,7 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
   auto* const enclosing_reads = std::exchange(color_space_reads_, &reads);
   const auto enclosing_deepest = std::exchange(deepest_color_space_level_, depth);
   auto resolved = resolve_color_space_step(value, resources, &inserted, depth);
+  resolving_color_spaces_.erase(key);
   removed_inherited_names_ = enclosing_removed;
   color_space_reads_ = enclosing_reads;
   const auto levels = deepest_color_space_level_ - depth;

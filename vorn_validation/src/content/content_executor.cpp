@@ -64,18 +64,15 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
                                                   const ResourceContext& resources,
                                                   PageExecutionState& state,
                                                   std::string_view context, std::uint64_t depth) {
-  // Arrays of streams (which may nest) are walked with an explicit stack. An array that
-  // contains itself would nest without end: it ends at once with the error that any finite
-  // depth limit would give it. An array object met again in the same walk (shared by several
-  // arrays) is not walked again, so that arrays sharing arrays cost time in their own size, not
-  // in the number of paths through them; streams named twice still run twice.
+  // Arrays of streams (which may nest) are walked with an explicit stack. An array object met
+  // again in the same walk (shared by several arrays, or inside itself) is not walked again, so
+  // that arrays sharing arrays cost time in their own size, not in the number of paths through
+  // them, and an array inside itself adds nothing; streams named twice still run twice.
   struct Level {
     const PdfArray* items;
     std::size_t next;
-    std::optional<PdfObjectId> id;
   };
   std::vector<Level> levels;
-  std::set<PdfObjectId> on_path;
   std::set<PdfObjectId> walked;
   const PdfObject* value = &contents;
   for (;;) {
@@ -91,13 +88,8 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
       const PdfObject* target = *resolved;
       if (target != nullptr) {
         if (const auto* items = target->as_array()) {
-          if (id && on_path.contains(*id)) {
-            return std::unexpected(
-                cycle_error(limits_, kContentNestingCeiling, "levels of nested content"));
-          }
           if (!id || walked.insert(*id).second) {
-            if (id) on_path.insert(*id);
-            levels.push_back(Level{items, 0, id});
+            levels.push_back(Level{items, 0});
             ++depth;
           }
         } else if (const auto* stream = target->as_stream()) {
@@ -111,7 +103,6 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
     if (level.next < level.items->size()) {
       value = &(*level.items)[level.next++];
     } else {
-      if (level.id) on_path.erase(*level.id);
       levels.pop_back();
       --depth;
       value = nullptr;

@@ -326,7 +326,8 @@ class ContentExecutor {
   PdfResult<void> record_initial_gray(StreamRun& run);
 
   // The colour space `value` names, a name or a reference, from the memo or resolved and kept
-  // there; its effect on the inherited names is applied to `inherited_names`.
+  // there; its effect on the inherited names is applied to `inherited_names`. Null when it is
+  // met again inside its own resolution (never for a resolution that starts at depth 0).
   PdfResult<ResolvedColorSpace*> memoised_color_space(const platform::PdfObject& value,
                                                       std::string key_value,
                                                       const ResourceContext& resources,
@@ -642,6 +643,9 @@ class ContentExecutor {
   // Colour spaces resolved so far, and the state of the resolution under way: the deepest level
   // it reached and where it notes the inherited names it removes.
   std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
+  // The colour spaces whose resolution is under way, which a resolution meets again only in a
+  // cycle.
+  std::set<ColorSpaceKey> resolving_color_spaces_;
   std::uint64_t deepest_color_space_level_ = 0;
   std::set<std::string>* removed_inherited_names_ = nullptr;
   // Advanced for every stream run, and for every applied effect that changed a name set.

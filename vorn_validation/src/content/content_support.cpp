@@ -102,8 +102,8 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
     if (*resolved == nullptr) continue;
     if (const auto* array = (*resolved)->as_array()) {
       if (id) {
-        // An array inside itself would be walked ever deeper until the depth limit ends it.
-        if (on_path.contains(*id)) return too_deep(UINT64_MAX);
+        // An array inside itself is being walked already: met again, it adds nothing.
+        if (on_path.contains(*id)) continue;
         if (const auto seen = walked.find(*id); seen != walked.end()) {
           if (seen->second > deepest_allowed - step.depth) {
             return too_deep(step.depth + seen->second);

@@ -39,10 +39,11 @@ PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
 // Decodes, and drops, every stream that one /Contents value names: a stream, or an array of
 // them (arrays may nest), each through `decode_content_stream_cached` with `cache` and `total`.
 // `depth` is the nesting level of `contents` (0 for a page's own /Contents value); a value
-// deeper than `max_reference_depth` is `ReferenceDepth` carrying it, and so is an array that
-// contains itself. A missing target and any value other than a stream or an array are passed
-// over. The walk keeps its own stack, and an array object met again is not walked twice (its
-// streams are cached), so a shared or cyclic structure costs time in its size only.
+// deeper than `max_reference_depth` is `ReferenceDepth` carrying it (the nesting ceiling of
+// content execution holds too). A missing target and any value other than a stream or an array
+// are passed over, and so is an array inside itself. The walk keeps its own stack, and an array
+// object met again is not walked twice (its streams are cached), so a shared or cyclic structure
+// costs time in its size only.
 PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
                                       const platform::PdfObject& contents,
                                       DecodedContentCache& cache, const SafetyLimits& limits,

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "content/content_executor.hpp"
 #include "content/content_resources.hpp"
@@ -37,10 +37,10 @@ class SeparationCheck {
       : document_(document), limits_(limits) {}
 
   // Walks one selected colour space. A reference already walked, in this selection or an earlier
-  // one, is passed over: its Separations were compared then, and each name keeps its first
-  // occurrence for good, so walking it again would only repeat those findings (and a colour space
-  // that reaches far into the document would be walked once per selection). A reference met again
-  // on the path being walked is a cycle.
+  // one, is passed over: its Separations were compared then (or are being compared, for one met
+  // again inside itself), and each name keeps its first occurrence for good, so walking it again
+  // would only repeat those findings (and a colour space that reaches far into the document would
+  // be walked once per selection).
   PdfResult<void> walk(const PdfObject& value, std::uint64_t occurrences) {
     const std::size_t first_finding = findings_.size();
     auto walked = collect(value, 0);
@@ -71,16 +71,12 @@ class SeparationCheck {
   PdfResult<void> collect(const PdfObject& object, std::uint64_t depth) {
     if (color_space_too_deep(limits_, depth)) return std::unexpected(color_space_depth_error(limits_, depth));
     if (const auto id = object.as_reference()) {
-      if (on_path_.contains(*id)) return std::unexpected(color_space_depth_error(limits_));
       if (!walked_.insert(*id)) return {};
       const auto resolved =
           object_resolution::resolve_optional(document_, object, limits_.max_reference_depth);
       if (!resolved) return std::unexpected(resolved.error());
       if (*resolved == nullptr) return {};
-      on_path_.insert(*id);
-      auto collected = collect(**resolved, depth + 1);
-      on_path_.erase(*id);
-      return collected;
+      return collect(**resolved, depth + 1);
     }
     if (const auto* items = object.as_array()) {
       if (items->size() >= 4 && is_name((*items)[0], "Separation") &&
@@ -110,8 +106,18 @@ class SeparationCheck {
       first_occurrence_.emplace(std::move(colorant), std::pair(separation[2], separation[3]));
       return {};
     }
+    const std::size_t first_assumption = assumed_equivalent_.size();
+    assuming_ = false;
     auto same = equivalent(stored->second.first, separation[2], depth + 1);
     if (same && *same) same = equivalent(stored->second.second, separation[3], depth + 1);
+    // Pairs found equivalent on the assumption that a pair met again inside itself is: when the
+    // values differ after all, that assumption may not hold, and those pairs are compared afresh
+    // whenever they are met again.
+    if (!(same && *same) && assuming_) {
+      for (std::size_t i = first_assumption; i < assumed_equivalent_.size(); ++i)
+        comparisons_.erase(assumed_equivalent_[i]);
+    }
+    assumed_equivalent_.resize(first_assumption);
     if (!same) return std::unexpected(same.error());
     if (!*same) {
       add_finding(RuleFailure{
@@ -123,20 +129,29 @@ class SeparationCheck {
   }
 
   // Whether two values are the same PDF value, references followed. A pair of references is
-  // compared once; meeting it again while it is being compared is a cycle.
+  // compared once. A pair met again while it is being compared (values that contain themselves)
+  // is taken to be equivalent: the values differ only if a difference is found elsewhere, so
+  // two structures that loop alike are the same value.
   PdfResult<bool> equivalent(const PdfObject& left, const PdfObject& right, std::uint64_t depth) {
-    if (color_space_too_deep(limits_, depth)) return std::unexpected(color_space_depth_error(limits_, depth));
+    if (color_space_too_deep(limits_, depth))
+      return std::unexpected(color_space_depth_error(limits_, depth));
     const auto left_id = left.as_reference();
     const auto right_id = right.as_reference();
     if (!left_id || !right_id) return equivalent_values(left, right, depth);
-    const auto [memo, fresh] =
-        comparisons_.try_emplace(std::pair(*left_id, *right_id), Comparison::Running);
+    const auto pair = std::pair(*left_id, *right_id);
+    const auto [memo, fresh] = comparisons_.try_emplace(pair, Comparison::Running);
     if (!fresh) {
-      if (memo->second == Comparison::Running) return std::unexpected(color_space_depth_error(limits_));
-      return memo->second == Comparison::Equivalent;
+      if (memo->second == Comparison::Running) assuming_ = true;
+      return memo->second != Comparison::Different;
     }
     const auto same = equivalent_values(left, right, depth);
-    if (same) memo->second = *same ? Comparison::Equivalent : Comparison::Different;
+    if (!same) {
+      comparisons_.erase(pair);
+      return same;
+    }
+    // Found through `memo`'s node, which later insertions leave in place.
+    memo->second = *same ? Comparison::Equivalent : Comparison::Different;
+    if (*same && assuming_) assumed_equivalent_.push_back(pair);
     return same;
   }
 
@@ -229,8 +244,11 @@ class SeparationCheck {
   std::map<std::string, std::pair<PdfObject, PdfObject>> first_occurrence_;
   std::vector<RuleFailure> findings_;
   Visited walked_;
-  std::set<PdfObjectId> on_path_;
   std::map<std::pair<PdfObjectId, PdfObjectId>, Comparison> comparisons_;
+  // Whether the comparison of the current colourant took a pair met again inside itself to be
+  // equivalent, and the pairs it found equivalent since it did.
+  bool assuming_ = false;
+  std::vector<std::pair<PdfObjectId, PdfObjectId>> assumed_equivalent_;
 };
 
 }  // namespace

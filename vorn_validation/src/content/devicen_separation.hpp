@@ -6,7 +6,7 @@
 // share a colourant name.
 //
 // Errors: `ReferenceDepth` (or `BoundExceeded` naming the colour-space nesting ceiling) for a
-// walk nested too deep or a reference cycle on the path being walked; for a Separation stream
+// walk nested too deep, and the errors of resolution; for a Separation stream
 // that must be compared, `ContentDecodeLimit` when it decodes to more than
 // `max_decoded_stream_size` bytes and `UnexpectedObject` "could not decode Separation stream"
 // when its filters fail. Everything else (wrong types, missing objects) reads as absent.

@@ -9,7 +9,8 @@
 // one about a direct resource carries none. Names in finding texts are the name bytes read as
 // UTF-8 with ill-formed sequences replaced.
 //
-// Errors: only `ReferenceDepth` (carrying `max_reference_depth`) from resolving an entry. Wrong
+// Errors: only those of resolving an entry: `ReferenceDepth` (carrying `max_reference_depth`) and
+// `ReferenceCycle`. Wrong
 // value types, dangling references and missing objects give no finding and no error. Every walk
 // is flat: one dictionary's entries, the summary's lists, the page list and the object table,
 // each at most once, so the work is linear in the input and nothing recurses.

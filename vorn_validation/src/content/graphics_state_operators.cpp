@@ -19,8 +19,10 @@ PdfResult<void> ContentExecutor::save_graphics_state(const ContentOperation& ope
                                                      StreamRun& run) {
   if (!operation.operands.empty()) return {};
   auto& saved = run.state.saved;
+  // No reference chain: the saves nest as deep as the operators open them.
   if (saved.size() >= limits_.max_reference_depth) {
-    return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
+    return std::unexpected(PdfError::bound_exceeded(
+        "nested graphics-state saves", limits_.max_reference_depth, "max_reference_depth"));
   }
   saved.push_back(run.state.graphics);
   if (context_recording_ != nullptr) ++context_recording_->saves;

@@ -158,12 +158,14 @@ class Inspector {
 
   // Follows a colour space level by level: `step` sees each resolved level with the context
   // path that led there and gives the element to follow next (having extended the path), or null
-  // to stop. The levels
-  // form one chain, followed in a loop; a missing target ends it.
+  // to stop. The levels form one chain, followed in a loop; a missing target ends it, and so
+  // does a reference met again (the levels from there on were seen already).
   template <typename Step>
   PdfResult<void> walk_bases(const PdfObject& selected, std::string context, Step step) {
     const PdfObject* value = &selected;
+    Visited followed;
     for (std::uint64_t depth = 0;; ++depth) {
+      if (const auto id = value->as_reference(); id && !followed.insert(*id)) return {};
       if (content_support::color_space_too_deep(limits_, depth))
         return std::unexpected(content_support::color_space_depth_error(limits_, depth));
       const auto resolved =

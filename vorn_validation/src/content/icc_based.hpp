@@ -10,8 +10,9 @@
 // Errors end the inspection with no partial summary:
 // - `ReferenceDepth`: a colour space, a Separation walk or an equivalence test nested deeper than
 //   `max_reference_depth` (or than `content_support::kColorSpaceNestingCeiling`, whatever the
-//   limits: `BoundExceeded` naming it), a reference chain too long, or a reference cycle met
-//   again on the path being walked;
+//   limits: `BoundExceeded` naming it), or a reference chain too long; `ReferenceCycle`: a
+//   reference chain that leads back into itself (a colour space met again inside itself is
+//   walked once round);
 // - `IccDecodeLimit`: a profile stream that decodes to more than `max_decoded_stream_size` bytes;
 // - `ContentDecodeLimit`: a Separation stream that must be compared and decodes to more than
 //   `max_decoded_stream_size` bytes;

@@ -18,8 +18,7 @@ inline bool nesting_exceeded(const SafetyLimits& limits, std::uint64_t depth,
   return depth > limits.max_reference_depth || depth > ceiling;
 }
 
-// The walk reached `depth` (a cycle, which would go on without end, passes the largest depth);
-// of the bounds it passed, the smaller one stopped it. `levels` names what the ceiling counts,
+// The walk reached `depth`; of the bounds it passed, the smaller one stopped it. `levels` names what the ceiling counts,
 // in the plural ("levels of nested content").
 inline PdfError nesting_error(const SafetyLimits& limits, std::uint64_t depth,
                               std::uint64_t ceiling, std::string_view levels) {
@@ -30,12 +29,6 @@ inline PdfError nesting_error(const SafetyLimits& limits, std::uint64_t depth,
   return PdfError::bound_exceeded(levels, ceiling, "internal ceiling");
 }
 
-// The error of a reference cycle met by a walk that would follow it level by level.
-inline PdfError cycle_error(const SafetyLimits& limits, std::uint64_t ceiling,
-                            std::string_view levels) {
-  return nesting_error(limits, UINT64_MAX, ceiling, levels);
-}
-
 // Walks of colour spaces (resolution, bases and alternates, Separation values) count their levels
 // against `max_reference_depth` and this ceiling.
 inline constexpr std::uint64_t kColorSpaceNestingCeiling = 1024;
@@ -44,9 +37,8 @@ inline bool color_space_too_deep(const SafetyLimits& limits, std::uint64_t depth
   return nesting_exceeded(limits, depth, kColorSpaceNestingCeiling);
 }
 
-// The error of the colour inspection's walks (a cycle: the default depth).
-inline PdfError color_space_depth_error(const SafetyLimits& limits,
-                                        std::uint64_t depth = UINT64_MAX) {
+// The error of the colour inspection's walks that reached `depth`.
+inline PdfError color_space_depth_error(const SafetyLimits& limits, std::uint64_t depth) {
   return nesting_error(limits, depth, kColorSpaceNestingCeiling, "levels of colour-space nesting");
 }
 

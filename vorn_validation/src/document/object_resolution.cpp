@@ -100,6 +100,7 @@ namespace vorn::object_resolution {
 namespace {
 
 constexpr std::string_view kMissingObject = "missing indirect object";
+constexpr std::string_view kChain = "reference chain";
 
 // The shared walk: `missing_is_error` decides what a missing target gives.
 PdfResult<const PdfObject*> follow(const ReaderDocument& document, const PdfObject& object,
@@ -108,9 +109,8 @@ PdfResult<const PdfObject*> follow(const ReaderDocument& document, const PdfObje
   const PdfObject* current = &object;
   std::uint64_t hops = 0;
   while (const auto id = current->as_reference()) {
-    if (!visited.insert(*id)) {
-      return std::unexpected(PdfError::reference_depth(maximum_depth));
-    }
+    // A chain that leads back into itself has no value to give.
+    if (!visited.insert(*id)) return std::unexpected(PdfError::reference_cycle(kChain, *id));
     const PdfObject* target = document.find(*id);
     if (target == nullptr) {
       if (missing_is_error) {

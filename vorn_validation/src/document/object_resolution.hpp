@@ -1,9 +1,10 @@
 #pragma once
 
 // Safe access to the loaded document's objects: reference chains are followed within a depth
-// bound, cycles are errors, and a reference to a missing object reads as absent (except for the
-// plain `resolve`). One step to another object is one call: a strict typed form that passes the
-// depth error on, or the tolerant form that reads every failure as nothing.
+// bound, a chain that leads back into itself is an error, and a reference to a missing object
+// reads as absent (except for the plain `resolve`). One step to another object is one call: a
+// strict typed form that passes the depth and cycle errors on, or the tolerant form that reads
+// every failure as nothing.
 
 #include <array>
 #include <compare>
@@ -118,14 +119,16 @@ using platform::PdfStream;
 using platform::ReaderDocument;
 
 // Follows references from `object` to a direct object. A chain of at most `maximum_depth`
-// references resolves; a longer one, or a cycle, is `ReferenceDepth` carrying `maximum_depth`;
-// a reference to a missing object is `UnexpectedObject` "missing indirect object" (that test
-// comes before the depth test). The result points at `object` or into the document.
+// references resolves; a longer one is `ReferenceDepth` carrying `maximum_depth`; one that leads
+// back into itself (an object whose value is a reference, around to itself) is `ReferenceCycle`
+// naming the object met again; a reference to a missing object is `UnexpectedObject` "missing
+// indirect object" (that test comes before the depth test). The result points at `object` or
+// into the document.
 PdfResult<const PdfObject*> resolve(const ReaderDocument& document, const PdfObject& object,
                                     std::uint64_t maximum_depth);
 
-// `resolve`, where a missing target gives null instead of an error; only `ReferenceDepth`
-// remains an error.
+// `resolve`, where a missing target gives null instead of an error; only `ReferenceDepth` and
+// `ReferenceCycle` remain errors.
 PdfResult<const PdfObject*> resolve_optional(const ReaderDocument& document,
                                              const PdfObject& object, std::uint64_t maximum_depth);
 
@@ -163,8 +166,8 @@ const PdfDictionary* dictionary_based(const PdfObject& object);
 
 // ---- One step to another object ----
 //
-// The strict forms follow `object` as `resolve_optional` does (only `ReferenceDepth` is an
-// error; a missing target gives nothing) and hand the target to `view`, which reads it as one
+// The strict forms follow `object` as `resolve_optional` does (only `ReferenceDepth` and
+// `ReferenceCycle` are errors; a missing target gives nothing) and hand the target to `view`, which reads it as one
 // kind: a typed view of `PdfObject` (`&PdfObject::as_dictionary`, `as_array`, `as_stream`,
 // `as_integer`, `as_name`, ...) or `dictionary_based`. The result is the view's answer, or its
 // empty value (null, none) for a missing target. The `resolved_*` forms take the value under
@@ -243,7 +246,8 @@ inline PdfResult<const PdfStream*> resolved_stream(const ReaderDocument& documen
 // ---- Tolerant resolution ----
 //
 // For values whose failure only drops the value: `object` followed within `maximum_depth`,
-// where every error (a chain too long, a cycle) and a missing target read as nothing (null).
+// where every error (a chain too long, or leading back into itself) and a missing target read
+// as nothing (null).
 const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object,
                           std::uint64_t maximum_depth);
 
@@ -260,8 +264,10 @@ auto tolerant_as(const ReaderDocument& document, const PdfObject& object,
 // Climbs from `start` through /Parent: at the first node that has `key` (a value other than a
 // direct null), returns what `ask` makes of that value (`ask` takes `const PdfObject&` and
 // returns `PdfResult<std::optional<T>>`). A /Parent that is absent, missing, or neither a
-// dictionary nor a stream gives none. At most `maximum_depth` + 1 nodes are examined; needing
-// more, or meeting a /Parent reference twice, is `ReferenceDepth` carrying `maximum_depth`.
+// dictionary nor a stream gives none, and so does a /Parent reference met again: the nodes from
+// there on were examined already (a node that is its own parent, a chain that loops). At most
+// `maximum_depth` + 1 nodes are examined; needing more is `ReferenceDepth` carrying
+// `maximum_depth`.
 template <typename Ask>
 auto walk_inherited(const ReaderDocument& document, const PdfDictionary& start,
                     std::string_view key, std::uint64_t maximum_depth, Ask&& ask)
@@ -279,7 +285,7 @@ auto walk_inherited(const ReaderDocument& document, const PdfDictionary& start,
       return Result(std::nullopt);
     }
     if (const auto id = parent->as_reference(); id && !visited.insert(*id)) {
-      return Result(std::unexpect, PdfError::reference_depth(maximum_depth));
+      return Result(std::nullopt);
     }
     auto resolved = resolve_optional(document, *parent, maximum_depth);
     if (!resolved) {

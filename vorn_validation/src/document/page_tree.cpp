@@ -94,8 +94,8 @@ class PageListWalk {
     const auto identity = step.node->as_reference();
     const platform::PdfDictionary* dictionary = step.node->as_dictionary();
     if (identity) {
-      if (ancestors_.contains(*identity))
-        return std::unexpected(PdfError::reference_depth(max_depth_));
+      // A node among its own descendants is being walked already: met again, it adds nothing.
+      if (ancestors_.contains(*identity)) return {};
       const auto resolved = object_resolution::resolve_dictionary(document_, *step.node,
                                                                   max_depth_);
       if (!resolved) return std::unexpected(resolved.error());
@@ -132,8 +132,9 @@ class PageListWalk {
                             std::optional<PdfObjectId> identity) {
     const auto [walked, first_time] = walked_.try_emplace(&kids);
     if (!first_time) {
-      // Kids met again while their own walk is open lead back into themselves.
-      if (!walked->second.done) return std::unexpected(PdfError::reference_depth(max_depth_));
+      // Kids met again while their own walk is open lead back into themselves: they are being
+      // walked already, and add nothing here.
+      if (!walked->second.done) return {};
       // The same kids under the same nodes: listed again without a walk, as a walk would list
       // them, and as deep below this node as they went below the first.
       const WalkedKids again = walked->second;

@@ -47,9 +47,9 @@ namespace vorn::page_tree {
 // Walks the page tree under the catalog's /Pages into the flat page list, in page order. A page
 // is listed each time a /Kids array names it, and a node reached along two paths lists its pages
 // each time; the /Kids array of such a node is walked once, and listed again from what its walk
-// listed. Errors: `ReferenceDepth` (max_reference_depth) for a node at that depth or for a
-// reference back to a node on the path (or for /Kids that lead back into themselves);
-// `BoundExceeded` ("page-list entries", max_object_count, or an internal ceiling of 2^24 under
+// listed. A node met again among its own descendants (a reference back to a node on the path, or
+// /Kids that lead back into themselves) is being walked already and adds nothing there.
+// Errors: `ReferenceDepth` (max_reference_depth) for a node at that depth; `BoundExceeded` ("page-list entries", max_object_count, or an internal ceiling of 2^24 under
 // larger limits) when the list would grow beyond that; `UnexpectedObject` for a node whose /Type
 // is neither Page nor Pages. The walk keeps its own stack, so a deep tree never deepens the call
 // stack, and its work is linear in the tree's objects and the list's length.
@@ -59,9 +59,9 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
 
 // The resource dictionary of a page: the /Resources value of the first node on the /Parent
 // chain (the page itself first) that has one, resolved. Null when that value is not a
-// dictionary, its target is missing, or no node has /Resources. Errors: `ReferenceDepth`
-// carrying `max_reference_depth` for a /Parent cycle or a chain of more than
-// `max_reference_depth` parent links, and the reference-depth error of resolving the value.
+// dictionary, its target is missing, or no node has /Resources (a /Parent chain that loops is
+// climbed once round). Errors: `ReferenceDepth` carrying `max_reference_depth` for a chain of
+// more than `max_reference_depth` parent links, and the errors of resolving the value.
 // The result points into `page` or into `document`.
 PdfResult<const platform::PdfDictionary*> inherited_page_resources(
     const platform::ReaderDocument& document, const platform::PdfDictionary& page,

@@ -66,7 +66,8 @@ struct StreamSafetySummary {
 namespace vorn::stream_safety {
 
 // Walks every object of `document` once. `bytes` are the bytes `raw_scan` was built from; only
-// `max_reference_depth` of `limits` is read. Fails only with `ReferenceDepth`.
+// `max_reference_depth` of `limits` is read. Fails only with the errors of resolution
+// (`ReferenceDepth`, `ReferenceCycle`).
 // `positions` maps the reader's stream data starts into `bytes` (the identity when the reader
 // loaded `bytes`).
 PdfResult<StreamSafetySummary> inspect(const platform::ReaderDocument& document,

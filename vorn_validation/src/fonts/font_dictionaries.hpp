@@ -1,7 +1,8 @@
 #pragma once
 
 // Readers of font dictionary entries, and whether a font embeds a usable program. Every reader
-// resolves within `max_reference_depth` (its only error is `ReferenceDepth`); an entry that is
+// resolves within `max_reference_depth` (its only errors are `ReferenceDepth` and
+// `ReferenceCycle`); an entry that is
 // absent, does not resolve or has another kind reads as none.
 //
 // The font readers keep their names beside the general readers of document/object_resolution.hpp,

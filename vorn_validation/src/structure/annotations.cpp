@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -91,31 +90,28 @@ PdfResult<std::optional<const PdfObject*>> inherited_value(const ReaderDocument&
 
 // Depth first through a number tree: each node's /Nums pairs (key a direct integer; a trailing odd
 // element and pairs with another key are passed over; /Limits is never consulted), then its /Kids
-// in order, following only kids that are references to dictionaries. A kid met again off the
-// current path is passed over: its pairs were all met at its first visit, and the first value of
-// each key wins. `on_pair(key, value)` returns false to stop the walk. Each node that is an
-// object is visited once, so the walk costs at most the document's objects (which the load holds
-// to `max_object_count`). Errors: `ReferenceDepth` for a node deeper than `max_reference_depth`
-// or a kid that is already on the current path. The walk keeps its own stack.
+// in order, following only kids that are references to dictionaries. A kid met again is passed
+// over: its pairs were all met at its first visit (or are being met, for a kid among its own
+// descendants), and the first value of each key wins. `on_pair(key, value)` returns false to stop
+// the walk. Each node that is an object is visited once, so the walk costs at most the
+// document's objects (which the load holds to `max_object_count`). Errors: `ReferenceDepth` for
+// a node deeper than `max_reference_depth`, and the errors of resolution. The walk keeps its own
+// stack.
 template <typename OnPair>
 PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictionary& root,
                                  const SafetyLimits& limits, OnPair&& on_pair) {
-  // A frame is a node whose kids are being searched; `id` is the reference that led to it (none
-  // for the root), on the path while the frame is open.
+  // A frame is a node whose kids are being searched.
   struct Frame {
     const PdfArray* kids = nullptr;
     std::size_t next = 0;
     std::uint64_t depth = 0;
-    std::optional<PdfObjectId> id;
   };
   const auto max_depth = limits.max_reference_depth;
-  std::set<PdfObjectId> path;
   Visited walked;
   std::vector<Frame> stack;
 
   // Reads one node's pairs and opens a frame for its kids; false when `on_pair` stopped the walk.
-  const auto visit = [&](const PdfDictionary& node, std::uint64_t depth,
-                         std::optional<PdfObjectId> id) -> PdfResult<bool> {
+  const auto visit = [&](const PdfDictionary& node, std::uint64_t depth) -> PdfResult<bool> {
     if (depth > max_depth) return std::unexpected(PdfError::reference_depth(max_depth));
     const auto nums =
         object_resolution::resolved_entry(document, node, "Nums", limits.max_reference_depth);
@@ -131,20 +127,17 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
         object_resolution::resolved_entry(document, node, "Kids", limits.max_reference_depth);
     if (!kids) return std::unexpected(kids.error());
     if (*kids != nullptr && (*kids)->as_array() != nullptr) {
-      stack.push_back(Frame{(*kids)->as_array(), 0, depth, id});
-    } else if (id) {
-      path.erase(*id);  // no kids: the node leaves the path at once
+      stack.push_back(Frame{(*kids)->as_array(), 0, depth});
     }
     return true;
   };
 
-  if (auto go_on = visit(root, 0, std::nullopt); !go_on || !*go_on) {
+  if (auto go_on = visit(root, 0); !go_on || !*go_on) {
     return go_on ? PdfResult<void>() : PdfResult<void>(std::unexpect, go_on.error());
   }
   while (!stack.empty()) {
     auto& frame = stack.back();
     if (frame.next == frame.kids->size()) {
-      if (frame.id) path.erase(*frame.id);
       stack.pop_back();
       continue;
     }
@@ -154,12 +147,8 @@ PdfResult<void> walk_number_tree(const ReaderDocument& document, const PdfDictio
     if (!resolved) return std::unexpected(resolved.error());
     const auto kid_id = kid.as_reference();
     if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr || !kid_id) continue;
-    if (!path.insert(*kid_id).second) return std::unexpected(PdfError::reference_depth(max_depth));
-    if (!walked.insert(*kid_id)) {
-      path.erase(*kid_id);
-      continue;
-    }
-    auto go_on = visit(*(*resolved)->as_dictionary(), depth + 1, kid_id);
+    if (!walked.insert(*kid_id)) continue;
+    auto go_on = visit(*(*resolved)->as_dictionary(), depth + 1);
     if (!go_on) return std::unexpected(go_on.error());
     if (!*go_on) return {};
   }

@@ -84,9 +84,9 @@ class StructureElementFinder {
 
 // The value (as written) under the integer `key` in the number tree below `node`, searched depth
 // first in /Kids order; /Limits is never consulted. Only kids given by reference are followed.
-// Each node that is an object is visited once. Errors: `ReferenceDepth` for a node deeper than
-// `max_reference_depth` or a kid that is already on the current path. The walk keeps its own
-// stack.
+// Each node that is an object is visited once (a kid among its own descendants is passed over).
+// Errors: `ReferenceDepth` for a node deeper than `max_reference_depth`, and the errors of
+// resolution. The walk keeps its own stack.
 PdfResult<const platform::PdfObject*> find_number_tree_entry(
     const platform::ReaderDocument& document, const platform::PdfDictionary& node, std::int64_t key,
     const SafetyLimits& limits);

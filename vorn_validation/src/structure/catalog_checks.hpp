@@ -7,8 +7,9 @@
 //
 // "Present and non-null" means `object_resolution::contains_key`: the key is in the dictionary
 // itself with a direct value other than null. Values are resolved within `max_reference_depth`;
-// a missing target reads as absent. Errors: `ReferenceDepth` only (a chain too deep, a /Parent
-// cycle or a /Parent chain longer than `max_reference_depth` while looking up a page box).
+// a missing target reads as absent. Errors: `ReferenceDepth` (a chain too deep, or a /Parent
+// chain longer than `max_reference_depth` while looking up a page box) and `ReferenceCycle` (a
+// reference chain that leads back into itself).
 
 #include <optional>
 #include <string_view>
@@ -45,8 +46,9 @@ CatalogLanguage inspect_catalog_language(const platform::ReaderDocument& documen
 enum class BoundarySize { Absent, Unjudged, Valid, Invalid };
 
 // The box under `key` ("MediaBox", "CropBox", ...) of a page: the value of the first node on
-// its /Parent chain, the page first, that has the key, judged in 32-bit floating point. A /Parent
-// met twice or more than `max_reference_depth` /Parent steps is `ReferenceDepth`.
+// its /Parent chain, the page first, that has the key, judged in 32-bit floating point (a chain
+// that loops is climbed once round). More than `max_reference_depth` /Parent steps is
+// `ReferenceDepth`.
 PdfResult<BoundarySize> page_boundary_size(const platform::ReaderDocument& document,
                                            const platform::PdfDictionary& page,
                                            std::string_view key, const SafetyLimits& limits);

@@ -1,7 +1,6 @@
 #include "structure/name_tree.hpp"
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "document/model_text.hpp"
@@ -16,11 +15,10 @@ using platform::PdfDictionary;
 using platform::PdfObject;
 using platform::ReaderDocument;
 
-// One pending node of the walk, or (`node` null) the end of the node `ancestor`.
+// One pending node of the walk.
 struct PendingNode {
   const PdfObject* node = nullptr;
   std::uint64_t depth = 0;
-  PdfObjectId ancestor{};
 };
 
 class Walk {
@@ -29,14 +27,10 @@ class Walk {
       : document_(document), limits_(limits), visit_(visit) {}
 
   PdfResult<void> run(const PdfObject& root) {
-    stack_.push_back(PendingNode{&root, 0, {}});
+    stack_.push_back(PendingNode{&root, 0});
     while (!stack_.empty()) {
       const PendingNode item = stack_.back();
       stack_.pop_back();
-      if (item.node == nullptr) {
-        ancestors_.erase(item.ancestor);
-        continue;
-      }
       if (auto visited = visit_node(item); !visited) return visited;
     }
     return {};
@@ -47,18 +41,9 @@ class Walk {
     if (item.depth > limits_.max_reference_depth) {
       return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
     }
-    if (const auto id = item.node->as_reference()) {
-      if (!ancestors_.insert(*id).second) {
-        return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-      }
-      // A node that several parents share holds nothing new the second time.
-      if (!walked_.insert(*id)) {
-        ancestors_.erase(*id);
-        return {};
-      }
-      // Pushed before the kids, so it is popped after every descendant of this node.
-      stack_.push_back(PendingNode{nullptr, 0, *id});
-    }
+    // A node that several parents share holds nothing new the second time, and a node among
+    // its own descendants (a leaf that names the root) is being walked already.
+    if (const auto id = item.node->as_reference(); id && !walked_.insert(*id)) return {};
     ++steps_;
     if (steps_ > limits_.max_object_count) return std::unexpected(too_many_steps());
     auto node = object_resolution::resolve_as(document_, *item.node, limits_.max_reference_depth,
@@ -78,7 +63,7 @@ class Walk {
     const std::size_t queued =
         remaining < array.size() ? static_cast<std::size_t>(remaining) + 1 : array.size();
     for (std::size_t i = queued; i-- > 0;) {
-      stack_.push_back(PendingNode{&array[i], item.depth + 1, {}});
+      stack_.push_back(PendingNode{&array[i], item.depth + 1});
     }
     return {};
   }
@@ -112,7 +97,6 @@ class Walk {
   const ReaderDocument& document_;
   const SafetyLimits& limits_;
   const ValueVisit& visit_;
-  std::set<PdfObjectId> ancestors_;
   // The nodes and /Names arrays already read, by id.
   Visited walked_;
   // The nodes visited and values met, held to `max_object_count`.

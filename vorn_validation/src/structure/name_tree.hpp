@@ -21,12 +21,13 @@ using ValueVisit = std::function<PdfResult<void>(const platform::PdfObject& key,
 // Walks the name tree under `root` depth-first with an explicit stack: each node's /Names entries
 // in order (the pairs of the array; a last key without value is ignored), then its /Kids in
 // order. Nodes that do not resolve to a dictionary or a stream's dictionary hold nothing. The
-// root has depth 0 and each /Kids level adds one. A node that several parents share, and a
-// /Names array that several nodes name by reference, are read once.
-// Errors: a node deeper than `max_reference_depth`, or a node (by reference) that is its own
-// ancestor, is `ReferenceDepth`; more than `max_object_count` node visits and /Names values
-// (counted together) is `BoundExceeded` ("name-tree nodes and values"); the reference-depth
-// errors of resolving nodes, /Names and /Kids; and the errors of `visit`.
+// root has depth 0 and each /Kids level adds one. A node that several parents share, a node
+// (by reference) among its own descendants, and a /Names array that several nodes name by
+// reference, are read once.
+// Errors: a node deeper than `max_reference_depth` is `ReferenceDepth`; more than
+// `max_object_count` node visits and /Names values (counted together) is `BoundExceeded`
+// ("name-tree nodes and values"); the errors of resolving nodes, /Names and /Kids; and the
+// errors of `visit`.
 PdfResult<void> for_each_value(const platform::ReaderDocument& document,
                                const platform::PdfObject& root, const SafetyLimits& limits,
                                const ValueVisit& visit);

@@ -80,7 +80,9 @@ class StructureWalk {
     if (!resolved) return std::unexpected(resolved.error());
     const PdfObject* kid = *resolved;
     if (kid == nullptr) return {};
+    const std::optional<PdfObjectId> id = item.value->as_reference();
     if (const auto* array = kid->as_array()) {
+      if (id && !enter(*id)) return {};
       // Elements past the remaining visit budget are never reached (the visit just past it is
       // already the error), so they are not queued: the stack stays within the budget.
       const std::uint64_t remaining = limits_.max_object_count - steps_;
@@ -96,16 +98,18 @@ class StructureWalk {
     if (item.context.parent_has_lang && demand_.contains(FeatureDemand::TAGGED_STRUCTURE)) {
       record_marked_content_reference(*dictionary, item.context);
     }
-    const std::optional<PdfObjectId> id = item.value->as_reference();
-    if (id) {
-      if (ancestors_.contains(*id)) {
-        return std::unexpected(PdfError::reference_depth(limits_.max_reference_depth));
-      }
-      ancestors_.insert(*id);
-      // Pushed first, so it is popped after every descendant of this element.
-      stack_.push_back(WalkItem{nullptr, 0, {}, *id});
-    }
+    if (id && !enter(*id)) return {};
     return visit_element(*dictionary, id, item);
+  }
+
+  // Puts the element or /K array `id` on the path, until the walk leaves its descendants; false
+  // when it is on the path already: among its own descendants it is being walked already, and
+  // met again there it adds nothing.
+  bool enter(PdfObjectId id) {
+    if (!ancestors_.insert(id).second) return false;
+    // Pushed before the descendants, so it is popped after every one of them.
+    stack_.push_back(WalkItem{nullptr, 0, {}, id});
+    return true;
   }
 
   // A marked-content reference under an element with a language: its (page, MCID) is covered.

@@ -3,10 +3,10 @@
 // The walk of the logical structure tree: the root and role-map facts, the element rules
 // (structure/structure_elements.hpp), element languages and the tagged content they cover,
 // gathered into a `StructureTreeSummary`. It reads the loaded document only and keeps its state
-// per call. Errors: `ReferenceDepth` (a reference chain, /K nesting or a structure element that
-// is its own ancestor), `BoundExceeded` (more structure kid visits than `max_object_count`) and
-// the errors of the element rules; missing objects and values of the wrong kind never raise an
-// error.
+// per call. Errors: `ReferenceDepth` (a reference chain or /K nesting too deep),
+// `ReferenceCycle` (a reference chain that leads back into itself), `BoundExceeded` (more
+// structure kid visits than `max_object_count`) and the errors of the element rules; missing
+// objects and values of the wrong kind never raise an error.
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
@@ -16,10 +16,10 @@
 namespace vorn::document_features {
 
 // Walks /StructTreeRoot of `catalog` depth-first with an explicit stack, computing what `demand`
-// asks for. Nesting deeper than `max_reference_depth` (each array and element level counts one),
-// an element met again while it is its own ancestor (`ReferenceDepth`), or more than
-// `max_object_count` kid visits (`BoundExceeded`) end the walk. The same element under two
-// parents is walked twice.
+// asks for. Nesting deeper than `max_reference_depth` (each array and element level counts one,
+// `ReferenceDepth`) or more than `max_object_count` kid visits (`BoundExceeded`) end the walk.
+// The same element under two parents is walked twice; an element or /K array met again among
+// its own descendants is being walked already, and is passed over there.
 PdfResult<StructureTreeSummary> inspect_structure_tree(const platform::ReaderDocument& document,
                                                        const platform::PdfDictionary& catalog,
                                                        const SafetyLimits& limits,
