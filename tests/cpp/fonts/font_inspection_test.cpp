@@ -16,6 +16,7 @@
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/glyph_widths.hpp"
+#include "fonts/sfnt_fixtures.hpp"
 #include "fonts/type1_fixtures.hpp"
 #include "pdf_builder.hpp"
 #include "platform/font_tables.hpp"
@@ -1146,6 +1147,14 @@ TEST(SubsetSets, CidSets) {
   EXPECT_TRUE(cid_set_contains("\x60", 2));
   EXPECT_FALSE(cid_set_contains("\x60", 0));
   EXPECT_FALSE(cid_set_contains("\x60", 9));
+  // Glyphs 1 and 2 have outlines, 3 is a composite of them, 4 was dropped (no description).
+  const std::string program = testing::glyf_program(
+      {"", testing::triangle_glyph(), testing::triangle_glyph(), testing::composite_glyph({1, 2}),
+       ""});
+  // Object 32: CID 1 to glyph 1, CID 2 to the composite glyph 3, CID 3 to the dropped glyph 4.
+  const std::string cid_to_gid_table("\x00\x00\x00\x01\x00\x03\x00\x04", 8);
+  const std::vector<std::string> both = {"invalid_cid_subset_cidsets",
+                                         "invalid_cid_subset_cidsets_pdfua1"};
   struct Case {
     const char* name;
     std::string shown;
@@ -1161,7 +1170,7 @@ TEST(SubsetSets, CidSets) {
        "/Identity",
        0,
        {}},
-      {"a rendered CID not set",
+      {"a rendered CID not set (of a dropped glyph)",
        std::string("\x00\x01\x00\x04", 4),
        "\x70",
        "/Identity",
@@ -1173,29 +1182,42 @@ TEST(SubsetSets, CidSets) {
        "/Identity",
        0,
        {"invalid_cid_subset_cidsets"}},
-      {"a program CID not set",
-       std::string("\x00\x01", 2),
-       "\x60",
+      {"a program CID not set", std::string("\x00\x01", 2), "\x60", "/Identity", 0, both},
+      {"the components of a rendered composite glyph not set",
+       std::string("\x00\x03", 2),
+       "\x10",
        "/Identity",
        0,
-       {"invalid_cid_subset_cidsets_pdfua1"}},
-      {"invisible text: the program CIDs alone",
+       both},
+      {"the composite glyph and its components set",
        std::string("\x00\x03", 2),
-       "\x60",
+       "\x70",
        "/Identity",
-       3,
-       {"invalid_cid_subset_cidsets_pdfua1"}},
+       0,
+       {}},
+      {"invisible text: the program CIDs alone", std::string("\x00\x03", 2), "\x60", "/Identity",
+       3, both},
+      {"a /CIDToGIDMap stream: the CIDs of glyphs with outlines",
+       std::string("\x00\x01", 2),
+       "\x60",
+       "32 0 R",
+       0,
+       {}},
+      {"a /CIDToGIDMap stream, the CID of the composite glyph not set",
+       std::string("\x00\x01", 2),
+       "\x40",
+       "32 0 R",
+       0,
+       both},
       {"no /CIDToGIDMap: no program check", std::string("\x00\x01", 2), "\x60", "", 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string map = c.cid_to_gid.empty() ? "" : "/CIDToGIDMap " + c.cid_to_gid;
-    // The minimal TrueType program has one glyph: extend it to four through its maxp.
-    std::string program = kMinimalTrueType;
-    program[0xd0 + 5] = 4;
     const auto document =
         load({stream(30, "", program),
               stream(31, "", c.cid_set),
+              stream(32, "", cid_to_gid_table),
               {12,
                "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts "
                "[<< /Type "

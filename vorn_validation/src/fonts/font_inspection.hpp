@@ -204,9 +204,13 @@ class Scanner {
                                             std::string_view description);
   PdfResult<void> inspect_rendered_type1_subset_charsets();
   PdfResult<void> inspect_rendered_cid_subset_sets();
-  PdfResult<void> inspect_cid_subset_sets_pdfua1();
-  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out); none when the
-  // program cannot be examined.
+  // Every CID the program holds is set in the /CIDSet: one finding, for every profile's list.
+  PdfResult<void> inspect_program_cid_subset_sets();
+  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out): the charset of
+  // a CIDFontType0C program, which a subset cuts down to the glyphs it keeps; the glyphs with
+  // outlines that a CIDFontType2 /CIDToGIDMap reaches, since a TrueType subset keeps every glyph
+  // id and empties the glyphs it drops. None when the program cannot be examined (no /CIDToGIDMap,
+  // no glyph locations).
   PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(
       FontParts& cid_font, std::string_view subtype);
   // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont

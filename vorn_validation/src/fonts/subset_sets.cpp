@@ -194,7 +194,7 @@ PdfResult<void> Scanner::inspect_rendered_cid_subset_sets() {
   return {};
 }
 
-PdfResult<void> Scanner::inspect_cid_subset_sets_pdfua1() {
+PdfResult<void> Scanner::inspect_program_cid_subset_sets() {
   for (auto& font : fonts) {
     const FontUse& use = *font.use;
     if (use.subtype != "Type0") continue;
@@ -206,9 +206,13 @@ PdfResult<void> Scanner::inspect_cid_subset_sets_pdfua1() {
     if (!*program) continue;
     if (std::ranges::any_of(
             **program, [&](std::uint16_t cid) { return !cid_set_contains(*(*set)->bytes, cid); })) {
-      findings.invalid_cid_subset_cidsets_pdfua1.push_back(
+      // One requirement of every profile: a /CIDSet names each CID the program holds, whether
+      // the text uses it or not (a glyph kept only as a part of a composite glyph included).
+      const auto finding =
           font_failure(use.object_id, use.description,
-                       "does not identify every CID present in its embedded font program"));
+                       "does not identify every CID present in its embedded font program");
+      findings.invalid_cid_subset_cidsets.push_back(finding);
+      findings.invalid_cid_subset_cidsets_pdfua1.push_back(finding);
     }
   }
   return {};
@@ -234,18 +238,22 @@ PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids
   if (map_entry == nullptr) return Result();
   const auto map = resolve_cid_to_gid_map(streams, *map_entry);
   if (!map) return std::unexpected(map.error());
-  if (map->is_unavailable()) return Result();
+  if (map->is_unavailable() || !program.has_glyph_locations()) return Result();
   if (!program.glyph_count) return Result(std::move(cids));
+  const auto held = [&](std::uint16_t glyph) {
+    return glyph != 0 && program.glyph_is_present(glyph) && program.glyph_has_outlines(glyph);
+  };
   if (map->is_identity()) {
     const std::uint32_t end = std::min<std::uint32_t>(*program.glyph_count, 65536);
-    for (std::uint32_t cid = 1; cid < end; ++cid) cids.insert(static_cast<std::uint16_t>(cid));
+    for (std::uint32_t cid = 1; cid < end; ++cid) {
+      if (held(static_cast<std::uint16_t>(cid))) cids.insert(static_cast<std::uint16_t>(cid));
+    }
     return Result(std::move(cids));
   }
   for (std::uint32_t cid = 1; cid <= 0xFFFF; ++cid) {
     const auto glyph = map->glyph_for(static_cast<std::uint16_t>(cid));
     if (!glyph) break;  // the table ends here: later entries lie beyond it too
-    if (*glyph != 0 && program.glyph_is_present(*glyph))
-      cids.insert(static_cast<std::uint16_t>(cid));
+    if (held(*glyph)) cids.insert(static_cast<std::uint16_t>(cid));
   }
   return Result(std::move(cids));
 }
