@@ -1153,15 +1153,19 @@ TEST(SubsetSets, CidSets) {
        ""});
   // Object 32: CID 1 to glyph 1, CID 2 to the composite glyph 3, CID 3 to the dropped glyph 4.
   const std::string cid_to_gid_table("\x00\x00\x00\x01\x00\x03\x00\x04", 8);
-  const std::vector<std::string> both = {"invalid_cid_subset_cidsets",
-                                         "invalid_cid_subset_cidsets_pdfua1"};
+  // The findings as "list: detail".
+  const std::string rendered = "invalid_cid_subset_cidsets: has a rendered CID absent from its "
+                               "descriptor /CIDSet";
+  const std::string held = "does not identify every CID present in its embedded font program";
+  const std::vector<std::string> program_only = {"invalid_cid_subset_cidsets: " + held,
+                                                 "invalid_cid_subset_cidsets_pdfua1: " + held};
   struct Case {
     const char* name;
     std::string shown;
     std::string cid_set;
     std::string cid_to_gid;
     std::int64_t mode;
-    std::vector<std::string> lists;
+    std::vector<std::string> findings;
   };
   const Case cases[] = {
       {"rendered CIDs all set",
@@ -1175,28 +1179,31 @@ TEST(SubsetSets, CidSets) {
        "\x70",
        "/Identity",
        0,
-       {"invalid_cid_subset_cidsets"}},
-      {"a rendered CID beyond the set",
-       std::string("\x00\x09", 2),
-       "\x70",
-       "/Identity",
-       0,
-       {"invalid_cid_subset_cidsets"}},
-      {"a program CID not set", std::string("\x00\x01", 2), "\x60", "/Identity", 0, both},
+       {rendered}},
+      {"a rendered CID beyond the set", std::string("\x00\x09", 2), "\x70", "/Identity", 0,
+       {rendered}},
+      {"a program CID not set", std::string("\x00\x01", 2), "\x60", "/Identity", 0,
+       program_only},
       {"the components of a rendered composite glyph not set",
        std::string("\x00\x03", 2),
        "\x10",
        "/Identity",
        0,
-       both},
+       program_only},
       {"the composite glyph and its components set",
        std::string("\x00\x03", 2),
        "\x70",
        "/Identity",
        0,
        {}},
+      {"a rendered CID of the program not set: one finding for PDF/A, the rendered one",
+       std::string("\x00\x03", 2),
+       "\x60",
+       "/Identity",
+       0,
+       {rendered, "invalid_cid_subset_cidsets_pdfua1: " + held}},
       {"invisible text: the program CIDs alone", std::string("\x00\x03", 2), "\x60", "/Identity",
-       3, both},
+       3, program_only},
       {"a /CIDToGIDMap stream: the CIDs of glyphs with outlines",
        std::string("\x00\x01", 2),
        "\x60",
@@ -1208,7 +1215,7 @@ TEST(SubsetSets, CidSets) {
        "\x40",
        "32 0 R",
        0,
-       both},
+       program_only},
       {"no /CIDToGIDMap: no program check", std::string("\x00\x01", 2), "\x60", "", 0, {}},
   };
   for (const auto& c : cases) {
@@ -1234,12 +1241,18 @@ TEST(SubsetSets, CidSets) {
                                                                  {},
                                                                  {}}});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
-    std::vector<std::string> filled;
-    if (!summary->invalid_cid_subset_cidsets.empty())
-      filled.push_back("invalid_cid_subset_cidsets");
-    if (!summary->invalid_cid_subset_cidsets_pdfua1.empty())
-      filled.push_back("invalid_cid_subset_cidsets_pdfua1");
-    EXPECT_EQ(filled, c.lists);
+    std::vector<std::string> findings;
+    const NamedLists lists = {
+        {"invalid_cid_subset_cidsets", &FontEmbeddingSummary::invalid_cid_subset_cidsets},
+        {"invalid_cid_subset_cidsets_pdfua1",
+         &FontEmbeddingSummary::invalid_cid_subset_cidsets_pdfua1}};
+    for (const auto& [name, list] : lists) {
+      for (const auto& finding : (*summary).*list) {
+        EXPECT_EQ(finding.object_id, id);
+        findings.push_back(name + ": " + finding.description.substr(sizeof("font object 12 0")));
+      }
+    }
+    EXPECT_EQ(findings, c.findings);
   }
 }
 

@@ -198,14 +198,15 @@ class Scanner {
   PdfResult<void> inspect_pdfua1_notdef_glyphs();
   PdfResult<void> inspect_rendered_truetype_glyphs();
   // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
-  // recording, then the passes over rendered Type 1 glyphs, rendered CIDs and program CIDs.
+  // recording, then the passes over rendered Type 1 glyphs and over CIDs.
   PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font,
                                             std::optional<PdfObjectId> object_id,
                                             std::string_view description);
   PdfResult<void> inspect_rendered_type1_subset_charsets();
-  PdfResult<void> inspect_rendered_cid_subset_sets();
-  // Every CID the program holds is set in the /CIDSet: one finding, for every profile's list.
-  PdfResult<void> inspect_program_cid_subset_sets();
+  // The /CIDSet of a composite font's subset CIDFont sets every CID its visible text renders
+  // and every CID its program holds (PDF/UA-1: the program's CIDs alone); at most one finding
+  // per font and list.
+  PdfResult<void> inspect_cid_subset_sets();
   // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out): the charset of
   // a CIDFontType0C program, which a subset cuts down to the glyphs it keeps; the glyphs with
   // outlines that a CIDFontType2 /CIDToGIDMap reaches, since a TrueType subset keeps every glyph
