@@ -7,7 +7,8 @@
 // is defined in the folder that declares the class, so that no lower folder declares what a
 // higher one defines; the one exception is the summary's preparation (`PdfDocument::normalize`
 // and the `prepare_for_validation` forms keep their names on the summary in document/, and are
-// defined in engine/ since they parse the XMP packet).
+// defined in engine/ since they parse the XMP packet). Within fonts/, the font-program readers
+// include nothing of the inspection.
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,40 @@ TEST(IncludeLayers, EveryIncludeOfTheCoreFollowsTheTable) {
   for (const auto& violation : violations) listing += "\n  " + violation;
   EXPECT_TRUE(violations.empty()) << violations.size()
                                   << " include(s) outside the layer table:" << listing;
+}
+
+// The font-program readers (sfnt, CFF, Type 1, CMap programs) parse programs and know nothing of
+// the font inspection: within fonts/ they include each other and the stream cache, the interval
+// map and the predefined CMaps, never a check or the inspection's worker.
+const std::set<std::string, std::less<>> kFontProgramReaders = {
+    "cff_charstring", "cff_program", "cff_structures", "cff_tables",
+    "cmap_program",   "truetype_program", "type1_program"};
+const std::set<std::string, std::less<>> kBelowTheFontProgramReaders = {
+    "font_streams", "interval_map", "predefined_cmap_data", "predefined_cmaps"};
+
+TEST(IncludeLayers, FontProgramReadersIncludeNoInspection) {
+  std::vector<std::string> violations;
+  std::size_t readers = 0;
+  for (const auto& [path, folder] : core_files()) {
+    if (folder != "fonts" || !kFontProgramReaders.contains(path.stem().string())) continue;
+    ++readers;
+    std::ifstream in(path);
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+      if (included_folder(line) != "fonts") continue;
+      const auto name = line.substr(line.find("fonts/") + 6);
+      const auto stem =
+          std::filesystem::path(name.substr(0, name.find_first_of("\">"))).stem().string();
+      if (kFontProgramReaders.contains(stem) || kBelowTheFontProgramReaders.contains(stem))
+        continue;
+      violations.push_back(path.filename().string() + ":" + std::to_string(number) + ": " + line);
+    }
+  }
+  EXPECT_GE(readers, kFontProgramReaders.size());
+  std::string listing;
+  for (const auto& violation : violations) listing += "\n  " + violation;
+  EXPECT_TRUE(violations.empty())
+      << violations.size() << " include(s) of the inspection in a program reader:" << listing;
 }
 
 }  // namespace
