@@ -1,26 +1,16 @@
 """The seven classes: names, construction, SafetyLimits values and borrow rules, reprs."""
 
 import pytest
+from conftest import readme_limits
 
 from vorn import _vorn
 
 RESULT_CLASSES = ["PdfObjectId", "ValidationFailure", "ValidationCounts", "ValidationCheckCounts", "PdfDocument",
                   "ValidationReport"]
 
-DEFAULTS = {
-    "max_input_size": 268435456,
-    "max_decoded_stream_size": 33554432,
-    "max_total_decoded_content_size": 268435456,
-    "max_form_invocations": 10000,
-    "max_object_count": 1000000,
-    "max_reference_depth": 256,
-    "max_xref_revisions": 1024,
-    "max_table_span": 1024,
-    "max_table_grid_rows": 1024,
-    "max_table_grid_columns": 1024,
-    "max_table_grid_cells": 1000000,
-    "max_unicode_cmap_mappings": 1000000,
-}
+# The defaults as README.md documents them (tests/python/test_limits.py holds the table to the list
+# of limits).
+DEFAULTS = readme_limits()
 U64_MAX = 18446744073709551615
 
 
