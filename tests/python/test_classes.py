@@ -15,9 +15,9 @@ U64_MAX = 18446744073709551615
 
 
 @pytest.mark.parametrize("name", ["SafetyLimits"] + RESULT_CLASSES)
-def test_classes_are_builtins_heap_types_without_instance_dictionary(name):
+def test_classes_are_heap_types_of_the_package_without_instance_dictionary(name):
     cls = getattr(_vorn, name)
-    assert (cls.__module__, cls.__qualname__) == ("builtins", name)
+    assert (cls.__module__, cls.__qualname__) == ("vorn", name)
     assert "__dict__" not in dir(cls)
     assert cls.__eq__ is object.__eq__ and cls.__hash__ is object.__hash__
 

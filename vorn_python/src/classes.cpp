@@ -283,7 +283,7 @@ PyObject* create_limits_type() {
       {Py_tp_doc, const_cast<char*>(doc.c_str())},
       {0, nullptr},
   };
-  PyType_Spec spec = {"builtins.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  PyType_Spec spec = {"vorn.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT, slots};
   PyRef type = PyRef::steal(create_type(spec));
   if (!type) return nullptr;
   const SafetyLimits defaults;
@@ -328,7 +328,7 @@ PyType_Slot object_id_slots[] = {
      const_cast<char*>("The number and generation of an indirect object of the document.")},
     {0, nullptr},
 };
-PyType_Spec object_id_spec = {"builtins.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags,
+PyType_Spec object_id_spec = {"vorn.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags,
                               object_id_slots};
 
 // ValidationFailure
@@ -365,7 +365,7 @@ PyType_Slot failure_slots[] = {
                        "and, when it concerns one object, that object.")},
     {0, nullptr},
 };
-PyType_Spec failure_spec = {"builtins.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0,
+PyType_Spec failure_spec = {"vorn.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0,
                             kResultFlags, failure_slots};
 
 // ValidationCounts
@@ -394,7 +394,7 @@ PyType_Slot counts_slots[] = {
                        "many passed and how many failed.")},
     {0, nullptr},
 };
-PyType_Spec counts_spec = {"builtins.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0,
+PyType_Spec counts_spec = {"vorn.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0,
                            kResultFlags, counts_slots};
 
 // ValidationCheckCounts
@@ -416,7 +416,7 @@ PyType_Slot checks_slots[] = {
     {Py_tp_doc, const_cast<char*>("The checks of a ValidationReport that failed.")},
     {0, nullptr},
 };
-PyType_Spec checks_spec = {"builtins.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>),
+PyType_Spec checks_spec = {"vorn.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>),
                            0, kResultFlags, checks_slots};
 
 // PdfDocument: the four facts callers see, copied from the core summary.
@@ -457,7 +457,7 @@ PyType_Slot document_slots[] = {
     {Py_tp_doc, const_cast<char*>("Facts of the document that a ValidationReport covers.")},
     {0, nullptr},
 };
-PyType_Spec document_spec = {"builtins.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags,
+PyType_Spec document_spec = {"vorn.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags,
                              document_slots};
 
 // ValidationReport
@@ -548,7 +548,7 @@ PyType_Slot report_slots[] = {
                        "the JSON report.")},
     {0, nullptr},
 };
-PyType_Spec report_spec = {"builtins.ValidationReport", sizeof(Boxed<ValidationReport>), 0,
+PyType_Spec report_spec = {"vorn.ValidationReport", sizeof(Boxed<ValidationReport>), 0,
                            kResultFlags, report_slots};
 
 std::atomic<PyObject*> limits_type_slot{nullptr};
