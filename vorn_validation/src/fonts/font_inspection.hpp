@@ -53,8 +53,9 @@ namespace vorn::font_embedding {
 
 // The font inspection of one validation. `decoded_content` holds the streams that content
 // execution decoded (`execution.decoded_content_bytes` counts them): a glyph procedure found
-// there is not decoded again. With `NotApplicable` only the findings that do not depend on
-// content come back (the content's graphics-state nesting findings, copied).
+// there is not decoded again. `failures` ends with the content's text shown in fonts the file
+// does not hold (`missing_fonts`, copied). With `NotApplicable` only the findings that do not
+// depend on font uses come back (those and the graphics-state nesting findings, copied).
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution,
                                         const content_support::DecodedContentCache& decoded_content,
@@ -127,7 +128,7 @@ class Scanner {
                               const content_support::ShownBytes& shown_bytes,
                               const FontTextRuns& text_runs);
 
-  // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
+  // The dictionary checks of one recorded font (see fonts/font_dictionary_checks.cpp).
   PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font,
                                           std::optional<PdfObjectId> object_id,
                                           std::string_view description, std::string_view subtype);
@@ -136,7 +137,7 @@ class Scanner {
   PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font,
                                          std::optional<PdfObjectId> object_id,
                                          std::string_view description, std::int64_t rendering_mode);
-  // The encoding and cmap rules of a TrueType font (see fonts/truetype_program.cpp).
+  // The encoding and cmap rules of a TrueType font (see fonts/truetype_fonts.cpp).
   PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font,
                                         std::optional<PdfObjectId> object_id,
                                         std::string_view description);
@@ -198,15 +199,20 @@ class Scanner {
   PdfResult<void> inspect_pdfua1_notdef_glyphs();
   PdfResult<void> inspect_rendered_truetype_glyphs();
   // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
-  // recording, then the passes over rendered Type 1 glyphs, rendered CIDs and program CIDs.
+  // recording, then the passes over rendered Type 1 glyphs and over CIDs.
   PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font,
                                             std::optional<PdfObjectId> object_id,
                                             std::string_view description);
   PdfResult<void> inspect_rendered_type1_subset_charsets();
-  PdfResult<void> inspect_rendered_cid_subset_sets();
-  PdfResult<void> inspect_cid_subset_sets_pdfua1();
-  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out); none when the
-  // program cannot be examined.
+  // The /CIDSet of a composite font's subset CIDFont sets every CID its visible text renders
+  // and every CID its program holds (PDF/UA-1: the program's CIDs alone); at most one finding
+  // per font and list.
+  PdfResult<void> inspect_cid_subset_sets();
+  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out): the charset of
+  // a CIDFontType0C program, which a subset cuts down to the glyphs it keeps; the glyphs with
+  // outlines that a CIDFontType2 /CIDToGIDMap reaches, since a TrueType subset keeps every glyph
+  // id and empties the glyphs it drops. None when the program cannot be examined (no /CIDToGIDMap,
+  // no glyph locations).
   PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(
       FontParts& cid_font, std::string_view subtype);
   // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont

@@ -9,7 +9,8 @@ namespace vorn {
 // Findings of the font inspection. Each finding names the font (or, for the CMap CID and
 // graphics-state lists, the stream or content place) and carries its object when indirect.
 struct FontEmbeddingSummary {
-  // Fonts shown as visible text without an embedded program.
+  // Fonts shown as visible text without an embedded program; then visible text shown with a
+  // font name that leads to no font dictionary (content execution's `missing_fonts`).
   std::vector<RuleFailure> failures;
   std::vector<RuleFailure> invalid_types;
   // No check fills this list; it stays empty.
@@ -39,6 +40,8 @@ struct FontEmbeddingSummary {
   // PDF/A-2/3: a /CharSet need not be there, but when it is it lists every glyph of the program.
   std::vector<RuleFailure> invalid_type1_subset_charsets_pdfa2;
   std::vector<RuleFailure> invalid_type1_charsets_pdfua1;
+  // CIDFont subsets whose /CIDSet leaves out a rendered CID or a CID of the embedded program;
+  // PDF/UA-1 judges the program's CIDs alone.
   std::vector<RuleFailure> invalid_cid_subset_cidsets;
   std::vector<RuleFailure> invalid_cid_subset_cidsets_pdfua1;
   std::vector<RuleFailure> missing_cid_subset_cidsets;

@@ -1,10 +1,11 @@
 #pragma once
 
 // Embedded TrueType programs (a descriptor's /FontFile2): a minimal view over the sfnt bytes
-// (the cmap table, horizontal metrics, glyph count, units per em) with the glyph lookups that the
-// rendered-glyph checks ask for, one lookup in one cmap subtable, and the readers of a TrueType
-// font dictionary's encoding and its program's cmap subtables. Nothing here fails on bad data:
-// a missing or short table, an unreadable subtable or a value out of range gives no answer.
+// (the cmap table, horizontal metrics, glyph count, units per em, glyph locations) with the glyph
+// lookups that the rendered-glyph and CIDSet checks ask for, and one lookup in one cmap subtable.
+// It reads programs and knows nothing of the font dictionaries (fonts/truetype_fonts.hpp reads
+// those). Nothing here fails on bad data: a missing or short table, an unreadable subtable or a
+// value out of range gives no answer.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "document/error.hpp"
-#include "document/limits.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/interval_map.hpp"
 #include "platform/reader.hpp"
@@ -47,6 +47,13 @@ class RawTrueType {
   std::optional<std::uint16_t> glyph_index(std::uint32_t character) const;
   std::optional<std::uint16_t> glyph_index_for_symbolic_byte(std::uint8_t byte) const;
   bool glyph_is_present(std::uint16_t glyph) const;
+  // The glyph's description draws outlines: its span in glyf (by loca) lies inside the table,
+  // holds the glyph header and a number of contours other than 0 (negative for a composite
+  // glyph). A subsetter keeps every glyph id and empties the descriptions it drops, so a dropped
+  // glyph, like a blank one, has none. False unless `has_glyph_locations`.
+  bool glyph_has_outlines(std::uint16_t glyph) const;
+  // loca and glyf are there and head names a loca format (short or long offsets).
+  bool has_glyph_locations() const { return loca && glyf && loca_entry_size != 0; }
   std::optional<std::uint16_t> glyph_hor_advance(std::uint16_t glyph) const;
   // The advance in thousandths of text space (advance x 1000 / unitsPerEm); none without an
   // advance or without unitsPerEm.
@@ -57,6 +64,9 @@ class RawTrueType {
   std::optional<std::uint16_t> number_of_h_metrics;
   std::optional<std::uint32_t> glyph_count;
   std::optional<std::uint16_t> units_per_em;
+  std::optional<std::string_view> loca;
+  std::optional<std::string_view> glyf;
+  std::uint8_t loca_entry_size = 0;  // 2 (offsets halved) or 4; 0 for another head format
 
   // The cmap's encoding records, in file order: (platform, encoding, subtable offset).
   struct EncodingRecord {
@@ -101,26 +111,5 @@ std::optional<std::string_view> sfnt_table(std::string_view program, std::string
 // no mapping, glyph 0 or an unreadable subtable. Formats 0, 2, 4, 6, 10, 12 and 13.
 std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset,
                                               std::uint32_t code_point);
-
-struct TrueTypeEncoding {
-  std::optional<std::string> name;
-  bool has_differences = false;
-  bool differences_unicode_compliant = true;
-};
-PdfResult<TrueTypeEncoding> truetype_encoding(FontStreams& streams,
-                                              const platform::PdfDictionary& font);
-PdfResult<bool> differences_are_unicode_compliant(FontStreams& streams,
-                                                  const platform::PdfDictionary& font,
-                                                  const platform::PdfDictionary& encoding);
-
-struct CmapSummary {
-  std::size_t records = 0;
-  bool has_symbol = false;   // a (3,0) record
-  bool has_unicode = false;  // a (3,1) record
-};
-// The cmap records of the descriptor's /FontFile2 program; none without a readable cmap table.
-// Error: `FontDecodeLimit`.
-PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(
-    FontStreams& streams, const platform::PdfDictionary* descriptor);
 
 }  // namespace vorn::font_embedding
