@@ -561,6 +561,16 @@ struct ReaderLoadOptions {
   // `TooManyBytesRead` error. The default never ends one.
   std::uint64_t read_inputs = UINT64_MAX;
   std::uint64_t read_base = 0;
+  // A ceiling on the in-use entries of the cross-reference information that name objects written
+  // nowhere: no header of the object stands where its entry puts it nor anywhere else in the
+  // input ("n g obj"), and an object stream that the load decoded does not list it. qpdf reads
+  // each such entry as null, at a cost of its own that no bound on the input counts (a table of
+  // a million entries at offset 0 fits in 11 KB), while a damaged table whose objects stand
+  // elsewhere costs it one rebuild. Once the table qpdf reads (a plainly written one read before
+  // qpdf opens the input, any other once it has) holds more such entries than this, the load
+  // ends with the `UnwrittenEntries` error, before any of them is read. The default never ends
+  // one.
+  std::uint64_t max_unwritten_entries = UINT64_MAX;
   // A lenient load (`strict` false) made in place of the strict load of the same input, which
   // would open qpdf only to fail: the load goes on only once it has shown that the strict load
   // would end with `InvalidIndirectObject`, and then gives what a lenient load gives. It shows
