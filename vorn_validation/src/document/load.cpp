@@ -237,8 +237,10 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
 // while qpdf's table is large: the cross-reference sections declare at least
 // `kStandInEntries` objects, more than `kStandInShare` times the object headers written, and
 // no object stream could hold the rest. Opening such a table twice (strict, then lenient) is
-// the larger part of the load; a lenient load that stands in for the strict one opens it once.
-// A wrong guess costs that lenient load's opening once more.
+// the larger part of the load; a lenient load that stands in for the strict one opens it once,
+// and gives the strict load's own document too where it finds the table's objects all readable
+// as the strict load reads them (a table of mostly free rows). A wrong guess costs that lenient
+// load's opening once more.
 bool strict_load_likely_fails(std::string_view bytes, const RawScanIndex& scan) {
   const std::uint64_t declared = scan.declared_object_count();
   return declared >= kStandInEntries &&

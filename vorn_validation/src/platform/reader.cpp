@@ -545,16 +545,20 @@ class ReaderLoader {
     return true;
   }
 
-  // Reads the objects of object stream `number` from its decoded `data` with the reader's own
-  // parser, for `take_member`; nothing is kept when the parser declines any of them.
-  void read_members(int number, std::string_view data, QPDFObjectHandle dictionary) {
-    const long long first = dictionary.getKey("/First").getIntValue();
-    const long long count = dictionary.getKey("/N").getIntValue();
+  // Reads the objects of object stream `number` from its decoded `data` (`first`, `count`: its
+  // /First and /N) with the reader's own parser, for `take_member` when `keep` is set; nothing is
+  // kept when the parser declines any of them. When the load counts the bytes read, the reading
+  // of every member is counted first, as qpdf reads them all at once: a stream whose members
+  // stand inside one another's strings ends the load before qpdf reads them.
+  void read_members(int number, std::string_view data, std::int64_t first, std::int64_t count,
+                    bool keep) {
     if (first < 0 || count < 0) return;
+    values::MemberReads reads;
+    if (options_.read_inputs != UINT64_MAX) reads = {&bytes_read_, read_ceiling()};
     auto members = values::parse_object_stream(data, static_cast<std::uint64_t>(first),
                                                static_cast<std::uint64_t>(count),
-                                               static_cast<std::uint32_t>(number), names_);
-    if (!members) return;
+                                               static_cast<std::uint32_t>(number), names_, reads);
+    if (!members || !keep) return;
     for (const auto& member : *members) held_members_ += held_cost(member.value).bytes;
     const std::size_t left = members->size();
     members_.emplace(number, StreamMembers{std::move(*members), left});
@@ -1096,7 +1100,8 @@ class ReaderLoader {
     };
     plain.recover_lengths(std::move(recovery));
     const bool parse_plain = options_.parse_plain_objects && !copy.encrypted;
-    // Standing in for a strict load: not yet shown to fail (see `strict_fails_at`).
+    // Standing in for a strict load: not yet shown to fail (see `strict_fails_at`); still so
+    // at the end, every object was read as the strict load reads it.
     bool standing_in = options_.stand_in_for_strict;
     for (; round < 3; ++round) {
       const std::size_t earlier = reads.size();
@@ -1123,7 +1128,6 @@ class ReaderLoader {
         reads.push_back({og, std::move(read.value), read.warned, read.too_deep,
                          read.stream_failed});
       }
-      if (standing_in) return strict_not_ruled_out();
       std::inplace_merge(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(earlier),
                          reads.end(), [](const Read& a, const Read& b) { return a.og < b.og; });
       const bool rebuilt = table_rebuilds_ != read_at;
@@ -1159,6 +1163,9 @@ class ReaderLoader {
       if (object) document.objects_.push_back({entry.id(), std::move(*object)});
     }
     document.object_count_ = document.objects_.size();
+    // Every object was read as the strict load reads it, without qpdf: the strict load gives this
+    // document, once qpdf's strict opening takes its catalog and page tree root.
+    if (standing_in && !opens_page_tree(document, document.trailer_)) return strict_not_ruled_out();
     return std::nullopt;
   }
 
@@ -1196,7 +1203,7 @@ class ReaderLoader {
 
   static ReaderError strict_not_ruled_out() {
     return error_of(ReaderError::Kind::StrictNotRuledOut,
-                    "the lenient load could not show that the strict load fails");
+                    "the lenient load could not stand in for the strict load");
   }
 
   void read_decryption(QPDF& qpdf, ReaderDocument& document) {

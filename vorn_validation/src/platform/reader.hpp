@@ -572,17 +572,20 @@ struct ReaderLoadOptions {
   // one.
   std::uint64_t max_unwritten_entries = UINT64_MAX;
   // A lenient load (`strict` false) made in place of the strict load of the same input, which
-  // would open qpdf only to fail: the load goes on only once it has shown that the strict load
-  // would end with `InvalidIndirectObject`, and then gives what a lenient load gives. It shows
-  // that when qpdf opened the input without a warning (qpdf warns of everything it recovers,
-  // so the strict opening meets nothing to refuse and reads the same table), the document is
-  // not encrypted and stores no object in an object stream, the objects before the first one
-  // the reader's own parser declines are read without recovering a stream's length (the strict
+  // would open qpdf only to fail, or open it twice: the load goes on only once it has shown
+  // that the strict load would end with `InvalidIndirectObject`, and then gives what a lenient
+  // load gives, or that the strict load would give its very document. It shows the first when
+  // qpdf opened the input without a warning (qpdf warns of everything it recovers, so the
+  // strict opening meets nothing to refuse and reads the same table), the document is not
+  // encrypted and stores no object in an object stream, the objects before the first one the
+  // reader's own parser declines are read without recovering a stream's length (the strict
   // load reads them alike), and qpdf, reading that object, rebuilds its table for a fault of the
-  // object itself (the strict load's qpdf reads it as null then, and the strict load fails). Up
-  // to there the load does just what the strict load does, so a ceiling it meets there the
-  // strict load meets too. Where any of this does not hold, the load ends with the
-  // `StrictNotRuledOut` error as soon as that is known.
+  // object itself (the strict load's qpdf reads it as null then, and the strict load fails). It
+  // shows the second when, on the same opening, the parser reads every object so and the
+  // trailer's /Root is a dictionary whose /Pages is one (as a strict opening requires). Up to
+  // there the load does just what the strict load does, so a ceiling it meets there the strict
+  // load meets too. Where neither holds, the load ends with the `StrictNotRuledOut` error as
+  // soon as that is known.
   bool stand_in_for_strict = false;
 };
 

@@ -42,7 +42,8 @@ struct ReaderError {
     // qpdf's own bound): rather than lose the object that holds it, the load ends.
     NestingTooDeep,
     // A lenient load standing in for a strict one (`ReaderLoadOptions::stand_in_for_strict`)
-    // could not show that the strict load would fail: the strict load has to be made.
+    // could show neither that the strict load would fail nor that it would give the same
+    // document: the strict load has to be made.
     StrictNotRuledOut,
     // Anything else the reader reported.
     Other,
