@@ -1,5 +1,6 @@
 // Faults of syntax that no reading takes whole (a string nested deeper than the depth limit, a
-// string that never closes, an object qpdf cannot read), each in the smallest one-page PDF/A file
+// string that never closes, an object qpdf cannot read, data after the end-of-file marker longer
+// than where qpdf looks for the table), each in the smallest one-page PDF/A file
 // that shows it, beside a control that differs only in that construct, validated under every
 // profile the fault concerns: each answer is the rules it fails, exactly, or the parse error that
 // names the object the validation needs and the reader could not read.
@@ -32,6 +33,8 @@ struct Layout {
   // Objects from 6 on.
   std::vector<fixtures::FixtureObject> objects = {};
   std::string trailer_entries = {};
+  // Bytes after the end-of-file marker's line.
+  std::string after_eof = {};
 };
 
 // The file, its XMP declaring the PDF/A part of `profile` (PDF/A-2 for PDF/UA-1) and level B.
@@ -54,6 +57,7 @@ std::string pdfa_file(const Layout& layout, P profile) {
   pdf.finish_with_table("/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
                         "<00112233445566778899AABBCCDDEEFF>]" +
                         layout.trailer_entries);
+  pdf.raw(layout.after_eof);
   return pdf.bytes();
 }
 
@@ -105,6 +109,7 @@ const Answer kStringLength = {{"STRING-LENGTH-001"}};
 const Answer kIntegerRange = {{"INTEGER-RANGE-001"}};
 const Answer kSyntaxAndLength = {{"INDIRECT-OBJECT-SYNTAX-001", "STRING-LENGTH-001"}};
 const Answer kSyntax = {{"INDIRECT-OBJECT-SYNTAX-001"}};
+const Answer kPostEof = {{"POST-EOF-DATA-001"}};
 // The rules the one-page file fails under PDF/UA-1 whatever its syntax: it is not tagged.
 const Answer kUntagged = {{"ID-PART-001", "ID-SCHEMA-001", "METADATA-TITLE-001",
                            "STRUCT-TREE-ROOT-001", "TAGGED-DOCUMENT-001",
@@ -134,9 +139,27 @@ std::string nested_string(int levels, std::size_t inner) {
   return std::string(levels, '(') + std::string(inner, 'x') + std::string(levels, ')');
 }
 
+// `size` bytes of data after the end of the file, in lines of text.
+std::string trailing_data(std::size_t size) {
+  std::string data;
+  while (data.size() < size) data += "appended after the end of the file\n";
+  return data.substr(0, size);
+}
 
 std::vector<FaultCase> fault_cases() {
   return {
+      // The same data after the end-of-file marker gets the same answer, whatever its length:
+      // 2,000 bytes (and 11 KB, as public examples have) hide the table from where qpdf looks.
+      {"DataAfterTheEndOfFile",
+       {.after_eof = trailing_data(2000)},
+       {.after_eof = trailing_data(500)},
+       {{P::PdfA1b, {kPostEof, kPostEof}},
+        {P::PdfA2b, {kPostEof, kPostEof}},
+        {P::PdfUa1, {kUntagged, kUntagged}}}},
+      {"ElevenKilobytesAfterTheEndOfFile",
+       {.after_eof = trailing_data(11000)},
+       {.after_eof = trailing_data(500)},
+       {{P::PdfA2b, {kPostEof, kPostEof}}}},
       // 257 levels around 65,536 bytes are 66,048 bytes as read (the outer pair is no part of
       // the string); 256 levels, 66,046: both break both limits, however deep the nesting.
       {"StringNestedPastTheDepthLimit",

@@ -184,6 +184,21 @@ TEST(ReaderLoad, ObjectsQpdfCannotReadAreNamed) {
   }
 }
 
+// qpdf looks for "startxref" only within the last 1054 bytes: data after the end-of-file marker
+// longer than that would hide the table from it, so the load reads the input up to the end of
+// that marker's line, whatever follows, strictly too.
+TEST(ReaderLoad, TableIsFoundHoweverMuchDataFollowsTheEndOfFile) {
+  for (const std::size_t after : {std::size_t{0}, std::size_t{500}, std::size_t{2000},
+                                  std::size_t{11000}}) {
+    PdfBuilder pdf = minimal();
+    pdf.finish_with_table("/Root 1 0 R");
+    pdf.raw(std::string(after, ' ') + (after > 0 ? "junk\n" : ""));
+    auto strict = ReaderDocument::load(pdf.bytes(), {true, 1 << 20});
+    ASSERT_TRUE(strict.has_value()) << after << " " << strict.error().message;
+    EXPECT_EQ(strict->object_count(), 3u) << after;
+  }
+}
+
 // A lenient load copies each object at its first read: a table rebuilt later (here because
 // object 5 is not where its entry says) finds a second "4 0 obj" further on, but object 4 keeps
 // the value it was first read with, as qpdf keeps it; object 5 is found where it really is.

@@ -1206,7 +1206,7 @@ class ReaderLoader {
 
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,
                                                                 const ReaderLoadOptions& options) {
-  return ReaderLoader(bytes, options).run();
+  return ReaderLoader(input_text::loaded_input(bytes), options).run();
 }
 
 }  // namespace vorn::platform
