@@ -47,11 +47,7 @@ std::string pdfa_file(const Layout& layout, P profile) {
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R " +
                     layout.page_entries + " >>");
   pdf.stream(4, "/Type /Metadata /Subtype /XML",
-             "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
-                 testing::pdfa_identification(part, "B") +
-                 "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+             testing::xmp_packet(testing::pdfa_identification(part, "B")));
   pdf.stream(5, "", layout.content);
   pdf.objects(layout.objects);
   pdf.finish_with_table("/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
