@@ -15,6 +15,7 @@
 #include "document/limits.hpp"
 #include "document/load.hpp"
 #include "document/model.hpp"
+#include "engine/preparation.hpp"
 
 namespace {
 
@@ -53,6 +54,7 @@ void print_counts(const vorn::ContentExecutionSummary& s) {
   count("uses_default_gray", s.uses_default_gray ? 1 : 0);
   count("inherited_resources", s.inherited_resources.size());
   count("icc_cmyk_overprint", s.icc_cmyk_overprint.size());
+  count("missing_fonts", s.missing_fonts.size());
   count("pages_with_transparency", s.pages_with_transparency.size());
 }
 
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
   }
   const auto input = vorn::bench::read_input(argv[1]);
   if (!input) return 2;
-  const auto prepared = vorn::PdfDocument::prepare_for_validation(*input, limits);
+  const auto prepared = vorn::model::prepare_for_validation(*input, limits);
   if (!prepared) {
     std::printf("prepare_error=\"%s\"\n", prepared.error().message().c_str());
     return 1;

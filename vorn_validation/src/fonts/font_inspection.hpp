@@ -53,8 +53,9 @@ namespace vorn::font_embedding {
 
 // The font inspection of one validation. `decoded_content` holds the streams that content
 // execution decoded (`execution.decoded_content_bytes` counts them): a glyph procedure found
-// there is not decoded again. With `NotApplicable` only the findings that do not depend on
-// content come back (the content's graphics-state nesting findings, copied).
+// there is not decoded again. `failures` ends with the content's text shown in fonts the file
+// does not hold (`missing_fonts`, copied). With `NotApplicable` only the findings that do not
+// depend on font uses come back (those and the graphics-state nesting findings, copied).
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution,
                                         const content_support::DecodedContentCache& decoded_content,
@@ -127,7 +128,7 @@ class Scanner {
                               const content_support::ShownBytes& shown_bytes,
                               const FontTextRuns& text_runs);
 
-  // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
+  // The dictionary checks of one recorded font (see fonts/font_dictionary_checks.cpp).
   PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font,
                                           std::optional<PdfObjectId> object_id,
                                           std::string_view description, std::string_view subtype);
@@ -136,7 +137,7 @@ class Scanner {
   PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font,
                                          std::optional<PdfObjectId> object_id,
                                          std::string_view description, std::int64_t rendering_mode);
-  // The encoding and cmap rules of a TrueType font (see fonts/truetype_program.cpp).
+  // The encoding and cmap rules of a TrueType font (see fonts/truetype_fonts.cpp).
   PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font,
                                         std::optional<PdfObjectId> object_id,
                                         std::string_view description);
