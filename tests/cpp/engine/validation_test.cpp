@@ -431,7 +431,7 @@ TEST(SharedContent, PagesSharingOneLargeStreamAreCompliant) {
   EXPECT_TRUE(answer->is_compliant);
 }
 
-// Four hundred pages duplicated from one, as `qpdf in.pdf --pages in.pdf 1,1,... -- out.pdf`
+// Pages duplicated from one, as `qpdf in.pdf --pages in.pdf 1,1,... -- out.pdf`
 // writes them: each page a small dictionary naming the one content stream and, unless
 // `own_fonts`, the one resource dictionary (with `own_fonts`, each page has a font object of its
 // own under /F1). The stream holds 100 KB of text in a simple and a composite font, in marked
@@ -486,10 +486,12 @@ std::string pages_duplicated_from_one(int pages, bool own_fonts) {
 // The stream run again on every page would pass the bound on streams run again: its kept run is
 // replayed instead, and the report is the report of running it on every page (without the
 // bound), its findings under each page. Pages that each find another font under /F1 run it
-// again, up to the bound.
+// again, up to the bound. (The decoded total is lowered to 4 MiB, which the one stream keeps
+// within, so that the bound is mostly its share of the input: fewer pages pass it.)
 TEST(SharedContent, PagesDuplicatedFromOneReportWhatRunningEveryPageReports) {
-  constexpr int kPages = 400;
-  const SafetyLimits limits;
+  constexpr int kPages = static_cast<int>(test::sized(200, 40));
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = std::uint64_t{4} << 20;
   auto every_stream = inspection::Inspectors::standard();
   every_stream.content = content_support::execute_content_running_every_stream;
   const inspection::RunContext run_again{&every_stream, 0};
