@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 VENV := .venv
 PY := $(VENV)/bin/python
 
-.PHONY: deps build build-tests build-asan build-tsan core test test-cpp test-asan test-tsan test-fuzz test-python demo bench fuzz format clean
+.PHONY: deps build build-tests build-asan build-tsan core test test-cpp test-asan test-tsan test-fuzz test-python demo wheel bench fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -81,6 +81,12 @@ test: test-cpp test-asan test-fuzz test-tsan test-python
 demo: core
 	$(PIP_INSTALL) </dev/null
 	$(PY) scripts/demo.py
+
+# A wheel in dist/ that links the core of $(BUILD): `pip install dist/vorn-*.whl` puts the package
+# into any environment of the same Python without compiling anything again.
+wheel: core
+	$(PY) -m pip wheel -q --disable-pip-version-check --no-build-isolation --no-deps \
+	  -C cmake.define.VORN_CORE_LIBRARY=$(CORE_LIBRARY) -C build-dir=$(BUILD)/python -w dist . </dev/null
 
 bench: build
 	$(PY) bench/run.py --build $(BUILD)

@@ -92,7 +92,10 @@ void sfnt(std::string_view bytes) {
   (void)vorn::platform::FontTables::open(bytes);
   const auto font = RawTrueType::parse(bytes);
   if (!font) return;
-  for (std::uint32_t g = 0; g < 300; ++g) (void)font->glyph_hor_advance(static_cast<std::uint16_t>(g));
+  for (std::uint32_t g = 0; g < 300; ++g) {
+    (void)font->glyph_hor_advance(static_cast<std::uint16_t>(g));
+    check(!font->glyph_has_outlines(static_cast<std::uint16_t>(g)) || font->has_glyph_locations());
+  }
   for (int byte = 0; byte < 256; ++byte)
     (void)font->glyph_index_for_symbolic_byte(static_cast<std::uint8_t>(byte));
   if (!font->cmap) return;

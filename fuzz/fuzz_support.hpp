@@ -27,8 +27,7 @@ inline SafetyLimits limits_for(std::uint8_t selector) {
       limits.max_xref_revisions = kUnlimited;
       break;
     default:
-      limits = SafetyLimits{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited,
-                            kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited};
+      limits = unlimited_limits();
   }
   return limits;
 }

@@ -14,9 +14,7 @@ import sys as _sys
 from . import _vorn
 from ._vorn import *  # noqa: F403  (the names of _vorn.__all__)
 
-__all__: list[str] = []
-__all__ += _vorn.__all__
-__all__ += ["ValidationProfile", "FailureCategory"]
+__all__ = [*_vorn.__all__, "ValidationProfile", "FailureCategory"]
 
 # The enumerations are imported at their first use, not with the package: their module imports
 # `enum`, which costs more than the rest of the package, and a run that names no profile and
@@ -25,18 +23,25 @@ __all__ += ["ValidationProfile", "FailureCategory"]
 _ON_FIRST_USE = frozenset({"ValidationProfile", "FailureCategory", "_enums"})
 
 
-def __getattr__(name: str) -> object:
-    if name not in _ON_FIRST_USE:
-        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
-    # Not `from . import _enums`: that asks this module for the attribute first, which is here.
-    __import__(__name__ + "._enums")
-    enums = _sys.modules[__name__ + "._enums"]
-    if name == "_enums":
-        return enums
-    value = getattr(enums, name)
-    globals()[name] = value
-    return value
+class _Package(type(_sys)):
+    """The package's module class: it finds the enumerations at their first use. Defined here
+    rather than as the module's own __getattr__ and __dir__, which help() would list as functions
+    of the package."""
+
+    def __getattr__(self, name: str) -> object:
+        if name not in _ON_FIRST_USE:
+            raise AttributeError(f"module {self.__name__!r} has no attribute {name!r}")
+        # Not `from . import _enums`: that asks this module for the attribute first, which is here.
+        __import__(self.__name__ + "._enums")
+        enums = _sys.modules[self.__name__ + "._enums"]
+        if name == "_enums":
+            return enums
+        value = getattr(enums, name)
+        setattr(self, name, value)
+        return value
+
+    def __dir__(self) -> list[str]:
+        return sorted(set(self.__dict__) | _ON_FIRST_USE)
 
 
-def __dir__() -> list[str]:
-    return sorted(set(globals()) | _ON_FIRST_USE)
+_sys.modules[__name__].__class__ = _Package

@@ -8,6 +8,8 @@ __all__ = ["ValidationProfile", "FailureCategory"]
 class ValidationProfile(str, Enum):
     """A conformance profile, named by its short code."""
 
+    __module__ = "vorn"  # the name users import it by
+
     PDFA_1B = "1b"
     PDFA_1A = "1a"
     PDFA_2B = "2b"
@@ -21,6 +23,8 @@ class ValidationProfile(str, Enum):
 
 class FailureCategory(str, Enum):
     """Whether a failure concerns the document's metadata or its conformance otherwise."""
+
+    __module__ = "vorn"
 
     METADATA = "metadata"
     CONFORMANCE = "conformance"

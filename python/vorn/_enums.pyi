@@ -1,6 +1,12 @@
 from enum import Enum
+from typing import Self
 
+__all__ = ["ValidationProfile", "FailureCategory"]
+
+# A member is looked up by its value, as the runtime's Enum.__new__ takes it; without these lines
+# checkers see str's constructor, whose parameters the enumerations do not have.
 class ValidationProfile(str, Enum):
+    def __new__(cls, value: str) -> Self: ...
     PDFA_1B = "1b"
     PDFA_1A = "1a"
     PDFA_2B = "2b"
@@ -12,5 +18,6 @@ class ValidationProfile(str, Enum):
     PDFUA_1 = "ua1"
 
 class FailureCategory(str, Enum):
+    def __new__(cls, value: str) -> Self: ...
     METADATA = "metadata"
     CONFORMANCE = "conformance"

@@ -1,5 +1,6 @@
 """Shared fixtures of the Python tests: sample files and the shared corpus."""
 
+import re
 from pathlib import Path
 
 import pytest
@@ -9,6 +10,13 @@ FIXTURES = ROOT / "tests" / "fixtures"
 DEMO_SAMPLE = FIXTURES / "demo" / "sample-pdfa2b.pdf"
 ENCRYPTED_SAMPLE = FIXTURES / "load" / "decryptable-empty-password.pdf"
 CORPUS = ROOT.parent / "shared" / "corpus" / "verapdf"
+
+
+def readme_limits() -> dict[str, int]:
+    """The safety limits README.md's table documents, in its order, with their defaults."""
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    table = readme.split("| Limit | Default |\n|---|---|\n", 1)[1].split("\n\n", 1)[0]
+    return {name: int(value) for name, value in re.findall(r"^\| `(\w+)` \| (\d+)", table, re.MULTILINE)}
 
 
 @pytest.fixture(scope="session")

@@ -1,33 +1,23 @@
 """The seven classes: names, construction, SafetyLimits values and borrow rules, reprs."""
 
 import pytest
+from conftest import readme_limits
 
 from vorn import _vorn
 
 RESULT_CLASSES = ["PdfObjectId", "ValidationFailure", "ValidationCounts", "ValidationCheckCounts", "PdfDocument",
                   "ValidationReport"]
 
-DEFAULTS = {
-    "max_input_size": 268435456,
-    "max_decoded_stream_size": 33554432,
-    "max_total_decoded_content_size": 268435456,
-    "max_form_invocations": 10000,
-    "max_object_count": 1000000,
-    "max_reference_depth": 256,
-    "max_xref_revisions": 1024,
-    "max_table_span": 1024,
-    "max_table_grid_rows": 1024,
-    "max_table_grid_columns": 1024,
-    "max_table_grid_cells": 1000000,
-    "max_unicode_cmap_mappings": 1000000,
-}
+# The defaults as README.md documents them (tests/python/test_limits.py holds the table to the list
+# of limits).
+DEFAULTS = readme_limits()
 U64_MAX = 18446744073709551615
 
 
 @pytest.mark.parametrize("name", ["SafetyLimits"] + RESULT_CLASSES)
-def test_classes_are_builtins_heap_types_without_instance_dictionary(name):
+def test_classes_are_heap_types_of_the_package_without_instance_dictionary(name):
     cls = getattr(_vorn, name)
-    assert (cls.__module__, cls.__qualname__) == ("builtins", name)
+    assert (cls.__module__, cls.__qualname__) == ("vorn", name)
     assert "__dict__" not in dir(cls)
     assert cls.__eq__ is object.__eq__ and cls.__hash__ is object.__hash__
 

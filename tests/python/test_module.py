@@ -1,9 +1,13 @@
 """The module surface: attributes, signatures, argument conversion and error mapping."""
 
+import pydoc
+import re
 import sys
+from concurrent.futures import ProcessPoolExecutor
 from pathlib import Path
 
 import pytest
+from conftest import minimal_pdf
 
 import vorn
 from vorn import _vorn
@@ -55,8 +59,60 @@ def test_functions_show_their_signature(function, signature):
 def test_exception_types(name, base):
     error_type = getattr(_vorn, name)
     assert error_type.__bases__ == (base,)
-    assert (error_type.__module__, error_type.__name__) == ("_vorn", name)
+    assert (error_type.__module__, error_type.__name__) == ("vorn", name)
     assert str(error_type("some text")) == "some text"
+
+
+def test_help_shows_the_public_names_under_the_package():
+    text = pydoc.render_doc(vorn, renderer=pydoc.plaintext)
+    functions = text.split("\nFUNCTIONS\n", 1)[1].split("\nDATA\n", 1)[0]
+    assert re.findall(r"^    (\w+)\(", functions, re.MULTILINE) == sorted(
+        name for name in vorn.__all__ if not isinstance(getattr(vorn, name), type))
+    # The class tree names the package's own classes without their module.
+    tree = text.split("\nCLASSES\n", 1)[1].split("\n    \n", 1)[0]
+    shown = set(re.findall(r"^ {8,}(\w+)", tree, re.MULTILINE))
+    assert shown == {name for name in vorn.__all__ if isinstance(getattr(vorn, name), type)}
+    assert "builtins.SafetyLimits" not in text and "_vorn." not in text and "_enums." not in text
+
+
+def limited(data: bytes, **limits: int) -> object:
+    """validate_pdf_bytes under the limits named; a worker builds them (they do not pickle)."""
+    return vorn.validate_pdf_bytes(data, limits=vorn.SafetyLimits(**limits))
+
+
+# Calls that raise each kind of exception the package raises: (function, arguments, keywords).
+RAISING_CALLS = [
+    (vorn.validate_pdf_bytes, (b"not a pdf",), {"profile": "1b"}),  # ParseError
+    (vorn.validate_pdf_bytes, (minimal_pdf(),), {}),  # ProfileError
+    (limited, (minimal_pdf(),), {"max_input_size": 10}),  # SafetyLimitError
+    (vorn.validate_pdf, ("/nonexistent/file.pdf",), {}),  # FileNotFoundError
+    (vorn.is_pdf_compliant, ("/",), {"profile": "1b"}),  # OSError
+    (vorn.validate_pdf_bytes, ("text",), {}),  # TypeError with its note
+    (vorn.validate_pdf_bytes, (b"",), {"profile": "9z"}),  # ValueError
+    (limited, (b"",), {"max_input_size": -1}),  # OverflowError
+]
+
+
+def raised_by(function, arguments, keywords) -> BaseException:
+    try:
+        function(*arguments, **keywords)
+    except Exception as error:
+        return error
+    raise AssertionError("the call did not raise")
+
+
+def test_exceptions_reach_the_parent_process_as_themselves():
+    expected = [raised_by(*call) for call in RAISING_CALLS]
+    assert {type(error).__name__ for error in expected} == {
+        "ParseError", "ProfileError", "SafetyLimitError", "FileNotFoundError", "OSError", "TypeError",
+        "ValueError", "OverflowError"}
+    with ProcessPoolExecutor(max_workers=2) as pool:
+        futures = [pool.submit(function, *arguments, **keywords) for function, arguments, keywords in RAISING_CALLS]
+        received = [future.exception() for future in futures]
+    for local, remote in zip(expected, received):
+        assert type(remote) is type(local)
+        assert str(remote) == str(local)
+        assert getattr(remote, "__notes__", None) == getattr(local, "__notes__", None)
 
 
 def public_surface():

@@ -1,10 +1,13 @@
 """README.md as a new user reads it: its Python examples run, and the Debian packages it lists
 are those the build names when one is missing."""
 
+import json
 import re
 import shutil
 
 from conftest import DEMO_SAMPLE, ROOT
+
+import vorn
 
 README = (ROOT / "README.md").read_text(encoding="utf-8")
 
@@ -38,3 +41,18 @@ def test_debian_packages_are_those_the_build_names():
     install_deps = (ROOT / "scripts" / "install-deps").read_text()
     listed = re.search(r"APT_PACKAGES=\((.*?)\)", install_deps, re.DOTALL).group(1).split()
     assert apt_packages(README) <= set(listed)
+
+
+def test_the_json_table_names_the_keys_a_report_writes():
+    table = README.split("| JSON key | Python attribute |\n|---|---|\n", 1)[1].split("\n\n", 1)[0]
+    rows = re.findall(r"^\| `([\w\[\]\.]+)`(.*?) \|", table, re.MULTILINE)  # (key, the rest of its cell)
+    report = json.loads(vorn.validate_pdf(DEMO_SAMPLE, profile="ua1").to_json())
+    failure = next(entry for entry in report["failures"] if entry["object_id"] is not None)
+    assert [key for key, _ in rows if "." not in key] == list(report)
+    assert [key.split(".")[1] for key, _ in rows if key.startswith("failures[i].")] == list(failure)
+    # The members a row writes out ({"total": ..., ...}) are those of the report, in order.
+    for key, cell in rows:
+        members = re.findall(r'"(\w+)": \.\.\.', cell)
+        if members:
+            value = report[key] if "." not in key else failure[key.split(".")[1]]
+            assert members == list(value), key

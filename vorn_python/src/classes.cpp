@@ -80,46 +80,6 @@ void release_exclusive(std::atomic<std::int64_t>& borrow) {
 
 void raise_mutably_borrowed() { PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed"); }
 
-struct LimitField {
-  const char* name;
-  const char* default_name;
-  std::uint64_t SafetyLimits::*member;
-  const char* doc;  // what the limit bounds
-};
-
-constexpr std::array<LimitField, 12> kLimitFields = {{
-    {"max_input_size", "DEFAULT_MAX_INPUT_SIZE", &SafetyLimits::max_input_size,
-     "The largest input, in bytes."},
-    {"max_decoded_stream_size", "DEFAULT_MAX_DECODED_STREAM_SIZE",
-     &SafetyLimits::max_decoded_stream_size, "The most bytes that one stream may decode to."},
-    {"max_total_decoded_content_size", "DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE",
-     &SafetyLimits::max_total_decoded_content_size,
-     "The most bytes that one validation may decode in all, nested\n"
-     "validations of embedded files included."},
-    {"max_form_invocations", "DEFAULT_MAX_FORM_INVOCATIONS", &SafetyLimits::max_form_invocations,
-     "The most form XObjects that content execution may run."},
-    {"max_object_count", "DEFAULT_MAX_OBJECT_COUNT", &SafetyLimits::max_object_count,
-     "The most objects a document may hold; it also bounds the steps of\n"
-     "tree walks and the values inside one object."},
-    {"max_reference_depth", "DEFAULT_MAX_REFERENCE_DEPTH", &SafetyLimits::max_reference_depth,
-     "The deepest chain of references, tree levels or nested content that\n"
-     "is followed."},
-    {"max_xref_revisions", "DEFAULT_MAX_XREF_REVISIONS", &SafetyLimits::max_xref_revisions,
-     "The most cross-reference sections (revisions) that are read."},
-    {"max_table_span", "DEFAULT_MAX_TABLE_SPAN", &SafetyLimits::max_table_span,
-     "The largest /RowSpan or /ColSpan of a table cell."},
-    {"max_table_grid_rows", "DEFAULT_MAX_TABLE_GRID_ROWS", &SafetyLimits::max_table_grid_rows,
-     "The most rows of the grid of one table."},
-    {"max_table_grid_columns", "DEFAULT_MAX_TABLE_GRID_COLUMNS",
-     &SafetyLimits::max_table_grid_columns, "The most columns of the grid of one table."},
-    {"max_table_grid_cells", "DEFAULT_MAX_TABLE_GRID_CELLS", &SafetyLimits::max_table_grid_cells,
-     "The most cells of the grid of one table."},
-    {"max_unicode_cmap_mappings", "DEFAULT_MAX_UNICODE_CMAP_MAPPINGS",
-     &SafetyLimits::max_unicode_cmap_mappings,
-     "The most mappings of one ToUnicode CMap; it also bounds the bytes\n"
-     "that all ToUnicode maps of a validation may hold."},
-}};
-
 // Converts a limit value: an int (or subclass) directly, anything else through __index__. A
 // value without __index__ is a TypeError, a negative or too large value an OverflowError, each
 // naming `what`.
@@ -152,34 +112,46 @@ PyObject* new_limits(PyTypeObject* type, const SafetyLimits& limits) {
   return self;
 }
 
+// The constructor's name in its argument errors, as the interpreter's own parser writes it.
+constexpr const char* kConstructor = "SafetyLimits.__new__()";
+
+// Whether a keyword is the name of a limit.
+bool names_limit(PyObject* keyword) {
+  if (!PyUnicode_Check(keyword)) return false;
+  for (const SafetyLimitField& field : kSafetyLimitFields)
+    if (PyUnicode_CompareWithASCIIString(keyword, field.name) == 0) return true;
+  return false;
+}
+
+// Keyword-only: a positional argument or a keyword that names no limit is refused before any
+// value is converted; the values are then converted in the order of the list.
 PyObject* limits_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"max_input_size",
-                                   "max_decoded_stream_size",
-                                   "max_total_decoded_content_size",
-                                   "max_form_invocations",
-                                   "max_object_count",
-                                   "max_reference_depth",
-                                   "max_xref_revisions",
-                                   "max_table_span",
-                                   "max_table_grid_rows",
-                                   "max_table_grid_columns",
-                                   "max_table_grid_cells",
-                                   "max_unicode_cmap_mappings",
-                                   nullptr};
-  std::array<PyObject*, 12> values{};
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|$OOOOOOOOOOOO:SafetyLimits.__new__",
-                                   const_cast<char**>(keywords), &values[0], &values[1], &values[2],
-                                   &values[3], &values[4], &values[5], &values[6], &values[7],
-                                   &values[8], &values[9], &values[10], &values[11])) {
+  if (PyTuple_GET_SIZE(args) != 0) {
+    PyErr_Format(PyExc_TypeError, "%s takes no positional arguments", kConstructor);
     return nullptr;
   }
   SafetyLimits limits;
-  for (std::size_t i = 0; i < kLimitFields.size(); ++i) {
-    if (values[i] == nullptr || values[i] == Py_None) continue;
-    const std::string what = fmt::format("argument '{}'", kLimitFields[i].name);
-    if (!to_limit(values[i], what.c_str(), limits.*kLimitFields[i].member)) return nullptr;
+  if (kwargs == nullptr) return new_limits(type, limits);
+  PyObject* keyword = nullptr;
+  PyObject* value = nullptr;
+  for (Py_ssize_t position = 0; PyDict_Next(kwargs, &position, &keyword, &value);) {
+    if (!names_limit(keyword)) {
+      PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%S'", kConstructor,
+                   keyword);
+      return nullptr;
+    }
+  }
+  for (const SafetyLimitField& field : kSafetyLimitFields) {
+    value = PyDict_GetItemString(kwargs, field.name);
+    if (value == nullptr || value == Py_None) continue;
+    const std::string what = fmt::format("argument '{}'", field.name);
+    if (!to_limit(value, what.c_str(), limits.*field.member)) return nullptr;
   }
   return new_limits(type, limits);
+}
+
+PyObject* limits_new_guarded(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded([&] { return limits_new(type, args, kwargs); }, static_cast<PyObject*>(nullptr));
 }
 
 void limits_dealloc(PyObject* self) {
@@ -194,13 +166,13 @@ PyObject* limit_get(PyObject* self, void* closure) {
     raise_mutably_borrowed();
     return nullptr;
   }
-  const std::uint64_t value = object.limits.*static_cast<const LimitField*>(closure)->member;
+  const std::uint64_t value = object.limits.*static_cast<const SafetyLimitField*>(closure)->member;
   release_shared(object.borrow);
   return unsigned_int(value);
 }
 
 int limit_set(PyObject* self, PyObject* value, void* closure) {
-  const auto& field = *static_cast<const LimitField*>(closure);
+  const auto& field = *static_cast<const SafetyLimitField*>(closure);
   if (value == nullptr) {
     PyErr_SetString(PyExc_AttributeError, "property has no deleter");
     return -1;
@@ -237,19 +209,14 @@ PyObject* limits_repr(PyObject* self) {
         }
         const SafetyLimits limits = object.limits;
         release_shared(object.borrow);
-        return text(fmt::format(
-            "SafetyLimits(max_input_size={}, max_decoded_stream_size={}, "
-            "max_total_decoded_content_size={}, "
-            "max_form_invocations={}, max_object_count={}, max_reference_depth={}, "
-            "max_xref_revisions={}, "
-            "max_table_span={}, max_table_grid_rows={}, max_table_grid_columns={}, "
-            "max_table_grid_cells={}, "
-            "max_unicode_cmap_mappings={})",
-            limits.max_input_size, limits.max_decoded_stream_size,
-            limits.max_total_decoded_content_size, limits.max_form_invocations,
-            limits.max_object_count, limits.max_reference_depth, limits.max_xref_revisions,
-            limits.max_table_span, limits.max_table_grid_rows, limits.max_table_grid_columns,
-            limits.max_table_grid_cells, limits.max_unicode_cmap_mappings));
+        std::string shown = "SafetyLimits(";
+        const char* separator = "";
+        for (const SafetyLimitField& field : kSafetyLimitFields) {
+          shown += fmt::format("{}{}={}", separator, field.name, limits.*field.member);
+          separator = ", ";
+        }
+        shown += ')';
+        return text(shown);
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -257,16 +224,16 @@ PyObject* limits_repr(PyObject* self) {
 PyObject* limits_unlimited(PyObject*, PyObject*) {
   PyTypeObject* type = safety_limits_type();
   if (type == nullptr) return nullptr;
-  SafetyLimits limits;
-  for (const auto& field : kLimitFields) limits.*field.member = kUnlimited;
-  return new_limits(type, limits);
+  return new_limits(type, unlimited_limits());
 }
 
-std::array<PyGetSetDef, 13> limits_getset = [] {
-  std::array<PyGetSetDef, 13> table{};
-  for (std::size_t i = 0; i < kLimitFields.size(); ++i) {
-    table[i] = {kLimitFields[i].name, limit_get, limit_set_guarded, kLimitFields[i].doc,
-                const_cast<LimitField*>(&kLimitFields[i])};
+// One attribute per limit, then the sentinel.
+std::array<PyGetSetDef, kSafetyLimitFields.size() + 1> limits_getset = [] {
+  std::array<PyGetSetDef, kSafetyLimitFields.size() + 1> table{};
+  for (std::size_t i = 0; i < kSafetyLimitFields.size(); ++i) {
+    const SafetyLimitField& field = kSafetyLimitFields[i];
+    table[i] = {field.name, limit_get, limit_set_guarded, field.bounds,
+                const_cast<SafetyLimitField*>(&field)};
   }
   return table;
 }();
@@ -277,41 +244,55 @@ PyMethodDef limits_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyType_Slot limits_slots[] = {
-    {Py_tp_new, as_slot(limits_new)},
-    {Py_tp_dealloc, as_slot(limits_dealloc)},
-    {Py_tp_repr, as_slot(limits_repr)},
-    {Py_tp_getset, limits_getset.data()},
-    {Py_tp_methods, limits_methods},
-    {Py_tp_doc,
-     const_cast<char*>("SafetyLimits(*, max_input_size=None, max_decoded_stream_size=None, "
-                       "max_total_decoded_content_size=None, "
-                       "max_form_invocations=None, max_object_count=None, "
-                       "max_reference_depth=None, max_xref_revisions=None, "
-                       "max_table_span=None, max_table_grid_rows=None, "
-                       "max_table_grid_columns=None, max_table_grid_cells=None, "
-                       "max_unicode_cmap_mappings=None)\n--\n\n"
-                       "Bounds on what one validation may read, decode and walk.\n"
-                       "\n"
-                       "A limit left out, or None, keeps its default (the DEFAULT_* class\n"
-                       "attributes). A limit is an int from 0 to 2**64 - 1: a value of\n"
-                       "another type raises TypeError, a value out of that range\n"
-                       "OverflowError. unlimited() lifts every limit. An object that a\n"
-                       "running validation uses cannot be changed meanwhile (RuntimeError\n"
-                       "\"Already borrowed\"). Exceeding a limit raises SafetyLimitError.")},
-    {0, nullptr},
-};
-PyType_Spec limits_spec = {"builtins.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT,
-                           limits_slots};
+// The class documentation: the text signature of the constructor, then what the class is.
+std::string limits_doc() {
+  std::string doc = "SafetyLimits(*";
+  for (const SafetyLimitField& field : kSafetyLimitFields)
+    doc += fmt::format(", {}=None", field.name);
+  doc +=
+      ")\n--\n\n"
+      "Bounds on what one validation may read, decode and walk.\n"
+      "\n"
+      "A limit left out, or None, keeps its default (the DEFAULT_* class\n"
+      "attributes). A limit is an int from 0 to 2**64 - 1: a value of\n"
+      "another type raises TypeError, a value out of that range\n"
+      "OverflowError. unlimited() lifts every limit. An object that a\n"
+      "running validation uses cannot be changed meanwhile (RuntimeError\n"
+      "\"Already borrowed\"). Exceeding a limit raises SafetyLimitError.";
+  return doc;
+}
 
-// The defaults, stored on the class once it exists.
-bool add_limit_defaults(PyObject* type) {
+// "DEFAULT_" and the limit's name in capitals.
+std::string default_name(const SafetyLimitField& field) {
+  std::string name = "DEFAULT_";
+  for (const char* c = field.name; *c != '\0'; ++c)
+    name.push_back(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
+  return name;
+}
+
+// The class with its defaults stored as class attributes. The interpreter copies the
+// documentation when it creates the class, so the text may be a temporary.
+PyObject* create_limits_type() {
+  const std::string doc = limits_doc();
+  PyType_Slot slots[] = {
+      {Py_tp_new, as_slot(limits_new_guarded)},
+      {Py_tp_dealloc, as_slot(limits_dealloc)},
+      {Py_tp_repr, as_slot(limits_repr)},
+      {Py_tp_getset, limits_getset.data()},
+      {Py_tp_methods, limits_methods},
+      {Py_tp_doc, const_cast<char*>(doc.c_str())},
+      {0, nullptr},
+  };
+  PyType_Spec spec = {"vorn.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  PyRef type = PyRef::steal(create_type(spec));
+  if (!type) return nullptr;
   const SafetyLimits defaults;
-  for (const auto& field : kLimitFields) {
+  for (const SafetyLimitField& field : kSafetyLimitFields) {
     PyRef value = PyRef::steal(unsigned_int(defaults.*field.member));
-    if (!value || PyObject_SetAttrString(type, field.default_name, value.get()) < 0) return false;
+    if (!value || PyObject_SetAttrString(type.get(), default_name(field).c_str(), value.get()) < 0)
+      return nullptr;
   }
-  return true;
+  return type.release();
 }
 
 // ----- read-only result classes ---------------------------------------------------------------
@@ -347,7 +328,7 @@ PyType_Slot object_id_slots[] = {
      const_cast<char*>("The number and generation of an indirect object of the document.")},
     {0, nullptr},
 };
-PyType_Spec object_id_spec = {"builtins.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags,
+PyType_Spec object_id_spec = {"vorn.PdfObjectId", sizeof(Boxed<PdfObjectId>), 0, kResultFlags,
                               object_id_slots};
 
 // ValidationFailure
@@ -384,7 +365,7 @@ PyType_Slot failure_slots[] = {
                        "and, when it concerns one object, that object.")},
     {0, nullptr},
 };
-PyType_Spec failure_spec = {"builtins.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0,
+PyType_Spec failure_spec = {"vorn.ValidationFailure", sizeof(Boxed<ValidationFailure>), 0,
                             kResultFlags, failure_slots};
 
 // ValidationCounts
@@ -413,7 +394,7 @@ PyType_Slot counts_slots[] = {
                        "many passed and how many failed.")},
     {0, nullptr},
 };
-PyType_Spec counts_spec = {"builtins.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0,
+PyType_Spec counts_spec = {"vorn.ValidationCounts", sizeof(Boxed<ValidationCounts>), 0,
                            kResultFlags, counts_slots};
 
 // ValidationCheckCounts
@@ -435,7 +416,7 @@ PyType_Slot checks_slots[] = {
     {Py_tp_doc, const_cast<char*>("The checks of a ValidationReport that failed.")},
     {0, nullptr},
 };
-PyType_Spec checks_spec = {"builtins.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>),
+PyType_Spec checks_spec = {"vorn.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>),
                            0, kResultFlags, checks_slots};
 
 // PdfDocument: the four facts callers see, copied from the core summary.
@@ -476,7 +457,7 @@ PyType_Slot document_slots[] = {
     {Py_tp_doc, const_cast<char*>("Facts of the document that a ValidationReport covers.")},
     {0, nullptr},
 };
-PyType_Spec document_spec = {"builtins.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags,
+PyType_Spec document_spec = {"vorn.PdfDocument", sizeof(Boxed<DocumentFacts>), 0, kResultFlags,
                              document_slots};
 
 // ValidationReport
@@ -567,7 +548,7 @@ PyType_Slot report_slots[] = {
                        "the JSON report.")},
     {0, nullptr},
 };
-PyType_Spec report_spec = {"builtins.ValidationReport", sizeof(Boxed<ValidationReport>), 0,
+PyType_Spec report_spec = {"vorn.ValidationReport", sizeof(Boxed<ValidationReport>), 0,
                            kResultFlags, report_slots};
 
 std::atomic<PyObject*> limits_type_slot{nullptr};
@@ -586,10 +567,8 @@ PyTypeObject* once(std::atomic<PyObject*>& slot, PyType_Spec& type_spec) {
 }  // namespace
 
 PyTypeObject* safety_limits_type() {
-  return reinterpret_cast<PyTypeObject*>(created_once(limits_type_slot, []() -> PyObject* {
-    PyRef type = PyRef::steal(create_type(limits_spec));
-    if (!type || !add_limit_defaults(type.get())) return nullptr;
-    return type.release();
+  return reinterpret_cast<PyTypeObject*>(created_once(limits_type_slot, [] {
+    return guarded(create_limits_type, static_cast<PyObject*>(nullptr));
   }));
 }
 PyTypeObject* pdf_object_id_type() { return once(object_id_type_slot, object_id_spec); }

@@ -2,8 +2,9 @@
 
 // The seven classes of the module: `SafetyLimits`, which Python code builds and changes, and
 // the read-only result classes that wrap the core's values. Each class is a heap type named
-// "builtins.<name>", created on first use and kept for the life of the process; the accessors
-// below return a borrowed type, or null with the Python error set.
+// "vorn.<name>", the name users import it by (help() shows it so), created on first use and kept
+// for the life of the process; the accessors below return a borrowed type, or null with the
+// Python error set.
 
 #include <Python.h>
 

@@ -22,6 +22,10 @@ namespace {
 
 // ----- exception types ------------------------------------------------------------------------
 
+// Each type is named "vorn.<name>", the name users import it by: pickle finds it there, so an
+// exception raised in a worker process reaches its parent as itself (a type named after this
+// module, which is imported only as vorn._vorn, could not be found).
+
 std::atomic<PyObject*> validation_error_slot{nullptr};
 std::atomic<PyObject*> parse_error_slot{nullptr};
 std::atomic<PyObject*> safety_limit_error_slot{nullptr};
@@ -30,7 +34,7 @@ std::atomic<PyObject*> profile_error_slot{nullptr};
 PyObject* validation_error_type() {
   return created_once(validation_error_slot, [] {
     return PyErr_NewExceptionWithDoc(
-        "_vorn.ValidationError",
+        "vorn.ValidationError",
         "Base class of the errors that end a validation: ParseError,\n"
         "SafetyLimitError and ProfileError.",
         PyExc_Exception, nullptr);
@@ -44,18 +48,18 @@ PyObject* derived_error_type(std::atomic<PyObject*>& slot, const char* name, con
   });
 }
 PyObject* parse_error_type() {
-  return derived_error_type(parse_error_slot, "_vorn.ParseError",
+  return derived_error_type(parse_error_slot, "vorn.ParseError",
                             "The input cannot be read as a PDF file.");
 }
 PyObject* safety_limit_error_type() {
   return derived_error_type(
-      safety_limit_error_slot, "_vorn.SafetyLimitError",
+      safety_limit_error_slot, "vorn.SafetyLimitError",
       "A safety limit (see SafetyLimits) or an internal ceiling was exceeded;\n"
       "the message names the bound. Never reported as a rule failure.");
 }
 PyObject* profile_error_type() {
   return derived_error_type(
-      profile_error_slot, "_vorn.ProfileError",
+      profile_error_slot, "vorn.ProfileError",
       "No profile was given and the document declares none, or an unusable one.");
 }
 
@@ -368,7 +372,8 @@ int exec_module(PyObject* module) {
       exporter.add("PdfDocument", as_object(pdf_document_type())) &&
       exporter.add("ValidationReport", as_object(validation_report_type()));
   if (!types_added) return -1;
-  PyRef module_name = PyRef::steal(PyModule_GetNameObject(module));
+  // The functions too belong to the package users import them from.
+  PyRef module_name = PyRef::steal(PyUnicode_FromString("vorn"));
   if (!module_name) return -1;
   for (PyMethodDef* definition = functions; definition->ml_name != nullptr; ++definition) {
     PyRef function = PyRef::steal(PyCFunction_NewEx(definition, nullptr, module_name.get()));

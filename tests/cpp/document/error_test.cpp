@@ -141,7 +141,12 @@ TEST(SafetyLimits, DefaultsInDeclarationOrder) {
                                   limits.max_table_grid_cells,
                                   limits.max_unicode_cmap_mappings};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(actual[i], expected[i]) << i;
-  static_assert(sizeof(SafetyLimits) == 12 * sizeof(std::uint64_t));
+}
+
+TEST(SafetyLimits, UnlimitedLiftsEveryLimitOfTheList) {
+  const SafetyLimits unlimited = unlimited_limits();
+  for (const SafetyLimitField& field : kSafetyLimitFields)
+    EXPECT_EQ(unlimited.*field.member, kUnlimited) << field.name;
 }
 
 }  // namespace

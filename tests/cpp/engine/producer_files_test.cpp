@@ -143,6 +143,11 @@ const std::vector<ProducerFile> kProducerFiles = {
     {"weasyprint-a-1b.pdf",
      P::PdfA1b,
      {
+         // The subset PFKLPV+TT (CIDFont 21 0 of font 22 0, /CIDToGIDMap /Identity) keeps in its
+         // program 11 0 glyphs with outlines that its /CIDSet 19 0 leaves out: 67, 118 and 106,
+         // the accents of the composite glyphs 170 (egrave), 171 (eacute) and 190 (udieresis),
+         // and 3507 to 3512, 4178 and 5044 (19005-1 6.3.5: all CIDs present in the program).
+         "PDFA1B-CID-SUBSET-CIDSET-001",
          "PDFA1B-DEVICE-CMYK-001",
          // Descriptor 25 0 of the CFF OpenType font names /FontFile3 12 0 with /Subtype
          // /OpenType, which PDF 1.4 does not know (19005-1 6.3.4: Type1C or CIDFontType0C).

@@ -16,6 +16,7 @@
 #include "fonts/font_dictionaries.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/glyph_widths.hpp"
+#include "fonts/sfnt_fixtures.hpp"
 #include "fonts/type1_fixtures.hpp"
 #include "pdf_builder.hpp"
 #include "platform/font_tables.hpp"
@@ -1149,13 +1150,25 @@ TEST(SubsetSets, CidSets) {
   EXPECT_TRUE(cid_set_contains("\x60", 2));
   EXPECT_FALSE(cid_set_contains("\x60", 0));
   EXPECT_FALSE(cid_set_contains("\x60", 9));
+  // Glyphs 1 and 2 have outlines, 3 is a composite of them, 4 was dropped (no description).
+  const std::string program = testing::glyf_program(
+      {"", testing::triangle_glyph(), testing::triangle_glyph(), testing::composite_glyph({1, 2}),
+       ""});
+  // Object 32: CID 1 to glyph 1, CID 2 to the composite glyph 3, CID 3 to the dropped glyph 4.
+  const std::string cid_to_gid_table("\x00\x00\x00\x01\x00\x03\x00\x04", 8);
+  // The findings as "list: detail".
+  const std::string rendered = "invalid_cid_subset_cidsets: has a rendered CID absent from its "
+                               "descriptor /CIDSet";
+  const std::string held = "does not identify every CID present in its embedded font program";
+  const std::vector<std::string> program_only = {"invalid_cid_subset_cidsets: " + held,
+                                                 "invalid_cid_subset_cidsets_pdfua1: " + held};
   struct Case {
     const char* name;
     std::string shown;
     std::string cid_set;
     std::string cid_to_gid;
     std::int64_t mode;
-    std::vector<std::string> lists;
+    std::vector<std::string> findings;
   };
   const Case cases[] = {
       {"rendered CIDs all set",
@@ -1164,41 +1177,57 @@ TEST(SubsetSets, CidSets) {
        "/Identity",
        0,
        {}},
-      {"a rendered CID not set",
+      {"a rendered CID not set (of a dropped glyph)",
        std::string("\x00\x01\x00\x04", 4),
        "\x70",
        "/Identity",
        0,
-       {"invalid_cid_subset_cidsets"}},
-      {"a rendered CID beyond the set",
-       std::string("\x00\x09", 2),
+       {rendered}},
+      {"a rendered CID beyond the set", std::string("\x00\x09", 2), "\x70", "/Identity", 0,
+       {rendered}},
+      {"a program CID not set", std::string("\x00\x01", 2), "\x60", "/Identity", 0,
+       program_only},
+      {"the components of a rendered composite glyph not set",
+       std::string("\x00\x03", 2),
+       "\x10",
+       "/Identity",
+       0,
+       program_only},
+      {"the composite glyph and its components set",
+       std::string("\x00\x03", 2),
        "\x70",
        "/Identity",
        0,
-       {"invalid_cid_subset_cidsets"}},
-      {"a program CID not set",
-       std::string("\x00\x01", 2),
-       "\x60",
-       "/Identity",
-       0,
-       {"invalid_cid_subset_cidsets_pdfua1"}},
-      {"invisible text: the program CIDs alone",
+       {}},
+      {"a rendered CID of the program not set: one finding for PDF/A, the rendered one",
        std::string("\x00\x03", 2),
        "\x60",
        "/Identity",
-       3,
-       {"invalid_cid_subset_cidsets_pdfua1"}},
+       0,
+       {rendered, "invalid_cid_subset_cidsets_pdfua1: " + held}},
+      {"invisible text: the program CIDs alone", std::string("\x00\x03", 2), "\x60", "/Identity",
+       3, program_only},
+      {"a /CIDToGIDMap stream: the CIDs of glyphs with outlines",
+       std::string("\x00\x01", 2),
+       "\x60",
+       "32 0 R",
+       0,
+       {}},
+      {"a /CIDToGIDMap stream, the CID of the composite glyph not set",
+       std::string("\x00\x01", 2),
+       "\x40",
+       "32 0 R",
+       0,
+       program_only},
       {"no /CIDToGIDMap: no program check", std::string("\x00\x01", 2), "\x60", "", 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string map = c.cid_to_gid.empty() ? "" : "/CIDToGIDMap " + c.cid_to_gid;
-    // The minimal TrueType program has one glyph: extend it to four through its maxp.
-    std::string program = kMinimalTrueType;
-    program[0xd0 + 5] = 4;
     const auto document =
         load({stream(30, "", program),
               stream(31, "", c.cid_set),
+              stream(32, "", cid_to_gid_table),
               {12,
                "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts "
                "[<< /Type "
@@ -1215,12 +1244,18 @@ TEST(SubsetSets, CidSets) {
                                                                  {},
                                                                  {}}});
     ASSERT_TRUE(summary.has_value()) << summary.error().message();
-    std::vector<std::string> filled;
-    if (!summary->invalid_cid_subset_cidsets.empty())
-      filled.push_back("invalid_cid_subset_cidsets");
-    if (!summary->invalid_cid_subset_cidsets_pdfua1.empty())
-      filled.push_back("invalid_cid_subset_cidsets_pdfua1");
-    EXPECT_EQ(filled, c.lists);
+    std::vector<std::string> findings;
+    const NamedLists lists = {
+        {"invalid_cid_subset_cidsets", &FontEmbeddingSummary::invalid_cid_subset_cidsets},
+        {"invalid_cid_subset_cidsets_pdfua1",
+         &FontEmbeddingSummary::invalid_cid_subset_cidsets_pdfua1}};
+    for (const auto& [name, list] : lists) {
+      for (const auto& finding : (*summary).*list) {
+        EXPECT_EQ(finding.object_id, id);
+        findings.push_back(name + ": " + finding.description.substr(sizeof("font object 12 0")));
+      }
+    }
+    EXPECT_EQ(findings, c.findings);
   }
 }
 

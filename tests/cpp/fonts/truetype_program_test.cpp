@@ -10,31 +10,16 @@
 #include <vector>
 
 #include "fonts/font_inspection.hpp"
+#include "fonts/sfnt_fixtures.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn::font_embedding {
 namespace {
 
-std::string be16(unsigned value) {
-  return {static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
-}
-std::string be32(std::uint32_t value) { return be16(value >> 16) + be16(value & 0xFFFF); }
-
-// An sfnt program of the given tables (directory in tag order, no checksums).
-std::string sfnt(const std::map<std::string, std::string>& tables,
-                 std::string tag = std::string("\0\1\0\0", 4)) {
-  std::string directory =
-      tag + be16(static_cast<unsigned>(tables.size())) + be16(0) + be16(0) + be16(0);
-  std::string body;
-  const std::size_t start = 12 + 16 * tables.size();
-  for (const auto& [name, data] : tables) {
-    directory += name + be32(0) + be32(static_cast<std::uint32_t>(start + body.size())) +
-                 be32(static_cast<std::uint32_t>(data.size()));
-    body += data;
-    body.append((4 - data.size() % 4) % 4, '\0');
-  }
-  return directory + body;
-}
+using testing::be16;
+using testing::be32;
+using testing::glyf_program;
+using testing::sfnt;
 
 // A cmap table of (platform, encoding, subtable) records, subtables laid out after the records.
 std::string cmap_table(const std::vector<std::tuple<unsigned, unsigned, std::string>>& records) {
@@ -97,6 +82,57 @@ TEST(TrueTypeProgram, ParseAndTables) {
   ASSERT_TRUE(from_hmtx);
   EXPECT_EQ(from_hmtx->glyph_count, 4U);
   EXPECT_FALSE(from_hmtx->units_per_em);
+}
+
+// A glyph has outlines when its loca span lies in glyf, holds the 10-byte header and a number
+// of contours other than 0 (a composite glyph counts -1); an empty span is a dropped or blank
+// glyph.
+TEST(TrueTypeProgram, GlyphOutlines) {
+  const std::string header_only = be16(0) + std::string(8, '\0');
+  const std::string truncated = be16(1) + be16(0);
+  const std::vector<std::string> glyphs = {
+      "", testing::triangle_glyph(), testing::composite_glyph({1}), header_only, truncated, ""};
+  const std::vector<bool> outlines = {false, true, true, false, false, false};
+  for (const bool long_loca : {false, true}) {
+    SCOPED_TRACE(long_loca ? "long loca" : "short loca");
+    const std::string bytes = glyf_program(glyphs, long_loca);
+    const auto font = RawTrueType::parse(bytes);
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->has_glyph_locations());
+    for (std::uint16_t glyph = 0; glyph < outlines.size(); ++glyph)
+      EXPECT_EQ(font->glyph_has_outlines(glyph), outlines[glyph]) << glyph;
+    EXPECT_FALSE(font->glyph_has_outlines(6));  // no loca entry
+  }
+
+  const std::string head = std::string(18, '\0') + be16(1000) + std::string(30, '\0') + be16(1);
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> tables;
+    bool locations;
+  };
+  const std::string glyph = testing::triangle_glyph();
+  const Case cases[] = {
+      {"a span beyond glyf",
+       {{"head", head}, {"loca", be32(0) + be32(40)}, {"glyf", glyph}},
+       true},
+      {"a span that runs backwards",
+       {{"head", head}, {"loca", be32(20) + be32(0)}, {"glyf", glyph + glyph}},
+       true},
+      {"no glyf table", {{"head", head}, {"loca", be32(0) + be32(20)}}, false},
+      {"a loca format head does not know",
+       {{"head", std::string(18, '\0') + be16(1000) + std::string(30, '\0') + be16(2)},
+        {"loca", be32(0) + be32(20)},
+        {"glyf", glyph}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = sfnt(c.tables);
+    const auto font = RawTrueType::parse(bytes);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->has_glyph_locations(), c.locations);
+    EXPECT_FALSE(font->glyph_has_outlines(0));
+  }
 }
 
 TEST(TrueTypeProgram, CmapLookups) {

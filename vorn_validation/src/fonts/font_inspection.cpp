@@ -237,9 +237,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
     return std::unexpected(checked.error());
   if (auto checked = scanner.inspect_rendered_type1_subset_charsets(); !checked)
     return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_rendered_cid_subset_sets(); !checked)
-    return std::unexpected(checked.error());
-  if (auto checked = scanner.inspect_cid_subset_sets_pdfua1(); !checked)
+  if (auto checked = scanner.inspect_cid_subset_sets(); !checked)
     return std::unexpected(checked.error());
 
   FontEmbeddingSummary summary = std::move(scanner.findings);

@@ -198,15 +198,20 @@ class Scanner {
   PdfResult<void> inspect_pdfua1_notdef_glyphs();
   PdfResult<void> inspect_rendered_truetype_glyphs();
   // Subset character sets (see fonts/subset_sets.cpp): the /CharSet of a Type 1 subset at
-  // recording, then the passes over rendered Type 1 glyphs, rendered CIDs and program CIDs.
+  // recording, then the passes over rendered Type 1 glyphs and over CIDs.
   PdfResult<void> inspect_type1_subset_font(const platform::PdfDictionary& font,
                                             std::optional<PdfObjectId> object_id,
                                             std::string_view description);
   PdfResult<void> inspect_rendered_type1_subset_charsets();
-  PdfResult<void> inspect_rendered_cid_subset_sets();
-  PdfResult<void> inspect_cid_subset_sets_pdfua1();
-  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out); none when the
-  // program cannot be examined.
+  // The /CIDSet of a composite font's subset CIDFont sets every CID its visible text renders
+  // and every CID its program holds (PDF/UA-1: the program's CIDs alone); at most one finding
+  // per font and list.
+  PdfResult<void> inspect_cid_subset_sets();
+  // The CIDs for which an embedded CIDFont program holds a glyph (CID 0 left out): the charset of
+  // a CIDFontType0C program, which a subset cuts down to the glyphs it keeps; the glyphs with
+  // outlines that a CIDFontType2 /CIDToGIDMap reaches, since a TrueType subset keeps every glyph
+  // id and empties the glyphs it drops. None when the program cannot be examined (no /CIDToGIDMap,
+  // no glyph locations).
   PdfResult<std::optional<std::set<std::uint16_t>>> cid_font_program_cids(
       FontParts& cid_font, std::string_view subtype);
   // Glyph presence and widths of Type 1 programs, Type 3 fonts, Type1C programs and CIDFont

@@ -39,6 +39,8 @@ struct FontEmbeddingSummary {
   // PDF/A-2/3: a /CharSet need not be there, but when it is it lists every glyph of the program.
   std::vector<RuleFailure> invalid_type1_subset_charsets_pdfa2;
   std::vector<RuleFailure> invalid_type1_charsets_pdfua1;
+  // CIDFont subsets whose /CIDSet leaves out a rendered CID or a CID of the embedded program;
+  // PDF/UA-1 judges the program's CIDs alone.
   std::vector<RuleFailure> invalid_cid_subset_cidsets;
   std::vector<RuleFailure> invalid_cid_subset_cidsets_pdfua1;
   std::vector<RuleFailure> missing_cid_subset_cidsets;

@@ -175,40 +175,34 @@ PdfResult<std::optional<Scanner::SubsetCidSet>> Scanner::subset_cid_set(WalkedFo
   return Result(SubsetCidSet{*cid_font, **subtype, std::move(*bytes)});
 }
 
-PdfResult<void> Scanner::inspect_rendered_cid_subset_sets() {
-  for (auto& font : fonts) {
-    const FontUse& use = *font.use;
-    if (!use.visible || use.subtype != "Type0" || !use.has_shown_bytes() || !use.rendered_cids)
-      continue;
-    const auto set = subset_cid_set(font);
-    if (!set) return std::unexpected(set.error());
-    if (!*set) continue;
-    const bool absent = std::ranges::any_of(*use.rendered_cids, [&](std::uint16_t cid) {
-      return cid != 0 && !cid_set_contains(*(*set)->bytes, cid);
-    });
-    if (absent) {
-      findings.invalid_cid_subset_cidsets.push_back(font_failure(
-          use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
-    }
-  }
-  return {};
-}
-
-PdfResult<void> Scanner::inspect_cid_subset_sets_pdfua1() {
+PdfResult<void> Scanner::inspect_cid_subset_sets() {
   for (auto& font : fonts) {
     const FontUse& use = *font.use;
     if (use.subtype != "Type0") continue;
     const auto set = subset_cid_set(font);
     if (!set) return std::unexpected(set.error());
     if (!*set) continue;
+    const auto unset = [&](std::uint16_t cid) { return !cid_set_contains(*(*set)->bytes, cid); };
+    // The CIDs that visible text renders (.notdef aside), and every CID the program holds,
+    // rendered or not: a glyph kept only as a part of a composite glyph too.
+    const bool rendered_unset = use.visible && use.has_shown_bytes() && use.rendered_cids &&
+                                std::ranges::any_of(*use.rendered_cids, [&](std::uint16_t cid) {
+                                  return cid != 0 && unset(cid);
+                                });
     const auto program = cid_font_program_cids(*(*set)->cid_font, (*set)->subtype);
     if (!program) return std::unexpected(program.error());
-    if (!*program) continue;
-    if (std::ranges::any_of(
-            **program, [&](std::uint16_t cid) { return !cid_set_contains(*(*set)->bytes, cid); })) {
-      findings.invalid_cid_subset_cidsets_pdfua1.push_back(
+    const bool program_unset = *program && std::ranges::any_of(**program, unset);
+    // PDF/A asks both of one /CIDSet: a font breaking both is one finding, the rendered one.
+    if (rendered_unset) {
+      findings.invalid_cid_subset_cidsets.push_back(font_failure(
+          use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
+    }
+    if (program_unset) {
+      const auto finding =
           font_failure(use.object_id, use.description,
-                       "does not identify every CID present in its embedded font program"));
+                       "does not identify every CID present in its embedded font program");
+      if (!rendered_unset) findings.invalid_cid_subset_cidsets.push_back(finding);
+      findings.invalid_cid_subset_cidsets_pdfua1.push_back(finding);
     }
   }
   return {};
@@ -234,18 +228,22 @@ PdfResult<std::optional<std::set<std::uint16_t>>> Scanner::cid_font_program_cids
   if (map_entry == nullptr) return Result();
   const auto map = resolve_cid_to_gid_map(streams, *map_entry);
   if (!map) return std::unexpected(map.error());
-  if (map->is_unavailable()) return Result();
+  if (map->is_unavailable() || !program.has_glyph_locations()) return Result();
   if (!program.glyph_count) return Result(std::move(cids));
+  const auto held = [&](std::uint16_t glyph) {
+    return glyph != 0 && program.glyph_is_present(glyph) && program.glyph_has_outlines(glyph);
+  };
   if (map->is_identity()) {
     const std::uint32_t end = std::min<std::uint32_t>(*program.glyph_count, 65536);
-    for (std::uint32_t cid = 1; cid < end; ++cid) cids.insert(static_cast<std::uint16_t>(cid));
+    for (std::uint32_t cid = 1; cid < end; ++cid) {
+      if (held(static_cast<std::uint16_t>(cid))) cids.insert(static_cast<std::uint16_t>(cid));
+    }
     return Result(std::move(cids));
   }
   for (std::uint32_t cid = 1; cid <= 0xFFFF; ++cid) {
     const auto glyph = map->glyph_for(static_cast<std::uint16_t>(cid));
     if (!glyph) break;  // the table ends here: later entries lie beyond it too
-    if (*glyph != 0 && program.glyph_is_present(*glyph))
-      cids.insert(static_cast<std::uint16_t>(cid));
+    if (held(*glyph)) cids.insert(static_cast<std::uint16_t>(cid));
   }
   return Result(std::move(cids));
 }

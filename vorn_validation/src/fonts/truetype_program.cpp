@@ -227,13 +227,17 @@ std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
   if (head && head->size() >= 20) {
     if (const auto value = u16(*head, 18); value && *value != 0) font.units_per_em = value;
   }
+  if (head && head->size() >= 52) {
+    const auto format = *u16(*head, 50);
+    font.loca_entry_size = format == 0 ? 2 : format == 1 ? 4 : 0;
+  }
+  font.loca = sfnt_table(program, "loca");
+  font.glyf = sfnt_table(program, "glyf");
   if (const auto maxp = sfnt_table(program, "maxp"); maxp && maxp->size() >= 6) {
     font.glyph_count = *u16(*maxp, 4);
-  } else if (const auto loca = sfnt_table(program, "loca"); head && head->size() >= 52 && loca) {
-    const auto format = *u16(*head, 50);
-    const std::size_t entry = format == 0 ? 2 : format == 1 ? 4 : 0;
-    if (entry != 0 && loca->size() % entry == 0 && loca->size() >= entry)
-      font.glyph_count = loca->size() / entry - 1;
+  } else if (const std::size_t entry = font.loca_entry_size; entry != 0 && font.loca) {
+    if (font.loca->size() % entry == 0 && font.loca->size() >= entry)
+      font.glyph_count = font.loca->size() / entry - 1;
   }
   if (!font.glyph_count && font.number_of_h_metrics && font.hmtx) {
     const std::uint64_t n = *font.number_of_h_metrics;
@@ -293,6 +297,27 @@ std::optional<std::uint16_t> RawTrueType::glyph_index_for_symbolic_byte(std::uin
 
 bool RawTrueType::glyph_is_present(std::uint16_t glyph_id) const {
   return glyph_count && glyph_id < *glyph_count;
+}
+
+bool RawTrueType::glyph_has_outlines(std::uint16_t glyph_id) const {
+  if (!has_glyph_locations()) return false;
+  const std::uint64_t at = std::uint64_t{glyph_id} * loca_entry_size;
+  std::optional<std::uint64_t> start;
+  std::optional<std::uint64_t> end;
+  if (loca_entry_size == 2) {
+    // Short offsets are stored halved.
+    if (const auto value = u16(*loca, at)) start = std::uint64_t{*value} * 2;
+    if (const auto value = u16(*loca, at + 2)) end = std::uint64_t{*value} * 2;
+  } else {
+    start = u32(*loca, at);
+    end = u32(*loca, at + 4);
+  }
+  // The glyph header: numberOfContours and the bounding box, 10 bytes.
+  constexpr std::uint64_t kGlyphHeader = 10;
+  if (!start || !end || *end < *start || *end - *start < kGlyphHeader || *end > glyf->size())
+    return false;
+  const auto contours = u16(*glyf, *start);
+  return contours && *contours != 0;
 }
 
 std::optional<std::uint16_t> RawTrueType::glyph_hor_advance(std::uint16_t glyph_id) const {

@@ -1,10 +1,11 @@
 #pragma once
 
 // Embedded TrueType programs (a descriptor's /FontFile2): a minimal view over the sfnt bytes
-// (the cmap table, horizontal metrics, glyph count, units per em) with the glyph lookups that the
-// rendered-glyph checks ask for, one lookup in one cmap subtable, and the readers of a TrueType
-// font dictionary's encoding and its program's cmap subtables. Nothing here fails on bad data:
-// a missing or short table, an unreadable subtable or a value out of range gives no answer.
+// (the cmap table, horizontal metrics, glyph count, units per em, glyph locations) with the glyph
+// lookups that the rendered-glyph and CIDSet checks ask for, one lookup in one cmap subtable, and
+// the readers of a TrueType font dictionary's encoding and its program's cmap subtables. Nothing
+// here fails on bad data: a missing or short table, an unreadable subtable or a value out of range
+// gives no answer.
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,13 @@ class RawTrueType {
   std::optional<std::uint16_t> glyph_index(std::uint32_t character) const;
   std::optional<std::uint16_t> glyph_index_for_symbolic_byte(std::uint8_t byte) const;
   bool glyph_is_present(std::uint16_t glyph) const;
+  // The glyph's description draws outlines: its span in glyf (by loca) lies inside the table,
+  // holds the glyph header and a number of contours other than 0 (negative for a composite
+  // glyph). A subsetter keeps every glyph id and empties the descriptions it drops, so a dropped
+  // glyph, like a blank one, has none. False unless `has_glyph_locations`.
+  bool glyph_has_outlines(std::uint16_t glyph) const;
+  // loca and glyf are there and head names a loca format (short or long offsets).
+  bool has_glyph_locations() const { return loca && glyf && loca_entry_size != 0; }
   std::optional<std::uint16_t> glyph_hor_advance(std::uint16_t glyph) const;
   // The advance in thousandths of text space (advance x 1000 / unitsPerEm); none without an
   // advance or without unitsPerEm.
@@ -57,6 +65,9 @@ class RawTrueType {
   std::optional<std::uint16_t> number_of_h_metrics;
   std::optional<std::uint32_t> glyph_count;
   std::optional<std::uint16_t> units_per_em;
+  std::optional<std::string_view> loca;
+  std::optional<std::string_view> glyf;
+  std::uint8_t loca_entry_size = 0;  // 2 (offsets halved) or 4; 0 for another head format
 
   // The cmap's encoding records, in file order: (platform, encoding, subtable offset).
   struct EncodingRecord {
