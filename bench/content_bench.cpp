@@ -15,6 +15,7 @@
 #include "document/limits.hpp"
 #include "document/load.hpp"
 #include "document/model.hpp"
+#include "engine/preparation.hpp"
 
 namespace {
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   }
   const auto input = vorn::bench::read_input(argv[1]);
   if (!input) return 2;
-  const auto prepared = vorn::PdfDocument::prepare_for_validation(*input, limits);
+  const auto prepared = vorn::model::prepare_for_validation(*input, limits);
   if (!prepared) {
     std::printf("prepare_error=\"%s\"\n", prepared.error().message().c_str());
     return 1;

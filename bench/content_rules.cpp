@@ -18,6 +18,7 @@
 #include "document/limits.hpp"
 #include "document/load.hpp"
 #include "engine/evaluation.hpp"
+#include "engine/preparation.hpp"
 #include "engine/profiles.hpp"
 #include "engine/staged_run.hpp"
 
@@ -30,7 +31,7 @@ std::optional<std::set<std::string>> failed_rules(const std::string& bytes,
                                                   const inspection::RunContext& context,
                                                   std::string& error) {
   const SafetyLimits limits;
-  auto prepared = PdfDocument::prepare_for_validation(bytes, limits);
+  auto prepared = model::prepare_for_validation(bytes, limits);
   if (!prepared) {
     error = prepared.error().message();
     return std::nullopt;

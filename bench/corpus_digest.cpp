@@ -23,6 +23,7 @@
 #include "document/load.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
+#include "engine/preparation.hpp"
 
 namespace {
 
@@ -212,7 +213,7 @@ void dump_streams(Dump& d, const StreamSafetySummary& s) {
 
 std::pair<std::string, std::string> digest(const std::string& bytes) {
   const SafetyLimits limits;
-  const auto prepared = PdfDocument::prepare_for_validation(bytes, limits);
+  const auto prepared = model::prepare_for_validation(bytes, limits);
   Dump preparation;
   if (!prepared) {
     preparation.put("error", prepared.error().message());

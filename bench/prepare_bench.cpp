@@ -27,6 +27,7 @@
 #include "document/load.hpp"
 #include "document/repair.hpp"
 #include "document/syntax_scan.hpp"
+#include "engine/preparation.hpp"
 
 namespace {
 
@@ -91,7 +92,7 @@ int run_phases(const std::string& bytes, const vorn::SafetyLimits& limits) {
     return 1;
   }
   start = Clock::now();
-  const auto summary = vorn::PdfDocument::normalize(*document, limits, std::nullopt, true);
+  const auto summary = vorn::model::normalize(*document, limits, std::nullopt, true);
   const double summary_seconds = since(start);
   std::printf(
       "scan=%.3f repair=%.3f repaired=%d load=%.3f (includes its own repair) summary=%.3f%s\n",
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
 
   const std::size_t heap_before = heap_in_use();
   const auto start = Clock::now();
-  auto prepared = vorn::PdfDocument::prepare_for_validation(bytes, limits);
+  auto prepared = vorn::model::prepare_for_validation(bytes, limits);
   const double seconds = since(start);
   if (!prepared) {
     std::printf("seconds=%.6f error=\"%s\"\n", seconds, prepared.error().message().c_str());

@@ -18,6 +18,7 @@
 #include "document/model.hpp"
 #include "document/stream_safety.hpp"
 #include "document/unicode_names.hpp"
+#include "engine/preparation.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
   const auto prepared =
-      exhaustive ? vorn::PdfDocument::prepare_for_validation(bytes, limits)
-                 : vorn::PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
+      exhaustive ? vorn::model::prepare_for_validation(bytes, limits)
+                 : vorn::model::prepare_for_validation_without_font_summary(bytes, limits);
   if (!prepared) {
     if (vorn::fuzz::is_internal_error(prepared.error())) __builtin_trap();
     // Every error has its text.

@@ -5,9 +5,7 @@
 // then engine. A folder includes itself and the folders below it; the Python module includes
 // everything, as do tests, benchmarks and fuzz targets (which are not read). A member of a class
 // is defined in the folder that declares the class, so that no lower folder declares what a
-// higher one defines; the one exception is the summary's preparation (`PdfDocument::normalize`
-// and the `prepare_for_validation` forms keep their names on the summary in document/, and are
-// defined in engine/ since they parse the XMP packet).
+// higher one defines. Within fonts/, the font-program readers include nothing of the inspection.
 
 #include <gtest/gtest.h>
 
@@ -80,7 +78,7 @@ std::optional<std::string> declared_class(const std::string& line) {
 }
 
 // The class whose member an out-of-class definition at the start of a line defines
-// ("PdfDocument" for `PdfResult<PdfDocument> PdfDocument::normalize(`); nothing for any other
+// ("Scanner" for `PdfResult<void> Scanner::record_font(`); nothing for any other
 // line, an indented call or an initialised variable among them.
 std::optional<std::string> defined_member_class(const std::string& line) {
   static const std::regex definition(
@@ -157,7 +155,7 @@ TEST(IncludeLayers, DeclarationsAndDefinitionsOfLines) {
   };
   for (const auto& [line, name] : declarations) EXPECT_EQ(declared_class(line), name) << line;
   const std::pair<std::string, std::optional<std::string>> definitions[] = {
-      {"PdfResult<PdfDocument> PdfDocument::normalize(const ReaderDocument& d,", "PdfDocument"},
+      {"PdfResult<void> Scanner::record_font(const SelectedFont& selected,", "Scanner"},
       {"SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes,",
        "ValidationPreparation"},
       {"std::string ParseValidationProfileError::message() const {",
@@ -166,15 +164,10 @@ TEST(IncludeLayers, DeclarationsAndDefinitionsOfLines) {
       {"const X& Table::Row::cell(std::size_t i) const {", "Row"},
       {"  return PdfError::input_too_large(size, limit);", std::nullopt},
       {"const auto kEmpty = Summary::empty();", std::nullopt},
-      {"// PdfDocument::normalize(...) condenses", std::nullopt},
+      {"// Scanner::record_font(...) records", std::nullopt},
   };
   for (const auto& [line, name] : definitions) EXPECT_EQ(defined_member_class(line), name) << line;
 }
-
-// Members defined above their class's folder on purpose: (class, defining folder).
-const std::set<std::pair<std::string, std::string>> kMembersDefinedAbove = {
-    {"PdfDocument", "engine"},
-};
 
 TEST(IncludeLayers, MembersAreDefinedInTheFolderOfTheirClass) {
   const auto files = core_files();
@@ -195,7 +188,6 @@ TEST(IncludeLayers, MembersAreDefinedInTheFolderOfTheirClass) {
       if (!name) continue;
       const auto declared = declaring_folders.find(*name);
       if (declared == declaring_folders.end() || declared->second.contains(folder)) continue;
-      if (kMembersDefinedAbove.contains({*name, folder})) continue;
       violations.push_back(path.filename().string() + ":" + std::to_string(number) + " (" +
                            folder + ") defines a member of " + *name + ", declared in " +
                            *declared->second.begin());
@@ -240,6 +232,40 @@ TEST(IncludeLayers, EveryIncludeOfTheCoreFollowsTheTable) {
   for (const auto& violation : violations) listing += "\n  " + violation;
   EXPECT_TRUE(violations.empty()) << violations.size()
                                   << " include(s) outside the layer table:" << listing;
+}
+
+// The font-program readers (sfnt, CFF, Type 1, CMap programs) parse programs and know nothing of
+// the font inspection: within fonts/ they include each other and the stream cache, the interval
+// map and the predefined CMaps, never a check or the inspection's worker.
+const std::set<std::string, std::less<>> kFontProgramReaders = {
+    "cff_charstring", "cff_program", "cff_structures", "cff_tables",
+    "cmap_program",   "truetype_program", "type1_program"};
+const std::set<std::string, std::less<>> kBelowTheFontProgramReaders = {
+    "font_streams", "interval_map", "predefined_cmap_data", "predefined_cmaps"};
+
+TEST(IncludeLayers, FontProgramReadersIncludeNoInspection) {
+  std::vector<std::string> violations;
+  std::size_t readers = 0;
+  for (const auto& [path, folder] : core_files()) {
+    if (folder != "fonts" || !kFontProgramReaders.contains(path.stem().string())) continue;
+    ++readers;
+    std::ifstream in(path);
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+      if (included_folder(line) != "fonts") continue;
+      const auto name = line.substr(line.find("fonts/") + 6);
+      const auto stem =
+          std::filesystem::path(name.substr(0, name.find_first_of("\">"))).stem().string();
+      if (kFontProgramReaders.contains(stem) || kBelowTheFontProgramReaders.contains(stem))
+        continue;
+      violations.push_back(path.filename().string() + ":" + std::to_string(number) + ": " + line);
+    }
+  }
+  EXPECT_GE(readers, kFontProgramReaders.size());
+  std::string listing;
+  for (const auto& violation : violations) listing += "\n  " + violation;
+  EXPECT_TRUE(violations.empty())
+      << violations.size() << " include(s) of the inspection in a program reader:" << listing;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "document/load.hpp"
 #include "document/repair.hpp"
 #include "engine/declared_profile.hpp"
+#include "engine/preparation.hpp"
 #include "engine/profiles.hpp"
 #include "platform/test_pdf.hpp"
 
@@ -54,7 +55,7 @@ TEST(CorpusPreparation, EveryFileEndsInAPreparationOrAnError) {
         EXPECT_EQ(listed->view(), repair->view()) << path;
       }
     }
-    const auto prepared = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
+    const auto prepared = model::prepare_for_validation(bytes, SafetyLimits{});
     if (!prepared) {
       ++outcomes[std::string("error: ") + std::string(kind_name(prepared.error().kind()))];
       EXPECT_FALSE(prepared.error().message().empty()) << path;

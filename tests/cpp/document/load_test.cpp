@@ -288,7 +288,7 @@ TEST(LoadDocument, ObjectStreamValueBeyondTheLimit) {
   EXPECT_EQ(loaded.error().message(),
             "values of one object exceed the limit of 20 (max_object_count)");
   EXPECT_EQ(attempts.size(), 1u);
-  const auto prepared = PdfDocument::prepare_for_validation(input, limits);
+  const auto prepared = model::prepare_for_validation(input, limits);
   ASSERT_FALSE(prepared);
   EXPECT_EQ(prepared.error().message(),
             "values of one object exceed the limit of 20 (max_object_count)");
@@ -522,7 +522,7 @@ TEST(LoadDocument, ValueNestedTooDeepEndsEveryAttempt) {
     pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     pdf.object(3, "<< /K " + std::string(600, '[') + std::string(600, ']') + " >>");
     pdf.finish_with_table("/Root 1 0 R");
-    const auto prepared = PdfDocument::prepare_for_validation(pdf.bytes(), SafetyLimits{});
+    const auto prepared = model::prepare_for_validation(pdf.bytes(), SafetyLimits{});
     ASSERT_FALSE(prepared);
     ASSERT_EQ(prepared.error().kind(), PdfError::Kind::Parse);
     const auto& cause = std::get<PdfError::Parse>(prepared.error().fields()).cause;
@@ -549,15 +549,15 @@ TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
   const std::string input = small_document();
   SafetyLimits limits;
   limits.max_input_size = input.size();
-  EXPECT_TRUE(PdfDocument::prepare_for_validation(input, limits));
+  EXPECT_TRUE(model::prepare_for_validation(input, limits));
   limits.max_input_size = input.size() - 1;
-  const auto refused = PdfDocument::prepare_for_validation(input, limits);
+  const auto refused = model::prepare_for_validation(input, limits);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), PdfError::Kind::InputTooLarge);
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).actual, input.size());
   EXPECT_EQ(std::get<PdfError::InputTooLarge>(refused.error().fields()).limit, input.size() - 1);
   // Whatever the bytes are.
-  const auto garbage = PdfDocument::prepare_for_validation(std::string(11, '\xff'),
+  const auto garbage = model::prepare_for_validation(std::string(11, '\xff'),
                                                            SafetyLimits{.max_input_size = 10});
   ASSERT_FALSE(garbage);
   EXPECT_EQ(garbage.error().message(), "input is 11 bytes, exceeding the 10-byte limit");
@@ -565,7 +565,7 @@ TEST(PrepareForValidation, InputSizeLimitIsInclusive) {
 
 TEST(PrepareForValidation, WellFormedDocument) {
   const std::string input = small_document("", "/Info 4 0 R");
-  const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+  const auto prepared = model::prepare_for_validation(input, SafetyLimits{});
   ASSERT_TRUE(prepared) << prepared.error().message();
   ASSERT_TRUE(prepared->pages.has_value());
   ASSERT_EQ(prepared->pages->size(), 1u);
@@ -589,7 +589,7 @@ TEST(PrepareForValidation, StreamsViewTheInputUnlessTheCopyWasLoaded) {
     pdf.stream(4, "", "0 0 m 5 5 l S");
     pdf.finish_with_table("/Root 1 0 R");
     const std::string input = pdf.bytes();
-    const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+    const auto prepared = model::prepare_for_validation(input, SafetyLimits{});
     ASSERT_TRUE(prepared) << prepared.error().message();
     const platform::PdfStream* stream = prepared->document.find({4, 0})->as_stream();
     ASSERT_NE(stream, nullptr);
@@ -623,7 +623,7 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
       {"no resolvable catalog: empty page list", no_catalog.bytes(), true, 0, false, true},
   };
   for (const auto& c : cases) {
-    const auto prepared = PdfDocument::prepare_for_validation(c.input, SafetyLimits{});
+    const auto prepared = model::prepare_for_validation(c.input, SafetyLimits{});
     if (c.reader_may_refuse) {
       const auto read = ReaderDocument::load(c.input, ReaderLoadOptions{});
       if (!read) {
@@ -648,14 +648,14 @@ TEST(PrepareForValidation, EncryptionAndCatalogCases) {
 
 TEST(PrepareForValidation, ErrorsOfTheSteps) {
   // Unreadable input: every attempt fails.
-  const auto unreadable = PdfDocument::prepare_for_validation("not a PDF at all", SafetyLimits{});
+  const auto unreadable = model::prepare_for_validation("not a PDF at all", SafetyLimits{});
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().kind(), PdfError::Kind::Parse);
 
   // Revision chain longer than the limit.
   SafetyLimits no_revisions;
   no_revisions.max_xref_revisions = 0;
-  const auto revisions = PdfDocument::prepare_for_validation(small_document(), no_revisions);
+  const auto revisions = model::prepare_for_validation(small_document(), no_revisions);
   ASSERT_FALSE(revisions);
   EXPECT_EQ(revisions.error().kind(), PdfError::Kind::ReferenceDepth);
   EXPECT_EQ(revisions.error().message(),
@@ -667,7 +667,7 @@ TEST(PrepareForValidation, ErrorsOfTheSteps) {
   bad_tree.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   bad_tree.object(2, "<< /Type /Pagess /Kids [] >>");
   bad_tree.finish_with_table("/Root 1 0 R");
-  const auto tree = PdfDocument::prepare_for_validation(bad_tree.bytes(), SafetyLimits{});
+  const auto tree = model::prepare_for_validation(bad_tree.bytes(), SafetyLimits{});
   ASSERT_FALSE(tree);
   EXPECT_EQ(
       tree.error().message(),
@@ -699,7 +699,7 @@ TEST(PrepareForValidation, StartxrefOutsideTheInput) {
     EXPECT_FALSE(buffer.changed()) << value;
     EXPECT_FALSE(syntax::repair_for_reader(input)) << value;
 
-    const auto prepared = PdfDocument::prepare_for_validation(input, SafetyLimits{});
+    const auto prepared = model::prepare_for_validation(input, SafetyLimits{});
     if (prepared) continue;
     EXPECT_EQ(prepared.error().kind(), PdfError::Kind::Parse) << value;
     // The reader's error, not the last guard's.
@@ -755,8 +755,8 @@ TEST(PrepareForValidation, FontSummaryOnlyOnTheExhaustivePath) {
     pdf.finish_with_table("/Root 1 0 R");
     return pdf.bytes();
   }();
-  const auto exhaustive = PdfDocument::prepare_for_validation(input, SafetyLimits{});
-  const auto lazy = PdfDocument::prepare_for_validation_without_font_summary(input, SafetyLimits{});
+  const auto exhaustive = model::prepare_for_validation(input, SafetyLimits{});
+  const auto lazy = model::prepare_for_validation_without_font_summary(input, SafetyLimits{});
   ASSERT_TRUE(exhaustive);
   ASSERT_TRUE(lazy);
   EXPECT_EQ(exhaustive->normalized.fonts.total, 1u);

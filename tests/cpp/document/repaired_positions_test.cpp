@@ -14,6 +14,7 @@
 #include "document/stream_safety.hpp"
 #include "document/syntax_inspection.hpp"
 #include "document/syntax_scan.hpp"
+#include "engine/preparation.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
@@ -86,7 +87,7 @@ struct Findings {
 // The findings of a validation's preparation.
 std::optional<Findings> prepared(const std::string& bytes) {
   const SafetyLimits limits;
-  auto preparation = PdfDocument::prepare_for_validation(bytes, limits);
+  auto preparation = model::prepare_for_validation(bytes, limits);
   if (!preparation) {
     ADD_FAILURE() << preparation.error().message();
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/load.hpp"
+#include "engine/preparation.hpp"
 #include "pdf_builder.hpp"
 
 namespace vorn {
@@ -47,7 +48,7 @@ PdfResult<PdfDocument> summarize(const std::string& bytes, const SafetyLimits& l
                                  bool fonts = true) {
   auto loaded = load(bytes);
   if (!loaded) return std::unexpected(PdfError::parse(std::move(loaded.error())));
-  return PdfDocument::normalize(std::move(*loaded), limits, pages, fonts);
+  return model::normalize(std::move(*loaded), limits, pages, fonts);
 }
 
 std::string read_fixture(const std::string& name) {
@@ -217,7 +218,7 @@ TEST(DocumentSummary, NoCatalog) {
   const auto trailer =
       platform::PdfDictionary::from_entries({{"Root", platform::PdfObject::reference({9, 0})}});
   const auto summary =
-      PdfDocument::normalize(ReaderDocument::from_objects(std::move(objects), trailer, "1.4"),
+      model::normalize(ReaderDocument::from_objects(std::move(objects), trailer, "1.4"),
                              SafetyLimits{}, std::nullopt, true);
   ASSERT_TRUE(summary);
   EXPECT_FALSE(summary->catalog_present);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/load.hpp"
+#include "engine/preparation.hpp"
 #include "validation_fixture.hpp"
 
 namespace vorn::validation {
@@ -20,7 +21,7 @@ struct Summaries {
 
 Summaries summaries_of(const std::string& bytes) {
   auto preparation =
-      PdfDocument::prepare_for_validation_without_font_summary(bytes, SafetyLimits{});
+      model::prepare_for_validation_without_font_summary(bytes, SafetyLimits{});
   EXPECT_TRUE(preparation) << preparation.error().message();
   if (!preparation) return {};
   return {preparation->normalized, preparation->with_syntax(bytes, SafetyLimits{})};

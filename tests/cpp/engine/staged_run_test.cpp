@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../document/inspection_fixture.hpp"
+#include "engine/preparation.hpp"
 #include "pdf_builder.hpp"
 #include "platform/test_pdf.hpp"
 
@@ -144,7 +145,7 @@ struct Spy {
   PdfResult<InspectedDocument> run(const std::string& bytes,
                                    std::optional<S> stop_at = std::nullopt,
                                    std::optional<S> fail_at = std::nullopt) {
-    auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
+    auto preparation = model::prepare_for_validation(bytes, SafetyLimits{});
     EXPECT_TRUE(preparation) << preparation.error().message();
     if (!preparation) return std::unexpected(preparation.error());
     const SyntaxSummary syntax = preparation->with_syntax(bytes, SafetyLimits{});
@@ -183,7 +184,7 @@ TEST(StagedRun, FontInspectionReadsTheGlyphProceduresContentDecoded) {
   const std::string bytes = pdf.bytes();
   SafetyLimits limits;
   limits.max_total_decoded_content_size = content.size() + procedure.size();
-  auto preparation = PdfDocument::prepare_for_validation(bytes, limits);
+  auto preparation = model::prepare_for_validation(bytes, limits);
   ASSERT_TRUE(preparation) << preparation.error().message();
   const auto run = into_inspections(std::move(*preparation), bytes, limits,
                                     InspectionPlan::for_profile(P::PdfA2b));
@@ -273,7 +274,7 @@ TEST(StagedRun, UnavailableContentRunsNothingAndKeepsOnlyTheHeader) {
       test_pdf::read_file(std::string(VORN_FIXTURE_DIR) + "/load/locked-user-password.pdf");
   ASSERT_FALSE(bytes.empty());
   Spy spy;
-  auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
+  auto preparation = model::prepare_for_validation(bytes, SafetyLimits{});
   ASSERT_TRUE(preparation);
   const SyntaxSummary syntax = preparation->with_syntax(bytes, SafetyLimits{});
   const auto run = spy.run(bytes);
@@ -299,7 +300,7 @@ TEST(StagedRun, StreamFindingsOfARepairedLoadAreThoseOfTheInput) {
   pdf.stream(4, "", "0123456789", style);
   pdf.finish_with_table("/Root 1 0 R");
   const std::string& bytes = pdf.bytes();
-  auto preparation = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
+  auto preparation = model::prepare_for_validation(bytes, SafetyLimits{});
   ASSERT_TRUE(preparation);
   ASSERT_FALSE(preparation->positions.is_identity());
   const auto run = into_inspections(std::move(*preparation), bytes, SafetyLimits{},

@@ -18,6 +18,7 @@
 #include "corpus_files.hpp"
 #include "document/load.hpp"
 #include "engine/evaluation.hpp"
+#include "engine/preparation.hpp"
 #include "engine/validation.hpp"
 #include "platform/test_pdf.hpp"
 
@@ -107,7 +108,7 @@ const CorpusRun& corpus_run() {
             validate_bytes_lazy(bytes, std::nullopt, limits), std::nullopt};
         if (outcome.report) {
           auto preparation =
-              PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
+              model::prepare_for_validation_without_font_summary(bytes, limits);
           if (preparation) {
             outcome.preflight_failed = has_preflight_failure(
                 preparation->normalized, preparation->with_syntax(bytes, limits),

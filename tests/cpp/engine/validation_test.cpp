@@ -12,6 +12,7 @@
 
 #include "content/content_executor.hpp"
 #include "engine/json.hpp"
+#include "engine/preparation.hpp"
 #include "engine/staged_run.hpp"
 #include "pdf_builder.hpp"
 #include "platform/test_pdf.hpp"
@@ -214,7 +215,7 @@ TEST(LazyRoad, StopsAtTheFirstStageWithAFailure) {
 TEST(LazyRoad, ARunWithoutStagesIsEvaluatedOnce) {
   const std::string locked = read_fixture("load/locked-user-password.pdf");
   auto preparation =
-      PdfDocument::prepare_for_validation_without_font_summary(locked, SafetyLimits{});
+      model::prepare_for_validation_without_font_summary(locked, SafetyLimits{});
   ASSERT_TRUE(preparation);
   const SyntaxSummary syntax = preparation->with_syntax(locked, SafetyLimits{});
   EvaluationSpy spy;

@@ -1,12 +1,13 @@
 #pragma once
 
 // sfnt programs for font tests, laid out from their tables: a directory in tag order without
-// checksums, and TrueType programs of given glyph descriptions (head, hhea, maxp, hmtx, loca,
-// glyf) for the checks that read glyph locations.
+// checksums, cmap tables and subtables, and TrueType programs of given glyph descriptions (head,
+// hhea, maxp, hmtx, loca, glyf) for the checks that read glyph locations.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorn::font_embedding::testing {
@@ -30,6 +31,39 @@ inline std::string sfnt(const std::map<std::string, std::string>& tables,
     body.append((4 - data.size() % 4) % 4, '\0');
   }
   return directory + body;
+}
+
+// A cmap table of (platform, encoding, subtable) records, subtables laid out after the records.
+inline std::string cmap_table(
+    const std::vector<std::tuple<unsigned, unsigned, std::string>>& records) {
+  std::string head = be16(0) + be16(static_cast<unsigned>(records.size()));
+  std::string subtables;
+  const std::size_t start = 4 + 8 * records.size();
+  for (const auto& [platform, encoding, subtable] : records) {
+    head += be16(platform) + be16(encoding) +
+            be32(static_cast<std::uint32_t>(start + subtables.size()));
+    subtables += subtable;
+  }
+  return head + subtables;
+}
+
+// Format 0 mapping byte `code` to `glyph`.
+inline std::string format0(unsigned code, unsigned glyph) {
+  std::string table = be16(0) + be16(262) + be16(0) + std::string(256, '\0');
+  table[6 + code] = static_cast<char>(glyph);
+  return table;
+}
+
+// Format 4 with one segment [start, end] mapped by idDelta, and the closing 0xFFFF segment.
+inline std::string format4(unsigned start, unsigned end, unsigned delta) {
+  return be16(4) + be16(32) + be16(0) + be16(4) + be16(0) + be16(0) + be16(0) + be16(end) +
+         be16(0xFFFF) + be16(0) + be16(start) + be16(0xFFFF) + be16(delta) + be16(1) + be16(0) +
+         be16(0);
+}
+
+// Format 12 with one group [start, end] mapped from `glyph` on.
+inline std::string format12(std::uint32_t start, std::uint32_t end, std::uint32_t glyph) {
+  return be16(12) + be16(0) + be32(28) + be32(0) + be32(1) + be32(start) + be32(end) + be32(glyph);
 }
 
 // A simple glyph of one contour: a triangle of three on-curve points, coordinates as words.

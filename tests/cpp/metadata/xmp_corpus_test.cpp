@@ -26,7 +26,7 @@ TEST(XmpCorpus, EveryPacketParsesAndPassingPdfAFilesHaveNoInvalidPredefinedEntri
     SCOPED_TRACE(name);
     // The document views its streams in the bytes: they are kept while it is read.
     const std::string bytes = test_pdf::read_file(path);
-    const auto prepared = PdfDocument::prepare_for_validation(bytes, SafetyLimits{});
+    const auto prepared = model::prepare_for_validation(bytes, SafetyLimits{});
     if (!prepared) continue;
     for (const auto& entry : prepared->document.objects()) {
       const auto* stream = entry.object.as_stream();

@@ -13,13 +13,7 @@
 #include "document/error.hpp"
 #include "document/limits.hpp"
 
-namespace vorn::platform {
-class ReaderDocument;
-}  // namespace vorn::platform
-
 namespace vorn {
-
-struct ValidationPreparation;
 
 // The document information dictionary as text: key name -> decoded value, ordered by the
 // keys' bytes. Only Title, Author, Subject, Keywords, Creator, Producer, CreationDate, ModDate
@@ -141,26 +135,6 @@ struct PdfDocument {
   OutputIntentsSummary output_intents_summary;
   FontSummary fonts;
   std::uint64_t object_count = 0;
-
-  // Condenses a loaded document into its summary (engine/preparation.cpp, since it parses the
-  // XMP packet; the pieces are in document/summary.hpp). The page count is
-  // the length of the page list the caller collected; without one it is 0 for a document with
-  // no catalog and otherwise taken from a walk of the page tree. Fonts are only counted when
-  // `include_font_summary` is set.
-  static PdfResult<PdfDocument> normalize(const platform::ReaderDocument& document,
-                                          const SafetyLimits& limits,
-                                          std::optional<std::uint64_t> collected_page_count,
-                                          bool include_font_summary);
-
-  // Everything a validation needs before the inspections: the raw scan of the input, the
-  // document as the reader loaded it, the page list and the summary (engine/preparation.cpp).
-  static PdfResult<ValidationPreparation> prepare_for_validation_with_font_summary(
-      std::string_view bytes, const SafetyLimits& limits, bool include_font_summary);
-  // The exhaustive form (fonts counted) and the lazy form (fonts not counted).
-  static PdfResult<ValidationPreparation> prepare_for_validation(std::string_view bytes,
-                                                                 const SafetyLimits& limits);
-  static PdfResult<ValidationPreparation> prepare_for_validation_without_font_summary(
-      std::string_view bytes, const SafetyLimits& limits);
 
   friend bool operator==(const PdfDocument&, const PdfDocument&) = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-// The pieces of the document summary (`PdfDocument::normalize`), each usable on its own.
+// The pieces of the document summary (`model::normalize`, engine/preparation.hpp), each usable
+// on its own.
 
 #include <cstdint>
 #include <optional>

@@ -59,10 +59,10 @@ PdfResult<XmpExtraction> extract_xmp(const ReaderDocument& document, const PdfDi
 
 namespace vorn {
 
-PdfResult<PdfDocument> PdfDocument::normalize(const platform::ReaderDocument& document,
-                                              const SafetyLimits& limits,
-                                              std::optional<std::uint64_t> collected_page_count,
-                                              bool include_font_summary) {
+PdfResult<PdfDocument> model::normalize(const platform::ReaderDocument& document,
+                                        const SafetyLimits& limits,
+                                        std::optional<std::uint64_t> collected_page_count,
+                                        bool include_font_summary) {
   PdfDocument summary;
   summary.catalog_reference = catalog::root_reference_id(document);
   const auto status = model::encryption_status(document);
@@ -155,7 +155,7 @@ PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLim
     page_count = pages->size();
   }
 
-  auto normalized = PdfDocument::normalize(*document, limits, page_count, include_font_summary);
+  auto normalized = model::normalize(*document, limits, page_count, include_font_summary);
   if (!normalized) return std::unexpected(normalized.error());
   return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized),
                                std::move(*raw_scan), std::move(loaded->positions)};
@@ -170,18 +170,18 @@ PdfResult<ValidationPreparation> model::prepare_with_reader(std::string_view byt
   return catch_internal_errors([&] { return prepare(bytes, limits, include_font_summary, load); });
 }
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_with_font_summary(
+PdfResult<ValidationPreparation> model::prepare_for_validation_with_font_summary(
     std::string_view bytes, const SafetyLimits& limits, bool include_font_summary) {
   return model::prepare_with_reader(bytes, limits, include_font_summary,
                                     model::load_with_platform_reader);
 }
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation(std::string_view bytes,
-                                                                     const SafetyLimits& limits) {
+PdfResult<ValidationPreparation> model::prepare_for_validation(std::string_view bytes,
+                                                               const SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, true);
 }
 
-PdfResult<ValidationPreparation> PdfDocument::prepare_for_validation_without_font_summary(
+PdfResult<ValidationPreparation> model::prepare_for_validation_without_font_summary(
     std::string_view bytes, const SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, false);
 }

@@ -17,6 +17,7 @@
 #include "document/load.hpp"
 #include "engine/declared_profile.hpp"
 #include "engine/evaluation.hpp"
+#include "engine/preparation.hpp"
 
 namespace vorn::validation {
 namespace {
@@ -71,7 +72,7 @@ ValidationResult<ValidationReport> exhaustive(std::string_view bytes,
                                               std::optional<ValidationProfile> given,
                                               const SafetyLimits& limits, ValidationMode mode,
                                               const inspection::RunContext& context) {
-  auto preparation = PdfDocument::prepare_for_validation(bytes, limits);
+  auto preparation = model::prepare_for_validation(bytes, limits);
   if (!preparation) return std::unexpected(preparation.error());
   const auto profile = settle_profile(given, preparation->normalized);
   if (!profile) return std::unexpected(profile.error());
@@ -162,7 +163,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
   if (context.nesting_depth > inspection::kMaxNestedValidationDepth) {
     return std::unexpected(inspection::nested_validation_depth_error());
   }
-  auto preparation = PdfDocument::prepare_for_validation_without_font_summary(bytes, limits);
+  auto preparation = model::prepare_for_validation_without_font_summary(bytes, limits);
   if (!preparation) return std::unexpected(preparation.error());
   const auto profile = settle_profile(given, preparation->normalized);
   if (!profile) return std::unexpected(profile.error());

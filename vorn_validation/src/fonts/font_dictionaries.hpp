@@ -81,4 +81,11 @@ PdfResult<bool> valid_font_program(FontStreams& streams, std::string_view key,
 // valid program.
 PdfResult<bool> font_is_embedded(FontStreams& streams, const platform::PdfDictionary& font);
 
+// The /Subtype of the first font file of the descriptor (FontFile, FontFile2, FontFile3, in this
+// order) that names a program kind other than Type1C and CIDFontType0C; none when every font file
+// is absent, not a stream, without a /Subtype name or of those two kinds.
+PdfResult<std::optional<std::string>> invalid_embedded_font_subtype(
+    const platform::ReaderDocument& document, const platform::PdfDictionary& descriptor,
+    const SafetyLimits& limits);
+
 }  // namespace vorn::font_embedding

@@ -127,7 +127,7 @@ class Scanner {
                               const content_support::ShownBytes& shown_bytes,
                               const FontTextRuns& text_runs);
 
-  // The dictionary checks of one recorded font (see fonts/font_dictionaries.cpp).
+  // The dictionary checks of one recorded font (see fonts/font_dictionary_checks.cpp).
   PdfResult<void> inspect_font_dictionary(const platform::PdfDictionary& font,
                                           std::optional<PdfObjectId> object_id,
                                           std::string_view description, std::string_view subtype);
@@ -136,7 +136,7 @@ class Scanner {
   PdfResult<void> inspect_composite_font(const platform::PdfDictionary& font,
                                          std::optional<PdfObjectId> object_id,
                                          std::string_view description, std::int64_t rendering_mode);
-  // The encoding and cmap rules of a TrueType font (see fonts/truetype_program.cpp).
+  // The encoding and cmap rules of a TrueType font (see fonts/truetype_fonts.cpp).
   PdfResult<void> inspect_truetype_font(const platform::PdfDictionary& font,
                                         std::optional<PdfObjectId> object_id,
                                         std::string_view description);

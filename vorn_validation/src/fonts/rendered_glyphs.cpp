@@ -14,6 +14,7 @@
 #include "fonts/font_inspection.hpp"
 #include "fonts/glyph_widths.hpp"
 #include "fonts/simple_font_glyphs.hpp"
+#include "fonts/truetype_fonts.hpp"
 #include "fonts/truetype_program.hpp"
 
 namespace vorn::font_embedding {

@@ -2,10 +2,10 @@
 
 // Embedded TrueType programs (a descriptor's /FontFile2): a minimal view over the sfnt bytes
 // (the cmap table, horizontal metrics, glyph count, units per em, glyph locations) with the glyph
-// lookups that the rendered-glyph and CIDSet checks ask for, one lookup in one cmap subtable, and
-// the readers of a TrueType font dictionary's encoding and its program's cmap subtables. Nothing
-// here fails on bad data: a missing or short table, an unreadable subtable or a value out of range
-// gives no answer.
+// lookups that the rendered-glyph and CIDSet checks ask for, and one lookup in one cmap subtable.
+// It reads programs and knows nothing of the font dictionaries (fonts/truetype_fonts.hpp reads
+// those). Nothing here fails on bad data: a missing or short table, an unreadable subtable or a
+// value out of range gives no answer.
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "document/error.hpp"
-#include "document/limits.hpp"
 #include "fonts/font_streams.hpp"
 #include "fonts/interval_map.hpp"
 #include "platform/reader.hpp"
@@ -112,26 +111,5 @@ std::optional<std::string_view> sfnt_table(std::string_view program, std::string
 // no mapping, glyph 0 or an unreadable subtable. Formats 0, 2, 4, 6, 10, 12 and 13.
 std::optional<std::uint16_t> cmap_glyph_index(std::string_view cmap, std::uint32_t offset,
                                               std::uint32_t code_point);
-
-struct TrueTypeEncoding {
-  std::optional<std::string> name;
-  bool has_differences = false;
-  bool differences_unicode_compliant = true;
-};
-PdfResult<TrueTypeEncoding> truetype_encoding(FontStreams& streams,
-                                              const platform::PdfDictionary& font);
-PdfResult<bool> differences_are_unicode_compliant(FontStreams& streams,
-                                                  const platform::PdfDictionary& font,
-                                                  const platform::PdfDictionary& encoding);
-
-struct CmapSummary {
-  std::size_t records = 0;
-  bool has_symbol = false;   // a (3,0) record
-  bool has_unicode = false;  // a (3,1) record
-};
-// The cmap records of the descriptor's /FontFile2 program; none without a readable cmap table.
-// Error: `FontDecodeLimit`.
-PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(
-    FontStreams& streams, const platform::PdfDictionary* descriptor);
 
 }  // namespace vorn::font_embedding
