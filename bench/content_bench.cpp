@@ -54,6 +54,7 @@ void print_counts(const vorn::ContentExecutionSummary& s) {
   count("uses_default_gray", s.uses_default_gray ? 1 : 0);
   count("inherited_resources", s.inherited_resources.size());
   count("icc_cmyk_overprint", s.icc_cmyk_overprint.size());
+  count("missing_fonts", s.missing_fonts.size());
   count("pages_with_transparency", s.pages_with_transparency.size());
 }
 

@@ -76,7 +76,8 @@ def test_help_shows_the_public_names_under_the_package():
 
 
 def limited(data: bytes, **limits: int) -> object:
-    """validate_pdf_bytes under the limits named; a worker builds them (they do not pickle)."""
+    """validate_pdf_bytes under the limits named, built where it runs (so that a value the limits
+    refuse raises there)."""
     return vorn.validate_pdf_bytes(data, limits=vorn.SafetyLimits(**limits))
 
 

@@ -1,8 +1,10 @@
 """Validations through the module: results, their classes, errors and threads."""
 
+import copy
 import errno
 import json
 import os
+import pickle
 import re
 import struct
 import sys
@@ -216,7 +218,7 @@ def test_without_the_enumerations_a_report_is_still_made(monkeypatch, sample_byt
         report.profile
 
 
-def test_setting_a_limit_while_a_validation_holds_it(tmp_path, sample_bytes):
+def test_limits_held_by_a_validation_are_read_and_pickled_but_not_set(tmp_path, sample_bytes):
     # A FIFO keeps validate_pdf reading, without the interpreter lock, until this test writes.
     fifo = tmp_path / "slow.pdf"
     os.mkfifo(fifo)
@@ -244,6 +246,11 @@ def test_setting_a_limit_while_a_validation_holds_it(tmp_path, sample_bytes):
         assert str(raised.value) == "Already borrowed"
         assert limits.max_object_count == 1000000
         assert repr(limits).startswith("SafetyLimits(max_input_size=268435456,")
+        # Pickling and copying read the limits as a getter does; the copy is free of the hold.
+        for copied in (pickle.loads(pickle.dumps(limits)), copy.deepcopy(limits)):
+            assert repr(copied) == repr(limits)
+            copied.max_object_count = 1
+            assert limits.max_object_count == 1000000
     finally:
         os.write(writer, sample_bytes)
         os.close(writer)

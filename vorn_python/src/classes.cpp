@@ -8,42 +8,15 @@
 #include <string>
 #include <utility>
 
+#include "boxed.hpp"
 #include "document/text_form.hpp"
 #include "engine/json.hpp"
+#include "pickling.hpp"
 #include "py_ref.hpp"
 #include "support.hpp"
 
 namespace vorn::python {
 namespace {
-
-// A Python object that embeds one plain value.
-template <typename T>
-struct Boxed {
-  PyObject_HEAD T value;
-};
-
-template <typename T>
-T& value_of(PyObject* self) {
-  return reinterpret_cast<Boxed<T>*>(self)->value;
-}
-
-template <typename T>
-void boxed_dealloc(PyObject* self) {
-  value_of<T>(self).~T();
-  PyTypeObject* type = Py_TYPE(self);
-  type->tp_free(self);
-  Py_DECREF(type);
-}
-
-// A new instance of `type` holding `value`; null with the error set.
-template <typename T>
-PyObject* box(PyTypeObject* type, T value) {
-  if (type == nullptr) return nullptr;
-  PyObject* self = type->tp_alloc(type, 0);
-  if (self == nullptr) return nullptr;
-  new (&value_of<T>(self)) T(std::move(value));
-  return self;
-}
 
 PyObject* unsigned_int(std::uint64_t value) { return PyLong_FromUnsignedLongLong(value); }
 
@@ -77,8 +50,6 @@ bool take_exclusive(std::atomic<std::int64_t>& borrow) {
 void release_exclusive(std::atomic<std::int64_t>& borrow) {
   borrow.store(0, std::memory_order_release);
 }
-
-void raise_mutably_borrowed() { PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed"); }
 
 // Converts a limit value: an int (or subclass) directly, anything else through __index__. A
 // value without __index__ is a TypeError, a negative or too large value an OverflowError, each
@@ -241,6 +212,7 @@ std::array<PyGetSetDef, kSafetyLimitFields.size() + 1> limits_getset = [] {
 PyMethodDef limits_methods[] = {
     {"unlimited", limits_unlimited, METH_NOARGS | METH_STATIC,
      "unlimited()\n--\n\nDisable all configurable safety limits. Use only with trusted files."},
+    {"__reduce__", reduce_limits, METH_NOARGS, kReduceDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -299,6 +271,12 @@ PyObject* create_limits_type() {
 
 constexpr unsigned long kResultFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
 
+// The methods of a result class other than the report: pickling and copying.
+PyMethodDef result_methods[] = {
+    {"__reduce__", reduce_result, METH_NOARGS, kReduceDoc},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 // A getter body run behind the C++ exception guard.
 template <typename T, PyObject* (*Read)(const T&)>
 PyObject* getter(PyObject* self, void*) {
@@ -324,6 +302,7 @@ PyType_Slot object_id_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<PdfObjectId>)},
     {Py_tp_repr, as_slot(renderer<PdfObjectId, object_id_repr>)},
     {Py_tp_getset, object_id_getset},
+    {Py_tp_methods, result_methods},
     {Py_tp_doc,
      const_cast<char*>("The number and generation of an indirect object of the document.")},
     {0, nullptr},
@@ -360,6 +339,7 @@ PyType_Slot failure_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationFailure>)},
     {Py_tp_repr, as_slot(renderer<ValidationFailure, failure_repr>)},
     {Py_tp_getset, failure_getset},
+    {Py_tp_methods, result_methods},
     {Py_tp_doc,
      const_cast<char*>("One failed rule of a ValidationReport: its id, message, category\n"
                        "and, when it concerns one object, that object.")},
@@ -389,6 +369,7 @@ PyType_Slot counts_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationCounts>)},
     {Py_tp_repr, as_slot(renderer<ValidationCounts, counts_repr>)},
     {Py_tp_getset, counts_getset},
+    {Py_tp_methods, result_methods},
     {Py_tp_doc,
      const_cast<char*>("The rules of a ValidationReport: how many the profile counts, how\n"
                        "many passed and how many failed.")},
@@ -413,19 +394,14 @@ PyType_Slot checks_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<ValidationCheckCounts>)},
     {Py_tp_repr, as_slot(renderer<ValidationCheckCounts, checks_repr>)},
     {Py_tp_getset, checks_getset},
+    {Py_tp_methods, result_methods},
     {Py_tp_doc, const_cast<char*>("The checks of a ValidationReport that failed.")},
     {0, nullptr},
 };
 PyType_Spec checks_spec = {"vorn.ValidationCheckCounts", sizeof(Boxed<ValidationCheckCounts>),
                            0, kResultFlags, checks_slots};
 
-// PdfDocument: the four facts callers see, copied from the core summary.
-struct DocumentFacts {
-  std::string version;
-  bool encrypted = false;
-  std::uint64_t page_count = 0;
-  std::uint64_t object_count = 0;
-};
+// PdfDocument
 PyObject* document_version(const DocumentFacts& facts) { return text(facts.version); }
 PyObject* document_encrypted(const DocumentFacts& facts) {
   return PyBool_FromLong(facts.encrypted ? 1 : 0);
@@ -454,6 +430,7 @@ PyType_Slot document_slots[] = {
     {Py_tp_dealloc, as_slot(boxed_dealloc<DocumentFacts>)},
     {Py_tp_repr, as_slot(renderer<DocumentFacts, document_repr>)},
     {Py_tp_getset, document_getset},
+    {Py_tp_methods, result_methods},
     {Py_tp_doc, const_cast<char*>("Facts of the document that a ValidationReport covers.")},
     {0, nullptr},
 };
@@ -478,9 +455,7 @@ PyObject* report_checks(const ValidationReport& report) {
   return box(validation_check_counts_type(), report.checks);
 }
 PyObject* report_document(const ValidationReport& report) {
-  const PdfDocument& document = report.document;
-  return box(pdf_document_type(), DocumentFacts{document.version, document.encrypted,
-                                                document.page_count, document.object_count});
+  return box(pdf_document_type(), document_facts(report.document));
 }
 PyObject* report_failures(const ValidationReport& report) {
   PyTypeObject* type = validation_failure_type();
@@ -533,6 +508,7 @@ PyGetSetDef report_getset[] = {
 };
 PyMethodDef report_methods[] = {
     {"to_json", report_to_json, METH_NOARGS, "The JSON report as compact text."},
+    {"__reduce__", reduce_result, METH_NOARGS, kReduceDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 PyType_Slot report_slots[] = {
@@ -577,6 +553,12 @@ PyTypeObject* validation_counts_type() { return once(counts_type_slot, counts_sp
 PyTypeObject* validation_check_counts_type() { return once(checks_type_slot, checks_spec); }
 PyTypeObject* pdf_document_type() { return once(document_type_slot, document_spec); }
 PyTypeObject* validation_report_type() { return once(report_type_slot, report_spec); }
+
+void raise_mutably_borrowed() { PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed"); }
+
+DocumentFacts document_facts(const PdfDocument& document) {
+  return {document.version, document.encrypted, document.page_count, document.object_count};
+}
 
 PyObject* new_validation_report(ValidationReport report) {
   return box(validation_report_type(), std::move(report));

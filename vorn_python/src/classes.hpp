@@ -4,12 +4,13 @@
 // the read-only result classes that wrap the core's values. Each class is a heap type named
 // "vorn.<name>", the name users import it by (help() shows it so), created on first use and kept
 // for the life of the process; the accessors below return a borrowed type, or null with the
-// Python error set.
+// Python error set. Every class pickles and copies (pickling.hpp).
 
 #include <Python.h>
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "document/limits.hpp"
 #include "engine/report.hpp"
@@ -26,6 +27,19 @@ PyTypeObject* validation_report_type();
 
 // A new `ValidationReport` that takes over the core report; null with the error set.
 PyObject* new_validation_report(ValidationReport report);
+
+// What a `PdfDocument` object holds: the four facts callers see, copied from the core summary.
+struct DocumentFacts {
+  std::string version;
+  bool encrypted = false;
+  std::uint64_t page_count = 0;
+  std::uint64_t object_count = 0;
+};
+DocumentFacts document_facts(const PdfDocument& document);
+
+// Raises RuntimeError "Already mutably borrowed": a `SafetyLimits` cannot be read while a
+// setter stores into it.
+void raise_mutably_borrowed();
 
 // A shared hold on a `SafetyLimits` object for the length of one call. Holding fails while a
 // setter holds the object exclusively; the object stays referenced while held.

@@ -1,5 +1,6 @@
 // The module `_vorn`: its initialisation, the exception types, the four validation functions
-// and the mapping of core errors onto Python exceptions.
+// and the mapping of core errors onto Python exceptions. Beside them it holds one private
+// function, `_restore`, which unpickles the result classes (pickling.hpp).
 
 #include <Python.h>
 
@@ -14,6 +15,7 @@
 #include "classes.hpp"
 #include "engine/profiles.hpp"
 #include "engine/validation.hpp"
+#include "pickling.hpp"
 #include "py_ref.hpp"
 #include "support.hpp"
 
@@ -379,7 +381,8 @@ int exec_module(PyObject* module) {
     PyRef function = PyRef::steal(PyCFunction_NewEx(definition, nullptr, module_name.get()));
     if (!exporter.add(definition->ml_name, function.get())) return -1;
   }
-  return 0;
+  // Private, outside __all__: what pickle and copy call to rebuild a result object.
+  return PyModule_AddObjectRef(module, "_restore", restore_function());
 }
 
 int exec_module_guarded(PyObject* module) {

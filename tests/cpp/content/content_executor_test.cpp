@@ -146,6 +146,61 @@ TEST(ContentExecution, FontUsesAndTextRuns) {
   EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D1"));
   EXPECT_EQ(summary.fonts[3].key, ResourceKey::direct("page 1/Font /D2"));
   EXPECT_TRUE(summary.uses_default_gray);
+  // /F9 names no font: its text is text in a missing font.
+  EXPECT_EQ(texts(summary.missing_fonts),
+            std::vector<std::string>{
+                "page 1/Font /F9, which no resource dictionary in scope defines"});
+}
+
+// Visible text shown after Tf named a font that leads to no font dictionary, in each way a name
+// can miss one, and the texts that are not such text.
+TEST(ContentExecution, TextInMissingFonts) {
+  constexpr std::string_view kUndefined = "page 1/Font /F9, which no resource dictionary in scope "
+                                          "defines";
+  constexpr std::string_view kNotADictionary = "page 1/Font /F9, which is not a font dictionary";
+  struct Case {
+    const char* name;
+    PageFile file;
+    std::vector<std::string_view> missing;
+    std::size_t font_uses = 0;
+  };
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const Case cases[] = {
+      {"no /Font", {"BT /F9 12 Tf (abc) Tj ET"}, {kUndefined}},
+      {"a /Font that is no dictionary",
+       {"BT /F9 12 Tf (abc) Tj ET", "/Resources << /Font 10 0 R >>", {{10, "[1 2]"}}},
+       {kUndefined}},
+      {"an entry of another kind",
+       {"BT /F9 12 Tf (abc) Tj ET", "/Resources << /Font << /F9 10 0 R >> >>", {{10, "5"}}},
+       {kNotADictionary}},
+      {"a dangling entry",
+       {"BT /F9 12 Tf (abc) Tj ET", "/Resources << /Font << /F9 99 0 R >> >>"},
+       {kNotADictionary}},
+      {"a null entry", {"BT /F9 12 Tf (abc) Tj ET", "/Resources << /Font << /F9 null >> >>"},
+       {kNotADictionary}},
+      {"invisible", {"BT 3 Tr /F9 1 Tf (a) Tj ET"}, {}},
+      {"nothing shown", {"BT /F9 1 Tf () Tj [] TJ ET"}, {}},
+      {"restored to a font", {"BT /F1 1 Tf q /F9 1 Tf Q (a) Tj ET",
+                              "/Resources << /Font << /F1 10 0 R >> >>", {{10, helvetica}}},
+       {}, 1},
+      {"a font selected after it", {"BT /F9 1 Tf /F1 1 Tf (a) Tj ET",
+                                    "/Resources << /Font << /F1 10 0 R >> >>", {{10, helvetica}}},
+       {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto summary = summary_of(c.file);
+    const auto found = texts(summary.missing_fonts);
+    EXPECT_EQ(found, std::vector<std::string>(c.missing.begin(), c.missing.end()));
+    for (const auto& finding : summary.missing_fonts)
+      EXPECT_EQ(finding.object_id, (PdfObjectId{4, 0}));
+    EXPECT_EQ(summary.fonts.size(), c.font_uses);
+  }
+  // Text shown twice after one Tf and once after another is one finding, met three times.
+  const auto counted = summary_of({"BT /F9 1 Tf (a) Tj (b) Tj /F9 1 Tf (c) Tj ET"});
+  EXPECT_EQ(texts(counted.missing_fonts), std::vector<std::string>{std::string(kUndefined)});
+  ASSERT_EQ(counted.missing_fonts.size(), 1U);
+  EXPECT_EQ(counted.missing_fonts[0].occurrences, 3U);
 }
 
 // A composite font's run views its bytes where the stream it ran from has them when the
@@ -812,6 +867,7 @@ constexpr std::pair<const char*, FindingLists> kFindingLists[] = {
     {"untagged", &ContentExecutionSummary::untagged_content},
     {"inherited", &ContentExecutionSummary::inherited_resources},
     {"overprint", &ContentExecutionSummary::icc_cmyk_overprint},
+    {"missing-fonts", &ContentExecutionSummary::missing_fonts},
 };
 
 // The content lists of a summary as text, without object ids: each finding with its
@@ -894,9 +950,10 @@ std::string recorded_with_ids(const ContentExecutionSummary& summary) {
 }
 
 // The objects that the rows of `ReplayedRunsRecordWhatRunsRecord` name: forms (30, 31, 64 to
-// 67), an ICC profile (40) and ExtGStates (41 to 44), fonts (50 a Type 1 font, 51 a Type 0 font,
-// 53 a Type 3 font whose glyphs paint, select a colour space, show text and paint a form, 57 the
-// Type 1 font again), images (60 with a soft mask, 68), a tiling and a shading pattern (62, 63).
+// 67; 69 paints 70, which has no resources), an ICC profile (40) and ExtGStates (41 to 44),
+// fonts (50 a Type 1 font, 51 a Type 0 font, 53 a Type 3 font whose glyphs paint, select a colour
+// space, show text and paint a form, 57 the Type 1 font again), images (60 with a soft mask, 68),
+// a tiling and a shading pattern (62, 63).
 // Every content stream is padded to 4,000 bytes, so that the records of its runs fit.
 void write_replayed_objects(PdfBuilder& pdf) {
   const auto padded = [](std::string content) {
@@ -934,6 +991,11 @@ void write_replayed_objects(PdfBuilder& pdf) {
   pdf.stream(66, std::string(kForm), padded("/Artifact BMC 0 0 m f"));
   pdf.stream(67, std::string(kForm), padded("BT (ab) Tj ET 0 0 m f"));
   pdf.stream(68, image + "/DeviceCMYK", "abcd");
+  pdf.stream(69,
+             std::string(kForm) +
+                 " /Resources << /Font << /F1 50 0 R >> /XObject << /Fn 70 0 R >> >>",
+             padded("/Fn Do"));
+  pdf.stream(70, std::string(kForm), padded("BT /F1 1 Tf (x) Tj /F9 1 Tf (y) Tj ET 0 0 m f"));
 }
 
 // Streams run again and replayed from a kept run record what they record when every stream
@@ -1037,6 +1099,10 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
       {"MCIDs that a structure element with a language covers on page 2 alone",
        {"/P << /MCID 0 >> BDC BT /F1 1 Tf (x) Tj ET EMC /P << /MCID 1 >> BDC 0 0 m f EMC"},
        "<< /Font << /F1 50 0 R >> >>", "", "", {{{11, 0}, 0}}},
+      {"a form without resources painted from a form and from the page, another font on page 3",
+       {"/Fa Do /Fn Do BT /F9 1 Tf (z) Tj ET"},
+       "<< /XObject << /Fa 69 0 R /Fn 70 0 R >> /Font << /F1 50 0 R >> >>",
+       "<< /XObject << /Fa 69 0 R /Fn 70 0 R >> /Font << /F1 57 0 R >> >>"},
       {"a form reading the page's resources, which on page 3 hold one that leaves a sequence open",
        {"/Fr Do 0 0 m f BT /F1 1 Tf (x) Tj ET /Fr Do 0 0 m S"},
        "<< /XObject << /Fr 64 0 R /X 65 0 R >> /Font << /F1 50 0 R >> >>",

@@ -108,6 +108,115 @@ TEST(NestedForms, RunWithTheirOwnResourcesAndContext) {
   EXPECT_EQ(std::get<PdfError::FormInvocationLimit>(limited.error().fields()).limit, 2U);
 }
 
+// Nested content without resources of its own looks its names up in those of the content that
+// paints it, then in the page's, and inherits every name it finds so: it uses the font its
+// painter holds, wherever it is painted from. Content with resources of its own sees only those
+// and the page's.
+TEST(NestedResources, ContentWithoutResourcesInheritsThoseOfItsPainter) {
+  struct Case {
+    const char* name;
+    NestedFile file;
+    std::vector<std::string> inherited;
+    std::vector<std::string> fonts;
+    std::vector<std::string> missing = {};
+  };
+  const std::string text = "BT /F0 1 Tf (a) Tj ET";
+  const Object helvetica = {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  // A Type 3 font (13) whose glyph /a (14) runs `glyph`, with `resources` when given.
+  const auto type3 = [](std::string resources, std::string glyph) {
+    return std::vector<Object>{
+        {13, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+             "/CharProcs << /a 14 0 R >> /Encoding << /Differences [97 /a] >> " +
+                 resources + " >>"},
+        {14, "", "1 0 d0 " + glyph}};
+  };
+  const auto with = [](std::vector<Object> objects, std::vector<Object> more) {
+    objects.insert(objects.end(), more.begin(), more.end());
+    return objects;
+  };
+  const std::string from_a = "page 1/XObject /A/XObject /I refers to resources inherited from ";
+  const Case cases[] = {
+      {"a form painted from a form",
+       {"/A Do",
+        "/Resources << /XObject << /A 10 0 R >> >>",
+        {{10, fmt::format("{} /Resources << /Font << /F0 20 0 R >> /XObject << /I 11 0 R >> >>",
+                          kForm),
+          "/I Do"},
+         {11, kForm, text},
+         helvetica}},
+       {from_a + "the content that paints it: /F0"},
+       {"font object 20 0"}},
+      {"a form painted from a form that has none either",
+       {"/A Do",
+        "/Resources << /XObject << /A 10 0 R /I 11 0 R >> /Font << /F0 20 0 R >> >>",
+        {{10, kForm, "/I Do"}, {11, kForm, text}, helvetica}},
+       {from_a + "its page: /F0",
+        "page 1/XObject /A refers to resources inherited from its page: /I"},
+       {"font object 20 0"}},
+      {"a form with resources of its own, painted from a form",
+       {"/A Do",
+        "/Resources << /XObject << /A 10 0 R >> >>",
+        {{10, fmt::format("{} /Resources << /Font << /F0 20 0 R >> /XObject << /I 11 0 R >> >>",
+                          kForm),
+          "/I Do"},
+         {11, fmt::format("{} /Resources << >>", kForm), text},
+         helvetica}},
+       {},
+       {},
+       {"page 1/XObject /A/XObject /I/Font /F0, which no resource dictionary in scope defines"}},
+      {"a tiling pattern painted from a form, without its painter's colour spaces",
+       {"/A Do",
+        "/Resources << /XObject << /A 10 0 R >> >>",
+        {{10, fmt::format("{} /Resources << /Font << /F0 20 0 R >> /Pattern << /P 12 0 R >> "
+                          "/ColorSpace << /CS0 /DeviceRGB >> >>", kForm),
+          "/Pattern cs /P scn 0 0 1 1 re f"},
+         {12, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1",
+          "/CS0 cs " + text},
+         helvetica}},
+       {"page 1/XObject /A/Pattern /P refers to resources inherited from the content that paints "
+        "it: /F0"},
+       {"font object 20 0"}},
+      {"the glyphs of a Type 3 font without resources, shown from a form",
+       {"/A Do",
+        "/Resources << /XObject << /A 10 0 R >> >>",
+        with({{10, fmt::format("{} /Resources << /Font << /T3 13 0 R /F0 20 0 R >> >>", kForm),
+               "BT /T3 1 Tf (a) Tj ET"},
+              helvetica},
+             type3("", text))},
+       {"font object 13 0/CharProc /a refers to resources inherited from the content that paints "
+        "it: /F0"},
+       {"font object 13 0", "font object 20 0"}},
+      {"a form painted from a glyph procedure",
+       {"BT /T3 1 Tf (a) Tj ET",
+        "/Resources << /Font << /T3 13 0 R >> >>",
+        with({{11, kForm, text}, helvetica},
+             type3("/Resources << /XObject << /Fm 11 0 R >> /Font << /F0 20 0 R >> >>", "/Fm Do"))},
+       {"font object 13 0/CharProc /a/XObject /Fm refers to resources inherited from the content "
+        "that paints it: /F0"},
+       {"font object 13 0", "font object 20 0"}},
+      {"an appearance",
+       {"",
+        "/Resources << /Font << /F0 20 0 R >> >> /Annots [10 0 R]",
+        {{10, "<< /Subtype /Square /AP << /N 11 0 R >> >>"}, {11, kForm, text}, helvetica}},
+       {"page 1/annotation 0/appearance /N refers to resources inherited from its page: /F0"},
+       {"font object 20 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto summary = summary_of(c.file);
+    EXPECT_EQ(texts(summary.inherited_resources), c.inherited);
+    std::vector<std::string> fonts;
+    for (const auto& font : summary.fonts) fonts.push_back(font.description);
+    EXPECT_EQ(fonts, c.fonts);
+    EXPECT_EQ(texts(summary.missing_fonts), c.missing);
+  }
+  // The pattern's /CS0 stays a name: its painter's colour spaces do not apply in it.
+  const auto pattern = summary_of(cases[3].file);
+  ASSERT_EQ(pattern.selected_color_spaces.size(), 2U);
+  ASSERT_NE(pattern.selected_color_spaces[1].value.as_name(), nullptr);
+  EXPECT_EQ(*pattern.selected_color_spaces[1].value.as_name(), "CS0");
+}
+
 TEST(NestedForms, SelfPaintingFormRunsOnceAndMarkedContentReachesTheFormStack) {
   const auto summary = summary_of(
       {"/Fm Do",

@@ -373,11 +373,20 @@ TEST(FontEmbedding, ErrorsAndTheNotApplicablePath) {
   ContentExecutionSummary execution;
   execution.fonts = {shown(12)};
   execution.excessive_graphics_state_nesting = {{std::nullopt, "page 1 nests q too deep"}};
+  execution.missing_fonts = {
+      {PdfObjectId{4, 0}, "page 1/Font /F9, which is not a font dictionary"}};
   const auto skipped = inspect(document, execution, {}, limits, InspectionNeed::NotApplicable);
   ASSERT_TRUE(skipped.has_value());
   FontEmbeddingSummary expected;
   expected.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
+  expected.failures = execution.missing_fonts;
   EXPECT_EQ(*skipped, expected);
+  // Inspected, text in missing fonts follows the fonts that are not embedded.
+  const auto inspected = inspect(document, execution, {}, {}, InspectionNeed::Required);
+  ASSERT_TRUE(inspected.has_value()) << inspected.error().message();
+  EXPECT_EQ(inspected->failures,
+            (std::vector<RuleFailure>{{PdfObjectId{12, 0}, "font object 12 0"},
+                                      execution.missing_fonts[0]}));
 }
 
 TEST(FontEmbedding, SortingDropsRepeats) {

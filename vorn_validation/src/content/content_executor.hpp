@@ -14,7 +14,11 @@
 // operators) and the streams of annotation appearances. Each nested stream runs one level
 // deeper than the stream that invoked it, with a copy of its graphics state and the open
 // marked content shared; the ids of the forms, patterns and glyph procedures that are running
-// cut reference cycles silently at their second entry.
+// cut reference cycles silently at their second entry. A form, tiling pattern or glyph
+// procedure without resources of its own looks its names up in those of the content that
+// paints it, then in the page's: every name it finds so is one it inherits, so that it is judged
+// alike wherever it is painted from. Text shown after Tf named a font that leads to no font
+// dictionary is recorded as text in a missing font.
 //
 // Bounds: /Contents arrays are walked with an explicit stack, colour spaces resolve through a
 // bounded chain, and every recursion that input could drive ends in `ReferenceDepth` (carrying
@@ -512,9 +516,9 @@ class ContentExecutor {
   PdfResult<void> reserve_form_invocation();
   // `ReferenceDepth` when nested content at `depth` lies beyond the limit or the ceiling.
   PdfResult<void> check_nesting(std::uint64_t depth) const;
-  // The page resources without their /ColorSpace entry, for patterns; kept for the page.
-  const platform::PdfDictionary* pattern_page_resources(
-      const platform::PdfDictionary* page_resources);
+  // `resources` (the page's, or those a pattern inherits) without their /ColorSpace entry, for
+  // patterns; each view is kept for the run.
+  const platform::PdfDictionary* pattern_page_resources(const platform::PdfDictionary* resources);
 
   // `in_stream`: the same bytes where they stand in the kept stream `kept`, or empty.
   void record_font_use(const std::shared_ptr<const SelectedFont>& font, std::int64_t rendering_mode,
@@ -531,6 +535,10 @@ class ContentExecutor {
                                                   std::string_view context) const;
   // Whether the font may be composite, so that its shown bytes must be kept in order.
   bool may_be_composite(const SelectedFont& font) const;
+  // Whether the font entry `entry` resolves to a dictionary (or fails to resolve).
+  bool names_font_dictionary(const platform::PdfObject& entry) const;
+  // Records text shown with `font`, a name that leads to no font dictionary, in the stream run.
+  void record_missing_font(const std::shared_ptr<const MissingFont>& font, StreamRun& run);
   // The position of the run of font `font_at` equal to `run` but for its occurrences, added
   // when there is none (true then); `run.occurrences` are counted on it.
   std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
@@ -595,7 +603,7 @@ class ContentExecutor {
   std::uint64_t nested_runs_ = 0;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> prepared_streams_;
   std::uint64_t prepared_stream_bytes_ = 0;
-  // Pattern views of page resources, by the page resources they were made from (this page's).
+  // Pattern views of resources, by the resources they were made from.
   std::map<const platform::PdfDictionary*, std::unique_ptr<platform::PdfDictionary>>
       pattern_resources_;
   // Nested runs of this page kept for use again, by their inputs, and those being recorded,

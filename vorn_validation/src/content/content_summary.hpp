@@ -234,6 +234,9 @@ struct ContentExecutionSummary {
   bool uses_default_gray = false;
   std::vector<RuleFailure> inherited_resources;
   std::vector<RuleFailure> icc_cmyk_overprint;
+  // Visible text shown after Tf named a font that leads to no font dictionary: defined in no
+  // resource dictionary in scope, or defined as another kind of object.
+  std::vector<RuleFailure> missing_fonts;
   // Page numbers (from 1) whose content uses transparency.
   std::set<std::uint32_t> pages_with_transparency;
 };

@@ -20,16 +20,36 @@ namespace vorn::content_support {
 
 // Where a content stream looks its resources up.
 struct ResourceContext {
-  // Names are looked up here first (the form's or the page's own resources).
+  // Names are looked up here first (the form's or the page's own resources, or those that
+  // nested content without resources of its own inherits from the content that paints it).
   const platform::PdfDictionary* resources = nullptr;
   const platform::PdfDictionary* page_resources = nullptr;
-  // `resources` are themselves inherited from the page's ancestors.
+  // `resources` are not the stream's own: inherited from the page's ancestors, or from the
+  // content that paints the stream.
   bool resources_are_inherited = false;
   // Apply the tagging checks.
   bool inspect_pdfua_content = false;
   // The stream is the glyph procedure of an uncoloured Type 3 glyph: colour is not recorded.
   bool uncolored_type3_glyph = false;
+
+  // The inherited `resources` are those of the content that paints the stream, not the page's.
+  bool inherited_from_painter() const {
+    return resources_are_inherited && resources != page_resources;
+  }
 };
+
+// Nested content (a form, a tiling pattern, a glyph procedure) carrying `own` resources (null
+// when it carries none that are a dictionary) under `page_resources`: it looks names up in its
+// own, or else in `painter`'s, the resources of the content that paints it, all of whose names
+// it then inherits. Painted from the page, that is the page's resources.
+inline ResourceContext nested_resources(const platform::PdfDictionary* own,
+                                        const platform::PdfDictionary* painter,
+                                        const platform::PdfDictionary* page_resources,
+                                        bool inspect_pdfua_content, bool uncolored_type3_glyph) {
+  if (own != nullptr)
+    return {own, page_resources, false, inspect_pdfua_content, uncolored_type3_glyph};
+  return {painter, page_resources, true, inspect_pdfua_content, uncolored_type3_glyph};
+}
 
 // The font that Tf selected.
 struct SelectedFont {
@@ -39,11 +59,20 @@ struct SelectedFont {
   std::string description;
 };
 
+// The font name that Tf selected when it leads to no font dictionary: defined in no resource
+// dictionary in scope (`defined` false), or defined as something else.
+struct MissingFont {
+  std::string name;
+  bool defined = false;
+};
+
 struct GraphicsState {
   bool stroking_pattern = false;
   bool nonstroking_pattern = false;
-  // Shared by the saved copies of the state, so that q costs the same whatever the font.
+  // Shared by the saved copies of the state, so that q costs the same whatever the font. At
+  // most one of `font` and `missing_font` is set.
   std::shared_ptr<const SelectedFont> font;
+  std::shared_ptr<const MissingFont> missing_font;
   std::int64_t rendering_mode = 0;
   bool stroking_overprint = false;
   bool nonstroking_overprint = false;

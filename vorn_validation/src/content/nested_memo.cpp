@@ -66,7 +66,7 @@ void write_enclosing_key(std::string& key, const MarkedContent::Enclosing& open)
 }
 
 // Every field of the graphics state is part of the key: a new field must be written below.
-static_assert(sizeof(GraphicsState) == 56, "write the new graphics-state field into the key");
+static_assert(sizeof(GraphicsState) == 72, "write the new graphics-state field into the key");
 
 void write_graphics_state_key(std::string& key, const GraphicsState& graphics) {
   fmt::format_to(std::back_inserter(key), "{}{}{}{}{}{}{}{}|{}|{}|",
@@ -83,6 +83,10 @@ void write_graphics_state_key(std::string& key, const GraphicsState& graphics) {
       fmt::format_to(std::back_inserter(key), "D{}:{}", font->key.name().size(), font->key.name());
     }
     fmt::format_to(std::back_inserter(key), "{}:{}", font->description.size(), font->description);
+  }
+  if (const auto& missing = graphics.missing_font) {
+    fmt::format_to(std::back_inserter(key), "M{}{}:{}", missing->defined ? 1 : 0,
+                   missing->name.size(), missing->name);
   }
   key += '|';
 }

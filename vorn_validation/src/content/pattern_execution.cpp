@@ -16,12 +16,11 @@ namespace vorn::content_support {
 using platform::PdfDictionary;
 using platform::PdfObject;
 
-const PdfDictionary* ContentExecutor::pattern_page_resources(const PdfDictionary* page_resources) {
-  if (page_resources == nullptr || page_resources->find("ColorSpace") == nullptr)
-    return page_resources;
-  auto& view = pattern_resources_[page_resources];
+const PdfDictionary* ContentExecutor::pattern_page_resources(const PdfDictionary* resources) {
+  if (resources == nullptr || resources->find("ColorSpace") == nullptr) return resources;
+  auto& view = pattern_resources_[resources];
   if (!view) {
-    view = std::make_unique<PdfDictionary>(*page_resources);
+    view = std::make_unique<PdfDictionary>(*resources);
     view->erase("ColorSpace");
   }
   return view.get();
@@ -61,7 +60,10 @@ PdfResult<void> ContentExecutor::run_pattern(const PdfObject& object,
   if (*type != 1 || (*resolved)->as_stream() == nullptr) return {};
   const auto own = own_resources(*pattern);
   if (!own) return std::unexpected(own.error());
-  const ResourceContext resources{*own, fallback, false, false, caller.uncolored_type3_glyph};
+  // Without resources of its own it relies on those of the content that paints it, whose
+  // named colour spaces do not apply in it either.
+  const auto resources = nested_resources(*own, pattern_page_resources(caller.resources), fallback,
+                                          false, caller.uncolored_type3_glyph);
   return run_nested(object.as_reference(), resources, state, context, depth,
                     [&](PageExecutionState& inner) {
                       return execute_contents(object, resources, inner, context, depth);

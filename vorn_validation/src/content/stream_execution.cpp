@@ -216,8 +216,11 @@ void ContentExecutor::record_inherited_names(const StreamRun& run) {
     if (!names.empty()) names += ", ";
     names += "/" + name;
   }
-  add_finding(summary_.inherited_resources, run.id,
-              fmt::format("{} refers to resources inherited from its page: {}", run.context, names));
+  const auto* from = run.resources.inherited_from_painter() ? "the content that paints it"
+                                                             : "its page";
+  add_finding(
+      summary_.inherited_resources, run.id,
+      fmt::format("{} refers to resources inherited from {}: {}", run.context, from, names));
 }
 
 PdfResult<bool> ContentExecutor::apply_stream_facts(const PreparedStream& prepared,

@@ -89,7 +89,9 @@ void ContentExecutor::note_color_space_reads(const ResolvedColorSpace& entry) {
 std::string ContentExecutor::replay_key(PdfObjectId id, const ResourceContext& resources,
                                         const PageExecutionState& state) const {
   auto key = fmt::format("{}.{}|{}{}{}|", id.object_number, id.generation,
-                         resources.resources_are_inherited ? 1 : 0,
+                         resources.inherited_from_painter()    ? 2
+                         : resources.resources_are_inherited ? 1
+                                                             : 0,
                          resources.inspect_pdfua_content ? 1 : 0,
                          resources.uncolored_type3_glyph ? 1 : 0);
   if (state.saved.empty()) {

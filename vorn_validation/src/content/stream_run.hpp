@@ -36,6 +36,9 @@ struct ContentExecutor::StreamRun {
   // Where the stream's finding of text without a language stands in its list, once added: every
   // later text of the stream is the same finding again.
   std::optional<std::size_t> text_language_finding = std::nullopt;
+  // The missing font that text was last shown with, and where its finding stands in its list.
+  std::shared_ptr<const MissingFont> missing_font_shown = nullptr;
+  std::optional<std::size_t> missing_font_finding = std::nullopt;
   // The position of the operation being run among the stream's operations.
   std::uint64_t operation = 0;
 

@@ -70,33 +70,61 @@ std::bitset<256> byte_values(std::string_view bytes) {
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
   const auto& operands = operation.operands;
   auto& graphics = run.state.graphics;
-  if (operands.size() != 2 || operands[0].as_name() == nullptr) {
-    graphics.font.reset();
-    return {};
-  }
+  graphics.font.reset();
+  graphics.missing_font.reset();
+  if (operands.size() != 2 || operands[0].as_name() == nullptr) return {};
   const auto& name = *operands[0].as_name();
   const auto found = lookup_resource(run, "Font", name);
   if (!found) return std::unexpected(found.error());
-  if (*found == nullptr) {
-    graphics.font.reset();
-    return {};
-  }
-  // A font object is the same selection wherever it is selected: it is made once.
+  // A name that leads to no font dictionary selects no font; text shown with it is text the file
+  // cannot render.
+  const auto missing = [&](bool defined) {
+    graphics.missing_font = std::make_shared<const MissingFont>(MissingFont{name, defined});
+    return PdfResult<void>{};
+  };
+  if (*found == nullptr) return missing(false);
+  // A font object is the same selection wherever it is selected: it is made once, and none
+  // (null) for an object that is not a dictionary.
   if (const auto id = (*found)->as_reference()) {
-    auto& selected = selected_fonts_[*id];
-    if (!selected) {
-      selected = std::make_shared<const SelectedFont>(
+    auto [selected, fresh] = selected_fonts_.try_emplace(*id);
+    if (fresh && names_font_dictionary(**found)) {
+      selected->second = std::make_shared<const SelectedFont>(
           SelectedFont{resource_key(**found, {}), **found,
                        fmt::format("font object {} {}", id->object_number, id->generation)});
     }
-    graphics.font = selected;
-    note_font_selection(selected, std::nullopt);
+    if (!selected->second) return missing(true);
+    graphics.font = selected->second;
+    note_font_selection(graphics.font, std::nullopt);
     return {};
   }
+  if ((*found)->as_dictionary() == nullptr) return missing(true);
   const auto name_text = utf8::lossy_utf8(name);
   graphics.font = direct_font(**found, name_text, run.context);
   note_font_selection(graphics.font, name_text);
   return {};
+}
+
+bool ContentExecutor::names_font_dictionary(const platform::PdfObject& entry) const {
+  // What cannot be resolved here is left to the font checks, which meet the same error.
+  const auto resolved =
+      object_resolution::resolve_optional(document_, entry, limits_.max_reference_depth);
+  return !resolved || (*resolved != nullptr && (*resolved)->as_dictionary() != nullptr);
+}
+
+void ContentExecutor::record_missing_font(const std::shared_ptr<const MissingFont>& font,
+                                          StreamRun& run) {
+  // Text shown again after the same Tf is the same finding again.
+  if (run.missing_font_shown != font) {
+    run.missing_font_shown = font;
+    run.missing_font_finding.reset();
+  }
+  add_same_finding(summary_.missing_fonts, run.missing_font_finding, run.id, [&] {
+    const auto name = utf8::lossy_utf8(font->name);
+    return font->defined
+               ? fmt::format("{}/Font /{}, which is not a font dictionary", run.context, name)
+               : fmt::format("{}/Font /{}, which no resource dictionary in scope defines",
+                             run.context, name);
+  });
 }
 
 std::shared_ptr<const SelectedFont> ContentExecutor::direct_font(const platform::PdfObject& entry,
@@ -134,7 +162,13 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
     }
     record_untagged_content(run.id, open, run.context, "text");
   }
-  if (bytes.empty() || !graphics.font) return {};
+  if (bytes.empty()) return {};
+  if (!graphics.font) {
+    // Invisible text, like text in a font that is not embedded, needs no font to render.
+    if (graphics.missing_font && graphics.rendering_mode != 3)
+      record_missing_font(graphics.missing_font, run);
+    return {};
+  }
   // The font is held while its glyphs run: they may select other fonts.
   const auto font = graphics.font;
   record_font_use(font, graphics.rendering_mode, bytes, run.in_kept_content(bytes),

@@ -62,8 +62,10 @@ PdfResult<void> ContentExecutor::run_type3_glyphs(const Type3Glyphs& glyphs,
                                                   const ResourceContext& caller,
                                                   PageExecutionState& state, std::uint64_t depth) {
   if (auto nesting = check_nesting(depth); !nesting) return nesting;
-  const ResourceContext resources{glyphs.resources, caller.page_resources, false, false,
-                                  caller.uncolored_type3_glyph};
+  // The glyphs of a font without resources rely on those of the content that shows the text.
+  const auto resources = nested_resources(glyphs.resources, caller.resources,
+                                          caller.page_resources, false,
+                                          caller.uncolored_type3_glyph);
   for (const auto& name : glyphs.names) {
     const auto* entry = glyphs.procedures->find(name);
     if (entry == nullptr) continue;

@@ -88,8 +88,11 @@ PdfResult<void> ContentExecutor::execute_form(const PdfObject& object,
   if (id && !enter_active(state, *id)) return {};
   const auto own = own_resources(dictionary);
   if (!own) return std::unexpected(own.error());
-  const ResourceContext resources{*own, caller.page_resources, false, caller.inspect_pdfua_content,
-                                  caller.uncolored_type3_glyph};
+  // A form without resources of its own relies on those of the content that paints it: it is
+  // judged for what it finds there wherever it is painted from.
+  const auto resources =
+      nested_resources(*own, caller.resources, caller.page_resources,
+                       caller.inspect_pdfua_content, caller.uncolored_type3_glyph);
   auto result = record_group_color_space(dictionary, resources, fmt::format("{}/Group", context));
   if (result && is_stream) {
     if (id) form_stack_.push_back(*id);

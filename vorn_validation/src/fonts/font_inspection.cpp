@@ -186,6 +186,7 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
     FontEmbeddingSummary summary;
     summary.oversized_cmap_cids = std::move(*oversized);
     summary.excessive_graphics_state_nesting = execution.excessive_graphics_state_nesting;
+    summary.failures = execution.missing_fonts;
     return summary;
   }
   Scanner scanner(document, limits, execution.decoded_content_bytes, decoded_content);
@@ -247,6 +248,9 @@ PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document
       summary.failures.push_back(RuleFailure{use.object_id, std::move(use.description)});
     }
   }
+  // Text shown with a font the file does not hold is not embedded either.
+  summary.failures.insert(summary.failures.end(), execution.missing_fonts.begin(),
+                          execution.missing_fonts.end());
   return summary;
 }
 

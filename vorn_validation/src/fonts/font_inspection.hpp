@@ -53,8 +53,9 @@ namespace vorn::font_embedding {
 
 // The font inspection of one validation. `decoded_content` holds the streams that content
 // execution decoded (`execution.decoded_content_bytes` counts them): a glyph procedure found
-// there is not decoded again. With `NotApplicable` only the findings that do not depend on
-// content come back (the content's graphics-state nesting findings, copied).
+// there is not decoded again. `failures` ends with the content's text shown in fonts the file
+// does not hold (`missing_fonts`, copied). With `NotApplicable` only the findings that do not
+// depend on font uses come back (those and the graphics-state nesting findings, copied).
 PdfResult<FontEmbeddingSummary> inspect(const platform::ReaderDocument& document,
                                         const ContentExecutionSummary& execution,
                                         const content_support::DecodedContentCache& decoded_content,

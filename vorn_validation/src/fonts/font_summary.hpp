@@ -9,7 +9,8 @@ namespace vorn {
 // Findings of the font inspection. Each finding names the font (or, for the CMap CID and
 // graphics-state lists, the stream or content place) and carries its object when indirect.
 struct FontEmbeddingSummary {
-  // Fonts shown as visible text without an embedded program.
+  // Fonts shown as visible text without an embedded program; then visible text shown with a
+  // font name that leads to no font dictionary (content execution's `missing_fonts`).
   std::vector<RuleFailure> failures;
   std::vector<RuleFailure> invalid_types;
   // No check fills this list; it stays empty.
