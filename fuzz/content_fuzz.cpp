@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto ordinary = images.ordinary_content.view();
   const bool balanced = reference::content_syntax_is_balanced(ordinary);
   vorn::ContentExecutionSummary expected;
-  if (balanced) reference::inspect_content_syntax_limits(ordinary, id, "page 1", expected);
+  // What is written is judged whether or not the content is balanced.
+  reference::inspect_content_syntax_limits(ordinary, id, "page 1", expected);
   const auto normalized = reference::normalize_digit_suffixed_operators(ordinary);
 
   vorn::ContentExecutionSummary summary;

@@ -323,7 +323,6 @@ inline void inspect_content_syntax_limits(std::string_view content, std::optiona
       std::uint64_t depth = 1;
       std::uint64_t length = 0;
       ++position;
-      bool closed = false;
       while (position < content.size()) {
         const auto inner = byte_at(content, position);
         if (inner == '\\') {
@@ -336,20 +335,18 @@ inline void inspect_content_syntax_limits(std::string_view content, std::optiona
         if (inner == '(') {
           ++depth;
         } else if (inner == ')' && --depth == 0) {
-          closed = true;
           break;
         }
         length = saturating_add(length, 1);
       }
-      if (closed) {
-        if (length > 65535) {
-          add_finding(summary.overlong_strings, object_id,
-                      fmt::format("{} contains a literal string longer than 65535 bytes", context));
-        }
-        if (length > 32767) {
-          add_finding(summary.overlong_strings_pdfa_2, object_id,
-                      fmt::format("{} contains a literal string longer than 32767 bytes", context));
-        }
+      // A string that never closes is judged as read to the end of the data.
+      if (length > 65535) {
+        add_finding(summary.overlong_strings, object_id,
+                    fmt::format("{} contains a literal string longer than 65535 bytes", context));
+      }
+      if (length > 32767) {
+        add_finding(summary.overlong_strings_pdfa_2, object_id,
+                    fmt::format("{} contains a literal string longer than 32767 bytes", context));
       }
       continue;
     }

@@ -296,10 +296,8 @@ std::string kinds(bool integer, bool real_1, bool real_2, bool underflow, bool s
 
 std::string judged_as_object(std::string_view text) {
   RawParser parser(text, 0, 128, 32768);
-  const auto findings = syntax::judge_raw_value(parser);
-  if (!findings) return "unread";
   SyntaxSummary summary;
-  syntax::collect_value_findings(*findings, {1, 0}, summary);
+  syntax::collect_value_findings(syntax::judge_raw_value(parser), {1, 0}, summary);
   const auto& l = summary.object_limits;
   return kinds(!l.out_of_range_integers.empty(), !l.out_of_range_reals.empty(),
                !l.out_of_range_reals_pdfa_2.empty(), !l.underflow_reals_pdfa_2.empty(),
@@ -361,6 +359,16 @@ TEST(TokenReadings, ObjectsAndContentJudgeTheLimitsAlike) {
       {"<4G>", "non-hex", "non-hex"},
       {"<41\0" "42>"s, "", "odd-hex non-hex",
        "the content scan counts NUL in a hexadecimal string as a byte that is no digit"},
+      // What cannot be read is judged as written.
+      {std::string(257, '(') + std::string(32768, 'x') + std::string(257, ')'), "string-2",
+       "string-2"},
+      {"(" + std::string(40000, 'x'), "string-2", "string-2"},
+      {"[(" + std::string(70000, 'x'), "string-1 string-2", "string-1 string-2"},
+      {"<" + std::string(65536 * 2 + 1, '4'), "string-1 string-2 odd-hex", "odd-hex non-hex",
+       "content judges a hexadecimal string's length as an operand, which one that never closes "
+       "is not, and reads the operator after the text into it"},
+      {"[--1 99999999999999999999]", "int", "int"},
+      {"[) 4294967296]", "int", "int"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(escaped(row.text.substr(0, 40)));

@@ -247,6 +247,26 @@ TEST(RawLimits, LiteralStringLengthsAtTheirBounds) {
   }
 }
 
+// A literal string that never closes makes the stream unbalanced, so it does not run, and is
+// judged as written: from its parenthesis to the end of the stream, however its parentheses nest.
+TEST(RawLimits, LiteralStringsThatNeverCloseRunToTheEnd) {
+  struct Row {
+    std::string content;
+    std::size_t findings_pdfa1;
+    std::size_t findings_pdfa2;
+  };
+  for (const auto& row : {Row{"q (" + std::string(32767, 'a'), 0, 0},
+                          Row{"q (" + std::string(32768, 'a'), 0, 1},
+                          Row{"q " + std::string(40000, '(') + "x", 0, 1},
+                          Row{"[(" + std::string(65536, '\\'), 1, 1}}) {
+    ContentExecutionSummary summary;
+    const auto scanned = scan(row.content, summary);
+    EXPECT_FALSE(scanned.balanced);
+    EXPECT_EQ(summary.overlong_strings.size(), row.findings_pdfa1) << row.content.size();
+    EXPECT_EQ(summary.overlong_strings_pdfa_2.size(), row.findings_pdfa2) << row.content.size();
+  }
+}
+
 TEST(RawLimits, NamesAndUnderflowingReals) {
   ContentExecutionSummary summary;
   const std::string name127(127, 'n');
@@ -275,8 +295,9 @@ TEST(RawLimits, HexStringDigits) {
        {Row{"<4 1>", false, false}, Row{"<41 0>", true, false}, Row{"<41\n42>", false, false},
         Row{std::string("<4\0>", 4), false, true}, Row{std::string("<4\0\0>", 5), true, true},
         Row{"<<41 0>>", false, false}, Row{"<4G>", false, true}, Row{"<414>", true, false},
-        // Content that is not balanced is not run: it reports nothing.
-        Row{"<41 0> <4", false, false},
+        // Content that is not balanced is not run, but what is written is judged: a string
+        // that never closes runs to the end of the stream.
+        Row{"<41 0> <4", true, false}, Row{"<41> <4", true, false}, Row{"<41> <4G", false, true},
         Row{"(<4) <40>", false, false}, Row{"BI /D <4> ID <4> EI", false, false}}) {
     ContentExecutionSummary summary;
     scan(row.content, summary, "page 1", std::nullopt);

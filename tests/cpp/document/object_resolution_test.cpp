@@ -132,6 +132,33 @@ TEST(TypedGetters, GiveValuesOfTheirKindOnly) {
 
 // One step to another object: the strict forms keep the depth error, the tolerant form reads
 // every failure as nothing; both read a missing target or another kind as nothing.
+// An object the file writes but the reader cannot read (2: an integer beyond 64 bits; qpdf reads
+// it as null, and the lenient load drops it) is no missing object: every strict form fails with
+// the parse error that names it, the tolerant form reads it as nothing, and a reference to an
+// object the file never wrote (9) still reads as absent.
+TEST(Resolve, ObjectTheReaderCannotReadIsAParseErrorNamingIt) {
+  PdfBuilder pdf;
+  pdf.header();
+  pdf.add(kCatalog);
+  pdf.add("[1 99999999999999999999]");
+  pdf.add("<< /Lost 2 0 R /Missing 9 0 R >>");
+  const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
+  const auto document = platform::ReaderDocument::load(bytes, {false, 1 << 20});
+  ASSERT_TRUE(document) << document.error().message;
+  const auto& d = *document->find({3, 0})->as_dictionary();
+  const auto names_two = [](const PdfError& error) {
+    const auto* cause = error.parse_cause();
+    const auto* reader = cause != nullptr ? std::get_if<platform::ReaderError>(cause) : nullptr;
+    return reader != nullptr && reader->object == PdfObjectId{2, 0};
+  };
+  EXPECT_TRUE(names_two(resolve(*document, ref(2), 256).error()));
+  EXPECT_TRUE(names_two(resolve_optional(*document, ref(2), 256).error()));
+  EXPECT_TRUE(names_two(resolved_array(*document, d, "Lost", 256).error()));
+  EXPECT_TRUE(names_two(resolved_entry(*document, d, "Lost", 256).error()));
+  EXPECT_EQ(tolerant(*document, ref(2), 256), nullptr);
+  EXPECT_EQ(*resolved_array(*document, d, "Missing", 256), nullptr);
+}
+
 TEST(TypedResolution, StrictAndTolerantForms) {
   const auto document = fixture();
   const auto& d = entries(document);

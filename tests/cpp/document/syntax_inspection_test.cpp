@@ -431,15 +431,50 @@ TEST(ObjectLimits, TrailerValuesAreListedUnderObjectZero) {
   EXPECT_TRUE(summary.object_limits.overlong_strings.empty());
 }
 
+// An object whose value the raw parser cannot read (qpdf drops most of them) is judged as
+// written: what it read counts, tokens it cannot read are stepped over, a string that never
+// closes weighs what it read to the end of the file, and the reading ends where the object's text
+// does. Object 6 follows with an out-of-range integer of its own, which no reading of 5 takes.
+TEST(ObjectLimits, ValuesThatCannotBeReadAreJudgedAsWritten) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::vector<int> counts;  // of object 5, as `counts_for`
+    bool syntax_flag;
+  };
+  const std::vector<int> none(9, 0);
+  const std::vector<int> one_integer = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Case cases[] = {
+      {"a sign without digits", "[--1 99999999999999999999]", one_integer, false},
+      {"after a dictionary value that cannot be read", "<< /A --1 /B 4294967296 >>",
+       one_integer, false},
+      {"a value where a key should stand", "<< 4294967296 /B 1 >>", one_integer, false},
+      {"a stray delimiter", "[) } 4294967296]", one_integer, false},
+      {"a container open at endobj", "<< /A [--1 1", none, false},
+      {"a string that never closes", "<< /A --1 /S (" + std::string(40000, '(') + "x",
+       {0, 0, 0, 0, 0, 1, 0, 0, 0}, true},
+      {"a string of 257 levels, readable", "(" + std::string(256, '(') + std::string(32768, 'x') +
+           std::string(257, ')'),
+       {0, 0, 0, 0, 0, 1, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    const auto summary = inspect_file(table_file([&](PdfBuilder& pdf) {
+      pdf.object(5, c.value);
+      pdf.object(6, "[4294967296]");
+    }));
+    EXPECT_EQ(counts_for(summary.object_limits, kFive), c.counts) << c.name;
+    EXPECT_EQ(summary.has_invalid_indirect_object_syntax, c.syntax_flag) << c.name;
+  }
+}
+
 TEST(ObjectLimits, RawDictionaryIsJudgedByItsEffectiveEntries) {
   // 4096 keys, the first of which is given again as null: 4095 values are not null.
   std::string text = dictionary_of(4096, false);
   text.insert(text.size() - 2, "/K0 null ");
   RawParser parser(text, 0, 256, 1000000);
   const auto findings = judge_raw_value(parser);
-  ASSERT_TRUE(findings);
   SyntaxSummary summary;
-  collect_value_findings(*findings, kFive, summary);
+  collect_value_findings(findings, kFive, summary);
   EXPECT_TRUE(summary.object_limits.oversized_dictionaries.empty());
 }
 
@@ -457,9 +492,8 @@ TEST(ObjectLimits, ValuesOfARepeatedKeyCountOnlyWhenTheyAreTheLast) {
        }) {
     RawParser parser(std::string_view(c.text), 0, 256, 1000);
     const auto findings = judge_raw_value(parser);
-    ASSERT_TRUE(findings) << c.text;
     SyntaxSummary summary;
-    collect_value_findings(*findings, kFive, summary);
+    collect_value_findings(findings, kFive, summary);
     EXPECT_EQ(summary.object_limits.out_of_range_integers.size(), c.out_of_range) << c.text;
   }
 }
@@ -474,9 +508,8 @@ TEST(ObjectLimits, HexadecimalStringFlags) {
                         Case{"<AZ>", false, true}, Case{"[<A> (x) <0G1>]", true, true}}) {
     RawParser parser(c.text, 0, 256, 1000);
     const auto findings = judge_raw_value(parser);
-    ASSERT_TRUE(findings) << c.text;
     SyntaxSummary summary;
-    collect_value_findings(*findings, kFive, summary);
+    collect_value_findings(findings, kFive, summary);
     EXPECT_EQ(summary.has_odd_hex_string, c.odd) << c.text;
     EXPECT_EQ(summary.has_non_hex_character, c.non_hex) << c.text;
   }
@@ -487,9 +520,8 @@ TEST(ObjectLimits, DeepNestingWithUnlimitedLimitsDoesNotExhaustTheStack) {
   const std::string text = std::string(kDepth, '[') + "2147483648" + std::string(kDepth, ']');
   RawParser parser(text, 0, kUnlimited, kUnlimited);
   const auto findings = judge_raw_value(parser);
-  ASSERT_TRUE(findings);
   SyntaxSummary summary;
-  collect_value_findings(*findings, kFive, summary);
+  collect_value_findings(findings, kFive, summary);
   EXPECT_EQ(summary.object_limits.out_of_range_integers, std::vector<PdfObjectId>{kFive});
 }
 

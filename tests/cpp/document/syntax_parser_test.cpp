@@ -157,12 +157,20 @@ TEST(RawParser, LiteralStrings) {
   }
 }
 
-TEST(RawParser, LiteralStringNestingFollowsTheDepthCap) {
-  const auto nested = [](int inner) {
-    return std::string(inner + 1, '(') + std::string(inner + 1, ')');
+// Parentheses in a literal string nest as deep as they are written: the reading counts them,
+// and the depth cap holds for containers alone. A string of 257 levels under a cap of 256 reads
+// whole, and so its length is judged.
+TEST(RawParser, LiteralStringsNestWithoutTheDepthCap) {
+  const auto nested = [](int levels) {
+    return std::string(levels, '(') + "x" + std::string(levels, ')');
   };
-  EXPECT_TRUE(parse(nested(127), 128));
-  EXPECT_FALSE(parse(nested(128), 128));
+  for (const int levels : {1, 128, 129, 257, 100000}) {
+    const auto value = parse(nested(levels), 128);
+    ASSERT_TRUE(value) << levels;
+    EXPECT_EQ(string_of(*value).decoded_length, 2u * (levels - 1) + 1) << levels;
+  }
+  EXPECT_TRUE(parse("[" + nested(300) + "]", 1));
+  EXPECT_FALSE(parse("[[" + nested(1) + "]]", 1));
 }
 
 TEST(RawParser, HexStrings) {

@@ -708,12 +708,12 @@ TEST(RawScan, ObjectsAfterASpentBudgetKeepTheirValues) {
 }
 
 // A value the scan reads over the whole input is judged for the limit checks in the same read,
-// exactly as the inspection would judge it; a value that cannot be read has no findings.
+// exactly as the inspection would judge it; a value that cannot be read is judged as written.
 TEST(RawScan, ValuesReadWholeAreJudgedInTheSameRead) {
   const std::string bytes =
       "%PDF-1.4\n1 0 obj\n<< /A [2147483648 1.5] /B /N#41me /A 0 >>\nendobj\n"
       "2 0 obj\n[-2147483649 (x) <4>]\nendobj\n3 0 obj\n<< /A 1 >>\nendobj\n"
-      "4 0 obj\n(unclosed\nendobj\n";
+      "4 0 obj\n[--1 4294967296 (unclosed\nendobj\n";
   const auto index = scan_raw_index(bytes, {});
   ASSERT_TRUE(index);
   for (const char* header : {"1 0 obj", "2 0 obj", "3 0 obj"}) {
@@ -731,7 +731,8 @@ TEST(RawScan, ValuesReadWholeAreJudgedInTheSameRead) {
   const auto unreadable = index->object_at(bytes.find("4 0 obj"));
   ASSERT_TRUE(unreadable);
   EXPECT_FALSE(unreadable->value_kind);
-  EXPECT_FALSE(unreadable->findings);
+  ASSERT_TRUE(unreadable->findings);
+  EXPECT_TRUE(unreadable->findings->any());
 }
 
 TEST(RawScan, StreamWithoutEndstreamEndsTheObjectIndex) {

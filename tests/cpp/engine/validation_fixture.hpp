@@ -29,6 +29,14 @@ inline std::string dc_title(std::string_view title) {
          std::string(title) + "</rdf:li></rdf:Alt></dc:title></rdf:Description>";
 }
 
+// An XMP packet holding the rdf:Description elements `descriptions`.
+inline std::string xmp_packet(std::string_view descriptions) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+         std::string(descriptions) + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
 struct IdentifiedDocument {
   // The rdf:Description elements of the XMP packet; no packet at all when empty.
   std::string descriptions;
@@ -50,11 +58,7 @@ inline std::string identified_pdf(const IdentifiedDocument& layout) {
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>");
   if (has_xmp) {
-    const std::string packet =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
-        layout.descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    const std::string packet = xmp_packet(layout.descriptions);
     if (layout.flate_metadata)
       pdf.stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", fixtures::flate(packet));
     else

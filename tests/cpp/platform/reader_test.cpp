@@ -158,6 +158,47 @@ TEST(ReaderLoad, WrongObjectOffsetIsAnInvalidObjectStrictlyAndRepairedLeniently)
   EXPECT_EQ(*page->as_dictionary()->find("Type")->as_name(), "Page");
 }
 
+// An object qpdf cannot read where its entry points (an integer beyond 64 bits; a string that
+// never closes, over the table and trailer after it) fails a strict load with an error naming
+// it, and a lenient load drops it and names it as unreadable: neither an object nor a missing one.
+TEST(ReaderLoad, ObjectsQpdfCannotReadAreNamed) {
+  for (const std::string value : {"[1 99999999999999999999]", "(never closed"}) {
+    PdfBuilder pdf = minimal();
+    pdf.add(value);
+    const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
+
+    auto strict = ReaderDocument::load(bytes, {true, 1 << 20});
+    ASSERT_FALSE(strict.has_value()) << value;
+    EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject) << value;
+    EXPECT_EQ(strict.error().object, (PdfObjectId{4, 0})) << value;
+
+    auto lenient = ReaderDocument::load(bytes, {false, 1 << 20});
+    ASSERT_TRUE(lenient.has_value()) << value << lenient.error().message;
+    EXPECT_EQ(lenient->find({4, 0}), nullptr) << value;
+    const auto unreadable = lenient->unreadable({4, 0});
+    ASSERT_TRUE(unreadable) << value;
+    EXPECT_EQ(unreadable->kind, ReaderError::Kind::InvalidIndirectObject) << value;
+    EXPECT_EQ(unreadable->object, (PdfObjectId{4, 0})) << value;
+    EXPECT_FALSE(lenient->unreadable({3, 0})) << value;
+    EXPECT_FALSE(lenient->unreadable({5, 0})) << value;
+  }
+}
+
+// qpdf looks for "startxref" only within the last 1054 bytes: data after the end-of-file marker
+// longer than that would hide the table from it, so the load reads the input up to the end of
+// that marker's line, whatever follows, strictly too.
+TEST(ReaderLoad, TableIsFoundHoweverMuchDataFollowsTheEndOfFile) {
+  for (const std::size_t after : {std::size_t{0}, std::size_t{500}, std::size_t{2000},
+                                  std::size_t{11000}}) {
+    PdfBuilder pdf = minimal();
+    pdf.finish_with_table("/Root 1 0 R");
+    pdf.raw(std::string(after, ' ') + (after > 0 ? "junk\n" : ""));
+    auto strict = ReaderDocument::load(pdf.bytes(), {true, 1 << 20});
+    ASSERT_TRUE(strict.has_value()) << after << " " << strict.error().message;
+    EXPECT_EQ(strict->object_count(), 3u) << after;
+  }
+}
+
 // A lenient load copies each object at its first read: a table rebuilt later (here because
 // object 5 is not where its entry says) finds a second "4 0 obj" further on, but object 4 keeps
 // the value it was first read with, as qpdf keeps it; object 5 is found where it really is.

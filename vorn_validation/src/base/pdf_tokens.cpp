@@ -86,17 +86,17 @@ std::size_t plain_run_end(std::string_view bytes, std::size_t at) {
   return static_cast<std::size_t>(byte - bytes.data());
 }
 
-// How a reading ended: closed by its ")", open at the end of the data, at an escape the data
-// end in, past the nesting cap, or stopped by the caller at a "(" (see `read_literal`).
-enum class Ending { Closed, AtEnd, Capped, Stopped };
+// How a reading ended: closed by its ")", open at the end of the data (or at an escape the data
+// end in), or stopped by the caller at a "(" (see `read_literal`).
+enum class Ending { Closed, AtEnd, Stopped };
 
 // The reading of `read_literal_string` into `text`, with `position` moved as it says. At each
 // "(" byte it crosses, read as a parenthesis or as an escaped byte, `at_paren(p, parenthesis)`
 // (p: the byte's position) may stop the reading there, open, by returning true (`position` is
 // then just after it); `at_close(p)` hears each ")" read as one.
 template <typename Text, typename AtParen, typename AtClose>
-Ending read_literal(std::string_view bytes, std::size_t& position, std::uint64_t max_depth,
-                    Text& text, AtParen at_paren, AtClose at_close) {
+Ending read_literal(std::string_view bytes, std::size_t& position, Text& text, AtParen at_paren,
+                    AtClose at_close) {
   // Read through a copy, stored at every return: the appends to `text` would otherwise make every
   // step store `position`.
   std::size_t at = position;
@@ -105,10 +105,6 @@ Ending read_literal(std::string_view bytes, std::size_t& position, std::uint64_t
     const auto byte = static_cast<unsigned char>(bytes[at++]);
     switch (byte) {
       case '(':
-        if (level >= max_depth) {
-          position = at;
-          return Ending::Capped;
-        }
         ++level;
         text.push_back('(');
         if (at_paren(at - 1, true)) {
@@ -156,14 +152,18 @@ Ending read_literal(std::string_view bytes, std::size_t& position, std::uint64_t
 
 }  // namespace
 
-std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position,
-                                               std::uint64_t max_depth) {
-  std::string text;
+LiteralString read_literal_string_to_end(std::string_view bytes, std::size_t& position) {
+  LiteralString string;
   const auto never = [](std::size_t, bool) { return false; };
-  const auto ending =
-      read_literal(bytes, position, max_depth, text, never, [](std::size_t) {});
-  if (ending != Ending::Closed) return std::nullopt;
-  return text;
+  string.closed =
+      read_literal(bytes, position, string.bytes, never, [](std::size_t) {}) == Ending::Closed;
+  return string;
+}
+
+std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position) {
+  auto string = read_literal_string_to_end(bytes, position);
+  if (!string.closed) return std::nullopt;
+  return std::move(string.bytes);
 }
 
 std::optional<std::string> read_literal_string(OpenStrings& open_strings, std::size_t& position) {
@@ -175,8 +175,7 @@ std::optional<std::string> read_literal_string(OpenStrings& open_strings, std::s
   }
   std::string text;
   const auto marked = [&](std::size_t paren, bool) { return open_strings.runs_open(paren); };
-  const auto ending = read_literal(bytes, position, std::numeric_limits<std::uint64_t>::max(),
-                                   text, marked, [](std::size_t) {});
+  const auto ending = read_literal(bytes, position, text, marked, [](std::size_t) {});
   if (ending == Ending::Closed) return text;
   open_strings.mark_reading(open, position);
   position = bytes.size();
@@ -193,7 +192,7 @@ void OpenStrings::mark_reading(std::size_t open, std::size_t stop) {
   std::size_t position = open + 1;
   Unkept text;
   read_literal(
-      bytes_, position, std::numeric_limits<std::uint64_t>::max(), text,
+      bytes_, position, text,
       [&](std::size_t at, bool parenthesis) {
         if (parenthesis) note(at);
         return runs_open(at);
@@ -213,8 +212,12 @@ void OpenStrings::mark_reading(std::size_t open, std::size_t stop) {
   }
 }
 
-std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,
-                                         ascii_hex::Spacing spacing, OtherBytes other) {
+namespace {
+
+// The hexadecimal string as read to its ">" or to the end of the data; nothing when a byte that
+// is no digit was refused (`position` then stays).
+std::optional<HexString> read_hex_string_as_read(std::string_view bytes, std::size_t& position,
+                                                 ascii_hex::Spacing spacing, OtherBytes other) {
   HexString string;
   const auto run = ascii_hex::read_digits(
       bytes.substr(std::min(position, bytes.size())), spacing,
@@ -227,13 +230,24 @@ std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& po
         return other == OtherBytes::ReadAsZero;
       });
   if (!run) return std::nullopt;  // a byte that is no digit, refused
-  if (!run->closed) {
-    position = bytes.size();
-    return std::nullopt;
-  }
   string.digits = run->count;
-  position += run->end + 1;
+  string.closed = run->closed;
+  position = run->closed ? position + run->end + 1 : bytes.size();
   return string;
+}
+
+}  // namespace
+
+std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,
+                                         ascii_hex::Spacing spacing, OtherBytes other) {
+  auto string = read_hex_string_as_read(bytes, position, spacing, other);
+  if (!string || !string->closed) return std::nullopt;
+  return string;
+}
+
+HexString read_hex_string_to_end(std::string_view bytes, std::size_t& position,
+                                 ascii_hex::Spacing spacing) {
+  return *read_hex_string_as_read(bytes, position, spacing, OtherBytes::ReadAsZero);
 }
 
 }  // namespace vorn::pdf_tokens

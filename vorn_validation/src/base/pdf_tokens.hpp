@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,13 +95,18 @@ constexpr NumberToken number_token(std::string_view text) {
 // The literal string whose "(" stands just before `position`: parentheses nest, escapes are
 // decoded (a backslash before an end of line is dropped with it; an unknown escape stands for the
 // byte after the backslash; up to three octal digits give their value modulo 256), and each end
-// of line (CR, LF or CR LF) reads as LF. `position`
-// moves past its ")", or to where the reading stopped: nothing when the data end first, or when
-// its parentheses would nest `max_depth` levels deep (the raw parser's nesting cap; the reader and
-// content have none).
-std::optional<std::string> read_literal_string(
-    std::string_view bytes, std::size_t& position,
-    std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max());
+// of line (CR, LF or CR LF) reads as LF. Parentheses nest as deep as they are written: the
+// reading keeps a count, no stack. `position` moves past its ")", or to the end of the data:
+// then nothing.
+std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position);
+
+// A literal string as `read_literal_string` reads it, to its ")" or, when it never closes, to the
+// end of the data (`closed` false): the raw parser judges what is written, an open string too.
+struct LiteralString {
+  std::string bytes;
+  bool closed = false;
+};
+LiteralString read_literal_string_to_end(std::string_view bytes, std::size_t& position);
 
 // The literal strings of one text that run open to its end, remembered from one reading to the
 // next, so that many strings starting inside one such string (objects written inside another's
@@ -142,6 +146,7 @@ struct HexString {
   std::string bytes;
   std::uint64_t digits = 0;  // the bytes between "<" and ">" that are not white space
   bool only_hex = true;      // each of them is a hexadecimal digit (another reads as 0)
+  bool closed = true;        // a ">" ends it (else the data end first)
 };
 
 // What a hexadecimal string's byte that is neither a digit, white space nor ">" does: the
@@ -157,5 +162,9 @@ enum class OtherBytes { Refused, ReadAsZero };
 std::optional<HexString> read_hex_string(std::string_view bytes, std::size_t& position,
                                          ascii_hex::Spacing spacing,
                                          OtherBytes other = OtherBytes::ReadAsZero);
+// `read_hex_string` with `OtherBytes::ReadAsZero`, which also gives what a string that never
+// closes reads to the end of the data (`closed` false).
+HexString read_hex_string_to_end(std::string_view bytes, std::size_t& position,
+                                 ascii_hex::Spacing spacing);
 
 }  // namespace vorn::pdf_tokens

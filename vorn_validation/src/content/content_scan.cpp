@@ -132,7 +132,7 @@ void ImageDictionary::take_name(std::string name) {
   }
 }
 
-// The findings of the byte-level limit checks, held until the stream is known to be balanced.
+// The findings of the byte-level limit checks, added to the summary once the scan is done.
 struct LimitFindings {
   std::vector<RuleFailure> overlong_strings;
   std::vector<RuleFailure> overlong_strings_pdfa_2;
@@ -184,7 +184,8 @@ ContentScan Scanner::run(ContentExecutionSummary& summary) {
     take(*token);
   }
   if (array_depth_ != 0 || dictionary_depth_ != 0) scan_.balanced = false;
-  if (scan_.balanced) add_findings(summary);
+  // What is written is judged whether or not the stream can run.
+  add_findings(summary);
   return std::move(scan_);
 }
 
@@ -226,12 +227,11 @@ void Scanner::take(const LexedContentToken& token) {
 }
 
 void Scanner::judge_literal_string(const LexedContentToken& token) {
-  if (!token.closed) {
-    scan_.balanced = false;
-    return;
-  }
-  // The bytes between the parentheses, an escape counting as the two bytes it is written with.
-  const auto verdict = object_limits::judge_string_length(token.end - token.start - 2);
+  if (!token.closed) scan_.balanced = false;
+  // The bytes between the parentheses, an escape counting as the two bytes it is written with;
+  // a string that never closes runs to the end of the stream.
+  const auto verdict =
+      object_limits::judge_string_length(token.end - token.start - (token.closed ? 2 : 1));
   if (verdict.overlong) {
     add(findings_.overlong_strings,
         fmt::format("{} contains a literal string longer than 65535 bytes", context_));
@@ -243,11 +243,9 @@ void Scanner::judge_literal_string(const LexedContentToken& token) {
 }
 
 void Scanner::judge_hex_string(const LexedContentToken& token) {
-  if (!token.closed) {
-    scan_.balanced = false;
-    return;
-  }
-  // Counted, not decoded; NUL is a byte that is no digit here.
+  if (!token.closed) scan_.balanced = false;
+  // Counted, not decoded; NUL is a byte that is no digit here. A string that never closes runs
+  // to the end of the stream.
   bool only_hex = true;
   const std::string_view digits(content_.data() + token.start + 1, token.end - token.start - 1);
   const auto run = ascii_hex::count_digits(digits, ascii_hex::Spacing::WithoutNul, only_hex);

@@ -44,9 +44,10 @@ struct ContentScan {
   ContentTokens tokens;
 };
 
-// Scans `content`. When it is balanced, appends the findings on literal string lengths,
-// hexadecimal string syntax, name lengths and reals below the smallest normal single-precision
-// value, each carrying `object_id` and starting with `context`.
+// Scans `content` and appends the findings on literal string lengths, hexadecimal string
+// syntax, name lengths and reals below the smallest normal single-precision value, each carrying
+// `object_id` and starting with `context`: what is written is judged whether or not the stream
+// is balanced, a string that never closes as read to the end of the stream.
 ContentScan scan_content(std::string_view content, std::optional<PdfObjectId> object_id,
                          std::string_view context, ContentExecutionSummary& summary);
 

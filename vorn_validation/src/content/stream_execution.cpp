@@ -29,7 +29,6 @@ void prepare_stream_facts(std::string_view content, std::optional<PdfObjectId> i
   prepared.images = std::move(scan.images);
   prepared.balanced = scan.balanced;
   prepared.tokens = std::move(scan.tokens);
-  if (!prepared.balanced) return;
   for (const auto list : kLimitLists) {
     for (auto& finding : scratch.*list) {
       prepared.syntax_findings.push_back({list, finding.object_id, std::move(finding.description)});
@@ -227,14 +226,14 @@ PdfResult<bool> ContentExecutor::apply_stream_facts(const PreparedStream& prepar
                                                     StreamRun& run) {
   if (auto images = record_inline_images(prepared, run); !images)
     return std::unexpected(images.error());
-  if (!prepared.balanced) return false;
+  // The byte-level findings stand whether or not the stream runs.
   for (const auto& finding : prepared.syntax_findings) {
     add_finding(summary_.*finding.list, finding.object_id,
                 fmt::format("{}{}", run.context, finding.suffix));
   }
   summary_.has_odd_hex_string = summary_.has_odd_hex_string || prepared.has_odd_hex_string;
   summary_.has_non_hex_character = summary_.has_non_hex_character || prepared.has_non_hex_character;
-  return true;
+  return prepared.balanced;
 }
 
 PdfResult<void> ContentExecutor::record_inline_images(const PreparedStream& prepared,

@@ -84,7 +84,7 @@ constexpr RawJudge kLimitsJudge{judge_scalar, judge_container};
 
 }  // namespace
 
-std::optional<RawFindings> judge_raw_value(RawParser& parser) {
+RawFindings judge_raw_value(RawParser& parser) {
   return parser.judge_value(0, kLimitsJudge);
 }
 

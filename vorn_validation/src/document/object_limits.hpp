@@ -16,16 +16,17 @@
 
 namespace vorn::syntax {
 
-// Reads the value at the parser's position exactly as `RawParser::parse_value(0)` would, without
+// Reads the value at the parser's position as `RawParser::parse_value(0)` would, without
 // building it, and gives the findings of it and of everything nested in it: integers outside the
 // signed 32-bit range, reals outside the PDF/A ranges, overlong strings and names, oversized
 // arrays and dictionaries (a dictionary is judged by its effective entries: the last value of a
-// repeated key), and the two hexadecimal-string flags. Nothing when `parse_value` would give
-// nothing.
-std::optional<RawFindings> judge_raw_value(RawParser& parser);
+// repeated key), and the two hexadecimal-string flags. A value `parse_value` cannot read is
+// judged as written all the same (`RawParser::judge_value`): its strings as read to where they
+// end, the end of the data for one that never closes.
+RawFindings judge_raw_value(RawParser& parser);
 
-// `RawParser::skim_value` and `judge_raw_value` in one read of the value: the sketch, with the
-// findings in `findings`.
+// `RawParser::skim_value` and `judge_raw_value` in one read of the value: the sketch (nothing
+// where `parse_value` gives nothing), with the findings in `findings` either way.
 std::optional<RawValueSketch> skim_and_judge_raw_value(RawParser& parser,
                                                        const std::vector<std::string_view>& keys,
                                                        RawFindings& findings);

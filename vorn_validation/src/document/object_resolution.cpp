@@ -113,6 +113,10 @@ PdfResult<const PdfObject*> follow(const ReaderDocument& document, const PdfObje
     }
     const PdfObject* target = document.find(*id);
     if (target == nullptr) {
+      // An object the file writes but the reader could not read is no missing object: the walk
+      // that steps onto it cannot go on without it, and must not go on as if it were absent.
+      if (auto unreadable = document.unreadable(*id))
+        return std::unexpected(PdfError::parse(std::move(*unreadable)));
       if (missing_is_error) {
         return std::unexpected(PdfError::unexpected_object(kMissingObject));
       }

@@ -1,9 +1,11 @@
 #pragma once
 
 // Safe access to the loaded document's objects: reference chains are followed within a depth
-// bound, cycles are errors, and a reference to a missing object reads as absent (except for the
-// plain `resolve`). One step to another object is one call: a strict typed form that passes the
-// depth error on, or the tolerant form that reads every failure as nothing.
+// bound, cycles are errors, a reference to a missing object reads as absent (except for the
+// plain `resolve`), and one to an object the reader could not read
+// (`ReaderDocument::unreadable`: the file writes it, qpdf cannot read it) is the parse error that
+// names it. One step to another object is one call: a strict typed form that passes those errors
+// on, or the tolerant form that reads every failure as nothing.
 
 #include <array>
 #include <compare>
@@ -119,13 +121,14 @@ using platform::ReaderDocument;
 
 // Follows references from `object` to a direct object. A chain of at most `maximum_depth`
 // references resolves; a longer one, or a cycle, is `ReferenceDepth` carrying `maximum_depth`;
-// a reference to a missing object is `UnexpectedObject` "missing indirect object" (that test
-// comes before the depth test). The result points at `object` or into the document.
+// a reference to a missing object is `UnexpectedObject` "missing indirect object", and one to
+// an object the reader could not read is `Parse` carrying its `InvalidIndirectObject` error
+// (those tests come before the depth test). The result points at `object` or into the document.
 PdfResult<const PdfObject*> resolve(const ReaderDocument& document, const PdfObject& object,
                                     std::uint64_t maximum_depth);
 
-// `resolve`, where a missing target gives null instead of an error; only `ReferenceDepth`
-// remains an error.
+// `resolve`, where a missing target gives null instead of an error; `ReferenceDepth` and the
+// parse error of an object the reader could not read remain errors.
 PdfResult<const PdfObject*> resolve_optional(const ReaderDocument& document,
                                              const PdfObject& object, std::uint64_t maximum_depth);
 
@@ -163,10 +166,11 @@ const PdfDictionary* dictionary_based(const PdfObject& object);
 
 // ---- One step to another object ----
 //
-// The strict forms follow `object` as `resolve_optional` does (only `ReferenceDepth` is an
-// error; a missing target gives nothing) and hand the target to `view`, which reads it as one
-// kind: a typed view of `PdfObject` (`&PdfObject::as_dictionary`, `as_array`, `as_stream`,
-// `as_integer`, `as_name`, ...) or `dictionary_based`. The result is the view's answer, or its
+// The strict forms follow `object` as `resolve_optional` does (`ReferenceDepth` and an object
+// the reader could not read are errors; a missing target gives nothing) and hand the target to
+// `view`, which reads it as one kind: a typed view of `PdfObject` (`&PdfObject::as_dictionary`,
+// `as_array`, `as_stream`, `as_integer`, `as_name`, ...) or `dictionary_based`. The result is
+// the view's answer, or its
 // empty value (null, none) for a missing target. The `resolved_*` forms take the value under
 // `key` of `dictionary`; an absent key gives the empty value too.
 //
@@ -243,7 +247,8 @@ inline PdfResult<const PdfStream*> resolved_stream(const ReaderDocument& documen
 // ---- Tolerant resolution ----
 //
 // For values whose failure only drops the value: `object` followed within `maximum_depth`,
-// where every error (a chain too long, a cycle) and a missing target read as nothing (null).
+// where every error (a chain too long, a cycle, an object the reader could not read) and a
+// missing target read as nothing (null).
 const PdfObject* tolerant(const ReaderDocument& document, const PdfObject& object,
                           std::uint64_t maximum_depth);
 

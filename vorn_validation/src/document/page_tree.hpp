@@ -51,7 +51,9 @@ namespace vorn::page_tree {
 // reference back to a node on the path (or for /Kids that lead back into themselves);
 // `BoundExceeded` ("page-list entries", max_object_count, or an internal ceiling of 2^24 under
 // larger limits) when the list would grow beyond that; `UnexpectedObject` for a node whose /Type
-// is neither Page nor Pages. The walk keeps its own stack, so a deep tree never deepens the call
+// is neither Page nor Pages; `Parse` naming a node the reader could not read (a lost node would
+// take its pages out of every check and of the page count). The walk keeps its own stack, so a
+// deep tree never deepens the call
 // stack, and its work is linear in the tree's objects and the list's length.
 PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& document,
                                                 const platform::PdfDictionary& catalog,
@@ -74,7 +76,8 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(
 // reference: only the first of those pages walks it (the walk keeps its own sets of ids for the
 // whole document). `visit(page, page_number, index, annotation, object_id)` returns
 // `PdfResult<void>`;
-// its error, or the reference-depth error of resolving /Annots or an element, ends the walk.
+// its error, or the error of resolving /Annots or an element (a reference too deep, an object the
+// reader could not read), ends the walk.
 template <typename Visit>
 PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& document,
                                          const std::vector<PageEntry>& pages,

@@ -176,10 +176,8 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
       if (record->findings) {
         collect_value_findings(*record->findings, id, summary);
       } else if (record->value_kind) {
-        if (auto parser = raw_scan.object_parser(bytes, position, limits)) {
-          if (const auto findings = judge_raw_value(*parser))
-            collect_value_findings(*findings, id, summary);
-        }
+        if (auto parser = raw_scan.object_parser(bytes, position, limits))
+          collect_value_findings(judge_raw_value(*parser), id, summary);
       }
     } else {
       inspect_unindexed_object(document, id, position, raw_scan, bytes, limits, positions,
@@ -204,10 +202,8 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     if (!revision.spacing_compliant) summary.has_invalid_xref_subsection_spacing = true;
     if (!revision.eol_compliant) summary.has_invalid_xref_eol = true;
     if (revision.trailer_kind) {
-      if (auto parser = revision.trailer_parser(bytes, limits)) {
-        if (const auto findings = judge_raw_value(*parser))
-          collect_value_findings(*findings, PdfObjectId{}, summary);
-      }
+      if (auto parser = revision.trailer_parser(bytes, limits))
+        collect_value_findings(judge_raw_value(*parser), PdfObjectId{}, summary);
     }
   }
   return summary;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "base/decimal.hpp"
 #include "base/pdf_tokens.hpp"
@@ -189,23 +190,28 @@ std::optional<RawValue> RawParser::parse_name() {
   return RawValue(RawValue::Name{std::move(*name)});
 }
 
-std::optional<RawValue> RawParser::parse_literal_string() {
+std::optional<RawValue> RawParser::parse_literal_string(std::optional<RawValue>* open) {
   if (peek() != '(') return std::nullopt;
   ++position;
-  auto string = pdf_tokens::read_literal_string(bytes, position, maximum_depth);
-  if (!string) return std::nullopt;
-  const auto length = string->size();
-  return RawValue(RawValue::String{length, false, 0, true, std::move(*string)});
+  auto string = pdf_tokens::read_literal_string_to_end(bytes, position);
+  const auto length = string.bytes.size();
+  RawValue value(RawValue::String{length, false, 0, true, std::move(string.bytes)});
+  if (string.closed) return value;
+  if (open != nullptr) *open = std::move(value);
+  return std::nullopt;
 }
 
-std::optional<RawValue> RawParser::parse_hex_string() {
+std::optional<RawValue> RawParser::parse_hex_string(std::optional<RawValue>* open) {
   if (peek() != '<') return std::nullopt;
   ++position;
-  auto string = pdf_tokens::read_hex_string(bytes, position, ascii_hex::Spacing::PdfWhiteSpace);
-  if (!string) return std::nullopt;
-  const auto length = string->bytes.size();
-  return RawValue(RawValue::String{length, true, string->digits, string->only_hex,
-                                   std::move(string->bytes)});
+  auto string =
+      pdf_tokens::read_hex_string_to_end(bytes, position, ascii_hex::Spacing::PdfWhiteSpace);
+  const auto length = string.bytes.size();
+  RawValue value(
+      RawValue::String{length, true, string.digits, string.only_hex, std::move(string.bytes)});
+  if (string.closed) return value;
+  if (open != nullptr) *open = std::move(value);
+  return std::nullopt;
 }
 
 std::optional<RawValue> RawParser::parse_number_or_reference() {
@@ -258,6 +264,10 @@ struct JudgeFrame : SkimFrame {
   std::uint64_t count = 0;
   std::vector<JudgedEntry> entries;
   std::string key;
+  // A dictionary's key was read and its value not yet; the findings of values read where a key
+  // should stand (judged as written, see `TreeWalk::judge_as_written`).
+  bool key_pending = false;
+  RawFindings stray;
 };
 
 // The findings of a dictionary from its entries in written order: the effective entries are the
@@ -329,10 +339,17 @@ class RawParser::TreeWalk {
   std::optional<RawValue> run(std::uint64_t depth, Opening opening) {
     ValueStep state = first(depth, opening);
     while (true) {
-      if (state == ValueStep::Failed) return std::nullopt;
+      if (state == ValueStep::Failed) {
+        if constexpr (Judge) judge_as_written();
+        return std::nullopt;
+      }
       if (state == ValueStep::Completed) {
         if (stack_.empty()) return finish();
-        if (!hand_to_container()) return std::nullopt;
+        if (!hand_to_container()) {
+          failure_ = Failure::Token;
+          state = ValueStep::Failed;
+          continue;
+        }
       }
       state = continue_container();
     }
@@ -341,6 +358,10 @@ class RawParser::TreeWalk {
  private:
   static constexpr bool Build = Mode == TreeMode::Build;
   static constexpr bool Judge = Mode == TreeMode::Judge;
+  // Why the reading failed: past a cap (depth or nodes) or at the end of the data, at a token it
+  // cannot read (stepped over when judging what is written), or at a string the data end
+  // inside (`open_`).
+  enum class Failure : std::uint8_t { Stop, Token, OpenString };
   // Scalars are read whole to be built or judged; a skim only steps over them.
   static constexpr bool ReadScalars = Build || Judge;
   using Frame =
@@ -380,6 +401,7 @@ class RawParser::TreeWalk {
   // Starts one value at depth `d`: counts it, then reads a scalar or opens a container.
   ValueStep start(std::uint64_t d) {
     RawParser& p = parser_;
+    failure_ = Failure::Stop;
     if (d > p.maximum_depth) return ValueStep::Failed;
     if (p.nodes >= p.maximum_nodes) {
       p.node_budget_spent_ = true;
@@ -389,19 +411,21 @@ class RawParser::TreeWalk {
     p.skip_space_and_comments();
     if (p.at_end()) return ValueStep::Failed;
     p.last_other_empty_ = false;
+    // Only a judgement keeps a string the data end inside, to weigh it as written.
+    std::optional<RawValue>* const open_string = Judge ? &open_ : nullptr;
     const auto byte = static_cast<unsigned char>(p.bytes[p.position]);
     switch (byte) {
       case '/':
         if constexpr (!ReadScalars) return skim_name();
         return completed(p.parse_name());
-      case '(': return completed(p.parse_literal_string());
+      case '(': return completed(p.parse_literal_string(open_string));
       case '<':
         if (p.position + 1 < p.bytes.size() && p.bytes[p.position + 1] == '<') {
           p.position += 2;
           open(true, d + 1);
           return ValueStep::Opened;
         }
-        return completed(p.parse_hex_string());
+        return completed(p.parse_hex_string(open_string));
       case '[':
         ++p.position;
         open(false, d + 1);
@@ -434,7 +458,10 @@ class RawParser::TreeWalk {
 
   // A scalar was read (or failed): it is the value just completed.
   ValueStep completed(std::optional<RawValue> scalar) {
-    if (!scalar) return ValueStep::Failed;
+    if (!scalar) {
+      failure_ = open_ ? Failure::OpenString : Failure::Token;
+      return ValueStep::Failed;
+    }
     if (stack_.empty() && sketch_ != nullptr) sketch_->kind = scalar->kind();
     kind_ = scalar->kind();
     if constexpr (Build) value_ = std::move(*scalar);
@@ -452,6 +479,11 @@ class RawParser::TreeWalk {
     if (top.dictionary) {
       if constexpr (Build) top.entries.emplace_back(std::move(top.key), std::move(*value_));
       if constexpr (Judge) {
+        if (!top.key_pending) {
+          top.stray.add(judged_);
+          return true;
+        }
+        top.key_pending = false;
         std::size_t slot = kNoFindings;
         if (judged_.any()) {
           slot = kept_.size();
@@ -485,7 +517,10 @@ class RawParser::TreeWalk {
       if (!read_key(top)) return ValueStep::Failed;
       return start(top.child_depth);
     }
-    if (p.at_end()) return ValueStep::Failed;
+    if (p.at_end()) {
+      failure_ = Failure::Stop;
+      return ValueStep::Failed;
+    }
     if (p.bytes[p.position] == ']') {
       ++p.position;
       return close();
@@ -499,8 +534,12 @@ class RawParser::TreeWalk {
     RawParser& p = parser_;
     if constexpr (ReadScalars) {
       auto key = p.parse_name();
-      if (!key) return false;
+      if (!key) {
+        failure_ = p.at_end() ? Failure::Stop : Failure::Token;
+        return false;
+      }
       top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
+      if constexpr (Judge) top.key_pending = true;
       if (stack_.size() == 1 && keys_ != nullptr && sketch_ != nullptr) note_key(top.key);
     } else {
       if (p.peek() != '/') return false;
@@ -544,6 +583,7 @@ class RawParser::TreeWalk {
     if constexpr (Judge) {
       if (top.dictionary) {
         judged_ = dictionary_findings(top.entries, kept_, *judge_);
+        judged_.add(top.stray);
         // The entries' findings were the last ones kept: they are summed now.
         std::size_t first_kept = kept_.size();
         for (const auto& entry : top.entries)
@@ -558,6 +598,85 @@ class RawParser::TreeWalk {
     return ValueStep::Completed;
   }
 
+  // The reading failed at the parser's position: there is no value. What is written is judged
+  // all the same (an object the reader cannot read is judged as the raw walk judges a readable
+  // one): a string the data end inside is weighed as read to the end; a token that cannot be
+  // read (a sign or point without digits, a stray delimiter) is stepped over, and a value that
+  // stands where a dictionary key should is judged without being an entry. The reading goes on
+  // within the containers open until they close, the data end, a cap is met, or a keyword that
+  // ends an object's text ("endobj", "stream", a header's "obj", the cross-reference keywords)
+  // stands where a key or a value would; the containers still open then are judged as they
+  // stand. Every step moves on by a byte at least.
+  void judge_as_written() {
+    ValueStep state = ValueStep::Failed;
+    while (true) {
+      if (state == ValueStep::Failed) {
+        if (failure_ == Failure::OpenString) {
+          failure_ = Failure::Stop;
+          state = completed(std::exchange(open_, std::nullopt));
+          continue;
+        }
+        if (failure_ != Failure::Token || stack_.empty()) break;
+        state = past_token();
+        continue;
+      }
+      if (state == ValueStep::Completed) {
+        if (stack_.empty()) {
+          *findings_ = judged_;
+          return;
+        }
+        if (!hand_to_container()) {
+          failure_ = Failure::Token;
+          state = ValueStep::Failed;
+          continue;
+        }
+      }
+      state = next_as_written();
+    }
+    judged_ = RawFindings{};
+    while (!stack_.empty()) {
+      close();
+      if (!stack_.empty()) hand_to_container();
+    }
+    *findings_ = judged_;
+  }
+
+  // Reads on past the token the reading failed at: a stray delimiter is stepped over by its byte,
+  // a value where a dictionary key should stand is read as a value of no entry, and the rest of
+  // any other token is stepped over to the next boundary.
+  ValueStep past_token() {
+    RawParser& p = parser_;
+    if (p.at_end()) {
+      failure_ = Failure::Stop;
+      return ValueStep::Failed;
+    }
+    const char byte = p.bytes[p.position];
+    if (byte == ')' || byte == '>' || byte == ']' || byte == '{' || byte == '}') {
+      ++p.position;
+    } else if (const Frame& top = stack_.back(); top.dictionary && !top.key_pending) {
+      return start(top.child_depth);
+    } else {
+      while (!pdf_bytes::is_pdf_boundary(p.bytes, p.position)) ++p.position;
+    }
+    return next_as_written();
+  }
+
+  // The next step of the reading as written: a stop at a keyword that ends an object's text, or
+  // the innermost container continued.
+  ValueStep next_as_written() {
+    RawParser& p = parser_;
+    p.skip_space_and_comments();
+    static constexpr std::string_view kObjectEnds[] = {"endobj", "stream",  "endstream", "obj",
+                                                       "xref",   "trailer", "startxref"};
+    for (const auto keyword : kObjectEnds) {
+      if (pdf_bytes::keyword_at(p.bytes, p.position, keyword)) {
+        failure_ = Failure::Stop;
+        return ValueStep::Failed;
+      }
+    }
+    return continue_container();
+  }
+
   RawParser& parser_;
   const std::vector<std::string_view>* keys_;
   RawValueSketch* sketch_;
@@ -566,6 +685,9 @@ class RawParser::TreeWalk {
   std::vector<Frame> stack_;
   std::optional<RawValue> value_;  // the value just completed
   RawValue::Kind kind_ = RawValue::Kind::Null;
+  Failure failure_ = Failure::Stop;
+  // A string the data end inside, as read to the end (judging only).
+  std::optional<RawValue> open_;
   // Judging: the findings of the value just completed, and those of dictionary entries whose
   // dictionary is still open.
   RawFindings judged_;
@@ -614,10 +736,9 @@ std::optional<RawValueSketch> RawParser::skim_and_judge_value(
   return sketch_value<TreeMode::Judge>(depth, keys, &judge, &findings);
 }
 
-std::optional<RawFindings> RawParser::judge_value(std::uint64_t depth, const RawJudge& judge) {
+RawFindings RawParser::judge_value(std::uint64_t depth, const RawJudge& judge) {
   RawFindings findings;
-  if (!parse_tree<TreeMode::Judge>(depth, Opening::AnyValue, nullptr, nullptr, &judge, &findings))
-    return std::nullopt;
+  parse_tree<TreeMode::Judge>(depth, Opening::AnyValue, nullptr, nullptr, &judge, &findings);
   return findings;
 }
 

@@ -190,19 +190,25 @@ class RawParser {
   // For a top-level dictionary it records where the last entry of each of `keys` begins.
   std::optional<RawValueSketch> skim_value(std::uint64_t depth,
                                            const std::vector<std::string_view>& keys = {});
-  // Exactly what `parse_value` accepts, counts and consumes, judged by `judge` while it is
-  // read: only scalars and the keys of the open dictionaries are held, never the value, so the
-  // memory is that of the nesting and of the dictionaries' keys, not of the value.
-  std::optional<RawFindings> judge_value(std::uint64_t depth, const RawJudge& judge);
-  // `skim_value` and `judge_value` in one read: the sketch, with the judge's findings in
-  // `findings`.
+  // What is written, judged by `judge` while it is read: exactly what `parse_value` accepts,
+  // counts and consumes; where `parse_value` gives nothing, what it read is judged all the same
+  // and the reading goes on as written (a string the data end inside weighs what it read, a
+  // token that cannot be read is stepped over) up to where the value's text ends (see
+  // syntax_parser.cpp), which is where the position is left. Only scalars and the keys of the
+  // open dictionaries are held, never the value, so the memory is that of the nesting and of the
+  // dictionaries' keys, not of the value.
+  RawFindings judge_value(std::uint64_t depth, const RawJudge& judge);
+  // `skim_value` and `judge_value` in one read: the sketch (nothing where `parse_value` gives
+  // nothing), with the judge's findings in `findings` either way.
   std::optional<RawValueSketch> skim_and_judge_value(std::uint64_t depth,
                                                      const std::vector<std::string_view>& keys,
                                                      const RawJudge& judge, RawFindings& findings);
 
   std::optional<RawValue> parse_name();
-  std::optional<RawValue> parse_literal_string();
-  std::optional<RawValue> parse_hex_string();
+  // Nothing for a string that the data end inside; `open`, when given, then receives it as read
+  // to the end (the judgement of what is written weighs it so).
+  std::optional<RawValue> parse_literal_string(std::optional<RawValue>* open = nullptr);
+  std::optional<RawValue> parse_hex_string(std::optional<RawValue>* open = nullptr);
   std::optional<RawValue> parse_number_or_reference();
   std::optional<RawValue> parse_array(std::uint64_t depth);
 

@@ -508,7 +508,7 @@ IndexedObject index_indirect_object(std::string_view bytes, std::uint64_t offset
     // Read over the whole input: the value is judged for the limit checks in the same read.
     RawFindings findings;
     sketch = skim_and_judge_raw_value(parser, keys, findings);
-    if (sketch) object.findings = findings;
+    object.findings = findings;
     if (parse_budget != nullptr) {
       const auto spent = parser.position > value_start ? parser.position - value_start : 0;
       *parse_budget = *parse_budget > spent ? *parse_budget - spent : 0;

@@ -64,10 +64,10 @@ struct RawObjectLocation {
   bool header_valid = false;
   std::optional<RawStreamLocation> stream;
   std::optional<std::uint64_t> endobj;
-  // What the implementation-limit checks found in the value (`syntax::judge_raw_value`), when
-  // the scan judged it as it read it: it does whenever it reads the value over the whole input
-  // (before its parse budget is spent). Nothing otherwise: the syntax inspection then reads the
-  // value again to judge it.
+  // What the implementation-limit checks found in the value as written
+  // (`syntax::judge_raw_value`, a value that cannot be parsed too), when the scan judged it as it
+  // read it: it does whenever it reads the value over the whole input (before its parse budget
+  // is spent). Nothing otherwise: the syntax inspection then reads the value again to judge it.
   std::optional<RawFindings> findings;
   friend bool operator==(const RawObjectLocation&, const RawObjectLocation&) = default;
 };

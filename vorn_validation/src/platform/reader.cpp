@@ -717,17 +717,17 @@ class ReaderLoader {
     // make it unreadable.
     const bool unreadable = (read.warned && read.value.is_null()) || read.too_deep;
     if (options_.strict && (unreadable || read.stream_failed)) {
-      std::string message = read.warning;
+      ReaderError error = unreadable_object_error(entry.id());
       if (!unreadable) {
-        message = fmt::format("object {} {}: {}", entry.id().object_number, entry.id().generation,
-                              read.stream_failure);
-      } else if (message.empty()) {
-        message = fmt::format("object {} {} could not be read", entry.id().object_number,
-                              entry.id().generation);
+        error.message = fmt::format("object {} {}: {}", entry.id().object_number,
+                                    entry.id().generation, read.stream_failure);
+      } else if (!read.warning.empty()) {
+        error.message = std::move(read.warning);
       }
-      return error_of(ReaderError::Kind::InvalidIndirectObject, message);
+      return error;
     }
-    if (unreadable) return std::nullopt;  // unreadable even with recovery: the object is missing
+    // Unreadable even with recovery: the object is missing (`ReaderDocument::unreadable`).
+    if (unreadable) return std::nullopt;
     if (read.warned && read.value.as_integer() && entry.kind() == XrefEntry::Kind::InUse) {
       if (const auto reference = written_reference(bytes_, entry.offset())) {
         read.value = PdfObject::reference(*reference);
@@ -1081,7 +1081,11 @@ class ReaderLoader {
       }
       std::optional<PdfObject> object;
       if (auto error = finish_read(read, entry, object)) return error;
-      if (object) document.objects_.push_back({entry.id(), std::move(*object)});
+      if (object) {
+        document.objects_.push_back({entry.id(), std::move(*object)});
+      } else {
+        document.unreadable_.push_back(entry.id());
+      }
     }
     document.object_count_ = document.objects_.size();
     return std::nullopt;
@@ -1202,7 +1206,7 @@ class ReaderLoader {
 
 std::expected<ReaderDocument, ReaderError> ReaderDocument::load(std::string_view bytes,
                                                                 const ReaderLoadOptions& options) {
-  return ReaderLoader(bytes, options).run();
+  return ReaderLoader(input_text::loaded_input(bytes), options).run();
 }
 
 }  // namespace vorn::platform

@@ -12,7 +12,8 @@
 // released at once. The qpdf
 // objects are gone when `ReaderDocument::load` returns. Nothing is dropped in silence: a value
 // nested deeper than `values::kMaxDepth` levels ends the load with the error
-// `ReaderError::Kind::NestingTooDeep`.
+// `ReaderError::Kind::NestingTooDeep`, and an object qpdf cannot read where its entry points,
+// which a lenient load drops, is named (`ReaderDocument::unreadable`).
 // Everything after the load (lookups, stream decoding) works on these values only, so a loaded
 // document is an ordinary immutable value that one thread owns.
 
@@ -697,6 +698,11 @@ class ReaderDocument {
   // The object stored under `id`, or null when there is none. A stored null object is returned
   // as such.
   const PdfObject* find(PdfObjectId id) const;
+  // The `InvalidIndirectObject` error naming `id` when the cross-reference information lists it
+  // in use and the load holds no object for it: a lenient load drops an object that qpdf cannot
+  // read where its entry points (qpdf reads it as null, with a warning) rather than hold a null
+  // the file never wrote. Nothing for any other id.
+  std::optional<ReaderError> unreadable(PdfObjectId id) const;
 
   const std::vector<XrefEntry>& xref_entries() const { return xref_; }
   // Whether the newest cross-reference section is a cross-reference stream.
@@ -758,6 +764,8 @@ class ReaderDocument {
   void index_objects();
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
+  // The ids of `unreadable`, ascending.
+  std::vector<PdfObjectId> unreadable_;
 };
 
 }  // namespace vorn::platform

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "base/object_id.hpp"
 
 namespace vorn::platform {
 
@@ -56,11 +59,16 @@ struct ReaderError {
   std::string message;
   std::uint64_t held_values = 0;
   std::uint64_t limit = 0;
+  // The object an `InvalidIndirectObject` error names.
+  std::optional<PdfObjectId> object = std::nullopt;
 
   bool is_size_limit() const {
     return kind == Kind::Decompression && decompression == Decompression::SizeLimit;
   }
   const std::string& text() const { return message; }
 };
+
+// The `InvalidIndirectObject` error of object `id`: "object n g could not be read".
+ReaderError unreadable_object_error(PdfObjectId id);
 
 }  // namespace vorn::platform

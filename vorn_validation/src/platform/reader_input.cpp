@@ -17,6 +17,17 @@ std::optional<std::size_t> header_position(std::string_view bytes) {
   return pos;
 }
 
+std::string_view loaded_input(std::string_view bytes) {
+  if (bytes.size() <= kStartxrefWindow ||
+      bytes.substr(bytes.size() - kStartxrefWindow).find("startxref") != std::string_view::npos)
+    return bytes;
+  const auto eof = bytes.rfind("%%EOF");
+  if (eof == std::string_view::npos ||
+      bytes.substr(0, eof).rfind("startxref") == std::string_view::npos)
+    return bytes;
+  return bytes.substr(0, eof + 5 + pdf_bytes::eol_length(bytes, eof + 5));
+}
+
 std::optional<PdfObjectId> written_reference(std::string_view input, std::uint64_t offset) {
   constexpr std::size_t kWindow = 1024;
   if (offset >= input.size()) return std::nullopt;

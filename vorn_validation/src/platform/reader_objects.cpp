@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -360,6 +362,19 @@ void ReaderDocument::index_objects() {
   first_of_number_.assign(highest + 1, kNoPosition);
   for (std::size_t i = objects_.size(); i-- > 0;)
     first_of_number_[objects_[i].id.object_number] = static_cast<std::uint32_t>(i);
+}
+
+ReaderError unreadable_object_error(PdfObjectId id) {
+  ReaderError error{ReaderError::Kind::InvalidIndirectObject, ReaderError::Decompression::Failed,
+                    fmt::format("object {} {} could not be read", id.object_number,
+                                id.generation)};
+  error.object = id;
+  return error;
+}
+
+std::optional<ReaderError> ReaderDocument::unreadable(PdfObjectId id) const {
+  if (!std::binary_search(unreadable_.begin(), unreadable_.end(), id)) return std::nullopt;
+  return unreadable_object_error(id);
 }
 
 const PdfObject* ReaderDocument::find(PdfObjectId id) const {

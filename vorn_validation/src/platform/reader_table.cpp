@@ -7,13 +7,13 @@
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/xref_entry.hpp"
+#include "platform/reader_input.hpp"
 
 namespace vorn::platform::plain_table {
 namespace {
 
 constexpr std::size_t kEntrySize = 20;
-// qpdf looks for "startxref" within this many bytes of the end.
-constexpr std::size_t kStartxrefWindow = 1054;
+using input_text::kStartxrefWindow;
 
 // SPACE, TAB, CR or LF: the white space the table may hold between its parts (a subset of what
 // qpdf steps over).
