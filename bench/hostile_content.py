@@ -140,6 +140,18 @@ def shared_page_stream(page_count: int, stream_bytes: int = 16 * MIB) -> list[by
     return head + [stream(b"", unit * (stream_bytes // len(unit)))] + page_objects
 
 
+def distinct_pages(page_count: int, page_bytes: int = 28_000) -> list[bytes]:
+    """`page_count` pages, each with a content stream of its own of about `page_bytes` bytes of
+    path operators, stored (1,024 pages are 29 MB)."""
+    first_content = 3 + page_count
+    head, page_objects = pages([first_content + i for i in range(page_count)], b"<< >>", 3)
+    contents = []
+    for i in range(page_count):
+        unit = b"%d %d m %d 10 l S\n" % (i % 600, i % 97, i % 600 + 10)
+        contents.append(stream(b"", unit * (page_bytes // len(unit)), compress=False))
+    return head + page_objects + contents
+
+
 def operands(unit: bytes, count: int, operator: bytes = b"m") -> list[bytes]:
     """One operation of `count` operands written as `unit` each."""
     return one_page(unit * count + b" " + operator + b"\n", b"<< >>", [])
@@ -322,6 +334,8 @@ SHAPES = [
      lambda s: form_painted(s, 110_000), 10_000, [10_000, 40_000, 160_000], 2.0),
     ("form-32mb", "a 32 MB form painted n times",
      lambda s: form_painted(s, 32 * 1000 * 1000), 40, [40, 160, 640], 10.0),
+    ("distinct-pages", "n pages of 28 KB of content each, all distinct",
+     lambda s: distinct_pages(s), 1024, [64, 256, 1024], 2.0),
     ("shared-page-stream", "pages sharing one 16 MiB content stream",
      lambda s: shared_page_stream(s), 70, [2, 8, 32], 2.0),
     ("operands", "one operation of n operands 0",

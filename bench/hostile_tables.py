@@ -2,8 +2,14 @@
 
 Shapes whose cost is the number of cross-reference entries, not the input size:
 - `xref-one-offset`: a cross-reference stream of 62,500 x scale entries in use that all give the
-  offset of one object (about 11 KB at 16x: the entries compress to almost nothing); only a
-  lenient load, whose qpdf rebuilds the table, reads the file;
+  offset of one object (about 11 KB at 16x: the entries compress to almost nothing);
+  `xref-zero-offset` the same at offset 0 (qpdf reads each as null without rebuilding its
+  table); `objstm-one-member` the same naming an object stream of one member; `table-one-stream`
+  a classic table of as many entries at the header of a stream whose /Length ends its data early
+  (about 20 MB at 16x). Past 65,536 such entries naming objects written nowhere the load ends
+  (an internal ceiling), before qpdf reads any of them;
+- `free-rows`: a cross-reference stream of 62,500 x scale rows, all free but two (qpdf's opening
+  of it is the cost);
 - `objstm-integers`: 62,500 x scale objects, integers, stored 100 to an object stream, with a
   cross-reference stream (about 9 MB at 16x);
 - `stream-lengths`: 9,375 x scale streams whose /Length (5) ends their data early, in a classic
@@ -20,7 +26,12 @@ Shapes whose cost is the number of cross-reference entries, not the input size:
 - `strings-closing-far`: the same with every string closed by a run of ")" at the end, after
   which each object but the first is junk: the reader reads each object's string to that end
   before it declines the object (and qpdf would again), and what it reads so ends the load at
-  4 x the input + 64 MiB.
+  4 x the input + 64 MiB; `strings-after-values` and `strings-after-integers` the same with each
+  string after a value ("(a)", 5) that qpdf reads it for, looking for "endobj";
+- `members-in-strings`: one stored object stream of 5,000 x scale members, each inside the string
+  of the one before, closed by the run of ")" at the end (about 1.8 MB at 16x): qpdf reads all
+  members of a stream at once, each holding the rest of the data; the reader reads them before
+  it, and what it reads ends the load at 4 x the input and its decoded object streams + 64 MiB.
 At 16x the first two hold 10^6 entries, the default `max_object_count`. Under the default limits
 the 16x file must be prepared and validated in under 2 s of processor time, within its memory
 bound (256 MiB; the peak of `qpdf --check` of the same file; 8 x the input + 256 MiB); under the
@@ -54,26 +65,53 @@ def write_with_xref_stream(path: Path, head: bytes, xref_object: bytes, xref_off
     temporary.rename(path)
 
 
-def shape_xref_one_offset(path: Path, scale: int) -> None:
-    """Objects 1 (catalog) and 2 (empty page tree) written; every further entry up to the
-    cross-reference stream itself (the last one) gives the catalog's offset."""
+def row(kind: int, field: int, generation: int = 0) -> bytes:
+    """A cross-reference stream row of the widths (1, 4, 2)."""
+    return bytes([kind]) + field.to_bytes(4, "big") + generation.to_bytes(2, "big")
+
+
+def write_entries_shape(path: Path, scale: int, entry: bytes, extra: bytes = b"") -> None:
+    """Objects 1 (catalog) and 2 (empty page tree) written, then `extra` (object 3, when given);
+    every further row of the cross-reference stream up to the stream itself (the last one) is
+    `entry`, which may name the catalog's offset (at 1 + 4 + 2 bytes: see `row`)."""
     entries = ENTRIES_PER_SCALE * scale
     head = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
     catalog = len(head)
     head += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
     pages = len(head)
     head += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
-    xref_offset = len(head)
-    widths = (1, 4, 2)
-
-    def row(kind: int, field: int, generation: int = 0) -> bytes:
-        return bytes([kind]) + field.to_bytes(4, "big") + generation.to_bytes(2, "big")
-
     rows = [row(0, 0, 65535), row(1, catalog), row(1, pages)]
-    rows += [row(1, catalog)] * (entries - 3)
+    if extra:
+        rows.append(row(1, len(head)))
+        head += b"3 0 obj\n" + extra + b"\nendobj\n"
+    xref_offset = len(head)
+    rows += [entry.replace(b"CATALOG", catalog.to_bytes(4, "big"))] * (entries - len(rows))
     rows.append(row(1, xref_offset))
-    write_with_xref_stream(path, head, xref_stream_object(entries, rows, widths, entries + 1),
+    write_with_xref_stream(path, head, xref_stream_object(entries, rows, (1, 4, 2), entries + 1),
                            xref_offset)
+
+
+def shape_xref_one_offset(path: Path, scale: int) -> None:
+    """Every entry after the page tree gives the catalog's offset."""
+    write_entries_shape(path, scale, b"\x01CATALOG\x00\x00")
+
+
+def shape_xref_zero_offset(path: Path, scale: int) -> None:
+    """Every entry after the page tree gives offset 0 (qpdf reads each as null, no table rebuilt)."""
+    write_entries_shape(path, scale, row(1, 0))
+
+
+def shape_objstm_one_member(path: Path, scale: int) -> None:
+    """Every entry after object 3, an object stream of one member (object 4), names that stream."""
+    data = b"4 0\n5"
+    write_entries_shape(path, scale, row(2, 3, 0),
+                        b"<< /Type /ObjStm /N 1 /First 4 /Length %d >>\nstream\n%s\nendstream"
+                        % (len(data), data))
+
+
+def shape_free_rows(path: Path, scale: int) -> None:
+    """Every row after the page tree is free."""
+    write_entries_shape(path, scale, row(0, 0, 65535))
 
 
 def shape_objstm_integers(path: Path, scale: int) -> None:
@@ -221,6 +259,73 @@ def shape_strings_open_escaped(path: Path, scale: int) -> None:
     write_inside_strings(path, scale, b"[/a\\(")
 
 
+def shape_table_one_stream(path: Path, scale: int) -> None:
+    """A classic table of 62,500s entries, all after the page tree at the header of object 3, a
+    stream whose /Length (5) ends its data early."""
+    chunks = [b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"]
+    position = len(chunks[0])
+    offsets = []
+    for number, body in enumerate([b"<< /Type /Catalog /Pages 2 0 R >>",
+                                   b"<< /Type /Pages /Kids [] /Count 0 >>",
+                                   b"<< /Length 5 >>stream\nabcdefghij\nendstream"], 1):
+        offsets.append(position)
+        text = b"%d 0 obj\n" % number + body + b"\nendobj\n"
+        chunks.append(text)
+        position += len(text)
+    offsets += [offsets[2]] * (ENTRIES_PER_SCALE * scale - 3)
+    finish_classic(path, chunks, offsets, position)
+
+
+def shape_strings_after_values(path: Path, scale: int) -> None:
+    """Objects each written inside the string that follows the value of the one before, "(a)",
+    every string closed only by the run of ")" at the end: qpdf reads that string for every
+    object, looking for its "endobj"."""
+    write_inside_strings(path, scale, b"(a) (", b")" * (OBJECTS_INSIDE_STRINGS_PER_SCALE * scale))
+
+
+def shape_strings_after_integers(path: Path, scale: int) -> None:
+    """The same with the integer 5 for each value (qpdf reads the string after it twice: for a
+    reference, then for "endobj")."""
+    write_inside_strings(path, scale, b"5 (", b")" * (OBJECTS_INSIDE_STRINGS_PER_SCALE * scale))
+
+
+MEMBERS_INSIDE_STRINGS_PER_SCALE = 5_000
+
+
+def shape_members_inside_strings(path: Path, scale: int) -> None:
+    """One object stream (stored) of 5,000s members, each written inside the string of the one
+    before, every string closed only by the run of ")" at the end: each member holds the rest of
+    the data, and qpdf reads all members of a stream at once."""
+    count = MEMBERS_INSIDE_STRINGS_PER_SCALE * scale
+    numbers = range(3, 3 + count)
+    bodies = [b"(%d " % n for n in numbers]
+    header, at = [], 0
+    for n, body in zip(numbers, bodies):
+        header.append(b"%d %d" % (n, at))
+        at += len(body)
+    header_text = b" ".join(header) + b"\n"
+    data = header_text + b"".join(bodies) + b")" * count
+    stream_number = 3 + count
+    head = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+    offsets = [len(head)]
+    head += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    offsets.append(len(head))
+    head += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+    stream_offset = len(head)
+    head += (b"%d 0 obj\n<< /Type /ObjStm /N %d /First %d /Length %d >>\nstream\n"
+             % (stream_number, count, len(header_text), len(data)) + data + b"\nendstream\nendobj\n")
+    xref_offset = len(head)
+
+    def entry(kind: int, field: int, index: int = 0) -> bytes:
+        return bytes([kind]) + field.to_bytes(4, "big") + index.to_bytes(3, "big")
+
+    rows = [entry(0, 0, 65535), entry(1, offsets[0]), entry(1, offsets[1])]
+    rows += [entry(2, stream_number, index) for index in range(count)]
+    rows += [entry(1, stream_offset), entry(1, xref_offset)]
+    write_with_xref_stream(path, head, xref_stream_object(stream_number + 1, rows, (1, 4, 3),
+                                                          stream_number + 2), xref_offset)
+
+
 def input_bound(size: int) -> int:
     return 8 * size + 256 * MIB
 
@@ -231,6 +336,14 @@ def input_bound(size: int) -> int:
 SHAPES = [
     ("xref-one-offset", "xref stream, 62,500s entries in use at one offset", shape_xref_one_offset,
      256 * MIB, (1, 4, 16)),
+    ("xref-zero-offset", "xref stream, 62,500s entries in use at offset 0", shape_xref_zero_offset,
+     input_bound, (1, 4, 16)),
+    ("objstm-one-member", "xref stream, 62,500s entries in an object stream of one member",
+     shape_objstm_one_member, input_bound, (1, 4, 16)),
+    ("table-one-stream", "table, 62,500s entries at a stream whose /Length ends early",
+     shape_table_one_stream, input_bound, (1, 4, 16)),
+    ("free-rows", "xref stream, 62,500s rows, all free but the catalog's and page tree's",
+     shape_free_rows, input_bound, (1, 4, 16)),
     ("objstm-integers", "62,500s integers in object streams of 100", shape_objstm_integers, None,
      (1, 4, 16)),
     ("stream-lengths", "9,375s streams whose /Length ends their data early", shape_stream_lengths,
@@ -243,17 +356,32 @@ SHAPES = [
      shape_strings_open_escaped, input_bound, ()),
     ("strings-closing-far", "the same with every string closed only at the end",
      shape_strings_closing_far, input_bound, ()),
+    ("strings-after-values", "7,500s objects each inside the string after the value (a) before",
+     shape_strings_after_values, input_bound, (1,)),
+    ("strings-after-integers", "the same with the value 5", shape_strings_after_integers,
+     input_bound, (1,)),
+    ("members-in-strings", "5,000s object-stream members each inside the string of the one before",
+     shape_members_inside_strings, input_bound, (1,)),
 ]
 
-# Shapes that end under the default limits with the error that begins so (at every scale: the
-# bound on what qpdf reads again ends them), and that are not run under the unlimited limits
-# (qpdf reads each object's string to the end of the input: the square of the scale). Their
-# growth is measured under the default limits.
+# Shapes that end under the default limits with the error that begins so (checked at 16x; the
+# strings end at every scale, the entries naming objects written nowhere from 4x on, past the
+# ceiling of 65,536), and that are not run under the unlimited limits (qpdf reads each object's
+# string to the end of the input: the square of the scale; the ceiling on entries holds there
+# too). Their growth is measured under the default limits.
+UNWRITTEN = "cross-reference entries in use that name objects written nowhere exceed"
 ENDING = {
+    "xref-one-offset": UNWRITTEN,
+    "xref-zero-offset": UNWRITTEN,
+    "objstm-one-member": UNWRITTEN,
+    "table-one-stream": UNWRITTEN,
     "strings-open": "bytes of strings left open to the end of the input that qpdf read exceed",
     "strings-open-escaped":
         "bytes of strings left open to the end of the input that qpdf read exceed",
     "strings-closing-far": "bytes of objects that the reader read exceed",
+    "strings-after-values": "bytes of objects that the reader read exceed",
+    "strings-after-integers": "bytes of objects that the reader read exceed",
+    "members-in-strings": "bytes of objects that the reader read exceed",
 }
 
 

@@ -875,6 +875,46 @@ def shape_embedded_content(scale: int) -> list[bytes]:
     return bodies.items
 
 
+def small_objects_pdf(target: int, salt: int) -> bytes:
+    """A PDF of about `target` bytes: an empty page, then small dictionaries of numbers, names,
+    strings and references, each file its own (`salt`)."""
+    bodies = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"]
+    size = 0
+    while size < target:
+        number = len(bodies) + 1
+        body = b"<< /A %d /B [%d 0 R (s%d) /N%d] >>" % (number + salt, number - 1, number, number % 97)
+        bodies.append(body)
+        size += len(body) + 40
+    out = [b"%PDF-1.7\n"]
+    position = len(out[0])
+    offsets = []
+    for number, body in enumerate(bodies, start=1):
+        offsets.append(position)
+        text = b"%d 0 obj\n" % number + body + b"\nendobj\n"
+        out.append(text)
+        position += len(text)
+    out.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1))
+    out += [b"%010d 00000 n \n" % offset for offset in offsets]
+    out.append(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, position))
+    return b"".join(out)
+
+
+def shape_embedded_distinct(scale: int) -> list[bytes]:
+    """s embedded PDFs of 1 MB of small objects each, all distinct (each is prepared, and tried
+    as PDF/A-1b and PDF/A-2b)."""
+    bodies, _ = one_page(b"/Names << /EmbeddedFiles 4 0 R >> ")
+    first = 5
+    bodies.add(b"<< /Names [" + b" ".join(b"(f%05d) %d 0 R" % (i, first + i) for i in range(scale)) + b"] >>")
+    stream_number = first + scale
+    for i in range(scale):
+        bodies.add(b"<< /Type /Filespec /F (f%d.pdf) /UF (f%d.pdf) /EF << /F %d 0 R >> /AFRelationship /Data >>"
+                   % (i, i, stream_number + i))
+    for i in range(scale):
+        bodies.add(flate_stream(small_objects_pdf(1_000_000, i), b"/Type /EmbeddedFile /Subtype /application#2Fpdf "))
+    return bodies.items
+
+
 # (name, description, generator of the bodies at a scale, profile)
 HOSTILE_STRUCTURE_SHAPES = [
     ("role-map-cycle", "Link annotations typed inside a role-map cycle (250s x 250s)", shape_role_map_cycle, "ua1"),
@@ -890,6 +930,7 @@ HOSTILE_STRUCTURE_SHAPES = [
     ("shared-rows", "990s x 990s table of one shared row", shape_shared_rows, "ua1"),
     ("xfa-stream", "/XFA naming one 32 MB stream 125s times", shape_shared_xfa_stream, "ua1"),
     ("embedded-content", "19s embedded PDFs with 32 MB of page content each", shape_embedded_content, "2b"),
+    ("embedded-distinct", "s distinct embedded PDFs of 1 MB of small objects", shape_embedded_distinct, "2b"),
 ]
 
 # Shapes of files that are legitimate, however large: they must get a report, never an error.
@@ -909,9 +950,10 @@ def growth_exponent(small: float, large: float, factor: float, floor: float = 0.
 def section_hostile_structure(context: Context) -> None:
     """Time and peak memory of whole validations of generated hostile structure shapes at the
     scales 1, 4 and 16 (s in the descriptions), beside `qpdf --check`. Under the default limits
-    the largest must end (report or error) in under 2 s within 8 x input + 256 MiB; under the
-    unlimited limits time and memory must grow at most linearly from 4 to 16 (exponent <= 1.1)
-    where both runs finish, or end in an error."""
+    the largest must end (report or error) in under 2 s of processor time (the wall time is
+    printed too: on a shared machine it is mostly waiting) within 8 x input + 256 MiB; under the
+    unlimited limits processor time and memory must grow at most linearly from 4 to 16
+    (exponent <= 1.1) where both runs finish, or end in an error."""
     validate = context.tool("vorn_bench_validate")
     if validate is None:
         return
@@ -923,7 +965,7 @@ def section_hostile_structure(context: Context) -> None:
     baseline = run_child([str(validate), str(empty_page), "--profile", "2b"]).max_rss_bytes
     print("\n## Hostile structure shapes: whole validations (s = scale)")
     print(f"(a validation of one empty page peaks at {baseline / MIB:.1f} MiB)")
-    print(f"{'shape':<17} {'s':>3} {'MB':>7} {'limits':>9} {'s':>7} {'RSS MiB':>8} {'bound MiB':>9}"
+    print(f"{'shape':<17} {'s':>3} {'MB':>7} {'limits':>9} {'s':>7} {'cpu s':>6} {'RSS MiB':>8} {'bound MiB':>9}"
           f" {'qpdf s':>7} {'qpdf MiB':>9}  result")
     for name, description, generate, profile in HOSTILE_STRUCTURE_SHAPES:
         print(f"# {name}: {description}", flush=True)
@@ -944,6 +986,7 @@ def section_hostile_structure(context: Context) -> None:
                 bound = 8 * size + 256 * MIB
                 result = run.stdout.split(" ", 1)[1] if " " in run.stdout else run.stdout
                 line = f"{name:<17} {scale:>3} {size / 1e6:>7.2f} {limits:>9} {run.wall_seconds:>7.2f}"
+                line += f" {run.cpu_seconds:>6.2f}"
                 line += f" {run.max_rss_bytes / MIB:>8.1f} {bound / MIB:>9.0f}"
                 if check:
                     line += f" {check.wall_seconds:>7.2f} {check.max_rss_bytes / MIB:>9.1f}"
@@ -955,8 +998,9 @@ def section_hostile_structure(context: Context) -> None:
                 if limits == "default":
                     # A legitimate file is judged by its outcome and its memory: however large, it
                     # must get a report (the 2 s bound is for the hostile shapes).
-                    if run.wall_seconds > 2.0 and name not in LEGITIMATE_STRUCTURE_SHAPES:
-                        context.failures.append(f"{path.name}: {run.wall_seconds:.1f} s under the default limits")
+                    if run.cpu_seconds > 2.0 and name not in LEGITIMATE_STRUCTURE_SHAPES:
+                        context.failures.append(f"{path.name}: {run.cpu_seconds:.1f} s of processor time under "
+                                                f"the default limits")
                     if run.max_rss_bytes > bound:
                         context.failures.append(f"{path.name}: {run.max_rss_bytes / MIB:.0f} MiB under the default "
                                                 f"limits, beyond {bound / MIB:.0f} MiB")
@@ -967,12 +1011,12 @@ def section_hostile_structure(context: Context) -> None:
             continue
         factor = sizes[16] / sizes[4]
         # Time below 50 ms and memory below the process's baseline say nothing about growth.
-        time_exponent = growth_exponent(small.wall_seconds, large.wall_seconds, factor)
+        time_exponent = growth_exponent(small.cpu_seconds, large.cpu_seconds, factor)
         memory_exponent = growth_exponent(max(small.max_rss_bytes - baseline, MIB),
                                           max(large.max_rss_bytes - baseline, MIB), factor)
         print(f"  growth 4s -> 16s (unlimited): time exponent {time_exponent:.2f}, memory exponent "
               f"{memory_exponent:.2f}", flush=True)
-        if large.wall_seconds > 0.05 and time_exponent is not None and time_exponent > 1.1:
+        if large.cpu_seconds > 0.05 and time_exponent is not None and time_exponent > 1.1:
             context.failures.append(f"{name}: time grows with exponent {time_exponent:.2f} under unlimited limits")
         if large.max_rss_bytes > 64 * MIB and memory_exponent is not None and memory_exponent > 1.1:
             context.failures.append(f"{name}: memory grows with exponent {memory_exponent:.2f} under unlimited limits")

@@ -6,7 +6,9 @@
 // leniently. A fourth file stores that object stream (the input after its first byte) through a
 // filter the reader decodes itself, chosen by the first byte, which also says whether the data
 // is encoded or stored as it stands (so the decoders meet arbitrary bytes). The two loads must
-// agree: both fail alike or give the same objects, trailer and cross-reference entries.
+// agree: both fail alike or give the same objects, trailer and cross-reference entries. A third
+// load counts what the reader reads and the entries that name objects written nowhere, with
+// ceilings a 4 KB input cannot reach: counting changes nothing it gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -125,6 +127,11 @@ void compare_loads(const std::string& file) {
     options.strict = strict;
     options.parse_plain_objects = true;
     const auto plain = ReaderDocument::load(file, options);
+    ReaderLoadOptions counting = options;
+    counting.read_inputs = 1024;
+    counting.read_base = 1 << 20;
+    counting.max_unwritten_entries = 1 << 20;
+    if (!vorn::test_pdf::same_load(plain, ReaderDocument::load(file, counting))) __builtin_trap();
     options.parse_plain_objects = false;
     const auto qpdf = ReaderDocument::load(file, options);
     if (plain.has_value() != qpdf.has_value()) __builtin_trap();

@@ -342,6 +342,40 @@ TEST(LoadDocument, HeldValuesBeyondTheCeilingEndTheLoad) {
   EXPECT_EQ(seen[0].max_held_values, std::numeric_limits<std::uint64_t>::max());
 }
 
+// A cross-reference stream of entries at offset 0, which name no object: qpdf would read each as
+// null. Past 65,536 of them the load ends before qpdf reads any, under the unlimited limits too.
+TEST(LoadDocument, EntriesNamingObjectsWrittenNowhereEndTheLoadPastTheCeiling) {
+  for (const int entries : {65536, 65537}) {
+    SCOPED_TRACE(entries);
+    fixtures::PdfBuilder pdf;
+    pdf.header("1.7");
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    for (int number = 3; number < 3 + entries; ++number)
+      pdf.list(fixtures::XrefEntry::in_use(number, 0));
+    fixtures::XrefStreamStyle style;
+    style.encode = [](const std::string& data) {
+      return std::pair{fixtures::flate(data), std::string("/Filter /FlateDecode")};
+    };
+    pdf.finish_with_xref_stream(3 + entries, "/Root 1 0 R", style);
+    for (const SafetyLimits& limits : {SafetyLimits{}, unlimited_limits()}) {
+      const auto scan = syntax::scan_raw_index(pdf.bytes(), limits);
+      ASSERT_TRUE(scan);
+      const auto loaded = model::load_document(pdf.bytes(), limits, *scan);
+      if (entries == 65536) {
+        EXPECT_TRUE(loaded) << loaded.error().message();
+        continue;
+      }
+      ASSERT_FALSE(loaded);
+      ASSERT_EQ(loaded.error().kind(), PdfError::Kind::BoundExceeded);
+      const auto& bound = std::get<PdfError::BoundExceeded>(loaded.error().fields());
+      EXPECT_EQ(bound.quantity, "cross-reference entries in use that name objects written nowhere");
+      EXPECT_EQ(bound.limit, 65536u);
+      EXPECT_EQ(bound.bound, "internal ceiling");
+    }
+  }
+}
+
 // What qpdf goes through to recover stream lengths that the reader's own parser leaves to it
 // (here: 70 streams whose /Length names a stream of an indirect /Length) is held to 64 walks of
 // a table as large as `max_object_count`; the unlimited limits set no bound.
@@ -388,10 +422,11 @@ TEST(LoadDocument, QpdfRecoveriesBeyondTheCeilingEndTheLoad) {
 // Objects written inside one another's literal strings. Left open to the end of the input,
 // each makes qpdf read that string again for every object it is given, so the bytes it reads
 // so are held to four times the input plus 64 MiB (3,000 objects in 100 KB would make it read
-// about 150 MB). Each closed right before its own "endobj", every object is read and holds
-// nearly the rest of the input (4,000 objects in 150 KB would hold about 300 MB), so the
-// strings held are held to twice the input and its decoded object streams plus 64 MiB. The
-// unlimited limits set neither bound.
+// about 150 MB). Closed further on (right before the next "endobj", or only at the end), each
+// string is read again for every object inside it, by the reader and by qpdf (4,000 objects in
+// 150 KB would read about 300 MB), so the bytes the reader reads of objects are held to four
+// times the input and its decoded object streams plus 64 MiB: the members of an object stream
+// too, read before qpdf reads them all at once. The unlimited limits set neither bound.
 // An object stream whose `count` members each start at the next "(" of one string: member i is
 // the string from its "(" to the matching ")", `filler` bytes and more, so the members together
 // hold about `count` x `filler` bytes (its data are stored compressed).
@@ -419,6 +454,7 @@ MembersInside members_inside_one_another(int count, std::size_t filler) {
 
 TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
   constexpr std::uint64_t kBase = std::uint64_t{64} << 20;
+  constexpr const char* kReadBound = "4 x the input and its decoded object streams + 64 MiB";
   std::string closing;
   for (int n = 1; n < 4000; ++n) closing += ")endobj ";
   closing += ")";
@@ -444,18 +480,17 @@ TEST(LoadDocument, StringsBeyondTheirCeilingsEndTheLoad) {
        "4 x the input + 64 MiB", &ReaderLoadOptions::max_open_string_bytes, 0},
       // The reader reads each string to its end before it holds it.
       {"closed before endobj", test_pdf::objects_inside_one_another(4000, "(", closing), 4,
-       "bytes of objects that the reader read", "4 x the input + 64 MiB",
+       "bytes of objects that the reader read", kReadBound,
        &ReaderLoadOptions::read_inputs, 4},
       {"declined at a keyword, closed before endobj",
        test_pdf::objects_inside_one_another(4000, "[endobj (", closing_for_qpdf), 4,
-       "bytes of objects that the reader read", "4 x the input + 64 MiB",
+       "bytes of objects that the reader read", kReadBound,
        &ReaderLoadOptions::read_inputs, 4},
-      {"members of an object stream", members.bytes, 2,
-       "bytes of strings and long names held by the loaded objects",
-       "2 x the input and its decoded object streams + 64 MiB",
-       &ReaderLoadOptions::held_string_inputs, 2, members.decoded},
+      // Every member is read before qpdf reads them all at once.
+      {"members of an object stream", members.bytes, 4, "bytes of objects that the reader read",
+       kReadBound, &ReaderLoadOptions::read_inputs, 4, members.decoded},
       {"closed far away", test_pdf::objects_inside_one_another(4000, "[(", far_closing), 4,
-       "bytes of objects that the reader read", "4 x the input + 64 MiB",
+       "bytes of objects that the reader read", kReadBound,
        &ReaderLoadOptions::read_inputs, 4},
   };
   for (const auto& c : cases) {

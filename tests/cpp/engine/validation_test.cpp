@@ -227,6 +227,44 @@ TEST(LazyRoad, ARunWithoutStagesIsEvaluatedOnce) {
   EXPECT_EQ(spy.stages, (std::vector<std::optional<S>>{std::nullopt}));
 }
 
+// The runs of one file as one profile after another (the nested validation of an embedded
+// file) share what they prepared of it: a failed preflight leaves the preparation and what its
+// content check decoded for the next run, a staged run consumes it. The answers and the decoded
+// bytes charged are those of runs that prepare everything afresh.
+TEST(LazyRoad, RunsOfTheSameBytesShareWhatTheyPrepared) {
+  const struct {
+    const char* name;
+    const std::string* bytes;
+    bool kept_after_first;
+  } rows[] = {
+      {"no identification: both preflights fail", &kUndeclared, true},
+      {"declared PDF/A-1b: the first run is staged", &kDeclared1b, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::uint64_t fresh_spent = 0;
+    std::uint64_t shared_spent = 0;
+    inspection::RunContext fresh;
+    fresh.spent_bytes = &fresh_spent;
+    inspection::RunContext shared;
+    shared.spent_bytes = &shared_spent;
+    LazyPreparation kept;
+    const ValidationPreparation* first = nullptr;
+    for (const P profile : {P::PdfA1b, P::PdfA2b}) {
+      const auto alone = validate_bytes_lazy(*row.bytes, profile, SafetyLimits{}, fresh);
+      const auto with_kept = validate_bytes_lazy(*row.bytes, profile, SafetyLimits{}, shared, &kept);
+      ASSERT_TRUE(alone && with_kept);
+      EXPECT_EQ(*alone, *with_kept);
+      EXPECT_EQ(fresh_spent, shared_spent);
+      ASSERT_EQ(kept.preparation.has_value(), row.kept_after_first || profile == P::PdfA2b);
+      if (profile == P::PdfA1b && kept.preparation) first = &**kept.preparation;
+      if (profile == P::PdfA2b && row.kept_after_first) {
+        EXPECT_EQ(&**kept.preparation, first);
+      }
+    }
+  }
+}
+
 TEST(NestedRuns, EmbeddingItselfEndsAfterEightLevels) {
   // A document-features inspector that validates the document itself as an embedded file: each
   // nested run does the same, one level deeper, until the nesting ceiling ends the validation.

@@ -506,5 +506,71 @@ TEST(HeldCostTest, LoadEndsBeyondTheCeilingOnHeldStrings) {
   });
 }
 
+// In-use entries that name objects written nowhere (at offset 0, at another object's header,
+// in an object stream that does not list them) end every load once they are more than
+// `max_unwritten_entries`, before qpdf reads any of them; entries whose objects stand elsewhere
+// in the input (a damaged table, which qpdf rebuilds once) do not count.
+TEST(HeldCostTest, EntriesNamingObjectsWrittenNowhereEndTheLoadBeyondTheCeiling) {
+  const auto written = [](bool xref_stream, const std::function<void(PdfBuilder&)>& more) {
+    PdfBuilder pdf;
+    pdf.header();
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    more(pdf);
+    if (xref_stream) return pdf.finish_with_xref_stream(pdf.next_number() + 10, "/Root 1 0 R").bytes();
+    return pdf.finish_with_table("/Root 1 0 R").bytes();
+  };
+  const auto at = [](std::function<std::uint64_t(PdfBuilder&)> offset, int count) {
+    return [offset, count](PdfBuilder& pdf) {
+      for (int number = 3; number < 3 + count; ++number)
+        pdf.list(fixtures::XrefEntry::in_use(number, offset(pdf)));
+    };
+  };
+  const auto zero = [](PdfBuilder&) -> std::uint64_t { return 0; };
+  const auto catalog = [](PdfBuilder& pdf) -> std::uint64_t { return *pdf.offset_of(1); };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool ends;
+  } cases[] = {
+      {"four at offset 0", written(true, at(zero, 4)), true},
+      {"three at offset 0", written(true, at(zero, 3)), false},
+      {"four at the catalog's header, in a table", written(false, at(catalog, 4)), true},
+      {"four written elsewhere",
+       written(false,
+               [&](PdfBuilder& pdf) {
+                 for (int i = 0; i < 4; ++i) pdf.add("(elsewhere)");
+                 at(catalog, 4)(pdf);
+               }),
+       false},
+      {"four that an object stream does not list",
+       written(true,
+               [](PdfBuilder& pdf) {
+                 pdf.object_stream(3, {{4, "(four)"}});
+                 for (int number = 5; number < 9; ++number)
+                   pdf.list(fixtures::XrefEntry::compressed(number, 3, 0));
+               }),
+       true},
+  };
+  for_each_load_mode([&](ReaderLoadOptions mode) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " plain " << mode.parse_plain_objects
+                                      << " strict " << mode.strict);
+      // The default never ends a load so.
+      const auto unbounded = ReaderDocument::load(c.bytes, mode);
+      EXPECT_TRUE(unbounded || unbounded.error().kind != ReaderError::Kind::UnwrittenEntries);
+      ReaderLoadOptions options = mode;
+      options.max_unwritten_entries = 3;
+      const auto document = ReaderDocument::load(c.bytes, options);
+      const bool ended =
+          !document && document.error().kind == ReaderError::Kind::UnwrittenEntries;
+      EXPECT_EQ(ended, c.ends);
+      if (ended) {
+        EXPECT_EQ(document.error().limit, 3u);
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace vorn::platform

@@ -1,5 +1,7 @@
 // A lenient load standing in for the strict load of the same input: it gives a document only
-// where the strict load fails with an invalid object, and then the lenient load's document.
+// where the strict load fails with an invalid object, and then the lenient load's document, or
+// where it read every object as the strict load reads them, and then the strict load's
+// document.
 
 #include <gtest/gtest.h>
 
@@ -49,13 +51,17 @@ std::expected<ReaderDocument, ReaderError> load(const std::string& bytes, bool s
 
 TEST(ReaderStandIn, GivesTheLenientDocumentOnlyWhereTheStrictLoadFails) {
   const auto at_catalog = [](PdfBuilder& pdf) { listed_at_the_catalog(pdf, 4, 30); };
+  // What the stand-in shows: that the strict load fails, that it gives the same document, or
+  // neither.
+  enum class Shown { Fails, Same, Nothing };
   const struct {
     std::string name;
     std::string bytes;
-    bool shown;
+    Shown shown;
   } cases[] = {
-      {"xref stream: entries at another object's header", written(true, at_catalog), true},
-      {"table: entries at another object's header", written(false, at_catalog), true},
+      {"xref stream: entries at another object's header", written(true, at_catalog),
+       Shown::Fails},
+      {"table: entries at another object's header", written(false, at_catalog), Shown::Fails},
       {"a bad entry after good objects",
        written(true,
                [](PdfBuilder& pdf) {
@@ -63,11 +69,25 @@ TEST(ReaderStandIn, GivesTheLenientDocumentOnlyWhereTheStrictLoadFails) {
                  pdf.add("<< /Length 5 >>\nstream\nhello\nendstream");
                  listed_at_the_catalog(pdf, 6, 1);
                }),
-       true},
-      {"well-formed: the strict load succeeds", written(true, [](PdfBuilder&) {}), false},
+       Shown::Fails},
+      {"well-formed: the strict load succeeds alike", written(true, [](PdfBuilder&) {}),
+       Shown::Same},
+      {"a table of free entries", written(false, [](PdfBuilder& pdf) {
+         for (int i = 0; i < 30; ++i) pdf.add_absent();
+       }),
+       Shown::Same},
+      {"a catalog that is no dictionary",
+       [] {
+         PdfBuilder pdf;
+         pdf.header();
+         pdf.add("[/Catalog]");
+         return pdf.finish_with_xref_stream(10, "/Root 1 0 R").bytes();
+       }(),
+       Shown::Nothing},
       // The strict load leaves out an object of such a generation; qpdf reads it here.
       {"an entry of a generation the reader does not keep",
-       written(false, [](PdfBuilder& pdf) { listed_at_the_catalog(pdf, 4, 1, 90000); }), false},
+       written(false, [](PdfBuilder& pdf) { listed_at_the_catalog(pdf, 4, 1, 90000); }),
+       Shown::Nothing},
       // Only a load that recovers lengths reads object 4: the strict load fails there, on an
       // object qpdf reads without rebuilding its table.
       {"a stream whose length is recovered, before the bad entries",
@@ -76,31 +96,36 @@ TEST(ReaderStandIn, GivesTheLenientDocumentOnlyWhereTheStrictLoadFails) {
                  pdf.add("<< /Length 3 >>\nstream\nhello world\nendstream");
                  listed_at_the_catalog(pdf, 5, 3);
                }),
-       false},
+       Shown::Nothing},
       {"an object qpdf reads with a warning and no new table",
        written(true,
                [&](PdfBuilder& pdf) {
                  pdf.add("<< /A 1 >> junk");
                  listed_at_the_catalog(pdf, 5, 3);
                }),
-       false},
+       Shown::Nothing},
       {"objects in an object stream",
        written(true,
                [&](PdfBuilder& pdf) {
                  pdf.object_stream(4, {{5, "(five)"}});
                  listed_at_the_catalog(pdf, 6, 3);
                }),
-       false},
+       Shown::Nothing},
   };
   for (const auto& c : cases) {
     const auto stand_in = load(c.bytes, false, true);
     const auto strict = load(c.bytes, true);
-    if (!c.shown) {
+    if (c.shown == Shown::Nothing) {
       ASSERT_FALSE(stand_in) << c.name;
       EXPECT_EQ(stand_in.error().kind, ReaderError::Kind::StrictNotRuledOut) << c.name;
       continue;
     }
     ASSERT_TRUE(stand_in) << c.name << ": " << stand_in.error().message;
+    if (c.shown == Shown::Same) {
+      ASSERT_TRUE(strict) << c.name;
+      EXPECT_EQ(test_pdf::dump(stand_in), test_pdf::dump(strict)) << c.name;
+      continue;
+    }
     ASSERT_FALSE(strict) << c.name;
     EXPECT_EQ(strict.error().kind, ReaderError::Kind::InvalidIndirectObject) << c.name;
     const auto lenient = load(c.bytes, false);

@@ -194,6 +194,13 @@ TEST(PlainObjects, ReadsCountFromTheHeaderToWhereTheParserStopped) {
        false},
       {"a closer of the other kind", "3 0 obj\n[ foo >> (abc) ]\nendobj\n", "foo ", false},
       {"a string left open", "3 0 obj\n[(abc\nendobj\n", "[", false},
+      // After its value qpdf reads one token, looking for "endobj", and so does the reader.
+      {"a string after the value", "3 0 obj\n(a) (b(c)d) x\nendobj\n", "(b(c)d)", false},
+      {"a string after an integer", "3 0 obj\n5 (xy)\nendobj\n", "(xy)", false},
+      {"a hexadecimal string after the value", "3 0 obj\n1 <4142> x\nendobj\n", "<4142>",
+       false},
+      {"a word after a dictionary", "3 0 obj\n<< >> foo bar\nendobj\n", "foo", false},
+      {"a string left open after the value", "3 0 obj\n(a) (open\n", "(a) ", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -588,6 +595,37 @@ TEST(PlainObjects, ObjectStreamMembersAreReadOrLeftToQpdf) {
       ASSERT_TRUE(expected.has_value()) << c.name;
       EXPECT_EQ(dump((*members)[i].value), dump(*expected)) << c.name << " " << number;
     }
+  }
+}
+
+// What the reading of an object stream's members counts, as qpdf reads them all at once: every
+// member the header places, each from its place to where the parser stopped (a declined one read
+// on as qpdf reads it, a string left open read to the end by each member that meets it), until
+// the total passes the ceiling. Only a plain stream of members all taken gives its members.
+TEST(PlainObjects, ObjectStreamMembersAreCountedAsQpdfReadsThemAll) {
+  const struct {
+    const char* name;
+    std::string data;
+    std::uint64_t first;
+    std::uint64_t ceiling;
+    std::uint64_t read;
+    bool members;
+  } cases[] = {
+      {"two members", "11 0 12 5 (ab) [1 2]", 10, UINT64_MAX, 4 + 5, true},
+      {"past the ceiling after the first", "11 0 12 5 (ab) [1 2]", 10, 3, 4, false},
+      {"a declined member, read on", "11 0 12 8 [ foo ] (x)", 10, UINT64_MAX, 7 + 3, false},
+      {"a string left open, read by each", "11 0 12 1 ((( ", 10, UINT64_MAX, 4 + 3, false},
+      {"a number twice, read once", "11 0 11 4 (ab) [1]", 10, UINT64_MAX, 4, false},
+      {"a position past the data", "11 0 12 50 (ab)", 11, UINT64_MAX, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfNamePool names;
+    std::uint64_t total = 0;
+    const auto members =
+        values::parse_object_stream(c.data, c.first, 2, 7, names, {&total, c.ceiling});
+    EXPECT_EQ(total, c.read);
+    EXPECT_EQ(members.has_value(), c.members);
   }
 }
 

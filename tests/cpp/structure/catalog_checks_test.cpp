@@ -61,7 +61,9 @@ PdfResult<DocumentFeatureSummary> features(const Layout& layout, FeatureDemand d
   auto pages = page_tree::collect_pages(document, *(*catalog)->dictionary, limits);
   EXPECT_TRUE(pages.has_value());
   EmbeddedFileValidator validator(
-      [](std::string_view, ValidationProfile) -> PdfResult<bool> { return true; });
+      [](std::string_view, ValidationProfile, EmbeddedFileValidator::FileState&) -> PdfResult<bool> {
+        return true;
+      });
   return inspect(document, pages.value_or(std::vector<PageEntry>{}), limits, demand, validator);
 }
 

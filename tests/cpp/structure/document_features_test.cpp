@@ -40,7 +40,9 @@ ReaderDocument load(const std::string& catalog_entries, const std::vector<Object
 PdfResult<DocumentFeatureSummary> features(const ReaderDocument& document, FeatureDemand demand,
                                            const SafetyLimits& limits = {}) {
   EmbeddedFileValidator validator(
-      [](std::string_view, ValidationProfile) -> PdfResult<bool> { return true; });
+      [](std::string_view, ValidationProfile, EmbeddedFileValidator::FileState&) -> PdfResult<bool> {
+        return true;
+      });
   return inspect(document, {}, limits, demand, validator);
 }
 

@@ -24,6 +24,7 @@ constexpr FeatureDemand kPdfA3b = FeatureDemand::for_profile(ValidationProfile::
 constexpr FeatureDemand kPdfUa1 = FeatureDemand::for_profile(ValidationProfile::PdfUa1);
 
 using Object = fixtures::FixtureObject;
+using FileState = EmbeddedFileValidator::FileState;
 
 // A file whose catalog (1) has `catalog_entries` beside /Type and /Pages; the page tree (2)
 // holds page 3 with `page_entries`; then `objects`.
@@ -58,7 +59,7 @@ PdfResult<DocumentFeatureSummary> features(const ReaderDocument& document, Featu
                                            const SafetyLimits& limits = {},
                                            EmbeddedFileValidator::NestedRun verdict = nullptr) {
   if (!verdict)
-    verdict = [](std::string_view, ValidationProfile) -> PdfResult<bool> { return true; };
+    verdict = [](std::string_view, ValidationProfile, FileState&) -> PdfResult<bool> { return true; };
   EmbeddedFileValidator validator(std::move(verdict));
   return inspect(document, kPages, limits, demand, validator);
 }
@@ -549,7 +550,7 @@ TEST(EmbeddedPdfFiles, JudgedByTheNestedValidation) {
     const auto document = load("", c.objects);
     std::size_t runs = 0;
     const auto summary = features(
-        document, kPdfA2b, {}, [&](std::string_view bytes, ValidationProfile) -> PdfResult<bool> {
+        document, kPdfA2b, {}, [&](std::string_view bytes, ValidationProfile, FileState&) -> PdfResult<bool> {
           ++runs;
           EXPECT_TRUE(bytes.starts_with("%PDF-"));
           return c.nested_verdict;
@@ -567,7 +568,7 @@ TEST(EmbeddedPdfFiles, DirectFilespecsAreValidatedToo) {
                              {{8, "", "%PDF-1.4 fail"}});
   std::size_t runs = 0;
   const auto summary =
-      features(document, kPdfA2b, {}, [&](std::string_view, ValidationProfile) -> PdfResult<bool> {
+      features(document, kPdfA2b, {}, [&](std::string_view, ValidationProfile, FileState&) -> PdfResult<bool> {
         ++runs;
         return false;
       });
@@ -593,7 +594,8 @@ TEST(EmbeddedPdfFiles, LimitsEndTheOuterValidation) {
   // validation with the nested run's error; a broken one only fails.
   SafetyLimits few_objects;
   few_objects.max_object_count = 12;
-  const auto nested = [&](std::string_view bytes, ValidationProfile profile) -> PdfResult<bool> {
+  const auto nested = [&](std::string_view bytes, ValidationProfile profile,
+                          FileState&) -> PdfResult<bool> {
     const auto answer = validation::validate_bytes_lazy(bytes, profile, few_objects);
     if (!answer) {
       if (const PdfError* error = answer.error().pdf_error()) return std::unexpected(*error);

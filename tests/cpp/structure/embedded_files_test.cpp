@@ -17,7 +17,8 @@ struct Answers {
   std::vector<P> asked;
 
   EmbeddedFileValidator validator() {
-    return EmbeddedFileValidator([this](std::string_view, P profile) {
+    return EmbeddedFileValidator([this](std::string_view, P profile,
+                                        EmbeddedFileValidator::FileState&) {
       asked.push_back(profile);
       return profile == P::PdfA1b ? pdfa1b : pdfa2b;
     });
@@ -83,7 +84,7 @@ TEST(EmbeddedFileValidator, ChargesEachFileOnce) {
   std::vector<std::size_t> charged;
   const PdfError spent = PdfError::total_content_decode_limit(10);
   EmbeddedFileValidator validator(
-      [&](std::string_view, P profile) -> PdfResult<bool> {
+      [&](std::string_view, P profile, EmbeddedFileValidator::FileState&) -> PdfResult<bool> {
         asked.push_back(profile);
         return false;
       },

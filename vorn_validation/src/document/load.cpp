@@ -53,9 +53,15 @@ constexpr std::uint64_t kOpenStringBase = std::uint64_t{64} << 20;
 constexpr std::uint64_t kHeldStringSources = 2;
 constexpr std::uint64_t kHeldStringBase = std::uint64_t{64} << 20;
 // The bytes of objects that the reader's own parser may read in one load: this many times the
-// input, plus a base.
+// input and its decoded object streams, plus a base.
 constexpr std::uint64_t kReadInputs = 4;
 constexpr std::uint64_t kReadBase = std::uint64_t{64} << 20;
+
+// The in-use cross-reference entries that may name objects written nowhere: qpdf reads each as
+// null at a cost of its own (a few microseconds and some hundred bytes), and a table of a
+// million of them fits in a few kilobytes. A damaged table whose objects stand elsewhere does
+// not count, nor does a sane file, whatever its size: the ceiling holds under lifted limits.
+constexpr std::uint64_t kUnwrittenEntriesCeiling = 65536;
 
 // Tables of fewer entries cost too little to open to guess whether the strict load fails.
 constexpr std::uint64_t kStandInEntries = 65536;
@@ -89,6 +95,7 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
   std::optional<PdfError> refusal;
   ReaderLoadOptions strict = strict_load_options(limits);
   strict.view_input = true;
+  strict.max_unwritten_entries = kUnwrittenEntriesCeiling;
   if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
     constexpr std::uint64_t kHeldBase = std::uint64_t{128} << 20;
     constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
@@ -113,8 +120,10 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
     strict.held_string_inputs = kHeldStringSources;
     strict.held_string_base = kHeldStringBase;
     // The reader reads each object of a sane file once, so its reading stays within the input
-    // (four times leaves room); objects written inside one another's strings would each be read
-    // to the end of those strings, by the reader and again by qpdf: the square of the input.
+    // and the decoded object streams (four times leaves room); objects written inside one
+    // another's strings would each be read to the end of those strings, by the reader and again
+    // by qpdf: the square of the input. The members of an object stream are counted before qpdf
+    // reads them, which it does all at once.
     strict.read_inputs = kReadInputs;
     strict.read_base = kReadBase;
     strict.check_object_stream = [&limits, &refusal](std::string_view data, std::uint64_t first,
@@ -151,8 +160,12 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
           "2 x the input and its decoded object streams + 64 MiB");
     if (!document && document.error().kind == ReaderError::Kind::TooManyBytesRead)
       refusal = PdfError::bound_exceeded(
-          "bytes of objects that the reader read",
-          document.error().limit, "4 x the input + 64 MiB");
+          "bytes of objects that the reader read", document.error().limit,
+          "4 x the input and its decoded object streams + 64 MiB");
+    if (!document && document.error().kind == ReaderError::Kind::UnwrittenEntries)
+      refusal = PdfError::bound_exceeded(
+          "cross-reference entries in use that name objects written nowhere",
+          document.error().limit, "internal ceiling");
     if (!document && document.error().kind == ReaderError::Kind::NestingTooDeep)
       too_deep = document.error();
     return document;
@@ -224,8 +237,10 @@ PdfResult<LoadedDocument> load_with_attempts(std::string_view bytes,
 // while qpdf's table is large: the cross-reference sections declare at least
 // `kStandInEntries` objects, more than `kStandInShare` times the object headers written, and
 // no object stream could hold the rest. Opening such a table twice (strict, then lenient) is
-// the larger part of the load; a lenient load that stands in for the strict one opens it once.
-// A wrong guess costs that lenient load's opening once more.
+// the larger part of the load; a lenient load that stands in for the strict one opens it once,
+// and gives the strict load's own document too where it finds the table's objects all readable
+// as the strict load reads them (a table of mostly free rows). A wrong guess costs that lenient
+// load's opening once more.
 bool strict_load_likely_fails(std::string_view bytes, const RawScanIndex& scan) {
   const std::uint64_t declared = scan.declared_object_count();
   return declared >= kStandInEntries &&

@@ -1,6 +1,7 @@
 #include "engine/staged_run.hpp"
 
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "content/content_executor.hpp"
@@ -39,16 +40,22 @@ namespace {
 
 // The nested validation of an embedded file: a lazy run one level deeper, with the same
 // inspectors. Only its document-level error is passed on; a profile error cannot arise since
-// the profile is given. A run one level past the nesting ceiling is `BoundExceeded`.
+// the profile is given. A run one level past the nesting ceiling is `BoundExceeded`. The runs
+// of one file as its profiles one after another share what they prepare of it
+// (`validation::LazyPreparation`), as long as none of them consumed it.
 document_features::EmbeddedFileValidator::NestedRun nested_run(const SafetyLimits& limits,
                                                                const RunContext& context) {
-  return [limits, context](std::string_view bytes, ValidationProfile profile) -> PdfResult<bool> {
+  return [limits, context](std::string_view bytes, ValidationProfile profile,
+                           document_features::EmbeddedFileValidator::FileState& kept)
+             -> PdfResult<bool> {
     if (context.nesting_depth >= kMaxNestedValidationDepth) {
       return std::unexpected(nested_validation_depth_error());
     }
     RunContext inner = context;
     ++inner.nesting_depth;
-    const auto answer = validation::validate_bytes_lazy(bytes, profile, limits, inner);
+    if (!kept) kept = std::make_shared<validation::LazyPreparation>();
+    auto* prepared = static_cast<validation::LazyPreparation*>(kept.get());
+    const auto answer = validation::validate_bytes_lazy(bytes, profile, limits, inner, prepared);
     if (!answer) {
       if (const PdfError* error = answer.error().pdf_error()) return std::unexpected(*error);
       return false;

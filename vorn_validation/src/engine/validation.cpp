@@ -158,37 +158,59 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> given,
                                                        const SafetyLimits& limits,
-                                                       const inspection::RunContext& context) {
+                                                       const inspection::RunContext& context,
+                                                       LazyPreparation* kept) {
   // A file embedded in itself, directly or not, would otherwise be validated without end.
   if (context.nesting_depth > inspection::kMaxNestedValidationDepth) {
     return std::unexpected(inspection::nested_validation_depth_error());
   }
-  auto preparation = model::prepare_for_validation_without_font_summary(bytes, limits);
-  if (!preparation) return std::unexpected(preparation.error());
-  const auto profile = settle_profile(given, preparation->normalized);
+  LazyPreparation own;
+  LazyPreparation& run = kept != nullptr ? *kept : own;
+  if (run.bytes.data() != bytes.data() || run.bytes.size() != bytes.size()) {
+    run = LazyPreparation{};
+    run.bytes = bytes;
+  }
+  if (!run.preparation) {
+    run.preparation = model::prepare_for_validation_without_font_summary(bytes, limits);
+    run.syntax.reset();
+    run.content_decoded.reset();
+  }
+  if (!*run.preparation) return std::unexpected(run.preparation->error());
+  ValidationPreparation& preparation = **run.preparation;
+  const auto profile = settle_profile(given, preparation.normalized);
   if (!profile) return std::unexpected(profile.error());
-  const SyntaxSummary syntax = preparation->with_syntax(bytes, limits);
+  if (!run.syntax) run.syntax = preparation.with_syntax(bytes, limits);
+  const SyntaxSummary& syntax = *run.syntax;
 
-  if (has_preflight_failure(preparation->normalized, syntax, *profile)) {
+  if (has_preflight_failure(preparation.normalized, syntax, *profile)) {
     // Content that cannot be decoded within the limits is still refused with the limit error.
-    // A nested run decodes within what the validation has left, and charges what it decoded.
+    // A nested run decodes within what the validation has left, and charges what it decoded
+    // (what an earlier run of the same preparation decoded, without decoding it again).
     std::uint64_t own_spent = 0;
     std::uint64_t& spent = context.spent_bytes != nullptr ? *context.spent_bytes : own_spent;
-    std::uint64_t decoded = 0;
-    if (auto within = content_support::check_content_limits(
-            preparation->document, preparation->pages, inspection::limits_left(limits, spent),
-            &decoded);
-        !within) {
-      return std::unexpected(inspection::whole_total_error(within.error(), limits));
+    if (!run.content_decoded) {
+      std::uint64_t decoded = 0;
+      if (auto within = content_support::check_content_limits(
+              preparation.document, preparation.pages, inspection::limits_left(limits, spent),
+              &decoded);
+          !within) {
+        return std::unexpected(inspection::whole_total_error(within.error(), limits));
+      }
+      run.content_decoded = decoded;
     }
-    if (auto charged = inspection::charge_decoded(spent, decoded, limits); !charged) {
+    if (auto charged = inspection::charge_decoded(spent, *run.content_decoded, limits);
+        !charged) {
       return std::unexpected(charged.error());
     }
     return ComplianceResult{*profile, false};
   }
 
+  const SyntaxSummary staged_syntax = std::move(*run.syntax);
+  ValidationPreparation staged = std::move(preparation);
+  run.preparation.reset();
+  run.syntax.reset();
   const auto found =
-      lazy_run_finds_failure(std::move(*preparation), bytes, limits, syntax, *profile, context);
+      lazy_run_finds_failure(std::move(staged), bytes, limits, staged_syntax, *profile, context);
   if (!found) return std::unexpected(found.error());
   return ComplianceResult{*profile, !*found};
 }

@@ -5,6 +5,7 @@
 // calls may run at once on different threads. Errors are returned, never thrown, and an error is
 // never turned into a negative answer.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "document/error.hpp"
 #include "document/limits.hpp"
+#include "document/load.hpp"
 #include "engine/profiles.hpp"
 #include "engine/report.hpp"
 #include "engine/staged_run.hpp"
@@ -57,13 +59,27 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
                                                        const SafetyLimits& limits);
+// What a lazy run prepared of its bytes, kept for the next lazy run of the same bytes (the nested
+// validation of an embedded file tries it as two profiles): the preparation or its error, the
+// syntax summary, and what the content-limit check of a failed preflight decoded. A staged run
+// consumes the preparation; the next run then prepares the bytes again.
+struct LazyPreparation {
+  std::string_view bytes;
+  std::optional<PdfResult<ValidationPreparation>> preparation;
+  std::optional<SyntaxSummary> syntax;
+  std::optional<std::uint64_t> content_decoded;
+};
 // The lazy road of a run in `context`: with its inspectors, nested `context.nesting_depth` levels
 // inside validations of files that embed the document. A run nested deeper than
 // `inspection::kMaxNestedValidationDepth` is `BoundExceeded`, without looking at the bytes.
+// With `kept`, what an earlier run kept there of the same bytes (the same view) is taken instead
+// of being made again, and what this run makes is kept there: the answer and the decoded bytes
+// it charges are those of a run that makes everything afresh.
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes,
                                                        std::optional<ValidationProfile> profile,
                                                        const SafetyLimits& limits,
-                                                       const inspection::RunContext& context);
+                                                       const inspection::RunContext& context,
+                                                       LazyPreparation* kept = nullptr);
 // The lazy road after a passed preflight: the staged run whose callback evaluates the rules
 // ready at each evaluated stage and stops at the first failure. True when a failure was found;
 // a run that reported no stage (the content is unavailable) is evaluated once without a stage.

@@ -201,12 +201,18 @@ class ReaderLoader {
                                 work));
   }
 
+  // The ceiling of the options on the bytes the reader's own parser reads of objects, with the
+  // object streams decoded so far.
+  std::uint64_t read_ceiling() const {
+    const std::uint64_t sources = saturating_add(bytes_.size(), decoded_object_streams_);
+    return saturating_add(saturating_multiply(options_.read_inputs, sources), options_.read_base);
+  }
+
   // The `TooManyBytesRead` error once the bytes the reader's own parser read of objects pass
   // their ceiling of the options.
   std::optional<ReaderError> read_error() const {
     if (options_.read_inputs == UINT64_MAX) return std::nullopt;
-    const std::uint64_t limit = saturating_add(
-        saturating_multiply(options_.read_inputs, bytes_.size()), options_.read_base);
+    const std::uint64_t limit = read_ceiling();
     if (bytes_read_ <= limit) return std::nullopt;
     ReaderError error = error_of(ReaderError::Kind::TooManyBytesRead,
                                  fmt::format("the reader read {} bytes of objects, over {}",
@@ -223,6 +229,47 @@ class ReaderLoader {
     return error_of(ReaderError::Kind::OpenStrings,
                     fmt::format("qpdf read {} bytes of strings left open to the end of the input",
                                 open_string_bytes_));
+  }
+
+  // The `UnwrittenEntries` error when more of the in-use `entries` (the document's, or a lenient
+  // load's list) than the options allow name objects written nowhere (see
+  // `ReaderLoadOptions::max_unwritten_entries`). The input is searched for headers only when the
+  // entries whose place holds no header of theirs are that many.
+  template <typename Entries>
+  std::optional<ReaderError> unwritten_error(const Entries& entries) {
+    const std::uint64_t ceiling = options_.max_unwritten_entries;
+    if (ceiling == UINT64_MAX) return std::nullopt;
+    values::PlainObjectParser plain(bytes_, names_);
+    std::vector<PdfObjectId> misplaced;
+    for (const auto& entry : entries) {
+      const auto id = id_in(entry);
+      if (!id) continue;
+      const references::ListedEntry listed = listed_entry(entry);
+      if (!listed.compressed) {
+        if (!plain.names_object_at(listed.position, *id)) misplaced.push_back(*id);
+        continue;
+      }
+      const auto numbers = stream_numbers_.find(listed.object_stream);
+      if (numbers != stream_numbers_.end() &&
+          !std::binary_search(numbers->second.begin(), numbers->second.end(), id->object_number))
+        misplaced.push_back(*id);
+    }
+    if (misplaced.size() <= ceiling) return std::nullopt;
+    std::vector<PdfObjectId> written;
+    const auto header = [&](std::uint64_t number, std::uint64_t generation) {
+      written.push_back({static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(generation)});
+    };
+    input_text::for_each_identity(bytes_, [](std::uint64_t, std::uint64_t) {}, header);
+    std::sort(written.begin(), written.end());
+    const auto nowhere = std::count_if(misplaced.begin(), misplaced.end(), [&](PdfObjectId id) {
+      return !std::binary_search(written.begin(), written.end(), id);
+    });
+    if (static_cast<std::uint64_t>(nowhere) <= ceiling) return std::nullopt;
+    ReaderError error = error_of(
+        ReaderError::Kind::UnwrittenEntries,
+        fmt::format("{} cross-reference entries in use name objects written nowhere", nowhere));
+    error.limit = ceiling;
+    return error;
   }
 
   static ReaderError overlapping_streams() {
@@ -290,7 +337,7 @@ class ReaderLoader {
   // qpdf's (and ends at once in the second case).
   bool load_plain_table(ReaderDocument& document) {
     if (!options_.strict || !options_.parse_plain_objects || header_offset() != 0) return false;
-    auto table = plain_table::read_plain_table(bytes_);
+    auto& table = plain_table_;
     if (!table) return false;
     values::PlainObjectParser plain(bytes_, names_, options_.view_input);
     plain.count_reads(bytes_read_);
@@ -313,7 +360,7 @@ class ReaderLoader {
 
   bool forget_plain_load(ReaderDocument& document) {
     document.objects_ = {};
-    document.xref_ = {};
+    plain_table_->entries = std::exchange(document.xref_, {});
     budget_.used = 0;
     held_ = {};
     return false;
@@ -351,9 +398,12 @@ class ReaderLoader {
     return true;
   }
 
-  // Whether the trailer's /Root is a dictionary whose /Pages is one, directly or by reference.
+  // Whether the trailer's /Root is a reference to a dictionary whose /Pages is one, directly or
+  // by reference.
   static bool opens_page_tree(const ReaderDocument& document, const PdfDictionary& trailer) {
-    const PdfObject* root = document.find(*trailer.find("Root")->as_reference());
+    const PdfObject* reference = trailer.find("Root");
+    if (reference == nullptr || !reference->as_reference()) return false;
+    const PdfObject* root = document.find(*reference->as_reference());
     const PdfDictionary* catalog = root != nullptr ? root->as_dictionary() : nullptr;
     const PdfObject* pages = catalog != nullptr ? catalog->find("Pages") : nullptr;
     if (pages != nullptr && pages->as_reference()) pages = document.find(*pages->as_reference());
@@ -401,8 +451,12 @@ class ReaderLoader {
       // A lenient load leaves the objects of a stream it read with a warning to qpdf.
       const bool plain = run_check && plain_members(qpdf, dictionary) &&
                          (options_.strict || !stream_warned);
-      // The strings held count against the decoded data, so a ceiling on them decodes it too.
-      const bool counted = options_.held_string_inputs != UINT64_MAX;
+      // The strings held count against the decoded data, so a ceiling on them decodes it too;
+      // so does one on the bytes read, which counts what qpdf would read of the members.
+      const bool reads_counted = options_.read_inputs != UINT64_MAX;
+      // A ceiling on entries naming objects written nowhere asks what each stream holds.
+      const bool listed = options_.max_unwritten_entries != UINT64_MAX;
+      const bool counted = options_.held_string_inputs != UINT64_MAX || reads_counted || listed;
       if (!run_check || (!options_.check_object_stream && !plain && !counted)) continue;
       std::shared_ptr<Buffer> data;
       try {
@@ -425,7 +479,14 @@ class ReaderLoader {
         return error_of(ReaderError::Kind::Refused,
                         fmt::format("object stream {} 0 was refused", *number));
       }
-      if (plain) read_members(*number, text, dictionary);
+      if (listed) {
+        if (auto numbers = values::object_stream_numbers(text, count("/N")))
+          stream_numbers_.emplace(*number, std::move(*numbers));
+      }
+      if (plain || reads_counted)
+        read_members(*number, text, integer_entry(dictionary, "/First", -1),
+                     integer_entry(dictionary, "/N", -1), plain);
+      if (auto error = read_error()) return error;
     }
     return std::nullopt;
   }
@@ -484,16 +545,20 @@ class ReaderLoader {
     return true;
   }
 
-  // Reads the objects of object stream `number` from its decoded `data` with the reader's own
-  // parser, for `take_member`; nothing is kept when the parser declines any of them.
-  void read_members(int number, std::string_view data, QPDFObjectHandle dictionary) {
-    const long long first = dictionary.getKey("/First").getIntValue();
-    const long long count = dictionary.getKey("/N").getIntValue();
+  // Reads the objects of object stream `number` from its decoded `data` (`first`, `count`: its
+  // /First and /N) with the reader's own parser, for `take_member` when `keep` is set; nothing is
+  // kept when the parser declines any of them. When the load counts the bytes read, the reading
+  // of every member is counted first, as qpdf reads them all at once: a stream whose members
+  // stand inside one another's strings ends the load before qpdf reads them.
+  void read_members(int number, std::string_view data, std::int64_t first, std::int64_t count,
+                    bool keep) {
     if (first < 0 || count < 0) return;
+    values::MemberReads reads;
+    if (options_.read_inputs != UINT64_MAX) reads = {&bytes_read_, read_ceiling()};
     auto members = values::parse_object_stream(data, static_cast<std::uint64_t>(first),
                                                static_cast<std::uint64_t>(count),
-                                               static_cast<std::uint32_t>(number), names_);
-    if (!members) return;
+                                               static_cast<std::uint32_t>(number), names_, reads);
+    if (!members || !keep) return;
     for (const auto& member : *members) held_members_ += held_cost(member.value).bytes;
     const std::size_t left = members->size();
     members_.emplace(number, StreamMembers{std::move(*members), left});
@@ -572,6 +637,12 @@ class ReaderLoader {
           table.object_streams.end());
       references::keep_missing_references(qpdf, bytes_, table);
     }
+  }
+
+  // The id of an entry of the document's or of a lenient load's list, when the reader keeps it.
+  static std::optional<PdfObjectId> id_in(const XrefEntry& entry) { return entry.id(); }
+  static std::optional<PdfObjectId> id_in(const Table::value_type& entry) {
+    return id_of(entry.first);
   }
 
   references::ListedEntry listed_entry(const XrefEntry& entry) const {
@@ -761,7 +832,13 @@ class ReaderLoader {
   }
 
   std::optional<ReaderError> load_full(QpdfOwner& owner, ReaderDocument& document) {
+    plain_table_ = plain_table::read_plain_table(bytes_);
     if (load_plain_table(document)) return std::nullopt;
+    // A plainly written table is the table qpdf reads: its entries are looked at before qpdf
+    // opens the input.
+    if (plain_table_) {
+      if (auto error = unwritten_error(plain_table_->entries)) return error;
+    }
     open(*owner.qpdf, nullptr);
     QpdfCopy copy;
     const std::uint64_t read_at = table_rebuilds_;
@@ -776,6 +853,7 @@ class ReaderLoader {
       keep_missing_references(*owner.qpdf, table);
       if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
       if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
+      if (auto error = unwritten_error(table)) return error;
       return load_lenient(owner, std::move(table), read_at, copy, document);
     }
     read_xref(copied, document);
@@ -785,6 +863,7 @@ class ReaderLoader {
                                             copy))
       return refused;
     if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
+    if (auto error = unwritten_error(document.xref_)) return error;
     take_warnings(*owner.qpdf);
     note_kept_objects(*owner.qpdf, copy);
     document.trailer_ = read_trailer(*owner.qpdf, document);
@@ -1021,7 +1100,8 @@ class ReaderLoader {
     };
     plain.recover_lengths(std::move(recovery));
     const bool parse_plain = options_.parse_plain_objects && !copy.encrypted;
-    // Standing in for a strict load: not yet shown to fail (see `strict_fails_at`).
+    // Standing in for a strict load: not yet shown to fail (see `strict_fails_at`); still so
+    // at the end, every object was read as the strict load reads it.
     bool standing_in = options_.stand_in_for_strict;
     for (; round < 3; ++round) {
       const std::size_t earlier = reads.size();
@@ -1048,7 +1128,6 @@ class ReaderLoader {
         reads.push_back({og, std::move(read.value), read.warned, read.too_deep,
                          read.stream_failed});
       }
-      if (standing_in) return strict_not_ruled_out();
       std::inplace_merge(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(earlier),
                          reads.end(), [](const Read& a, const Read& b) { return a.og < b.og; });
       const bool rebuilt = table_rebuilds_ != read_at;
@@ -1088,6 +1167,9 @@ class ReaderLoader {
       }
     }
     document.object_count_ = document.objects_.size();
+    // Every object was read as the strict load reads it, without qpdf: the strict load gives this
+    // document, once qpdf's strict opening takes its catalog and page tree root.
+    if (standing_in && !opens_page_tree(document, document.trailer_)) return strict_not_ruled_out();
     return std::nullopt;
   }
 
@@ -1105,7 +1187,7 @@ class ReaderLoader {
         }))
       return false;
     if (header_offset() != 0) return true;
-    const auto plain = plain_table::read_plain_table(bytes_);
+    const auto& plain = plain_table_;
     return !plain || std::equal(plain->entries.begin(), plain->entries.end(), table.begin(),
                                 table.end(), [](const XrefEntry& mine, const auto& theirs) {
                                   return id_of(theirs.first) == mine.id() &&
@@ -1125,7 +1207,7 @@ class ReaderLoader {
 
   static ReaderError strict_not_ruled_out() {
     return error_of(ReaderError::Kind::StrictNotRuledOut,
-                    "the lenient load could not show that the strict load fails");
+                    "the lenient load could not stand in for the strict load");
   }
 
   void read_decryption(QPDF& qpdf, ReaderDocument& document) {
@@ -1200,6 +1282,12 @@ class ReaderLoader {
     std::size_t left = 0;  // not handed out yet
   };
   std::map<int, StreamMembers> members_;
+  // The cross-reference table of a plainly written input (platform/reader_table.hpp), if it is
+  // one; a strict load that reads it itself moves its entries into the document.
+  std::optional<plain_table::PlainTable> plain_table_;
+  // The object numbers each decoded object stream lists, by stream number, when the load counts
+  // the entries that name objects written nowhere.
+  std::map<int, std::vector<std::uint32_t>> stream_numbers_;
   std::uint64_t held_members_ = 0;
   std::uint64_t members_taken_ = 0;
 };

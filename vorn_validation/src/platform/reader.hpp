@@ -562,18 +562,31 @@ struct ReaderLoadOptions {
   // `TooManyBytesRead` error. The default never ends one.
   std::uint64_t read_inputs = UINT64_MAX;
   std::uint64_t read_base = 0;
+  // A ceiling on the in-use entries of the cross-reference information that name objects written
+  // nowhere: no header of the object stands where its entry puts it nor anywhere else in the
+  // input ("n g obj"), and an object stream that the load decoded does not list it. qpdf reads
+  // each such entry as null, at a cost of its own that no bound on the input counts (a table of
+  // a million entries at offset 0 fits in 11 KB), while a damaged table whose objects stand
+  // elsewhere costs it one rebuild. Once the table qpdf reads (a plainly written one read before
+  // qpdf opens the input, any other once it has) holds more such entries than this, the load
+  // ends with the `UnwrittenEntries` error, before any of them is read. The default never ends
+  // one.
+  std::uint64_t max_unwritten_entries = UINT64_MAX;
   // A lenient load (`strict` false) made in place of the strict load of the same input, which
-  // would open qpdf only to fail: the load goes on only once it has shown that the strict load
-  // would end with `InvalidIndirectObject`, and then gives what a lenient load gives. It shows
-  // that when qpdf opened the input without a warning (qpdf warns of everything it recovers,
-  // so the strict opening meets nothing to refuse and reads the same table), the document is
-  // not encrypted and stores no object in an object stream, the objects before the first one
-  // the reader's own parser declines are read without recovering a stream's length (the strict
+  // would open qpdf only to fail, or open it twice: the load goes on only once it has shown
+  // that the strict load would end with `InvalidIndirectObject`, and then gives what a lenient
+  // load gives, or that the strict load would give its very document. It shows the first when
+  // qpdf opened the input without a warning (qpdf warns of everything it recovers, so the
+  // strict opening meets nothing to refuse and reads the same table), the document is not
+  // encrypted and stores no object in an object stream, the objects before the first one the
+  // reader's own parser declines are read without recovering a stream's length (the strict
   // load reads them alike), and qpdf, reading that object, rebuilds its table for a fault of the
-  // object itself (the strict load's qpdf reads it as null then, and the strict load fails). Up
-  // to there the load does just what the strict load does, so a ceiling it meets there the
-  // strict load meets too. Where any of this does not hold, the load ends with the
-  // `StrictNotRuledOut` error as soon as that is known.
+  // object itself (the strict load's qpdf reads it as null then, and the strict load fails). It
+  // shows the second when, on the same opening, the parser reads every object so and the
+  // trailer's /Root is a dictionary whose /Pages is one (as a strict opening requires). Up to
+  // there the load does just what the strict load does, so a ceiling it meets there the strict
+  // load meets too. Where neither holds, the load ends with the `StrictNotRuledOut` error as
+  // soon as that is known.
   bool stand_in_for_strict = false;
 };
 

@@ -38,11 +38,15 @@ struct ReaderError {
     // The bytes the reader's own parser read of objects passed the load's ceiling
     // (`ReaderLoadOptions::read_inputs` and `read_base`); `limit` tells the ceiling.
     TooManyBytesRead,
+    // More in-use entries of the cross-reference information than the load allows name objects
+    // written nowhere (`ReaderLoadOptions::max_unwritten_entries`); `limit` tells the ceiling.
+    UnwrittenEntries,
     // A value nests arrays and dictionaries deeper than the reader keeps (`values::kMaxDepth`,
     // qpdf's own bound): rather than lose the object that holds it, the load ends.
     NestingTooDeep,
     // A lenient load standing in for a strict one (`ReaderLoadOptions::stand_in_for_strict`)
-    // could not show that the strict load would fail: the strict load has to be made.
+    // could show neither that the strict load would fail nor that it would give the same
+    // document: the strict load has to be made.
     StrictNotRuledOut,
     // Anything else the reader reported.
     Other,

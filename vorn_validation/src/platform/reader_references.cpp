@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "platform/reader_input.hpp"
 
 namespace vorn::platform::references {
 namespace {
@@ -21,17 +21,12 @@ namespace {
 using Packed = std::uint64_t;
 
 constexpr std::uint64_t kMaxObjectNumber = 0x7fffffff;
-constexpr std::uint64_t kMaxGeneration = 65535;
 
 Packed pack(std::uint64_t number, std::uint64_t generation) { return number << 16 | generation; }
 
 // Stands for a token that is no unsigned integer.
-constexpr std::uint64_t kNone = ~std::uint64_t{0};
-
-std::uint64_t unsigned_integer(std::string_view token) {
-  if (token.size() > 10) return kNone;
-  return decimal::unsigned_value(token).value_or(kNone);
-}
+constexpr std::uint64_t kNone = input_text::kNotANumber;
+using input_text::token_number;
 
 // A list of identities kept sorted and without repeats from time to time, so that it holds at
 // most a bounded number of entries; `overflowed` tells that an entry had to be dropped.
@@ -58,39 +53,16 @@ class IdentityList {
   bool overflowed_ = false;
 };
 
-// Collects "n g R" (references) and "n g obj" (object headers) from raw PDF text. Strings,
-// comments and stream data are read as text too: a stray match only installs one more null.
+// Collects "n g R" (references) and "n g obj" (object headers) from raw PDF text: a stray match
+// only installs one more null.
 void scan(std::string_view data, IdentityList& references, IdentityList& headers) {
-  std::uint64_t first = kNone;
-  std::uint64_t second = kNone;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    const auto c = static_cast<unsigned char>(data[i]);
-    if (pdf_bytes::is_pdf_whitespace(c)) {
-      ++i;
-      continue;
-    }
-    if (pdf_bytes::is_pdf_delimiter(c)) {
-      first = second = kNone;
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    while (i < data.size() && !pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(data[i])) &&
-           !pdf_bytes::is_pdf_delimiter(static_cast<unsigned char>(data[i]))) {
-      ++i;
-    }
-    const std::string_view token = data.substr(start, i - start);
-    if (token == "R" || token == "obj") {
-      if (first >= 1 && first <= kMaxObjectNumber && second < kMaxGeneration) {
-        (token == "R" ? references : headers).add(pack(first, second));
-      }
-      first = second = kNone;
-      continue;
-    }
-    first = second;
-    second = unsigned_integer(token);
-  }
+  input_text::for_each_identity(
+      data, [&](std::uint64_t number, std::uint64_t generation) {
+        references.add(pack(number, generation));
+      },
+      [&](std::uint64_t number, std::uint64_t generation) {
+        headers.add(pack(number, generation));
+      });
 }
 
 // The object numbers an object stream's header lists (its first /N number pairs).
@@ -102,7 +74,7 @@ void scan_object_stream_header(std::string_view data, std::int64_t count, Identi
       ++i;
     const std::size_t start = i;
     while (i < data.size() && pdf_bytes::is_digit(data[i])) ++i;
-    const std::uint64_t value = unsigned_integer(data.substr(start, i - start));
+    const std::uint64_t value = token_number(data.substr(start, i - start));
     if (value == kNone) return;
     if (index % 2 == 0 && value >= 1 && value <= kMaxObjectNumber) headers.add(pack(value, 0));
     ++index;
@@ -195,7 +167,7 @@ void reparse_object_stream(QPDF& qpdf, QPDFObjectHandle stream, const Buffer& da
       while (i < start && pdf_bytes::is_pdf_whitespace(static_cast<unsigned char>(text[i]))) ++i;
       const std::size_t begin = i;
       while (i < start && pdf_bytes::is_digit(text[i])) ++i;
-      value = unsigned_integer(text.substr(begin, i - begin));
+      value = token_number(text.substr(begin, i - begin));
     }
     if (pair[0] == kNone || pair[1] == kNone) break;
     members.emplace_back(pair[1], pair[0]);

@@ -145,11 +145,17 @@ std::optional<std::string_view> read_name(Cursor& cursor, std::string& scratch) 
 // A literal string after its opening parenthesis (pdf_tokens::read_literal_string), read with
 // what `open_strings` remembers of the cursor's input. The cursor moves past the string; one left
 // open to the end leaves it at the parenthesis (such a string is read once for all readings
-// that cross it, so a read of the object it is in has not gone through it again).
+// that cross it, so a read of the object it is in has not gone through it again). Without
+// `open_strings` every string is read whole, and one left open moves the cursor to the end.
 std::optional<std::string> read_literal_string(Cursor& cursor,
-                                               pdf_tokens::OpenStrings& open_strings) {
+                                               pdf_tokens::OpenStrings* open_strings) {
   std::size_t position = cursor.position() + 1;  // after the parenthesis
-  auto bytes = pdf_tokens::read_literal_string(open_strings, position);
+  if (open_strings == nullptr) {
+    auto bytes = pdf_tokens::read_literal_string(cursor.input(), position);
+    cursor.seek(bytes ? position : cursor.input().size());
+    return bytes;
+  }
+  auto bytes = pdf_tokens::read_literal_string(*open_strings, position);
   if (bytes) cursor.seek(position);
   return bytes;
 }
@@ -276,7 +282,13 @@ std::optional<PdfObject> PlainObjectParser::parse(std::uint64_t offset, PdfObjec
   if (!start) return std::nullopt;
   Cursor cursor(input_, *start);
   auto object = read_object(cursor, offset, id);
-  if (!object && read_total_ != nullptr) skim_declined(cursor);
+  if (!object && read_total_ != nullptr) {
+    if (declined_after_value_) {
+      skim_token(cursor);
+    } else {
+      skim_declined(cursor);
+    }
+  }
   count_read(offset, cursor);
   return object;
 }
@@ -312,6 +324,24 @@ bool is_number_word(std::string_view word) {
 
 }  // namespace
 
+void PlainObjectParser::skim_token(Cursor& cursor) {
+  if (!cursor.skip_space() || cursor.at_end()) return;
+  std::string scratch;
+  switch (cursor.peek()) {
+    case '(': (void)read_literal_string(cursor, open_strings()); return;
+    case '/': (void)read_name(cursor, scratch); return;
+    case '<':
+      if (cursor.peek(1) != '<') (void)read_hex_string(cursor);
+      return;
+    default: {
+      std::size_t end = cursor.position();
+      while (end < input_.size() && !ends_qpdf_word(static_cast<unsigned char>(input_[end])))
+        ++end;
+      cursor.seek(end);
+    }
+  }
+}
+
 void PlainObjectParser::skim_declined(Cursor& cursor) {
   std::vector<bool>& open = declined_open_;  // each open container: whether a dictionary
   int unknown = 0;
@@ -330,7 +360,7 @@ void PlainObjectParser::skim_declined(Cursor& cursor) {
     } else if (byte == '<') {
       if (!read_hex_string(cursor)) return;
     } else if (byte == '(') {
-      if (!read_literal_string(cursor, open_strings_)) return;
+      if (!read_literal_string(cursor, open_strings())) return;
     } else if (byte == '/') {
       if (!read_name(cursor, scratch)) return;
     } else {
@@ -349,6 +379,7 @@ void PlainObjectParser::skim_declined(Cursor& cursor) {
 
 std::optional<PdfObject> PlainObjectParser::read_object(Cursor& cursor, std::uint64_t offset,
                                                         PdfObjectId id) {
+  declined_after_value_ = false;
   auto top = read_value(cursor);
   if (!top) return std::nullopt;  // `declined_open_` holds the containers open there
   auto object = read_after_value(cursor, std::move(*top), offset, id);
@@ -367,7 +398,10 @@ std::optional<PdfObject> PlainObjectParser::read_after_value(Cursor& cursor, Pdf
     top = std::move(*stream);
     if (!cursor.skip_space()) return std::nullopt;
   }
-  if (!cursor.keyword("endobj")) return std::nullopt;
+  if (!cursor.keyword("endobj")) {
+    declined_after_value_ = true;
+    return std::nullopt;
+  }
   return top;
 }
 
@@ -398,6 +432,8 @@ std::optional<PdfObject> PlainObjectParser::parse_stream_member(std::uint64_t of
   if (offset >= input_.size()) return std::nullopt;
   Cursor cursor(input_, static_cast<std::size_t>(offset));
   auto top = read_value(cursor);
+  if (!top && read_total_ != nullptr) skim_declined(cursor);
+  count_read(offset, cursor);
   if (!top || top->is_null() || top->as_reference()) return std::nullopt;
   return top;
 }
@@ -486,7 +522,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
         break;
       }
       case '(': {
-        auto bytes = read_literal_string(cursor, open_strings_);
+        auto bytes = read_literal_string(cursor, open_strings());
         if (!bytes) return std::nullopt;
         value = PdfObject::string(std::move(*bytes));
         break;
@@ -585,32 +621,67 @@ std::optional<std::vector<StreamMember>> parse_object_stream(std::string_view da
                                                              std::uint64_t first,
                                                              std::uint64_t count,
                                                              std::uint32_t stream_number,
-                                                             PdfNamePool& names) {
+                                                             PdfNamePool& names,
+                                                             MemberReads reads) {
   if (first > data.size() || count > data.size()) return std::nullopt;
+  // Whether the header is plain and every member taken: the members are returned.
+  bool plain = true;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> places;  // (number, position)
   places.reserve(static_cast<std::size_t>(count));
   std::size_t position = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     const auto number = header_number(data, position);
     const auto offset = number ? header_number(data, position) : std::nullopt;
-    if (!offset || *number == 0 || *number == stream_number || first + *offset >= data.size())
-      return std::nullopt;
+    if (!offset) return std::nullopt;
+    if (*number == 0 || *number == stream_number || first + *offset >= data.size()) {
+      if (reads.total == nullptr) return std::nullopt;
+      plain = false;
+      if (first + *offset >= data.size()) continue;
+    }
     places.emplace_back(*number, first + *offset);
   }
-  std::sort(places.begin(), places.end());
-  if (std::adjacent_find(places.begin(), places.end(), [](const auto& a, const auto& b) {
-        return a.first == b.first;
-      }) != places.end())
-    return std::nullopt;
+  std::stable_sort(places.begin(), places.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto same_number = [](const auto& a, const auto& b) { return a.first == b.first; };
+  if (std::adjacent_find(places.begin(), places.end(), same_number) != places.end()) {
+    if (reads.total == nullptr) return std::nullopt;
+    plain = false;
+    places.erase(std::unique(places.begin(), places.end(), same_number), places.end());
+  }
   PlainObjectParser parser(data, names);
+  if (reads.total != nullptr) {
+    parser.count_reads(*reads.total);
+    parser.read_open_strings_again();
+  }
   std::vector<StreamMember> members;
-  members.reserve(places.size());
+  if (plain) members.reserve(places.size());
   for (const auto& [number, place] : places) {
     auto value = parser.parse_stream_member(place);
-    if (!value) return std::nullopt;
-    members.push_back({number, std::move(*value)});
+    if (reads.total != nullptr && *reads.total > reads.ceiling) return std::nullopt;
+    if (!value && reads.total == nullptr) return std::nullopt;
+    if (!value && plain) {
+      plain = false;
+      members = {};
+    }
+    if (plain) members.push_back({number, std::move(*value)});
   }
+  if (!plain) return std::nullopt;
   return members;
+}
+
+std::optional<std::vector<std::uint32_t>> object_stream_numbers(std::string_view data,
+                                                                std::uint64_t count) {
+  if (count > data.size()) return std::nullopt;
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(static_cast<std::size_t>(count));
+  std::size_t position = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto number = header_number(data, position);
+    if (!number || !header_number(data, position)) return std::nullopt;
+    numbers.push_back(*number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 }  // namespace vorn::platform::values

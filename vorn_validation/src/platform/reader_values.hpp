@@ -150,6 +150,11 @@ class PlainObjectParser {
   // at most the input; objects written inside one another's strings each read the rest of the
   // strings again.
   void count_reads(std::uint64_t& total) { read_total_ = &total; }
+  // From now on every literal string is read to where it stops, however often: a string left
+  // open to the end is read to the end by each reading that meets it, as qpdf reads it. For the
+  // members of an object stream, which qpdf reads all at once, so that what `count_reads`
+  // counts of them is what qpdf goes through.
+  void read_open_strings_again() { remember_open_strings_ = false; }
 
   // How many streams `parse` has read that a parser without `recover_lengths` declines (an
   // indirect or negative /Length, or data that do not end where /Length says), counted when
@@ -170,7 +175,7 @@ class PlainObjectParser {
   // integer is read as written; but an integer that this parser reads on into "g R" (a
   // reference) is declined, for qpdf reads only its first number. Besides declining as above,
   // it declines a value that is null: a null object is unreadable whenever qpdf warned about
-  // anything else in the stream.
+  // anything else in the stream. Counted as `parse` counts, from `offset`.
   std::optional<PdfObject> parse_stream_member(std::uint64_t offset);
 
   // The trailer dictionary written at `offset` (just after "trailer"), followed by "startxref"
@@ -202,8 +207,18 @@ class PlainObjectParser {
   // up on an object after more faults). It reads no further than qpdf, so that the bytes counted
   // for an object qpdf reads again are bytes both read.
   void skim_declined(Cursor& cursor);
+  // After `read_object` declined an object at the token that follows its value (no "endobj"
+  // there, nor "stream" after a dictionary), reads that token as qpdf reads it there, looking
+  // for either keyword: a literal or hexadecimal string whole (a string left open to the end up
+  // to its opening: `OpenStrings`), a name, or a word.
+  void skim_token(Cursor& cursor);
   // Adds how far `cursor` went from `offset` to the total of `count_reads`, if any.
   void count_read(std::uint64_t offset, const Cursor& cursor);
+  // What literal strings are read with: the strings left open that earlier readings found,
+  // unless `read_open_strings_again`.
+  pdf_tokens::OpenStrings* open_strings() {
+    return remember_open_strings_ ? &open_strings_ : nullptr;
+  }
 
   std::string_view input_;
   PdfNamePool& names_;
@@ -212,6 +227,7 @@ class PlainObjectParser {
   // (a file of objects each written inside the string of the one before) is declined without
   // reading it to the end again.
   pdf_tokens::OpenStrings open_strings_;
+  bool remember_open_strings_ = true;  // see `read_open_strings_again`
   std::optional<LengthRecovery> recovery_;
   std::optional<EndKeywords> end_keywords_;
   std::uint64_t recovered_streams_ = 0;
@@ -219,6 +235,8 @@ class PlainObjectParser {
   // The containers open when `read_value` last declined a value, outermost first: whether each
   // is a dictionary.
   std::vector<bool> declined_open_;
+  // Whether `read_object` last declined an object at the token after its value.
+  bool declined_after_value_ = false;
   // Finished values of the open containers, in written order; dictionary keys are kept here as
   // names before their values. Reused from object to object, as are the two lists below.
   std::vector<PdfObject> values_;
@@ -239,16 +257,35 @@ struct StreamMember {
   PdfObject value;
 };
 
+// What the reading of an object stream's members adds to a load's count of bytes read (see
+// `parse_object_stream`): `total` is that count, and the reading stops once it passes `ceiling`.
+struct MemberReads {
+  std::uint64_t* total = nullptr;
+  std::uint64_t ceiling = UINT64_MAX;
+};
+
 // The objects of an object stream as qpdf reads them, from the stream's decoded `data` (`first`
 // and `count`: its /First and /N; `stream_number`: its own object number), in ascending number;
 // nothing when the parser declines any of them or the header is not plain: `count` pairs of
 // unsigned decimal numbers of at most nine digits, separated by SPACE, TAB, CR, LF or FF, no object
 // number twice, none 0 or the stream's own, every member's position inside the data. Names are read
 // through `names`.
+//
+// With `reads.total`, every member the header places is read and counted as qpdf reads them all
+// at once, also where the parser declines one or the header is not plain in the ways above (an
+// object number twice is read once): each from its place to where the
+// parser stopped (`PlainObjectParser::count_reads`, `read_open_strings_again`), until the total
+// passes the ceiling (then nothing more is read, and nothing is returned).
 std::optional<std::vector<StreamMember>> parse_object_stream(std::string_view data,
                                                              std::uint64_t first,
                                                              std::uint64_t count,
                                                              std::uint32_t stream_number,
-                                                             PdfNamePool& names);
+                                                             PdfNamePool& names,
+                                                             MemberReads reads = {});
+
+// The object numbers the header of an object stream lists (its first `count` pairs, read as
+// `parse_object_stream` reads them), in ascending order; nothing when a pair does not read.
+std::optional<std::vector<std::uint32_t>> object_stream_numbers(std::string_view data,
+                                                                std::uint64_t count);
 
 }  // namespace vorn::platform::values

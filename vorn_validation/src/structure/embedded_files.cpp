@@ -13,10 +13,11 @@ PdfResult<bool> EmbeddedFileValidator::conforms(std::optional<PdfObjectId> strea
     if (auto charged = charge_(bytes); !charged) return std::unexpected(charged.error());
   }
   bool passed = false;
+  FileState kept;
   for (const ValidationProfile profile :
        std::array{ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
     ++nested_runs_;
-    const auto answer = run_(bytes, profile);
+    const auto answer = run_(bytes, profile, kept);
     if (!answer && answer.error().is_safety_limit()) return std::unexpected(answer.error());
     if (answer && *answer) {
       passed = true;

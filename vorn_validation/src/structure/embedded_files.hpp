@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,10 +19,13 @@ namespace vorn::document_features {
 
 class EmbeddedFileValidator {
  public:
+  // What the nested runs of one file keep for one another (the engine's own record, such as the
+  // file prepared once for both profiles): empty before the first, dropped with the file.
+  using FileState = std::shared_ptr<void>;
   // One nested lazy validation of `bytes` as `profile`: true when it answers compliant. An error
   // is the nested run's own.
-  using NestedRun =
-      std::function<PdfResult<bool>(std::string_view bytes, ValidationProfile profile)>;
+  using NestedRun = std::function<PdfResult<bool>(std::string_view bytes,
+                                                  ValidationProfile profile, FileState& kept)>;
 
   // Charges an embedded file's bytes to the validation's decoded total, once per file, before
   // its first nested run; its error ends the validation.
