@@ -610,6 +610,54 @@ def section_real(context: Context) -> None:
             context.failures.append(f"{path.name}: the lazy run costs {lazy_ratio:.2f} x the exhaustive one")
 
 
+def section_memory_series(context: Context) -> None:
+    """Peak memory of exhaustive validation against the input's size: the Ghostscript text and
+    LibreOffice tagged files of bench/realistic.py at four sizes (x1, x2, x4, x8, of about 3 to
+    30 MB), beside `qpdf --check`. Each peak is held to 1.3 x input + 64 MiB, and the slope of a
+    generator's peaks (least squares, MiB of peak per MiB of input) to 1.5."""
+    import realistic
+
+    validate = context.tool("vorn_bench_validate")
+    qpdf = shutil.which("qpdf")
+    if validate is None:
+        return
+    # (name, generator, the generator's scale of x1, profile)
+    series = [("Ghostscript text", realistic.gs_text, 2.0, "2b"),
+              ("LibreOffice tagged", realistic.lo_book, 1.875, "2a")]
+    print("\n## Memory series: peak memory of exhaustive validation against the input size")
+    print(f"{'file':<30} {'size':>5} {'MiB':>7} {'RSS MiB':>8} {'bound MiB':>9} {'qpdf MiB':>8}  outcome")
+    for name, generator, scale, profile in series:
+        points = []
+        for factor in (1, 2, 4, 8):
+            path = generator(scale * factor)
+            if path is None:
+                print(f"(could not generate the {name} file: producer missing or failed)")
+                break
+            size = path.stat().st_size
+            run = run_child([str(validate), str(path), "--profile", profile])
+            check = run_child([qpdf, "--check", str(path)]) if qpdf else None
+            bound = 1.3 * size + 64 * MIB
+            outcome = run.stdout.split(" ", 1)[1] if " " in run.stdout else run.stdout
+            print(f"{name[:30]:<30} {'x' + str(factor):>5} {size / MIB:>7.1f} {run.max_rss_bytes / MIB:>8.1f}"
+                  f" {bound / MIB:>9.1f} {check.max_rss_bytes / MIB if check else 0:>8.1f}  {outcome[:40]}",
+                  flush=True)
+            if run.returncode != 0:
+                context.failures.append(f"{path.name}: the validation exited with an error")
+            if run.max_rss_bytes > bound:
+                context.failures.append(f"{path.name}: peak memory {run.max_rss_bytes / MIB:.1f} MiB is over "
+                                        f"1.3 x input + 64 MiB ({bound / MIB:.1f} MiB)")
+            points.append((size / MIB, run.max_rss_bytes / MIB))
+        if len(points) < 2:
+            continue
+        mean_x = sum(x for x, _ in points) / len(points)
+        mean_y = sum(y for _, y in points) / len(points)
+        slope = (sum((x - mean_x) * (y - mean_y) for x, y in points)
+                 / sum((x - mean_x) ** 2 for x, _ in points))
+        print(f"{name}: {slope:.2f} MiB of peak per MiB of input (at most 1.5)", flush=True)
+        if slope > 1.5:
+            context.failures.append(f"{name}: peak memory grows by {slope:.2f} MiB per MiB of input (at most 1.5)")
+
+
 # ---------------------------------------------------------------------------------------
 # Hostile structure shapes: tree walks, shared objects and tables that a validation must finish
 # in time and memory linear in the input.
@@ -1049,7 +1097,7 @@ def section_corpus_ratio(context: Context) -> None:
 
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
             section_content, section_hostile, section_hostile_content, section_hostile_structure, section_hostile_fonts,
-            section_real, section_corpus_ratio]
+            section_real, section_memory_series, section_corpus_ratio]
 
 
 def main() -> int:
@@ -1065,7 +1113,7 @@ def main() -> int:
     EXEC_WRAPPER = context.build / "bench" / "vorn_bench_exec"
     # Section names are written with hyphens or underscores alike (hostile-structure).
     only = {name.replace("-", "_") for name in args.only} if args.only else None
-    if not only or only - {"real", "corpus_ratio"}:
+    if not only or only - {"real", "memory_series", "corpus_ratio"}:
         context.files = bench_inputs()
     for section in SECTIONS:
         name = section.__name__.removeprefix("section_")

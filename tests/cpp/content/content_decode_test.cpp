@@ -61,13 +61,14 @@ TEST_P(DecodeCached, HoldsEachStreamAndTheTotalToTheirLimits) {
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(**result, *c.decoded);
     EXPECT_EQ(total, c.total_before + c.decoded->size());
-    ASSERT_EQ(cache.size(), 1U);
-    EXPECT_EQ(cache.begin()->second, *result);
+    EXPECT_EQ(cache.kept_count(), 1U);
+    EXPECT_EQ(cache.find({10, 0}), *result);
   } else {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), *c.error);
     EXPECT_EQ(total, c.total_before);
-    EXPECT_TRUE(cache.empty());
+    EXPECT_EQ(cache.kept_count(), 0U);
+    EXPECT_FALSE(cache.counted({10, 0}));
   }
 }
 
@@ -112,7 +113,7 @@ TEST(DecodeCached, ACachedStreamIsSharedAndNotCountedAgain) {
       decode_content_stream_cached(loaded->document, stream, std::nullopt, cache, 3, 6, total);
   ASSERT_TRUE(direct);
   EXPECT_EQ(total, 6U);
-  EXPECT_EQ(cache.size(), 1U);
+  EXPECT_EQ(cache.kept_count(), 1U);
 }
 
 struct CheckCase {

@@ -11,12 +11,11 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <variant>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/validation.hpp"
-#include "pdf_builder.hpp"
 #include "validation_fixture.hpp"
 
 namespace vorn::validation {
@@ -24,37 +23,14 @@ namespace {
 
 using P = ValidationProfile;
 
-// What the one-page file holds besides its catalog (1), page tree (2), page (3), metadata (4)
-// and content stream (5).
-struct Layout {
-  // Entries added to the page's dictionary.
-  std::string page_entries = {};
-  std::string content = "q Q";
-  // Objects from 6 on.
-  std::vector<fixtures::FixtureObject> objects = {};
-  std::string trailer_entries = {};
-  // Bytes after the end-of-file marker's line.
-  std::string after_eof = {};
-};
+// The one-page file (validation_fixture.hpp): its page, content stream and objects from 6 on.
+using Layout = testing::IdentifiedDocument;
 
 // The file, its XMP declaring the PDF/A part of `profile` (PDF/A-2 for PDF/UA-1) and level B.
-std::string pdfa_file(const Layout& layout, P profile) {
+std::string pdfa_file(Layout layout, P profile) {
   const std::string part = profile == P::PdfUa1 ? "2" : std::string(as_str(profile)).substr(0, 1);
-  fixtures::PdfBuilder pdf;
-  pdf.header("1.7");
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>");
-  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R " +
-                    layout.page_entries + " >>");
-  pdf.stream(4, "/Type /Metadata /Subtype /XML",
-             testing::xmp_packet(testing::pdfa_identification(part, "B")));
-  pdf.stream(5, "", layout.content);
-  pdf.objects(layout.objects);
-  pdf.finish_with_table("/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
-                        "<00112233445566778899AABBCCDDEEFF>]" +
-                        layout.trailer_entries);
-  pdf.raw(layout.after_eof);
-  return pdf.bytes();
+  layout.descriptions = testing::pdfa_identification(part, "B");
+  return testing::identified_pdf(layout);
 }
 
 // What a validation answers: the rules it fails, without their family ("STRING-LENGTH-001"), or
@@ -122,8 +98,8 @@ Answer unreadable(std::uint32_t object) { return {{}, PdfObjectId{object, 0}}; }
 // A Type 3 font (6) of one glyph, "a", drawn by the stream 7 with `glyph` after its d0; the page
 // shows that glyph, in the initial colour (DeviceGray without an output intent).
 Layout type3_page(const std::string& widths, const std::string& glyph) {
-  return {.page_entries = "/Resources << /Font << /F1 6 0 R >> >>",
-          .content = "BT /F1 1 Tf (a) Tj ET",
+  return {.content = "BT /F1 1 Tf (a) Tj ET",
+          .page_entries = "/Resources << /Font << /F1 6 0 R >> >>",
           .objects = {{6, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] "
                           "/FontMatrix [1 0 0 1 0 0] /CharProcs << /a 7 0 R >> "
                           "/Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "

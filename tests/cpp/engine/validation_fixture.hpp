@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf_builder.hpp"
 
@@ -39,16 +40,25 @@ inline std::string xmp_packet(std::string_view descriptions) {
 
 struct IdentifiedDocument {
   // The rdf:Description elements of the XMP packet; no packet at all when empty.
-  std::string descriptions;
+  std::string descriptions = {};
   // The data of the one page's content stream.
   std::string content = "q Q";
   bool trailer_id = true;
   // The metadata stream stored through /Filter /FlateDecode.
   bool flate_metadata = false;
+  // Entries added to the page's dictionary.
+  std::string page_entries = {};
+  // Objects from 6 on.
+  std::vector<fixtures::FixtureObject> objects = {};
+  // Entries added to the trailer.
+  std::string trailer_entries = {};
+  // Bytes after the end-of-file marker's line.
+  std::string after_eof = {};
 };
 
 // A one-page PDF 1.7 file: catalog 1 (with /Metadata 4 0 R when there is a packet), page tree
-// 2, page 3, content stream 5, then a cross-reference table with /ID when asked for.
+// 2, page 3, content stream 5, the further objects, then a cross-reference table with /ID when
+// asked for, and what follows the end of the file.
 inline std::string identified_pdf(const IdentifiedDocument& layout) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
@@ -56,7 +66,8 @@ inline std::string identified_pdf(const IdentifiedDocument& layout) {
   pdf.object(1, has_xmp ? "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>"
                         : "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R " +
+                    layout.page_entries + (layout.page_entries.empty() ? ">>" : " >>"));
   if (has_xmp) {
     const std::string packet = xmp_packet(layout.descriptions);
     if (layout.flate_metadata)
@@ -65,9 +76,12 @@ inline std::string identified_pdf(const IdentifiedDocument& layout) {
       pdf.stream(4, "/Type /Metadata /Subtype /XML", packet);
   }
   pdf.stream(5, "", layout.content);
-  pdf.finish_with_table(layout.trailer_id ? "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
-                                            "<00112233445566778899AABBCCDDEEFF>]"
-                                          : "/Root 1 0 R");
+  pdf.objects(layout.objects);
+  pdf.finish_with_table((layout.trailer_id ? "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
+                                             "<00112233445566778899AABBCCDDEEFF>]"
+                                           : "/Root 1 0 R") +
+                        layout.trailer_entries);
+  pdf.raw(layout.after_eof);
   return pdf.bytes();
 }
 

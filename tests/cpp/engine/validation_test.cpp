@@ -470,14 +470,15 @@ TEST(SharedContent, PagesSharingOneLargeStreamAreCompliant) {
   EXPECT_TRUE(answer->is_compliant);
 }
 
-// Four hundred pages duplicated from one, as `qpdf in.pdf --pages in.pdf 1,1,... -- out.pdf`
+// Pages duplicated from one, as `qpdf in.pdf --pages in.pdf 1,1,... -- out.pdf`
 // writes them: each page a small dictionary naming the one content stream and, unless
 // `own_fonts`, the one resource dictionary (with `own_fonts`, each page has a font object of its
-// own under /F1). The stream holds 100 KB of text in a simple and a composite font, in marked
-// content with MCIDs, with an image now and then and a form at the end.
-std::string pages_duplicated_from_one(int pages, bool own_fonts) {
+// own under /F1). The stream holds `content_bytes` of text in a simple and a composite font, in
+// marked content with MCIDs, with an image now and then and a form at the end.
+std::string pages_duplicated_from_one(int pages, bool own_fonts,
+                                      std::size_t content_bytes = 100'000) {
   std::string content;
-  for (int line = 0; content.size() < 100'000; ++line) {
+  for (int line = 0; content.size() < content_bytes; ++line) {
     const int y = 800 - line % 70 * 11;
     if (line % 10 == 0) content += fmt::format("/P << /MCID {} >> BDC\n", line / 10);
     content += fmt::format("BT /F1 10 Tf 72 {} Td (Line {} of the page, in Helvetica.) Tj ET\n",
@@ -522,24 +523,32 @@ std::string pages_duplicated_from_one(int pages, bool own_fonts) {
   return pdf.bytes();
 }
 
+// The pages of the documents duplicated from one, and their limits: the decoded total is lowered
+// to 4 MiB, which the one stream keeps within, so that the bound on streams run again is mostly
+// its share of the input and fewer pages pass it.
+constexpr int kDuplicatedPages = static_cast<int>(test::sized(200, 40));
+SafetyLimits duplicated_pages_limits() {
+  SafetyLimits limits;
+  limits.max_total_decoded_content_size = std::uint64_t{4} << 20;
+  return limits;
+}
+
 // The stream run again on every page would pass the bound on streams run again: its kept run is
 // replayed instead, and the report is the report of running it on every page (without the
-// bound), its findings under each page. Pages that each find another font under /F1 run it
-// again, up to the bound.
+// bound), its findings under each page.
 TEST(SharedContent, PagesDuplicatedFromOneReportWhatRunningEveryPageReports) {
-  constexpr int kPages = 400;
-  const SafetyLimits limits;
+  const SafetyLimits limits = duplicated_pages_limits();
   auto every_stream = inspection::Inspectors::standard();
   every_stream.content = content_support::execute_content_running_every_stream;
   const inspection::RunContext run_again{&every_stream, 0};
-  const auto bytes = pages_duplicated_from_one(kPages, false);
-  EXPECT_GT(std::uint64_t{kPages - 1} * 100'000,
+  const auto bytes = pages_duplicated_from_one(kDuplicatedPages, false);
+  EXPECT_GT(std::uint64_t{kDuplicatedPages - 1} * 100'000,
             256 * bytes.size() + limits.max_total_decoded_content_size / 32);
   for (const auto profile : {P::PdfA2b, P::PdfUa1}) {
     SCOPED_TRACE(static_cast<int>(profile));
     const auto report = validate_bytes_with_mode(bytes, profile, limits, ValidationMode::Exhaustive);
     ASSERT_TRUE(report) << report.error().message();
-    EXPECT_EQ(report->document.page_count, std::uint64_t{kPages});
+    EXPECT_EQ(report->document.page_count, std::uint64_t{kDuplicatedPages});
     const auto every_page = validate_bytes_with_mode(bytes, profile, unlimited_limits(),
                                                      ValidationMode::Exhaustive, run_again);
     ASSERT_TRUE(every_page) << every_page.error().message();
@@ -549,9 +558,15 @@ TEST(SharedContent, PagesDuplicatedFromOneReportWhatRunningEveryPageReports) {
                 std::string::npos);
     }
   }
-  const auto own_fonts =
-      validate_bytes_with_mode(pages_duplicated_from_one(3 * kPages, true), P::PdfA2b, limits,
-                               ValidationMode::Exhaustive);
+}
+
+// Pages that each find another font under /F1 run the stream again, up to the bound: a stream
+// of 200 KB, whose runs pass the bound sooner than the input that each page adds raises it. (A
+// suite of its own, so that ctest runs it beside the comparison above.)
+TEST(SharedContentBound, PagesWithFontsOfTheirOwnRunItAgainUpToTheBound) {
+  const auto own_fonts = validate_bytes_with_mode(
+      pages_duplicated_from_one(kDuplicatedPages, true, 200'000), P::PdfA2b,
+      duplicated_pages_limits(), ValidationMode::Exhaustive);
   ASSERT_FALSE(own_fonts);
   ASSERT_NE(own_fonts.error().pdf_error(), nullptr);
   EXPECT_EQ(own_fonts.error().pdf_error()->kind(), PdfError::Kind::BoundExceeded);

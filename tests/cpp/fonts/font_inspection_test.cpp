@@ -785,8 +785,10 @@ TEST(FontStreams, GlyphProceduresAreDecodedOnce) {
       "<< /Type /Font /Subtype /Type3 /FirstChar 65 /LastChar 66 /Widths [500 500] /CharProcs "
       "<< /a 31 0 R /b 31 0 R >> /Encoding << /Differences [65 /a /b] >> >>";
   const auto document = load({stream(31, "", procedure), {12, font}, {13, font}});
-  const content_support::DecodedContentCache ran{
-      {PdfObjectId{31, 0}, std::make_shared<const std::string>(procedure)}};
+  content_support::DecodedContentCache ran;
+  ran.keep(PdfObjectId{31, 0}, std::make_shared<const std::string>(procedure));
+  content_support::DecodedContentCache let_go = ran;
+  let_go.let_go(PdfObjectId{31, 0});
   struct Case {
     const char* name;
     content_support::DecodedContentCache decoded;
@@ -794,6 +796,7 @@ TEST(FontStreams, GlyphProceduresAreDecodedOnce) {
     bool ends;
   } cases[] = {
       {"content decoded and counted it: taken from content", ran, 1000, false},
+      {"content counted it and let it go: decoded again, not counted", let_go, 1000, false},
       {"content did not: decoded once for both fonts and bytes", {}, 0, false},
       {"content did not: the one decode counts", {}, 1000, true},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/reader.hpp"
+#include "test_sizes.hpp"
 
 namespace vorn::document_features {
 namespace {
@@ -62,8 +63,8 @@ TEST(RoleMap, ResolvedStandardType) {
 
 TEST(RoleMap, LongRoleMapChainsStayLinear) {
   // T0 -> T1 -> ... -> T(n-1) -> Sect, and U0 -> U1 -> ... -> U(n-1) -> U0: chasing every key
-  // anew would take n * n steps.
-  constexpr int kLength = 100000;
+  // anew would take n * n steps (minutes at the sanitizer build's size too).
+  constexpr int kLength = static_cast<int>(test::sized(100000, 25000));
   std::vector<PdfDictionary::Entry> entries;
   for (int i = 0; i < kLength; ++i) {
     const std::string next = i + 1 < kLength ? std::to_string(i + 1) : "";

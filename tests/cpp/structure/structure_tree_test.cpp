@@ -11,6 +11,7 @@
 
 #include "paged_fixture.hpp"
 #include "platform/reader.hpp"
+#include "test_sizes.hpp"
 
 namespace vorn::document_features {
 namespace {
@@ -241,9 +242,9 @@ TEST(StructureTree, WalkErrors) {
 }
 
 TEST(StructureTree, DeepTreeUnderLiftedLimitsNeedsNoCallStack) {
-  // 200000 nested elements, each the only kid of the one before: a recursive walk would run out
-  // of stack long before the end.
-  constexpr std::uint32_t kDepth = 200000;
+  // 200000 nested elements (100000 in the sanitizer build, whose frames are larger), each the only
+  // kid of the one before: a recursive walk would run out of stack long before the end.
+  constexpr auto kDepth = static_cast<std::uint32_t>(test::sized(200000, 100000));
   std::vector<ReaderDocument::ObjectEntry> objects;
   objects.push_back({id(1), PdfObject::dictionary(PdfDictionary::from_entries(
                                 {{"StructTreeRoot", PdfObject::reference(id(3))},

@@ -95,6 +95,9 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
         } else if (const auto* stream = target->as_stream()) {
           if (auto run = execute_stream(*stream, id, resources, state, context, depth); !run)
             return run;
+          // The planned reads are those of pages; a form or pattern that pages also name as
+          // their content takes one too, and is then at worst decoded again.
+          if (id) cache_.page_read_done(*id);
         }
       }
     }
@@ -113,7 +116,12 @@ PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
 namespace {
 
 PdfResult<ContentExecutionSummary> run_pages(ContentExecutor& executor,
-                                             const std::vector<PageEntry>& pages) {
+                                             const platform::ReaderDocument& document,
+                                             const std::vector<PageEntry>& pages,
+                                             DecodedContentCache& cache,
+                                             const SafetyLimits& limits) {
+  // Page content that no later page reads is let go once it has run.
+  cache.plan_page_reads(document, pages, limits.max_reference_depth);
   std::uint32_t number = 0;
   for (const auto& entry : pages) {
     ++number;
@@ -129,7 +137,7 @@ PdfResult<ContentExecutionSummary> execute_content(
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
     const SafetyLimits& limits, std::uint64_t input_size) {
   ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
-  return run_pages(executor, pages);
+  return run_pages(executor, document, pages, cache, limits);
 }
 
 PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
@@ -138,7 +146,7 @@ PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     const SafetyLimits& limits, std::uint64_t input_size) {
   ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
   executor.keep_no_runs();
-  return run_pages(executor, pages);
+  return run_pages(executor, document, pages, cache, limits);
 }
 
 }  // namespace vorn::content_support

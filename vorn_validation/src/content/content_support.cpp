@@ -15,14 +15,9 @@
 
 namespace vorn::content_support {
 
-PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
+PdfResult<std::shared_ptr<const std::string>> decode_content_stream(
     const platform::ReaderDocument& document, const platform::PdfStream& stream,
-    std::optional<PdfObjectId> object_id, DecodedContentCache& cache,
-    std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
-    std::uint64_t& total) {
-  if (object_id) {
-    if (const auto cached = cache.find(*object_id); cached != cache.end()) return cached->second;
-  }
+    std::uint64_t max_decoded_stream_size) {
   auto decoded = document.decode_stream(stream, max_decoded_stream_size);
   std::string bytes;
   if (decoded) {
@@ -39,14 +34,29 @@ PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
   if (bytes.size() > max_decoded_stream_size) {
     return std::unexpected(PdfError::content_decode_limit(max_decoded_stream_size));
   }
-  const std::uint64_t length = bytes.size();
-  if (length > max_total_decoded_content_size || total > max_total_decoded_content_size - length) {
-    return std::unexpected(PdfError::total_content_decode_limit(max_total_decoded_content_size));
+  return std::make_shared<const std::string>(std::move(bytes));
+}
+
+PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
+    const platform::ReaderDocument& document, const platform::PdfStream& stream,
+    std::optional<PdfObjectId> object_id, DecodedContentCache& cache,
+    std::uint64_t max_decoded_stream_size, std::uint64_t max_total_decoded_content_size,
+    std::uint64_t& total) {
+  if (object_id) {
+    if (auto kept = cache.find(*object_id)) return kept;
   }
-  total += length;
-  auto shared = std::make_shared<const std::string>(std::move(bytes));
-  if (object_id) cache.insert_or_assign(*object_id, shared);
-  return shared;
+  auto decoded = decode_content_stream(document, stream, max_decoded_stream_size);
+  if (!decoded) return decoded;
+  if (!object_id || !cache.counted(*object_id)) {
+    const std::uint64_t length = (*decoded)->size();
+    if (length > max_total_decoded_content_size ||
+        total > max_total_decoded_content_size - length) {
+      return std::unexpected(PdfError::total_content_decode_limit(max_total_decoded_content_size));
+    }
+    total += length;
+  }
+  if (object_id) cache.keep(*object_id, *decoded);
+  return decoded;
 }
 
 PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
@@ -77,7 +87,7 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
   std::vector<OpenArray> open;
   std::set<PdfObjectId> on_path;
   // Arrays walked to their end, with how many levels their elements reached below them: met
-  // again, such an array is only checked against the depth limit, since its streams are cached.
+  // again, such an array is only checked against the depth limit, since its streams were counted.
   std::map<PdfObjectId, std::uint64_t> walked;
   const auto reach = [&](std::uint64_t level) {
     if (!open.empty()) open.back().deepest = std::max(open.back().deepest, level);
@@ -119,10 +129,12 @@ PdfResult<void> check_content_streams(const platform::ReaderDocument& document,
         steps.push_back({&*element, step.depth + 1});
       }
     } else if (const auto* stream = (*resolved)->as_stream()) {
+      if (id && cache.counted(*id)) continue;
       const auto decoded =
           decode_content_stream_cached(document, *stream, id, cache, limits.max_decoded_stream_size,
                                        limits.max_total_decoded_content_size, total);
       if (!decoded) return std::unexpected(decoded.error());
+      if (id) cache.let_go(*id);
     }
   }
   return {};

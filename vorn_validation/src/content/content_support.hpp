@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "content/decoded_content_cache.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
@@ -18,18 +19,21 @@
 // dictionary, `page_tree::inherited_page_resources`, lives beside the page tree.
 namespace vorn::content_support {
 
-// Decoded content streams of one run, by object id. The buffers are shared and immutable: a
-// stream that several pages, forms or glyphs refer to is decoded once and handed out again.
-using DecodedContentCache = std::map<PdfObjectId, std::shared_ptr<const std::string>>;
+// The decoded bytes of a content stream: decoded through its filters within
+// `max_decoded_stream_size`; a filter failure other than the size cap uses the stored bytes
+// instead (when those fit the cap). Errors: `ContentDecodeLimit` carrying
+// `max_decoded_stream_size` (a length equal to it passes).
+PdfResult<std::shared_ptr<const std::string>> decode_content_stream(
+    const platform::ReaderDocument& document, const platform::PdfStream& stream,
+    std::uint64_t max_decoded_stream_size);
 
-// The decoded bytes of a content stream. A stream with an id that `cache` holds is answered
-// from the cache without touching `total`. Otherwise the stream is decoded through its filters
-// within `max_decoded_stream_size`; a filter failure other than the size cap uses the stored
-// bytes instead (when those fit the cap). The length is then added to `total`, which must stay
-// within `max_total_decoded_content_size`, and a stream with an id is cached (replacing an
-// earlier entry). Errors: `ContentDecodeLimit` carrying `max_decoded_stream_size` (a length
-// equal to it passes), `TotalContentDecodeLimit` carrying `max_total_decoded_content_size` (the
-// total is then left unchanged).
+// The decoded bytes of a content stream, through `cache`. A stream with an id whose bytes
+// `cache` keeps is answered from it without touching `total`. Otherwise the stream is decoded
+// (`decode_content_stream`); unless `cache` counted it before (its bytes were let go), the
+// length is then added to `total`, which must stay within `max_total_decoded_content_size`. A
+// stream with an id is kept in `cache`. Errors: those of `decode_content_stream`,
+// `TotalContentDecodeLimit` carrying `max_total_decoded_content_size` (the total is then left
+// unchanged).
 PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
     const platform::ReaderDocument& document, const platform::PdfStream& stream,
     std::optional<PdfObjectId> object_id, DecodedContentCache& cache,
@@ -37,7 +41,9 @@ PdfResult<std::shared_ptr<const std::string>> decode_content_stream_cached(
     std::uint64_t& total);
 
 // Decodes, and drops, every stream that one /Contents value names: a stream, or an array of
-// them (arrays may nest), each through `decode_content_stream_cached` with `cache` and `total`.
+// them (arrays may nest), each through `decode_content_stream_cached` with `cache` and `total`;
+// `cache` keeps no bytes of them, only that they were counted, and a stream it counted before
+// is not decoded again.
 // `depth` is the nesting level of `contents` (0 for a page's own /Contents value); a value
 // deeper than `max_reference_depth` is `ReferenceDepth` carrying it (the nesting ceiling of
 // content execution holds too). A missing target and any value other than a stream or an array

@@ -359,9 +359,9 @@ class RawParser::TreeWalk {
   static constexpr bool Build = Mode == TreeMode::Build;
   static constexpr bool Judge = Mode == TreeMode::Judge;
   // Why the reading failed: past a cap (depth or nodes) or at the end of the data, at a token it
-  // cannot read (stepped over when judging what is written), or at a string the data end
-  // inside (`open_`).
-  enum class Failure : std::uint8_t { Stop, Token, OpenString };
+  // cannot read (stepped over when judging what is written), at a token that is no name where a
+  // dictionary key should stand, or at a string the data end inside (`open_`).
+  enum class Failure : std::uint8_t { Stop, Token, Key, OpenString };
   // Scalars are read whole to be built or judged; a skim only steps over them.
   static constexpr bool ReadScalars = Build || Judge;
   using Frame =
@@ -535,7 +535,7 @@ class RawParser::TreeWalk {
     if constexpr (ReadScalars) {
       auto key = p.parse_name();
       if (!key) {
-        failure_ = p.at_end() ? Failure::Stop : Failure::Token;
+        failure_ = p.at_end() ? Failure::Stop : Failure::Key;
         return false;
       }
       top.key = std::move(std::get<RawValue::Name>(key->variant()).bytes);
@@ -616,7 +616,7 @@ class RawParser::TreeWalk {
           state = completed(std::exchange(open_, std::nullopt));
           continue;
         }
-        if (failure_ != Failure::Token || stack_.empty()) break;
+        if ((failure_ != Failure::Token && failure_ != Failure::Key) || stack_.empty()) break;
         state = past_token();
         continue;
       }
@@ -650,10 +650,16 @@ class RawParser::TreeWalk {
       failure_ = Failure::Stop;
       return ValueStep::Failed;
     }
+    // A reading that failed where the last one did has not moved: it steps over a byte.
+    const bool again = last_failure_ == p.position;
+    last_failure_ = p.position;
     const char byte = p.bytes[p.position];
-    if (byte == ')' || byte == '>' || byte == ']' || byte == '{' || byte == '}') {
+    if (again || byte == ')' || byte == '>' || byte == ']' || byte == '{' || byte == '}') {
       ++p.position;
-    } else if (const Frame& top = stack_.back(); top.dictionary && !top.key_pending) {
+    } else if (failure_ == Failure::Key) {
+      // The key whose value failed before it, if any, is given up.
+      Frame& top = stack_.back();
+      if constexpr (Judge) top.key_pending = false;
       return start(top.child_depth);
     } else {
       while (!pdf_bytes::is_pdf_boundary(p.bytes, p.position)) ++p.position;
@@ -686,6 +692,8 @@ class RawParser::TreeWalk {
   std::optional<RawValue> value_;  // the value just completed
   RawValue::Kind kind_ = RawValue::Kind::Null;
   Failure failure_ = Failure::Stop;
+  // Where the reading as written last failed at a token.
+  std::optional<std::uint64_t> last_failure_;
   // A string the data end inside, as read to the end (judging only).
   std::optional<RawValue> open_;
   // Judging: the findings of the value just completed, and those of dictionary entries whose

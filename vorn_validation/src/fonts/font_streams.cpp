@@ -103,8 +103,11 @@ PdfResult<std::shared_ptr<const std::string>> FontStreams::passing_bytes(
 PdfResult<std::shared_ptr<const std::string>> FontStreams::content_bytes(
     const platform::PdfStream& stream, std::optional<PdfObjectId> object_id) {
   if (object_id) {
-    if (const auto found = decoded_content_.find(*object_id); found != decoded_content_.end())
-      return found->second;
+    if (auto kept = decoded_content_.find(*object_id)) return kept;
+    // Counted by content execution, which has let its bytes go.
+    if (decoded_content_.counted(*object_id))
+      return content_support::decode_content_stream(document, stream,
+                                                    limits.max_decoded_stream_size);
   }
   return passing_bytes(stream);
 }

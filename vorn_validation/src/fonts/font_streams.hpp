@@ -59,8 +59,8 @@ class FontStreams {
   // and counted but not kept.
   PdfResult<std::shared_ptr<const std::string>> passing_bytes(const platform::PdfStream& stream);
   // The bytes of a content stream that the font inspection reads (a Type 3 glyph procedure):
-  // those content execution decoded when it holds the stream under `object_id`, uncounted since
-  // content counted them; otherwise as `passing_bytes`.
+  // when content execution decoded the stream under `object_id`, its bytes (decoded again when
+  // the cache let them go), uncounted since content counted them; otherwise as `passing_bytes`.
   PdfResult<std::shared_ptr<const std::string>> content_bytes(
       const platform::PdfStream& stream, std::optional<PdfObjectId> object_id);
   // As `bytes`, but null when the filters failed (the raw bytes are then no program).

@@ -1,0 +1,81 @@
+#include "content/decoded_content_cache.hpp"
+
+#include <utility>
+
+#include "document/object_resolution.hpp"
+
+namespace vorn::content_support {
+
+std::shared_ptr<const std::string> DecodedContentCache::find(PdfObjectId id) const {
+  const auto found = entries_.find(id);
+  return found != entries_.end() ? found->second.bytes : nullptr;
+}
+
+bool DecodedContentCache::counted(PdfObjectId id) const {
+  const auto found = entries_.find(id);
+  return found != entries_.end() && found->second.counted;
+}
+
+void DecodedContentCache::keep(PdfObjectId id, std::shared_ptr<const std::string> bytes) {
+  Entry& entry = entries_[id];
+  entry.bytes = std::move(bytes);
+  entry.counted = true;
+}
+
+void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& document,
+                                          const std::vector<PageEntry>& pages,
+                                          std::uint64_t max_reference_depth) {
+  const auto plan_elements = [&](const platform::PdfArray& elements, std::uint64_t reads) {
+    for (const platform::PdfObject& element : elements) {
+      if (const auto id = element.as_reference()) entries_[*id].planned_reads += reads;
+    }
+  };
+  // The indirect arrays that pages name, with how many pages name them.
+  std::map<PdfObjectId, std::uint64_t> arrays;
+  for (const PageEntry& entry : pages) {
+    const platform::PdfDictionary* page = entry.resolve(document);
+    const platform::PdfObject* contents = page != nullptr ? page->find("Contents") : nullptr;
+    if (contents == nullptr) continue;
+    const platform::PdfObject* target =
+        object_resolution::tolerant(document, *contents, max_reference_depth);
+    if (target == nullptr) continue;
+    const auto id = contents->as_reference();
+    if (const auto* elements = target->as_array()) {
+      if (id) {
+        ++arrays[*id];
+      } else {
+        plan_elements(*elements, 1);
+      }
+    } else if (id && target->as_stream() != nullptr) {
+      ++entries_[*id].planned_reads;
+    }
+  }
+  for (const auto& [id, naming_pages] : arrays) {
+    const platform::PdfObject* target =
+        object_resolution::tolerant(document, platform::PdfObject::reference(id),
+                                    max_reference_depth);
+    if (target != nullptr && target->as_array() != nullptr)
+      plan_elements(*target->as_array(), naming_pages);
+  }
+}
+
+void DecodedContentCache::page_read_done(PdfObjectId id) {
+  const auto found = entries_.find(id);
+  if (found == entries_.end() || found->second.planned_reads == 0) return;
+  Entry& entry = found->second;
+  if (--entry.planned_reads == 0 && !entry.let_go) let_go(id);
+}
+
+void DecodedContentCache::let_go(PdfObjectId id) {
+  Entry& entry = entries_[id];
+  entry.bytes.reset();
+  entry.let_go = true;
+}
+
+std::size_t DecodedContentCache::kept_count() const {
+  std::size_t kept = 0;
+  for (const auto& [id, entry] : entries_) kept += entry.bytes != nullptr ? 1U : 0U;
+  return kept;
+}
+
+}  // namespace vorn::content_support
