@@ -34,10 +34,11 @@ void note_lookup(ContextRecording& recording, const ResourceLookup& lookup) {
 
 PdfResult<const platform::PdfObject*> ContentExecutor::find_resource(
     const ResourceContext& resources, std::string_view category, std::string_view name,
-    std::set<std::string>* inherited_names) {
+    std::set<std::string>* inherited_names, ResourceOrigin* origin) {
   const auto found = resource(document_, limits_, resources.resources, resources.page_resources,
                               resources.resources_are_inherited, category, name, inherited_names);
   if (!found) return std::unexpected(found.error());
+  if (origin != nullptr) *origin = found->origin;
   auto* const recording = recording_of_lookups(context_recording_);
   const bool for_recording = recording != nullptr && recording->first_lookup(category, name);
   if (for_recording || color_space_reads_ != nullptr) {
