@@ -36,7 +36,8 @@
 // (stream_replay.hpp). Streams that run again all the same add up to at most 256 bytes per byte
 // of the input and a 32nd of `max_total_decoded_content_size`, and to at most sixteen times that
 // total (never more than `kRunAgainBytesCeiling`), beyond which execution ends with
-// `BoundExceeded` naming the bound. Nested streams with an object id are parsed once per run and
+// `BoundExceeded` naming the bound; the content streams decoded add up to at most the first of
+// these, beyond which execution ends alike. Nested streams with an object id are parsed once per run and
 // run again from their parsed operations. Repeated equal colour selections, text runs, ExtGState
 // uses and findings are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct
 // findings, so memory follows the distinct facts of the content, not its length; a kept finding
@@ -106,7 +107,10 @@ class ContentExecutor {
   // `kReplayShare`th of the bytes its kept run holds and the context it writes): 256 bytes per
   // byte of the input and a 32nd of
   // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
-  // never more than the ceiling.
+  // never more than the ceiling. The content streams decoded (`check_decoded_content`) are held
+  // to the same bound by the input: a file that decodes to hundreds of times its size is made to
+  // be run, not read (no file of the test corpora comes within a tenth of it), and running it
+  // costs time in the decoded bytes.
   static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
   static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 34;
   // A replay walks its record once, with no parsing and no lookups but those it compares: a byte
@@ -492,6 +496,15 @@ class ContentExecutor {
   // Counts the bytes of a stream with an id that runs again (of its kept run, when that is
   // replayed) against their bound: `BoundExceeded` naming it beyond.
   PdfResult<void> count_run_again(std::uint64_t bytes);
+  // `BoundExceeded` once the content decoded so far passes the bound by the input.
+  PdfResult<void> check_decoded_content() const;
+  // The bound that grows with the input: 256 bytes per input byte and a 32nd of
+  // `max_total_decoded_content_size`, with its name.
+  struct InputBound {
+    std::uint64_t limit;
+    std::string_view name;
+  };
+  InputBound bound_by_input() const;
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
   // caller's graphics state and shares its open marked content and active ids, or, when the same
