@@ -40,7 +40,7 @@ CLANG_CONFIGURE = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 
 FUZZ_TARGETS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 # libFuzzer runs every seed before it looks at the clock, so any time runs each target over its
 # whole seed corpus (the seeded targets take 1-2 s for it in this build); the rest of the 15 s
-# derive a few thousand inputs (the slowest targets) to some hundred thousand.
+# derive some 500 inputs (the targets that load whole files) to some 300,000 (jpeg2000_fuzz).
 FUZZ_SMOKE_SECONDS ?= 15
 
 build-asan: deps
