@@ -498,9 +498,11 @@ TEST(ContentExecution, XObjectsAndAnnotationsAreRecorded) {
   EXPECT_TRUE(summary.has_page_or_annotation_actions);
 }
 
+// A row names the function that writes its file: GoogleTest builds every row of the table when
+// the binary starts, in each process ctest starts, and some of these files are megabytes.
 struct HostileCase {
   const char* name;
-  PageFile file;
+  PageFile (*file)();
   testing::AgreedOutcome outcome;
 };
 
@@ -508,7 +510,8 @@ class HostileContent : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
   const auto& c = GetParam();
-  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); },
+  const PageFile file = c.file();
+  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(file, limits); },
                                  c.outcome);
 }
 
@@ -520,36 +523,46 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostileContent,
     ::testing::Values(
         HostileCase{"SelfContainingContents",
-                    {"0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}},
+                    [] {
+                      return PageFile{
+                          "0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"ColourSpaceNamingItself",
-                    {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
+                    [] {
+                      return PageFile{"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"DefaultRgbThroughReferences",
-                    {"0 0 0 rg",
-                     "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
-                     {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
+                    [] {
+                      return PageFile{"0 0 0 rg",
+                                      "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
+                                      {{10, "[/Indexed /DeviceRGB 1 <00>]"}}};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"CyclicSeparationAlternates",
-                    {"/S1 cs",
-                     "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B "
-                     "/S1 0] >> >>"},
+                    [] {
+                      return PageFile{"/S1 cs",
+                                      "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] "
+                                      "/S2 [/Separation /B /S1 0] >> >>"};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"ArraysSharingArrays",
-                    {"0 g", "/Resources << >> /Contents 49 0 R",
-                     [] {
-                       // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
-                       std::vector<std::pair<int, std::string>> objects{{10, "[4 0 R 4 0 R]"}};
-                       for (int n = 11; n < 50; ++n)
-                         objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
-                       return objects;
-                     }()},
+                    [] {
+                      // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
+                      std::vector<std::pair<int, std::string>> objects{{10, "[4 0 R 4 0 R]"}};
+                      for (int n = 11; n < 50; ++n)
+                        objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
+                      return PageFile{"0 g", "/Resources << >> /Contents 49 0 R", objects};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"MillionNestedSaves",
-                    {repeat("q ", test::sized(1000000, 100000))},
+                    [] { return PageFile{repeat("q ", test::sized(1000000, 100000))}; },
                     {PdfError::Kind::BoundExceeded, std::nullopt}},
         HostileCase{"DeepArraysInContent",
-                    {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
+                    [] {
+                      return PageFile{std::string(100000, '[') + std::string(100000, ']') + " TJ"};
+                    },
                     {std::nullopt, std::nullopt}}),
     [](const auto& row) { return std::string(row.param.name); });
 
