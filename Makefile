@@ -38,7 +38,10 @@ core: deps
 CLANG_CONFIGURE = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_COMPILER=clang-19 -DVORN_WERROR=ON
 FUZZ_TARGETS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
-FUZZ_SMOKE_SECONDS ?= 60
+# libFuzzer runs every seed before it looks at the clock, so any time runs each target over its
+# whole seed corpus (the seeded targets take 1-2 s for it in this build); the rest of the 15 s
+# derive some 500 inputs (the targets that load whole files) to some 300,000 (jpeg2000_fuzz).
+FUZZ_SMOKE_SECONDS ?= 15
 
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CLANG_CONFIGURE) -DVORN_SANITIZE=ON -DVORN_FUZZ=ON $(CMAKE_FLAGS)

@@ -146,7 +146,7 @@ TEST(ContentExecution, FontUsesAndTextRuns) {
   ASSERT_EQ(f2.text_runs.size(), 1U);
   EXPECT_EQ(f2.text_runs[0].shown_bytes, "abcd");
   EXPECT_EQ(f2.text_runs[0].occurrences, 4U);
-  EXPECT_EQ(f2.text_runs[0].page_object_id(), (PdfObjectId{3, 0}));
+  EXPECT_EQ(f2.text_runs[0].page_object_id(), std::nullopt);
   // Two direct fonts of one stream are two resources.
   EXPECT_EQ(summary.fonts[2].description, "direct font /D1 in page 1");
   EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D1"));
@@ -321,6 +321,34 @@ TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
   EXPECT_EQ(runs_of({11, 11, 10}), (Runs{"same@11 x2", "other@11 x2", "same@10 x2"}));
 }
 
+// A font that is not composite is read by its byte values, and a page only beside an MCID: its
+// runs outside such marked content are one for every page.
+TEST(ContentExecution, SimpleFontRunsKeepTheirPageOnlyBesideAnMcid) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
+  pdf.stream(3, "", "BT /F1 1 Tf (ab) Tj /P << /MCID 0 >> BDC (c) Tj EMC ET");
+  pdf.stream(4, "", "BT /F1 1 Tf (d) Tj /P << /MCID 0 >> BDC (e) Tj EMC ET");
+  pdf.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (const int page : {10, 11}) {
+    pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
+                                 ">> >> /Contents {} 0 R >>",
+                                 page == 10 ? 3 : 4));
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  const auto summary = run_pages(pdf.bytes(), {10, 11, 10});
+  ASSERT_TRUE(summary);
+  ASSERT_EQ(summary->fonts.size(), 1U);
+  std::vector<std::string> runs;
+  for (const auto& run : summary->fonts[0].text_runs) {
+    const auto page = run.page_object_id();
+    runs.push_back(fmt::format("{}@{} x{}", run.shown_bytes,
+                               page ? std::to_string(page->object_number) : "-", run.occurrences));
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{"abd@- x3", "c@10 x2", "e@11 x1"}));
+}
+
 TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
   const auto summary = summary_of(
       {"/DeviceRGB cs 0 0 1 rg /CS0 CS /G cs " + repeat("0 g ", 1000) + "1 k",
@@ -470,9 +498,11 @@ TEST(ContentExecution, XObjectsAndAnnotationsAreRecorded) {
   EXPECT_TRUE(summary.has_page_or_annotation_actions);
 }
 
+// A row names the function that writes its file: GoogleTest builds every row of the table when
+// the binary starts, in each process ctest starts, and some of these files are megabytes.
 struct HostileCase {
   const char* name;
-  PageFile file;
+  PageFile (*file)();
   testing::AgreedOutcome outcome;
 };
 
@@ -480,7 +510,8 @@ class HostileContent : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileContent, EndsWithTheAgreedOutcome) {
   const auto& c = GetParam();
-  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); },
+  const PageFile file = c.file();
+  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(file, limits); },
                                  c.outcome);
 }
 
@@ -492,36 +523,46 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostileContent,
     ::testing::Values(
         HostileCase{"SelfContainingContents",
-                    {"0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}},
+                    [] {
+                      return PageFile{
+                          "0 g", "/Resources << >> /Contents 10 0 R", {{10, "[4 0 R 10 0 R]"}}};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"ColourSpaceNamingItself",
-                    {"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"},
+                    [] {
+                      return PageFile{"/CS0 cs", "/Resources << /ColorSpace << /CS0 /CS0 >> >>"};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"DefaultRgbThroughReferences",
-                    {"0 0 0 rg",
-                     "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
-                     {{10, "[/Indexed /DeviceRGB 1 <00>]"}}},
+                    [] {
+                      return PageFile{"0 0 0 rg",
+                                      "/Resources << /ColorSpace << /DefaultRGB 10 0 R >> >>",
+                                      {{10, "[/Indexed /DeviceRGB 1 <00>]"}}};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"CyclicSeparationAlternates",
-                    {"/S1 cs",
-                     "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] /S2 [/Separation /B "
-                     "/S1 0] >> >>"},
+                    [] {
+                      return PageFile{"/S1 cs",
+                                      "/Resources << /ColorSpace << /S1 [/Separation /A /S2 0] "
+                                      "/S2 [/Separation /B /S1 0] >> >>"};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"ArraysSharingArrays",
-                    {"0 g", "/Resources << >> /Contents 49 0 R",
-                     [] {
-                       // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
-                       std::vector<std::pair<int, std::string>> objects{{10, "[4 0 R 4 0 R]"}};
-                       for (int n = 11; n < 50; ++n)
-                         objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
-                       return objects;
-                     }()},
+                    [] {
+                      // Array n names array n - 1 twice: 2^40 paths, 41 arrays.
+                      std::vector<std::pair<int, std::string>> objects{{10, "[4 0 R 4 0 R]"}};
+                      for (int n = 11; n < 50; ++n)
+                        objects.emplace_back(n, fmt::format("[{0} 0 R {0} 0 R]", n - 1));
+                      return PageFile{"0 g", "/Resources << >> /Contents 49 0 R", objects};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{"MillionNestedSaves",
-                    {repeat("q ", test::sized(1000000, 100000))},
+                    [] { return PageFile{repeat("q ", test::sized(1000000, 100000))}; },
                     {PdfError::Kind::BoundExceeded, std::nullopt}},
         HostileCase{"DeepArraysInContent",
-                    {std::string(100000, '[') + std::string(100000, ']') + " TJ"},
+                    [] {
+                      return PageFile{std::string(100000, '[') + std::string(100000, ']') + " TJ"};
+                    },
                     {std::nullopt, std::nullopt}}),
     [](const auto& row) { return std::string(row.param.name); });
 

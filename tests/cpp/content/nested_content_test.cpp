@@ -521,9 +521,11 @@ NestedFile form_chain(int length) {
   return file;
 }
 
+// A row names the function that writes its file: GoogleTest builds every row of the table when
+// the binary starts, in each process ctest starts, and some of these files are megabytes.
 struct HostileCase {
   const char* name;
-  NestedFile file;
+  NestedFile (*file)();
   testing::AgreedOutcome outcome;
 };
 
@@ -531,7 +533,8 @@ class HostileNesting : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileNesting, EndsWithTheAgreedOutcome) {
   const auto& c = GetParam();
-  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(c.file, limits); },
+  const NestedFile file = c.file();
+  testing::expect_agreed_outcome([&](const SafetyLimits& limits) { return run(file, limits); },
                                  c.outcome);
 }
 
@@ -539,33 +542,42 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostileNesting,
     ::testing::Values(
         HostileCase{"SelfPaintingForm",
-                    {"/Fm Do",
-                     "/Resources << /XObject << /Fm 10 0 R >> >>",
-                     {{10, fmt::format("{} /Resources << /XObject << /Fm 10 0 R >> >>", kForm),
-                       "/Fm Do /Fm Do"}}},
+                    [] {
+                      return NestedFile{
+                          "/Fm Do",
+                          "/Resources << /XObject << /Fm 10 0 R >> >>",
+                          {{10, fmt::format("{} /Resources << /XObject << /Fm 10 0 R >> >>", kForm),
+                            "/Fm Do /Fm Do"}}};
+                    },
                     {std::nullopt, std::nullopt}},
         HostileCase{
             "FormPatternGlyphCycle",
-            {"/Fm Do",
-             "/Resources << /XObject << /Fm 10 0 R >> >>",
-             {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
-               "/Pattern cs /P scn 0 0 1 1 re f"},
-              {11,
-               "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-               "/Resources << /Font << /T3 12 0 R >> >>",
-               "BT /T3 1 Tf (a) Tj ET"},
-              {12,
-               "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-               "/CharProcs << /a 13 0 R >> /Encoding << /Differences [97 /a] >> "
-               "/Resources << /XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >> >> >>"},
-              {13, "", "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET"}}},
+            [] {
+              return NestedFile{
+                  "/Fm Do",
+                  "/Resources << /XObject << /Fm 10 0 R >> >>",
+                  {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
+                    "/Pattern cs /P scn 0 0 1 1 re f"},
+                   {11,
+                    "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                    "/Resources << /Font << /T3 12 0 R >> >>",
+                    "BT /T3 1 Tf (a) Tj ET"},
+                   {12,
+                    "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+                    "/CharProcs << /a 13 0 R >> /Encoding << /Differences [97 /a] >> "
+                    "/Resources << /XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >> >> >>"},
+                   {13, "",
+                    "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET"}}};
+            },
             {std::nullopt, std::nullopt}},
         // 2^30 uses of the last pattern: each level runs once and is added again.
-        HostileCase{"PatternFanOut", pattern_fan_out(30, 128 * 1024), {std::nullopt, std::nullopt}},
+        HostileCase{"PatternFanOut",
+                    [] { return pattern_fan_out(30, 128 * 1024); },
+                    {std::nullopt, std::nullopt}},
         // The same under two names per level, the last pattern leaving a sequence open, so that
         // no run that paints it is kept: 2^30 contexts, beyond the bound on runs again.
         HostileCase{"PatternFanOutUnderTwoNames",
-                    pattern_fan_out(30, 1024 * 1024, true, true),
+                    [] { return pattern_fan_out(30, 1024 * 1024, true, true); },
                     {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
         // Eight glyphs that each show all eight: cut at every running one, the runs again
         // follow every order of the glyphs, beyond the bound on runs again inside cycles.
@@ -585,11 +597,11 @@ INSTANTIATE_TEST_SUITE_P(
                                            "/h] >> /Resources << /Font << /T 10 0 R >> >> >>",
                                            procs)});
                       return file;
-                    }(),
+                    },
                     {PdfError::Kind::BoundExceeded, PdfError::Kind::BoundExceeded}},
         // Beyond the depth limit, or under lifted limits the nesting ceiling.
         HostileCase{"ChainOfTenThousandForms",
-                    form_chain(10000),
+                    [] { return form_chain(10000); },
                     {PdfError::Kind::ReferenceDepth, PdfError::Kind::BoundExceeded}}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -142,8 +142,6 @@ std::vector<FaultCase> fault_cases() {
        {{P::PdfA1b, {kStringLength, kStringLength}},
         {P::PdfA2b, {kStringLength, kStringLength}},
         {P::PdfA3b, {kStringLength, kStringLength}}}},
-      // A content stream's string that never closes weighs what it read to the stream's end:
-      // 40,000 bytes, past the PDF/A-2/3 limit only; closed, it is 79,999 bytes.
       // The only page holds a value qpdf cannot read (an integer beyond 64 bits): the page is
       // lost to the reader, so no check could see it; the raw judgement of the object finds the
       // integer all the same.
@@ -186,6 +184,8 @@ std::vector<FaultCase> fault_cases() {
        {{P::PdfA1b, {unreadable(6), kStringLength}},
         {P::PdfA2b, {unreadable(6), kStringLength}},
         {P::PdfUa1, {unreadable(6), kUntagged}}}},
+      // A content stream's string that never closes weighs what it read to the stream's end:
+      // 40,000 bytes, past the PDF/A-2/3 limit only; closed, it is 79,999 bytes.
       {"ContentStringThatNeverCloses",
        {.content = "q " + std::string(40000, '(') + "x"},
        {.content = "q " + nested_string(40000, 1)},
