@@ -146,7 +146,7 @@ TEST(ContentExecution, FontUsesAndTextRuns) {
   ASSERT_EQ(f2.text_runs.size(), 1U);
   EXPECT_EQ(f2.text_runs[0].shown_bytes, "abcd");
   EXPECT_EQ(f2.text_runs[0].occurrences, 4U);
-  EXPECT_EQ(f2.text_runs[0].page_object_id(), (PdfObjectId{3, 0}));
+  EXPECT_EQ(f2.text_runs[0].page_object_id(), std::nullopt);
   // Two direct fonts of one stream are two resources.
   EXPECT_EQ(summary.fonts[2].description, "direct font /D1 in page 1");
   EXPECT_EQ(summary.fonts[2].key, ResourceKey::direct("page 1/Font /D1"));
@@ -319,6 +319,34 @@ TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
   EXPECT_EQ(runs_of({10, 11, 10, 11, 10}),
             (Runs{"same@10 x6", "same@11 x2", "other@11 x2"}));
   EXPECT_EQ(runs_of({11, 11, 10}), (Runs{"same@11 x2", "other@11 x2", "same@10 x2"}));
+}
+
+// A font that is not composite is read by its byte values, and a page only beside an MCID: its
+// runs outside such marked content are one for every page.
+TEST(ContentExecution, SimpleFontRunsKeepTheirPageOnlyBesideAnMcid) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
+  pdf.stream(3, "", "BT /F1 1 Tf (ab) Tj /P << /MCID 0 >> BDC (c) Tj EMC ET");
+  pdf.stream(4, "", "BT /F1 1 Tf (d) Tj /P << /MCID 0 >> BDC (e) Tj EMC ET");
+  pdf.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (const int page : {10, 11}) {
+    pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
+                                 ">> >> /Contents {} 0 R >>",
+                                 page == 10 ? 3 : 4));
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  const auto summary = run_pages(pdf.bytes(), {10, 11, 10});
+  ASSERT_TRUE(summary);
+  ASSERT_EQ(summary->fonts.size(), 1U);
+  std::vector<std::string> runs;
+  for (const auto& run : summary->fonts[0].text_runs) {
+    const auto page = run.page_object_id();
+    runs.push_back(fmt::format("{}@{} x{}", run.shown_bytes,
+                               page ? std::to_string(page->object_number) : "-", run.occurrences));
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{"abd@- x3", "c@10 x2", "e@11 x1"}));
 }
 
 TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {

@@ -44,6 +44,7 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
 
   const auto page_resources = page_tree::inherited_page_resources(document_, *page, limits_);
   if (!page_resources) return std::unexpected(page_resources.error());
+  forget_color_spaces_of_other_pages(*page_resources);
   const ResourceContext resources{*page_resources, *page_resources,
                                   !object_resolution::contains_key(*page, "Resources"), true,
                                   false};
@@ -58,6 +59,18 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
     if (auto run = execute_contents(*contents, resources, state, context, 0); !run) return run;
   }
   return execute_annotations(*page, *page_resources, state, number);
+}
+
+void ContentExecutor::forget_color_spaces_of_other_pages(
+    const platform::PdfDictionary* page_resources) {
+  // A key of the memo names the page resources it was resolved under (or a pattern's view of
+  // resources), so a page with resources of its own meets almost none of the entries of earlier
+  // pages: kept, they would pile up, one set a page, to the end of the run. Pages that share
+  // their resources keep the memo from one to the next; a page that comes back to resources met
+  // before resolves their colour spaces afresh, to the same values.
+  if (page_resources == memo_page_resources_) return;
+  memo_page_resources_ = page_resources;
+  color_space_memo_.clear();
 }
 
 PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,

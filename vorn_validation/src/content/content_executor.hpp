@@ -52,6 +52,7 @@
 // color_space_recording.cpp (selections), transparency.cpp and finding_lists.cpp. The record of
 // the stream being run is in stream_run.hpp, the page's state in execution_state.hpp.
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -337,6 +338,9 @@ class ContentExecutor {
                                                       const ResourceContext& resources,
                                                       std::set<std::string>* inherited_names,
                                                       std::uint64_t depth);
+  // Empties the memo when `page_resources` are not those of the page before: entries point at
+  // one another, so they go together.
+  void forget_color_spaces_of_other_pages(const platform::PdfDictionary* page_resources);
   // Applies what resolving `entry` did to the inherited names to `names`.
   void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
   // One resolution step of `resolve_color_space`, without the memo.
@@ -651,6 +655,8 @@ class ContentExecutor {
   // Colour spaces resolved so far, and the state of the resolution under way: the deepest level
   // it reached and where it notes the inherited names it removes.
   std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
+  // The page resources of the pages whose resolutions the memo holds.
+  const platform::PdfDictionary* memo_page_resources_ = nullptr;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a
   // cycle.
   std::set<ColorSpaceKey> resolving_color_spaces_;
@@ -670,6 +676,8 @@ class ContentExecutor {
   struct TextRunIndex {
     PositionIndex positions;
     std::uint32_t page = 0;
+    // The runs that keep no page (see `intern_text_run`), without and with /ActualText.
+    std::array<std::optional<std::size_t>, 2> without_page;
   };
   std::vector<TextRunIndex> text_run_positions_;
   // The byte values of each run of a font that is not composite (empty for the others).

@@ -254,6 +254,21 @@ std::pair<std::size_t, bool> ContentExecutor::intern_text_run(std::size_t font_a
   // runs of the font.
   auto& runs = summary_.fonts[font_at].text_runs;
   auto& index = text_run_positions_[font_at];
+  if (!summary_.fonts[font_at].shown_bytes.keeps_bytes() && !run.marked_content_id()) {
+    // A font judged byte by byte, outside marked content with an MCID: what is read of such a
+    // run is its byte values and whether /ActualText enclosed it, never its page, so these
+    // runs are one per font and /ActualText presence for the whole document rather than one a
+    // page. Each stays found for every later page.
+    auto& known = index.without_page[run.actual_text_present() ? 1 : 0];
+    if (known) {
+      runs[*known].occurrences = saturating_add(runs[*known].occurrences, run.occurrences);
+      return {*known, false};
+    }
+    runs.push_back(FontTextRun(run.shown_bytes, run.actual_text_present(), std::nullopt,
+                               std::nullopt, run.occurrences));
+    known = runs.size() - 1;
+    return {*known, true};
+  }
   if (!text_runs_indexed_whole_ && index.page != current_page_) {
     index.positions = PositionIndex();
     index.page = current_page_;
