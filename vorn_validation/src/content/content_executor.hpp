@@ -586,7 +586,8 @@ class ContentExecutor {
                        const std::vector<MarkedContent>& open);
   // The position of the use of `font` in the summary, added with `rendering_mode` at its first
   // use.
-  std::size_t font_position(const SelectedFont& font, std::int64_t rendering_mode);
+  std::size_t font_position(const std::shared_ptr<const SelectedFont>& font,
+                            std::int64_t rendering_mode);
   // The selection of the direct font dictionary `entry`, named `name` (as text) in a stream of
   // context `context`: known by its stream and its name.
   std::shared_ptr<const SelectedFont> direct_font(const platform::PdfObject& entry,
@@ -602,8 +603,11 @@ class ContentExecutor {
   // when there is none (true then); `run.occurrences` are counted on it.
   std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
   // The glyph procedures that `shown` selects in the Type 3 font `font`; none for another font.
+  // `procedures`, when given, receives false when the font has no glyph procedures at all (it
+  // is no Type 3 font, or has no /CharProcs dictionary), whatever is shown.
   PdfResult<std::optional<Type3Glyphs>> type3_glyphs(const SelectedFont& font,
-                                                     std::string_view shown);
+                                                     std::string_view shown,
+                                                     bool* procedures = nullptr);
   // Runs the procedures of `glyphs`, each once.
   PdfResult<void> run_type3_glyphs(const Type3Glyphs& glyphs, const SelectedFont& font,
                                    const ResourceContext& caller, PageExecutionState& state,
@@ -654,6 +658,12 @@ class ContentExecutor {
   ContentExecutionSummary summary_;
   std::uint64_t decoded_bytes_ = 0;
   std::map<ResourceKey, std::size_t> font_indices_;
+  // The font whose position `font_position` gave last (held, so that its address stays its own),
+  // and that position: text shows one font many times over.
+  std::shared_ptr<const SelectedFont> positioned_font_;
+  std::size_t positioned_at_ = 0;
+  // The selections of font objects (`selected_fonts_`) that have no glyph procedures.
+  std::unordered_set<const SelectedFont*> fonts_without_procedures_;
   // The selection of each font object that Tf selected (`select_font`).
   std::map<PdfObjectId, std::shared_ptr<const SelectedFont>> selected_fonts_;
   std::vector<PdfObjectId> form_stack_;

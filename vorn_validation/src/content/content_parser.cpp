@@ -14,11 +14,16 @@ namespace {
 
 using platform::PdfObject;
 
-// A string token at `start`: literal or hexadecimal (white space NUL included skipped, any other
-// byte that is no digit read as 0). None when the data end inside it.
-std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start) {
+// A string token from `start` to `end`: literal or hexadecimal (white space NUL included
+// skipped, any other byte that is no digit read as 0). None when the data end inside it.
+std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start,
+                                         std::uint64_t end) {
   std::size_t position = start + 1;
   if (content[start] == '(') {
+    // A string whose first parenthesis, backslash or CR is the ")" that ends the token stands
+    // for its bytes as written (nearly every string of text): they are taken at once.
+    if (pdf_tokens::literal_plain_run_end(content, position) + 1 == end)
+      return PdfObject::string(std::string(content.substr(position, end - 1 - position)));
     auto bytes = pdf_tokens::read_literal_string(content, position);
     if (!bytes) return std::nullopt;
     return PdfObject::string(std::move(*bytes));
@@ -108,7 +113,7 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
     }
     if (kind == Kind::LiteralString || kind == Kind::HexString) {
       if (kind == Kind::LiteralString) last_string_start_ = token->start;
-      auto text = parse_string_at(content_, token->start);
+      auto text = parse_string_at(content_, token->start, token->end);
       if (text && !add_value(std::move(*text), operands)) return over_limit();
       continue;
     }
