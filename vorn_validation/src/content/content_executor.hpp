@@ -556,6 +556,15 @@ class ContentExecutor {
                                            const ResourceContext& caller,
                                            PageExecutionState& state, std::string_view context,
                                            std::uint64_t depth);
+  // What painting reads of an XObject dictionary of the document: its /Subtype (a name, or
+  // none), whether an /SMask other than null stands in it, and its /ImageMask. Read once per
+  // dictionary.
+  struct XObjectFacts {
+    std::optional<std::string_view> subtype;
+    bool soft_mask = false;
+    std::optional<bool> image_mask;
+  };
+  PdfResult<XObjectFacts> xobject_facts(const platform::PdfDictionary& dictionary);
   // The /Resources dictionary of `owner`, resolved; null when absent or of another kind.
   PdfResult<const platform::PdfDictionary*> own_resources(const platform::PdfDictionary& owner);
   // The body of `execute_pattern`, run while the pattern is active.
@@ -781,6 +790,8 @@ class ContentExecutor {
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;
   std::set<ResourceKey> extgstate_keys_;
+  // What painting read of each XObject dictionary.
+  std::unordered_map<const platform::PdfDictionary*, XObjectFacts> xobject_facts_;
   // What gs read of each ExtGState dictionary.
   std::unordered_map<const platform::PdfDictionary*, ExtGStateFacts> extgstate_facts_;
   // The findings kept in each list, by object and description.

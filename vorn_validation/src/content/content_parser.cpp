@@ -107,8 +107,7 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
     }
     const auto bytes = content_.substr(token->start, token->end - token->start);
     if (kind == Kind::Name) {
-      if (!add_value(PdfObject::name(decode_pdf_name(bytes.substr(1))), operands))
-        return over_limit();
+      if (!add_value(name_value(bytes.substr(1)), operands)) return over_limit();
       continue;
     }
     if (kind == Kind::LiteralString || kind == Kind::HexString) {
@@ -128,6 +127,15 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   frames_.clear();
   operands.clear();
   return false;
+}
+
+PdfObject ContentParser::name_value(std::string_view written) {
+  const std::size_t last = written.empty() ? 0 : static_cast<unsigned char>(written.back());
+  const auto slot = (written.size() * 31 + last) % known_names_.size();
+  auto& known = known_names_[slot];
+  if (known.written != written || known.name.as_name() == nullptr)
+    known = KnownName{std::string(written), PdfObject::name(decode_pdf_name(written))};
+  return known.name;
 }
 
 ContentParser::Word ContentParser::take_word(std::string_view word,
