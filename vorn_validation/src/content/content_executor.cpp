@@ -35,7 +35,7 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   current_page_ = number;
   current_page_object_id_ = entry.object_id();
   if (!text_runs_indexed_whole_) {
-    const bool met = current_page_object_id_ ? !pages_met_.insert(*current_page_object_id_).second
+    const bool met = current_page_object_id_ ? !pages_met_.insert(*current_page_object_id_)
                                              : std::exchange(direct_page_met_, true);
     if (met) index_text_runs_of_every_page();
   }

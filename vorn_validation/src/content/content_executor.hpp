@@ -68,6 +68,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "base/object_id_set.hpp"
 #include "base/position_index.hpp"
 #include "content/color_space_memo.hpp"
 #include "content/content_parser.hpp"
@@ -343,6 +344,8 @@ class ContentExecutor {
   void forget_color_spaces_of_other_pages(const platform::PdfDictionary* page_resources);
   // Applies what resolving `entry` did to the inherited names to `names`.
   void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
+  // The name of the device space `full`, the `at`th of DeviceGray, DeviceRGB and DeviceCMYK.
+  const platform::PdfObject& device_space_name(std::size_t at, std::string_view full);
   // One resolution step of `resolve_color_space`, without the memo.
   PdfResult<platform::PdfObject> resolve_color_space_step(platform::PdfObject value,
                                                           const ResourceContext& resources,
@@ -623,7 +626,7 @@ class ContentExecutor {
   std::uint64_t run_again_bytes_ = 0;
   std::uint64_t input_size_ = 0;
   // Streams with an id that ran (nested or not), and the scans of those that ran again.
-  std::set<PdfObjectId> streams_run_;
+  ObjectIdSet streams_run_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
   // Stream runs kept for replay by their start (the last `kKeptRunsPerStart` of each), with the
   // bytes they hold; the recording under way, and the colour space being resolved.
@@ -655,6 +658,7 @@ class ContentExecutor {
   // Colour spaces resolved so far, and the state of the resolution under way: the deepest level
   // it reached and where it notes the inherited names it removes.
   std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
+  std::array<platform::PdfObject, 3> device_space_names_;
   // The page resources of the pages whose resolutions the memo holds.
   const platform::PdfDictionary* memo_page_resources_ = nullptr;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a
@@ -682,7 +686,7 @@ class ContentExecutor {
   std::vector<TextRunIndex> text_run_positions_;
   // The byte values of each run of a font that is not composite (empty for the others).
   std::vector<BlockList<std::bitset<256>>> text_run_values_;
-  std::set<PdfObjectId> pages_met_;
+  ObjectIdSet pages_met_;
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;
   std::set<ResourceKey> extgstate_keys_;
