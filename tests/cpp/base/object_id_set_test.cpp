@@ -11,7 +11,7 @@ namespace {
 // Ids that differ in one field only, and the extremes of both fields, are told apart.
 TEST(ObjectIdSet, TellsApartIdsThatDifferInOneField) {
   const std::vector<PdfObjectId> ids = {
-      {0, 0}, {1, 0}, {0, 1}, {1, 1}, {65536, 0}, {1, 65535}, {0xFFFFFFFFu, 0xFFFFu},
+      {0, 0},           {1, 0},      {0, 1}, {1, 1}, {65536, 0}, {1, 65535}, {0xFFFFFFFFu, 0xFFFFu},
       {0xFFFFFFFFu, 0}, {0, 0xFFFFu}};
   ObjectIdSet set;
   for (std::size_t at = 0; at < ids.size(); ++at) {

@@ -439,6 +439,37 @@ TEST(ContentExecution, MarkedContentAndLanguage) {
                 "page 1 contains path painting that is neither /Artifact nor tagged real content"});
 }
 
+// The findings that only PDF/UA-1 reads are left out of a run for another profile; the run is
+// otherwise the same.
+TEST(ContentExecution, PdfUaContentFindingsOnlyWhenNeeded) {
+  const auto bytes = build({"0 0 1 1 re f BT /F1 1 Tf (a) Tj ET /Im1 Do",
+                            "/Resources << /Font << /F1 << /Subtype /Type1 >> >> /XObject << "
+                            "/Im1 10 0 R >> >>",
+                            {{10,
+                              "<< /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                              "/DeviceRGB /BitsPerComponent 8 >>"}}});
+  auto loaded = testing::load_fixture(bytes, {});
+  ASSERT_TRUE(loaded);
+  const auto summary_with = [&](InspectionNeed need) {
+    content_support::DecodedContentCache cache;
+    auto summary = content_support::execute_content(loaded->document, {PageEntry::indirect({3, 0})},
+                                                    cache, {}, {}, bytes.size(), need);
+    EXPECT_TRUE(summary);
+    return summary ? std::move(*summary) : ContentExecutionSummary{};
+  };
+  for (const auto need : {InspectionNeed::Unknown, InspectionNeed::Required}) {
+    const auto summary = summary_with(need);
+    EXPECT_EQ(summary.untagged_content.size(), 3u);
+    EXPECT_EQ(summary.text_language_failures.size(), 1u);
+  }
+  const auto left_out = summary_with(InspectionNeed::NotApplicable);
+  EXPECT_TRUE(left_out.untagged_content.empty());
+  EXPECT_TRUE(left_out.text_language_failures.empty());
+  EXPECT_EQ(left_out.fonts.size(), 1u);
+  EXPECT_EQ(left_out.selected_color_spaces.size(),
+            summary_with(InspectionNeed::Unknown).selected_color_spaces.size());
+}
+
 TEST(ContentExecution, OperatorsIntentsAndInheritedResources) {
   const auto summary =
       summary_of({"/Foo ri /Foo ri /Perceptual ri 1 2 foo /F1 1 Tf BT (a) Tj ET 0 0 d0",

@@ -52,8 +52,8 @@ class ObjectIdSet {
     slots_[at] = slot;
   }
   void grow() {
-    auto old = std::exchange(
-        slots_, std::vector<std::uint64_t>(slots_.empty() ? 16 : slots_.size() * 2));
+    auto old =
+        std::exchange(slots_, std::vector<std::uint64_t>(slots_.empty() ? 16 : slots_.size() * 2));
     for (const std::uint64_t slot : old)
       if (slot != 0) place(slot);
   }

@@ -46,8 +46,8 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   if (!page_resources) return std::unexpected(page_resources.error());
   forget_color_spaces_of_other_pages(*page_resources);
   const ResourceContext resources{*page_resources, *page_resources,
-                                  !object_resolution::contains_key(*page, "Resources"), true,
-                                  false};
+                                  !object_resolution::contains_key(*page, "Resources"),
+                                  inspect_pdfua_content_, false};
   if (object_resolution::contains_key(*page, "AA")) summary_.has_page_or_annotation_actions = true;
 
   PageExecutionState state;
@@ -148,17 +148,19 @@ PdfResult<ContentExecutionSummary> run_pages(ContentExecutor& executor,
 PdfResult<ContentExecutionSummary> execute_content(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size) {
+    const SafetyLimits& limits, std::uint64_t input_size, InspectionNeed pdfua_content) {
   ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
+  if (pdfua_content == InspectionNeed::NotApplicable) executor.leave_out_pdfua_content();
   return run_pages(executor, document, pages, cache, limits);
 }
 
 PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size) {
+    const SafetyLimits& limits, std::uint64_t input_size, InspectionNeed pdfua_content) {
   ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
   executor.keep_no_runs();
+  if (pdfua_content == InspectionNeed::NotApplicable) executor.leave_out_pdfua_content();
   return run_pages(executor, document, pages, cache, limits);
 }
 

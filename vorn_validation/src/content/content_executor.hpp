@@ -82,6 +82,7 @@
 #include "content/nesting_limit.hpp"
 #include "content/stream_replay.hpp"
 #include "document/error.hpp"
+#include "document/inspection_need.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
 #include "document/simple_font_encoding.hpp"
@@ -143,6 +144,10 @@ class ContentExecutor {
   // Keeps no stream run for replay from now on: every stream runs (within the bound on streams
   // that run again). The summary is the same; tests compare the two.
   void keep_no_runs() { kept_run_budget_ = 0; }
+  // Leaves out the findings that only PDF/UA-1 reads (content neither tagged nor an artifact,
+  // text without a language): a run for another profile would keep them, page after page, for
+  // no rule.
+  void leave_out_pdfua_content() { inspect_pdfua_content_ = false; }
   // How many streams run again were replayed from a kept run, and how many of those replays
   // handed over to running the rest of their stream.
   struct ReplayCounts {
@@ -652,6 +657,7 @@ class ContentExecutor {
   std::set<PdfObjectId> images_walked_;
   // The encodings of the Type 3 fonts met so far.
   std::map<ResourceKey, font_embedding::SimpleFontEncoding> type3_encodings_;
+  bool inspect_pdfua_content_ = true;
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
 
@@ -699,16 +705,19 @@ class ContentExecutor {
 // Runs the content of every page in order; `input_size` is the size of the file the document
 // was read from (see `ContentExecutor`). Errors: `UnexpectedObject` "page is not a
 // dictionary", the decode limits, `ReferenceDepth`, `BoundExceeded` and the errors of object
-// resolution; no partial summary is returned.
+// resolution; no partial summary is returned. With `pdfua_content` not applicable, the findings
+// that only PDF/UA-1 reads are left out (see `ContentExecutor::leave_out_pdfua_content`).
 PdfResult<ContentExecutionSummary> execute_content(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size);
+    const SafetyLimits& limits, std::uint64_t input_size,
+    InspectionNeed pdfua_content = InspectionNeed::Unknown);
 // As `execute_content`, keeping no stream run for replay: every stream runs again (within the
 // bound on streams run again). The summary is the same; tests and the bench compare the two.
 PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size);
+    const SafetyLimits& limits, std::uint64_t input_size,
+    InspectionNeed pdfua_content = InspectionNeed::Unknown);
 
 }  // namespace vorn::content_support
