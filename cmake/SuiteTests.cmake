@@ -2,10 +2,11 @@
 # (a process per test spent most of the sanitizer run starting processes and checking for leaks).
 # Run after each link of the executable (tests/CMakeLists.txt):
 #   cmake -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D XML_DIR=... -D TIMEOUT=... [-D TEST_FILTER=...]
-#         -P SuiteTests.cmake
-# The cases of a value-parameterized suite ("Instantiation/Suite") are registered one by one: they
-# are tables of hostile inputs, each of which may take long alone. With TEST_FILTER, each matching
-# test is registered alone (its suite may hold others).
+#         [-D CASE_BY_CASE=...] -P SuiteTests.cmake
+# The cases of the value-parameterized suites that CASE_BY_CASE names ("Instantiation/Suite",
+# separated by ":") are registered one by one: they are tables of hostile inputs, each of which
+# may take long alone. With TEST_FILTER, each matching test is registered alone (its suite may
+# hold others).
 set(list_args --gtest_list_tests)
 if(TEST_FILTER)
   list(APPEND list_args --gtest_filter=${TEST_FILTER})
@@ -15,6 +16,8 @@ execute_process(COMMAND ${TEST_EXECUTABLE} ${list_args} OUTPUT_VARIABLE listing
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${result}): ${listing}")
 endif()
+
+string(REPLACE ":" ";" case_by_case "${CASE_BY_CASE}")
 
 file(MAKE_DIRECTORY ${XML_DIR})
 set(script "")
@@ -29,17 +32,24 @@ endmacro()
 
 string(REPLACE "\n" ";" lines "${listing}")
 set(suite "")
+set(suites "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ ]+)\\.( |$)")
     set(suite ${CMAKE_MATCH_1})
+    list(APPEND suites "${suite}")
     set(one_by_one OFF)
-    if(TEST_FILTER OR suite MATCHES "/")
+    if(TEST_FILTER OR suite IN_LIST case_by_case)
       set(one_by_one ON)
     else()
       register("${suite}" "${suite}.*")
     endif()
   elseif(one_by_one AND line MATCHES "^  ([^ ]+)")
     register("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+foreach(named IN LISTS case_by_case)
+  if(NOT TEST_FILTER AND NOT named IN_LIST suites)
+    message(FATAL_ERROR "${TEST_EXECUTABLE} holds no suite ${named}")
   endif()
 endforeach()
 string(REPLACE ":" ";" named_tests "${TEST_FILTER}")

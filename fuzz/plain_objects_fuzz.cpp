@@ -46,6 +46,7 @@ std::string file_with(std::string_view body) {
   auto& offsets = start.offsets;
   start.add(body);
   start.add("<< /Length 5 >>\nstream\nabcde\nendstream");
+  start.add("5");  // an integer for a stream's /Length to name ("5 0 R")
   const std::size_t xref = file.size();
   file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (const auto offset : offsets) {

@@ -409,6 +409,48 @@ TEST(PlainObjects, StreamLengthsThatQpdfRecoversAreReadAsItRecoversThem) {
   }
 }
 
+// A strict load's parser reads a stream whose /Length names another object once it has read
+// every other object: when it read that object at a file position as an integer, the stream is
+// read as qpdf reads it, and qpdf is neither asked for it nor opened again for it. Any other
+// length leaves the stream to qpdf, which gives the same value or the same error.
+TEST(PlainObjects, StreamsOfIndirectLengthsAreReadOnceTheirLengthsAre) {
+  const struct {
+    const char* name;
+    std::vector<std::string> bodies;  // objects 3 and on
+    std::uint64_t read_by_qpdf;
+  } cases[] = {
+      {"integer written after the stream", {"<</Length 4 0 R>>stream\nabcde\nendstream", "5"}, 0},
+      {"integer written before the stream", {"5", "<</Length 3 0 R>>stream\nabcde\nendstream"}, 0},
+      {"beside an object the parser declines",
+       {"<</Length 4 0 R>>stream\nabcde\nendstream", "5", "[1 0 R foo]"},
+       1},
+      {"wrong length", {"<</Length 4 0 R>>stream\nabcdefghij\nendstream", "5"}, 1},
+      {"negative length", {"<</Length 4 0 R>>stream\nendstream", "-1"}, 1},
+      {"length naming a stream",
+       {"<</Length 4 0 R>>stream\nab\nendstream", "<</Length 2>>stream\nxy\nendstream"},
+       1},
+      {"length naming the stream", {"<</Length 3 0 R>>stream\nab\nendstream"}, 1},
+      {"length naming a missing object", {"<</Length 9 0 R>>stream\nab\nendstream"}, 1},
+      {"length naming an object the parser declines",
+       {"<</Length 4 0 R>>stream\nab\nendstream", "2 foo"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::PdfBuilder pdf;
+    pdf.header();
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    for (const std::string& body : c.bodies) pdf.add(body);
+    const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
+    const auto plain = load(bytes, true);
+    EXPECT_EQ(dump(plain), dump(load(bytes, false)));
+    if (plain) {
+      EXPECT_EQ(plain->objects_read_by_qpdf(), c.read_by_qpdf);
+    }
+  }
+}
+
 // Objects written inside one another's literal strings: each string that runs open to the end
 // of the input is read to its end once, by the parser (`pdf_tokens::OpenStrings`), yet every
 // load reads what qpdf alone reads. qpdf reads each such string again for the object it

@@ -63,6 +63,7 @@ std::expected<ReaderDocument, ReaderError> ReaderLoader::run() {
     return std::unexpected(std::move(*error));
   }
   document.members_parsed_ = members_taken_;
+  document.objects_read_by_qpdf_ = qpdf_reads_;
   document.index_objects();
   return document;
 }

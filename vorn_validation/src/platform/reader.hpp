@@ -724,6 +724,9 @@ class ReaderDocument {
   // How many objects of object streams the reader's own parser read (the rest went through
   // qpdf).
   std::uint64_t members_parsed() const { return members_parsed_; }
+  // How many times the load read an object through qpdf (the other objects the reader's own
+  // parser read).
+  std::uint64_t objects_read_by_qpdf() const { return objects_read_by_qpdf_; }
   // Whether the load read a plainly written file's cross-reference table and trailer itself
   // rather than through qpdf (platform/reader_table.hpp).
   bool table_read_plainly() const { return table_read_plainly_; }
@@ -769,6 +772,7 @@ class ReaderDocument {
   std::vector<XrefEntry> xref_;
   bool has_xref_stream_ = false;
   std::uint64_t members_parsed_ = 0;
+  std::uint64_t objects_read_by_qpdf_ = 0;
   bool table_read_plainly_ = false;
   // Where each object number's first object stands in `objects_` (`kNoPosition` for a number
   // without one), when the numbers are dense; empty otherwise. Made by `index_objects` once the

@@ -189,8 +189,18 @@ class ReaderLoader {
   static bool opens_page_tree(const ReaderDocument& document, const PdfDictionary& trailer);
   std::optional<ReaderError> load_strict_plainly(qpdf_setup::QpdfOwner& owner, QpdfCopy& copy,
                                                  ReaderDocument& document);
-  std::optional<ReaderError> copy_left_to_qpdf(QPDF& qpdf, QpdfCopy& copy,
-                                               const std::vector<std::size_t>& left,
+  // The objects the strict load's parser declined: their places among the document's entries
+  // (ascending), whether each is a stream declined only for a /Length naming another object, and
+  // the value read of each such stream once that length was known (`read_known_lengths`).
+  struct LeftToQpdf {
+    std::vector<std::size_t> places;
+    std::vector<bool> length_named;
+    std::vector<std::optional<PdfObject>> known;
+  };
+  void read_known_lengths(LeftToQpdf& left, const ReaderDocument& document);
+  std::optional<ReaderError> copy_left(qpdf_setup::QpdfOwner& owner, QpdfCopy* open_copy,
+                                       LeftToQpdf& left, ReaderDocument& document);
+  std::optional<ReaderError> copy_left_to_qpdf(QPDF* qpdf, QpdfCopy* copy, LeftToQpdf& left,
                                                ReaderDocument& document);
 
   // The lenient load (reader_lenient_load.cpp).
@@ -252,6 +262,8 @@ class ReaderLoader {
   std::map<int, std::vector<std::uint32_t>> stream_numbers_;
   std::uint64_t held_members_ = 0;
   std::uint64_t members_taken_ = 0;
+  // How often `read_through_qpdf` read an object.
+  std::uint64_t qpdf_reads_ = 0;
 };
 
 }  // namespace vorn::platform

@@ -60,6 +60,7 @@ void ReaderLoader::note_kept_objects(QPDF& qpdf, QpdfCopy& copy) {
 std::optional<ReaderError> ReaderLoader::read_through_qpdf(QPDF& qpdf, QPDFObjGen og,
                                                            const QpdfCopy& copy, QpdfRead& read) {
   Copier copier(header_offset(), budget_, names_, viewable(copy));
+  ++qpdf_reads_;
   read.value = copier.copy_top(qpdf.getObject(og));
   if (qpdf_setup::load_size_limit_hit()) return error_of(ReaderError::Kind::Other, "size limit");
   if (budget_.exceeded) return overlapping_streams();

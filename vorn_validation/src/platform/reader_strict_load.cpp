@@ -106,7 +106,8 @@ bool ReaderLoader::opens_page_tree(const ReaderDocument& document, const PdfDict
 // The strict load of a document that is not encrypted. The reader's own parser reads the
 // objects written at a file position and those of the object streams it read
 // (`check_object_streams`); the objects it declines hold their place in the ascending order and
-// are copied through qpdf afterwards. qpdf is closed meanwhile, so that its bookkeeping of every
+// are copied through qpdf afterwards, but for the streams it reads once it knows the /Length
+// they name (`read_known_lengths`). qpdf is closed meanwhile, so that its bookkeeping of every
 // object in the table is not held beside the values, and opened again if anything is left to
 // it, except in two cases: when objects of object streams that the parser did not read are
 // left to it anyway, it stays open; and when an entry gives a position where no header names
@@ -122,14 +123,20 @@ std::optional<ReaderError> ReaderLoader::load_strict_plainly(QpdfOwner& owner, Q
   });
   values::PlainObjectParser plain(bytes_, names_, options_.view_input);
   plain.count_reads(bytes_read_);
+  bool length_named = false;  // whether the parser met a stream whose /Length names an object
+  plain.read_indirect_lengths([&](PdfObjectId, PdfObjectId) {
+    length_named = true;
+    return values::IndirectLength{};
+  });
   bool tried =
       keep_open || std::all_of(entries.begin(), entries.end(), [&](const auto& e) {
         return e.kind() != XrefEntry::Kind::InUse || plain.names_object_at(e.offset(), e.id());
       });
   if (!keep_open && tried) owner.release();
-  std::vector<std::size_t> left_to_qpdf;
+  LeftToQpdf left;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const XrefEntry& entry = entries[i];
+    length_named = false;
     auto object = entry.kind() == XrefEntry::Kind::InUse ? plain.parse(entry.offset(), entry.id())
                                                          : take_member(entry);
     if (auto error = read_error()) return error;
@@ -143,43 +150,96 @@ std::optional<ReaderError> ReaderLoader::load_strict_plainly(QpdfOwner& owner, Q
       if (auto error = try_through_qpdf(*owner.qpdf, entry, copy)) return error;
       owner.release();
     }
-    left_to_qpdf.push_back(i);
+    left.places.push_back(i);
+    left.length_named.push_back(length_named);
     document.objects_.push_back({entry.id(), PdfObject::null()});
   }
   if (!keep_open) owner.release();
   document.object_count_ = document.objects_.size();
-  if (left_to_qpdf.empty()) return std::nullopt;
-  QpdfCopy again;
-  if (!keep_open) {
-    owner.qpdf = make_qpdf(options_.strict);
-    open(*owner.qpdf, nullptr);
-    keep_missing_references(*owner.qpdf, entries);
-    // The object streams were checked already: here they are only noted as kept.
-    const auto stream_of = [&](std::size_t i) { return compressed_stream(entries[i]); };
-    check_object_streams(*owner.qpdf, left_to_qpdf, stream_of, false, again);
-    if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
-    take_warnings(*owner.qpdf);
-    note_kept_objects(*owner.qpdf, again);
-  }
-  return copy_left_to_qpdf(*owner.qpdf, keep_open ? copy : again, left_to_qpdf, document);
+  read_known_lengths(left, document);
+  return copy_left(owner, keep_open ? &copy : nullptr, left, document);
 }
 
-// Copies the objects at the places `left` of the document's entries through qpdf. `objects_`
-// and `xref_` list the same ids in the same order. The load is strict: an object qpdf cannot
-// read ends it, so every place is filled. The objects at a file position come first: a stream
-// among them may have an integer inside an object stream for its /Length, which qpdf reads
-// then. After them qpdf reads no stream but the object streams, whose values stay, so the
-// integers of the objects inside need not stay in qpdf.
-std::optional<ReaderError> ReaderLoader::copy_left_to_qpdf(QPDF& qpdf, QpdfCopy& copy,
-                                                           const std::vector<std::size_t>& left,
+// Reads again the streams that the parser declined only for a /Length naming another object,
+// now that it has read every object it reads: a /Length naming an object at a file position
+// that it read as an integer is that integer, as qpdf reads it; any other leaves the stream to
+// qpdf. The readings go no further than one pass over the input all together (each stream's
+// text was read up to its data before; streams whose data overlap could otherwise read the
+// same bytes again and again): the streams after that point are left to qpdf.
+void ReaderLoader::read_known_lengths(LeftToQpdf& left, const ReaderDocument& document) {
+  left.known.resize(left.places.size());
+  if (std::none_of(left.length_named.begin(), left.length_named.end(), std::identity())) return;
+  const auto& entries = document.xref_;
+  values::PlainObjectParser plain(bytes_, names_, options_.view_input);
+  std::uint64_t read = 0;
+  plain.count_reads(read);
+  plain.read_indirect_lengths([&](PdfObjectId target, PdfObjectId stream) {
+    const auto it =
+        std::lower_bound(entries.begin(), entries.end(), target,
+                         [](const XrefEntry& entry, PdfObjectId key) { return entry.id() < key; });
+    if (target == stream || it == entries.end() || it->id() != target ||
+        it->kind() != XrefEntry::Kind::InUse)
+      return values::IndirectLength{};
+    // An object left to qpdf holds null until then.
+    const auto place = static_cast<std::size_t>(it - entries.begin());
+    const auto integer = document.objects_[place].object.as_integer();
+    if (!integer) return values::IndirectLength{};
+    return values::IndirectLength{values::IndirectLength::Kind::Integer, *integer};
+  });
+  for (std::size_t k = 0; k < left.places.size() && read <= bytes_.size(); ++k) {
+    if (!left.length_named[k]) continue;
+    const XrefEntry& entry = entries[left.places[k]];
+    left.known[k] = plain.parse(entry.offset(), entry.id());
+  }
+}
+
+// Fills the places `left` of the document's entries: with the values `read_known_lengths`
+// read, and otherwise through qpdf: the one still open (`open_copy`, what its copy knows) or,
+// when it is closed, a second opening made only if anything is left to it.
+std::optional<ReaderError> ReaderLoader::copy_left(QpdfOwner& owner, QpdfCopy* open_copy,
+                                                   LeftToQpdf& left, ReaderDocument& document) {
+  std::vector<std::size_t> to_qpdf;
+  for (std::size_t k = 0; k < left.places.size(); ++k)
+    if (!left.known[k]) to_qpdf.push_back(left.places[k]);
+  if (open_copy != nullptr || to_qpdf.empty())
+    return copy_left_to_qpdf(owner.qpdf.get(), open_copy, left, document);
+  const auto& entries = document.xref_;
+  QpdfCopy again;
+  owner.qpdf = make_qpdf(options_.strict);
+  open(*owner.qpdf, nullptr);
+  keep_missing_references(*owner.qpdf, entries);
+  // The object streams were checked already: here they are only noted as kept.
+  const auto stream_of = [&](std::size_t i) { return compressed_stream(entries[i]); };
+  check_object_streams(*owner.qpdf, to_qpdf, stream_of, false, again);
+  if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
+  take_warnings(*owner.qpdf);
+  note_kept_objects(*owner.qpdf, again);
+  return copy_left_to_qpdf(owner.qpdf.get(), &again, left, document);
+}
+
+// Fills the places `left` of the document's entries, in their order: with the values
+// `read_known_lengths` read (counted as the parser's readings are), and the others copied
+// through `qpdf` (with what `copy` knows; both are null when nothing is left to qpdf).
+// `objects_` and `xref_` list the same ids in the same order. The load is strict: an object
+// qpdf cannot read ends it, so every place is filled. The objects at a file position come
+// first: a stream among them may have an integer inside an object stream for its /Length,
+// which qpdf reads then. After them qpdf reads no stream but the object streams, whose values
+// stay, so the integers of the objects inside need not stay in qpdf.
+std::optional<ReaderError> ReaderLoader::copy_left_to_qpdf(QPDF* qpdf, QpdfCopy* copy,
+                                                           LeftToQpdf& left,
                                                            ReaderDocument& document) {
   for (const bool inside_streams : {false, true}) {
-    copy.streams_ahead = !inside_streams;
-    for (const std::size_t i : left) {
+    if (copy != nullptr) copy->streams_ahead = !inside_streams;
+    for (std::size_t k = 0; k < left.places.size(); ++k) {
+      const std::size_t i = left.places[k];
       const XrefEntry& entry = document.xref_[i];
       if ((entry.kind() == XrefEntry::Kind::Compressed) != inside_streams) continue;
-      std::optional<PdfObject> object;
-      if (auto error = copy_through_qpdf(qpdf, entry, copy, object)) return error;
+      std::optional<PdfObject> object = std::move(left.known[k]);
+      if (object) {
+        if (auto error = take_plain(*object)) return error;
+      } else if (auto error = copy_through_qpdf(*qpdf, entry, *copy, object)) {
+        return error;
+      }
       if (object) document.objects_[i].object = std::move(*object);
     }
   }

@@ -221,9 +221,10 @@ std::optional<PdfObject> PlainObjectParser::read_stream_data(Cursor& cursor,
   // Whether only a parser that recovers lengths reads these data (see `recovered_streams`).
   bool recovered = false;
   if (const auto target = length_entry != nullptr ? length_entry->as_reference() : std::nullopt) {
-    if (!recovery_ || !recovery_->length_of) return std::nullopt;
+    const auto& length_of = recovery_ ? recovery_->length_of : indirect_lengths_;
+    if (!length_of) return std::nullopt;
     recovered = true;
-    const IndirectLength indirect = recovery_->length_of(*target, id);
+    const IndirectLength indirect = length_of(*target, id);
     if (indirect.kind == IndirectLength::Kind::Unknown) return std::nullopt;
     if (indirect.kind == IndirectLength::Kind::Integer) length = indirect.value;
   } else if (length_entry != nullptr) {

@@ -7,9 +7,9 @@
 // input. The reader parses the objects that need nothing of qpdf itself with this parser: the
 // objects written at a file position in a document that is not encrypted (where the
 // cross-reference table puts them, strict and lenient loads alike), streams among them when
-// their /Length is a direct integer (in a lenient load, also one the load reads from the object
-// it names). Everything else (objects inside object streams, decryption, lengths held
-// elsewhere, damaged syntax) is qpdf's.
+// their /Length is a direct integer (or one the load reads from the object it names: see
+// `read_indirect_lengths` and `recover_lengths`). Everything else (objects inside object streams,
+// decryption, lengths held elsewhere, damaged syntax) is qpdf's.
 //
 // The parser is exact or declines: it accepts only text whose reading by qpdf it reproduces value
 // for value, and gives nothing for everything else: an unknown keyword or bare "R", a name with a
@@ -143,6 +143,14 @@ class PlainObjectParser {
     recovery_ = std::move(recovery);
     end_keywords_.emplace(input_);
   }
+  // From now on, short of `recover_lengths`, `parse` reads a stream whose /Length names another
+  // object as `length_of` tells (nothing means unknown, and so does any answer but an integer):
+  // its data must still end where that integer says. A strict load asks once it has read the
+  // objects the lengths name.
+  void read_indirect_lengths(
+      std::function<IndirectLength(PdfObjectId target, PdfObjectId stream)> length_of) {
+    indirect_lengths_ = std::move(length_of);
+  }
   // From now on adds to `total` the bytes each `parse` and `length_at` goes through: from the
   // object's position to where the parser stopped reading it, whether it took the object or
   // declined it (stream data included; a string left open to the end counts up to its opening,
@@ -229,6 +237,8 @@ class PlainObjectParser {
   pdf_tokens::OpenStrings open_strings_;
   bool remember_open_strings_ = true;  // see `read_open_strings_again`
   std::optional<LengthRecovery> recovery_;
+  // See `read_indirect_lengths`.
+  std::function<IndirectLength(PdfObjectId target, PdfObjectId stream)> indirect_lengths_;
   std::optional<EndKeywords> end_keywords_;
   std::uint64_t recovered_streams_ = 0;
   std::uint64_t* read_total_ = nullptr;
