@@ -1,10 +1,11 @@
-// Prepares one file for validation and then executes its content, printing the elapsed seconds
-// of the execution alone, the decoded content bytes and, with --counts, how many findings of
+// Prepares one file for validation and then executes its content, printing the elapsed and the
+// processor seconds of the execution alone, the decoded content bytes and, with --counts, how many findings of
 // each content kind the execution made (one key=value pair each, all on one line).
 //
 //   vorn_bench_content FILE [--counts] [--unlimited]
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -20,6 +21,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Processor seconds of this process so far (the bench runs one thread).
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void print_counts(const vorn::ContentExecutionSummary& s) {
   const auto count = [](const char* name, std::size_t n) { std::printf(" %s=%zu", name, n); };
@@ -87,14 +95,16 @@ int main(int argc, char** argv) {
   vorn::content_support::DecodedContentCache cache;
   const std::set<vorn::content_support::TaggedMarkedContent> tagged;
   const auto start = Clock::now();
+  const double cpu_start = cpu_seconds();
   const auto summary = vorn::content_support::execute_content(prepared->document, *prepared->pages,
                                                               cache, tagged, limits, input->size());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = cpu_seconds() - cpu_start;
   if (!summary) {
     std::printf("seconds=%.6f error=\"%s\"\n", seconds, summary.error().message().c_str());
     return 1;
   }
-  std::printf("seconds=%.6f decoded=%llu", seconds,
+  std::printf("seconds=%.6f cpu_seconds=%.6f decoded=%llu", seconds, cpu,
               static_cast<unsigned long long>(summary->decoded_content_bytes));
   if (counts) print_counts(*summary);
   std::printf("\n");

@@ -1089,6 +1089,18 @@ def section_hostile_content(context: Context) -> None:
     hostile_content.section(context, run_child, growth_exponent)
 
 
+def section_operators(context: Context) -> None:
+    """Content execution per operator, 8 MiB of each (bench/content_operators.py)."""
+    import content_operators
+    content_operators.section_operators(context, run_child)
+
+
+def section_content_bombs(context: Context) -> None:
+    """Files whose decoded content is far larger than themselves (bench/content_operators.py)."""
+    import content_operators
+    content_operators.section_content_bombs(context, run_child)
+
+
 def section_corpus_ratio(context: Context) -> None:
     """The public corpus one process per file against qpdf --check (bench/corpus_ratio.py)."""
     import corpus_ratio
@@ -1096,7 +1108,7 @@ def section_corpus_ratio(context: Context) -> None:
 
 
 SECTIONS = [section_raw_scan, section_bare_streams, section_preparation, section_peak_memory, section_validation,
-            section_content, section_hostile, section_hostile_content, section_hostile_structure, section_hostile_fonts,
+            section_content, section_operators, section_content_bombs, section_hostile, section_hostile_content, section_hostile_structure, section_hostile_fonts,
             section_real, section_memory_series, section_corpus_ratio]
 
 

@@ -19,7 +19,7 @@ namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::make_call(StreamRun& run, RecordedCall::Kind kind,
                                            std::string_view name, std::string_view shown,
-                                           const std::function<PdfResult<void>()>& call) {
+                                           FunctionRef<PdfResult<void>()> call) {
   const auto frame = begin_call(run.state);
   auto made = call();
   const bool alike = end_call(frame, run.state);

@@ -16,9 +16,8 @@ PdfResult<void> ContentExecutor::select_color_space(const ContentOperation& oper
   const auto& rc = run.resources;
   if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph)
     return {};
-  auto selection =
-      record_color_space(operands[0], rc, fmt::format("{}/{}", run.context, operation.operator_name),
-                         run.inherited_names);
+  auto selection = record_color_space(operands[0], rc, run.texts.of_leaf(operation.operator_name),
+                                      run.inherited_names);
   if (!selection) return std::unexpected(selection.error());
   auto& graphics = run.state.graphics;
   if (stroking) {
@@ -37,18 +36,39 @@ PdfResult<void> ContentExecutor::select_device_color(const ContentOperation& ope
                                                      StreamRun& run) {
   if (run.resources.uncolored_type3_glyph) return {};
   const auto& op = operation.operator_name;
-  const char family = static_cast<char>(op[0] | 0x20);
-  const auto* name = family == 'g' ? "DefaultGray" : family == 'r' ? "DefaultRGB" : "DefaultCMYK";
-  const auto* fallback = family == 'g'   ? "DeviceGray"
-                         : family == 'r' ? "DeviceRGB"
-                                         : "DeviceCMYK";
-  auto selection = record_default_color_space(name, fallback, run.resources, run.context);
-  if (!selection) return std::unexpected(selection.error());
+  const char letter = static_cast<char>(op[0] | 0x20);
+  if (auto recorded = record_device_family(letter == 'g' ? 0 : letter == 'r' ? 1 : 2, run);
+      !recorded) {
+    return recorded;
+  }
   auto& graphics = run.state.graphics;
   const bool stroking = op[0] >= 'A' && op[0] <= 'Z';
   (stroking ? graphics.stroking_pattern : graphics.nonstroking_pattern) = false;
   (stroking ? graphics.stroking_color_space_selected
             : graphics.nonstroking_color_space_selected) = true;
+  return {};
+}
+
+PdfResult<void> ContentExecutor::record_device_family(std::size_t family, StreamRun& run) {
+  // The same space recorded under the same context in the same stream is the same selection
+  // again, whose lookups the run has noted already.
+  if (const auto& known = run.device_families[family]) {
+    count_selection_again(*known, 1);
+    return {};
+  }
+  struct DeviceFamily {
+    std::string_view default_name;
+    std::string_view device;
+  };
+  static constexpr DeviceFamily kFamilies[] = {{"DefaultGray", "DeviceGray"},
+                                               {"DefaultRGB", "DeviceRGB"},
+                                               {"DefaultCMYK", "DeviceCMYK"}};
+  SelectionPlace place;
+  const auto& [default_name, device] = kFamilies[family];
+  auto recorded =
+      record_default_color_space(default_name, device, run.resources, run.context, &place);
+  if (!recorded) return std::unexpected(recorded.error());
+  run.device_families[family] = place;
   return {};
 }
 
@@ -67,8 +87,7 @@ PdfResult<void> ContentExecutor::select_pattern_color(const ContentOperation& op
   if (*found == nullptr) return {};
   return make_call(run, RecordedCall::Kind::Pattern, name, {}, [&] {
     return execute_pattern(**found, run.resources, run.state,
-                           fmt::format("{}/Pattern /{}", run.context, utf8::lossy_utf8(name)),
-                           run.depth + 1);
+                           run.texts.of_resource("Pattern", name), run.depth + 1);
   });
 }
 
@@ -82,10 +101,7 @@ PdfResult<void> ContentExecutor::record_initial_gray(StreamRun& run) {
     summary_.uses_default_gray = true;
     return {};
   }
-  auto recorded =
-      record_found_default(**run.default_gray, "DefaultGray", run.resources, run.context);
-  if (!recorded) return std::unexpected(recorded.error());
-  return {};
+  return record_device_family(0, run);
 }
 
 }  // namespace vorn::content_support

@@ -17,11 +17,8 @@ namespace vorn::content_support {
 using platform::PdfObject;
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
-    PdfObject value, const ResourceContext& resources, std::string context,
-    std::set<std::string>& inherited_names) {
-  PdfObject resolved;
-  std::size_t value_id = 0;
-  ColorSpaceSelection selection;
+    PdfObject value, const ResourceContext& resources, std::string_view context,
+    std::set<std::string>& inherited_names, SelectionPlace* place) {
   const auto answer = [&](const PdfObject& space) -> PdfResult<ColorSpaceSelection> {
     ColorSpaceSelection answered;
     if (is_name(space, "Pattern")) {
@@ -34,6 +31,15 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
     answered.is_icc_cmyk = *icc_cmyk;
     return answered;
   };
+  const auto recorded = [&](SelectionPlace at, ColorSpaceSelection selection) {
+    if (place != nullptr) *place = at;
+    return selection;
+  };
+  if (const auto* recent = recent_selection(value, resources, context)) {
+    note_color_space_reads(*recent->entry);
+    count_selection_again(recent->place, 1);
+    return recorded(recent->place, recent->selection);
+  }
   if (auto key_value = color_space_key_value(value)) {
     const auto entry =
         memoised_color_space(value, std::move(*key_value), resources, &inherited_names, 0);
@@ -45,37 +51,79 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
       memo.selection = *answered;
       memo.value_id = value_identity(memo.value);
     }
-    resolved = memo.value;
-    value_id = *memo.value_id;
-    selection = memo.selection;
-  } else {
-    auto step = resolve_color_space(std::move(value), resources, &inherited_names, 0);
-    if (!step) return std::unexpected(step.error());
-    const auto answered = answer(*step);
-    if (!answered) return std::unexpected(answered.error());
-    selection = *answered;
-    value_id = value_identity(*step);
-    resolved = std::move(*step);
+    const SelectionPlace at{add_color_space_selection(memo.value, *memo.value_id, context, 1),
+                            *memo.value_id};
+    keep_recent_selection(value, resources, context, memo, at);
+    return recorded(at, memo.selection);
   }
-
-  add_color_space_selection(std::move(resolved), value_id, std::move(context), 1);
-  return selection;
+  const auto resolved = resolve_color_space(std::move(value), resources, &inherited_names, 0);
+  if (!resolved) return std::unexpected(resolved.error());
+  const auto answered = answer(*resolved);
+  if (!answered) return std::unexpected(answered.error());
+  const auto value_id = value_identity(*resolved);
+  return recorded({add_color_space_selection(*resolved, value_id, context, 1), value_id},
+                  *answered);
 }
 
-void ContentExecutor::add_color_space_selection(PdfObject value, std::size_t value_id,
-                                                std::string context, std::uint64_t count) {
-  auto key = fmt::format("{}:{}", value_id, context);
-  const auto [found, fresh] =
-      color_space_positions_.try_emplace(std::move(key), summary_.selected_color_spaces.size());
-  if (fresh) {
-    summary_.selected_color_spaces.push_back(
-        SelectedColorSpace{std::move(value), std::move(context), count});
-  } else {
-    auto& earlier = summary_.selected_color_spaces[found->second];
-    earlier.occurrences = saturating_add(earlier.occurrences, count);
+namespace {
+
+// Whether two colour-space values name the same thing: the same name, or the same reference.
+bool same_name_or_reference(const PdfObject& a, const PdfObject& b) {
+  if (const auto id = a.as_reference()) return b.as_reference() == id;
+  const auto* name = a.as_name();
+  return name != nullptr && b.as_name() != nullptr && *b.as_name() == *name;
+}
+
+}  // namespace
+
+const ContentExecutor::RecentSelection* ContentExecutor::recent_selection(
+    const PdfObject& value, const ResourceContext& resources, std::string_view context) const {
+  for (const auto& recent : recent_selections_) {
+    if (recent && recent->resources == resources.resources &&
+        recent->page_resources == resources.page_resources &&
+        recent->resources_are_inherited == resources.resources_are_inherited &&
+        recent->context == context && same_name_or_reference(value, recent->value)) {
+      return &*recent;
+    }
   }
-  if (!recording_.empty()) recording_.back().color_space_selections[found->second] += count;
-  note_touch(nullptr, found->second, count, value_id);
+  return nullptr;
+}
+
+void ContentExecutor::keep_recent_selection(const PdfObject& value,
+                                            const ResourceContext& resources,
+                                            std::string_view context,
+                                            const ResolvedColorSpace& entry, SelectionPlace place) {
+  // A resolution that changes inherited names must apply its change at every selection, and
+  // one under way notes what each selection reads.
+  if (!entry.inherited_names.empty() || color_space_reads_ != nullptr) return;
+  auto& slot = recent_selections_[next_recent_selection_];
+  next_recent_selection_ = (next_recent_selection_ + 1) % recent_selections_.size();
+  slot = RecentSelection{value,   resources.resources, resources.page_resources,
+                         resources.resources_are_inherited, std::string(context), &entry,
+                         place,   entry.selection};
+}
+
+std::size_t ContentExecutor::add_color_space_selection(const PdfObject& value,
+                                                       std::size_t value_id,
+                                                       std::string_view context,
+                                                       std::uint64_t count) {
+  if (const auto found = color_space_positions_.find(SelectionView{value_id, context});
+      found != color_space_positions_.end()) {
+    count_selection_again(SelectionPlace{found->second, value_id}, count);
+    return found->second;
+  }
+  const auto position = summary_.selected_color_spaces.size();
+  color_space_positions_.emplace(SelectionKey{value_id, std::string(context)}, position);
+  summary_.selected_color_spaces.push_back(SelectedColorSpace{value, std::string(context), 0});
+  count_selection_again(SelectionPlace{position, value_id}, count);
+  return position;
+}
+
+void ContentExecutor::count_selection_again(SelectionPlace place, std::uint64_t count) {
+  auto& earlier = summary_.selected_color_spaces[place.position];
+  earlier.occurrences = saturating_add(earlier.occurrences, count);
+  if (!recording_.empty()) recording_.back().color_space_selections[place.position] += count;
+  note_touch(nullptr, place.position, count, place.value_id);
 }
 
 std::size_t ContentExecutor::value_identity(const PdfObject& value) {
@@ -94,21 +142,21 @@ PdfResult<const PdfObject*> ContentExecutor::default_color_space(
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(
     std::string_view name, std::string_view fallback, const ResourceContext& resources,
-    std::string_view context) {
+    std::string_view context, SelectionPlace* place) {
   const auto found = default_color_space(name, resources);
   if (!found) return std::unexpected(found.error());
   return record_found_default(*found != nullptr ? **found : PdfObject::name(std::string(fallback)),
-                              name, resources, context);
+                              name, resources, context, place);
 }
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_found_default(
     PdfObject value, std::string_view name, const ResourceContext& resources,
-    std::string_view context) {
+    std::string_view context, SelectionPlace* place) {
   ResourceContext own = resources;
   own.resources_are_inherited = false;
   std::set<std::string> dropped;
   return record_color_space(std::move(value), own,
-                            fmt::format("{}/{}", context, utf8::lossy_utf8(name)), dropped);
+                            fmt::format("{}/{}", context, utf8::lossy_utf8(name)), dropped, place);
 }
 
 }  // namespace vorn::content_support

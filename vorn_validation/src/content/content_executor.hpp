@@ -36,7 +36,8 @@
 // (stream_replay.hpp). Streams that run again all the same add up to at most 256 bytes per byte
 // of the input and a 32nd of `max_total_decoded_content_size`, and to at most sixteen times that
 // total (never more than `kRunAgainBytesCeiling`), beyond which execution ends with
-// `BoundExceeded` naming the bound. Nested streams with an object id are parsed once per run and
+// `BoundExceeded` naming the bound; the content streams decoded add up to at most the first of
+// these, beyond which execution ends alike. Nested streams with an object id are parsed once per run and
 // run again from their parsed operations. Repeated equal colour selections, text runs, ExtGState
 // uses and findings are interned, and a finding list keeps at most `kMaxFindingsPerList` distinct
 // findings, so memory follows the distinct facts of the content, not its length; a kept finding
@@ -67,6 +68,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "base/object_id.hpp"
 #include "base/object_id_set.hpp"
 #include "base/position_index.hpp"
@@ -107,7 +109,10 @@ class ContentExecutor {
   // `kReplayShare`th of the bytes its kept run holds and the context it writes): 256 bytes per
   // byte of the input and a 32nd of
   // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
-  // never more than the ceiling.
+  // never more than the ceiling. The content streams decoded (`check_decoded_content`) are held
+  // to the same bound by the input: a file that decodes to hundreds of times its size is made to
+  // be run, not read (no file of the test corpora comes within a tenth of it), and running it
+  // costs time in the decoded bytes.
   static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
   static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 34;
   // A replay walks its record once, with no parsing and no lookups but those it compares: a byte
@@ -188,11 +193,19 @@ class ContentExecutor {
                                            PageExecutionState& page_state, std::string_view context,
                                            std::uint64_t depth);
 
-  // Resolves `value` as a colour space, records it with `context` and answers the two flags.
+  // Where a recorded colour-space selection stands among the summary's selections, and the
+  // identity of its value.
+  struct SelectionPlace {
+    std::size_t position = 0;
+    std::size_t value_id = 0;
+  };
+  // Resolves `value` as a colour space, records it with `context` and answers the two flags;
+  // `place`, when given, receives where the selection was recorded.
   PdfResult<ColorSpaceSelection> record_color_space(platform::PdfObject value,
                                                     const ResourceContext& resources,
-                                                    std::string context,
-                                                    std::set<std::string>& inherited_names);
+                                                    std::string_view context,
+                                                    std::set<std::string>& inherited_names,
+                                                    SelectionPlace* place = nullptr);
   // The colour space `value` after resolution of names, defaults, Indexed bases and
   // Separation/DeviceN alternates.
   PdfResult<platform::PdfObject> resolve_color_space(platform::PdfObject value,
@@ -203,7 +216,8 @@ class ContentExecutor {
   PdfResult<ColorSpaceSelection> record_default_color_space(std::string_view name,
                                                             std::string_view fallback,
                                                             const ResourceContext& resources,
-                                                            std::string_view context);
+                                                            std::string_view context,
+                                                            SelectionPlace* place = nullptr);
   // The Default space `name` of the resources, then of the page resources; null when absent.
   PdfResult<const platform::PdfObject*> default_color_space(std::string_view name,
                                                            const ResourceContext& resources);
@@ -212,7 +226,8 @@ class ContentExecutor {
   PdfResult<ColorSpaceSelection> record_found_default(platform::PdfObject value,
                                                       std::string_view name,
                                                       const ResourceContext& resources,
-                                                      std::string_view context);
+                                                      std::string_view context,
+                                                      SelectionPlace* place = nullptr);
   // Records the /CS of the owner's /Group and notes a transparency group on the current page.
   PdfResult<void> record_group_color_space(const platform::PdfDictionary& owner,
                                            const ResourceContext& resources,
@@ -299,8 +314,10 @@ class ContentExecutor {
   void record_extgstate_use(const platform::PdfObject& entry,
                             const platform::PdfDictionary& dictionary, std::string_view name,
                             std::string_view context);
-  // What gs reads of `dictionary`; errors of resolving its entries.
+  // What gs reads of `dictionary` (a dictionary of the document, read once); errors of resolving
+  // its entries.
   PdfResult<ExtGStateFacts> extgstate_facts(const platform::PdfDictionary& dictionary);
+  PdfResult<ExtGStateFacts> read_extgstate_facts(const platform::PdfDictionary& dictionary);
   PdfResult<void> begin_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> end_marked_content(const ContentOperation& operation, StreamRun& run);
@@ -357,9 +374,35 @@ class ContentExecutor {
                                                           std::set<std::string>* inherited_names,
                                                           std::uint64_t depth);
   // Adds `count` selections of `value` (of identity `value_id`) under `context` to the summary,
-  // interned with equal earlier ones.
-  void add_color_space_selection(platform::PdfObject value, std::size_t value_id,
-                                 std::string context, std::uint64_t count);
+  // interned with equal earlier ones (the value and the context are copied only for a new one);
+  // gives its position.
+  std::size_t add_color_space_selection(const platform::PdfObject& value, std::size_t value_id,
+                                        std::string_view context, std::uint64_t count);
+  // Counts `count` more of the selection at `place`, as adding it again would.
+  void count_selection_again(SelectionPlace place, std::uint64_t count);
+  // A colour-space selection recorded lately from its name or reference: the same value under
+  // the same resources and context, resolved without changing inherited names, is the same
+  // selection again, counted without being resolved or interned again.
+  struct RecentSelection {
+    platform::PdfObject value;
+    const platform::PdfDictionary* resources;
+    const platform::PdfDictionary* page_resources;
+    bool resources_are_inherited;
+    std::string context;
+    const ResolvedColorSpace* entry;
+    SelectionPlace place;
+    ColorSpaceSelection selection;
+  };
+  const RecentSelection* recent_selection(const platform::PdfObject& value,
+                                          const ResourceContext& resources,
+                                          std::string_view context) const;
+  void keep_recent_selection(const platform::PdfObject& value, const ResourceContext& resources,
+                             std::string_view context, const ResolvedColorSpace& entry,
+                             SelectionPlace place);
+  // Records the Default space of device family `family` (0 gray, 1 RGB, 2 CMYK) for the stream
+  // being run, as `record_default_color_space` records it; from the second time in the stream
+  // on, by counting the first selection again.
+  PdfResult<void> record_device_family(std::size_t family, StreamRun& run);
   // The identity of a recorded value (a colour space, a resource dictionary): equal values
   // share it.
   std::size_t value_identity(const platform::PdfObject& value);
@@ -408,7 +451,7 @@ class ContentExecutor {
   // stream being run (of kind `kind`, painting what `name` found, or showing `shown`), suspending
   // the recording of the stream meanwhile, and notes it in the recording.
   PdfResult<void> make_call(StreamRun& run, RecordedCall::Kind kind, std::string_view name,
-                            std::string_view shown, const std::function<PdfResult<void>()>& call);
+                            std::string_view shown, FunctionRef<PdfResult<void>()> call);
   CallFrame begin_call(const PageExecutionState& state);
   // Ends the call of `frame`: whether it left the open marked content as it found it.
   bool end_call(const CallFrame& frame, const PageExecutionState& state);
@@ -423,10 +466,12 @@ class ContentExecutor {
   // The resource `name` of `category`, looked up in `resources` as `content_support::resource`
   // looks it up (noting inherited names in `inherited_names`, when given); the lookup is noted
   // for the run being recorded and for the colour space being resolved.
+  // `origin`, when given, receives where the resource was found.
   PdfResult<const platform::PdfObject*> find_resource(const ResourceContext& resources,
                                                       std::string_view category,
                                                       std::string_view name,
-                                                      std::set<std::string>* inherited_names);
+                                                      std::set<std::string>* inherited_names,
+                                                      ResourceOrigin* origin = nullptr);
   // Notes what the resolution of `entry` read for the run being recorded and for the colour
   // space being resolved, which used it.
   void note_color_space_reads(const ResolvedColorSpace& entry);
@@ -462,6 +507,15 @@ class ContentExecutor {
   // Counts the bytes of a stream with an id that runs again (of its kept run, when that is
   // replayed) against their bound: `BoundExceeded` naming it beyond.
   PdfResult<void> count_run_again(std::uint64_t bytes);
+  // `BoundExceeded` once the content decoded so far passes the bound by the input.
+  PdfResult<void> check_decoded_content() const;
+  // The bound that grows with the input: 256 bytes per input byte and a 32nd of
+  // `max_total_decoded_content_size`, with its name.
+  struct InputBound {
+    std::uint64_t limit;
+    std::string_view name;
+  };
+  InputBound bound_by_input() const;
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
   // caller's graphics state and shares its open marked content and active ids, or, when the same
@@ -678,7 +732,38 @@ class ContentExecutor {
   std::unordered_map<std::string, std::size_t> value_identities_;
 
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
-  std::unordered_map<std::string, std::size_t> color_space_positions_;
+  // A selection is known by its value's identity and its context; looked up by a view, so that
+  // the key is made only for a new selection.
+  struct SelectionKey {
+    std::size_t value_id;
+    std::string context;
+  };
+  struct SelectionView {
+    std::size_t value_id;
+    std::string_view context;
+  };
+  struct SelectionKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const SelectionView& key) const {
+      return std::hash<std::string_view>{}(key.context) ^ (key.value_id * 0x9E3779B97F4A7C15ULL);
+    }
+    std::size_t operator()(const SelectionKey& key) const {
+      return (*this)(SelectionView{key.value_id, key.context});
+    }
+  };
+  struct SelectionKeyEqual {
+    using is_transparent = void;
+    static SelectionView view(const SelectionKey& key) { return {key.value_id, key.context}; }
+    static SelectionView view(const SelectionView& key) { return key; }
+    bool operator()(const auto& a, const auto& b) const {
+      return view(a).value_id == view(b).value_id && view(a).context == view(b).context;
+    }
+  };
+  std::unordered_map<SelectionKey, std::size_t, SelectionKeyHash, SelectionKeyEqual>
+      color_space_positions_;
+  // The selections recorded last (`recent_selection`), replaced in turn.
+  std::array<std::optional<RecentSelection>, 4> recent_selections_;
+  std::size_t next_recent_selection_ = 0;
   // The text runs of each font by a hash of their fields (see `record_font_use`), and the page
   // whose runs the index holds. A run is keyed by its page, so while every page entry is a page
   // of its own only the runs of the current page are indexed; from the first page met again on,
@@ -696,6 +781,8 @@ class ContentExecutor {
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;
   std::set<ResourceKey> extgstate_keys_;
+  // What gs read of each ExtGState dictionary.
+  std::unordered_map<const platform::PdfDictionary*, ExtGStateFacts> extgstate_facts_;
   // The findings kept in each list, by object and description.
   DistinctFindings findings_kept_;
   // Where the byte-level limit checks write before their findings are merged.

@@ -49,7 +49,21 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
                                            std::optional<PdfObjectId> object_id,
                                            std::string_view context,
                                            ContentExecutionSummary& summary) {
+  collect_content_object_limit_findings(operand, object_id, context, {}, summary);
+}
+
+void collect_content_object_limit_findings(const platform::PdfObject& operand,
+                                           std::optional<PdfObjectId> object_id,
+                                           std::string_view context_base, std::string_view leaf,
+                                           ContentExecutionSummary& summary) {
   using Kind = platform::PdfObject::Kind;
+  std::optional<std::string> made;
+  const auto context = [&]() -> const std::string& {
+    if (!made) {
+      made = leaf.empty() ? std::string(context_base) : fmt::format("{}/{}", context_base, leaf);
+    }
+    return *made;
+  };
   // Containers are walked with an explicit stack of values still to examine, kept in order.
   std::vector<const platform::PdfObject*> pending{&operand};
   while (!pending.empty()) {
@@ -60,7 +74,7 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
         const auto integer = *value->as_integer();
         if (object_limits::integer_out_of_range(integer)) {
           add_finding(summary.out_of_range_integers, object_id,
-                      fmt::format("{} contains integer value {} outside the PDF/A range", context,
+                      fmt::format("{} contains integer value {} outside the PDF/A range", context(),
                                   integer));
         }
         break;
@@ -69,13 +83,13 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
         const double real = *value->as_real();
         if (object_limits::out_of_range_in_single_precision(real)) {
           add_finding(summary.out_of_range_reals, object_id,
-                      fmt::format("{} contains real value {} outside the PDF/A-1 range", context,
+                      fmt::format("{} contains real value {} outside the PDF/A-1 range", context(),
                                   format_shortest_decimal(static_cast<float>(real))));
         }
         if (object_limits::judge_real(real).out_of_range_pdfa_2) {
           add_finding(summary.out_of_range_reals_pdfa_2, object_id,
                       fmt::format("{} contains real value {} outside the PDF/A-2/3 range",
-                                  context, format_shortest_decimal(real)));
+                                  context(), format_shortest_decimal(real)));
         }
         break;
       }
@@ -84,11 +98,11 @@ void collect_content_object_limit_findings(const platform::PdfObject& operand,
         const auto verdict = object_limits::judge_string_length(size);
         if (verdict.overlong) {
           add_finding(summary.overlong_strings, object_id,
-                      fmt::format("{} contains a string of {} bytes", context, size));
+                      fmt::format("{} contains a string of {} bytes", context(), size));
         }
         if (verdict.overlong_pdfa_2) {
           add_finding(summary.overlong_strings_pdfa_2, object_id,
-                      fmt::format("{} contains a string of {} bytes", context, size));
+                      fmt::format("{} contains a string of {} bytes", context(), size));
         }
         break;
       }

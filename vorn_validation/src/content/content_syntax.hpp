@@ -61,10 +61,15 @@ std::string decode_pdf_name(std::string_view raw);
 
 // Appends the findings on an operand: integers outside 32 bits, reals outside the range of
 // PDF/A-1, strings over 32767 and 65535 bytes; arrays and dictionary values are examined
-// element by element (without recursion).
+// element by element (without recursion). Each finding starts with `context`, or with
+// "{context}/{leaf}" when `leaf` is given (made only once a finding needs it).
 void collect_content_object_limit_findings(const platform::PdfObject& operand,
                                            std::optional<PdfObjectId> object_id,
                                            std::string_view context,
+                                           ContentExecutionSummary& summary);
+void collect_content_object_limit_findings(const platform::PdfObject& operand,
+                                           std::optional<PdfObjectId> object_id,
+                                           std::string_view context, std::string_view leaf,
                                            ContentExecutionSummary& summary);
 
 // AHx, A85, Fl, RL, DCT, CCF and their long forms.

@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -141,7 +142,7 @@ struct ContextRecording {
   std::map<std::pair<std::size_t, std::size_t>, std::size_t> text_positions;
   std::map<std::size_t, std::size_t> piece_positions;
   std::map<const SelectedFont*, std::uint32_t> font_positions;
-  std::set<std::int64_t> mcids_noted;
+  std::unordered_set<std::int64_t> mcids_noted;
   std::uint64_t saves = 0;
   std::uint64_t saved_version = UINT64_MAX;
   std::pair<std::size_t, std::uint64_t> names_version{SIZE_MAX, UINT64_MAX};

@@ -89,13 +89,26 @@ void ContentExecutor::record_extgstate_use(const platform::PdfObject& entry,
                                            std::string_view name, std::string_view context) {
   // A direct ExtGState is known by its stream and its resource name, so that two of them in
   // one stream are both judged.
-  auto key = resource_key(entry, fmt::format("{}/ExtGState /{}", context, utf8::lossy_utf8(name)));
+  // (An ExtGState object is known by its id alone.)
+  auto key = entry.is_reference() ? resource_key(entry, {})
+                                  : resource_key(entry, fmt::format("{}/ExtGState /{}", context,
+                                                                    utf8::lossy_utf8(name)));
   if (extgstate_keys_.insert(key).second)
     summary_.extgstates.push_back(ExtGStateUse{dictionary, std::move(key)});
   if (context_recording_ != nullptr) context_recording_->note_extgstate_use(name);
 }
 
 PdfResult<ExtGStateFacts> ContentExecutor::extgstate_facts(
+    const platform::PdfDictionary& dictionary) {
+  // The document does not change while it runs: what a dictionary says is read once.
+  if (const auto found = extgstate_facts_.find(&dictionary); found != extgstate_facts_.end())
+    return found->second;
+  auto facts = read_extgstate_facts(dictionary);
+  if (facts) extgstate_facts_.emplace(&dictionary, *facts);
+  return facts;
+}
+
+PdfResult<ExtGStateFacts> ContentExecutor::read_extgstate_facts(
     const platform::PdfDictionary& dictionary) {
   const auto depth = limits_.max_reference_depth;
   ExtGStateFacts facts;

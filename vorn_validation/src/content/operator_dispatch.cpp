@@ -19,29 +19,47 @@ using platform::PdfObject;
 
 namespace {
 
-// Whether an operand could give a limit finding (so that its context text is worth making): a
-// real out of the PDF/A-2/3 range is out of the PDF/A-1 range too, and a string too long for
-// PDF/A-1 is too long for PDF/A-2/3.
-bool may_exceed_limits(const PdfObject& operand) {
-  switch (operand.kind()) {
-    case PdfObject::Kind::Integer: return object_limits::integer_out_of_range(*operand.as_integer());
+// Whether a value that is no container could give a limit finding: a real out of the PDF/A-2/3
+// range is out of the PDF/A-1 range too, and a string too long for PDF/A-1 is too long for
+// PDF/A-2/3.
+bool scalar_may_exceed_limits(const PdfObject& value) {
+  switch (value.kind()) {
+    case PdfObject::Kind::Integer: return object_limits::integer_out_of_range(*value.as_integer());
     case PdfObject::Kind::Real:
-      return object_limits::out_of_range_in_single_precision(*operand.as_real());
+      return object_limits::out_of_range_in_single_precision(*value.as_real());
     case PdfObject::Kind::String:
-      return object_limits::judge_string_length(operand.as_string()->size()).overlong_pdfa_2;
-    case PdfObject::Kind::Array: return !operand.as_array()->empty();
-    case PdfObject::Kind::Dictionary: return !operand.as_dictionary()->empty();
+      return object_limits::judge_string_length(value.as_string()->size()).overlong_pdfa_2;
     default: return false;
   }
+}
+
+bool is_container(const PdfObject& value) {
+  return value.kind() == PdfObject::Kind::Array || value.kind() == PdfObject::Kind::Dictionary;
+}
+
+// Whether an operand could give a limit finding, so that it is worth examining whole: a
+// container holding another container is examined, one of scalars only when one of them could.
+bool may_exceed_limits(const PdfObject& operand) {
+  const auto item_may = [](const PdfObject& item) {
+    return is_container(item) || scalar_may_exceed_limits(item);
+  };
+  if (const auto* items = operand.as_array())
+    return std::any_of(items->begin(), items->end(), item_may);
+  if (const auto* dictionary = operand.as_dictionary()) {
+    const auto& entries = dictionary->entries();
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const auto& entry) { return item_may(entry.value); });
+  }
+  return scalar_may_exceed_limits(operand);
 }
 
 }  // namespace
 
 PdfResult<void> ContentExecutor::run_operation(const ContentOperation& operation, StreamRun& run) {
   if (std::any_of(operation.operands.begin(), operation.operands.end(), may_exceed_limits)) {
-    const auto operand_context = fmt::format("{}/{}", run.context, operation.operator_name);
     for (const auto& operand : operation.operands) {
-      collect_content_object_limit_findings(operand, run.id, operand_context, limit_scratch_);
+      collect_content_object_limit_findings(operand, run.id, run.context, operation.operator_name,
+                                            limit_scratch_);
     }
     merge_limit_findings();
   }
@@ -94,7 +112,17 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
 PdfResult<const PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
                                                              std::string_view category,
                                                              std::string_view name) {
-  return find_resource(run.resources, category, name, &run.inherited_names);
+  // A lookup that notes no inherited name finds the same again in the same stream, whose
+  // recording noted it the first time: it is made once.
+  if (const auto* known = run.lookups.find(category, name)) return *known;
+  ResourceOrigin origin = ResourceOrigin::Nowhere;
+  const auto found = find_resource(run.resources, category, name, &run.inherited_names, &origin);
+  if (!found) return found;
+  const bool notes_a_name =
+      origin == ResourceOrigin::Page ||
+      (origin == ResourceOrigin::Own && run.resources.resources_are_inherited);
+  if (!notes_a_name) run.lookups.add(category, name, *found);
+  return found;
 }
 
 }  // namespace vorn::content_support

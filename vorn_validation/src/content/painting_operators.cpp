@@ -47,8 +47,7 @@ PdfResult<void> ContentExecutor::paint_xobject(const ContentOperation& operation
   if (*found == nullptr) return {};
   return make_call(run, RecordedCall::Kind::XObject, name, {}, [&] {
     return execute_xobject(**found, XObjectUseKind::Painted, run.resources, run.state,
-                           fmt::format("{}/XObject /{}", run.context, utf8::lossy_utf8(name)),
-                           run.depth + 1);
+                           run.texts.of_resource("XObject", name), run.depth + 1);
   });
 }
 
@@ -71,9 +70,8 @@ PdfResult<void> ContentExecutor::paint_shading(const ContentOperation& operation
   if (rc.inspect_pdfua_content)
     record_untagged_content(run.id, run.state.marked_content, run.context, "shading");
   if (const auto* space = shading->find("ColorSpace")) {
-    auto recorded = record_color_space(
-        *space, rc, fmt::format("{}/Shading /{}", run.context, utf8::lossy_utf8(name)),
-        run.inherited_names);
+    auto recorded = record_color_space(*space, rc, run.texts.of_resource("Shading", name),
+                                       run.inherited_names);
     if (!recorded) return std::unexpected(recorded.error());
   }
   return {};

@@ -52,6 +52,7 @@ PdfResult<void> ContentExecutor::execute_stream(const platform::PdfStream& strea
       decode_content_stream_cached(document_, stream, id, cache_, limits_.max_decoded_stream_size,
                                    limits_.max_total_decoded_content_size, decoded_bytes_);
   if (!decoded) return std::unexpected(decoded.error());
+  if (auto bounded = check_decoded_content(); !bounded) return bounded;
   const std::string_view content = **decoded;
 
   // A stream that ran before from the same start, and finds the resources it looked up as it

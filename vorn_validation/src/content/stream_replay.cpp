@@ -34,10 +34,11 @@ void note_lookup(ContextRecording& recording, const ResourceLookup& lookup) {
 
 PdfResult<const platform::PdfObject*> ContentExecutor::find_resource(
     const ResourceContext& resources, std::string_view category, std::string_view name,
-    std::set<std::string>* inherited_names) {
+    std::set<std::string>* inherited_names, ResourceOrigin* origin) {
   const auto found = resource(document_, limits_, resources.resources, resources.page_resources,
                               resources.resources_are_inherited, category, name, inherited_names);
   if (!found) return std::unexpected(found.error());
+  if (origin != nullptr) *origin = found->origin;
   auto* const recording = recording_of_lookups(context_recording_);
   const bool for_recording = recording != nullptr && recording->first_lookup(category, name);
   if (for_recording || color_space_reads_ != nullptr) {
@@ -304,6 +305,15 @@ void ContentExecutor::keep_run(std::string key, ContextRecording& recording,
   runs.push_back(std::move(kept));
 }
 
+ContentExecutor::InputBound ContentExecutor::bound_by_input() const {
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  const auto by_input = input_size_ > kMax / kRunAgainBytesPerInputByte
+                            ? kMax
+                            : input_size_ * kRunAgainBytesPerInputByte;
+  return {saturating_add(by_input, limits_.max_total_decoded_content_size / 32),
+          "256 x the input size + max_total_decoded_content_size / 32"};
+}
+
 PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes) {
   // The smallest of three bounds holds: one that grows with the input (so that a small file
   // cannot make pages without end run one large stream again), one that follows the decode
@@ -317,18 +327,21 @@ PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes) {
     limit = by_total;
     bound = "16 x max_total_decoded_content_size";
   }
-  const auto by_input = saturating_add(
-      input_size_ > kMax / kRunAgainBytesPerInputByte ? kMax
-                                                       : input_size_ * kRunAgainBytesPerInputByte,
-      total / 32);
-  if (by_input < limit) {
-    limit = by_input;
-    bound = "256 x the input size + max_total_decoded_content_size / 32";
+  if (const auto by_input = bound_by_input(); by_input.limit < limit) {
+    limit = by_input.limit;
+    bound = by_input.name;
   }
   run_again_bytes_ = saturating_add(run_again_bytes_, bytes);
   if (run_again_bytes_ <= limit) return {};
   return std::unexpected(
       PdfError::bound_exceeded("bytes of content streams run again", limit, bound));
+}
+
+PdfResult<void> ContentExecutor::check_decoded_content() const {
+  const auto bound = bound_by_input();
+  if (decoded_bytes_ <= bound.limit) return {};
+  return std::unexpected(
+      PdfError::bound_exceeded("decoded bytes of content streams", bound.limit, bound.name));
 }
 
 }  // namespace vorn::content_support

@@ -3,6 +3,7 @@
 // The executor's record of the stream being run, and of what a decoded stream shows before its
 // operations run: shared by the files that run streams and their operators.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "content/content_parser.hpp"
 #include "content/content_scan.hpp"
 #include "content/content_tokens.hpp"
+#include "content/context_texts.hpp"
 
 namespace vorn::content_support {
 
@@ -29,6 +31,9 @@ struct ContentExecutor::StreamRun {
   std::set<std::string> inherited_names;
   // The DefaultGray space of the resources (null when there is none), once looked up.
   std::optional<const platform::PdfObject*> default_gray = std::nullopt;
+  // Where the Default space of each device family (gray, RGB, CMYK) was recorded for the stream,
+  // once it was.
+  std::array<std::optional<SelectionPlace>, 3> device_families = {};
   // The decoded stream when the cache keeps it for the whole run, and where the last literal
   // string of the operation being run starts in it (known when the stream is parsed as it runs).
   std::shared_ptr<const std::string> kept_content = nullptr;
@@ -41,6 +46,10 @@ struct ContentExecutor::StreamRun {
   std::optional<std::size_t> missing_font_finding = std::nullopt;
   // The position of the operation being run among the stream's operations.
   std::uint64_t operation = 0;
+  // The context texts of the stream's operators and resources, each made once, and what the
+  // lookups that note no inherited name found (`lookup_resource`).
+  ContextTexts texts{context};
+  CategoryMap<const platform::PdfObject*> lookups = {};
 
   // `bytes` where they stand in the kept stream (the last literal string of the operation,
   // written without escapes), or empty.

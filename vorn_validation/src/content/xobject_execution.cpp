@@ -52,7 +52,9 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
   const auto resolved = object_resolution::resolve_optional(document_, object, limit);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == nullptr) return {};
-  auto [use, inserted] = summary_.xobjects.try_emplace(key, XObjectUse{key, **resolved});
+  auto use = summary_.xobjects.find(key);
+  if (use == summary_.xobjects.end())
+    use = summary_.xobjects.emplace(key, XObjectUse{key, **resolved}).first;
   use->second.record(kind);
   if (!recording_.empty()) ++recording_.back().xobject_uses[&use->second];
 
