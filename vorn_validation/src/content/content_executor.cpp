@@ -71,6 +71,8 @@ void ContentExecutor::forget_color_spaces_of_other_pages(
   if (page_resources == memo_page_resources_) return;
   memo_page_resources_ = page_resources;
   color_space_memo_.clear();
+  // The recent selections name entries of the memo.
+  recent_selections_.fill(std::nullopt);
 }
 
 PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,

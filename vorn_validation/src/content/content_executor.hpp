@@ -362,7 +362,7 @@ class ContentExecutor {
                                                       std::set<std::string>* inherited_names,
                                                       std::uint64_t depth);
   // Empties the memo when `page_resources` are not those of the page before: entries point at
-  // one another, so they go together.
+  // one another, and the recent selections at them, so they go together.
   void forget_color_spaces_of_other_pages(const platform::PdfDictionary* page_resources);
   // Applies what resolving `entry` did to the inherited names to `names`.
   void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
