@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   std::sort(files.begin(), files.end());
   auto without_content = inspection::Inspectors::standard();
   without_content.content = [](const auto&, const auto&, auto&, const auto&, const auto&,
-                               std::uint64_t) -> PdfResult<ContentExecutionSummary> {
+                               std::uint64_t,
+                               InspectionNeed) -> PdfResult<ContentExecutionSummary> {
     return ContentExecutionSummary{};
   };
   const inspection::RunContext with{};

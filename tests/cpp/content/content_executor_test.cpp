@@ -287,66 +287,63 @@ TEST(ContentExecution, SimpleFontRunsKeepTheirContextsApart) {
                                             "abgh mcid -1 actual false x2"}));
 }
 
-// Runs are counted on the first equal run, and a run names its page: a page listed again
-// adds to the runs it made the first time, whichever pages came between.
-TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
+// Pages 10 and 11, whose content streams are `first` and `second`, both showing text in font
+// object 5 of `subtype` under the name /F1.
+std::string two_pages_of_one_font(std::string_view subtype, const std::string& first,
+                                  const std::string& second) {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
-  pdf.stream(3, "", "BT /F1 1 Tf (same) Tj (same) Tj ET");
-  pdf.stream(4, "", "BT /F1 1 Tf (same) Tj (other) Tj ET");
-  pdf.object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica >>");
+  pdf.stream(3, "", first);
+  pdf.stream(4, "", second);
+  pdf.object(5, fmt::format("<< /Type /Font /Subtype /{} /BaseFont /Helvetica >>", subtype));
   for (const int page : {10, 11}) {
     pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
                                  ">> >> /Contents {} 0 R >>",
                                  page == 10 ? 3 : 4));
   }
   pdf.finish_with_table("/Root 1 0 R");
-  const auto runs_of = [&](const std::vector<std::uint32_t>& pages) {
-    const auto summary = run_pages(pdf.bytes(), pages);
-    EXPECT_TRUE(summary);
-    std::vector<std::string> out;
-    if (!summary || summary->fonts.size() != 1) return out;
-    for (const auto& run : summary->fonts[0].text_runs) {
-      out.push_back(fmt::format("{}@{} x{}", run.shown_bytes, run.page_object_id()->object_number,
-                                run.occurrences));
-    }
-    return out;
-  };
+  return pdf.bytes();
+}
+
+// The text runs of the one font of the pages `pages` of `bytes`, each as "bytes@page xcount"
+// ("-" for no page).
+std::vector<std::string> runs_of_one_font(const std::string& bytes,
+                                          const std::vector<std::uint32_t>& pages) {
+  const auto summary = run_pages(bytes, pages);
+  EXPECT_TRUE(summary);
+  std::vector<std::string> out;
+  if (!summary || summary->fonts.size() != 1) return out;
+  for (const auto& run : summary->fonts[0].text_runs) {
+    const auto page = run.page_object_id();
+    out.push_back(fmt::format("{}@{} x{}", run.shown_bytes,
+                              page ? std::to_string(page->object_number) : "-", run.occurrences));
+  }
+  return out;
+}
+
+// Runs are counted on the first equal run, and a run names its page: a page listed again
+// adds to the runs it made the first time, whichever pages came between.
+TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
+  const auto bytes = two_pages_of_one_font("Type0", "BT /F1 1 Tf (same) Tj (same) Tj ET",
+                                           "BT /F1 1 Tf (same) Tj (other) Tj ET");
   using Runs = std::vector<std::string>;
-  EXPECT_EQ(runs_of({10, 11}), (Runs{"same@10 x2", "same@11 x1", "other@11 x1"}));
-  EXPECT_EQ(runs_of({10, 11, 10, 11, 10}),
+  EXPECT_EQ(runs_of_one_font(bytes, {10, 11}), (Runs{"same@10 x2", "same@11 x1", "other@11 x1"}));
+  EXPECT_EQ(runs_of_one_font(bytes, {10, 11, 10, 11, 10}),
             (Runs{"same@10 x6", "same@11 x2", "other@11 x2"}));
-  EXPECT_EQ(runs_of({11, 11, 10}), (Runs{"same@11 x2", "other@11 x2", "same@10 x2"}));
+  EXPECT_EQ(runs_of_one_font(bytes, {11, 11, 10}),
+            (Runs{"same@11 x2", "other@11 x2", "same@10 x2"}));
 }
 
 // A font that is not composite is read by its byte values, and a page only beside an MCID: its
 // runs outside such marked content are one for every page.
 TEST(ContentExecution, SimpleFontRunsKeepTheirPageOnlyBesideAnMcid) {
-  PdfBuilder pdf;
-  pdf.header("1.7");
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
-  pdf.stream(3, "", "BT /F1 1 Tf (ab) Tj /P << /MCID 0 >> BDC (c) Tj EMC ET");
-  pdf.stream(4, "", "BT /F1 1 Tf (d) Tj /P << /MCID 0 >> BDC (e) Tj EMC ET");
-  pdf.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  for (const int page : {10, 11}) {
-    pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
-                                 ">> >> /Contents {} 0 R >>",
-                                 page == 10 ? 3 : 4));
-  }
-  pdf.finish_with_table("/Root 1 0 R");
-  const auto summary = run_pages(pdf.bytes(), {10, 11, 10});
-  ASSERT_TRUE(summary);
-  ASSERT_EQ(summary->fonts.size(), 1U);
-  std::vector<std::string> runs;
-  for (const auto& run : summary->fonts[0].text_runs) {
-    const auto page = run.page_object_id();
-    runs.push_back(fmt::format("{}@{} x{}", run.shown_bytes,
-                               page ? std::to_string(page->object_number) : "-", run.occurrences));
-  }
-  EXPECT_EQ(runs, (std::vector<std::string>{"abd@- x3", "c@10 x2", "e@11 x1"}));
+  const auto bytes =
+      two_pages_of_one_font("Type1", "BT /F1 1 Tf (ab) Tj /P << /MCID 0 >> BDC (c) Tj EMC ET",
+                            "BT /F1 1 Tf (d) Tj /P << /MCID 0 >> BDC (e) Tj EMC ET");
+  EXPECT_EQ(runs_of_one_font(bytes, {10, 11, 10}),
+            (std::vector<std::string>{"abd@- x3", "c@10 x2", "e@11 x1"}));
 }
 
 TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
@@ -437,6 +434,37 @@ TEST(ContentExecution, MarkedContentAndLanguage) {
   EXPECT_EQ(texts(summary.untagged_content),
             std::vector<std::string>{
                 "page 1 contains path painting that is neither /Artifact nor tagged real content"});
+}
+
+// The findings that only PDF/UA-1 reads are left out of a run for another profile; the run is
+// otherwise the same.
+TEST(ContentExecution, PdfUaContentFindingsOnlyWhenNeeded) {
+  const auto bytes = build({"0 0 1 1 re f BT /F1 1 Tf (a) Tj ET /Im1 Do",
+                            "/Resources << /Font << /F1 << /Subtype /Type1 >> >> /XObject << "
+                            "/Im1 10 0 R >> >>",
+                            {{10,
+                              "<< /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                              "/DeviceRGB /BitsPerComponent 8 >>"}}});
+  auto loaded = testing::load_fixture(bytes, {});
+  ASSERT_TRUE(loaded);
+  const auto summary_with = [&](InspectionNeed need) {
+    content_support::DecodedContentCache cache;
+    auto summary = content_support::execute_content(loaded->document, {PageEntry::indirect({3, 0})},
+                                                    cache, {}, {}, bytes.size(), need);
+    EXPECT_TRUE(summary);
+    return summary ? std::move(*summary) : ContentExecutionSummary{};
+  };
+  for (const auto need : {InspectionNeed::Unknown, InspectionNeed::Required}) {
+    const auto summary = summary_with(need);
+    EXPECT_EQ(summary.untagged_content.size(), 3u);
+    EXPECT_EQ(summary.text_language_failures.size(), 1u);
+  }
+  const auto left_out = summary_with(InspectionNeed::NotApplicable);
+  EXPECT_TRUE(left_out.untagged_content.empty());
+  EXPECT_TRUE(left_out.text_language_failures.empty());
+  EXPECT_EQ(left_out.fonts.size(), 1u);
+  EXPECT_EQ(left_out.selected_color_spaces.size(),
+            summary_with(InspectionNeed::Unknown).selected_color_spaces.size());
 }
 
 TEST(ContentExecution, OperatorsIntentsAndInheritedResources) {

@@ -24,18 +24,24 @@ TEST(InspectionPlan, ForEachProfile) {
     P profile;
     std::uint16_t demand;
     N unicode_names;
+    N pdfua_content = N::NotApplicable;
   };
   const Row rows[] = {
-      {P::PdfA1b, 0x0080, N::Unknown},  {P::PdfA1a, 0x008b, N::Unknown},
-      {P::PdfA2b, 0x0e64, N::Required}, {P::PdfA2u, 0x0e64, N::Required},
-      {P::PdfA2a, 0x0e6f, N::Required}, {P::PdfA3b, 0x1664, N::Required},
-      {P::PdfA3u, 0x1664, N::Required}, {P::PdfA3a, 0x166f, N::Required},
-      {P::PdfUa1, 0x0333, N::Unknown},
+      {P::PdfA1b, 0x0080, N::Unknown},
+      {P::PdfA1a, 0x008b, N::Unknown},
+      {P::PdfA2b, 0x0e64, N::Required},
+      {P::PdfA2u, 0x0e64, N::Required},
+      {P::PdfA2a, 0x0e6f, N::Required},
+      {P::PdfA3b, 0x1664, N::Required},
+      {P::PdfA3u, 0x1664, N::Required},
+      {P::PdfA3a, 0x166f, N::Required},
+      {P::PdfUa1, 0x0333, N::Unknown, N::Required},
   };
   for (const Row& row : rows) {
     const InspectionPlan plan = InspectionPlan::for_profile(row.profile);
     EXPECT_EQ(plan.document_features.bits, row.demand) << as_str(row.profile);
     EXPECT_EQ(plan.unicode_names, row.unicode_names) << as_str(row.profile);
+    EXPECT_EQ(plan.pdfua_content, row.pdfua_content) << as_str(row.profile);
     for (const N need :
          {plan.font_details, plan.xobjects, plan.annotations, plan.forms, plan.actions}) {
       EXPECT_EQ(need, N::Unknown) << as_str(row.profile);
@@ -104,7 +110,7 @@ struct Spy {
                document_features::EmbeddedFileValidator&) { return answer("features", features); };
     inspectors.content = [this](const Doc&, const Pages&, content_support::DecodedContentCache&,
                                 const std::set<TaggedContentId>&, const SafetyLimits&,
-                                std::uint64_t) { return answer("content", content); };
+                                std::uint64_t, N) { return answer("content", content); };
     inspectors.icc_based = [this](const Doc&, const ContentExecutionSummary&, const SafetyLimits&) {
       IccBasedSummary summary;
       summary.failures.push_back({std::nullopt, "icc"});

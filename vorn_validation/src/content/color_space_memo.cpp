@@ -140,6 +140,13 @@ PdfResult<ResolvedColorSpace*> ContentExecutor::memoised_color_space(
   return &stored;
 }
 
+const PdfObject& ContentExecutor::device_space_name(std::size_t at, std::string_view full) {
+  // Every selection of a device space records its name: one value a run, shared by them all.
+  auto& name = device_space_names_[at];  // `at` indexes the three device spaces
+  if (name.is_null()) name = PdfObject::name(std::string(full));
+  return name;
+}
+
 PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
     PdfObject value, const ResourceContext& resources, std::set<std::string>* inherited_names,
     std::uint64_t depth) {
@@ -158,11 +165,12 @@ PdfResult<PdfObject> ContentExecutor::resolve_color_space_step(
     static constexpr Device kDevices[] = {{"DeviceGray", "G", "DefaultGray"},
                                           {"DeviceRGB", "RGB", "DefaultRGB"},
                                           {"DeviceCMYK", "CMYK", "DefaultCMYK"}};
-    for (const auto& device : kDevices) {
+    for (std::size_t at = 0; at < std::size(kDevices); ++at) {
+      const auto& device = kDevices[at];
       if (*name != device.full && *name != device.abbreviation) continue;
       const auto found = find_resource(resources, "ColorSpace", device.default_name, nullptr);
       if (!found) return std::unexpected(found.error());
-      if (*found == nullptr) return PdfObject::name(std::string(device.full));
+      if (*found == nullptr) return device_space_name(at, device.full);
       return resolve_color_space(**found, resources, inherited_names, depth + 1);
     }
     const auto found = find_resource(resources, "ColorSpace", *name, inherited_names);

@@ -35,7 +35,7 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   current_page_ = number;
   current_page_object_id_ = entry.object_id();
   if (!text_runs_indexed_whole_) {
-    const bool met = current_page_object_id_ ? !pages_met_.insert(*current_page_object_id_).second
+    const bool met = current_page_object_id_ ? !pages_met_.insert(*current_page_object_id_)
                                              : std::exchange(direct_page_met_, true);
     if (met) index_text_runs_of_every_page();
   }
@@ -46,8 +46,8 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   if (!page_resources) return std::unexpected(page_resources.error());
   forget_color_spaces_of_other_pages(*page_resources);
   const ResourceContext resources{*page_resources, *page_resources,
-                                  !object_resolution::contains_key(*page, "Resources"), true,
-                                  false};
+                                  !object_resolution::contains_key(*page, "Resources"),
+                                  inspect_pdfua_content_, false};
   if (object_resolution::contains_key(*page, "AA")) summary_.has_page_or_annotation_actions = true;
 
   PageExecutionState state;
@@ -71,6 +71,8 @@ void ContentExecutor::forget_color_spaces_of_other_pages(
   if (page_resources == memo_page_resources_) return;
   memo_page_resources_ = page_resources;
   color_space_memo_.clear();
+  // The recent selections name entries of the memo.
+  recent_selections_.fill(std::nullopt);
 }
 
 PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,
@@ -148,17 +150,19 @@ PdfResult<ContentExecutionSummary> run_pages(ContentExecutor& executor,
 PdfResult<ContentExecutionSummary> execute_content(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size) {
+    const SafetyLimits& limits, std::uint64_t input_size, InspectionNeed pdfua_content) {
   ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
+  if (pdfua_content == InspectionNeed::NotApplicable) executor.leave_out_pdfua_content();
   return run_pages(executor, document, pages, cache, limits);
 }
 
 PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size) {
+    const SafetyLimits& limits, std::uint64_t input_size, InspectionNeed pdfua_content) {
   ContentExecutor executor(document, limits, cache, tagged_text_language, input_size);
   executor.keep_no_runs();
+  if (pdfua_content == InspectionNeed::NotApplicable) executor.leave_out_pdfua_content();
   return run_pages(executor, document, pages, cache, limits);
 }
 

@@ -70,6 +70,7 @@
 
 #include "base/function_ref.hpp"
 #include "base/object_id.hpp"
+#include "base/object_id_set.hpp"
 #include "base/position_index.hpp"
 #include "content/color_space_memo.hpp"
 #include "content/content_parser.hpp"
@@ -83,6 +84,7 @@
 #include "content/nesting_limit.hpp"
 #include "content/stream_replay.hpp"
 #include "document/error.hpp"
+#include "document/inspection_need.hpp"
 #include "document/limits.hpp"
 #include "document/page_tree.hpp"
 #include "document/simple_font_encoding.hpp"
@@ -147,6 +149,10 @@ class ContentExecutor {
   // Keeps no stream run for replay from now on: every stream runs (within the bound on streams
   // that run again). The summary is the same; tests compare the two.
   void keep_no_runs() { kept_run_budget_ = 0; }
+  // Leaves out the findings that only PDF/UA-1 reads (content neither tagged nor an artifact,
+  // text without a language): a run for another profile would keep them, page after page, for
+  // no rule.
+  void leave_out_pdfua_content() { inspect_pdfua_content_ = false; }
   // How many streams run again were replayed from a kept run, and how many of those replays
   // handed over to running the rest of their stream.
   struct ReplayCounts {
@@ -356,10 +362,12 @@ class ContentExecutor {
                                                       std::set<std::string>* inherited_names,
                                                       std::uint64_t depth);
   // Empties the memo when `page_resources` are not those of the page before: entries point at
-  // one another, so they go together.
+  // one another, and the recent selections at them, so they go together.
   void forget_color_spaces_of_other_pages(const platform::PdfDictionary* page_resources);
   // Applies what resolving `entry` did to the inherited names to `names`.
   void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
+  // The name of the device space `full`, the `at`th of DeviceGray, DeviceRGB and DeviceCMYK.
+  const platform::PdfObject& device_space_name(std::size_t at, std::string_view full);
   // One resolution step of `resolve_color_space`, without the memo.
   PdfResult<platform::PdfObject> resolve_color_space_step(platform::PdfObject value,
                                                           const ResourceContext& resources,
@@ -696,7 +704,7 @@ class ContentExecutor {
   std::uint64_t run_again_bytes_ = 0;
   std::uint64_t input_size_ = 0;
   // Streams with an id that ran (nested or not), and the scans of those that ran again.
-  std::set<PdfObjectId> streams_run_;
+  ObjectIdSet streams_run_;
   std::map<PdfObjectId, std::shared_ptr<const PreparedStream>> stream_facts_;
   // Stream runs kept for replay by their start (the last `kKeptRunsPerStart` of each), with the
   // bytes they hold; the recording under way, and the colour space being resolved.
@@ -722,12 +730,14 @@ class ContentExecutor {
   std::set<PdfObjectId> images_walked_;
   // The encodings of the Type 3 fonts met so far.
   std::map<ResourceKey, font_embedding::SimpleFontEncoding> type3_encodings_;
+  bool inspect_pdfua_content_ = true;
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
 
   // Colour spaces resolved so far, and the state of the resolution under way: the deepest level
   // it reached and where it notes the inherited names it removes.
   std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
+  std::array<platform::PdfObject, 3> device_space_names_;
   // The page resources of the pages whose resolutions the memo holds.
   const platform::PdfDictionary* memo_page_resources_ = nullptr;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a
@@ -786,7 +796,7 @@ class ContentExecutor {
   std::vector<TextRunIndex> text_run_positions_;
   // The byte values of each run of a font that is not composite (empty for the others).
   std::vector<BlockList<std::bitset<256>>> text_run_values_;
-  std::set<PdfObjectId> pages_met_;
+  ObjectIdSet pages_met_;
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;
   std::set<ResourceKey> extgstate_keys_;
@@ -803,16 +813,19 @@ class ContentExecutor {
 // Runs the content of every page in order; `input_size` is the size of the file the document
 // was read from (see `ContentExecutor`). Errors: `UnexpectedObject` "page is not a
 // dictionary", the decode limits, `ReferenceDepth`, `BoundExceeded` and the errors of object
-// resolution; no partial summary is returned.
+// resolution; no partial summary is returned. With `pdfua_content` not applicable, the findings
+// that only PDF/UA-1 reads are left out (see `ContentExecutor::leave_out_pdfua_content`).
 PdfResult<ContentExecutionSummary> execute_content(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size);
+    const SafetyLimits& limits, std::uint64_t input_size,
+    InspectionNeed pdfua_content = InspectionNeed::Unknown);
 // As `execute_content`, keeping no stream run for replay: every stream runs again (within the
 // bound on streams run again). The summary is the same; tests and the bench compare the two.
 PdfResult<ContentExecutionSummary> execute_content_running_every_stream(
     const platform::ReaderDocument& document, const std::vector<PageEntry>& pages,
     DecodedContentCache& cache, const std::set<TaggedMarkedContent>& tagged_text_language,
-    const SafetyLimits& limits, std::uint64_t input_size);
+    const SafetyLimits& limits, std::uint64_t input_size,
+    InspectionNeed pdfua_content = InspectionNeed::Unknown);
 
 }  // namespace vorn::content_support

@@ -13,11 +13,14 @@ std::shared_ptr<const std::string> DecodedContentCache::find(PdfObjectId id) con
 
 bool DecodedContentCache::counted(PdfObjectId id) const {
   const auto found = entries_.find(id);
-  return found != entries_.end() && found->second.counted;
+  if (found != entries_.end()) return found->second.counted;
+  return released_.contains(id);
 }
 
 void DecodedContentCache::keep(PdfObjectId id, std::shared_ptr<const std::string> bytes) {
-  Entry& entry = entries_[id];
+  const auto [found, fresh] = entries_.try_emplace(id);
+  Entry& entry = found->second;
+  if (fresh && released_.contains(id)) entry.let_go = true;
   entry.bytes = std::move(bytes);
   entry.counted = true;
 }
@@ -67,6 +70,14 @@ void DecodedContentCache::page_read_done(PdfObjectId id) {
 }
 
 void DecodedContentCache::let_go(PdfObjectId id) {
+  // A counted stream let go needs no entry: the set of released ids says all that is left of it
+  // (counted, let go once), in a word where an entry takes about ten.
+  const auto found = entries_.find(id);
+  if (found != entries_.end() && found->second.counted) {
+    entries_.erase(found);
+    released_.insert(id);
+    return;
+  }
   Entry& entry = entries_[id];
   entry.bytes.reset();
   entry.let_go = true;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "base/object_id_set.hpp"
 #include "document/page_tree.hpp"
 #include "platform/reader.hpp"
 
@@ -64,6 +65,9 @@ class DecodedContentCache {
     bool let_go = false;
   };
   std::map<PdfObjectId, Entry> entries_;
+  // The counted streams let go that have no entry (`let_go`): kept from now on when decoded
+  // again, as an entry whose bytes were let go is.
+  ObjectIdSet released_;
 };
 
 }  // namespace vorn::content_support

@@ -54,13 +54,18 @@ struct InspectionPlan {
   InspectionNeed forms = InspectionNeed::Unknown;
   InspectionNeed actions = InspectionNeed::Unknown;
   InspectionNeed unicode_names = InspectionNeed::Unknown;
+  // The content findings that only PDF/UA-1 reads (content neither tagged nor an artifact, text
+  // without a language).
+  InspectionNeed pdfua_content = InspectionNeed::Unknown;
 
   // The profile's plan: its feature demand, every need unknown except the Unicode names, which
-  // PDF/A-2 and PDF/A-3 require.
+  // PDF/A-2 and PDF/A-3 require, and the PDF/UA-1 content findings, which only PDF/UA-1 reads.
   static InspectionPlan for_profile(ValidationProfile profile) {
     InspectionPlan plan;
     plan.document_features = FeatureDemand::for_profile(profile);
     if (is_pdfa_2_or_3(profile)) plan.unicode_names = InspectionNeed::Required;
+    plan.pdfua_content = profile == ValidationProfile::PdfUa1 ? InspectionNeed::Required
+                                                              : InspectionNeed::NotApplicable;
     return plan;
   }
 

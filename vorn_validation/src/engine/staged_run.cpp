@@ -137,7 +137,7 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
        [&]() -> PdfResult<void> {
          auto content = run.content(document, pages, cache,
                                     summary.document_features.structure_tree.tagged_text_language,
-                                    limits_left(limits, spent), bytes.size());
+                                    limits_left(limits, spent), bytes.size(), plan.pdfua_content);
          if (!content) return std::unexpected(whole_total_error(content.error(), limits));
          if (auto charged = charge_decoded(spent, content->decoded_content_bytes, limits);
              !charged) {

@@ -35,10 +35,11 @@ struct Inspectors {
                                                   const SafetyLimits&, FeatureDemand,
                                                   document_features::EmbeddedFileValidator&)>
       document_features;
-  // The last argument is the size of the input the document was read from.
+  // The size of the input the document was read from, and the need of the PDF/UA-1 content
+  // findings, come last.
   std::function<PdfResult<ContentExecutionSummary>(
       const platform::ReaderDocument&, const Pages&, content_support::DecodedContentCache&,
-      const std::set<TaggedContentId>&, const SafetyLimits&, std::uint64_t)>
+      const std::set<TaggedContentId>&, const SafetyLimits&, std::uint64_t, InspectionNeed)>
       content;
   std::function<PdfResult<IccBasedSummary>(const platform::ReaderDocument&,
                                            const ContentExecutionSummary&, const SafetyLimits&)>
