@@ -321,8 +321,13 @@ TEST(StreamSafety, RawStreamUnknownToTheReaderIsMeasured) {
   auto syntax = syntax::inspect(loaded->document, loaded->raw, loaded->bytes, SafetyLimits{});
   // Object 1 is a dictionary for the reader; 50 0 does not exist there.
   const auto catalog = loaded->bytes.find("<< /Type /Catalog");
-  syntax.raw_stream_locations[{1, 0}] = RawStreamLocation{catalog, std::nullopt, std::uint64_t{4}};
-  syntax.raw_stream_locations[{50, 0}] = RawStreamLocation{catalog, std::nullopt, std::nullopt};
+  std::vector<RawStreamLocations::Entry> locations(syntax.raw_stream_locations.begin(),
+                                                   syntax.raw_stream_locations.end());
+  locations.emplace_back(PdfObjectId{1, 0},
+                         RawStreamLocation{catalog, std::nullopt, std::uint64_t{4}});
+  locations.emplace_back(PdfObjectId{50, 0},
+                         RawStreamLocation{catalog, std::nullopt, std::nullopt});
+  syntax.raw_stream_locations = RawStreamLocations(std::move(locations));
   const auto streams =
       inspect(loaded->document, SafetyLimits{}, loaded->bytes, syntax, loaded->raw);
   ASSERT_TRUE(streams);

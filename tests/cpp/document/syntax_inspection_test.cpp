@@ -188,6 +188,22 @@ TEST(ObjectSyntax, WellFormedFileHasNoFinding) {
   EXPECT_TRUE(summary.raw_stream_locations.contains(kFive));
 }
 
+// Locations come in the order of the cross-reference entries, which a file may list in any
+// order and more than once: they are found by id, ascend, and the last of an id counts.
+TEST(ObjectSyntax, RawStreamLocationsAscendAndKeepTheLastOfAnId) {
+  const auto at = [](std::uint64_t start) { return RawStreamLocation{start, {}, {}}; };
+  const RawStreamLocations locations(
+      {{{9, 0}, at(1)}, {{3, 0}, at(2)}, {{9, 0}, at(3)}, {{3, 1}, at(4)}, {{9, 0}, at(5)}});
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> seen;
+  for (const auto& [id, location] : locations)
+    seen.emplace_back(id.object_number, location.data_start);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{3, 2}, {3, 4}, {9, 5}}));
+  ASSERT_NE(locations.find({3, 1}), nullptr);
+  EXPECT_EQ(locations.find({3, 1})->data_start, 4u);
+  EXPECT_FALSE(locations.contains({4, 0}));
+  EXPECT_FALSE(RawStreamLocations().contains({0, 0}));
+}
+
 struct LayoutCase {
   const char* name;
   fixtures::ObjectSpacing spacing;

@@ -96,9 +96,8 @@ PdfResult<void> inspect_stream(const ReaderDocument& document, PdfObjectId id,
   const bool has_data_offset = stream.data_offset.has_value();
   const std::uint64_t data_offset = has_data_offset ? positions.to_input(*stream.data_offset) : 0;
   std::optional<RawStreamLocation> location;
-  if (const auto known = syntax.raw_stream_locations.find(id);
-      known != syntax.raw_stream_locations.end()) {
-    location = known->second;
+  if (const auto* known = syntax.raw_stream_locations.find(id)) {
+    location = *known;
   } else if (has_data_offset) {
     location = raw_scan.streams.location_at(data_offset);
   }

@@ -155,6 +155,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
 
   // The objects at a byte offset, read from the input as written.
   std::vector<PdfObjectId> visited;
+  std::vector<RawStreamLocations::Entry> stream_locations;
   std::uint64_t in_use = 0;
   std::uint64_t parse_budget = value_parse_budget(bytes);
   std::size_t table_hint = 0;
@@ -170,7 +171,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     if (position >= bytes.size()) continue;
     if (const auto record = raw_scan.objects.at(position, raw_scan.streams, table_hint)) {
       if (!record->header_valid) summary.has_invalid_indirect_object_syntax = true;
-      if (record->stream) summary.raw_stream_locations.insert_or_assign(id, *record->stream);
+      if (record->stream) stream_locations.emplace_back(id, *record->stream);
       if (!record->endobj || !endobj_well_spaced(bytes, *record->endobj))
         summary.has_invalid_indirect_object_syntax = true;
       if (record->findings) {
@@ -184,6 +185,7 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
                                parse_budget, summary);
     }
   }
+  summary.raw_stream_locations = RawStreamLocations(std::move(stream_locations));
   // Entries mostly come in ascending order already.
   if (!std::is_sorted(visited.begin(), visited.end())) std::sort(visited.begin(), visited.end());
 

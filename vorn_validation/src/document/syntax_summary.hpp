@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/object_id.hpp"
@@ -74,12 +77,48 @@ inline void record_string_length(ObjectLimitsSummary& summary, PdfObjectId id,
 
 }  // namespace syntax
 
+// The raw position of each stream object, by id, in ascending id order: one sorted block of
+// 48 bytes a stream where a map takes about twice that, for documents of a stream a page.
+class RawStreamLocations {
+ public:
+  using Entry = std::pair<PdfObjectId, RawStreamLocation>;
+
+  RawStreamLocations() = default;
+  // From entries in any order; of the entries of one id, the last counts.
+  explicit RawStreamLocations(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    std::ranges::stable_sort(entries_, {}, &Entry::first);
+    // Keeps the last of each run of equal ids.
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      if (at + 1 < entries_.size() && entries_[at + 1].first == entries_[at].first) continue;
+      entries_[kept++] = std::move(entries_[at]);
+    }
+    entries_.resize(kept);
+    entries_.shrink_to_fit();
+  }
+
+  const RawStreamLocation* find(PdfObjectId id) const {
+    const auto found = std::ranges::lower_bound(entries_, id, {}, &Entry::first);
+    return found != entries_.end() && found->first == id ? &found->second : nullptr;
+  }
+  bool contains(PdfObjectId id) const { return find(id) != nullptr; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+  friend bool operator==(const RawStreamLocations&, const RawStreamLocations&) = default;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
 // What the raw syntax inspection found, besides the reader's view of the document.
 struct SyntaxSummary {
   HeaderSummary header;
   ObjectLimitsSummary object_limits;
   // Raw position of each inspected stream object.
-  std::map<PdfObjectId, RawStreamLocation> raw_stream_locations;
+  RawStreamLocations raw_stream_locations;
   // Some hexadecimal string has an odd number of hexadecimal digits.
   bool has_odd_hex_string = false;
   // Some hexadecimal string holds a byte that is neither a hexadecimal digit nor white space.
