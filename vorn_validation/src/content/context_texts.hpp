@@ -25,10 +25,17 @@ class CategoryMap {
  public:
   // The value of (`category`, `name`), or null.
   const Value* find(std::string_view category, std::string_view name) const {
+    // Operators name the same resource many times in a row: the last value found is compared
+    // first.
+    if (last_ != nullptr && last_name_ == name && last_category_ == category) return last_;
     for (const auto& [group_name, values] : groups_) {
       if (group_name != category) continue;
       const auto found = values.find(name);
-      return found != values.end() ? &found->second : nullptr;
+      if (found == values.end()) return nullptr;
+      last_category_.assign(category);
+      last_name_.assign(name);
+      last_ = &found->second;
+      return last_;
     }
     return nullptr;
   }
@@ -52,6 +59,9 @@ class CategoryMap {
     return groups_.emplace_back(std::string(category), Values()).second;
   }
   std::vector<std::pair<std::string, Values>> groups_;
+  mutable std::string last_category_;
+  mutable std::string last_name_;
+  mutable const Value* last_ = nullptr;
 };
 
 class ContextTexts {

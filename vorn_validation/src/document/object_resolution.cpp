@@ -105,6 +105,14 @@ constexpr std::string_view kChain = "reference chain";
 // The shared walk: `missing_is_error` decides what a missing target gives.
 PdfResult<const PdfObject*> follow(const ReaderDocument& document, const PdfObject& object,
                                    std::uint64_t maximum_depth, bool missing_is_error) {
+  // A direct value, or a reference to an object that is no reference (nearly every walk), is
+  // answered without the walk's bookkeeping; it gives what the walk gives.
+  const auto first = object.as_reference();
+  if (!first) return &object;
+  if (const PdfObject* target = document.find(*first);
+      target != nullptr && !target->is_reference() && maximum_depth > 0) {
+    return target;
+  }
   Visited visited;
   const PdfObject* current = &object;
   std::uint64_t hops = 0;
