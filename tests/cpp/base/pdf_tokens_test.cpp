@@ -438,5 +438,24 @@ TEST(TokenReadings, OpenStringsReadAsAReadingAlone) {
   }
 }
 
+// The end of a plain run is the first "(", ")", backslash or CR, wherever it stands in runs read
+// sixteen bytes at a time and in the bytes after them, or the end of the data.
+TEST(TokenReadings, PlainRunsEndAtTheFirstSpecialByte) {
+  for (const char special : {'(', ')', '\\', '\r'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'x');
+      text[at] = special;
+      text[std::min<std::size_t>(at + 3, 39)] = special;
+      for (const std::size_t from : {std::size_t{0}, at / 2, at}) {
+        SCOPED_TRACE(fmt::format("{:#x} at {} from {}", special, at, from));
+        EXPECT_EQ(pdf_tokens::literal_plain_run_end(text, from), at);
+      }
+    }
+  }
+  const std::string plain(37, '\xff');
+  EXPECT_EQ(pdf_tokens::literal_plain_run_end(plain, 0), 37U);
+  EXPECT_EQ(pdf_tokens::literal_plain_run_end(plain, 37), 37U);
+}
+
 }  // namespace
 }  // namespace vorn

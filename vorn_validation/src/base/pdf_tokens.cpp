@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn::pdf_tokens {
 
@@ -71,20 +76,13 @@ std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_
 }
 
 // The bytes of a literal string that stand for something else: ( ) \ and CR.
+// The bytes that do not stand for themselves in a literal string.
+constexpr char kLiteralStringSpecialBytes[] = {'(', ')', '\\', '\r'};
 constexpr auto kLiteralStringSpecial = [] {
   std::array<bool, 256> table{};
-  for (const char byte : {'(', ')', '\\', '\r'}) table[static_cast<unsigned char>(byte)] = true;
+  for (const char byte : kLiteralStringSpecialBytes) table[static_cast<unsigned char>(byte)] = true;
   return table;
 }();
-
-// The end of the run of bytes from `at` that stand for themselves in a literal string.
-std::size_t plain_run_end(std::string_view bytes, std::size_t at) {
-  const char* byte = bytes.data() + at;
-  const char* const end = bytes.data() + bytes.size();
-  const bool* const special = kLiteralStringSpecial.data();
-  while (byte != end && !special[static_cast<unsigned char>(*byte)]) ++byte;
-  return static_cast<std::size_t>(byte - bytes.data());
-}
 
 // How a reading ended: closed by its ")", open at the end of the data (or at an escape the data
 // end in), or stopped by the caller at a "(" (see `read_literal`).
@@ -139,7 +137,7 @@ Ending read_literal(std::string_view bytes, std::size_t& position, Text& text, A
         break;
       default: {
         // The run of bytes that stand for themselves is copied at once.
-        const auto end = plain_run_end(bytes, at);
+        const auto end = literal_plain_run_end(bytes, at);
         text.push_back(static_cast<char>(byte));
         text.append(bytes.substr(at, end - at));
         at = end;
@@ -151,6 +149,30 @@ Ending read_literal(std::string_view bytes, std::size_t& position, Text& text, A
 }
 
 }  // namespace
+
+std::size_t literal_plain_run_end(std::string_view bytes, std::size_t at) {
+  const char* byte = bytes.data() + at;
+  const char* const end = bytes.data() + bytes.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: text is mostly long runs of plain bytes.
+  const auto [open, close, escape, cr] = kLiteralStringSpecialBytes;
+  const __m128i opens = _mm_set1_epi8(open);
+  const __m128i closes = _mm_set1_epi8(close);
+  const __m128i escapes = _mm_set1_epi8(escape);
+  const __m128i crs = _mm_set1_epi8(cr);
+  for (; end - byte >= 16; byte += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, opens), _mm_cmpeq_epi8(chunk, closes)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, escapes), _mm_cmpeq_epi8(chunk, crs)));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+      return static_cast<std::size_t>(byte - bytes.data() + std::countr_zero(mask));
+  }
+#endif
+  const bool* const special = kLiteralStringSpecial.data();
+  while (byte != end && !special[static_cast<unsigned char>(*byte)]) ++byte;
+  return static_cast<std::size_t>(byte - bytes.data());
+}
 
 LiteralString read_literal_string_to_end(std::string_view bytes, std::size_t& position) {
   LiteralString string;

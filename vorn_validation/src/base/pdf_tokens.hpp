@@ -100,6 +100,10 @@ constexpr NumberToken number_token(std::string_view text) {
 // then nothing.
 std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position);
 
+// The end of the run of bytes from `at` that stand for themselves in a literal string: the
+// first "(", ")", backslash or CR at or after `at`, or the end of the data.
+std::size_t literal_plain_run_end(std::string_view bytes, std::size_t at);
+
 // A literal string as `read_literal_string` reads it, to its ")" or, when it never closes, to the
 // end of the data (`closed` false): the raw parser judges what is written, an open string too.
 struct LiteralString {

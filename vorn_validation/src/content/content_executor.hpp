@@ -565,6 +565,15 @@ class ContentExecutor {
                                            const ResourceContext& caller,
                                            PageExecutionState& state, std::string_view context,
                                            std::uint64_t depth);
+  // What painting reads of an XObject dictionary of the document: its /Subtype (a name, or
+  // none), whether an /SMask other than null stands in it, and its /ImageMask. Read once per
+  // dictionary.
+  struct XObjectFacts {
+    std::optional<std::string_view> subtype;
+    bool soft_mask = false;
+    std::optional<bool> image_mask;
+  };
+  PdfResult<XObjectFacts> xobject_facts(const platform::PdfDictionary& dictionary);
   // The /Resources dictionary of `owner`, resolved; null when absent or of another kind.
   PdfResult<const platform::PdfDictionary*> own_resources(const platform::PdfDictionary& owner);
   // The body of `execute_pattern`, run while the pattern is active.
@@ -595,7 +604,8 @@ class ContentExecutor {
                        const std::vector<MarkedContent>& open);
   // The position of the use of `font` in the summary, added with `rendering_mode` at its first
   // use.
-  std::size_t font_position(const SelectedFont& font, std::int64_t rendering_mode);
+  std::size_t font_position(const std::shared_ptr<const SelectedFont>& font,
+                            std::int64_t rendering_mode);
   // The selection of the direct font dictionary `entry`, named `name` (as text) in a stream of
   // context `context`: known by its stream and its name.
   std::shared_ptr<const SelectedFont> direct_font(const platform::PdfObject& entry,
@@ -613,8 +623,11 @@ class ContentExecutor {
   // Whether a structure element's /ActualText covers the page and MCID of `run`.
   bool covered_by_actual_text(const FontTextRun& run);
   // The glyph procedures that `shown` selects in the Type 3 font `font`; none for another font.
+  // `procedures`, when given, receives false when the font has no glyph procedures at all (it
+  // is no Type 3 font, or has no /CharProcs dictionary), whatever is shown.
   PdfResult<std::optional<Type3Glyphs>> type3_glyphs(const SelectedFont& font,
-                                                     std::string_view shown);
+                                                     std::string_view shown,
+                                                     bool* procedures = nullptr);
   // Runs the procedures of `glyphs`, each once.
   PdfResult<void> run_type3_glyphs(const Type3Glyphs& glyphs, const SelectedFont& font,
                                    const ResourceContext& caller, PageExecutionState& state,
@@ -665,6 +678,12 @@ class ContentExecutor {
   ContentExecutionSummary summary_;
   std::uint64_t decoded_bytes_ = 0;
   std::map<ResourceKey, std::size_t> font_indices_;
+  // The font whose position `font_position` gave last (held, so that its address stays its own),
+  // and that position: text shows one font many times over.
+  std::shared_ptr<const SelectedFont> positioned_font_;
+  std::size_t positioned_at_ = 0;
+  // The selections of font objects (`selected_fonts_`) that have no glyph procedures.
+  std::unordered_set<const SelectedFont*> fonts_without_procedures_;
   // The selection of each font object that Tf selected (`select_font`).
   std::map<PdfObjectId, std::shared_ptr<const SelectedFont>> selected_fonts_;
   std::vector<PdfObjectId> form_stack_;
@@ -786,6 +805,8 @@ class ContentExecutor {
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;
   std::set<ResourceKey> extgstate_keys_;
+  // What painting read of each XObject dictionary.
+  std::unordered_map<const platform::PdfDictionary*, XObjectFacts> xobject_facts_;
   // What gs read of each ExtGState dictionary.
   std::unordered_map<const platform::PdfDictionary*, ExtGStateFacts> extgstate_facts_;
   // The findings kept in each list, by object and description.

@@ -14,11 +14,16 @@ namespace {
 
 using platform::PdfObject;
 
-// A string token at `start`: literal or hexadecimal (white space NUL included skipped, any other
-// byte that is no digit read as 0). None when the data end inside it.
-std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start) {
+// A string token from `start` to `end`: literal or hexadecimal (white space NUL included
+// skipped, any other byte that is no digit read as 0). None when the data end inside it.
+std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start,
+                                         std::uint64_t end) {
   std::size_t position = start + 1;
   if (content[start] == '(') {
+    // A string whose first parenthesis, backslash or CR is the ")" that ends the token stands
+    // for its bytes as written (nearly every string of text): they are taken at once.
+    if (pdf_tokens::literal_plain_run_end(content, position) + 1 == end)
+      return PdfObject::string(std::string(content.substr(position, end - 1 - position)));
     auto bytes = pdf_tokens::read_literal_string(content, position);
     if (!bytes) return std::nullopt;
     return PdfObject::string(std::move(*bytes));
@@ -102,13 +107,12 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
     }
     const auto bytes = content_.substr(token->start, token->end - token->start);
     if (kind == Kind::Name) {
-      if (!add_value(PdfObject::name(decode_pdf_name(bytes.substr(1))), operands))
-        return over_limit();
+      if (!add_value(name_value(bytes.substr(1)), operands)) return over_limit();
       continue;
     }
     if (kind == Kind::LiteralString || kind == Kind::HexString) {
       if (kind == Kind::LiteralString) last_string_start_ = token->start;
-      auto text = parse_string_at(content_, token->start);
+      auto text = parse_string_at(content_, token->start, token->end);
       if (text && !add_value(std::move(*text), operands)) return over_limit();
       continue;
     }
@@ -123,6 +127,15 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   frames_.clear();
   operands.clear();
   return false;
+}
+
+PdfObject ContentParser::name_value(std::string_view written) {
+  const std::size_t last = written.empty() ? 0 : static_cast<unsigned char>(written.back());
+  const auto slot = (written.size() * 31 + last) % known_names_.size();
+  auto& known = known_names_[slot];
+  if (known.written != written || known.name.as_name() == nullptr)
+    known = KnownName{std::string(written), PdfObject::name(decode_pdf_name(written))};
+  return known.name;
 }
 
 ContentParser::Word ContentParser::take_word(std::string_view word,

@@ -31,6 +31,7 @@
 //   `BoundExceeded` error "values of one content operation", so that an operation of millions of
 //   operands is not built value by value (a value takes 16 bytes, the bytes that wrote it 2).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,6 +81,15 @@ class ContentParser {
   // Takes a word as a value or drops it.
   enum class Word : std::uint8_t { Taken, Operator, OverLimit };
   Word take_word(std::string_view word, std::vector<platform::PdfObject>& operands);
+
+  // The name written as `written` (after its slash), shared with its last reading: content
+  // names the same few resources and tags again and again, and a copy of a name shares its text.
+  platform::PdfObject name_value(std::string_view written);
+  struct KnownName {
+    std::string written;
+    platform::PdfObject name;
+  };
+  std::array<KnownName, 16> known_names_;
 
   std::string_view content_;
   ContentTokens::Reader tokens_;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/pdf_bytes.hpp"
+#include "base/pdf_tokens.hpp"
 
 namespace vorn::content_support {
 namespace {
@@ -17,6 +18,8 @@ std::optional<std::uint64_t> literal_string_close(std::string_view bytes, std::u
   std::uint64_t depth = 1;
   ++position;
   while (position < bytes.size()) {
+    position = pdf_tokens::literal_plain_run_end(bytes, position);
+    if (position == bytes.size()) break;
     const auto byte = lexed_byte(bytes, position);
     if (byte == '\\') {
       position += 2;

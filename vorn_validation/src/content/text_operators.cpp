@@ -47,7 +47,14 @@ std::bitset<256> byte_values(std::string_view bytes) {
 #if defined(__SSE2__)
   if (bytes.size() >= 16) {
     alignas(16) std::array<std::uint8_t, 256> seen{};
-    for (const char byte : bytes) seen[static_cast<std::uint8_t>(byte)] = 0x80;
+    const auto mark = [&seen](char byte) { seen[static_cast<std::uint8_t>(byte)] = 0x80; };
+    // Eight at a time: the loop costs more than the marks.
+    std::size_t next = 0;
+    for (; next + 8 <= bytes.size(); next += 8) {
+      mark(bytes[next]), mark(bytes[next + 1]), mark(bytes[next + 2]), mark(bytes[next + 3]);
+      mark(bytes[next + 4]), mark(bytes[next + 5]), mark(bytes[next + 6]), mark(bytes[next + 7]);
+    }
+    for (; next < bytes.size(); ++next) mark(bytes[next]);
     // The marks of the 64 values from `first` on, a bit for each.
     const auto word = [&seen](std::size_t first) {
       std::uint64_t marks = 0;
@@ -174,8 +181,14 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   const auto font = graphics.font;
   record_font_use(font, graphics.rendering_mode, bytes, run.in_kept_content(bytes),
                   run.kept_content, open);
-  const auto glyphs = type3_glyphs(*font, bytes);
+  // A font object without glyph procedures has none whatever it shows: it is read once. (Its
+  // selection lives as long as the executor, so its address stays its own.)
+  const bool held = font->key.is_indirect();
+  if (held && fonts_without_procedures_.contains(font.get())) return {};
+  bool procedures = false;
+  const auto glyphs = type3_glyphs(*font, bytes, &procedures);
   if (!glyphs) return std::unexpected(glyphs.error());
+  if (held && !procedures) fonts_without_procedures_.insert(font.get());
   if (!*glyphs) return {};
   return make_call(run, RecordedCall::Kind::Type3Glyphs, {}, bytes, [&] {
     return run_type3_glyphs(**glyphs, *font, run.resources, run.state, run.depth + 1);
@@ -193,16 +206,20 @@ bool ContentExecutor::may_be_composite(const SelectedFont& font) const {
   return !subtype || *subtype == "Type0";
 }
 
-std::size_t ContentExecutor::font_position(const SelectedFont& font, std::int64_t rendering_mode) {
-  auto [position, inserted] = font_indices_.try_emplace(font.key, summary_.fonts.size());
+std::size_t ContentExecutor::font_position(const std::shared_ptr<const SelectedFont>& font,
+                                           std::int64_t rendering_mode) {
+  if (font == positioned_font_) return positioned_at_;
+  auto [position, inserted] = font_indices_.try_emplace(font->key, summary_.fonts.size());
   if (inserted) {
-    auto shown = may_be_composite(font) ? ShownBytes() : ShownBytes::values_only();
-    summary_.fonts.push_back(FontUse{
-        font.key, font.object, font.description, rendering_mode, std::move(shown), {}, {}, {}});
+    auto shown = may_be_composite(*font) ? ShownBytes() : ShownBytes::values_only();
+    summary_.fonts.push_back(FontUse{font->key, font->object, font->description, rendering_mode,
+                                     std::move(shown), {}, {}, {}});
     text_run_positions_.emplace_back();
     text_run_values_.emplace_back();
   }
-  return position->second;
+  positioned_font_ = font;
+  positioned_at_ = position->second;
+  return positioned_at_;
 }
 
 void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>& font,
@@ -210,7 +227,7 @@ void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>&
                                       std::string_view in_stream,
                                       const std::shared_ptr<const std::string>& kept,
                                       const std::vector<MarkedContent>& open) {
-  const std::size_t font_at = font_position(*font, rendering_mode);
+  const std::size_t font_at = font_position(font, rendering_mode);
   auto& use = summary_.fonts[font_at];
   const bool by_values = !use.shown_bytes.keeps_bytes();
   std::bitset<256> values;

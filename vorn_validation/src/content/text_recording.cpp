@@ -113,11 +113,11 @@ void ContentExecutor::add_text_again(
   std::vector<std::size_t> font_at(texts_to - texts_from);
   for (std::size_t at = texts_from; at < texts_to; ++at) {
     const auto& touch = events.texts[at];
-    font_at[at - texts_from] = font_position(*fonts[touch.font], touch.first_mode);
+    font_at[at - texts_from] = font_position(fonts[touch.font], touch.first_mode);
   }
   for (std::size_t at = pieces_from; at < pieces_to; ++at) {
     const auto& piece = events.pieces[at];
-    auto& shown = summary_.fonts[font_position(*fonts[piece.font], 0)].shown_bytes;
+    auto& shown = summary_.fonts[font_position(fonts[piece.font], 0)].shown_bytes;
     if (shown.keeps_bytes()) {
       pieces[at] = shown.append(piece.bytes);
     } else {

@@ -27,7 +27,8 @@ PdfResult<void> ContentExecutor::execute_type3_glyphs(const SelectedFont& font,
 }
 
 PdfResult<std::optional<ContentExecutor::Type3Glyphs>> ContentExecutor::type3_glyphs(
-    const SelectedFont& font, std::string_view shown) {
+    const SelectedFont& font, std::string_view shown, bool* procedures) {
+  if (procedures != nullptr) *procedures = false;
   const auto limit = limits_.max_reference_depth;
   const auto resolved = object_resolution::resolve_optional(document_, font.object, limit);
   if (!resolved) return std::unexpected(resolved.error());
@@ -43,6 +44,7 @@ PdfResult<std::optional<ContentExecutor::Type3Glyphs>> ContentExecutor::type3_gl
   if (!procedures_value) return std::unexpected(procedures_value.error());
   if (*procedures_value == nullptr || (*procedures_value)->as_dictionary() == nullptr)
     return std::nullopt;
+  if (procedures != nullptr) *procedures = true;
   const auto own = own_resources(dictionary);
   if (!own) return std::unexpected(own.error());
   // The encoding is read once per font; text shows glyphs far more often than fonts change.

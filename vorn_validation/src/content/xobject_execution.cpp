@@ -60,13 +60,37 @@ PdfResult<void> ContentExecutor::execute_xobject(const PdfObject& object, XObjec
 
   const auto* dictionary = object_resolution::dictionary_based(**resolved);
   if (dictionary == nullptr) return {};
-  const auto subtype = object_resolution::resolved_name(document_, *dictionary, "Subtype", limit);
-  if (!subtype) return std::unexpected(subtype.error());
+  const auto facts = xobject_facts(*dictionary);
+  if (!facts) return std::unexpected(facts.error());
+  const auto& subtype = facts->subtype;
   const bool is_stream = (*resolved)->as_stream() != nullptr;
-  if (*subtype == "Form" || (kind == XObjectUseKind::Appearance && is_stream))
+  if (subtype == "Form" || (kind == XObjectUseKind::Appearance && is_stream))
     return execute_form(object, *dictionary, is_stream, caller, state, context, depth);
-  if (*subtype != "Image") return {};
+  if (subtype != "Image") return {};
   return execute_image(object, *dictionary, kind, caller, state, context, depth);
+}
+
+PdfResult<ContentExecutor::XObjectFacts> ContentExecutor::xobject_facts(
+    const PdfDictionary& dictionary) {
+  // The document does not change while it runs: what a dictionary says is read once.
+  if (const auto found = xobject_facts_.find(&dictionary); found != xobject_facts_.end())
+    return found->second;
+  const auto limit = limits_.max_reference_depth;
+  XObjectFacts facts;
+  const auto subtype = object_resolution::resolved_name(document_, dictionary, "Subtype", limit);
+  if (!subtype) return std::unexpected(subtype.error());
+  facts.subtype = *subtype;
+  if (facts.subtype == "Image") {
+    const auto soft_mask =
+        object_resolution::has_non_null_entry(document_, dictionary, "SMask", limit);
+    if (!soft_mask) return std::unexpected(soft_mask.error());
+    facts.soft_mask = *soft_mask;
+    const auto image_mask =
+        object_resolution::resolved_bool(document_, dictionary, "ImageMask", limit);
+    if (!image_mask) return std::unexpected(image_mask.error());
+    facts.image_mask = *image_mask;
+  }
+  return xobject_facts_.emplace(&dictionary, facts).first->second;
 }
 
 PdfResult<void> ContentExecutor::execute_form(const PdfObject& object,
@@ -112,21 +136,16 @@ PdfResult<void> ContentExecutor::execute_image(const PdfObject& object,
                                                XObjectUseKind kind, const ResourceContext& caller,
                                                PageExecutionState& state, std::string_view context,
                                                std::uint64_t depth) {
-  const auto limit = limits_.max_reference_depth;
   const auto id = object.as_reference();
   if (kind == XObjectUseKind::Painted && caller.inspect_pdfua_content) {
     record_untagged_content(id, state.marked_content, context, "image XObject");
   }
-  const auto soft_mask =
-      object_resolution::has_non_null_entry(document_, dictionary, "SMask", limit);
-  if (!soft_mask) return std::unexpected(soft_mask.error());
-  if (*soft_mask) summary_.pages_with_transparency.insert(current_page_);
-  const auto image_mask =
-      object_resolution::resolved_bool(document_, dictionary, "ImageMask", limit);
-  if (!image_mask) return std::unexpected(image_mask.error());
+  const auto facts = xobject_facts(dictionary);
+  if (!facts) return std::unexpected(facts.error());
+  if (facts->soft_mask) summary_.pages_with_transparency.insert(current_page_);
   // A soft mask's samples are opacities, not colours: its /ColorSpace (DeviceGray by definition)
   // paints nothing and is not a colour-space use.
-  if (*image_mask != std::optional<bool>(true) && kind != XObjectUseKind::SoftMask) {
+  if (facts->image_mask != std::optional<bool>(true) && kind != XObjectUseKind::SoftMask) {
     if (const auto* space = dictionary.find("ColorSpace")) {
       std::set<std::string> dropped;
       auto recorded = record_color_space(*space, caller, std::string(context), dropped);
