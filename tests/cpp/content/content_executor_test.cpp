@@ -265,15 +265,17 @@ TEST(ContentExecution, TextRunsViewTheirStreamOrHoldTheirOwnBytes) {
   }
 }
 
-// A simple font's runs keep apart what its checks tell apart: the marked-content id, the
-// /ActualText in effect and the page; the bytes of each are its byte values.
+// A simple font's runs keep apart what its checks tell apart: the /ActualText in effect, and
+// the page and marked-content id where a structure element's /ActualText covers them (here MCID 0
+// of page 3); the bytes of each are its byte values.
 TEST(ContentExecution, SimpleFontRunsKeepTheirContextsApart) {
   const auto summary = summary_of(
       {"BT /F1 1 Tf /P <</MCID 0>> BDC (ba) Tj EMC /P <</MCID 1>> BDC (cd) Tj EMC "
        "/Span <</ActualText (x)>> BDC (ef) Tj EMC (hg) Tj /P <</MCID 0>> BDC (ca) Tj EMC "
        "3 Tr (ab) Tj ET",
        "/Resources << /Font << /F1 10 0 R >> >>",
-       {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>"}}});
+       {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>"},
+        {11, "<< /Type /StructElem /S /P /Pg 3 0 R /K 0 /ActualText (x) >>"}}});
   ASSERT_EQ(summary.fonts.size(), 1U);
   std::vector<std::string> runs;
   for (const auto& run : summary.fonts[0].text_runs) {
@@ -282,15 +284,14 @@ TEST(ContentExecution, SimpleFontRunsKeepTheirContextsApart) {
                                run.occurrences));
   }
   EXPECT_EQ(runs, (std::vector<std::string>{"abc mcid 0 actual false x2",
-                                            "cd mcid 1 actual false x1",
-                                            "ef mcid -1 actual true x1",
-                                            "abgh mcid -1 actual false x2"}));
+                                            "abcdgh mcid -1 actual false x3",
+                                            "ef mcid -1 actual true x1"}));
 }
 
 // Pages 10 and 11, whose content streams are `first` and `second`, both showing text in font
-// object 5 of `subtype` under the name /F1.
+// object 5 of `subtype` under the name /F1; `more` is written as it stands as object 6.
 std::string two_pages_of_one_font(std::string_view subtype, const std::string& first,
-                                  const std::string& second) {
+                                  const std::string& second, const std::string& more = "null") {
   PdfBuilder pdf;
   pdf.header("1.7");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -298,6 +299,7 @@ std::string two_pages_of_one_font(std::string_view subtype, const std::string& f
   pdf.stream(3, "", first);
   pdf.stream(4, "", second);
   pdf.object(5, fmt::format("<< /Type /Font /Subtype /{} /BaseFont /Helvetica >>", subtype));
+  pdf.object(6, more);
   for (const int page : {10, 11}) {
     pdf.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R "
                                  ">> >> /Contents {} 0 R >>",
@@ -336,14 +338,15 @@ TEST(ContentExecution, PagesListedAgainAddToTheirFirstRuns) {
             (Runs{"same@11 x2", "other@11 x2", "same@10 x2"}));
 }
 
-// A font that is not composite is read by its byte values, and a page only beside an MCID: its
-// runs outside such marked content are one for every page.
-TEST(ContentExecution, SimpleFontRunsKeepTheirPageOnlyBesideAnMcid) {
+// A font that is not composite is read by its byte values, and a page only where /ActualText
+// covers it with its MCID (here MCID 0 of page 10): its other runs are one for every page.
+TEST(ContentExecution, SimpleFontRunsKeepTheirPageOnlyWhereActualTextCoversThem) {
   const auto bytes =
       two_pages_of_one_font("Type1", "BT /F1 1 Tf (ab) Tj /P << /MCID 0 >> BDC (c) Tj EMC ET",
-                            "BT /F1 1 Tf (d) Tj /P << /MCID 0 >> BDC (e) Tj EMC ET");
+                            "BT /F1 1 Tf (d) Tj /P << /MCID 0 >> BDC (e) Tj EMC ET",
+                            "<< /Type /StructElem /S /P /Pg 10 0 R /K [0] /ActualText (x) >>");
   EXPECT_EQ(runs_of_one_font(bytes, {10, 11, 10}),
-            (std::vector<std::string>{"abd@- x3", "c@10 x2", "e@11 x1"}));
+            (std::vector<std::string>{"abde@- x4", "c@10 x2"}));
 }
 
 TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {

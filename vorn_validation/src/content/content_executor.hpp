@@ -83,6 +83,7 @@
 #include "content/nested_memo.hpp"
 #include "content/nesting_limit.hpp"
 #include "content/stream_replay.hpp"
+#include "document/actual_text_coverage.hpp"
 #include "document/error.hpp"
 #include "document/inspection_need.hpp"
 #include "document/limits.hpp"
@@ -619,6 +620,8 @@ class ContentExecutor {
   // The position of the run of font `font_at` equal to `run` but for its occurrences, added
   // when there is none (true then); `run.occurrences` are counted on it.
   std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
+  // Whether a structure element's /ActualText covers the page and MCID of `run`.
+  bool covered_by_actual_text(const FontTextRun& run);
   // The glyph procedures that `shown` selects in the Type 3 font `font`; none for another font.
   // `procedures`, when given, receives false when the font has no glyph procedures at all (it
   // is no Type 3 font, or has no /CharProcs dictionary), whatever is shown.
@@ -796,6 +799,8 @@ class ContentExecutor {
   std::vector<TextRunIndex> text_run_positions_;
   // The byte values of each run of a font that is not composite (empty for the others).
   std::vector<BlockList<std::bitset<256>>> text_run_values_;
+  // What /ActualText covers (`covered_by_actual_text`), read at the first run that asks.
+  std::optional<actual_text::Coverage> actual_text_coverage_;
   ObjectIdSet pages_met_;
   bool direct_page_met_ = false;
   bool text_runs_indexed_whole_ = false;

@@ -54,8 +54,9 @@ class FontTextRun {
   // Some open marked-content sequence carried an /ActualText string.
   bool actual_text_present() const { return (flags_ & kActualText) != 0; }
   // The page being executed, when its page-list entry is indirect. A run of a font that is not
-  // composite keeps it only beside an MCID, the one fact read with it (the runs of such a font
-  // without one are one for the document, by /ActualText presence).
+  // composite keeps it, and its MCID, only where a structure element's /ActualText covers the
+  // two, the one thing they are read for (its other runs are one for the document, by
+  // /ActualText presence).
   std::optional<PdfObjectId> page_object_id() const {
     if ((flags_ & kPage) == 0) return std::nullopt;
     return PdfObjectId{page_number_, page_generation_};

@@ -18,6 +18,7 @@
 #include "base/utf8.hpp"
 #include "content/content_resources.hpp"
 #include "content/stream_run.hpp"
+#include "document/actual_text_coverage.hpp"
 #include "document/object_resolution.hpp"
 
 // Text: the font that Tf selects, the rendering mode, and the text-showing operators with the
@@ -271,11 +272,11 @@ std::pair<std::size_t, bool> ContentExecutor::intern_text_run(std::size_t font_a
   // runs of the font.
   auto& runs = summary_.fonts[font_at].text_runs;
   auto& index = text_run_positions_[font_at];
-  if (!summary_.fonts[font_at].shown_bytes.keeps_bytes() && !run.marked_content_id()) {
-    // A font judged byte by byte, outside marked content with an MCID: what is read of such a
-    // run is its byte values and whether /ActualText enclosed it, never its page, so these
-    // runs are one per font and /ActualText presence for the whole document rather than one a
-    // page. Each stays found for every later page.
+  if (!summary_.fonts[font_at].shown_bytes.keeps_bytes() && !covered_by_actual_text(run)) {
+    // A font judged byte by byte: what is read of a run is its byte values, whether /ActualText
+    // enclosed it, and only for telling whether a structure element's /ActualText covers it, its
+    // page and MCID. Runs that none covers are so one per font and /ActualText presence for the
+    // whole document rather than one a page or MCID. Each stays found for every later page.
     auto& known = index.without_page[run.actual_text_present() ? 1 : 0];
     if (known) {
       runs[*known].occurrences = saturating_add(runs[*known].occurrences, run.occurrences);
@@ -300,6 +301,14 @@ std::pair<std::size_t, bool> ContentExecutor::intern_text_run(std::size_t font_a
   index.positions.insert(hash, runs.size());
   runs.push_back(run);
   return {runs.size() - 1, true};
+}
+
+bool ContentExecutor::covered_by_actual_text(const FontTextRun& run) {
+  const auto page = run.page_object_id();
+  const auto mcid = run.marked_content_id();
+  if (!page || !mcid) return false;
+  if (!actual_text_coverage_) actual_text_coverage_ = actual_text::mcid_coverage(document_);
+  return actual_text_coverage_->contains({*page, *mcid});
 }
 
 void ContentExecutor::write_text_run_values() {

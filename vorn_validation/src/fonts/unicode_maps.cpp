@@ -9,6 +9,7 @@
 
 #include "base/big_endian.hpp"
 #include "base/saturating.hpp"
+#include "document/actual_text_coverage.hpp"
 #include "document/font_encodings.hpp"
 #include "document/object_resolution.hpp"
 #include "document/simple_font_encoding.hpp"
@@ -474,52 +475,6 @@ bool UnicodeCmap::maps_pua(std::string_view code) const {
   return false;
 }
 
-void collect_marked_content_ids(const PdfObject& value, std::vector<std::int64_t>& ids) {
-  // Nested arrays are walked with a stack of (array, next index).
-  std::vector<std::pair<const platform::PdfArray*, std::size_t>> pending;
-  const auto visit = [&](const PdfObject& item) {
-    if (const auto integer = item.as_integer()) {
-      ids.push_back(*integer);
-    } else if (const auto* array = item.as_array()) {
-      pending.emplace_back(array, 0);
-    } else if (const auto* dictionary = item.as_dictionary()) {
-      if (const auto* mcid = dictionary->find("MCID"); mcid != nullptr && mcid->as_integer()) {
-        ids.push_back(*mcid->as_integer());
-      }
-    }
-  };
-  visit(value);
-  while (!pending.empty()) {
-    auto& [array, next] = pending.back();
-    if (next == array->size()) {
-      pending.pop_back();
-      continue;
-    }
-    visit((*array)[next++]);
-  }
-}
-
-std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(
-    const ReaderDocument& document) {
-  std::set<std::pair<PdfObjectId, std::int64_t>> coverage;
-  std::vector<std::int64_t> ids;
-  for (const auto& entry : document.objects()) {
-    const PdfDictionary* element = entry.object.as_dictionary();
-    if (element == nullptr) continue;
-    const auto* type = element->find("Type");
-    const auto* actual_text = element->find("ActualText");
-    const auto* page = element->find("Pg");
-    const auto* kids = element->find("K");
-    if (type == nullptr || type->as_name() == nullptr || *type->as_name() != "StructElem") continue;
-    if (actual_text == nullptr || actual_text->as_string() == nullptr) continue;
-    if (page == nullptr || !page->as_reference() || kids == nullptr) continue;
-    ids.clear();
-    collect_marked_content_ids(*kids, ids);
-    for (const auto id : ids) coverage.emplace(*page->as_reference(), id);
-  }
-  return coverage;
-}
-
 PdfResult<bool> encoding_is_dictionary_form(const ReaderDocument& document,
                                             const PdfDictionary& font, const SafetyLimits& limits) {
   const auto* entry = font.find("Encoding");
@@ -708,7 +663,7 @@ PdfResult<void> Scanner::inspect_rendered_unicode_mappings() {
 }
 
 PdfResult<void> Scanner::inspect_unicode_pua_actual_text() {
-  const auto coverage = actual_text_mcid_coverage(document);
+  const auto coverage = actual_text::mcid_coverage(document);
   for (auto& font : fonts) {
     const FontUse& use = *font.use;
     if (use.text_runs.empty()) continue;

@@ -77,15 +77,6 @@ class UnicodeCmap {
   bool has_reserved_values_ = false;
 };
 
-// The (page, marked-content id) pairs that structure elements with /ActualText cover: every
-// dictionary of the document whose /Type is directly StructElem, /ActualText directly a string,
-// /Pg directly a reference, with the MCIDs of its /K value as stored (integers, arrays, marked-
-// content reference dictionaries; references are not followed).
-std::set<std::pair<PdfObjectId, std::int64_t>> actual_text_mcid_coverage(
-    const platform::ReaderDocument& document);
-// Appends the MCIDs of a /K value as stored.
-void collect_marked_content_ids(const platform::PdfObject& value, std::vector<std::int64_t>& ids);
-
 // Non-empty, even length, well-formed UTF-16BE.
 bool valid_unicode_bytes(std::string_view bytes);
 
