@@ -500,6 +500,44 @@ TEST(RawScan, HintedSearchesAnswerAsPlainOnes) {
   }
 }
 
+// The table keeps each "endobj" where it was found, whatever its distance from the object's
+// header and whatever the header's offset, and an object written again at the same offset
+// replaces the one before, "endobj" included.
+TEST(RawScan, ObjectTableKeepsEndobjAtAnyDistance) {
+  constexpr std::uint64_t kFar = std::uint64_t{1} << 33;
+  struct Case {
+    const char* name;
+    std::uint64_t offset;
+    std::optional<std::uint64_t> endobj;
+  } cases[] = {
+      {"near", 10, 30},
+      {"none", 50, std::nullopt},
+      {"at its own offset", 60, 60},
+      {"before its header", 200, 100},
+      {"more than 32 bits away", 300, 300 + kFar},
+      {"header past 32 bits", kFar + 7, kFar + 70},
+      {"both past 32 bits, far apart", kFar * 2, kFar * 3},
+  };
+  RawObjectTable table;
+  const RawStreamIndex streams;
+  for (const auto& row : cases) {
+    RawObjectLocation location;
+    location.endobj = row.endobj;
+    table.insert(row.offset, location, std::nullopt);
+  }
+  for (const auto& row : cases) {
+    const auto found = table.at(row.offset, streams);
+    ASSERT_TRUE(found) << row.name;
+    EXPECT_EQ(found->endobj, row.endobj) << row.name;
+  }
+  ASSERT_EQ(table.offsets().size(), std::size(cases));
+  EXPECT_EQ(table.offsets().back(), kFar * 2);
+  RawObjectLocation again;
+  again.endobj = 310;
+  table.insert(300, again, std::nullopt);
+  EXPECT_EQ(table.at(300, streams)->endobj, std::optional<std::uint64_t>(310));
+}
+
 TEST(RawScan, IndirectObjectHeaders) {
   struct Case {
     std::string text;

@@ -255,17 +255,27 @@ RawStreamIndex RawStreamIndexBuilder::finish() && {
 
 void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& object,
                             std::optional<std::uint32_t> stream_index) {
-  Entry entry{offset, object.endobj.value_or(0), kNoStream,
-              object.value_kind
-                  ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1)
-                  : kNoValue,
-              static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) |
-                                        (object.endobj ? kHasEndobj : 0) |
-                                        (object.findings ? kJudged : 0))};
+  const std::uint64_t endobj = object.endobj.value_or(offset);
+  const bool near = endobj >= offset && endobj - offset < kFarEndobj;
+  Entry entry{
+      static_cast<std::uint32_t>(offset),
+      static_cast<std::uint16_t>(offset >> 32),
+      object.value_kind
+          ? static_cast<std::uint8_t>(static_cast<std::uint8_t>(*object.value_kind) + 1)
+          : kNoValue,
+      static_cast<std::uint8_t>((object.header_valid ? kHeaderValid : 0) |
+                                (object.endobj ? kHasEndobj : 0) | (object.findings ? kJudged : 0)),
+      near ? static_cast<std::uint32_t>(endobj - offset) : kFarEndobj,
+      kNoStream};
   if (object.findings && object.findings->any()) {
     findings_.insert_or_assign(offset, *object.findings);
   } else {
     findings_.erase(offset);
+  }
+  if (near) {
+    far_endobjs_.erase(offset);
+  } else {
+    far_endobjs_.insert_or_assign(offset, endobj);
   }
   if (object.stream) {
     if (stream_index && *stream_index < kOwnStream) {
@@ -275,13 +285,14 @@ void RawObjectTable::insert(std::uint64_t offset, const RawObjectLocation& objec
       own_streams_.push_back(*object.stream);
     }
   }
-  if (entries_.empty() || entries_.back().offset < offset) {
+  if (entries_.empty() || entries_.back().offset() < offset) {
     entries_.push_back(entry);
     return;
   }
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
-                             [](const Entry& e, std::uint64_t value) { return e.offset < value; });
-  if (it != entries_.end() && it->offset == offset) {
+  auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), offset,
+                       [](const Entry& e, std::uint64_t value) { return e.offset() < value; });
+  if (it != entries_.end() && it->offset() == offset) {
     *it = entry;
   } else {
     entries_.insert(it, entry);
@@ -297,7 +308,7 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
 std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
                                                     const RawStreamIndex& streams,
                                                     std::size_t& hint) const {
-  const auto before = [](const Entry& e, std::uint64_t value) { return e.offset < value; };
+  const auto before = [](const Entry& e, std::uint64_t value) { return e.offset() < value; };
   // The entry at the hint or the next one answers a lookup that moves forward by one object;
   // any other lookup searches the whole table.
   auto it = entries_.end();
@@ -310,7 +321,7 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
   }
   if (it == entries_.end()) it = std::lower_bound(entries_.begin(), entries_.end(), offset, before);
   hint = static_cast<std::size_t>(it - entries_.begin());
-  if (it == entries_.end() || it->offset != offset) return std::nullopt;
+  if (it == entries_.end() || it->offset() != offset) return std::nullopt;
   RawObjectLocation object;
   if (it->kind != kNoValue) object.value_kind = static_cast<RawValue::Kind>(it->kind - 1);
   object.header_valid = (it->flags & kHeaderValid) != 0;
@@ -321,7 +332,13 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
       object.stream = streams.location(it->stream);
     }
   }
-  if ((it->flags & kHasEndobj) != 0) object.endobj = it->endobj;
+  if ((it->flags & kHasEndobj) != 0) {
+    if (it->endobj_distance != kFarEndobj) {
+      object.endobj = offset + it->endobj_distance;
+    } else if (const auto far = far_endobjs_.find(offset); far != far_endobjs_.end()) {
+      object.endobj = far->second;
+    }
+  }
   if ((it->flags & kJudged) != 0) {
     const auto found = findings_.find(offset);
     object.findings = found != findings_.end() ? found->second : RawFindings{};
@@ -332,7 +349,7 @@ std::optional<RawObjectLocation> RawObjectTable::at(std::uint64_t offset,
 std::vector<std::uint64_t> RawObjectTable::offsets() const {
   std::vector<std::uint64_t> out;
   out.reserve(entries_.size());
-  for (const auto& entry : entries_) out.push_back(entry.offset);
+  for (const auto& entry : entries_) out.push_back(entry.offset());
   return out;
 }
 

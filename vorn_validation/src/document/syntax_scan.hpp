@@ -262,7 +262,7 @@ class RawObjectTable {
   };
   HeaderFacts header_facts(std::size_t index) const {
     const Entry& entry = entries_[index];
-    return {entry.offset, entry.kind != kNoValue, entry.stream != kNoStream};
+    return {entry.offset(), entry.kind != kNoValue, entry.stream != kNoStream};
   }
   // The offsets in ascending order.
   std::vector<std::uint64_t> offsets() const;
@@ -270,13 +270,20 @@ class RawObjectTable {
  private:
   static constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
   static constexpr std::uint32_t kOwnStream = 0x80000000u;  // refers into `own_streams_`
+  // "endobj" further from its object than this, or before it, is kept in `far_endobjs_`.
+  static constexpr std::uint32_t kFarEndobj = 0xFFFFFFFFu;
+  // 16 bytes an object: the offset in 48 bits (an input held in memory is far smaller), and the
+  // "endobj" offset as its distance from it.
   struct Entry {
-    std::uint64_t offset;
-    std::uint64_t endobj;
-    std::uint32_t stream;
+    std::uint32_t offset_low;
+    std::uint16_t offset_high;
     std::uint8_t kind;   // kNoValue, otherwise RawValue::Kind + 1
     std::uint8_t flags;  // kHeaderValid | kHasEndobj | kJudged
+    std::uint32_t endobj_distance;
+    std::uint32_t stream;
+    std::uint64_t offset() const { return (std::uint64_t{offset_high} << 32) | offset_low; }
   };
+  static_assert(sizeof(Entry) == 16);
   static constexpr std::uint8_t kNoValue = 0;
   static constexpr std::uint8_t kHeaderValid = 1;
   static constexpr std::uint8_t kHasEndobj = 2;
@@ -286,6 +293,8 @@ class RawObjectTable {
   std::deque<RawStreamLocation> own_streams_;
   // The findings of the judged objects that have any, by offset (most objects have none).
   std::map<std::uint64_t, RawFindings> findings_;
+  // The "endobj" offsets at `kFarEndobj`, by object offset.
+  std::map<std::uint64_t, std::uint64_t> far_endobjs_;
 };
 
 struct RawScanIndex {
