@@ -34,12 +34,18 @@ struct Written {
   std::uint64_t offset = 0;  // of object 3
 };
 
-// Catalog 1, pages 2, and `body` as object 3.
-Written with_object(const std::string& body) {
+// The header, catalog 1 and an empty page tree 2: objects from 3 on are the test's own.
+fixtures::PdfBuilder empty_document() {
   fixtures::PdfBuilder pdf;
   pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  return pdf;
+}
+
+// Catalog 1, pages 2, and `body` as object 3.
+Written with_object(const std::string& body) {
+  fixtures::PdfBuilder pdf = empty_document();
   pdf.add(body);
   Written written{pdf.finish_with_table("/Root 1 0 R").bytes()};
   written.offset = written.bytes.find("3 0 obj");
@@ -264,10 +270,7 @@ TEST(PlainObjects, HeaderMustNameTheObjectAtTheOffset) {
 
   // An entry whose position holds another object's header fails a strict load as qpdf alone
   // fails it (the load tries that object through the qpdf it opened the file with).
-  fixtures::PdfBuilder pdf;
-  pdf.header();
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  fixtures::PdfBuilder pdf = empty_document();
   pdf.add("<< /A 1 >>");
   pdf.add("(four)");
   pdf.list(fixtures::XrefEntry::in_use(4, *pdf.offset_of(3)));
@@ -316,10 +319,7 @@ TEST(PlainObjects, LargeContainersHoldExactlyTheirValues) {
 // Objects the parser declines, streams with indirect lengths and objects inside an object
 // stream are read by qpdf after the plain ones, each in its place.
 TEST(PlainObjects, DeclinedObjectsAreReadByQpdfInTheirPlace) {
-  fixtures::PdfBuilder pdf;
-  pdf.header();
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  fixtures::PdfBuilder pdf = empty_document();
   pdf.add("<< /Length 4 0 R >>\nstream\nabcde\nendstream");
   pdf.add("5");
   pdf.add("[1 0 R foo]");  // qpdf reads the keyword as a string, with a warning
@@ -387,10 +387,7 @@ TEST(PlainObjects, StreamLengthsThatQpdfRecoversAreReadAsItRecoversThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixtures::PdfBuilder pdf;
-    pdf.header();
-    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    fixtures::PdfBuilder pdf = empty_document();
     for (const std::string& body : c.bodies) pdf.add(body);
     for (const auto& [number, text] : c.placed)
       pdf.list(fixtures::XrefEntry::in_use(number, pdf.bytes().find(text)));
@@ -437,10 +434,7 @@ TEST(PlainObjects, StreamsOfIndirectLengthsAreReadOnceTheirLengthsAre) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fixtures::PdfBuilder pdf;
-    pdf.header();
-    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    fixtures::PdfBuilder pdf = empty_document();
     for (const std::string& body : c.bodies) pdf.add(body);
     const std::string bytes = pdf.finish_with_table("/Root 1 0 R").bytes();
     const auto plain = load(bytes, true);
@@ -539,10 +533,7 @@ TEST(PlainObjects, LengthsInsideObjectStreamsLastUntilTheStreamsAreRead) {
     int objects;  // the object stream, holding the next two objects
   } cases[] = {{"stream first", 3, 4}, {"object stream first", 6, 3}};
   for (const auto& c : cases) {
-    fixtures::PdfBuilder pdf;
-    pdf.header();
-    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    fixtures::PdfBuilder pdf = empty_document();
     const int length = c.objects + 2;
     for (int number = 3; number <= 6; ++number) {
       if (number == c.stream) {
@@ -774,10 +765,7 @@ TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
       {"an image filter", "/Filter /DCTDecode", same, false},
   };
   for (const auto& c : cases) {
-    fixtures::PdfBuilder pdf;
-    pdf.header();
-    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+    fixtures::PdfBuilder pdf = empty_document();
     pdf.add(fixtures::stream_body(fmt::format("/Type /ObjStm /N {} /First {} {}", members.size(),
                                               index.size(), c.entries),
                                   c.encode(data)));
