@@ -680,7 +680,7 @@ TEST(ContentExecution, DecodeCapStopsAFlateBomb) {
 }
 
 // About 1 KB of Flate data that inflates to 1 MiB of "0 g": the content decoded may come to 256
-// times the input and a 32nd of the total decode limit, set here so that the bound is the
+// times the input and an eighth of the total decode limit, set here so that the bound is the
 // content's own size, then one byte less.
 TEST(ContentExecution, DecodedContentIsBoundedByTheInput) {
   PageFile file{"", "/Resources << >>"};
@@ -690,18 +690,18 @@ TEST(ContentExecution, DecodedContentIsBoundedByTheInput) {
   const std::uint64_t decoded = 1 << 20;
   ASSERT_LT(256 * input, decoded);
   SafetyLimits limits;
-  limits.max_total_decoded_content_size = 32 * (decoded - 256 * input);
+  limits.max_total_decoded_content_size = 8 * (decoded - 256 * input);
   const auto at = run(file, limits);
   ASSERT_TRUE(at) << at.error().message();
   EXPECT_EQ(at->decoded_content_bytes, decoded);
-  limits.max_total_decoded_content_size -= 32;
+  limits.max_total_decoded_content_size -= 8;
   const auto past = run(file, limits);
   ASSERT_FALSE(past);
   ASSERT_TRUE(past.error().is_safety_limit());
   const auto& bound = std::get<PdfError::BoundExceeded>(past.error().fields());
   EXPECT_EQ(bound.quantity, "decoded bytes of content streams");
   EXPECT_EQ(bound.limit, decoded - 1);
-  EXPECT_EQ(bound.bound, "256 x the input size + max_total_decoded_content_size / 32");
+  EXPECT_EQ(bound.bound, "256 x the input size + max_total_decoded_content_size / 8");
 }
 
 }  // namespace

@@ -111,9 +111,11 @@ class ContentExecutor {
   // byte of the input and a 32nd of
   // `max_total_decoded_content_size`, at most sixteen times `max_total_decoded_content_size`, and
   // never more than the ceiling. The content streams decoded (`check_decoded_content`) are held
-  // to the same bound by the input: a file that decodes to hundreds of times its size is made to
-  // be run, not read (no file of the test corpora comes within a tenth of it), and running it
-  // costs time in the decoded bytes.
+  // to 256 bytes per byte of the input and an eighth of `max_total_decoded_content_size`: a file
+  // that decodes to hundreds of times its size is made to be run, not read (no file of the test
+  // corpora comes within a tenth of it), and running it costs time in the decoded bytes; the
+  // eighth lets a small file run one large stream (32 MiB under the default limits, about a
+  // second), while a few hundred kilobytes that inflate to hundreds of megabytes end there.
   static constexpr std::uint64_t kRunAgainBytesPerInputByte = 256;
   static constexpr std::uint64_t kRunAgainBytesCeiling = std::uint64_t{1} << 34;
   // A replay walks its record once, with no parsing and no lookups but those it compares: a byte
@@ -510,13 +512,21 @@ class ContentExecutor {
   PdfResult<void> count_run_again(std::uint64_t bytes);
   // `BoundExceeded` once the content decoded so far passes the bound by the input.
   PdfResult<void> check_decoded_content() const;
-  // The bound that grows with the input: 256 bytes per input byte and a 32nd of
-  // `max_total_decoded_content_size`, with its name.
+  // The bound that grows with the input: 256 bytes per input byte and the share of
+  // `max_total_decoded_content_size` that `share` names (its divisor), with its name.
+  struct InputShare {
+    std::uint64_t divisor;
+    std::string_view name;
+  };
+  static constexpr InputShare kRunAgainShare{
+      32, "256 x the input size + max_total_decoded_content_size / 32"};
+  static constexpr InputShare kDecodedShare{
+      8, "256 x the input size + max_total_decoded_content_size / 8"};
   struct InputBound {
     std::uint64_t limit;
     std::string_view name;
   };
-  InputBound bound_by_input() const;
+  InputBound bound_by_input(InputShare share) const;
 
   // Runs nested content `body` (the stream of `id`) on a state that starts with a copy of the
   // caller's graphics state and shares its open marked content and active ids, or, when the same

@@ -305,13 +305,13 @@ void ContentExecutor::keep_run(std::string key, ContextRecording& recording,
   runs.push_back(std::move(kept));
 }
 
-ContentExecutor::InputBound ContentExecutor::bound_by_input() const {
+ContentExecutor::InputBound ContentExecutor::bound_by_input(InputShare share) const {
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   const auto by_input = input_size_ > kMax / kRunAgainBytesPerInputByte
                             ? kMax
                             : input_size_ * kRunAgainBytesPerInputByte;
-  return {saturating_add(by_input, limits_.max_total_decoded_content_size / 32),
-          "256 x the input size + max_total_decoded_content_size / 32"};
+  return {saturating_add(by_input, limits_.max_total_decoded_content_size / share.divisor),
+          share.name};
 }
 
 PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes) {
@@ -327,7 +327,7 @@ PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes) {
     limit = by_total;
     bound = "16 x max_total_decoded_content_size";
   }
-  if (const auto by_input = bound_by_input(); by_input.limit < limit) {
+  if (const auto by_input = bound_by_input(kRunAgainShare); by_input.limit < limit) {
     limit = by_input.limit;
     bound = by_input.name;
   }
@@ -338,7 +338,7 @@ PdfResult<void> ContentExecutor::count_run_again(std::uint64_t bytes) {
 }
 
 PdfResult<void> ContentExecutor::check_decoded_content() const {
-  const auto bound = bound_by_input();
+  const auto bound = bound_by_input(kDecodedShare);
   if (decoded_bytes_ <= bound.limit) return {};
   return std::unexpected(
       PdfError::bound_exceeded("decoded bytes of content streams", bound.limit, bound.name));
