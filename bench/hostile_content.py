@@ -5,7 +5,8 @@ of images that name each other as masks and alternates, marked content opened ma
 patterns and Type 3 glyphs that paint the next level several times, long chains of named colour
 spaces selected a million times, ICC profiles that inflate to the stream limit, forms painted
 thousands of times and pages that share one large stream, as content or as an annotation
-appearance, under resources of their own. Every shape is validated under the default limits (it
+appearance, under resources of their own, and one stream of text or fills shared by pages whose
+fonts or patterns are each their own. Every shape is validated under the default limits (it
 must end, with a report or a documented error, within 2 s of processor time, the 32 MB form
 painted 40 times within 10 s, and peak within 8 x input + 256 MiB; the shared-stream shapes at
 each of their three sizes) and at three sizes (1x, 4x, 16x) under the unlimited limits, where
@@ -248,6 +249,27 @@ def shared_appearance(page_count: int) -> list[bytes]:
     return objects
 
 
+def shared_stream_own_resources(page_count: int, body: bytes, resources, own: bytes = b"") -> list[bytes]:
+    """Catalog 1, pages 2, the shared Flate stream 3 of `body`, then per page its page object and,
+    when `own` is given, that object of its own; `resources(number)` gives the page's resource
+    dictionary, `number` being the number of its own object. A stream run again on pages whose
+    resources differ is run, not replayed."""
+    step = 2 if own else 1
+    kids = b" ".join(b"%d 0 R" % (4 + step * k) for k in range(page_count))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, page_count), stream(b"", body)]
+    for k in range(page_count):
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 3 0 R"
+                       b" /Resources %s >>" % resources(5 + step * k))
+        if own:
+            objects.append(own)
+    return objects
+
+
+def repeated(unit: bytes, size: int) -> bytes:
+    return unit * (size // len(unit))
+
+
 HELVETICA = b"/Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
 
 XMP_2B = (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>'
@@ -365,6 +387,23 @@ SHAPES = [
      lambda s: shared_appearance(s), [8, 32, 128], [8, 32, 128], 2.0),
     ("shared-stream-2b", "s such pages, otherwise PDF/A-2b clean (42 KB at 32)",
      lambda s: shared_stream_2b(s), [8, 32, 128], [8, 32, 128], 2.0),
+    # Streams run again on pages whose resources differ: each page runs the stream anew.
+    ("pages-own-font", "s pages, each with a font object of its own, sharing 64 KiB of text",
+     lambda s: shared_stream_own_resources(
+         s, b"BT " + repeated(b"/F0 12 Tf (Hi) Tj ", 64 * 1024) + b"ET",
+         lambda own: b"<< /Font << /F0 %d 0 R >> >>" % own,
+         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"), 1024, [64, 256, 1024], 2.0),
+    ("pages-own-pattern", "s pages, each with a pattern of its own, sharing 64 KiB of fills",
+     lambda s: shared_stream_own_resources(
+         s, repeated(b"/Pattern cs /P0 scn 0 0 10 10 re f ", 64 * 1024),
+         lambda own: b"<< /Pattern << /P0 %d 0 R >> >>" % own,
+         stream(b"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1"
+                b" /Resources << >>", b"0 0 1 1 re f")), 1024, [64, 256, 1024], 2.0),
+    ("pages-direct-fonts", "s pages, each with a direct font dictionary, sharing 16,000 Tf Tj",
+     lambda s: shared_stream_own_resources(
+         s, b"BT " + b"/Fi 12 Tf (Hi) Tj " * 16_000 + b"ET",
+         lambda own: b"<< /Font << /Fi << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
+     1600, [25, 100, 400], 2.0),
 ]
 
 
