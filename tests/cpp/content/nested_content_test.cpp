@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -487,6 +488,24 @@ TEST(NestedBounds, KeptRunsReopenTheMarkedContentTheyLeftOpen) {
   EXPECT_TRUE(summary.form_xobjects.at({10, 0}).contains_mcid);
 }
 
+// The page paints form 10, which fills with pattern 11, which shows "a" in the Type 3 font 12
+// (with `font_entries` and `font_resources`), whose glyph procedure 13 runs `glyph`.
+NestedFile form_pattern_glyph(std::string_view font_entries, std::string_view font_resources,
+                              std::string glyph) {
+  return {"/Fm Do",
+          "/Resources << /XObject << /Fm 10 0 R >> >>",
+          {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
+            "/Pattern cs /P scn 0 0 1 1 re f"},
+           {11,
+            "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+            "/Resources << /Font << /T3 12 0 R >> >>",
+            "BT /T3 1 Tf (a) Tj ET"},
+           {12, fmt::format("<< /Type /Font /Subtype /Type3 {}/CharProcs << /a 13 0 R >> "
+                            "/Encoding << /Differences [97 /a] >> /Resources << {} >> >>",
+                            font_entries, font_resources)},
+           {13, "", std::move(glyph)}}};
+}
+
 // Patterns 10 .. 10 + levels - 1, each painting the next twice (under two names when
 // `two_names`), the last one painting a rectangle (and leaving an /Artifact sequence open when
 // `leaves_open`): 2^levels executions of the last one. Each pattern stream carries `padding`
@@ -553,21 +572,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{
             "FormPatternGlyphCycle",
             [] {
-              return NestedFile{
-                  "/Fm Do",
-                  "/Resources << /XObject << /Fm 10 0 R >> >>",
-                  {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
-                    "/Pattern cs /P scn 0 0 1 1 re f"},
-                   {11,
-                    "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-                    "/Resources << /Font << /T3 12 0 R >> >>",
-                    "BT /T3 1 Tf (a) Tj ET"},
-                   {12,
-                    "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-                    "/CharProcs << /a 13 0 R >> /Encoding << /Differences [97 /a] >> "
-                    "/Resources << /XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >> >> >>"},
-                   {13, "",
-                    "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET"}}};
+              return form_pattern_glyph(
+                  "/FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] ",
+                  "/XObject << /Fm 10 0 R >> /Pattern << /P 11 0 R >>",
+                  "0 0 d0 /Fm Do /Pattern cs /P scn 0 0 1 1 re f BT /T3 1 Tf (a) Tj ET");
             },
             {std::nullopt, std::nullopt}},
         // 2^30 uses of the last pattern: each level runs once and is added again.
@@ -616,19 +624,7 @@ TEST(NestedBounds, ReplayedFanOutEndsAtTheBound) {
 
 TEST(NestedBounds, CyclesAreCutWhereTheyCloseAndFormsRunOnce) {
   const auto summary =
-      summary_of({"/Fm Do",
-                  "/Resources << /XObject << /Fm 10 0 R >> >>",
-                  {{10, fmt::format("{} /Resources << /Pattern << /P 11 0 R >> >>", kForm),
-                    "/Pattern cs /P scn 0 0 1 1 re f"},
-                   {11,
-                    "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-                    "/Resources << /Font << /T3 12 0 R >> >>",
-                    "BT /T3 1 Tf (a) Tj ET"},
-                   {12,
-                    "<< /Type /Font /Subtype /Type3 /CharProcs << /a 13 0 R >> /Encoding << "
-                    "/Differences [97 /a] >> "
-                    "/Resources << /XObject << /Fm 10 0 R >> >> >>"},
-                   {13, "", "0 0 d0 /Fm Do 0 g"}}});
+      summary_of(form_pattern_glyph("", "/XObject << /Fm 10 0 R >>", "0 0 d0 /Fm Do 0 g"));
   EXPECT_EQ(summary.form_xobjects.at({10, 0}).references, 2U);
   EXPECT_EQ(contexts(summary),
             (std::vector<std::string>{"page 1/XObject /Fm/cs",
