@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "content/content_executor.hpp"
@@ -50,6 +52,12 @@ struct ContentExecutor::StreamRun {
   // lookups that note no inherited name found (`lookup_resource`).
   ContextTexts texts{context};
   CategoryMap<const platform::PdfObject*> lookups = {};
+  // The direct font dictionaries the stream selected, by the resource entry that holds each, with
+  // the name it was selected by: each is made once for the stream (its key names the stream's
+  // context and that name).
+  std::unordered_map<const platform::PdfObject*,
+                     std::pair<std::string, std::shared_ptr<const SelectedFont>>>
+      direct_fonts = {};
 
   // `bytes` where they stand in the kept stream (the last literal string of the operation,
   // written without escapes), or empty.

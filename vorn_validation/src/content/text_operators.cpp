@@ -106,9 +106,13 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
     return {};
   }
   if ((*found)->as_dictionary() == nullptr) return missing(true);
-  const auto name_text = utf8::lossy_utf8(name);
-  graphics.font = direct_font(**found, name_text, run.context);
-  note_font_selection(graphics.font, name_text);
+  auto [direct, fresh] = run.direct_fonts.try_emplace(*found);
+  if (fresh) {
+    direct->second.first = utf8::lossy_utf8(name);
+    direct->second.second = direct_font(**found, direct->second.first, run.context);
+  }
+  graphics.font = direct->second.second;
+  note_font_selection(graphics.font, direct->second.first);
   return {};
 }
 
