@@ -859,20 +859,24 @@ def embedded_pdf(content_bytes: int) -> bytes:
     return out.getvalue()
 
 
+def embedded_files(streams: list[bytes]) -> list[bytes]:
+    """One page, and a file specification for each of `streams` (embedded-file streams), named
+    f00000, f00001, ... in the catalog's embedded-file name tree."""
+    bodies, _ = one_page(b"/Names << /EmbeddedFiles 4 0 R >> ")
+    first, count = 5, len(streams)
+    bodies.add(b"<< /Names [" + b" ".join(b"(f%05d) %d 0 R" % (i, first + i) for i in range(count)) + b"] >>")
+    for i in range(count):
+        bodies.add(b"<< /Type /Filespec /F (f%d.pdf) /UF (f%d.pdf) /EF << /F %d 0 R >> /AFRelationship /Data >>"
+                   % (i, i, first + count + i))
+    for data in streams:
+        bodies.add(data)
+    return bodies.items
+
+
 def shape_embedded_content(scale: int) -> list[bytes]:
     """19 x scale embedded PDFs, each with 32 MB of page content."""
-    files = 19 * scale
     inner = flate_stream(embedded_pdf(32_000_000), b"/Type /EmbeddedFile /Subtype /application#2Fpdf ")
-    bodies, _ = one_page(b"/Names << /EmbeddedFiles 4 0 R >> ")
-    first = 5
-    bodies.add(b"<< /Names [" + b" ".join(b"(f%05d) %d 0 R" % (i, first + i) for i in range(files)) + b"] >>")
-    stream = first + files
-    for i in range(files):
-        bodies.add(b"<< /Type /Filespec /F (f%d.pdf) /UF (f%d.pdf) /EF << /F %d 0 R >> /AFRelationship /Data >>"
-                   % (i, i, stream + i))
-    for _ in range(files):
-        bodies.add(inner)
-    return bodies.items
+    return embedded_files([inner] * (19 * scale))
 
 
 def small_objects_pdf(target: int, salt: int) -> bytes:
@@ -903,19 +907,11 @@ def small_objects_pdf(target: int, salt: int) -> bytes:
 def shape_embedded_distinct(scale: int) -> list[bytes]:
     """s embedded PDFs of 1 MB of small objects each, all distinct (each is prepared, and tried
     as PDF/A-1b and PDF/A-2b)."""
-    bodies, _ = one_page(b"/Names << /EmbeddedFiles 4 0 R >> ")
-    first = 5
-    bodies.add(b"<< /Names [" + b" ".join(b"(f%05d) %d 0 R" % (i, first + i) for i in range(scale)) + b"] >>")
-    stream_number = first + scale
-    for i in range(scale):
-        bodies.add(b"<< /Type /Filespec /F (f%d.pdf) /UF (f%d.pdf) /EF << /F %d 0 R >> /AFRelationship /Data >>"
-                   % (i, i, stream_number + i))
-    for i in range(scale):
-        bodies.add(flate_stream(small_objects_pdf(1_000_000, i), b"/Type /EmbeddedFile /Subtype /application#2Fpdf "))
-    return bodies.items
+    return embedded_files([flate_stream(small_objects_pdf(1_000_000, i),
+                                        b"/Type /EmbeddedFile /Subtype /application#2Fpdf ")
+                           for i in range(scale)])
 
 
-# (name, description, generator of the bodies at a scale, profile)
 HOSTILE_STRUCTURE_SHAPES = [
     ("role-map-cycle", "Link annotations typed inside a role-map cycle (250s x 250s)", shape_role_map_cycle, "ua1"),
     ("parent-tree-kid", "parent tree naming one kid 1,250s times, 28,125s pairs", shape_parent_tree_shared_kid, "ua1"),
