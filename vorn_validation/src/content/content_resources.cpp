@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -216,27 +217,34 @@ ContentOperator classify_operator(std::string_view name) {
                                                              : ContentOperator::Undefined;
 }
 
-std::string_view shown_text_bytes(const std::vector<PdfObject>& operands, std::string& out) {
-  const std::string* single = nullptr;
+std::string_view shown_text_bytes(const ContentOperation& operands, std::string& out) {
+  std::optional<std::string_view> single;
   bool joined = false;
   for (const auto& operand : operands) {
-    if (operand.as_array() != nullptr || (single != nullptr && operand.as_string() != nullptr)) {
+    const auto bytes = operand.as_string();
+    if (operand.kind() == ContentValue::Kind::Array || (single && bytes)) {
       joined = true;
       break;
     }
-    if (const auto* bytes = operand.as_string()) single = bytes;
+    if (bytes) single = bytes;
   }
-  if (!joined) return single != nullptr ? std::string_view(*single) : std::string_view();
-  // Arrays are descended with an explicit stack, in order.
-  std::vector<const PdfObject*> pending;
-  for (auto it = operands.rbegin(); it != operands.rend(); ++it) pending.push_back(&*it);
-  while (!pending.empty()) {
-    const auto* value = pending.back();
-    pending.pop_back();
-    if (const auto* bytes = value->as_string()) {
+  if (!joined) return single.value_or(std::string_view());
+  // The values inside an array follow it in written order at every depth: the strings among
+  // them, read in turn, are the strings of its arrays descended in order. A dictionary's are
+  // passed over.
+  for (const auto& operand : operands) {
+    if (const auto bytes = operand.as_string()) {
       out += *bytes;
-    } else if (const auto* items = value->as_array()) {
-      for (auto it = items->rbegin(); it != items->rend(); ++it) pending.push_back(&*it);
+      continue;
+    }
+    if (operand.kind() != ContentValue::Kind::Array) continue;
+    for (const auto* value = &operand + 1; value != operand.next_sibling();) {
+      if (value->kind() == ContentValue::Kind::Dictionary) {
+        value = value->next_sibling();
+        continue;
+      }
+      if (const auto bytes = value->as_string()) out += *bytes;
+      ++value;
     }
   }
   return out;
