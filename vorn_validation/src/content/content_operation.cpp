@@ -1,5 +1,6 @@
 #include "content/content_operation.hpp"
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -8,18 +9,6 @@ namespace vorn::content_support {
 using platform::PdfObject;
 
 namespace {
-
-PdfObject dictionary_of(std::vector<PdfObject>::iterator first,
-                        std::vector<PdfObject>::iterator last) {
-  std::vector<platform::PdfDictionary::Entry> entries;
-  for (auto at = first; at != last; ++at) {
-    if (at->as_name() == nullptr) continue;
-    auto value = at + 1 != last ? std::move(*(at + 1)) : PdfObject::null();
-    entries.push_back({platform::PdfName(*at), std::move(value)});
-    if (++at == last) break;
-  }
-  return PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries)));
-}
 
 PdfObject scalar_object(const ContentValue& value) {
   using Kind = ContentValue::Kind;
@@ -33,12 +22,33 @@ PdfObject scalar_object(const ContentValue& value) {
   }
 }
 
+// The dictionary of `items` read as key and value in turn (see `to_object`); `key` and `value`
+// make an item into a key or a value.
+template <typename Item, typename Key, typename Value>
+PdfObject dictionary_of(std::span<Item> items, Key key, Value value) {
+  std::vector<platform::PdfDictionary::Entry> entries;
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    if (!items[at].as_name()) continue;
+    auto made = at + 1 < items.size() ? value(items[at + 1]) : PdfObject::null();
+    entries.push_back({key(items[at]), std::move(made)});
+    ++at;
+  }
+  return PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries)));
+}
+
 }  // namespace
 
 PdfObject ContentValue::to_object() const {
   if (!is_container()) return scalar_object(*this);
+  // A dictionary of scalars only (a property list, nearly always) is made from its items at once.
+  if (kind_ == Kind::Dictionary && payload_.extent.values == payload_.extent.items) {
+    return dictionary_of(
+        std::span(this + 1, payload_.extent.items),
+        [](const ContentValue& item) { return platform::PdfName(*item.as_name()); },
+        scalar_object);
+  }
   // The values are made last to first: the items of a container are then made before it, and
-  // stand on top of `made` first item uppermost.
+  // stand on `made` with the first item uppermost.
   std::vector<PdfObject> made;
   std::vector<PdfObject> items;
   const ContentValue* const last = next_sibling();
@@ -54,8 +64,13 @@ PdfObject ContentValue::to_object() const {
       items.push_back(std::move(made.back()));
       made.pop_back();
     }
-    made.push_back(at->kind_ == Kind::Array ? PdfObject::array(std::move(items))
-                                            : dictionary_of(items.begin(), items.end()));
+    if (at->kind_ == Kind::Array) {
+      made.push_back(PdfObject::array(std::move(items)));
+      continue;
+    }
+    made.push_back(dictionary_of(
+        std::span(items), [](const PdfObject& item) { return platform::PdfName(item); },
+        [](PdfObject& item) { return std::move(item); }));
   }
   return std::move(made.back());
 }

@@ -142,6 +142,8 @@ PdfResult<void> ContentExecutor::inspect_span_language(const PdfDictionary& prop
 }
 
 void ContentExecutor::inspect_property_language(const PdfDictionary& properties, StreamRun& run) {
+  // Only a /Lang entry is judged.
+  if (!properties.contains("Lang")) return;
   const auto context = fmt::format("{} marked-content property list", run.context);
   if (auto f =
           language::inspect_dictionary(document_, limits_, properties, std::nullopt, context)) {
