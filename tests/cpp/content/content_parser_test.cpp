@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "/P <</A 1;/B null;>> BDC"},
         ParseCase{"DictionaryNonNameKeyDropped", "/P <</A 1 2 /B 3>> BDC", "/P <</A 1;/B 3;>> BDC"},
         ParseCase{"DictionaryRepeatedKeyKeepsLast", "/P <</A 1 /A 2>> BDC", "/P <</A 2;>> BDC"},
+        ParseCase{"EmptyContainersInADictionary", "/P <</A [] /B <<>> /C 1>> BDC",
+                  "/P <</A [];/B <<>>;/C 1;>> BDC"},
         ParseCase{"StrayCloseBracketDropped", "] 1 g", "1 g"},
         ParseCase{"StrayDictionaryEndDropped", ">> 1 g", "1 g"},
         ParseCase{"MismatchedCloserDropped", "[1 >> 2] TJ", "[1 2] TJ"},

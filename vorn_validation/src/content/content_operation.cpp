@@ -1,5 +1,6 @@
 #include "content/content_operation.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <utility>
@@ -41,9 +42,10 @@ PdfObject dictionary_of(std::span<Item> items, Key key, Value value) {
 PdfObject ContentValue::to_object() const {
   if (!is_container()) return scalar_object(*this);
   // A dictionary of scalars only (a property list, nearly always) is made from its items at once.
-  if (kind_ == Kind::Dictionary && payload_.extent.values == payload_.extent.items) {
+  const std::span inside(this + 1, payload_.extent.values);
+  if (kind_ == Kind::Dictionary && std::ranges::none_of(inside, &ContentValue::is_container)) {
     return dictionary_of(
-        std::span(this + 1, payload_.extent.items),
+        inside,
         [](const ContentValue& item) { return platform::PdfName(*item.as_name()); },
         scalar_object);
   }
