@@ -216,6 +216,20 @@ TEST(ContentParser, ShownTextJoinsTheStringsOfNestedArrays) {
   }
 }
 
+// Operators are known by their exact bytes; a name one byte off, or longer than any, is none.
+TEST(ContentParser, ClassifiesOperatorsByTheirExactBytes) {
+  using content_support::classify_operator;
+  using Op = content_support::ContentOperator;
+  const std::pair<std::string_view, Op> rows[] = {
+      {"Tj", Op::ShowText}, {"TJ", Op::ShowText}, {"'", Op::ShowText},  {"\"", Op::ShowText},
+      {"Tf", Op::Tf},       {"BDC", Op::BDC},     {"SCN", Op::SCN},     {"scn", Op::scn},
+      {"b*", Op::FillStroke}, {"f*", Op::Fill},   {"cm", Op::Passive},  {"d0", Op::Passive},
+      {"q", Op::q},         {"Q", Op::Q},         {"Tjx", Op::Undefined}, {"tj", Op::Undefined},
+      {"BDCX", Op::Undefined}, {"", Op::Undefined}, {"x", Op::Undefined}, {"T", Op::Undefined},
+  };
+  for (const auto& [name, code] : rows) EXPECT_EQ(classify_operator(name), code) << name;
+}
+
 // What one operation may hold counts every value read into it: operands, their elements, keys
 // and the containers themselves.
 TEST(ContentParser, CountsTheValuesOfEachOperation) {

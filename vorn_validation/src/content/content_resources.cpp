@@ -185,15 +185,27 @@ constexpr std::uint32_t packed_operator(std::string_view name) {
 }
 
 struct PackedOperator {
-  std::uint32_t key;
-  ContentOperator code;
+  std::uint32_t key = 0;  // 0: an empty slot (no name packs to 0)
+  ContentOperator code = ContentOperator::Undefined;
 };
 
+// The names by their key in a table of open addressing, twice as large as a power of two above
+// their number, so that a name is found in a probe or two (this runs once per operation).
+constexpr std::size_t kOperatorSlots = 256;
+static_assert(kOperatorSlots >= 2 * std::size(kOperatorRows));
+
+constexpr std::size_t operator_slot(std::uint32_t key) {
+  return (key * 0x9E3779B1U) >> 24 & (kOperatorSlots - 1);
+}
+
 constexpr auto kPackedOperators = [] {
-  std::array<PackedOperator, std::size(kOperatorRows)> table{};
-  for (std::size_t i = 0; i < table.size(); ++i)
-    table[i] = {packed_operator(kOperatorRows[i].name), kOperatorRows[i].code};
-  std::ranges::sort(table, {}, &PackedOperator::key);
+  std::array<PackedOperator, kOperatorSlots> table{};
+  for (const auto& row : kOperatorRows) {
+    const auto key = packed_operator(row.name);
+    auto slot = operator_slot(key);
+    while (table[slot].key != 0) slot = (slot + 1) & (kOperatorSlots - 1);
+    table[slot] = {key, row.code};
+  }
   return table;
 }();
 
@@ -203,8 +215,11 @@ static_assert(std::ranges::all_of(kOperatorRows,
                                            row.name.size() <= kLongestOperator;
                                   }),
               "every operator name packs into one key");
-static_assert(std::ranges::adjacent_find(kPackedOperators, {}, &PackedOperator::key) ==
-                  kPackedOperators.end(),
+static_assert(std::ranges::all_of(kOperatorRows,
+                                  [](const OperatorRow& row) {
+                                    return std::ranges::count(kOperatorRows, row.name,
+                                                              &OperatorRow::name) == 1;
+                                  }),
               "operator names are listed once");
 
 }  // namespace
@@ -212,9 +227,11 @@ static_assert(std::ranges::adjacent_find(kPackedOperators, {}, &PackedOperator::
 ContentOperator classify_operator(std::string_view name) {
   if (name.empty() || name.size() > kLongestOperator) return ContentOperator::Undefined;
   const auto key = packed_operator(name);
-  const auto found = std::ranges::lower_bound(kPackedOperators, key, {}, &PackedOperator::key);
-  return found != kPackedOperators.end() && found->key == key ? found->code
-                                                             : ContentOperator::Undefined;
+  for (auto slot = operator_slot(key);; slot = (slot + 1) & (kOperatorSlots - 1)) {
+    const auto& entry = kPackedOperators[slot];
+    if (entry.key == key) return entry.code;
+    if (entry.key == 0) return ContentOperator::Undefined;
+  }
 }
 
 std::string_view shown_text_bytes(const ContentOperation& operands, std::string& out) {
