@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/ascii_hex.hpp"
@@ -26,6 +27,19 @@ std::string_view token_bytes(std::string_view content, const LexedContentToken& 
 
 std::string token_name(std::string_view content, const LexedContentToken& token) {
   return decode_pdf_name(content.substr(token.start + 1, token.end - token.start - 1));
+}
+
+// The bytes a number read by decimal::scientific_value may start with.
+constexpr auto kStartsNumber = [] {
+  std::array<bool, 256> table{};
+  for (const char byte : std::string_view("0123456789+-.")) table[static_cast<unsigned char>(byte)] = true;
+  return table;
+}();
+
+// Whether a word is the BI that opens an inline image.
+bool is_bi(std::string_view content, const LexedContentToken& token) {
+  return token.end - token.start == 2 && content[token.start] == 'B' &&
+         content[token.start + 1] == 'I';
 }
 
 // The end of the data of an inline image whose ID token ends at `from`: just after the first
@@ -178,9 +192,10 @@ ContentScan Scanner::run(ContentExecutionSummary& summary) {
   std::uint64_t cursor = 0;
   while (const auto token = lex_content_token(content_, cursor)) {
     cursor = token->end;
-    const bool opens_image = cutting && token->kind == Kind::Word && array_depth_ == 0 &&
-                             token_bytes(content_, *token) == "BI";
-    if (opens_image && !cut_image(*token, cursor)) cutting = false;
+    if (cutting && token->kind == Kind::Word && array_depth_ == 0 && is_bi(content_, *token) &&
+        !cut_image(*token, cursor)) {
+      cutting = false;
+    }
     take(*token);
   }
   if (array_depth_ != 0 || dictionary_depth_ != 0) scan_.balanced = false;
@@ -266,6 +281,8 @@ void Scanner::judge_name(const LexedContentToken& token) {
 
 void Scanner::judge_word(const LexedContentToken& token) {
   const auto word = token_bytes(content_, token);
+  // Only a word that starts as a number is read as one: operators pass at their first byte.
+  if (!kStartsNumber[static_cast<unsigned char>(word.front())]) return;
   // Without an exponent, a nonzero decimal below object_limits::kMinRealPdfa2 (1.175e-38) has at
   // least 38 digits after its point: shorter words need no reading. (An e or E is looked for byte
   // by byte: a search for either of two bytes searches the pair once for every byte of the word.)

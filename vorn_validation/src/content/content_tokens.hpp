@@ -1,7 +1,7 @@
 #pragma once
 
-// The content lexer and the compact list of tokens that one pass over a stream leaves for the
-// parser (content_scan.hpp makes it, content_parser.hpp reads it).
+// The compact list of tokens that one pass over a stream leaves for the parser (content_scan.hpp
+// makes it with the lexer of content_lexer.hpp, content_parser.hpp reads it).
 //
 // A token is known by its extent alone: its kind follows from its first bytes, so the list holds
 // for each token only the white space before it and its length, in one byte when the white
@@ -14,33 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "content/content_lexer.hpp"
+
 namespace vorn::content_support {
-
-enum class ContentTokenKind : std::uint8_t {
-  Name,             // a slash and the regular bytes after it
-  Word,             // a run of regular bytes (operators, numbers, true, false, null)
-  OpenArray,        // [
-  CloseArray,       // ]
-  OpenDictionary,   // <<
-  CloseDictionary,  // >>
-  LiteralString,    // ( up to its matching ), or to the end of the data
-  HexString,        // < up to the next >, or to the end of the data
-  Stray,            // a ), >, { or } that opens nothing
-};
-
-struct LexedContentToken {
-  ContentTokenKind kind = ContentTokenKind::Stray;
-  // The first byte of the token (the slash of a name) and one past its last byte.
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  // False for a string that the data ends inside (known to the lexer; a token read back from a
-  // list says true).
-  bool closed = true;
-};
-
-// The next token at or after `cursor`; none at the end of the data, and none when a comment runs
-// to the end of the data.
-std::optional<LexedContentToken> lex_content_token(std::string_view content, std::uint64_t cursor);
 
 // The kind of the token of `length` bytes at `start` of `content`.
 ContentTokenKind content_token_kind(std::string_view content, std::uint64_t start,
@@ -50,7 +26,16 @@ ContentTokenKind content_token_kind(std::string_view content, std::uint64_t star
 class ContentTokens {
  public:
   // Appends a token that starts at or after the end of the last one.
-  void add(std::uint64_t start, std::uint64_t end);
+  void add(std::uint64_t start, std::uint64_t end) {
+    const auto gap = start - end_;
+    const auto length = end - start;
+    end_ = end;
+    if (gap < kShortGaps && length < kShortLengths) {
+      bytes_.push_back(static_cast<std::uint8_t>(gap << 5 | length));
+    } else {
+      add_long(gap, length);
+    }
+  }
   // Bytes of the list (never more than the content's).
   std::uint64_t stored_bytes() const { return bytes_.size(); }
   void reserve(std::uint64_t bytes) { bytes_.reserve(bytes); }
@@ -71,6 +56,13 @@ class ContentTokens {
   };
 
  private:
+  // A token whose gap and length fit is one byte, gap << 5 | length; any other is kLongForm
+  // followed by both numbers.
+  static constexpr std::uint8_t kLongForm = 0x80;
+  static constexpr std::uint64_t kShortGaps = 4;
+  static constexpr std::uint64_t kShortLengths = 32;
+
+  void add_long(std::uint64_t gap, std::uint64_t length);
   void add_number(std::uint64_t value);
   std::vector<std::uint8_t> bytes_;
   std::uint64_t end_ = 0;
