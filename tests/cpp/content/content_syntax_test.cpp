@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -93,6 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"Arrays", "[1]", "[@0-1 B:1@1-2 ]@2-3"},
                       TextCase{"StrayDelimiters", ") } {", "O@0-1 O@2-3 O@4-5"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A literal string is plain when its bytes between the parentheses stand for themselves,
+// wherever the first byte that does not stands (inside or after the blocks searched sixteen at
+// a time).
+TEST(ContentLexer, TellsPlainLiteralStrings) {
+  const std::string long_plain = "(" + std::string(40, 'x') + ")";
+  std::string long_escaped = long_plain;
+  long_escaped[36] = '\\';
+  const std::pair<std::string, bool> cases[] = {
+      {"(abc) Tj", true},   {"()", true},         {"(a\nb)", true},   {long_plain, true},
+      {"(a\\)b)", false}, {"(a(b)c)", false},   {"(a\rb)", false}, {long_escaped, false},
+      {"(abc", false},      {"(a\\", false},
+  };
+  for (const auto& [content, plain] : cases) {
+    const auto token = lex_content_token(content, 0);
+    ASSERT_TRUE(token.has_value()) << content;
+    EXPECT_EQ(token->kind, content_support::ContentTokenKind::LiteralString) << content;
+    EXPECT_EQ(token->plain, plain) << content;
+  }
+}
 
 struct ImageCase {
   const char* name;

@@ -4,10 +4,10 @@ namespace vorn::content_support {
 
 namespace content_lexing {
 
-std::optional<std::uint64_t> literal_string_close(std::string_view content, std::uint64_t position) {
+LiteralStringEnd literal_string_end(std::string_view content, std::uint64_t position) {
   std::uint64_t depth = 1;
   ++position;
-  while (position < content.size()) {
+  for (bool first_run = true; position < content.size(); first_run = false) {
     position = pdf_tokens::literal_plain_run_end(content, position);
     if (position == content.size()) break;
     const auto byte = content[position];
@@ -19,10 +19,10 @@ std::optional<std::uint64_t> literal_string_close(std::string_view content, std:
     if (byte == '(') {
       ++depth;
     } else if (byte == ')' && --depth == 0) {
-      return position;
+      return {position, first_run};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace content_lexing

@@ -35,6 +35,9 @@ struct LexedContentToken {
   // False for a string that the data ends inside (known to the lexer; a token read back from a
   // list says true).
   bool closed = true;
+  // A closed literal string whose bytes between its parentheses stand for themselves: no
+  // backslash, CR or parenthesis among them.
+  bool plain = false;
 };
 
 namespace content_lexing {
@@ -84,9 +87,15 @@ inline std::uint64_t regular_run_end(std::string_view content, std::uint64_t pos
   return position;
 }
 
-// One past the ) that closes the literal string opening at `position`, or none when the data
-// ends first. Parentheses nest; a backslash escapes the byte after it.
-std::optional<std::uint64_t> literal_string_close(std::string_view content, std::uint64_t position);
+// Where the literal string opening at `position` ends. Parentheses nest; a backslash escapes the
+// byte after it.
+struct LiteralStringEnd {
+  // One past the ) that closes the string, or none when the data end first.
+  std::optional<std::uint64_t> close;
+  // See LexedContentToken::plain.
+  bool plain = false;
+};
+LiteralStringEnd literal_string_end(std::string_view content, std::uint64_t position);
 
 }  // namespace content_lexing
 
@@ -114,9 +123,9 @@ std::optional<std::uint64_t> literal_string_close(std::string_view content, std:
       case ByteRole::OpenArray: return LexedContentToken{Kind::OpenArray, start, start + 1};
       case ByteRole::CloseArray: return LexedContentToken{Kind::CloseArray, start, start + 1};
       case ByteRole::OpenParenthesis: {
-        const auto close = content_lexing::literal_string_close(content, start);
-        return LexedContentToken{Kind::LiteralString, start, close.value_or(size),
-                                 close.has_value()};
+        const auto string = content_lexing::literal_string_end(content, start);
+        return LexedContentToken{Kind::LiteralString, start, string.close.value_or(size),
+                                 string.close.has_value(), string.plain};
       }
       case ByteRole::Less: {
         if (next_is('<')) return LexedContentToken{Kind::OpenDictionary, start, start + 2};

@@ -1,5 +1,8 @@
 #include "content/content_tokens.hpp"
 
+#include <array>
+#include <cstddef>
+
 namespace vorn::content_support {
 
 ContentTokenKind content_token_kind(std::string_view content, std::uint64_t start,
@@ -21,18 +24,15 @@ ContentTokenKind content_token_kind(std::string_view content, std::uint64_t star
 }
 
 void ContentTokens::add_long(std::uint64_t gap, std::uint64_t length) {
-  bytes_.push_back(kLongForm);
-  add_number(gap);
-  add_number(length);
-}
-
-void ContentTokens::add_number(std::uint64_t value) {
-  // Seven bits a byte, lowest first; the high bit says that more follow.
-  while (value >= 0x80) {
-    bytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
-    value >>= 7;
+  // The head and both numbers, seven bits a byte, lowest first; the high bit says that more
+  // follow. They are gathered first and appended at once.
+  std::array<std::uint8_t, 1 + 2 * 10> written{kLongForm};
+  std::size_t count = 1;
+  for (auto value : {gap, length}) {
+    for (; value >= 0x80; value >>= 7) written[count++] = static_cast<std::uint8_t>(value | 0x80);
+    written[count++] = static_cast<std::uint8_t>(value);
   }
-  bytes_.push_back(static_cast<std::uint8_t>(value));
+  bytes_.insert(bytes_.end(), written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 std::uint64_t ContentTokens::Reader::number() {

@@ -63,7 +63,6 @@ class ContentTokens {
   static constexpr std::uint64_t kShortLengths = 32;
 
   void add_long(std::uint64_t gap, std::uint64_t length);
-  void add_number(std::uint64_t value);
   std::vector<std::uint8_t> bytes_;
   std::uint64_t end_ = 0;
 };
