@@ -24,8 +24,13 @@ std::bitset<256> naive_values(std::string_view bytes) {
 TEST(ShownValues, ByteValuesOfShortAndLongTexts) {
   std::string every;
   for (int value = 255; value >= 0; --value) every += static_cast<char>(value);
-  const std::string texts[] = {"", "a", "Hello", std::string("\0\xff\x80 x", 5), every,
-                               every.substr(3, 17), std::string(40, '\x7f') + "(Tj)"};
+  const std::string texts[] = {"",
+                               "a",
+                               "Hello",
+                               std::string("\0\xff\x80 x", 5),
+                               every,
+                               every.substr(3, 17),
+                               std::string(40, '\x7f') + "(Tj)"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text.size());
     EXPECT_EQ(content_support::byte_values(text), naive_values(text));

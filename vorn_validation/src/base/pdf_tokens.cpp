@@ -169,7 +169,8 @@ std::size_t first_of(std::string_view bytes, std::size_t at, const char (&wanted
   const auto hits = [&sought](const char* from) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     __m128i found = _mm_cmpeq_epi8(chunk, sought[0]);
-    for (std::size_t k = 1; k < N; ++k) found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, sought[k]));
+    for (std::size_t k = 1; k < N; ++k)
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, sought[k]));
     return static_cast<unsigned>(_mm_movemask_epi8(found));
   };
   for (; end - byte >= 16; byte += 16) {

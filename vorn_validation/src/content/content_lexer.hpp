@@ -82,8 +82,7 @@ inline constexpr auto kByteRoles = [] {
 // One past the last regular byte of the run that goes on at `position`.
 inline std::uint64_t regular_run_end(std::string_view content, std::uint64_t position) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
-  while (position < content.size() && kByteRoles[bytes[position]] == ByteRole::Regular)
-    ++position;
+  while (position < content.size() && kByteRoles[bytes[position]] == ByteRole::Regular) ++position;
   return position;
 }
 
@@ -101,8 +100,8 @@ LiteralStringEnd literal_string_end(std::string_view content, std::uint64_t posi
 
 // The next token at or after `cursor`; none at the end of the data, and none when a comment runs
 // to the end of the data. (Always inlined: the scan's loop over a stream's tokens is this.)
-[[gnu::always_inline]] inline std::optional<LexedContentToken> lex_content_token(std::string_view content,
-                                                          std::uint64_t cursor) {
+[[gnu::always_inline]] inline std::optional<LexedContentToken> lex_content_token(
+    std::string_view content, std::uint64_t cursor) {
   using Kind = ContentTokenKind;
   using content_lexing::ByteRole;
   const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
@@ -117,9 +116,11 @@ LiteralStringEnd literal_string_end(std::string_view content, std::uint64_t posi
       case ByteRole::Space: continue;  // skipped above
       case ByteRole::Comment: position = pdf_tokens::line_end(content, position); continue;
       case ByteRole::Regular:
-        return LexedContentToken{Kind::Word, start, content_lexing::regular_run_end(content, start + 1)};
+        return LexedContentToken{Kind::Word, start,
+                                 content_lexing::regular_run_end(content, start + 1)};
       case ByteRole::Slash:
-        return LexedContentToken{Kind::Name, start, content_lexing::regular_run_end(content, start + 1)};
+        return LexedContentToken{Kind::Name, start,
+                                 content_lexing::regular_run_end(content, start + 1)};
       case ByteRole::OpenArray: return LexedContentToken{Kind::OpenArray, start, start + 1};
       case ByteRole::CloseArray: return LexedContentToken{Kind::CloseArray, start, start + 1};
       case ByteRole::OpenParenthesis: {

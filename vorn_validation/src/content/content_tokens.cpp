@@ -14,7 +14,8 @@ void ContentTokens::add_long(std::uint64_t gap, std::uint64_t length) {
     for (; value >= 0x80; value >>= 7) written[count++] = static_cast<std::uint8_t>(value | 0x80);
     written[count++] = static_cast<std::uint8_t>(value);
   }
-  bytes_.insert(bytes_.end(), written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count));
+  bytes_.insert(bytes_.end(), written.begin(),
+                written.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 std::uint64_t ContentTokens::Reader::number() {

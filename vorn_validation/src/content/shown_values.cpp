@@ -31,7 +31,8 @@ std::bitset<256> marked_values(const Marks& marks) {
   const auto word = [&marks](std::size_t first) {
     std::uint64_t bits = 0;
     for (std::size_t at = 0; at < 64; at += 16) {
-      const auto chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(marks.data() + first + at));
+      const auto chunk =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(marks.data() + first + at));
       bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(chunk))} << at;
     }
     return std::bitset<256>(bits);
