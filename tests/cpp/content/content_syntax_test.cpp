@@ -137,7 +137,7 @@ std::string lexed_text(std::string_view content) {
   ContentTokens tokens;
   std::uint64_t cursor = 0;
   while (const auto token = lex_content_token(content, cursor)) {
-    tokens.add(token->start, token->end);
+    tokens.add(*token);
     cursor = token->end;
   }
   return token_text(content, tokens);
@@ -344,20 +344,25 @@ TEST(DigitSuffixedOperators, BecomeNoOps) {
 }
 
 // What a token list gives back is what the lexer found, for tokens of every length and white
-// space of every width (the short and the long form, numbers of one to three bytes).
+// space of every width (the short and the long form, numbers of one to three bytes), and
+// whether each literal string is plain (more than eight strings, plain or not).
 TEST(TokenList, ReadsBackWhatTheLexerFound) {
   const std::string long_name = "/" + std::string(200, 'n');
   const std::string long_string = "(" + std::string(70000, 's') + ")";
+  std::string many_strings;
+  for (int string = 0; string < 17; ++string) many_strings += string % 3 == 0 ? " (a\\b)" : " (p)";
   for (const auto& content :
        {std::string("q 1 0 0 1 72 720 cm <</A [1 2]>> BDC (x) Tj > ) } { EMC Q"),
         "q" + std::string(3, ' ') + "Q" + std::string(4, ' ') + "q" + std::string(200, ' ') + "Q",
         long_name + " " + long_string + "\n%comment\n" + std::string(20000, '\n') + "Tj",
-        std::string("<414") }) {
+        std::string("<414"),
+        "(a) (b\\)) () (c(d)) " + std::string(9, '(') + "(x)" + std::string(9, ')') + " (\r)" +
+            many_strings}) {
     ContentTokens tokens;
     std::vector<LexedContentToken> lexed;
     std::uint64_t cursor = 0;
     while (const auto token = lex_content_token(content, cursor)) {
-      tokens.add(token->start, token->end);
+      tokens.add(*token);
       lexed.push_back(*token);
       cursor = token->end;
     }
@@ -369,6 +374,7 @@ TEST(TokenList, ReadsBackWhatTheLexerFound) {
       EXPECT_EQ(token->kind, expected.kind);
       EXPECT_EQ(token->start, expected.start);
       EXPECT_EQ(token->end, expected.end);
+      EXPECT_EQ(token->plain, expected.plain);
     }
     EXPECT_FALSE(reader.next().has_value());
   }

@@ -238,7 +238,7 @@ void Scanner::take(const LexedContentToken& token) {
     case TokenKind::Word: judge_word(token); break;
     case TokenKind::Stray: break;
   }
-  scan_.tokens.add(token.start, token.end);
+  scan_.tokens.add(token);
 }
 
 void Scanner::judge_literal_string(const LexedContentToken& token) {
