@@ -80,9 +80,9 @@ bool ContentParser::add_string(const LexedContentToken& token, ContentOperation&
   const auto from = buffer.size();
   std::size_t position = token.start + 1;
   if (token.kind == ContentTokenKind::LiteralString) {
-    // A string whose first parenthesis, backslash or CR is the ")" that ends the token stands
-    // for its bytes as written (nearly every string of text): it is viewed there.
-    if (pdf_tokens::literal_plain_run_end(content_, position) + 1 == token.end) {
+    // A plain string (no backslash, CR or parenthesis between its own, nearly every string of
+    // text) stands for its bytes as written: it is viewed there.
+    if (token.plain) {
       const auto bytes = content_.substr(position, token.end - 1 - position);
       return add_value(ContentValue::bytes(Kind::String, bytes), operation);
     }
