@@ -40,7 +40,7 @@ inline void ContentParser::place(const ContentValue& value, ContentOperation& op
   const auto at = values.size();
   values.push_back(value);
   if (frames_.empty()) {
-    operation.operands_.push_back(at);
+    if (operation.nested_) operation.operands_.push_back(at);
     return;
   }
   auto& frame = frames_.back();
@@ -117,6 +117,7 @@ void ContentParser::view_decoded(ContentOperation& operation) {
 PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   using TokenKind = ContentTokenKind;
   operation.values_.clear();
+  operation.nested_ = false;
   operation.operands_.clear();
   operation.decoded_.clear();
   last_string_start_ = kNoString;
@@ -142,6 +143,12 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
       }
       const bool dictionary = kind == TokenKind::OpenDictionary;
       const auto at = operation.values_.size();
+      if (frames_.empty() && !operation.nested_) {
+        // The operands before the first container are the values so far.
+        operation.nested_ = true;
+        for (std::size_t operand = 0; operand < at; ++operand)
+          operation.operands_.push_back(operand);
+      }
       place(ContentValue(dictionary ? Kind::Dictionary : Kind::Array), operation);
       frames_.push_back(Frame{at, 0, kNoItem, kNoItem, dictionary});
       continue;
@@ -189,6 +196,7 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   }
   frames_.clear();
   operation.values_.clear();
+  operation.nested_ = false;
   operation.operands_.clear();
   operation.decoded_.clear();
   return false;
