@@ -154,16 +154,33 @@ class PdfArray {
 // Entries are kept sorted by key bytes (the reader does not keep the written order); every key
 // occurs once. An entry whose value is the null object is kept: `find` tells it from a missing
 // key.
+//
+// A non-empty dictionary is one immutable heap block that copies share: the shared count, a
+// handle naming the block (what `PdfObject::as_dictionary` points to), the number of entries,
+// then the entries themselves. So a dictionary costs one allocation, a copy costs none, and a
+// `PdfDictionary` is one pointer. `set` and `erase` build a new block and leave the old one to
+// its other holders, so sharing is never visible.
 class PdfDictionary {
  public:
   struct Entry;
 
-  PdfDictionary();
-  PdfDictionary(const PdfDictionary&);
-  PdfDictionary(PdfDictionary&&) noexcept;
-  PdfDictionary& operator=(const PdfDictionary&);
-  PdfDictionary& operator=(PdfDictionary&&) noexcept;
-  ~PdfDictionary();
+  PdfDictionary() noexcept = default;
+  PdfDictionary(const PdfDictionary& other) noexcept : node_(other.node_) { retain(); }
+  PdfDictionary(PdfDictionary&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  PdfDictionary& operator=(const PdfDictionary& other) noexcept {
+    other.retain();
+    release();
+    node_ = other.node_;
+    return *this;
+  }
+  PdfDictionary& operator=(PdfDictionary&& other) noexcept {
+    if (this != &other) {
+      release();
+      node_ = std::exchange(other.node_, nullptr);
+    }
+    return *this;
+  }
+  ~PdfDictionary() { release(); }
 
   // Builds a dictionary from entries in any order; a repeated key keeps its last value.
   static PdfDictionary from_entries(std::vector<Entry> entries);
@@ -175,7 +192,7 @@ class PdfDictionary {
   const PdfObject* find(std::string_view key) const;
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   std::size_t size() const;
-  bool empty() const { return size() == 0; }
+  bool empty() const { return node_ == nullptr; }
   // Entries in ascending key order.
   std::span<const Entry> entries() const;
 
@@ -185,16 +202,23 @@ class PdfDictionary {
   void erase(std::string_view key);
 
  private:
-  // Uninitialised room for `size` entries, and the release of a block of `size` entries.
-  static Entry* raw_block(std::size_t size);
-  static void release(Entry* block, std::size_t size) noexcept;
+  friend class PdfObject;
+  struct Node;
+  // The handle inside a block, naming it without holding it.
+  explicit PdfDictionary(Node* node) noexcept : node_(node) {}
+
+  // A block of room for `size` entries (none constructed yet), and the release of a block
+  // whose entries are all constructed.
+  static Node* new_node(std::size_t size);
+  static void destroy(Node* node) noexcept;
+  // The entries that follow a block's header.
+  static Entry* entries_of(const Node* node);
+  void retain() const noexcept;
+  void release() noexcept;
   // Where `key` is or would be among the sorted entries.
   std::size_t place_of(std::string_view key) const;
 
-  // The entries in one block of exactly their number: 16 bytes here where a vector would take
-  // 24, which every dictionary and stream of a document pays.
-  Entry* entries_ = nullptr;
-  std::size_t size_ = 0;
+  Node* node_ = nullptr;
 };
 
 // A stream: its dictionary, its data as stored in the file (decrypted when the document was
@@ -384,6 +408,33 @@ struct PdfDictionary::Entry {
   PdfObject value;
 };
 
+// A dictionary's block: the count, the handle that `PdfObject::as_dictionary` gives, the number
+// of entries, then the entries.
+struct PdfDictionary::Node : detail::Node {
+  explicit Node(std::size_t entry_count) : handle(this), size(entry_count) {}
+  PdfDictionary handle;
+  std::size_t size;
+};
+
+inline PdfDictionary::Entry* PdfDictionary::entries_of(const Node* node) {
+  return reinterpret_cast<Entry*>(
+      const_cast<std::byte*>(reinterpret_cast<const std::byte*>(node) + sizeof(Node)));
+}
+inline std::size_t PdfDictionary::size() const { return node_ != nullptr ? node_->size : 0; }
+inline std::span<const PdfDictionary::Entry> PdfDictionary::entries() const {
+  if (node_ == nullptr) return {};
+  return {entries_of(node_), node_->size};
+}
+inline void PdfDictionary::retain() const noexcept {
+  if (node_ != nullptr) node_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+inline void PdfDictionary::release() noexcept {
+  if (node_ != nullptr && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    destroy(node_);
+  }
+  node_ = nullptr;
+}
+
 template <>
 const std::string& PdfObject::empty_value<std::string>();
 template <>
@@ -417,7 +468,9 @@ inline PdfObject PdfObject::string(std::string bytes) {
   return with_node(Kind::String, std::move(bytes));
 }
 inline PdfObject PdfObject::dictionary(PdfDictionary dictionary) {
-  return with_node(Kind::Dictionary, std::move(dictionary));
+  PdfObject object(Kind::Dictionary);
+  object.payload_.node = std::exchange(dictionary.node_, nullptr);
+  return object;
 }
 inline PdfObject PdfObject::stream(PdfStream stream) {
   PdfObject object(Kind::Stream);
@@ -450,7 +503,9 @@ inline PdfArray::const_reverse_iterator PdfArray::rend() const {
   return const_reverse_iterator(begin());
 }
 inline const PdfDictionary* PdfObject::as_dictionary() const {
-  return node_value<PdfDictionary>(Kind::Dictionary);
+  if (kind_ != Kind::Dictionary) return nullptr;
+  if (payload_.node == nullptr) return &empty_value<PdfDictionary>();
+  return &static_cast<const PdfDictionary::Node*>(payload_.node)->handle;
 }
 inline const PdfStream* PdfObject::as_stream() const {
   // A stream always holds its node.
