@@ -141,7 +141,7 @@ std::optional<ReaderError> ReaderLoader::load_full(QpdfOwner& owner, ReaderDocum
     for (const XrefEntry& entry : document.xref_) {
       std::optional<PdfObject> object;
       if (auto error = copy_through_qpdf(*owner.qpdf, entry, copy, object)) return error;
-      if (object) document.objects_.push_back({entry.id(), std::move(*object)});
+      if (object) document.objects_.push_back(entry.id(), std::move(*object));
     }
     document.object_count_ = document.objects_.size();
     return std::nullopt;
@@ -179,7 +179,7 @@ std::optional<ReaderError> ReaderLoader::load_reduced(QPDF& qpdf, ReaderDocument
   if (encrypt.isIndirect()) {
     if (const auto id = id_of(encrypt.getObjGen())) {
       Copier copier(header_offset(), budget_, names_);
-      document.objects_.push_back({*id, copier.copy_top(encrypt)});
+      document.objects_.push_back(*id, copier.copy_top(encrypt));
     }
   }
   document.content_unavailable_ = true;

@@ -53,6 +53,42 @@ struct Holder : Node {
   const T value;
 };
 
+// An iterator over a table whose elements are made on reading (`table[place]` gives one by
+// value): a place in the table.
+template <typename Table, typename Value>
+class PlaceIterator {
+ public:
+  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+  using reference = Value;
+  using pointer = void;
+  PlaceIterator() = default;
+  PlaceIterator(const Table* table, std::size_t place) : table_(table), place_(place) {}
+  Value operator*() const { return (*table_)[place_]; }
+  // The element read, held for the member access through `->`.
+  struct Arrow {
+    Value value;
+    const Value* operator->() const { return &value; }
+  };
+  Arrow operator->() const { return {**this}; }
+  PlaceIterator& operator++() {
+    ++place_;
+    return *this;
+  }
+  PlaceIterator operator++(int) {
+    PlaceIterator before = *this;
+    ++place_;
+    return before;
+  }
+  friend bool operator==(const PlaceIterator&, const PlaceIterator&) = default;
+
+ private:
+  const Table* table_ = nullptr;
+  std::size_t place_ = 0;
+};
+
 }  // namespace detail
 
 // A dictionary key: the name bytes without the leading slash, #xx escapes decoded. It is one
@@ -704,6 +740,35 @@ class XrefEntry {
 };
 static_assert(sizeof(XrefEntry) == 16, "a cross-reference entry is a few bytes of its own");
 
+// The cross-reference entries of a loaded document, in the order the load listed them. Entries
+// all in use, numbered one after another from the first with generation 0 and at positions
+// below 4 GiB (as producers write them) keep only their positions, 4 bytes an entry; any
+// others are kept whole.
+class XrefTable {
+ public:
+  using Iterator = detail::PlaceIterator<XrefTable, XrefEntry>;
+
+  XrefTable() = default;
+  explicit XrefTable(std::vector<XrefEntry> entries);
+
+  std::size_t size() const { return positions_.empty() ? entries_.size() : positions_.size(); }
+  bool empty() const { return size() == 0; }
+  XrefEntry operator[](std::size_t place) const {
+    if (positions_.empty()) return entries_[place];
+    return XrefEntry::in_use({first_ + static_cast<std::uint32_t>(place), 0}, positions_[place]);
+  }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+  friend bool operator==(const XrefTable& a, const XrefTable& b);
+
+ private:
+  // The number of the first entry, and the position of each, in the compact form.
+  std::uint32_t first_ = 0;
+  std::vector<std::uint32_t> positions_;
+  // The entries of the whole form.
+  std::vector<XrefEntry> entries_;
+};
+
 // What the reader learnt while decrypting a document with the empty user password.
 struct DecryptionState {
   // The object id of the encryption dictionary, when the trailer referred to it indirectly.
@@ -727,12 +792,62 @@ struct DecodedPrefix {
   std::uint64_t decoded = 0;
 };
 
+// An object of a document and its id.
+struct ObjectEntry {
+  PdfObjectId id;
+  PdfObject object;
+};
+
+// The objects of a loaded document, ascending by id. When the objects are numbered one after
+// another from the first, all of generation 0 (as producers write them), the table keeps only
+// their values, 16 bytes an object, each id following from its place; otherwise it keeps each
+// id beside its value, and, once `index` made it, where each number starts when the numbers
+// are dense.
+class ObjectTable {
+ public:
+  // One object: its id, and its value where the table holds it.
+  struct View {
+    PdfObjectId id;
+    const PdfObject& object;
+  };
+  using Iterator = detail::PlaceIterator<ObjectTable, View>;
+
+  std::size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  View operator[](std::size_t place) const {
+    if (dense_) return {{first_ + static_cast<std::uint32_t>(place), 0}, values_[place]};
+    return {ids_[place], values_[place]};
+  }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, values_.size()}; }
+  // The objects as entries of their own (values shared), for code that builds a document.
+  operator std::vector<ObjectEntry>() const;  // NOLINT: reads as the list it was
+  // The value of the object `id`, or null when the table holds none.
+  const PdfObject* find(PdfObjectId id) const;
+
+  // Building, for the load: objects come in ascending id order; `index` follows the last.
+  void reserve(std::size_t count) { values_.reserve(count); }
+  void push_back(PdfObjectId id, PdfObject value);
+  PdfObject& value_at(std::size_t place) { return values_[place]; }
+  void index();
+  void clear() { *this = ObjectTable(); }
+
+ private:
+  // The first number of a dense table.
+  std::uint32_t first_ = 0;
+  bool dense_ = true;
+  std::vector<PdfObject> values_;
+  // The id of each value when the table is not dense.
+  std::vector<PdfObjectId> ids_;
+  // Where each object number's first object stands (`kNoPosition` for a number without one),
+  // when the table is not dense but its numbers are; empty otherwise.
+  static constexpr std::uint32_t kNoPosition = UINT32_MAX;
+  std::vector<std::uint32_t> first_of_number_;
+};
+
 class ReaderDocument {
  public:
-  struct ObjectEntry {
-    PdfObjectId id;
-    PdfObject object;
-  };
+  using ObjectEntry = platform::ObjectEntry;
 
   // Loads a document from bytes. The bytes are only read during the call, unless the options
   // ask to view them (`ReaderLoadOptions::view_input`). Errors:
@@ -760,7 +875,7 @@ class ReaderDocument {
   const PdfDictionary& trailer() const { return trailer_; }
 
   // Every object, in ascending id order.
-  const std::vector<ObjectEntry>& objects() const { return objects_; }
+  const ObjectTable& objects() const { return objects_; }
   // The number of objects in the document: the size of `objects()`, except for a document
   // that could not be decrypted, where it is the number of in-use cross-reference entries.
   std::size_t object_count() const { return object_count_; }
@@ -773,7 +888,7 @@ class ReaderDocument {
   // the file never wrote. Nothing for any other id.
   std::optional<ReaderError> unreadable(PdfObjectId id) const;
 
-  const std::vector<XrefEntry>& xref_entries() const { return xref_; }
+  const XrefTable& xref_entries() const { return xref_table_; }
   // Whether the newest cross-reference section is a cross-reference stream.
   bool has_xref_stream() const { return has_xref_stream_; }
   // How many objects of object streams the reader's own parser read (the rest went through
@@ -822,19 +937,20 @@ class ReaderDocument {
 
   std::string version_;
   PdfDictionary trailer_;
-  std::vector<ObjectEntry> objects_;
+  ObjectTable objects_;
   std::size_t object_count_ = 0;
+  // The entries while the load lists them; `xref_table_` keeps them once it is done.
   std::vector<XrefEntry> xref_;
+  XrefTable xref_table_;
   bool has_xref_stream_ = false;
   std::uint64_t members_parsed_ = 0;
   std::uint64_t objects_read_by_qpdf_ = 0;
   bool table_read_plainly_ = false;
-  // Where each object number's first object stands in `objects_` (`kNoPosition` for a number
-  // without one), when the numbers are dense; empty otherwise. Made by `index_objects` once the
-  // objects are in place, for `find`.
-  static constexpr std::uint32_t kNoPosition = UINT32_MAX;
-  std::vector<std::uint32_t> first_of_number_;
-  void index_objects();
+  // Indexes `objects_` once the objects are in place, for `find`, and keeps the entries.
+  void index_objects() {
+    objects_.index();
+    xref_table_ = XrefTable(std::exchange(xref_, {}));
+  }
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
   // The ids of `unreadable`, ascending.

@@ -323,30 +323,17 @@ ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects, Pd
   std::stable_sort(objects.begin(), objects.end(),
                    [](const ObjectEntry& a, const ObjectEntry& b) { return a.id < b.id; });
   ReaderDocument document;
-  for (auto& entry : objects) {
-    if (!document.objects_.empty() && document.objects_.back().id == entry.id) {
-      document.objects_.back().object = std::move(entry.object);
-    } else {
-      document.objects_.push_back(std::move(entry));
-    }
+  document.objects_.reserve(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    // A repeated id keeps its last object.
+    if (i + 1 < objects.size() && objects[i + 1].id == objects[i].id) continue;
+    document.objects_.push_back(objects[i].id, std::move(objects[i].object));
   }
   document.object_count_ = document.objects_.size();
   document.trailer_ = std::move(trailer);
   document.version_ = std::move(version);
   document.index_objects();
   return document;
-}
-
-void ReaderDocument::index_objects() {
-  first_of_number_.clear();
-  if (objects_.empty() || objects_.size() >= kNoPosition) return;
-  // Dense numbering (the usual case) gets a position per number, at most a few bytes per object;
-  // sparse numbering is searched.
-  const std::uint64_t highest = objects_.back().id.object_number;
-  if (highest > 2 * std::uint64_t{objects_.size()} + 64) return;
-  first_of_number_.assign(highest + 1, kNoPosition);
-  for (std::size_t i = objects_.size(); i-- > 0;)
-    first_of_number_[objects_[i].id.object_number] = static_cast<std::uint32_t>(i);
 }
 
 ReaderError unreadable_object_error(PdfObjectId id) {
@@ -362,23 +349,6 @@ std::optional<ReaderError> ReaderDocument::unreadable(PdfObjectId id) const {
   return unreadable_object_error(id);
 }
 
-const PdfObject* ReaderDocument::find(PdfObjectId id) const {
-  const auto by_id = [](const ObjectEntry& e, const PdfObjectId& key) { return e.id < key; };
-  auto first = objects_.begin();
-  auto last = objects_.end();
-  if (!first_of_number_.empty()) {
-    if (id.object_number >= first_of_number_.size()) return nullptr;
-    const std::uint32_t position = first_of_number_[id.object_number];
-    if (position == kNoPosition) return nullptr;
-    first += position;
-    if (first->id == id) return &first->object;
-    // Other generations of the number follow, at most one per generation.
-    last = first + static_cast<std::ptrdiff_t>(
-                       std::min<std::size_t>(objects_.size() - position, std::size_t{1} << 16));
-  }
-  const auto it = std::lower_bound(first, last, id, by_id);
-  if (it == last || it->id != id) return nullptr;
-  return &it->object;
-}
+const PdfObject* ReaderDocument::find(PdfObjectId id) const { return objects_.find(id); }
 
 }  // namespace vorn::platform
