@@ -363,10 +363,10 @@ TEST(ContentExecution, ColourSelectionsAreResolvedAndInterned) {
     }
     seen.push_back(fmt::format("{} @ {} x{}", value, selection.context, selection.occurrences));
   }
+  // A bare name is held once, at its first context, counting every selection of it.
   EXPECT_EQ(seen, (std::vector<std::string>{
-                      "DeviceRGB @ page 1/cs x1", "DeviceRGB @ page 1/DefaultRGB x1",
-                      "array+resolved base @ page 1/CS x1", "DeviceGray @ page 1/cs x1",
-                      "DeviceGray @ page 1/DefaultGray x1000", "array @ page 1/DefaultCMYK x1"}));
+                      "DeviceRGB @ page 1/cs x2", "array+resolved base @ page 1/CS x1",
+                      "DeviceGray @ page 1/cs x1001", "array @ page 1/DefaultCMYK x1"}));
 }
 
 // A colour space is resolved once per name and resources; every later selection gets the same
@@ -767,8 +767,8 @@ TEST_P(ColourRecording, ResolvesAndRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColourRecording,
     ::testing::Values(
-        ColourCase{"DeviceNames", "/DeviceRGB cs 1 0 0 rg", "",
-                   "/DeviceRGB @ page 1/cs; /DeviceRGB @ page 1/DefaultRGB"},
+        ColourCase{"DeviceNamesHeldAtTheirFirstContext", "/DeviceRGB cs 1 0 0 rg", "",
+                   "/DeviceRGB @ page 1/cs"},
         ColourCase{"Abbreviations", "/G cs /RGB CS /CMYK cs", "",
                    "/DeviceGray @ page 1/cs; /DeviceRGB @ page 1/CS; /DeviceCMYK @ page 1/cs"},
         ColourCase{"DefaultSpaceReplacesDevice", "0 0 0 rg /DeviceRGB cs",
@@ -856,8 +856,10 @@ TEST(PageSequence, SharedStreamIsDecodedOnceAndRunTwice) {
       content_support::execute_content(loaded->document, pages, cache, {}, {}, pdf.bytes().size());
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->decoded_content_bytes, 7U);
-  ASSERT_EQ(summary->selected_color_spaces.size(), 2U);
-  EXPECT_EQ(summary->selected_color_spaces[1].context, "page 2/DefaultGray");
+  // DeviceGray is held once, at page 1, counting the selection of each page.
+  ASSERT_EQ(summary->selected_color_spaces.size(), 1U);
+  EXPECT_EQ(summary->selected_color_spaces[0].context, "page 1/DefaultGray");
+  EXPECT_EQ(summary->selected_color_spaces[0].occurrences, 2U);
   EXPECT_FALSE(summary->has_annotations);
   EXPECT_EQ(summary->undefined_operators.at("foo"), "page 1");
 
@@ -1165,7 +1167,8 @@ TEST(PageSequence, ReplayedRunsRecordWhatRunsRecord) {
        {"/Artifact BMC", "0 0 m f /P BMC", "0 0 m f EMC EMC 0 0 m f"}, "<< " + own + " >>"},
       {"marked content closed by the stream after", {"/Artifact BMC", "0 0 m f EMC 0 0 m f"},
        "<< " + own + " >>"},
-      {"an appearance on every page", {}, "<< /ColorSpace << /CS0 /DeviceRGB >> " + own + " >>", "",
+      {"an appearance on every page", {},
+       "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <000000>] >> " + own + " >>", "",
        "/Annots [<< /Subtype /Square /AP << /N 30 0 R /D << /On 30 0 R /Off 31 0 R >> >> >>]"},
       {"a form painted under several names", {"/Fa Do /Fb Do q /Fa Do Q 1 Tr /Fb Do /Fc Do"},
        "<< /ColorSpace << /CS0 /DeviceRGB >> /XObject << /Fa 30 0 R /Fb 30 0 R /Fc 31 0 R >> " +
@@ -1294,8 +1297,9 @@ TEST(PageSequence, SharedPageStreamRecordsWhatCopiesRecord) {
       {"a font", "/F1 12 Tf BT (ab) Tj ET 0 0 m f",
        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"},
-      {"marked content with an MCID", "/P << /MCID 0 >> BDC 0 0 m f EMC 0 g",
-       "<< >>", "<< >>"},
+      {"marked content with an MCID", "/P << /MCID 0 >> BDC 0 0 m f EMC /CS0 cs",
+       "<< /ColorSpace << /CS0 [/Indexed /DeviceGray 0 <00>] >> >>",
+       "<< /ColorSpace << /CS0 [/Indexed /DeviceGray 0 <00>] >> >>"},
   };
   constexpr int kPages = 4;
   const auto document = [&](const Row& row, bool shared) {
@@ -1652,11 +1656,11 @@ TEST(PageSequence, SharedAnnotationArrayRunsItsAppearancesOnEveryPage) {
   EXPECT_TRUE(summary->has_annotations);
   EXPECT_TRUE(summary->has_widget_annotations);
   EXPECT_TRUE(summary->has_page_or_annotation_actions);
-  std::vector<std::string> contexts;
-  for (const auto& selection : summary->selected_color_spaces) contexts.push_back(selection.context);
-  EXPECT_EQ(contexts, (std::vector<std::string>{"page 1/annotation 1/appearance /N/DefaultGray",
-                                                "page 2/annotation 1/appearance /N/DefaultGray",
-                                                "page 3/annotation 1/appearance /N/DefaultGray"}));
+  // DeviceGray is held at its first context, with the selection of every page.
+  ASSERT_EQ(summary->selected_color_spaces.size(), 1U);
+  EXPECT_EQ(summary->selected_color_spaces[0].context,
+            "page 1/annotation 1/appearance /N/DefaultGray");
+  EXPECT_EQ(summary->selected_color_spaces[0].occurrences, 3U);
   EXPECT_EQ(summary->form_xobjects.at(PdfObjectId{7, 0}).references, 3U);
 }
 

@@ -285,12 +285,13 @@ TEST(NestedAppearances, StreamsRunAsFormsWithTheirStateContexts) {
       {"",
        "/Resources << >> /Annots [10 0 R]",
        {{10, "<< /Subtype /Widget /AP << /N << /On 11 0 R /Off 12 0 R >> /D 11 0 R >> >>"},
-        {11, "/BBox [0 0 1 1]", "0 g"},
+        {11, "/BBox [0 0 1 1] /Resources << /ColorSpace << /CS0 [/Indexed /DeviceGray 0 <00>] >> >>",
+         "/CS0 cs"},
         {12, "/Subtype /Form /BBox [0 0 1 1]", "0 0 1 rg"}}});
   EXPECT_EQ(contexts(summary),
             (std::vector<std::string>{"page 1/annotation 0/appearance /N/Off/DefaultRGB",
-                                      "page 1/annotation 0/appearance /N/On/DefaultGray",
-                                      "page 1/annotation 0/appearance /D/DefaultGray"}));
+                                      "page 1/annotation 0/appearance /N/On/cs",
+                                      "page 1/annotation 0/appearance /D/cs"}));
   EXPECT_TRUE(use_of(summary, ResourceKey::indirect({11, 0})).appearance);
   EXPECT_EQ(summary.form_xobjects.at({11, 0}).references, 2U);
 }

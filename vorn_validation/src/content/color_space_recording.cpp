@@ -107,13 +107,15 @@ std::size_t ContentExecutor::add_color_space_selection(const PdfObject& value,
                                                        std::size_t value_id,
                                                        std::string_view context,
                                                        std::uint64_t count) {
-  if (const auto found = color_space_positions_.find(SelectionView{value_id, context});
+  // Only the first context of a bare name is ever read, so its key leaves the context out.
+  const std::string_view key_context = value.as_name() != nullptr ? std::string_view{} : context;
+  if (const auto found = color_space_positions_.find(SelectionView{value_id, key_context});
       found != color_space_positions_.end()) {
     count_selection_again(SelectionPlace{found->second, value_id}, count);
     return found->second;
   }
   const auto position = summary_.selected_color_spaces.size();
-  color_space_positions_.emplace(SelectionKey{value_id, std::string(context)}, position);
+  color_space_positions_.emplace(SelectionKey{value_id, std::string(key_context)}, position);
   summary_.selected_color_spaces.push_back(SelectedColorSpace{value, std::string(context), 0});
   count_selection_again(SelectionPlace{position, value_id}, count);
   return position;

@@ -378,7 +378,8 @@ class ContentExecutor {
                                                           std::uint64_t depth);
   // Adds `count` selections of `value` (of identity `value_id`) under `context` to the summary,
   // interned with equal earlier ones (the value and the context are copied only for a new one);
-  // gives its position.
+  // gives its position. A bare name is interned by its value alone, at its first context (see
+  // `SelectedColorSpace`).
   std::size_t add_color_space_selection(const platform::PdfObject& value, std::size_t value_id,
                                         std::string_view context, std::uint64_t count);
   // Counts `count` more of the selection at `place`, as adding it again would.
@@ -764,8 +765,9 @@ class ContentExecutor {
   std::unordered_map<std::string, std::size_t> value_identities_;
 
   // Interning of repeated facts: a text form of each distinct fact, mapped to its position.
-  // A selection is known by its value's identity and its context; looked up by a view, so that
-  // the key is made only for a new selection.
+  // A selection is known by its value's identity and its context (empty for a bare name, which
+  // is held once whatever its context); looked up by a view, so that the key is made only for a
+  // new selection.
   struct SelectionKey {
     std::size_t value_id;
     std::string context;

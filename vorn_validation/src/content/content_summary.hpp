@@ -124,7 +124,9 @@ struct SelectedColorSpace {
   // Where the selection happened.
   std::string context;
   // How many selections had this value and context: selections are interned in order of
-  // first occurrence.
+  // first occurrence. A bare name (a device space, Pattern, a name that resolved to nothing)
+  // is interned by its value alone, under its first context: what is judged of a name is the
+  // first place each device space was used, so a name selected on every page is held once.
   std::uint64_t occurrences = 1;
 };
 

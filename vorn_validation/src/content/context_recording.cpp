@@ -68,6 +68,8 @@ std::optional<ContextAdditions> ContentExecutor::finish_context_recording(
     } else {
       const auto& selection = summary_.selected_color_spaces[touch.position];
       auto suffix = text_after_context(selection.context, recording.context);
+      // A bare name is held under its first context, which an addition leaves as it is.
+      if (!suffix && selection.value.as_name() != nullptr) suffix.emplace();
       if (!suffix) return std::nullopt;
       kept.text_bytes += suffix->size();
       kept.additions.push_back(

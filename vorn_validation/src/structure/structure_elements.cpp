@@ -572,6 +572,7 @@ PdfResult<void> table_layout(const Element& e) {
                            std::move(headers->undetermined));
   e.state.findings.add_all(e.summary.table_cells_with_undefined_headers,
                            std::move(headers->undefined));
+  cache.let_go_of_reads();
   return {};
 }
 

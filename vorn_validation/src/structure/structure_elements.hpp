@@ -54,7 +54,8 @@ struct ElementRuleState {
   bool uses_hn = false;
   // The H findings, which count only when some numbered heading is met.
   std::vector<RuleFailure> h_heading_elements;
-  // The table analyses of one walk share one cache.
+  // The table analyses of one walk share one cache, which holds the reads of one table at a
+  // time.
   table_analysis::TableReadCache table_cache;
   // The walk's finding lists keep equal findings once (an element that many parents share is
   // met once per parent).

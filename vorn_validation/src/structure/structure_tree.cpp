@@ -26,13 +26,17 @@ struct TraversalContext {
   std::optional<PdfObjectId> parent_page_id;
 };
 
-// One unit of pending work: a /K value (or array element) to visit, or the end of an element
-// whose id then leaves the ancestor path.
+// One unit of pending work: a /K value to visit, the elements of a /K array from `next` on (each
+// visited at `depth` under `context`), or the end of an element whose id then leaves the
+// ancestor path. An array stays one item however many kids it holds, so the stack holds a few
+// items per level of nesting.
 struct WalkItem {
-  const PdfObject* value = nullptr;  // null: leave `ancestor`
+  const PdfObject* value = nullptr;  // null (and no `array`): leave `ancestor`
   std::uint64_t depth = 0;
   TraversalContext context;
   PdfObjectId ancestor{};
+  const platform::PdfArray* array = nullptr;
+  std::size_t next = 0;
 };
 
 class StructureWalk {
@@ -49,6 +53,16 @@ class StructureWalk {
     if (root_id) ancestors_.insert(*root_id);
     stack_.push_back(WalkItem{&root_kids, 0, TraversalContext{}, {}});
     while (!stack_.empty()) {
+      if (WalkItem& elements = stack_.back(); elements.array != nullptr) {
+        if (elements.next == elements.array->size()) {
+          stack_.pop_back();
+          continue;
+        }
+        // A copy: visiting the element pushes onto the stack.
+        const WalkItem item{&(*elements.array)[elements.next++], elements.depth, elements.context};
+        if (auto visited = visit_kid(item); !visited) return visited;
+        continue;
+      }
       WalkItem item = std::move(stack_.back());
       stack_.pop_back();
       if (item.value == nullptr) {
@@ -83,14 +97,7 @@ class StructureWalk {
     const std::optional<PdfObjectId> id = item.value->as_reference();
     if (const auto* array = kid->as_array()) {
       if (id && !enter(*id)) return {};
-      // Elements past the remaining visit budget are never reached (the visit just past it is
-      // already the error), so they are not queued: the stack stays within the budget.
-      const std::uint64_t remaining = limits_.max_object_count - steps_;
-      const std::size_t queued =
-          remaining < array->size() ? static_cast<std::size_t>(remaining) + 1 : array->size();
-      for (std::size_t i = queued; i-- > 0;) {
-        stack_.push_back(WalkItem{&(*array)[i], item.depth + 1, item.context, {}});
-      }
+      stack_.push_back(WalkItem{.depth = item.depth + 1, .context = item.context, .array = array});
       return {};
     }
     const PdfDictionary* dictionary = kid->as_dictionary();

@@ -417,6 +417,12 @@ bool TableReadCache::list_header_bytes(std::size_t bytes) {
   return true;
 }
 
+void TableReadCache::let_go_of_reads() {
+  kids = {};
+  spans = {};
+  headers = {};
+}
+
 TableGridLimits TableGridLimits::of(const SafetyLimits& limits) {
   return TableGridLimits{std::min(limits.max_table_grid_rows, kGridRowsCeiling),
                          std::min(limits.max_table_grid_columns, kGridColumnsCeiling),

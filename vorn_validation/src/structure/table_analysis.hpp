@@ -19,9 +19,11 @@
 // - `BoundExceeded` (internal ceiling): the same tests against `kGridRowsCeiling`,
 //   `kGridColumnsCeiling` and `kGridCellsCeiling`, which hold even when the caller lifts the
 //   limits, so a grid never outgrows memory.
-// The analyses of one structure walk share a `TableReadCache`: the kids of every table, section
-// and row and the spans and header facts of every cell are read once per walk, however many
-// rows, tables or analyses share them, so no analysis reads more than the document holds.
+// The analyses of one table share a `TableReadCache`: the kids of its sections and rows and the
+// spans and header facts of its cells are read once, however many rows share them, so no
+// analysis reads more than the document holds. The walk lets go of the reads when the table is
+// done (`let_go_of_reads`): another table that shares them reads them again, which costs no more
+// than the slots its own grid is laid out on, so the walk holds the reads of one table at a time.
 // - `ReferenceDepth` from any resolution.
 // Missing keys, missing objects and values of the wrong kind read as absent.
 //
@@ -83,8 +85,9 @@ struct TableCellHeaders {
   std::optional<std::string_view> scope;
 };
 
-// What the table analyses of one structure walk have read, shared by all of them. Keep one per
-// walk (or per direct call); it points into the document, which must outlive it.
+// What the table analyses of one table have read, shared by all of them, and the listed-id
+// allowance of the whole walk. Keep one per walk (or per direct call); it points into the
+// document, which must outlive it.
 class TableReadCache {
  public:
   // The typed kids of each element read so far, keyed by the element's dictionary.
@@ -96,6 +99,8 @@ class TableReadCache {
 
   // Takes up to `bytes` of the listed-id allowance; false when they do not fit (nothing taken).
   bool list_header_bytes(std::size_t bytes);
+  // Lets go of the kids, spans and header facts read so far; the allowance stays as it is.
+  void let_go_of_reads();
 
  private:
   std::size_t remaining_listed_bytes_ = kListedHeaderIdBytes;
