@@ -191,28 +191,34 @@ class PdfArray {
 // occurs once. An entry whose value is the null object is kept: `find` tells it from a missing
 // key.
 //
-// A non-empty dictionary is one immutable heap block that copies share: the shared count, a
-// handle naming the block (what `PdfObject::as_dictionary` points to), the number of entries,
-// then the entries themselves. So a dictionary costs one allocation, a copy costs none, and a
-// `PdfDictionary` is one pointer. `set` and `erase` build a new block and leave the old one to
-// its other holders, so sharing is never visible.
+// A non-empty dictionary is one immutable heap block that copies share: the shared count, the
+// number of entries, then the entries themselves. So a dictionary costs one allocation, a copy
+// costs none, and a `PdfDictionary` is one word: a pointer to the block it holds, or, in the
+// block itself, the number of entries (marked by its lowest bit), which then serves as the
+// dictionary that `PdfObject::as_dictionary` points to. `set` and `erase` build a new block and
+// leave the old one to its other holders, so sharing is never visible.
 class PdfDictionary {
  public:
   struct Entry;
 
   PdfDictionary() noexcept = default;
-  PdfDictionary(const PdfDictionary& other) noexcept : node_(other.node_) { retain(); }
-  PdfDictionary(PdfDictionary&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  PdfDictionary(const PdfDictionary& other) noexcept : word_(address(other.node())) { retain(); }
+  PdfDictionary(PdfDictionary&& other) noexcept : word_(address(other.node())) {
+    if (other.in_block()) {
+      retain();
+    } else {
+      other.word_ = 0;
+    }
+  }
   PdfDictionary& operator=(const PdfDictionary& other) noexcept {
-    other.retain();
-    release();
-    node_ = other.node_;
+    *this = PdfDictionary(other);
     return *this;
   }
   PdfDictionary& operator=(PdfDictionary&& other) noexcept {
     if (this != &other) {
+      PdfDictionary taken(std::move(other));
       release();
-      node_ = std::exchange(other.node_, nullptr);
+      word_ = std::exchange(taken.word_, 0);
     }
     return *this;
   }
@@ -228,7 +234,7 @@ class PdfDictionary {
   const PdfObject* find(std::string_view key) const;
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   std::size_t size() const;
-  bool empty() const { return node_ == nullptr; }
+  bool empty() const { return size() == 0; }
   // Entries in ascending key order.
   std::span<const Entry> entries() const;
 
@@ -240,9 +246,16 @@ class PdfDictionary {
  private:
   friend class PdfObject;
   struct Node;
-  // The handle inside a block, naming it without holding it.
-  explicit PdfDictionary(Node* node) noexcept : node_(node) {}
+  // The word of a block's own dictionary: its number of entries, marked.
+  struct InBlock {
+    std::size_t size;
+  };
+  explicit PdfDictionary(InBlock in_block) noexcept : word_(in_block.size << 1 | 1) {}
 
+  static std::uintptr_t address(const Node* node) { return reinterpret_cast<std::uintptr_t>(node); }
+  bool in_block() const { return (word_ & 1) != 0; }
+  // The block this dictionary holds or sits in; null for an empty dictionary.
+  Node* node() const;
   // A block of room for `size` entries (none constructed yet), and the release of a block
   // whose entries are all constructed.
   static Node* new_node(std::size_t size);
@@ -254,7 +267,7 @@ class PdfDictionary {
   // Where `key` is or would be among the sorted entries.
   std::size_t place_of(std::string_view key) const;
 
-  Node* node_ = nullptr;
+  std::uintptr_t word_ = 0;
 };
 
 // A stream: its dictionary, its data as stored in the file (decrypted when the document was
@@ -444,31 +457,43 @@ struct PdfDictionary::Entry {
   PdfObject value;
 };
 
-// A dictionary's block: the count, the handle that `PdfObject::as_dictionary` gives, the number
-// of entries, then the entries.
-struct PdfDictionary::Node : detail::Node {
-  explicit Node(std::size_t entry_count) : handle(this), size(entry_count) {}
-  PdfDictionary handle;
-  std::size_t size;
+// A dictionary's block: the count, the block's own dictionary (its number of entries), then the
+// entries. Both members are of standard layout, so the block is too: the count sits at its
+// start, where a value's node pointer points.
+struct PdfDictionary::Node {
+  explicit Node(std::size_t size) : dictionary(InBlock{size}) {}
+  detail::Node count;
+  PdfDictionary dictionary;
 };
 
+inline PdfDictionary::Node* PdfDictionary::node() const {
+  // A block's own dictionary sits at a fixed place in it.
+  const std::uintptr_t block =
+      in_block() ? reinterpret_cast<std::uintptr_t>(this) - offsetof(Node, dictionary) : word_;
+  return reinterpret_cast<Node*>(block);
+}
 inline PdfDictionary::Entry* PdfDictionary::entries_of(const Node* node) {
   return reinterpret_cast<Entry*>(
       const_cast<std::byte*>(reinterpret_cast<const std::byte*>(node) + sizeof(Node)));
 }
-inline std::size_t PdfDictionary::size() const { return node_ != nullptr ? node_->size : 0; }
+inline std::size_t PdfDictionary::size() const {
+  if (in_block()) return word_ >> 1;
+  return word_ != 0 ? reinterpret_cast<const Node*>(word_)->dictionary.size() : 0;
+}
 inline std::span<const PdfDictionary::Entry> PdfDictionary::entries() const {
-  if (node_ == nullptr) return {};
-  return {entries_of(node_), node_->size};
+  const Node* block = node();
+  if (block == nullptr) return {};
+  return {entries_of(block), block->dictionary.word_ >> 1};
 }
 inline void PdfDictionary::retain() const noexcept {
-  if (node_ != nullptr) node_->holders.fetch_add(1, std::memory_order_relaxed);
+  if (word_ != 0) node()->count.holders.fetch_add(1, std::memory_order_relaxed);
 }
 inline void PdfDictionary::release() noexcept {
-  if (node_ != nullptr && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    destroy(node_);
-  }
-  node_ = nullptr;
+  // A block's own dictionary holds nothing.
+  if (word_ == 0 || in_block()) return;
+  Node* block = node();
+  word_ = 0;
+  if (block->count.holders.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(block);
 }
 
 template <>
@@ -505,7 +530,9 @@ inline PdfObject PdfObject::string(std::string bytes) {
 }
 inline PdfObject PdfObject::dictionary(PdfDictionary dictionary) {
   PdfObject object(Kind::Dictionary);
-  object.payload_.node = std::exchange(dictionary.node_, nullptr);
+  PdfDictionary::Node* block = dictionary.node();
+  object.payload_.node = block != nullptr ? &block->count : nullptr;
+  dictionary.word_ = 0;
   return object;
 }
 inline PdfObject PdfObject::stream(PdfStream stream) {
@@ -541,7 +568,7 @@ inline PdfArray::const_reverse_iterator PdfArray::rend() const {
 inline const PdfDictionary* PdfObject::as_dictionary() const {
   if (kind_ != Kind::Dictionary) return nullptr;
   if (payload_.node == nullptr) return &empty_value<PdfDictionary>();
-  return &static_cast<const PdfDictionary::Node*>(payload_.node)->handle;
+  return &reinterpret_cast<const PdfDictionary::Node*>(payload_.node)->dictionary;
 }
 inline const PdfStream* PdfObject::as_stream() const {
   // A stream always holds its node.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -13,17 +14,16 @@
 namespace vorn::platform {
 
 PdfDictionary::Node* PdfDictionary::new_node(std::size_t size) {
-  static_assert(sizeof(Node) % alignof(Entry) == 0 && alignof(Node) >= alignof(Entry),
-                "the entries follow the block's header without a gap");
+  static_assert(std::is_standard_layout_v<Node> && sizeof(Node) % alignof(Entry) == 0 &&
+                    alignof(Node) >= alignof(Entry),
+                "the count starts the block, and the entries follow its header without a gap");
   // Raw memory for the header and the entries, which the callers construct in place.
   void* memory = ::operator new(sizeof(Node) + size * sizeof(Entry));
   return new (memory) Node(size);
 }
 
 void PdfDictionary::destroy(Node* node) noexcept {
-  std::destroy_n(entries_of(node), node->size);
-  // The block's own handle holds nothing: it must not release the block again.
-  node->handle.node_ = nullptr;
+  std::destroy_n(entries_of(node), node->dictionary.size());
   node->~Node();
   ::operator delete(node);
 }
@@ -65,8 +65,9 @@ PdfDictionary PdfDictionary::from_entries(std::span<Entry> entries) {
   }
   PdfDictionary dictionary;
   if (count == 0) return dictionary;
-  dictionary.node_ = new_node(count);
-  std::uninitialized_move_n(entries.begin(), count, entries_of(dictionary.node_));
+  Node* node = new_node(count);
+  std::uninitialized_move_n(entries.begin(), count, entries_of(node));
+  dictionary.word_ = address(node);
   return dictionary;
 }
 
@@ -99,14 +100,14 @@ void PdfDictionary::set(PdfName key, PdfObject value) {
   // The block may be shared: the new one copies the other entries (copies cannot fail), and
   // once it is there nothing throws.
   Node* node = new_node(present ? count : count + 1);
-  const Entry* from = node_ != nullptr ? entries_of(node_) : nullptr;
+  const Entry* from = count > 0 ? entries_of(this->node()) : nullptr;
   Entry* to = entries_of(node);
   std::uninitialized_copy_n(from, place, to);
   new (to + place) Entry{std::move(key), std::move(value)};
   const std::size_t after = present ? place + 1 : place;
   std::uninitialized_copy(from + after, from + count, to + place + 1);
   *this = PdfDictionary();
-  node_ = node;
+  word_ = address(node);
 }
 
 void PdfDictionary::erase(std::string_view key) {
@@ -118,12 +119,12 @@ void PdfDictionary::erase(std::string_view key) {
     return;
   }
   Node* node = new_node(count - 1);
-  const Entry* from = entries_of(node_);
+  const Entry* from = entries_of(this->node());
   Entry* to = entries_of(node);
   std::uninitialized_copy_n(from, place, to);
   std::uninitialized_copy(from + place + 1, from + count, to + place);
   *this = PdfDictionary();
-  node_ = node;
+  word_ = address(node);
 }
 
 template <>
@@ -188,7 +189,9 @@ void PdfObject::destroy(Kind kind, Node* node) noexcept {
     case Kind::Name:
     case Kind::String: delete static_cast<Holder<std::string>*>(node); break;
     case Kind::Array: destroy_array(static_cast<ArrayNode*>(node)); break;
-    case Kind::Dictionary: PdfDictionary::destroy(static_cast<PdfDictionary::Node*>(node)); break;
+    case Kind::Dictionary:
+      PdfDictionary::destroy(reinterpret_cast<PdfDictionary::Node*>(node));
+      break;
     case Kind::Stream: delete static_cast<Holder<PdfStream>*>(node); break;
     default: break;
   }
