@@ -117,12 +117,15 @@ std::optional<ReaderError> ReaderLoader::load_full(QpdfOwner& owner, ReaderDocum
     QpdfTable().swap(copied);
     if (options_.stand_in_for_strict && !strict_opens_alike(*owner.qpdf, table))
       return strict_not_ruled_out();
+    plain_table_.reset();
     keep_missing_references(*owner.qpdf, table);
     if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
     if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
     if (auto error = unwritten_error(table)) return error;
     return load_lenient(owner, std::move(table), read_at, copy, document);
   }
+  // qpdf's table is the one read from here on: a plainly written one is not held beside it.
+  plain_table_.reset();
   read_xref(copied, document);
   QpdfTable().swap(copied);
   keep_missing_references(*owner.qpdf, document.xref_);
