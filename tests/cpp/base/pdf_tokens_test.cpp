@@ -313,8 +313,8 @@ std::string judged_as_content(std::string_view text) {
   ContentParser parser(content, scan.tokens, unlimited_limits());
   ContentOperation operation;
   while (parser.next(operation).value_or(false)) {
-    for (const auto& operand : operation.operands)
-      collect_content_object_limit_findings(operand, std::nullopt, "c", s);
+    for (const auto& operand : operation)
+      collect_content_object_limit_findings(operand.to_object(), std::nullopt, "c", s);
   }
   return kinds(!s.out_of_range_integers.empty(), !s.out_of_range_reals.empty(),
                !s.out_of_range_reals_pdfa_2.empty(), !s.underflow_reals_pdfa_2.empty(),

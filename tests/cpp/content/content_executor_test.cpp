@@ -1555,7 +1555,9 @@ TEST(SharedGlyphProcedures, RunOnceForAllTheirFonts) {
       continue;
     }
     ASSERT_TRUE(summary) << summary.error().message();
-    EXPECT_EQ(summary->selected_color_spaces.size(), std::size_t{kFonts});
+    // DeviceGray is held once, counting the selection of every font's glyph.
+    ASSERT_EQ(summary->selected_color_spaces.size(), 1U);
+    EXPECT_EQ(summary->selected_color_spaces[0].occurrences, std::uint64_t{kFonts});
     const bool shows = row.procedure.find("Tj") != std::string_view::npos;
     EXPECT_EQ(std::count_if(summary->fonts.begin(), summary->fonts.end(),
                             [](const auto& font) {

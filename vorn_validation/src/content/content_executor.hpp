@@ -293,9 +293,10 @@ class ContentExecutor {
   PdfResult<bool> run_kept(const PreparedStream& kept, StreamRun& run, std::uint64_t first);
   PdfResult<bool> run_parsed_on_the_fly(std::string_view content, bool ran_before,
                                         StreamRun& run, std::uint64_t first);
-  // The stream's kept parsed form when it is nested, has an id and fits what may be kept.
-  std::shared_ptr<const PreparedStream> kept_prepared_stream(std::string_view content,
-                                                             std::optional<PdfObjectId> id);
+  // The stream's kept parsed form when it is nested, has an id and fits what may be kept; it
+  // holds `content` (the decoded stream), which its operations view.
+  std::shared_ptr<const PreparedStream> kept_prepared_stream(
+      const std::shared_ptr<const std::string>& content, std::optional<PdfObjectId> id);
   // Notes the names of resources inherited from the page that the stream referred to.
   void record_inherited_names(const StreamRun& run);
   // Records the colour spaces and the filter and intent facts of the stream's inline images.
@@ -325,11 +326,11 @@ class ContentExecutor {
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> end_marked_content(const ContentOperation& operation, StreamRun& run);
   // The property list of BDC or DP: a name looked up in the Properties resources, or the
-  // operand itself resolved; null when it is no dictionary.
+  // operand itself when it is a dictionary (copied into `written`); null when it is neither.
   PdfResult<const platform::PdfDictionary*> marked_content_properties(
-      const ContentOperation& operation, StreamRun& run);
+      const ContentOperation& operation, platform::PdfObject& written, StreamRun& run);
   // Opens the sequence of BDC with the facts of its property list (null: none).
-  PdfResult<void> begin_property_sequence(const platform::PdfObject& tag,
+  PdfResult<void> begin_property_sequence(const ContentValue& tag,
                                           const platform::PdfDictionary* properties,
                                           bool artifact, StreamRun& run);
   // The language findings of a Span sequence's /ActualText, /Alt and /E.

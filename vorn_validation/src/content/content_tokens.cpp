@@ -53,12 +53,6 @@ bool next_is(std::string_view bytes, std::uint64_t position, char byte) {
   return position < bytes.size() && bytes[position] == byte;
 }
 
-// A token whose gap and length fit is one byte, gap << 5 | length; any other is kLongForm
-// followed by both numbers.
-constexpr std::uint8_t kLongForm = 0x80;
-constexpr std::uint64_t kShortGaps = 4;
-constexpr std::uint64_t kShortLengths = 32;
-
 }  // namespace
 
 std::optional<LexedContentToken> lex_content_token(std::string_view content,
@@ -106,24 +100,6 @@ std::optional<LexedContentToken> lex_content_token(std::string_view content,
   return std::nullopt;
 }
 
-ContentTokenKind content_token_kind(std::string_view content, std::uint64_t start,
-                                    std::uint64_t length) {
-  using Kind = ContentTokenKind;
-  switch (content[start]) {
-    case '/': return Kind::Name;
-    case '[': return Kind::OpenArray;
-    case ']': return Kind::CloseArray;
-    case '(': return Kind::LiteralString;
-    case '<':
-      return length == 2 && content[start + 1] == '<' ? Kind::OpenDictionary : Kind::HexString;
-    case '>': return length == 2 ? Kind::CloseDictionary : Kind::Stray;
-    case ')':
-    case '{':
-    case '}': return Kind::Stray;
-    default: return Kind::Word;
-  }
-}
-
 void ContentTokens::add(std::uint64_t start, std::uint64_t end) {
   const auto gap = start - end_;
   const auto length = end - start;
@@ -153,23 +129,6 @@ std::uint64_t ContentTokens::Reader::number() {
     value |= std::uint64_t{byte & 0x7FU} << shift;
     if ((byte & 0x80U) == 0) return value;
   }
-}
-
-std::optional<LexedContentToken> ContentTokens::Reader::next() {
-  if (position_ >= bytes_.size()) return std::nullopt;
-  const auto head = bytes_[position_++];
-  std::uint64_t gap = 0;
-  std::uint64_t length = 0;
-  if (head == kLongForm) {
-    gap = number();
-    length = number();
-  } else {
-    gap = head >> 5;
-    length = head & (kShortLengths - 1);
-  }
-  const auto start = end_ + gap;
-  end_ = start + length;
-  return LexedContentToken{content_token_kind(content_, start, length), start, end_};
 }
 
 }  // namespace vorn::content_support

@@ -42,12 +42,34 @@ struct LexedContentToken {
 // to the end of the data.
 std::optional<LexedContentToken> lex_content_token(std::string_view content, std::uint64_t cursor);
 
-// The kind of the token of `length` bytes at `start` of `content`.
-ContentTokenKind content_token_kind(std::string_view content, std::uint64_t start,
-                                    std::uint64_t length);
+// The kind of the token of `length` bytes at `start` of `content` (read once for every token
+// a run parses: it is inline).
+inline ContentTokenKind content_token_kind(std::string_view content, std::uint64_t start,
+                                           std::uint64_t length) {
+  using Kind = ContentTokenKind;
+  switch (content[start]) {
+    case '/': return Kind::Name;
+    case '[': return Kind::OpenArray;
+    case ']': return Kind::CloseArray;
+    case '(': return Kind::LiteralString;
+    case '<':
+      return length == 2 && content[start + 1] == '<' ? Kind::OpenDictionary : Kind::HexString;
+    case '>': return length == 2 ? Kind::CloseDictionary : Kind::Stray;
+    case ')':
+    case '{':
+    case '}': return Kind::Stray;
+    default: return Kind::Word;
+  }
+}
 
 // The tokens of one stream in written order, by extent, for reading back over the same bytes.
 class ContentTokens {
+  // A token whose gap and length fit is one byte, gap << 5 | length; any other is kLongForm
+  // followed by both numbers.
+  static constexpr std::uint8_t kLongForm = 0x80;
+  static constexpr std::uint64_t kShortGaps = 4;
+  static constexpr std::uint64_t kShortLengths = 32;
+
  public:
   // Appends a token that starts at or after the end of the last one.
   void add(std::uint64_t start, std::uint64_t end);
@@ -60,7 +82,22 @@ class ContentTokens {
    public:
     Reader(std::string_view content, const ContentTokens& tokens)
         : content_(content), bytes_(tokens.bytes_) {}
-    std::optional<LexedContentToken> next();
+    std::optional<LexedContentToken> next() {
+      if (position_ >= bytes_.size()) return std::nullopt;
+      const auto head = bytes_[position_++];
+      std::uint64_t gap = 0;
+      std::uint64_t length = 0;
+      if (head == kLongForm) {
+        gap = number();
+        length = number();
+      } else {
+        gap = head >> 5;
+        length = head & (kShortLengths - 1);
+      }
+      const auto start = end_ + gap;
+      end_ = start + length;
+      return LexedContentToken{content_token_kind(content_, start, length), start, end_};
+    }
 
    private:
     std::uint64_t number();

@@ -1,5 +1,6 @@
 #include "content/decoded_content_cache.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "document/object_resolution.hpp"
@@ -30,7 +31,7 @@ void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& docume
                                           std::uint64_t max_reference_depth) {
   const auto plan_elements = [&](const platform::PdfArray& elements, std::uint64_t reads) {
     for (const platform::PdfObject& element : elements) {
-      if (const auto id = element.as_reference()) entries_[*id].planned_reads += reads;
+      if (const auto id = element.as_reference()) planned_.push_back({*id, reads});
     }
   };
   // The indirect arrays that pages name, with how many pages name them.
@@ -50,7 +51,7 @@ void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& docume
         plan_elements(*elements, 1);
       }
     } else if (id && target->as_stream() != nullptr) {
-      ++entries_[*id].planned_reads;
+      planned_.push_back({*id, 1});
     }
   }
   for (const auto& [id, naming_pages] : arrays) {
@@ -60,13 +61,30 @@ void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& docume
     if (target != nullptr && target->as_array() != nullptr)
       plan_elements(*target->as_array(), naming_pages);
   }
+  // One entry a stream, with the reads of every naming summed.
+  std::ranges::sort(planned_, {}, &PlannedReads::id);
+  std::size_t kept = 0;
+  for (const PlannedReads& plan : planned_) {
+    if (kept > 0 && planned_[kept - 1].id == plan.id) {
+      planned_[kept - 1].reads += plan.reads;
+    } else {
+      planned_[kept++] = plan;
+    }
+  }
+  planned_.resize(kept);
+  planned_.shrink_to_fit();
+}
+
+DecodedContentCache::PlannedReads* DecodedContentCache::planned(PdfObjectId id) {
+  const auto found = std::ranges::lower_bound(planned_, id, {}, &PlannedReads::id);
+  return found != planned_.end() && found->id == id ? &*found : nullptr;
 }
 
 void DecodedContentCache::page_read_done(PdfObjectId id) {
+  PlannedReads* plan = planned(id);
+  if (plan == nullptr || plan->reads == 0 || --plan->reads > 0) return;
   const auto found = entries_.find(id);
-  if (found == entries_.end() || found->second.planned_reads == 0) return;
-  Entry& entry = found->second;
-  if (--entry.planned_reads == 0 && !entry.let_go) let_go(id);
+  if (found == entries_.end() || !found->second.let_go) let_go(id);
 }
 
 void DecodedContentCache::let_go(PdfObjectId id) {

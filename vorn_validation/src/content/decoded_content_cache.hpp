@@ -59,12 +59,24 @@ class DecodedContentCache {
  private:
   struct Entry {
     std::shared_ptr<const std::string> bytes;
-    std::uint64_t planned_reads = 0;
     bool counted = false;
     // The bytes were let go once: kept for the rest of the run when decoded again.
     bool let_go = false;
   };
+  // The reads still planned of one stream.
+  struct PlannedReads {
+    PdfObjectId id;
+    std::uint64_t reads = 0;
+  };
+  // The planned reads of stream `id`; null for a stream without a plan.
+  PlannedReads* planned(PdfObjectId id);
+
+  // The streams decoded, and those let go before they were; a counted stream that is let go
+  // leaves its entry for `released_`.
   std::map<PdfObjectId, Entry> entries_;
+  // The planned reads of each planned stream, in ascending id order: a list, where an entry each
+  // would take several times as much for documents of a stream a page.
+  std::vector<PlannedReads> planned_;
   // The counted streams let go that have no entry (`let_go`): kept from now on when decoded
   // again, as an entry whose bytes were let go is.
   ObjectIdSet released_;

@@ -76,18 +76,18 @@ std::bitset<256> byte_values(std::string_view bytes) {
 }  // namespace
 
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
-  const auto& operands = operation.operands;
   auto& graphics = run.state.graphics;
   graphics.font.reset();
   graphics.missing_font.reset();
-  if (operands.size() != 2 || operands[0].as_name() == nullptr) return {};
-  const auto& name = *operands[0].as_name();
+  if (operation.size() != 2 || !operation[0].as_name()) return {};
+  const auto name = *operation[0].as_name();
   const auto found = lookup_resource(run, "Font", name);
   if (!found) return std::unexpected(found.error());
   // A name that leads to no font dictionary selects no font; text shown with it is text the file
   // cannot render.
   const auto missing = [&](bool defined) {
-    graphics.missing_font = std::make_shared<const MissingFont>(MissingFont{name, defined});
+    graphics.missing_font =
+        std::make_shared<const MissingFont>(MissingFont{std::string(name), defined});
     return PdfResult<void>{};
   };
   if (*found == nullptr) return missing(false);
@@ -151,9 +151,8 @@ std::shared_ptr<const SelectedFont> ContentExecutor::direct_font(const platform:
 
 PdfResult<void> ContentExecutor::set_text_rendering_mode(const ContentOperation& operation,
                                                          StreamRun& run) {
-  const auto& operands = operation.operands;
-  if (operands.size() == 1 && operands[0].as_integer())
-    run.state.graphics.rendering_mode = *operands[0].as_integer();
+  if (operation.size() == 1 && operation[0].as_integer())
+    run.state.graphics.rendering_mode = *operation[0].as_integer();
   return {};
 }
 
@@ -164,7 +163,7 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
     if (auto gray = record_initial_gray(run); !gray) return gray;
   }
   std::string joined;
-  const auto bytes = shown_text_bytes(operation.operands, joined);
+  const auto bytes = shown_text_bytes(operation, joined);
   if (run.resources.inspect_pdfua_content && !bytes.empty()) {
     const auto enclosing = all_open(open);
     if (!enclosing.lang_present && !enclosing.tagged_with_language) {

@@ -154,17 +154,23 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
   summary.header = inspect_header(bytes, raw_scan, limits);
 
   // The objects at a byte offset, read from the input as written.
+  // The ids of the in-use entries, listed only when the entries do not ascend (they mostly do,
+  // and are then read again in place). The stream list is sized once: a list that doubles holds
+  // up to twice what it needs, and is copied again where it is kept unless it is full.
+  const auto& entries = document.xref_entries();
+  const bool ascending = std::ranges::is_sorted(entries, {}, &platform::XrefEntry::id);
   std::vector<PdfObjectId> visited;
   std::vector<RawStreamLocations::Entry> stream_locations;
+  stream_locations.reserve(raw_scan.streams.size());
   std::uint64_t in_use = 0;
   std::uint64_t parse_budget = value_parse_budget(bytes);
   std::size_t table_hint = 0;
-  for (const auto& entry : document.xref_entries()) {
+  for (const auto& entry : entries) {
     if (entry.kind() == platform::XrefEntry::Kind::Free) continue;
     ++in_use;
     if (entry.kind() != platform::XrefEntry::Kind::InUse) continue;
     const PdfObjectId id = entry.id();
-    visited.push_back(id);
+    if (!ascending) visited.push_back(id);
     // The reader's offsets are positions in the bytes it loaded, the header position included;
     // when those were the repaired copy, they are mapped back to the input.
     const std::uint64_t position = positions.to_input(entry.offset());
@@ -186,16 +192,26 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     }
   }
   summary.raw_stream_locations = RawStreamLocations(std::move(stream_locations));
-  // Entries mostly come in ascending order already.
-  if (!std::is_sorted(visited.begin(), visited.end())) std::sort(visited.begin(), visited.end());
+  std::ranges::sort(visited);
 
-  // Everything else the reader holds, objects inside object streams among them (both lists
-  // ascend, so one pass pairs them).
+  // Everything else the reader holds, objects inside object streams among them (the objects
+  // and the in-use ids ascend, so one pass pairs them).
   auto next_visited = visited.begin();
+  auto next_entry = entries.begin();
+  const auto was_visited = [&](PdfObjectId id) {
+    if (!ascending) {
+      while (next_visited != visited.end() && *next_visited < id) ++next_visited;
+      return next_visited != visited.end() && *next_visited == id;
+    }
+    bool listed = false;
+    for (; next_entry != entries.end() && next_entry->id() <= id; ++next_entry) {
+      listed = listed ||
+               (next_entry->id() == id && next_entry->kind() == platform::XrefEntry::Kind::InUse);
+    }
+    return listed;
+  };
   for (const auto& object : document.objects()) {
-    while (next_visited != visited.end() && *next_visited < object.id) ++next_visited;
-    if (next_visited != visited.end() && *next_visited == object.id) continue;
-    collect_reader_value_findings(object.object, object.id, summary);
+    if (!was_visited(object.id)) collect_reader_value_findings(object.object, object.id, summary);
   }
 
   summary.object_limits.too_many_indirect_objects = in_use > object_limits::kMaxIndirectObjects;

@@ -105,6 +105,12 @@ PdfResult<void> RawScanIndex::enforce_object_limit(const SafetyLimits& limits) c
   return {};
 }
 
+void RawScanIndex::keep_streams_only() {
+  revisions = {};
+  objects = {};
+  keyword_positions = {};
+}
+
 std::optional<RawValue> RawScanIndex::object_value(std::string_view bytes, std::uint64_t offset,
                                                    const SafetyLimits& limits) const {
   auto parser = object_parser(bytes, offset, limits);

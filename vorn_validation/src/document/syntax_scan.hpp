@@ -335,6 +335,9 @@ struct RawScanIndex {
   // object or a value.
   std::optional<RawParser> object_parser(std::string_view bytes, std::uint64_t offset,
                                          const SafetyLimits& limits) const;
+  // Lets go of everything but `streams` (the revisions, the objects and the keyword positions,
+  // which take 16 bytes and more an object), for a run whose later steps read only the streams.
+  void keep_streams_only();
 };
 
 namespace syntax {

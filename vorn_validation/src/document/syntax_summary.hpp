@@ -86,7 +86,9 @@ class RawStreamLocations {
   RawStreamLocations() = default;
   // From entries in any order; of the entries of one id, the last counts.
   explicit RawStreamLocations(std::vector<Entry> entries) : entries_(std::move(entries)) {
-    std::ranges::stable_sort(entries_, {}, &Entry::first);
+    // Mostly in order already; sorting takes a buffer of half the entries.
+    if (!std::ranges::is_sorted(entries_, {}, &Entry::first))
+      std::ranges::stable_sort(entries_, {}, &Entry::first);
     // Keeps the last of each run of equal ids.
     std::size_t kept = 0;
     for (std::size_t at = 0; at < entries_.size(); ++at) {

@@ -106,6 +106,9 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
     const SyntaxSummary& syntax, const InspectionPlan& plan, const StageCallback& on_stage,
     const RunContext& context) {
   const Inspectors& run = *context.inspectors;
+  // The syntax inspection has read the raw objects: from here on only the stream-safety
+  // inspection reads the raw scan, and only its streams.
+  preparation.raw_scan.keep_streams_only();
   const std::vector<PageEntry> no_pages;
   const std::vector<PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
   const platform::ReaderDocument& document = preparation.document;
