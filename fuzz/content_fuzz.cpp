@@ -20,6 +20,7 @@ namespace {
 using vorn::content_support::collect_content_object_limit_findings;
 using vorn::content_support::ContentOperation;
 using vorn::content_support::ContentParser;
+using vorn::content_support::OwnedContentOperation;
 using vorn::content_support::next_content_token;
 using vorn::content_support::scan_content;
 
@@ -44,10 +45,11 @@ bool same_findings(const std::vector<vorn::RuleFailure>& a,
   return true;
 }
 
-bool same_operation(const ContentOperation& a, const ContentOperation& b) {
-  if (a.operator_name != b.operator_name || a.operands.size() != b.operands.size()) return false;
-  for (std::size_t i = 0; i < a.operands.size(); ++i) {
-    if (!vorn::platform::same_value(a.operands[i], b.operands[i])) return false;
+// The operation read as views, copied out, against the one the separate passes built.
+bool same_operation(const ContentOperation& a, const OwnedContentOperation& b) {
+  if (a.operator_name != b.operator_name || a.size() != b.operands.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!vorn::platform::same_value(a[i].to_object(), b.operands[i])) return false;
   }
   return true;
 }
@@ -83,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reference::SeparateParser separate(normalized.view());
   ContentParser parser(input, scan.tokens, vorn::unlimited_limits());
   ContentOperation operation;
-  ContentOperation separate_operation;
+  OwnedContentOperation separate_operation;
   std::uint64_t operations = 0;
   while (parser.next(operation).value()) {
     check(separate.next(separate_operation) && same_operation(operation, separate_operation));
     check(!operation.operator_name.empty());
     ++operations;
-    for (const auto& operand : operation.operands)
-      collect_content_object_limit_findings(operand, id, "page 1/op", summary);
+    for (const auto& operand : operation)
+      collect_content_object_limit_findings(operand.to_object(), id, "page 1/op", summary);
   }
   check(!separate.next(separate_operation));
   check(operations <= input.size());

@@ -28,7 +28,7 @@
 
 namespace vorn::reference {
 
-using content_support::ContentOperation;
+using content_support::OwnedContentOperation;
 using content_support::ContentParser;
 using content_support::ContentToken;
 using content_support::format_shortest_decimal;
@@ -421,7 +421,7 @@ inline ContentBytes normalize_digit_suffixed_operators(std::string_view content)
 class SeparateParser {
  public:
   explicit SeparateParser(std::string_view content) : content_(content) {}
-  bool next(ContentOperation& operation);
+  bool next(OwnedContentOperation& operation);
 
  private:
   struct Frame {
@@ -473,7 +473,7 @@ inline void SeparateParser::close(bool dictionary, std::vector<platform::PdfObje
             operands);
 }
 
-inline bool SeparateParser::next(ContentOperation& operation) {
+inline bool SeparateParser::next(OwnedContentOperation& operation) {
   auto& operands = operation.operands;
   operands.clear();
   while (auto token = next_content_token(content_, cursor_)) {
@@ -520,8 +520,8 @@ inline bool SeparateParser::next(ContentOperation& operation) {
       add_value(platform::PdfObject::boolean(word == "true"), operands);
     } else if (word == "null") {
       add_value(platform::PdfObject::null(), operands);
-    } else if (auto number = parse_content_number(word)) {
-      add_value(std::move(*number), operands);
+    } else if (const auto number = parse_content_number(word)) {
+      add_value(number->to_object(), operands);
     } else if (!frames_.empty()) {
       auto& items = frames_.back().items;
       if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&

@@ -1,17 +1,21 @@
 #include "content/content_parser.hpp"
 
+#include "content/content_resources.hpp"
 #include "content/content_scan.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
 
 using content_support::ContentOperation;
 using content_support::ContentParser;
+using content_support::OwnedContentOperation;
 using content_support::parse_content;
 using content_support::scan_content;
 using platform::PdfObject;
@@ -48,7 +52,7 @@ std::string show(const PdfObject& value) {
   }
 }
 
-std::string show(const std::vector<ContentOperation>& operations) {
+std::string show(const std::vector<OwnedContentOperation>& operations) {
   std::string out;
   for (const auto& operation : operations) {
     if (!out.empty()) out += " | ";
@@ -105,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "/P <</A 1;/B null;>> BDC"},
         ParseCase{"DictionaryNonNameKeyDropped", "/P <</A 1 2 /B 3>> BDC", "/P <</A 1;/B 3;>> BDC"},
         ParseCase{"DictionaryRepeatedKeyKeepsLast", "/P <</A 1 /A 2>> BDC", "/P <</A 2;>> BDC"},
+        ParseCase{"EmptyContainersInADictionary", "/P <</A [] /B <<>> /C 1>> BDC",
+                  "/P <</A [];/B <<>>;/C 1;>> BDC"},
         ParseCase{"StrayCloseBracketDropped", "] 1 g", "1 g"},
         ParseCase{"StrayDictionaryEndDropped", ">> 1 g", "1 g"},
         ParseCase{"MismatchedCloserDropped", "[1 >> 2] TJ", "[1 2] TJ"},
@@ -147,6 +153,81 @@ TEST(ContentParser, HandsOutOneOperationAtATime) {
   EXPECT_EQ(operation.operator_name, "G");
   EXPECT_EQ(parser.next(operation), false);
   EXPECT_EQ(parser.next(operation), false);
+}
+
+// Names and strings written without escapes are viewed where the stream wrote them; decoded
+// ones stand in the operation's buffer, and stay readable when the operation is moved (a kept
+// stream moves its operations into a list).
+TEST(ContentParser, OperandsViewTheContentOrTheOperationsBuffer) {
+  const std::string content = "/Plain /Esc#41ped (text) (a\\b) <4142> [(x) /N] Op";
+  ContentExecutionSummary findings;
+  const auto scan = scan_content(content, std::nullopt, "", findings);
+  ContentParser parser(content, scan.tokens, SafetyLimits{});
+  ContentOperation read;
+  ASSERT_EQ(parser.next(read), true);
+  std::vector<ContentOperation> kept;
+  kept.push_back(std::move(read));
+  kept.emplace_back();  // the list grows and moves what it holds
+  const auto& operation = kept.front();
+  ASSERT_EQ(operation.size(), 6U);
+  const auto in_content = [&](std::string_view bytes) {
+    return bytes.data() >= content.data() && bytes.data() < content.data() + content.size();
+  };
+  struct Expected {
+    std::string_view bytes;
+    bool viewed_in_place;
+  };
+  const Expected expected[] = {
+      {"Plain", true}, {"EscAped", false}, {"text", true}, {"a\b", false}, {"AB", false}};
+  for (std::size_t at = 0; at < std::size(expected); ++at) {
+    SCOPED_TRACE(at);
+    const auto& value = operation[at];
+    const auto bytes = value.as_name() ? value.as_name() : value.as_string();
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, expected[at].bytes);
+    EXPECT_EQ(in_content(*bytes), expected[at].viewed_in_place);
+  }
+  const auto items = operation[5].items();
+  ASSERT_EQ(items.size(), 2U);
+  EXPECT_EQ(items.begin()->as_string(), "x");
+  EXPECT_EQ(std::next(items.begin())->as_name(), "N");
+  EXPECT_EQ(operation.operator_name, "Op");
+  EXPECT_TRUE(in_content(operation.operator_name));
+}
+
+// The bytes that text operators show: one string viewed where it stands, or every string among
+// the operands, arrays descended in order and dictionaries passed over.
+TEST(ContentParser, ShownTextJoinsTheStringsOfNestedArrays) {
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"(one) Tj", "one"},
+      {"[(a) -10 [(b) <</K (x)>> [(c)]] (d)] TJ", "abcd"},
+      {"1 2 (a) (b) \"", "ab"},
+      {"<</K (x)>> Tj", ""},
+  };
+  for (const auto& [content, shown] : rows) {
+    SCOPED_TRACE(content);
+    ContentExecutionSummary findings;
+    const auto scan = scan_content(content, std::nullopt, "", findings);
+    ContentParser parser(content, scan.tokens, SafetyLimits{});
+    ContentOperation operation;
+    ASSERT_EQ(parser.next(operation), true);
+    std::string joined;
+    EXPECT_EQ(content_support::shown_text_bytes(operation, joined), shown);
+  }
+}
+
+// Operators are known by their exact bytes; a name one byte off, or longer than any, is none.
+TEST(ContentParser, ClassifiesOperatorsByTheirExactBytes) {
+  using content_support::classify_operator;
+  using Op = content_support::ContentOperator;
+  const std::pair<std::string_view, Op> rows[] = {
+      {"Tj", Op::ShowText}, {"TJ", Op::ShowText}, {"'", Op::ShowText},  {"\"", Op::ShowText},
+      {"Tf", Op::Tf},       {"BDC", Op::BDC},     {"SCN", Op::SCN},     {"scn", Op::scn},
+      {"b*", Op::FillStroke}, {"f*", Op::Fill},   {"cm", Op::Passive},  {"d0", Op::Passive},
+      {"q", Op::q},         {"Q", Op::Q},         {"Tjx", Op::Undefined}, {"tj", Op::Undefined},
+      {"BDCX", Op::Undefined}, {"", Op::Undefined}, {"x", Op::Undefined}, {"T", Op::Undefined},
+  };
+  for (const auto& [name, code] : rows) EXPECT_EQ(classify_operator(name), code) << name;
 }
 
 // What one operation may hold counts every value read into it: operands, their elements, keys

@@ -12,11 +12,12 @@ namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::select_color_space(const ContentOperation& operation,
                                                     bool stroking, StreamRun& run) {
-  const auto& operands = operation.operands;
   const auto& rc = run.resources;
-  if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph)
-    return {};
-  auto selection = record_color_space(operands[0], rc, run.texts.of_leaf(operation.operator_name),
+  if (operation.size() != 1 || rc.uncolored_type3_glyph) return {};
+  const auto name = operation[0].as_name();
+  if (!name) return {};
+  auto selection = record_color_space(run.color_space_name(stroking, *name), rc,
+                                      run.texts.of_leaf(operation.operator_name),
                                       run.inherited_names);
   if (!selection) return std::unexpected(selection.error());
   auto& graphics = run.state.graphics;
@@ -74,14 +75,12 @@ PdfResult<void> ContentExecutor::record_device_family(std::size_t family, Stream
 
 PdfResult<void> ContentExecutor::select_pattern_color(const ContentOperation& operation,
                                                       bool stroking, StreamRun& run) {
-  const auto& operands = operation.operands;
   const auto& graphics = run.state.graphics;
   const bool pattern_side = stroking ? graphics.stroking_pattern : graphics.nonstroking_pattern;
-  if (run.resources.uncolored_type3_glyph || !pattern_side || operands.empty() ||
-      operands.back().as_name() == nullptr) {
-    return {};
-  }
-  const auto& name = *operands.back().as_name();
+  if (run.resources.uncolored_type3_glyph || !pattern_side || operation.empty()) return {};
+  const auto last = operation.back().as_name();
+  if (!last) return {};
+  const auto name = *last;
   const auto found = lookup_resource(run, "Pattern", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) return {};

@@ -82,6 +82,7 @@
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
 #include "content/nesting_limit.hpp"
+#include "content/shown_values.hpp"
 #include "content/stream_replay.hpp"
 #include "document/actual_text_coverage.hpp"
 #include "document/error.hpp"
@@ -293,9 +294,10 @@ class ContentExecutor {
   PdfResult<bool> run_kept(const PreparedStream& kept, StreamRun& run, std::uint64_t first);
   PdfResult<bool> run_parsed_on_the_fly(std::string_view content, bool ran_before,
                                         StreamRun& run, std::uint64_t first);
-  // The stream's kept parsed form when it is nested, has an id and fits what may be kept.
-  std::shared_ptr<const PreparedStream> kept_prepared_stream(std::string_view content,
-                                                             std::optional<PdfObjectId> id);
+  // The stream's kept parsed form when it is nested, has an id and fits what may be kept; it
+  // holds `content` (the decoded stream), which its operations view.
+  std::shared_ptr<const PreparedStream> kept_prepared_stream(
+      const std::shared_ptr<const std::string>& content, std::optional<PdfObjectId> id);
   // Notes the names of resources inherited from the page that the stream referred to.
   void record_inherited_names(const StreamRun& run);
   // Records the colour spaces and the filter and intent facts of the stream's inline images.
@@ -325,11 +327,11 @@ class ContentExecutor {
   PdfResult<void> execute_marked_content(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> end_marked_content(const ContentOperation& operation, StreamRun& run);
   // The property list of BDC or DP: a name looked up in the Properties resources, or the
-  // operand itself resolved; null when it is no dictionary.
+  // operand itself when it is a dictionary (copied into `written`); null when it is neither.
   PdfResult<const platform::PdfDictionary*> marked_content_properties(
-      const ContentOperation& operation, StreamRun& run);
+      const ContentOperation& operation, platform::PdfObject& written, StreamRun& run);
   // Opens the sequence of BDC with the facts of its property list (null: none).
-  PdfResult<void> begin_property_sequence(const platform::PdfObject& tag,
+  PdfResult<void> begin_property_sequence(const ContentValue& tag,
                                           const platform::PdfDictionary* properties,
                                           bool artifact, StreamRun& run);
   // The language findings of a Span sequence's /ActualText, /Alt and /E.
@@ -645,6 +647,8 @@ class ContentExecutor {
                                    std::uint64_t depth);
   // Writes the byte values of the runs of fonts that are not composite into their runs.
   void write_text_run_values();
+  // Adds values gathered by `pending_values_` to their run and font use.
+  void add_shown_values(const PendingShownValues::Gathered& given);
   // The text runs of each font indexed for the runs of every page (see `execute_page`).
   void index_text_runs_of_every_page();
   void record_untagged_content(std::optional<PdfObjectId> id,
@@ -689,10 +693,15 @@ class ContentExecutor {
   ContentExecutionSummary summary_;
   std::uint64_t decoded_bytes_ = 0;
   std::map<ResourceKey, std::size_t> font_indices_;
-  // The font whose position `font_position` gave last (held, so that its address stays its own),
-  // and that position: text shows one font many times over.
-  std::shared_ptr<const SelectedFont> positioned_font_;
-  std::size_t positioned_at_ = 0;
+  // The fonts whose positions `font_position` gave last (held, so that their addresses stay
+  // their own), with those positions, the oldest replaced first: text shows a few fonts many
+  // times over, in turn.
+  struct PositionedFont {
+    std::shared_ptr<const SelectedFont> font;
+    std::size_t at = 0;
+  };
+  std::array<PositionedFont, 4> positioned_fonts_;
+  std::size_t oldest_positioned_ = 0;
   // The selections of font objects (`selected_fonts_`) that have no glyph procedures.
   std::unordered_set<const SelectedFont*> fonts_without_procedures_;
   // The selection of each font object that Tf selected (`select_font`).
@@ -811,6 +820,9 @@ class ContentExecutor {
   std::vector<TextRunIndex> text_run_positions_;
   // The byte values of each run of a font that is not composite (empty for the others).
   std::vector<BlockList<std::bitset<256>>> text_run_values_;
+  // The values shown into runs of those fonts and not yet added to `text_run_values_` and the
+  // fonts' shown bytes (`add_shown_values`; all of them by `write_text_run_values`).
+  PendingShownValues pending_values_;
   // What /ActualText covers (`covered_by_actual_text`), read at the first run that asks.
   std::optional<actual_text::Coverage> actual_text_coverage_;
   ObjectIdSet pages_met_;

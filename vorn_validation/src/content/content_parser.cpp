@@ -2,9 +2,9 @@
 
 #include <limits>
 #include <utility>
-#include <variant>
 
 #include "base/decimal.hpp"
+#include "base/pdf_bytes.hpp"
 #include "base/pdf_tokens.hpp"
 #include "content/content_scan.hpp"
 #include "content/content_syntax.hpp"
@@ -12,71 +12,85 @@
 namespace vorn::content_support {
 namespace {
 
-using platform::PdfObject;
-
-// A string token from `start` to `end`: literal or hexadecimal (white space NUL included
-// skipped, any other byte that is no digit read as 0). None when the data end inside it.
-std::optional<PdfObject> parse_string_at(std::string_view content, std::uint64_t start,
-                                         std::uint64_t end) {
-  std::size_t position = start + 1;
-  if (content[start] == '(') {
-    // A string whose first parenthesis, backslash or CR is the ")" that ends the token stands
-    // for its bytes as written (nearly every string of text): they are taken at once.
-    if (pdf_tokens::literal_plain_run_end(content, position) + 1 == end)
-      return PdfObject::string(std::string(content.substr(position, end - 1 - position)));
-    auto bytes = pdf_tokens::read_literal_string(content, position);
-    if (!bytes) return std::nullopt;
-    return PdfObject::string(std::move(*bytes));
-  }
-  auto string = pdf_tokens::read_hex_string(content, position, ascii_hex::Spacing::PdfWhiteSpace);
-  if (!string) return std::nullopt;
-  return PdfObject::string(std::move(string->bytes));
-}
+using Kind = ContentValue::Kind;
 
 }  // namespace
 
-std::optional<PdfObject> parse_content_number(std::string_view token) {
+std::optional<ContentValue> parse_content_number(std::string_view token) {
+  // Nearly every number of content is an integer that fits: it is read in one pass.
+  if (const auto value = decimal::signed_value(token, decimal::Signs::PlusOrMinus))
+    return ContentValue::integer(*value);
   const auto number = pdf_tokens::number_token(token);
   if (!number.digits || number.length != token.size()) return std::nullopt;
   if (!number.real) {
     // An integer beyond 64 bits reads as the nearest 64-bit value.
     const auto value = decimal::signed_value(token, decimal::Signs::PlusOrMinus);
-    if (value) return PdfObject::integer(*value);
-    return PdfObject::integer(token.front() == '-' ? std::numeric_limits<std::int64_t>::min()
-                                                   : std::numeric_limits<std::int64_t>::max());
+    if (value) return ContentValue::integer(*value);
+    return ContentValue::integer(token.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                                      : std::numeric_limits<std::int64_t>::max());
   }
   const auto value = decimal::real_value(token, decimal::OutOfRange::Rounded);
   if (!value) return std::nullopt;
-  return PdfObject::real(*value);
+  return ContentValue::real(*value);
 }
 
-inline bool ContentParser::add_value(PdfObject value, std::vector<PdfObject>& operands) {
+inline void ContentParser::place(const ContentValue& value, ContentOperation& operation) {
+  auto& values = operation.values_;
+  const auto at = values.size();
+  values.push_back(value);
+  if (frames_.empty()) {
+    operation.operands_.push_back(at);
+    return;
+  }
+  auto& frame = frames_.back();
+  ++frame.items;
+  frame.before_last = frame.last;
+  frame.last = at;
+}
+
+inline bool ContentParser::add_value(const ContentValue& value, ContentOperation& operation) {
   if (values_ == value_limit_) return false;
   ++values_;
-  (frames_.empty() ? operands : frames_.back().items).push_back(std::move(value));
+  place(value, operation);
   return true;
 }
 
-bool ContentParser::close(bool dictionary, std::vector<PdfObject>& operands) {
+bool ContentParser::close(bool dictionary, ContentOperation& operation) {
   if (frames_.empty() || frames_.back().dictionary != dictionary) return true;  // closes nothing
-  auto items = std::move(frames_.back().items);
+  const auto frame = frames_.back();
   frames_.pop_back();
-  if (!dictionary) return add_value(PdfObject::array(std::move(items)), operands);
-  std::vector<platform::PdfDictionary::Entry> entries;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].as_name() == nullptr) continue;
-    auto value = i + 1 < items.size() ? std::move(items[i + 1]) : PdfObject::null();
-    entries.push_back({platform::PdfName(items[i]), std::move(value)});
-    ++i;
+  // The container counts once it is closed: one never closed is dropped with the data's end.
+  if (values_ == value_limit_) return false;
+  ++values_;
+  auto& container = operation.values_[frame.at];
+  container.payload_.extent = {operation.values_.size() - frame.at - 1, frame.items};
+  return true;
+}
+
+bool ContentParser::add_decoded(Kind kind, std::string_view decoded, ContentOperation& operation) {
+  auto& buffer = operation.decoded_;
+  ContentValue value(kind);
+  value.in_buffer_ = true;
+  value.payload_.pending = {buffer.size(), decoded.size()};
+  buffer.insert(buffer.end(), decoded.begin(), decoded.end());
+  return add_value(value, operation);
+}
+
+void ContentParser::view_decoded(ContentOperation& operation) {
+  const char* const bytes = operation.decoded_.data();
+  for (auto& value : operation.values_) {
+    if (!value.in_buffer_) continue;
+    const auto [offset, size] = value.payload_.pending;
+    value.payload_.bytes = {bytes + offset, size};
+    value.in_buffer_ = false;
   }
-  return add_value(
-      PdfObject::dictionary(platform::PdfDictionary::from_entries(std::move(entries))), operands);
 }
 
 PdfResult<bool> ContentParser::next(ContentOperation& operation) {
-  using Kind = ContentTokenKind;
-  auto& operands = operation.operands;
-  operands.clear();
+  using TokenKind = ContentTokenKind;
+  operation.values_.clear();
+  operation.operands_.clear();
+  operation.decoded_.clear();
   last_string_start_ = kNoString;
   values_ = 0;
   const auto over_limit = [this] {
@@ -85,8 +99,8 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   };
   while (const auto token = tokens_.next()) {
     const auto kind = token->kind;
-    const bool opens = kind == Kind::OpenArray || kind == Kind::OpenDictionary;
-    const bool closes = kind == Kind::CloseArray || kind == Kind::CloseDictionary;
+    const bool opens = kind == TokenKind::OpenArray || kind == TokenKind::OpenDictionary;
+    const bool closes = kind == TokenKind::CloseArray || kind == TokenKind::CloseDictionary;
     if (skipped_depth_ > 0) {
       // Inside a container nested beyond the ceiling: only its openers and closers count.
       if (opens) ++skipped_depth_;
@@ -96,72 +110,113 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
     if (opens) {
       if (frames_.size() >= kMaximumNesting) {
         skipped_depth_ = 1;
-      } else {
-        frames_.push_back(Frame{kind == Kind::OpenDictionary, {}});
+        continue;
       }
+      const bool dictionary = kind == TokenKind::OpenDictionary;
+      const auto at = operation.values_.size();
+      place(ContentValue(dictionary ? Kind::Dictionary : Kind::Array), operation);
+      frames_.push_back(Frame{at, 0, kNoItem, kNoItem, dictionary});
       continue;
     }
     if (closes) {
-      if (!close(kind == Kind::CloseDictionary, operands)) return over_limit();
+      if (!close(kind == TokenKind::CloseDictionary, operation)) return over_limit();
       continue;
     }
     const auto bytes = content_.substr(token->start, token->end - token->start);
-    if (kind == Kind::Name) {
-      if (!add_value(name_value(bytes.substr(1)), operands)) return over_limit();
-      continue;
+    bool added = true;
+    switch (kind) {
+      case TokenKind::Name: {
+        // Never refused: escapes that read as no number are kept as written.
+        const auto written = bytes.substr(1);
+        const auto name =
+            *pdf_tokens::decode_name(written, pdf_tokens::NameEscapes::ReadAsNumber, name_scratch_);
+        added = name.data() == written.data()
+                    ? add_value(ContentValue::bytes(Kind::Name, name), operation)
+                    : add_decoded(Kind::Name, name, operation);
+        break;
+      }
+      case TokenKind::LiteralString: {
+        last_string_start_ = token->start;
+        // A string whose first parenthesis, backslash or CR is the ")" that ends the token
+        // stands for its bytes as written (nearly every string of text): it is viewed there.
+        const auto first = token->start + 1;
+        if (pdf_tokens::literal_plain_run_end(content_, first) + 1 == token->end) {
+          added = add_value(ContentValue::bytes(Kind::String, bytes.substr(1, bytes.size() - 2)),
+                            operation);
+          break;
+        }
+        std::size_t position = first;
+        if (const auto text = pdf_tokens::read_literal_string(content_, position))
+          added = add_decoded(Kind::String, *text, operation);
+        break;
+      }
+      case TokenKind::HexString: {
+        std::size_t position = token->start + 1;
+        if (const auto text = pdf_tokens::read_hex_string(content_, position,
+                                                          ascii_hex::Spacing::PdfWhiteSpace)) {
+          added = add_decoded(Kind::String, text->bytes, operation);
+        }
+        break;
+      }
+      case TokenKind::Stray: break;
+      default: {
+        const auto word = take_word(bytes, operation);
+        if (word == Word::OverLimit) return over_limit();
+        if (word == Word::Operator) {
+          const bool glyph_metrics =
+              bytes.size() == 2 && bytes[0] == 'd' && (bytes[1] == '0' || bytes[1] == '1');
+          operation.operator_name = glyph_metrics ? "n" : bytes;
+          if (!operation.decoded_.empty()) view_decoded(operation);
+          return true;
+        }
+      }
     }
-    if (kind == Kind::LiteralString || kind == Kind::HexString) {
-      if (kind == Kind::LiteralString) last_string_start_ = token->start;
-      auto text = parse_string_at(content_, token->start, token->end);
-      if (text && !add_value(std::move(*text), operands)) return over_limit();
-      continue;
-    }
-    if (kind == Kind::Stray) continue;
-    const auto word = take_word(bytes, operands);
-    if (word == Word::OverLimit) return over_limit();
-    if (word == Word::Operator) {
-      operation.operator_name.assign(bytes == "d0" || bytes == "d1" ? "n" : bytes);
-      return true;
-    }
+    if (!added) return over_limit();
   }
   frames_.clear();
-  operands.clear();
+  operation.values_.clear();
+  operation.operands_.clear();
+  operation.decoded_.clear();
   return false;
 }
 
-PdfObject ContentParser::name_value(std::string_view written) {
-  const std::size_t last = written.empty() ? 0 : static_cast<unsigned char>(written.back());
-  const auto slot = (written.size() * 31 + last) % known_names_.size();
-  auto& known = known_names_[slot];
-  if (known.written != written || known.name.as_name() == nullptr)
-    known = KnownName{std::string(written), PdfObject::name(decode_pdf_name(written))};
-  return known.name;
-}
-
-ContentParser::Word ContentParser::take_word(std::string_view word,
-                                             std::vector<PdfObject>& operands) {
+ContentParser::Word ContentParser::take_word(std::string_view word, ContentOperation& operation) {
   const auto taken = [](bool added) { return added ? Word::Taken : Word::OverLimit; };
-  if (word == "true" || word == "false")
-    return taken(add_value(PdfObject::boolean(word == "true"), operands));
-  if (word == "null") return taken(add_value(PdfObject::null(), operands));
-  if (auto number = parse_content_number(word)) return taken(add_value(std::move(*number), operands));
+  // A word is never empty; only one that starts with a digit, a sign or a point may be a number.
+  const char first = word.front();
+  if (pdf_bytes::is_digit(static_cast<unsigned char>(first)) || first == '-' || first == '+' ||
+      first == '.') {
+    if (const auto number = parse_content_number(word))
+      return taken(add_value(*number, operation));
+  } else if (word == "true" || word == "false") {
+    return taken(add_value(ContentValue::boolean(word == "true"), operation));
+  } else if (word == "null") {
+    return taken(add_value(ContentValue::null(), operation));
+  }
   if (frames_.empty()) return Word::Operator;
-  auto& items = frames_.back().items;
-  if (word == "R" && items.size() >= 2 && items[items.size() - 1].as_integer() &&
-      items[items.size() - 2].as_integer()) {
-    items.pop_back();
-    items.back() = PdfObject::null();
+  auto& frame = frames_.back();
+  auto& values = operation.values_;
+  const auto integer_at = [&values](std::size_t at) {
+    return at != kNoItem && values[at].kind() == Kind::Integer;
+  };
+  if (word == "R" && integer_at(frame.last) && integer_at(frame.before_last)) {
+    // Both are the last values read: the second goes, the first becomes null.
+    values.pop_back();
+    values[frame.before_last] = ContentValue::null();
+    --frame.items;
+    frame.last = frame.before_last;
+    frame.before_last = kNoItem;
   }
   return Word::Taken;
 }
 
-std::vector<ContentOperation> parse_content(std::string_view content) {
+std::vector<OwnedContentOperation> parse_content(std::string_view content) {
   ContentExecutionSummary findings;
   const auto scan = scan_content(content, std::nullopt, "", findings);
-  std::vector<ContentOperation> operations;
+  std::vector<OwnedContentOperation> operations;
   ContentParser parser(content, scan.tokens, unlimited_limits());
   ContentOperation operation;
-  while (parser.next(operation).value_or(false)) operations.push_back(std::move(operation));
+  while (parser.next(operation).value_or(false)) operations.push_back(copied_out(operation));
   return operations;
 }
 

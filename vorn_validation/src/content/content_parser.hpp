@@ -1,9 +1,9 @@
 #pragma once
 
-// The content-stream parser: turns decoded content into operations, one at a time, over the
-// tokens that the one pass over the stream kept (content_scan.hpp), so it lexes nothing. It lives
-// with the content code rather than in the reader because it works on decoded bytes only and
-// needs nothing of the loaded document.
+// The content-stream parser: turns decoded content into operations (content_operation.hpp), one
+// at a time, over the tokens that the one pass over the stream kept (content_scan.hpp), so it
+// lexes nothing. It lives with the content code rather than in the reader because it works on
+// decoded bytes only and needs nothing of the loaded document.
 //
 // What it accepts (each decision keeps the stream running; none is an error):
 // - Numbers: an optional sign, digits with at most one point and at least one digit
@@ -29,7 +29,7 @@
 // - One operation holds at most `max_object_count` values (its operands and every value inside
 //   them, those dropped with the data's end included): one more ends the run with the
 //   `BoundExceeded` error "values of one content operation", so that an operation of millions of
-//   operands is not built value by value (a value takes 16 bytes, the bytes that wrote it 2).
+//   operands is not built value by value (a value takes 24 bytes, the bytes that wrote it 2).
 
 #include <array>
 #include <cstdint>
@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/content_operation.hpp"
 #include "content/content_tokens.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
@@ -45,25 +46,22 @@
 
 namespace vorn::content_support {
 
-// One operation of a content stream: the operator and its operands in written order.
-struct ContentOperation {
-  std::string operator_name;
-  std::vector<platform::PdfObject> operands;
-};
-
 class ContentParser {
  public:
   // Deepest array and dictionary nesting that is kept.
   static constexpr std::uint64_t kMaximumNesting = 500;
 
   // Reads `tokens` over the content they were made from; both are borrowed for the life of the
-  // parser. An operation holds at most `limits.max_object_count` values.
+  // parser, and the operations it reads view the content. An operation holds at most
+  // `limits.max_object_count` values.
   ContentParser(std::string_view content, const ContentTokens& tokens, const SafetyLimits& limits)
       : content_(content), tokens_(content, tokens), value_limit_(limits.max_object_count) {}
 
-  // The next operation into `operation`, whose buffers are reused: true, or false at the end of
-  // the data; the `BoundExceeded` error once one operation would hold more values than the
-  // limit. Memory stays within the values of one operation.
+  // The next operation into `operation`, whose buffers are reused (the views of the operation
+  // read before end): true, or false at the end of the data; the `BoundExceeded` error once one
+  // operation would hold more values than the limit. Memory stays within the values of one
+  // operation, and a stream whose operations hold no more values than one before allocates
+  // nothing.
   PdfResult<bool> next(ContentOperation& operation);
   // Where the last literal string of the operation read last starts (its opening parenthesis),
   // or `kNoString`.
@@ -71,25 +69,29 @@ class ContentParser {
   std::uint64_t last_string_start() const { return last_string_start_; }
 
  private:
+  static constexpr std::size_t kNoItem = ~std::size_t{0};
+  // An array or dictionary still open: where it stands among the operation's values, how many
+  // items it holds so far, and where its last two items stand (for R).
   struct Frame {
+    std::size_t at = 0;
+    std::uint64_t items = 0;
+    std::size_t last = kNoItem;
+    std::size_t before_last = kNoItem;
     bool dictionary = false;
-    std::vector<platform::PdfObject> items;
   };
+  // Places a value in the open container or among the operands.
+  void place(const ContentValue& value, ContentOperation& operation);
   // False when the operation would hold one value more than the limit.
-  bool add_value(platform::PdfObject value, std::vector<platform::PdfObject>& operands);
-  bool close(bool dictionary, std::vector<platform::PdfObject>& operands);
+  bool add_value(const ContentValue& value, ContentOperation& operation);
+  bool close(bool dictionary, ContentOperation& operation);
+  // Adds the name or string whose escapes were decoded into `decoded`: in the operation's
+  // buffer, viewed once the operation is complete.
+  bool add_decoded(ContentValue::Kind kind, std::string_view decoded, ContentOperation& operation);
   // Takes a word as a value or drops it.
   enum class Word : std::uint8_t { Taken, Operator, OverLimit };
-  Word take_word(std::string_view word, std::vector<platform::PdfObject>& operands);
-
-  // The name written as `written` (after its slash), shared with its last reading: content
-  // names the same few resources and tags again and again, and a copy of a name shares its text.
-  platform::PdfObject name_value(std::string_view written);
-  struct KnownName {
-    std::string written;
-    platform::PdfObject name;
-  };
-  std::array<KnownName, 16> known_names_;
+  Word take_word(std::string_view word, ContentOperation& operation);
+  // Points the values decoded into the operation's buffer at their bytes.
+  static void view_decoded(ContentOperation& operation);
 
   std::string_view content_;
   ContentTokens::Reader tokens_;
@@ -100,13 +102,15 @@ class ContentParser {
   // Openers met beyond the nesting ceiling whose closers are still to come.
   std::uint64_t skipped_depth_ = 0;
   std::uint64_t last_string_start_ = kNoString;
+  std::string name_scratch_;
 };
 
 // The value of a number token as the parser reads it (see above), or none for a word.
-std::optional<platform::PdfObject> parse_content_number(std::string_view token);
+std::optional<ContentValue> parse_content_number(std::string_view token);
 
 // Every operation of the content as a run reads it (inline images cut, the content scanned
-// without regard to balance, no bound on values), for callers that hold small streams.
-std::vector<ContentOperation> parse_content(std::string_view content);
+// without regard to balance, no bound on values), copied out, for callers that hold small
+// streams.
+std::vector<OwnedContentOperation> parse_content(std::string_view content);
 
 }  // namespace vorn::content_support

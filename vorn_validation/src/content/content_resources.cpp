@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -184,15 +185,27 @@ constexpr std::uint32_t packed_operator(std::string_view name) {
 }
 
 struct PackedOperator {
-  std::uint32_t key;
-  ContentOperator code;
+  std::uint32_t key = 0;  // 0: an empty slot (no name packs to 0)
+  ContentOperator code = ContentOperator::Undefined;
 };
 
+// The names by their key in a table of open addressing, twice as large as a power of two above
+// their number, so that a name is found in a probe or two (this runs once per operation).
+constexpr std::size_t kOperatorSlots = 256;
+static_assert(kOperatorSlots >= 2 * std::size(kOperatorRows));
+
+constexpr std::size_t operator_slot(std::uint32_t key) {
+  return (key * 0x9E3779B1U) >> 24 & (kOperatorSlots - 1);
+}
+
 constexpr auto kPackedOperators = [] {
-  std::array<PackedOperator, std::size(kOperatorRows)> table{};
-  for (std::size_t i = 0; i < table.size(); ++i)
-    table[i] = {packed_operator(kOperatorRows[i].name), kOperatorRows[i].code};
-  std::ranges::sort(table, {}, &PackedOperator::key);
+  std::array<PackedOperator, kOperatorSlots> table{};
+  for (const auto& row : kOperatorRows) {
+    const auto key = packed_operator(row.name);
+    auto slot = operator_slot(key);
+    while (table[slot].key != 0) slot = (slot + 1) & (kOperatorSlots - 1);
+    table[slot] = {key, row.code};
+  }
   return table;
 }();
 
@@ -202,8 +215,11 @@ static_assert(std::ranges::all_of(kOperatorRows,
                                            row.name.size() <= kLongestOperator;
                                   }),
               "every operator name packs into one key");
-static_assert(std::ranges::adjacent_find(kPackedOperators, {}, &PackedOperator::key) ==
-                  kPackedOperators.end(),
+static_assert(std::ranges::all_of(kOperatorRows,
+                                  [](const OperatorRow& row) {
+                                    return std::ranges::count(kOperatorRows, row.name,
+                                                              &OperatorRow::name) == 1;
+                                  }),
               "operator names are listed once");
 
 }  // namespace
@@ -211,32 +227,41 @@ static_assert(std::ranges::adjacent_find(kPackedOperators, {}, &PackedOperator::
 ContentOperator classify_operator(std::string_view name) {
   if (name.empty() || name.size() > kLongestOperator) return ContentOperator::Undefined;
   const auto key = packed_operator(name);
-  const auto found = std::ranges::lower_bound(kPackedOperators, key, {}, &PackedOperator::key);
-  return found != kPackedOperators.end() && found->key == key ? found->code
-                                                             : ContentOperator::Undefined;
+  for (auto slot = operator_slot(key);; slot = (slot + 1) & (kOperatorSlots - 1)) {
+    const auto& entry = kPackedOperators[slot];
+    if (entry.key == key) return entry.code;
+    if (entry.key == 0) return ContentOperator::Undefined;
+  }
 }
 
-std::string_view shown_text_bytes(const std::vector<PdfObject>& operands, std::string& out) {
-  const std::string* single = nullptr;
+std::string_view shown_text_bytes(const ContentOperation& operands, std::string& out) {
+  std::optional<std::string_view> single;
   bool joined = false;
   for (const auto& operand : operands) {
-    if (operand.as_array() != nullptr || (single != nullptr && operand.as_string() != nullptr)) {
+    const auto bytes = operand.as_string();
+    if (operand.kind() == ContentValue::Kind::Array || (single && bytes)) {
       joined = true;
       break;
     }
-    if (const auto* bytes = operand.as_string()) single = bytes;
+    if (bytes) single = bytes;
   }
-  if (!joined) return single != nullptr ? std::string_view(*single) : std::string_view();
-  // Arrays are descended with an explicit stack, in order.
-  std::vector<const PdfObject*> pending;
-  for (auto it = operands.rbegin(); it != operands.rend(); ++it) pending.push_back(&*it);
-  while (!pending.empty()) {
-    const auto* value = pending.back();
-    pending.pop_back();
-    if (const auto* bytes = value->as_string()) {
+  if (!joined) return single.value_or(std::string_view());
+  // The values inside an array follow it in written order at every depth: the strings among
+  // them, read in turn, are the strings of its arrays descended in order. A dictionary's are
+  // passed over.
+  for (const auto& operand : operands) {
+    if (const auto bytes = operand.as_string()) {
       out += *bytes;
-    } else if (const auto* items = value->as_array()) {
-      for (auto it = items->rbegin(); it != items->rend(); ++it) pending.push_back(&*it);
+      continue;
+    }
+    if (operand.kind() != ContentValue::Kind::Array) continue;
+    for (const auto* value = &operand + 1; value != operand.next_sibling();) {
+      if (value->kind() == ContentValue::Kind::Dictionary) {
+        value = value->next_sibling();
+        continue;
+      }
+      if (const auto bytes = value->as_string()) out += *bytes;
+      ++value;
     }
   }
   return out;

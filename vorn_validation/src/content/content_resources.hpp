@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/content_operation.hpp"
 #include "document/error.hpp"
 #include "document/limits.hpp"
 #include "document/object_resolution.hpp"
@@ -92,8 +93,7 @@ ContentOperator classify_operator(std::string_view name);
 // The bytes of every string among `operands`, descending into arrays in order: a view of the
 // operand itself when it is the only string and no array is among them, else the bytes joined in
 // `out` (which the answer then views).
-std::string_view shown_text_bytes(const std::vector<platform::PdfObject>& operands,
-                                  std::string& out);
+std::string_view shown_text_bytes(const ContentOperation& operands, std::string& out);
 
 // The object resolves to one of the names DeviceGray, DeviceRGB, DeviceCMYK, G, RGB, CMYK.
 PdfResult<bool> resolves_to_device_color_space(const platform::ReaderDocument& document,

@@ -6,6 +6,7 @@
 // value kept by resource category and name. Values stay where they are for the life of the
 // object, so that the views given out stay valid.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -23,19 +24,29 @@ namespace vorn::content_support {
 template <typename Value>
 class CategoryMap {
  public:
+  CategoryMap() = default;
+  CategoryMap(CategoryMap&&) noexcept = default;
+  CategoryMap& operator=(CategoryMap&&) noexcept = default;
+  // A copy would remember what was found in the map it was copied from.
+  CategoryMap(const CategoryMap&) = delete;
+  CategoryMap& operator=(const CategoryMap&) = delete;
+
   // The value of (`category`, `name`), or null.
   const Value* find(std::string_view category, std::string_view name) const {
-    // Operators name the same resource many times in a row: the last value found is compared
-    // first.
-    if (last_ != nullptr && last_name_ == name && last_category_ == category) return last_;
-    for (const auto& [group_name, values] : groups_) {
-      if (group_name != category) continue;
-      const auto found = values.find(name);
-      if (found == values.end()) return nullptr;
-      last_category_.assign(category);
-      last_name_.assign(name);
-      last_ = &found->second;
-      return last_;
+    // Operators name the same few resources again and again (fonts in turn, line after line):
+    // the last few found are compared first.
+    for (const auto& recent : recent_) {
+      const bool same = recent.value != nullptr && *recent.name == name &&
+                        groups_[recent.group].first == category;
+      if (same) return recent.value;
+    }
+    for (std::size_t group = 0; group < groups_.size(); ++group) {
+      if (groups_[group].first != category) continue;
+      const auto found = groups_[group].second.find(name);
+      if (found == groups_[group].second.end()) return nullptr;
+      recent_[next_recent_] = {group, &found->first, &found->second};
+      next_recent_ = (next_recent_ + 1) % recent_.size();
+      return &found->second;
     }
     return nullptr;
   }
@@ -59,9 +70,15 @@ class CategoryMap {
     return groups_.emplace_back(std::string(category), Values()).second;
   }
   std::vector<std::pair<std::string, Values>> groups_;
-  mutable std::string last_category_;
-  mutable std::string last_name_;
-  mutable const Value* last_ = nullptr;
+  // Values found lately: the group, and the key and value in its map (whose nodes stay where
+  // they are while the map lives, moved or not).
+  struct Recent {
+    std::size_t group = 0;
+    const std::string* name = nullptr;
+    const Value* value = nullptr;
+  };
+  mutable std::array<Recent, 4> recent_ = {};
+  mutable std::size_t next_recent_ = 0;
 };
 
 class ContextTexts {

@@ -17,7 +17,7 @@ namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::save_graphics_state(const ContentOperation& operation,
                                                      StreamRun& run) {
-  if (!operation.operands.empty()) return {};
+  if (!operation.empty()) return {};
   auto& saved = run.state.saved;
   // No reference chain: the saves nest as deep as the operators open them.
   if (saved.size() >= limits_.max_reference_depth) {
@@ -37,7 +37,7 @@ PdfResult<void> ContentExecutor::save_graphics_state(const ContentOperation& ope
 PdfResult<void> ContentExecutor::restore_graphics_state(const ContentOperation& operation,
                                                         StreamRun& run) {
   auto& saved = run.state.saved;
-  if (operation.operands.empty() && !saved.empty()) {
+  if (operation.empty() && !saved.empty()) {
     run.state.graphics = std::move(saved.back());
     saved.pop_back();
     if (context_recording_ != nullptr) ++context_recording_->saves;
@@ -47,9 +47,8 @@ PdfResult<void> ContentExecutor::restore_graphics_state(const ContentOperation& 
 
 PdfResult<void> ContentExecutor::set_rendering_intent(const ContentOperation& operation,
                                                       StreamRun& run) {
-  const auto& operands = operation.operands;
-  if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
-  auto intent = utf8::lossy_utf8(*operands[0].as_name());
+  if (operation.size() != 1 || !operation[0].as_name()) return {};
+  auto intent = utf8::lossy_utf8(*operation[0].as_name());
   if (!is_standard_rendering_intent(intent) &&
       !summary_.invalid_rendering_intents.contains(intent)) {
     summary_.invalid_rendering_intents.emplace(std::move(intent), std::string(run.context));
@@ -59,9 +58,8 @@ PdfResult<void> ContentExecutor::set_rendering_intent(const ContentOperation& op
 
 PdfResult<void> ContentExecutor::apply_extgstate(const ContentOperation& operation,
                                                  StreamRun& run) {
-  const auto& operands = operation.operands;
-  if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
-  const auto& name = *operands[0].as_name();
+  if (operation.size() != 1 || !operation[0].as_name()) return {};
+  const auto name = *operation[0].as_name();
   const auto found = lookup_resource(run, "ExtGState", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) return {};

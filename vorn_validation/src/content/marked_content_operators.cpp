@@ -21,8 +21,7 @@ using platform::PdfObject;
 
 PdfResult<void> ContentExecutor::begin_marked_content(const ContentOperation& operation,
                                                       StreamRun& run) {
-  const auto& operands = operation.operands;
-  const bool artifact = !operands.empty() && is_name(operands[0], "Artifact");
+  const bool artifact = !operation.empty() && operation[0].is_name("Artifact");
   record_artifact_if_nested(artifact, run.id, run.state.marked_content, run.context);
   open_marked_content(run.state.marked_content,
                       MarkedContent{false, false, std::nullopt, artifact, false, false, {}});
@@ -47,14 +46,15 @@ PdfResult<void> ContentExecutor::end_marked_content(const ContentOperation&, Str
 
 PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& operation,
                                                         StreamRun& run) {
-  const auto& operands = operation.operands;
-  if (operands.empty()) return {};
-  const auto properties = marked_content_properties(operation, run);
+  if (operation.empty()) return {};
+  // A property list written in place is held as a value of its own while it is read.
+  PdfObject written;
+  const auto properties = marked_content_properties(operation, written, run);
   if (!properties) return std::unexpected(properties.error());
-  const bool artifact = is_name(operands[0], "Artifact");
+  const bool artifact = operation[0].is_name("Artifact");
   record_artifact_if_nested(artifact, run.id, run.state.marked_content, run.context);
   if (operation.operator_name == "BDC") {
-    if (auto opened = begin_property_sequence(operands[0], *properties, artifact, run); !opened)
+    if (auto opened = begin_property_sequence(operation[0], *properties, artifact, run); !opened)
       return opened;
   }
   if (*properties != nullptr) inspect_property_language(**properties, run);
@@ -62,15 +62,21 @@ PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& 
 }
 
 PdfResult<const PdfDictionary*> ContentExecutor::marked_content_properties(
-    const ContentOperation& operation, StreamRun& run) {
+    const ContentOperation& operation, PdfObject& written, StreamRun& run) {
   const auto depth = limits_.max_reference_depth;
-  const auto& last = operation.operands.back();
-  const PdfObject* value = &last;
-  if (const auto* name = last.as_name()) {
+  const auto& last = operation.back();
+  const PdfObject* value = nullptr;
+  if (const auto name = last.as_name()) {
     const auto found = lookup_resource(run, "Properties", *name);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return nullptr;
     value = *found;
+  } else if (last.kind() == ContentValue::Kind::Dictionary) {
+    written = last.to_object();
+    value = &written;
+  } else {
+    // Only a dictionary or a name may lead to one.
+    return nullptr;
   }
   // A property list that does not resolve is no property list.
   const auto resolved = object_resolution::resolve_optional(document_, *value, depth);
@@ -78,7 +84,7 @@ PdfResult<const PdfDictionary*> ContentExecutor::marked_content_properties(
   return (*resolved)->as_dictionary();
 }
 
-PdfResult<void> ContentExecutor::begin_property_sequence(const PdfObject& tag,
+PdfResult<void> ContentExecutor::begin_property_sequence(const ContentValue& tag,
                                                          const PdfDictionary* properties,
                                                          bool artifact, StreamRun& run) {
   auto& open = run.state.marked_content;
@@ -90,7 +96,7 @@ PdfResult<void> ContentExecutor::begin_property_sequence(const PdfObject& tag,
     actual_text = actual != nullptr && actual->as_string() != nullptr;
     lang = object_resolution::contains_key(*properties, "Lang");
     if (const auto* id = properties->find("MCID")) mcid = id->as_integer();
-    if (is_name(tag, "Span")) {
+    if (tag.is_name("Span")) {
       if (auto span = inspect_span_language(*properties, lang, run); !span) return span;
     }
   }
@@ -136,6 +142,8 @@ PdfResult<void> ContentExecutor::inspect_span_language(const PdfDictionary& prop
 }
 
 void ContentExecutor::inspect_property_language(const PdfDictionary& properties, StreamRun& run) {
+  // Only a /Lang entry is judged.
+  if (!properties.contains("Lang")) return;
   const auto context = fmt::format("{} marked-content property list", run.context);
   if (auto f =
           language::inspect_dictionary(document_, limits_, properties, std::nullopt, context)) {

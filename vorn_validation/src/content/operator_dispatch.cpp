@@ -15,58 +15,48 @@
 
 namespace vorn::content_support {
 
-using platform::PdfObject;
-
 namespace {
 
 // Whether a value that is no container could give a limit finding: a real out of the PDF/A-2/3
 // range is out of the PDF/A-1 range too, and a string too long for PDF/A-1 is too long for
 // PDF/A-2/3.
-bool scalar_may_exceed_limits(const PdfObject& value) {
+bool scalar_may_exceed_limits(const ContentValue& value) {
   switch (value.kind()) {
-    case PdfObject::Kind::Integer: return object_limits::integer_out_of_range(*value.as_integer());
-    case PdfObject::Kind::Real:
+    case ContentValue::Kind::Integer:
+      return object_limits::integer_out_of_range(*value.as_integer());
+    case ContentValue::Kind::Real:
       return object_limits::out_of_range_in_single_precision(*value.as_real());
-    case PdfObject::Kind::String:
+    case ContentValue::Kind::String:
       return object_limits::judge_string_length(value.as_string()->size()).overlong_pdfa_2;
     default: return false;
   }
 }
 
-bool is_container(const PdfObject& value) {
-  return value.kind() == PdfObject::Kind::Array || value.kind() == PdfObject::Kind::Dictionary;
-}
-
 // Whether an operand could give a limit finding, so that it is worth examining whole: a
-// container holding another container is examined, one of scalars only when one of them could.
-bool may_exceed_limits(const PdfObject& operand) {
-  const auto item_may = [](const PdfObject& item) {
-    return is_container(item) || scalar_may_exceed_limits(item);
-  };
-  if (const auto* items = operand.as_array())
-    return std::any_of(items->begin(), items->end(), item_may);
-  if (const auto* dictionary = operand.as_dictionary()) {
-    const auto& entries = dictionary->entries();
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const auto& entry) { return item_may(entry.value); });
-  }
-  return scalar_may_exceed_limits(operand);
+// container holding another container is examined, one of scalars only when one of them could
+// (a dictionary's keys are names, which give none).
+bool may_exceed_limits(const ContentValue& operand) {
+  if (!operand.is_container()) return scalar_may_exceed_limits(operand);
+  const auto items = operand.items();
+  return std::any_of(items.begin(), items.end(), [](const ContentValue& item) {
+    return item.is_container() || scalar_may_exceed_limits(item);
+  });
 }
 
 }  // namespace
 
 PdfResult<void> ContentExecutor::run_operation(const ContentOperation& operation, StreamRun& run) {
-  if (std::any_of(operation.operands.begin(), operation.operands.end(), may_exceed_limits)) {
-    for (const auto& operand : operation.operands) {
-      collect_content_object_limit_findings(operand, run.id, run.context, operation.operator_name,
-                                            limit_scratch_);
+  if (std::any_of(operation.begin(), operation.end(), may_exceed_limits)) {
+    // Examined as values of their own, as the rest of the document's values are.
+    for (const auto& operand : operation) {
+      collect_content_object_limit_findings(operand.to_object(), run.id, run.context,
+                                            operation.operator_name, limit_scratch_);
     }
     merge_limit_findings();
   }
   const auto code = classify_operator(operation.operator_name);
-  if (code == ContentOperator::Undefined &&
-      !summary_.undefined_operators.contains(operation.operator_name)) {
-    summary_.undefined_operators.emplace(operation.operator_name, std::string(run.context));
+  if (code == ContentOperator::Undefined) {
+    summary_.undefined_operators.try_emplace(std::string(operation.operator_name), run.context);
   }
   return execute_operation(operation, code, run);
 }
@@ -109,7 +99,7 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
   return {};
 }
 
-PdfResult<const PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
+PdfResult<const platform::PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
                                                              std::string_view category,
                                                              std::string_view name) {
   // A lookup that notes no inherited name finds the same again in the same stream, whose

@@ -13,7 +13,7 @@ namespace vorn::content_support {
 
 PdfResult<void> ContentExecutor::paint_path(const ContentOperation& operation, bool fills,
                                             bool strokes, StreamRun& run) {
-  if (!operation.operands.empty()) return {};
+  if (!operation.empty()) return {};
   return paint(fills, strokes, run);
 }
 
@@ -39,9 +39,8 @@ PdfResult<void> ContentExecutor::paint(bool fills, bool strokes, StreamRun& run)
 
 PdfResult<void> ContentExecutor::paint_xobject(const ContentOperation& operation,
                                                StreamRun& run) {
-  const auto& operands = operation.operands;
-  if (operands.size() != 1 || operands[0].as_name() == nullptr) return {};
-  const auto& name = *operands[0].as_name();
+  if (operation.size() != 1 || !operation[0].as_name()) return {};
+  const auto name = *operation[0].as_name();
   const auto found = lookup_resource(run, "XObject", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) return {};
@@ -53,11 +52,9 @@ PdfResult<void> ContentExecutor::paint_xobject(const ContentOperation& operation
 
 PdfResult<void> ContentExecutor::paint_shading(const ContentOperation& operation,
                                                StreamRun& run) {
-  const auto& operands = operation.operands;
   const auto& rc = run.resources;
-  if (operands.size() != 1 || operands[0].as_name() == nullptr || rc.uncolored_type3_glyph)
-    return {};
-  const auto& name = *operands[0].as_name();
+  if (operation.size() != 1 || !operation[0].as_name() || rc.uncolored_type3_glyph) return {};
+  const auto name = *operation[0].as_name();
   const auto found = lookup_resource(run, "Shading", name);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) return {};
@@ -79,7 +76,7 @@ PdfResult<void> ContentExecutor::paint_shading(const ContentOperation& operation
 
 PdfResult<void> ContentExecutor::begin_inline_image(const ContentOperation& operation,
                                                     StreamRun& run) {
-  if (operation.operands.empty() && run.resources.inspect_pdfua_content) {
+  if (operation.empty() && run.resources.inspect_pdfua_content) {
     record_untagged_content(run.id, run.state.marked_content, run.context, "inline image");
   }
   return {};

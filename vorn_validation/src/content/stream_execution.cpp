@@ -125,7 +125,7 @@ PdfResult<void> ContentExecutor::run_stream(std::string_view content,
     first = handover->operation;
   }
   ++inherited_names_epoch_;
-  const auto kept = kept_prepared_stream(content, id);
+  const auto kept = kept_prepared_stream(run.kept_content, id);
   const auto ran =
       kept ? run_kept(*kept, run, first) : run_parsed_on_the_fly(content, ran_before, run, first);
   if (!ran) return std::unexpected(ran.error());
@@ -134,13 +134,15 @@ PdfResult<void> ContentExecutor::run_stream(std::string_view content,
 }
 
 std::shared_ptr<const ContentExecutor::PreparedStream> ContentExecutor::kept_prepared_stream(
-    std::string_view content, std::optional<PdfObjectId> id) {
+    const std::shared_ptr<const std::string>& decoded, std::optional<PdfObjectId> id) {
   // A nested stream with an id is parsed once and kept, while the kept streams stay small.
-  if (!id || nested_runs_ == 0) return nullptr;
+  if (!id || !decoded || nested_runs_ == 0) return nullptr;
+  const std::string_view content = *decoded;
   if (const auto found = prepared_streams_.find(*id); found != prepared_streams_.end())
     return found->second;
   if (content.size() > kPreparedStreamBytes - prepared_stream_bytes_) return nullptr;
   auto prepared = std::make_shared<PreparedStream>();
+  prepared->content = decoded;
   prepare_stream_facts(content, id, limit_scratch_, *prepared);
   if (prepared->balanced) {
     // A stream with an operation beyond the value bound is left to run on the fly, where the

@@ -46,6 +46,9 @@ struct ContentExecutor::StreamRun {
   // The missing font that text was last shown with, and where its finding stands in its list.
   std::shared_ptr<const MissingFont> missing_font_shown = nullptr;
   std::optional<std::size_t> missing_font_finding = std::nullopt;
+  // The name each side's colour space was last selected by, as a value of its own: content
+  // selects the same few spaces again and again.
+  std::array<platform::PdfObject, 2> color_space_names = {};
   // The position of the operation being run among the stream's operations.
   std::uint64_t operation = 0;
   // The context texts of the stream's operators and resources, each made once, and what the
@@ -58,6 +61,14 @@ struct ContentExecutor::StreamRun {
   std::unordered_map<const platform::PdfObject*,
                      std::pair<std::string, std::shared_ptr<const SelectedFont>>>
       direct_fonts = {};
+
+  // The name value `name`, the colour space of the stroking side or the other.
+  const platform::PdfObject& color_space_name(bool stroking, std::string_view name) {
+    auto& held = color_space_names[stroking ? 1 : 0];
+    if (held.kind() != platform::PdfObject::Kind::Name || *held.as_name() != name)
+      held = platform::PdfObject::name(std::string(name));
+    return held;
+  }
 
   // `bytes` where they stand in the kept stream (the last literal string of the operation,
   // written without escapes), or empty.
@@ -74,7 +85,7 @@ struct ContentExecutor::StreamRun {
 // What one decoded stream shows before its operations run: its inline images, its balance and
 // the findings of the byte-level limit scan, worded without the context that each run puts in
 // front, and the tokens its operations are parsed from. A nested stream with an object id keeps
-// its parsed operations here instead of its tokens.
+// its parsed operations here instead of its tokens, with the decoded stream they view.
 struct ContentExecutor::PreparedStream {
   struct Finding {
     std::vector<RuleFailure> ContentExecutionSummary::*list;
@@ -87,6 +98,7 @@ struct ContentExecutor::PreparedStream {
   bool has_non_hex_character = false;
   std::vector<Finding> syntax_findings;
   ContentTokens tokens;
+  std::shared_ptr<const std::string> content;
   std::vector<ContentOperation> operations;
 };
 
