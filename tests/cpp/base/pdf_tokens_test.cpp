@@ -438,23 +438,40 @@ TEST(TokenReadings, OpenStringsReadAsAReadingAlone) {
   }
 }
 
-// The end of a plain run is the first "(", ")", backslash or CR, wherever it stands in runs read
-// sixteen bytes at a time and in the bytes after them, or the end of the data.
-TEST(TokenReadings, PlainRunsEndAtTheFirstSpecialByte) {
-  for (const char special : {'(', ')', '\\', '\r'}) {
-    for (std::size_t at = 0; at < 40; ++at) {
-      std::string text(40, 'x');
-      text[at] = special;
-      text[std::min<std::size_t>(at + 3, 39)] = special;
-      for (const std::size_t from : {std::size_t{0}, at / 2, at}) {
-        SCOPED_TRACE(fmt::format("{:#x} at {} from {}", special, at, from));
-        EXPECT_EQ(pdf_tokens::literal_plain_run_end(text, from), at);
+// A search for the first of a few bytes ends at the first of them, wherever it stands in the
+// blocks read sixteen bytes at a time, in the last sixteen read again or in data shorter than
+// sixteen, or at the end of the data.
+TEST(TokenReadings, SearchesEndAtTheFirstByteSought) {
+  struct Search {
+    const char* name;
+    std::size_t (*find)(std::string_view, std::size_t);
+    std::string_view sought;
+  };
+  const Search searches[] = {
+      {"plain run of a literal string", pdf_tokens::literal_plain_run_end, "()\\\r"},
+      {"line end", pdf_tokens::line_end, "\r\n"},
+  };
+  for (const auto& search : searches) {
+    for (const std::size_t size : {std::size_t{7}, std::size_t{40}}) {
+      for (const char sought : search.sought) {
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string text(size, 'x');
+          text[at] = sought;
+          text[std::min(at + 3, size - 1)] = sought;
+          for (const std::size_t from : {std::size_t{0}, at / 2, at}) {
+            SCOPED_TRACE(fmt::format("{}: {:#x} at {} of {} from {}", search.name, sought, at,
+                                     size, from));
+            EXPECT_EQ(search.find(text, from), at);
+          }
+        }
+      }
+      const std::string plain(size, '\xff');
+      for (const std::size_t from : {std::size_t{0}, size - 1, size}) {
+        SCOPED_TRACE(fmt::format("{}: none in {} from {}", search.name, size, from));
+        EXPECT_EQ(search.find(plain, from), size);
       }
     }
   }
-  const std::string plain(37, '\xff');
-  EXPECT_EQ(pdf_tokens::literal_plain_run_end(plain, 0), 37U);
-  EXPECT_EQ(pdf_tokens::literal_plain_run_end(plain, 37), 37U);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -94,6 +95,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"StrayDelimiters", ") } {", "O@0-1 O@2-3 O@4-5"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A literal string is plain when its bytes between the parentheses stand for themselves,
+// wherever the first byte that does not stands (inside or after the blocks searched sixteen at
+// a time).
+TEST(ContentLexer, TellsPlainLiteralStrings) {
+  const std::string long_plain = "(" + std::string(40, 'x') + ")";
+  std::string long_escaped = long_plain;
+  long_escaped[36] = '\\';
+  const std::pair<std::string, bool> cases[] = {
+      {"(abc) Tj", true},   {"()", true},         {"(a\nb)", true},   {long_plain, true},
+      {"(a\\)b)", false}, {"(a(b)c)", false},   {"(a\rb)", false}, {long_escaped, false},
+      {"(abc", false},      {"(a\\", false},
+  };
+  for (const auto& [content, plain] : cases) {
+    const auto token = lex_content_token(content, 0);
+    ASSERT_TRUE(token.has_value()) << content;
+    EXPECT_EQ(token->kind, content_support::ContentTokenKind::LiteralString) << content;
+    EXPECT_EQ(token->plain, plain) << content;
+  }
+}
+
 struct ImageCase {
   const char* name;
   std::string input;
@@ -116,7 +137,7 @@ std::string lexed_text(std::string_view content) {
   ContentTokens tokens;
   std::uint64_t cursor = 0;
   while (const auto token = lex_content_token(content, cursor)) {
-    tokens.add(token->start, token->end);
+    tokens.add(*token);
     cursor = token->end;
   }
   return token_text(content, tokens);
@@ -323,20 +344,25 @@ TEST(DigitSuffixedOperators, BecomeNoOps) {
 }
 
 // What a token list gives back is what the lexer found, for tokens of every length and white
-// space of every width (the short and the long form, numbers of one to three bytes).
+// space of every width (the short and the long form, numbers of one to three bytes), and
+// whether each literal string is plain (more than eight strings, plain or not).
 TEST(TokenList, ReadsBackWhatTheLexerFound) {
   const std::string long_name = "/" + std::string(200, 'n');
   const std::string long_string = "(" + std::string(70000, 's') + ")";
+  std::string many_strings;
+  for (int string = 0; string < 17; ++string) many_strings += string % 3 == 0 ? " (a\\b)" : " (p)";
   for (const auto& content :
        {std::string("q 1 0 0 1 72 720 cm <</A [1 2]>> BDC (x) Tj > ) } { EMC Q"),
         "q" + std::string(3, ' ') + "Q" + std::string(4, ' ') + "q" + std::string(200, ' ') + "Q",
         long_name + " " + long_string + "\n%comment\n" + std::string(20000, '\n') + "Tj",
-        std::string("<414") }) {
+        std::string("<414"),
+        "(a) (b\\)) () (c(d)) " + std::string(9, '(') + "(x)" + std::string(9, ')') + " (\r)" +
+            many_strings}) {
     ContentTokens tokens;
     std::vector<LexedContentToken> lexed;
     std::uint64_t cursor = 0;
     while (const auto token = lex_content_token(content, cursor)) {
-      tokens.add(token->start, token->end);
+      tokens.add(*token);
       lexed.push_back(*token);
       cursor = token->end;
     }
@@ -348,6 +374,7 @@ TEST(TokenList, ReadsBackWhatTheLexerFound) {
       EXPECT_EQ(token->kind, expected.kind);
       EXPECT_EQ(token->start, expected.start);
       EXPECT_EQ(token->end, expected.end);
+      EXPECT_EQ(token->plain, expected.plain);
     }
     EXPECT_FALSE(reader.next().has_value());
   }

@@ -4,6 +4,7 @@
 // scan, the repairs, the filters, the reference keeper, the inspections). The readings of whole
 // tokens (names, numbers, strings) are in pdf_tokens.hpp.
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -11,20 +12,39 @@
 
 namespace vorn::pdf_bytes {
 
+namespace detail {
+
+// The classes below as bits of one table, so that each is one lookup of the byte.
+enum ByteClass : std::uint8_t {
+  kWhitespace = 1,
+  kWhitespaceExceptNul = 2,
+  kDelimiter = 4,
+};
+inline constexpr auto kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  classes[0] = kWhitespace;
+  for (const char byte : {'\t', '\n', '\f', '\r', ' '})
+    classes[static_cast<unsigned char>(byte)] = kWhitespace | kWhitespaceExceptNul;
+  for (const char byte : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+    classes[static_cast<unsigned char>(byte)] = kDelimiter;
+  return classes;
+}();
+
+}  // namespace detail
+
 // NUL, TAB, LF, FF, CR and SPACE.
 constexpr bool is_pdf_whitespace(unsigned char byte) {
-  return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+  return (detail::kByteClasses[byte] & detail::kWhitespace) != 0;
 }
 // TAB, LF, FF, CR and SPACE: the white space of readers that take NUL for an ordinary byte (the
 // hexadecimal strings of content, the CMap tokenizer) or leave it to qpdf (the reader's own
 // parser, whose white space may differ from qpdf's there).
 constexpr bool is_pdf_whitespace_except_nul(unsigned char byte) {
-  return byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+  return (detail::kByteClasses[byte] & detail::kWhitespaceExceptNul) != 0;
 }
 // ( ) < > [ ] { } / %
 constexpr bool is_pdf_delimiter(unsigned char byte) {
-  return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
-         byte == '{' || byte == '}' || byte == '/' || byte == '%';
+  return (detail::kByteClasses[byte] & detail::kDelimiter) != 0;
 }
 // The value 0-15 of a hexadecimal digit (either case), or -1 for any other byte.
 constexpr int hex_digit_value(unsigned char byte) {
@@ -35,7 +55,7 @@ constexpr int hex_digit_value(unsigned char byte) {
 }
 // A white-space byte or a delimiter.
 constexpr bool is_pdf_delimiter_or_whitespace(unsigned char byte) {
-  return is_pdf_whitespace(byte) || is_pdf_delimiter(byte);
+  return (detail::kByteClasses[byte] & (detail::kWhitespace | detail::kDelimiter)) != 0;
 }
 // A byte of a regular character: neither white space nor a delimiter.
 constexpr bool is_pdf_regular(unsigned char byte) { return !is_pdf_delimiter_or_whitespace(byte); }

@@ -75,14 +75,17 @@ std::optional<std::size_t> read_string_escape(std::string_view bytes, std::size_
   return position;
 }
 
-// The bytes of a literal string that stand for something else: ( ) \ and CR.
-// The bytes that do not stand for themselves in a literal string.
-constexpr char kLiteralStringSpecialBytes[] = {'(', ')', '\\', '\r'};
-constexpr auto kLiteralStringSpecial = [] {
+// The table that marks `bytes`.
+template <std::size_t N>
+constexpr std::array<bool, 256> byte_table(const char (&bytes)[N]) {
   std::array<bool, 256> table{};
-  for (const char byte : kLiteralStringSpecialBytes) table[static_cast<unsigned char>(byte)] = true;
+  for (const char byte : bytes) table[static_cast<unsigned char>(byte)] = true;
   return table;
-}();
+}
+
+// The bytes of a literal string that stand for something else: ( ) \ and CR.
+constexpr char kLiteralStringSpecialBytes[] = {'(', ')', '\\', '\r'};
+constexpr auto kLiteralStringSpecial = byte_table(kLiteralStringSpecialBytes);
 
 // How a reading ended: closed by its ")", open at the end of the data (or at an escape the data
 // end in), or stopped by the caller at a "(" (see `read_literal`).
@@ -150,28 +153,54 @@ Ending read_literal(std::string_view bytes, std::size_t& position, Text& text, A
 
 }  // namespace
 
-std::size_t literal_plain_run_end(std::string_view bytes, std::size_t at) {
+namespace {
+
+// The first byte at or after `at` that is one of `wanted`, or the end of the data; `table` marks
+// the same bytes for the bytes left after the last sixteen.
+template <std::size_t N>
+std::size_t first_of(std::string_view bytes, std::size_t at, const char (&wanted)[N],
+                     const std::array<bool, 256>& table) {
   const char* byte = bytes.data() + at;
   const char* const end = bytes.data() + bytes.size();
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: text is mostly long runs of plain bytes.
-  const auto [open, close, escape, cr] = kLiteralStringSpecialBytes;
-  const __m128i opens = _mm_set1_epi8(open);
-  const __m128i closes = _mm_set1_epi8(close);
-  const __m128i escapes = _mm_set1_epi8(escape);
-  const __m128i crs = _mm_set1_epi8(cr);
+  // Sixteen bytes at a time: the runs searched are mostly long.
+  __m128i sought[N];
+  for (std::size_t k = 0; k < N; ++k) sought[k] = _mm_set1_epi8(wanted[k]);
+  const auto hits = [&sought](const char* from) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i found = _mm_cmpeq_epi8(chunk, sought[0]);
+    for (std::size_t k = 1; k < N; ++k)
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, sought[k]));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+  };
   for (; end - byte >= 16; byte += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, opens), _mm_cmpeq_epi8(chunk, closes)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, escapes), _mm_cmpeq_epi8(chunk, crs)));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+    if (const auto mask = hits(byte); mask != 0)
       return static_cast<std::size_t>(byte - bytes.data() + std::countr_zero(mask));
   }
+  if (byte != end && bytes.size() >= 16) {
+    // The last bytes: the sixteen that end the data, less those already searched.
+    const auto searched = static_cast<unsigned>(16 - (end - byte));
+    const auto mask = hits(end - 16) >> searched;
+    return mask != 0 ? static_cast<std::size_t>(byte - bytes.data() + std::countr_zero(mask))
+                     : bytes.size();
+  }
 #endif
-  const bool* const special = kLiteralStringSpecial.data();
-  while (byte != end && !special[static_cast<unsigned char>(*byte)]) ++byte;
+  while (byte != end && !table[static_cast<unsigned char>(*byte)]) ++byte;
   return static_cast<std::size_t>(byte - bytes.data());
+}
+
+constexpr char kLineEndBytes[] = {'\r', '\n'};
+constexpr auto kLineEnd = byte_table(kLineEndBytes);
+
+}  // namespace
+
+std::size_t literal_plain_run_end(std::string_view bytes, std::size_t at) {
+  return first_of(bytes, at, kLiteralStringSpecialBytes, kLiteralStringSpecial);
+}
+
+std::size_t line_end(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return at;
+  return first_of(bytes, at, kLineEndBytes, kLineEnd);
 }
 
 LiteralString read_literal_string_to_end(std::string_view bytes, std::size_t& position) {

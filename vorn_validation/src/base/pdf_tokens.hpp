@@ -104,6 +104,11 @@ std::optional<std::string> read_literal_string(std::string_view bytes, std::size
 // first "(", ")", backslash or CR at or after `at`, or the end of the data.
 std::size_t literal_plain_run_end(std::string_view bytes, std::size_t at);
 
+// The first CR or LF at or after `at`, or the end of the data (`at` itself when it lies beyond):
+// where a comment written at `at` ends, found sixteen bytes at a time (pdf_bytes::comment_end is
+// the same for constant expressions).
+std::size_t line_end(std::string_view bytes, std::size_t at);
+
 // A literal string as `read_literal_string` reads it, to its ")" or, when it never closes, to the
 // end of the data (`closed` false): the raw parser judges what is written, an open string too.
 struct LiteralString {

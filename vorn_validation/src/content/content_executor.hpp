@@ -82,6 +82,7 @@
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
 #include "content/nesting_limit.hpp"
+#include "content/shown_values.hpp"
 #include "content/stream_replay.hpp"
 #include "document/actual_text_coverage.hpp"
 #include "document/error.hpp"
@@ -646,6 +647,8 @@ class ContentExecutor {
                                    std::uint64_t depth);
   // Writes the byte values of the runs of fonts that are not composite into their runs.
   void write_text_run_values();
+  // Adds values gathered by `pending_values_` to their run and font use.
+  void add_shown_values(const PendingShownValues::Gathered& given);
   // The text runs of each font indexed for the runs of every page (see `execute_page`).
   void index_text_runs_of_every_page();
   void record_untagged_content(std::optional<PdfObjectId> id,
@@ -690,10 +693,15 @@ class ContentExecutor {
   ContentExecutionSummary summary_;
   std::uint64_t decoded_bytes_ = 0;
   std::map<ResourceKey, std::size_t> font_indices_;
-  // The font whose position `font_position` gave last (held, so that its address stays its own),
-  // and that position: text shows one font many times over.
-  std::shared_ptr<const SelectedFont> positioned_font_;
-  std::size_t positioned_at_ = 0;
+  // The fonts whose positions `font_position` gave last (held, so that their addresses stay
+  // their own), with those positions, the oldest replaced first: text shows a few fonts many
+  // times over, in turn.
+  struct PositionedFont {
+    std::shared_ptr<const SelectedFont> font;
+    std::size_t at = 0;
+  };
+  std::array<PositionedFont, 4> positioned_fonts_;
+  std::size_t oldest_positioned_ = 0;
   // The selections of font objects (`selected_fonts_`) that have no glyph procedures.
   std::unordered_set<const SelectedFont*> fonts_without_procedures_;
   // The selection of each font object that Tf selected (`select_font`).
@@ -812,6 +820,9 @@ class ContentExecutor {
   std::vector<TextRunIndex> text_run_positions_;
   // The byte values of each run of a font that is not composite (empty for the others).
   std::vector<BlockList<std::bitset<256>>> text_run_values_;
+  // The values shown into runs of those fonts and not yet added to `text_run_values_` and the
+  // fonts' shown bytes (`add_shown_values`; all of them by `write_text_run_values`).
+  PendingShownValues pending_values_;
   // What /ActualText covers (`covered_by_actual_text`), read at the first run that asks.
   std::optional<actual_text::Coverage> actual_text_coverage_;
   ObjectIdSet pages_met_;

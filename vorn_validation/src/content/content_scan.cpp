@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/ascii_hex.hpp"
@@ -17,7 +18,7 @@
 namespace vorn::content_support {
 namespace {
 
-using Kind = ContentTokenKind;
+using TokenKind = ContentTokenKind;
 
 // The bytes of a token the lexer read from `content` (so within it: no bounds to check).
 std::string_view token_bytes(std::string_view content, const LexedContentToken& token) {
@@ -26,6 +27,20 @@ std::string_view token_bytes(std::string_view content, const LexedContentToken& 
 
 std::string token_name(std::string_view content, const LexedContentToken& token) {
   return decode_pdf_name(content.substr(token.start + 1, token.end - token.start - 1));
+}
+
+// The bytes a number read by decimal::scientific_value may start with.
+constexpr auto kStartsNumber = [] {
+  std::array<bool, 256> table{};
+  for (const char byte : std::string_view("0123456789+-."))
+    table[static_cast<unsigned char>(byte)] = true;
+  return table;
+}();
+
+// Whether a word is the BI that opens an inline image.
+bool is_bi(std::string_view content, const LexedContentToken& token) {
+  return token.end - token.start == 2 && content[token.start] == 'B' &&
+         content[token.start + 1] == 'I';
 }
 
 // The end of the data of an inline image whose ID token ends at `from`: just after the first
@@ -45,10 +60,10 @@ class ImageDictionary {
   // Takes the next token; true once it is the ID that ends the dictionary.
   bool take(std::string_view content, const LexedContentToken& token) {
     switch (token.kind) {
-      case Kind::Name: take_name(token_name(content, token)); return false;
-      case Kind::Word: return take_word(token_bytes(content, token));
-      case Kind::OpenArray: open_array(); return false;
-      case Kind::CloseArray:
+      case TokenKind::Name: take_name(token_name(content, token)); return false;
+      case TokenKind::Word: return take_word(token_bytes(content, token));
+      case TokenKind::OpenArray: open_array(); return false;
+      case TokenKind::CloseArray:
         if (filter_array_depth_ > 0) {
           --filter_array_depth_;
         } else {
@@ -144,8 +159,7 @@ struct LimitFindings {
 
 class Scanner {
  public:
-  Scanner(std::string_view content, std::optional<PdfObjectId> object_id,
-          std::string_view context)
+  Scanner(std::string_view content, std::optional<PdfObjectId> object_id, std::string_view context)
       : content_(content), object_id_(object_id), context_(context) {}
 
   ContentScan run(ContentExecutionSummary& summary);
@@ -178,9 +192,10 @@ ContentScan Scanner::run(ContentExecutionSummary& summary) {
   std::uint64_t cursor = 0;
   while (const auto token = lex_content_token(content_, cursor)) {
     cursor = token->end;
-    const bool opens_image = cutting && token->kind == Kind::Word && array_depth_ == 0 &&
-                             token_bytes(content_, *token) == "BI";
-    if (opens_image && !cut_image(*token, cursor)) cutting = false;
+    if (cutting && token->kind == TokenKind::Word && array_depth_ == 0 && is_bi(content_, *token) &&
+        !cut_image(*token, cursor)) {
+      cutting = false;
+    }
     take(*token);
   }
   if (array_depth_ != 0 || dictionary_depth_ != 0) scan_.balanced = false;
@@ -207,23 +222,23 @@ bool Scanner::cut_image(const LexedContentToken& bi, std::uint64_t& cursor) {
 
 void Scanner::take(const LexedContentToken& token) {
   switch (token.kind) {
-    case Kind::OpenArray: array_depth_ = saturating_add(array_depth_, 1); break;
-    case Kind::CloseArray:
+    case TokenKind::OpenArray: array_depth_ = saturating_add(array_depth_, 1); break;
+    case TokenKind::CloseArray:
       if (array_depth_ == 0) scan_.balanced = false;
       if (array_depth_ > 0) --array_depth_;
       break;
-    case Kind::OpenDictionary: dictionary_depth_ = saturating_add(dictionary_depth_, 1); break;
-    case Kind::CloseDictionary:
+    case TokenKind::OpenDictionary: dictionary_depth_ = saturating_add(dictionary_depth_, 1); break;
+    case TokenKind::CloseDictionary:
       if (dictionary_depth_ == 0) scan_.balanced = false;
       if (dictionary_depth_ > 0) --dictionary_depth_;
       break;
-    case Kind::LiteralString: judge_literal_string(token); break;
-    case Kind::HexString: judge_hex_string(token); break;
-    case Kind::Name: judge_name(token); break;
-    case Kind::Word: judge_word(token); break;
-    case Kind::Stray: break;
+    case TokenKind::LiteralString: judge_literal_string(token); break;
+    case TokenKind::HexString: judge_hex_string(token); break;
+    case TokenKind::Name: judge_name(token); break;
+    case TokenKind::Word: judge_word(token); break;
+    case TokenKind::Stray: break;
   }
-  scan_.tokens.add(token.start, token.end);
+  scan_.tokens.add(token);
 }
 
 void Scanner::judge_literal_string(const LexedContentToken& token) {
@@ -266,6 +281,8 @@ void Scanner::judge_name(const LexedContentToken& token) {
 
 void Scanner::judge_word(const LexedContentToken& token) {
   const auto word = token_bytes(content_, token);
+  // Only a word that starts as a number is read as one: operators pass at their first byte.
+  if (!kStartsNumber[static_cast<unsigned char>(word.front())]) return;
   // Without an exponent, a nonzero decimal below object_limits::kMinRealPdfa2 (1.175e-38) has at
   // least 38 digits after its point: shorter words need no reading. (An e or E is looked for byte
   // by byte: a search for either of two bytes searches the pair once for every byte of the word.)
@@ -289,8 +306,7 @@ void Scanner::add_findings(ContentExecutionSummary& summary) {
   append(findings_.overlong_names, summary.overlong_names);
   append(findings_.underflow_reals, summary.underflow_reals_pdfa_2);
   summary.has_odd_hex_string = summary.has_odd_hex_string || findings_.has_odd_hex_string;
-  summary.has_non_hex_character =
-      summary.has_non_hex_character || findings_.has_non_hex_character;
+  summary.has_non_hex_character = summary.has_non_hex_character || findings_.has_non_hex_character;
 }
 
 }  // namespace

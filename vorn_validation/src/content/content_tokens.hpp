@@ -1,7 +1,7 @@
 #pragma once
 
-// The content lexer and the compact list of tokens that one pass over a stream leaves for the
-// parser (content_scan.hpp makes it, content_parser.hpp reads it).
+// The compact list of tokens that one pass over a stream leaves for the parser (content_scan.hpp
+// makes it with the lexer of content_lexer.hpp, content_parser.hpp reads it).
 //
 // A token is known by its extent alone: its kind follows from its first bytes, so the list holds
 // for each token only the white space before it and its length, in one byte when the white
@@ -14,33 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "content/content_lexer.hpp"
+
 namespace vorn::content_support {
-
-enum class ContentTokenKind : std::uint8_t {
-  Name,             // a slash and the regular bytes after it
-  Word,             // a run of regular bytes (operators, numbers, true, false, null)
-  OpenArray,        // [
-  CloseArray,       // ]
-  OpenDictionary,   // <<
-  CloseDictionary,  // >>
-  LiteralString,    // ( up to its matching ), or to the end of the data
-  HexString,        // < up to the next >, or to the end of the data
-  Stray,            // a ), >, { or } that opens nothing
-};
-
-struct LexedContentToken {
-  ContentTokenKind kind = ContentTokenKind::Stray;
-  // The first byte of the token (the slash of a name) and one past its last byte.
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  // False for a string that the data ends inside (known to the lexer; a token read back from a
-  // list says true).
-  bool closed = true;
-};
-
-// The next token at or after `cursor`; none at the end of the data, and none when a comment runs
-// to the end of the data.
-std::optional<LexedContentToken> lex_content_token(std::string_view content, std::uint64_t cursor);
 
 // The kind of the token of `length` bytes at `start` of `content` (read once for every token
 // a run parses: it is inline).
@@ -71,17 +47,29 @@ class ContentTokens {
   static constexpr std::uint64_t kShortLengths = 32;
 
  public:
-  // Appends a token that starts at or after the end of the last one.
-  void add(std::uint64_t start, std::uint64_t end);
-  // Bytes of the list (never more than the content's).
-  std::uint64_t stored_bytes() const { return bytes_.size(); }
+  // Appends a token that starts at or after the end of the last one; of a literal string, whether
+  // it is plain too.
+  void add(const LexedContentToken& token) {
+    const auto gap = token.start - end_;
+    const auto length = token.end - token.start;
+    end_ = token.end;
+    if (gap < kShortGaps && length < kShortLengths) {
+      bytes_.push_back(static_cast<std::uint8_t>(gap << 5 | length));
+    } else {
+      add_long(gap, length);
+    }
+    if (token.kind == ContentTokenKind::LiteralString) add_string(token.plain);
+  }
+  // Bytes of the list (never more than the content's: a literal string takes at least two bytes
+  // of content and at most one and one bit of the list).
+  std::uint64_t stored_bytes() const { return bytes_.size() + plain_strings_.size(); }
   void reserve(std::uint64_t bytes) { bytes_.reserve(bytes); }
 
   // Reads the tokens back, in order, over the content they were made from.
   class Reader {
    public:
     Reader(std::string_view content, const ContentTokens& tokens)
-        : content_(content), bytes_(tokens.bytes_) {}
+        : content_(content), bytes_(tokens.bytes_), plain_strings_(tokens.plain_strings_) {}
     std::optional<LexedContentToken> next() {
       if (position_ >= bytes_.size()) return std::nullopt;
       const auto head = bytes_[position_++];
@@ -96,21 +84,37 @@ class ContentTokens {
       }
       const auto start = end_ + gap;
       end_ = start + length;
-      return LexedContentToken{content_token_kind(content_, start, length), start, end_};
+      LexedContentToken token{content_token_kind(content_, start, length), start, end_};
+      if (token.kind == ContentTokenKind::LiteralString) {
+        token.plain = (plain_strings_[strings_ / 8] >> (strings_ % 8) & 1) != 0;
+        ++strings_;
+      }
+      return token;
     }
 
    private:
     std::uint64_t number();
     std::string_view content_;
     const std::vector<std::uint8_t>& bytes_;
+    const std::vector<std::uint8_t>& plain_strings_;
     std::uint64_t position_ = 0;
     std::uint64_t end_ = 0;
+    // Literal strings read so far.
+    std::uint64_t strings_ = 0;
   };
 
  private:
-  void add_number(std::uint64_t value);
+  void add_long(std::uint64_t gap, std::uint64_t length);
+  void add_string(bool plain) {
+    if (strings_ % 8 == 0) plain_strings_.push_back(0);
+    if (plain) plain_strings_.back() |= static_cast<std::uint8_t>(1U << (strings_ % 8));
+    ++strings_;
+  }
   std::vector<std::uint8_t> bytes_;
   std::uint64_t end_ = 0;
+  // A bit for each literal string in written order, lowest first: set for a plain one.
+  std::vector<std::uint8_t> plain_strings_;
+  std::uint64_t strings_ = 0;
 };
 
 }  // namespace vorn::content_support

@@ -11,12 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/utf8.hpp"
 #include "content/content_resources.hpp"
+#include "content/shown_values.hpp"
 #include "content/stream_run.hpp"
 #include "document/actual_text_coverage.hpp"
 #include "document/object_resolution.hpp"
@@ -38,39 +35,6 @@ std::size_t text_run_hash(std::string_view bytes, bool actual_text_present,
   if (page) mix((std::size_t{page->object_number} << 16) ^ page->generation);
   if (mcid) mix(static_cast<std::size_t>(*mcid) ^ 0x5bd1e995);
   return hash;
-}
-
-// The set of the byte values of `bytes`. Setting the bits byte after byte makes each byte wait
-// for the store of the one before; a text of some length marks its bytes in a table of 256
-// instead (stores that wait for nothing), whose marks are then gathered sixteen at a time.
-std::bitset<256> byte_values(std::string_view bytes) {
-#if defined(__SSE2__)
-  if (bytes.size() >= 16) {
-    alignas(16) std::array<std::uint8_t, 256> seen{};
-    const auto mark = [&seen](char byte) { seen[static_cast<std::uint8_t>(byte)] = 0x80; };
-    // Eight at a time: the loop costs more than the marks.
-    std::size_t next = 0;
-    for (; next + 8 <= bytes.size(); next += 8) {
-      mark(bytes[next]), mark(bytes[next + 1]), mark(bytes[next + 2]), mark(bytes[next + 3]);
-      mark(bytes[next + 4]), mark(bytes[next + 5]), mark(bytes[next + 6]), mark(bytes[next + 7]);
-    }
-    for (; next < bytes.size(); ++next) mark(bytes[next]);
-    // The marks of the 64 values from `first` on, a bit for each.
-    const auto word = [&seen](std::size_t first) {
-      std::uint64_t marks = 0;
-      for (std::size_t at = 0; at < 64; at += 16) {
-        const auto chunk =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(seen.data() + first + at));
-        marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(chunk))} << at;
-      }
-      return std::bitset<256>(marks);
-    };
-    return word(0) | word(64) << 64 | word(128) << 128 | word(192) << 192;
-  }
-#endif
-  std::bitset<256> values;
-  for (const char byte : bytes) values.set(static_cast<std::uint8_t>(byte));
-  return values;
 }
 
 }  // namespace
@@ -211,7 +175,8 @@ bool ContentExecutor::may_be_composite(const SelectedFont& font) const {
 
 std::size_t ContentExecutor::font_position(const std::shared_ptr<const SelectedFont>& font,
                                            std::int64_t rendering_mode) {
-  if (font == positioned_font_) return positioned_at_;
+  for (const auto& known : positioned_fonts_)
+    if (known.font == font) return known.at;
   auto [position, inserted] = font_indices_.try_emplace(font->key, summary_.fonts.size());
   if (inserted) {
     auto shown = may_be_composite(*font) ? ShownBytes() : ShownBytes::values_only();
@@ -220,9 +185,9 @@ std::size_t ContentExecutor::font_position(const std::shared_ptr<const SelectedF
     text_run_positions_.emplace_back();
     text_run_values_.emplace_back();
   }
-  positioned_font_ = font;
-  positioned_at_ = position->second;
-  return positioned_at_;
+  positioned_fonts_[oldest_positioned_] = {font, position->second};
+  oldest_positioned_ = (oldest_positioned_ + 1) % positioned_fonts_.size();
+  return position->second;
 }
 
 void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>& font,
@@ -233,10 +198,13 @@ void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>&
   const std::size_t font_at = font_position(font, rendering_mode);
   auto& use = summary_.fonts[font_at];
   const bool by_values = !use.shown_bytes.keeps_bytes();
+  auto* recording = events_recording();
+  // The values of a font judged by them are gathered show by show only for a recording, which
+  // notes them with the show; else they are marked for the run once it is known.
   std::bitset<256> values;
   std::string_view shown;
   if (by_values) {
-    values = byte_values(bytes);
+    if (recording != nullptr) values = byte_values(bytes);
     if (rendering_mode != 3) use.shown_bytes.append_values(values, bytes.size());
   } else if (rendering_mode != 3) {
     shown = use.shown_bytes.append(bytes);
@@ -248,7 +216,11 @@ void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>&
                            enclosing.innermost_mcid, 1});
   if (by_values) {
     if (added) text_run_values_[font_at].push_back({});
-    text_run_values_[font_at][at] |= values;
+    if (recording != nullptr) {
+      text_run_values_[font_at][at] |= values;
+    } else if (const auto given = pending_values_.mark({font_at, at, rendering_mode != 3}, bytes)) {
+      add_shown_values(*given);
+    }
   } else if (added) {
     // A new run views its bytes where they are already held (the kept stream, or the font's
     // shown bytes), so that they are held once.
@@ -262,7 +234,7 @@ void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>&
     use.text_runs[at].shown_bytes = held;
   }
   if (!recording_.empty()) ++recording_.back().text_runs[{font_at, at}];
-  if (auto* recording = events_recording()) {
+  if (recording != nullptr) {
     note_text_use(*recording, ShownText{font, rendering_mode, bytes, in_stream, kept.get(),
                                         font_at, at, by_values ? &values : nullptr,
                                         enclosing.actual_text_present, enclosing.innermost_mcid});
@@ -314,7 +286,14 @@ bool ContentExecutor::covered_by_actual_text(const FontTextRun& run) {
   return actual_text_coverage_->contains({*page, *mcid});
 }
 
+void ContentExecutor::add_shown_values(const PendingShownValues::Gathered& given) {
+  const auto& [target, values] = given;
+  text_run_values_[target.font_at][target.run_at] |= values;
+  if (target.shown) summary_.fonts[target.font_at].shown_bytes.append_values(values, 0);
+}
+
 void ContentExecutor::write_text_run_values() {
+  for (const auto& given : pending_values_.take_all()) add_shown_values(given);
   for (std::size_t font = 0; font < text_run_values_.size(); ++font) {
     const auto& values = text_run_values_[font];
     auto& use = summary_.fonts[font];
