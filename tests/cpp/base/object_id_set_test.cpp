@@ -24,16 +24,26 @@ TEST(ObjectIdSet, TellsApartIdsThatDifferInOneField) {
   EXPECT_EQ(set.size(), ids.size());
 }
 
-// Grown past many doublings, it holds what was added and nothing else.
+// Grown past many doublings, it holds what was added and nothing else, in four-byte slots and
+// after an id too large for them moved every id into eight-byte ones.
 TEST(ObjectIdSet, HoldsEveryIdThroughItsGrowth) {
   ObjectIdSet set;
   EXPECT_TRUE(set.empty());
   for (std::uint32_t number = 0; number < 20000; number += 2) set.insert({number, 0});
+  const auto holds_the_even_numbers = [&] {
+    for (std::uint32_t number = 0; number < 20000; ++number) {
+      EXPECT_EQ(set.contains({number, 0}), number % 2 == 0) << number;
+      EXPECT_FALSE(set.contains({number, 1})) << number;
+    }
+  };
   EXPECT_EQ(set.size(), 10000u);
-  for (std::uint32_t number = 0; number < 20000; ++number) {
-    EXPECT_EQ(set.contains({number, 0}), number % 2 == 0) << number;
-    EXPECT_FALSE(set.contains({number, 1})) << number;
-  }
+  holds_the_even_numbers();
+  const PdfObjectId wide{std::uint32_t{1} << 27, 0};
+  EXPECT_FALSE(set.contains(wide));
+  EXPECT_TRUE(set.insert(wide));
+  EXPECT_TRUE(set.contains(wide));
+  EXPECT_EQ(set.size(), 10001u);
+  holds_the_even_numbers();
 }
 
 }  // namespace

@@ -6,6 +6,14 @@
 namespace vorn::content_support {
 
 void ContentTokens::add_long(std::uint64_t gap, std::uint64_t length) {
+  // Nearly always both numbers take one byte each (a token up to 127 bytes long, such as a line
+  // of text, after white space of up to 127 bytes).
+  if (gap < 0x80 && length < 0x80) {
+    bytes_.push_back(kLongForm);
+    bytes_.push_back(static_cast<std::uint8_t>(gap));
+    bytes_.push_back(static_cast<std::uint8_t>(length));
+    return;
+  }
   // The head and both numbers, seven bits a byte, lowest first; the high bit says that more
   // follow. They are gathered first and appended at once.
   std::array<std::uint8_t, 1 + 2 * 10> written{kLongForm};
