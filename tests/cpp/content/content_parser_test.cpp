@@ -216,6 +216,35 @@ TEST(ContentParser, ShownTextJoinsTheStringsOfNestedArrays) {
   }
 }
 
+// A key of a dictionary written in place is found as in the dictionary copied out of it:
+// repeated keys, keys without a value, items in a key position that are no name, containers.
+TEST(ContentParser, FindsADictionarysKeyAsItsCopyDoes) {
+  const std::string_view rows[] = {
+      "<</MCID 3>>",           "<</MCID 3 /MCID 4>>",   "<</A 1 /MCID>>",
+      "<<1 /MCID 2 /MCID>>",   "<</A [/MCID 5] /B 6>>", "<</A <</MCID 7>> /MCID 8>>",
+      "<<(MCID) 9 /X /MCID>>", "<<>>",                  "<</MCID /MCID /MCID 1>>",
+  };
+  for (const auto& written : rows) {
+    SCOPED_TRACE(written);
+    const std::string content = std::string("/P ") + std::string(written) + " BDC";
+    ContentExecutionSummary findings;
+    const auto scan = scan_content(content, std::nullopt, "", findings);
+    ContentParser parser(content, scan.tokens, SafetyLimits{});
+    ContentOperation operation;
+    ASSERT_EQ(parser.next(operation), true);
+    const auto& properties = operation.back();
+    const auto copy = properties.to_object();
+    for (const std::string_view key : {"MCID", "A", "B", "X", "Y"}) {
+      const auto* in_place = properties.find(key);
+      const auto* copied = copy.as_dictionary()->find(key);
+      ASSERT_EQ(in_place != nullptr, copied != nullptr) << key;
+      if (in_place != nullptr) {
+        EXPECT_TRUE(platform::same_value(in_place->to_object(), *copied)) << key;
+      }
+    }
+  }
+}
+
 // Operators are known by their exact bytes; a name one byte off, or longer than any, is none.
 TEST(ContentParser, ClassifiesOperatorsByTheirExactBytes) {
   using content_support::classify_operator;

@@ -334,6 +334,18 @@ class ContentExecutor {
   PdfResult<void> begin_property_sequence(const ContentValue& tag,
                                           const platform::PdfDictionary* properties,
                                           bool artifact, StreamRun& run);
+  // What a sequence reads of its property list: whether /ActualText is a string, whether /Lang
+  // is there, and the MCID.
+  struct PropertyFacts {
+    bool actual_text = false;
+    bool lang = false;
+    std::optional<std::int64_t> mcid;
+  };
+  void open_property_sequence(const PropertyFacts& facts, bool artifact, StreamRun& run);
+  // The facts of a property list written in place that names none of /ActualText, /Lang, /Alt
+  // and /E (its MCID alone: nearly every one of tagged content), read where it is written; none
+  // for any other operand.
+  static std::optional<PropertyFacts> in_place_mcid_facts(const ContentValue& operand);
   // The language findings of a Span sequence's /ActualText, /Alt and /E.
   PdfResult<void> inspect_span_language(const platform::PdfDictionary& properties, bool lang,
                                         StreamRun& run);

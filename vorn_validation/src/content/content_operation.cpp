@@ -77,6 +77,23 @@ PdfObject ContentValue::to_object() const {
   return std::move(made.back());
 }
 
+const ContentValue* ContentValue::find(std::string_view key) const {
+  static const ContentValue kNull = ContentValue::null();
+  if (kind_ != Kind::Dictionary) return nullptr;
+  const auto items = this->items();
+  const ContentValue* found = nullptr;
+  for (auto at = items.begin(); at != items.end();) {
+    const auto name = at->as_name();
+    ++at;
+    if (!name) continue;
+    const bool last = at == items.end();
+    // A key given twice keeps its last value.
+    if (*name == key) found = last ? &kNull : &*at;
+    if (!last) ++at;
+  }
+  return found;
+}
+
 OwnedContentOperation copied_out(const ContentOperation& operation) {
   OwnedContentOperation owned{std::string(operation.operator_name), {}};
   owned.operands.reserve(operation.size());

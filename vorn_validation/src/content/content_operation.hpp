@@ -122,6 +122,10 @@ class ContentValue {
     return this + 1 + (is_container() ? payload_.extent.values : 0);
   }
 
+  // The value of `key` in a dictionary, read as `to_object` reads it (a key without a value
+  // reads as null); none when the key is absent or this is no dictionary.
+  const ContentValue* find(std::string_view key) const;
+
   // The value as a value of its own, for what outlives the operation. A dictionary reads its
   // items as key and value in turn: an item in a key position that is not a name is dropped, a
   // last key without a value gets null, and a key given twice keeps its last value. Containers

@@ -47,7 +47,14 @@ PdfResult<void> ContentExecutor::end_marked_content(const ContentOperation&, Str
 PdfResult<void> ContentExecutor::execute_marked_content(const ContentOperation& operation,
                                                         StreamRun& run) {
   if (operation.empty()) return {};
-  // A property list written in place is held as a value of its own while it is read.
+  if (const auto facts = in_place_mcid_facts(operation.back())) {
+    // Nothing else of it is read: no /Span entry and no language to judge.
+    const bool artifact = operation[0].is_name("Artifact");
+    record_artifact_if_nested(artifact, run.id, run.state.marked_content, run.context);
+    if (operation.operator_name == "BDC") open_property_sequence(*facts, artifact, run);
+    return {};
+  }
+  // Any other property list written in place is held as a value of its own while it is read.
   PdfObject written;
   const auto properties = marked_content_properties(operation, written, run);
   if (!properties) return std::unexpected(properties.error());
@@ -87,28 +94,45 @@ PdfResult<const PdfDictionary*> ContentExecutor::marked_content_properties(
 PdfResult<void> ContentExecutor::begin_property_sequence(const ContentValue& tag,
                                                          const PdfDictionary* properties,
                                                          bool artifact, StreamRun& run) {
-  auto& open = run.state.marked_content;
-  bool actual_text = false;
-  bool lang = false;
-  std::optional<std::int64_t> mcid;
+  PropertyFacts facts;
   if (properties != nullptr) {
     const auto* actual = properties->find("ActualText");
-    actual_text = actual != nullptr && actual->as_string() != nullptr;
-    lang = object_resolution::contains_key(*properties, "Lang");
-    if (const auto* id = properties->find("MCID")) mcid = id->as_integer();
+    facts.actual_text = actual != nullptr && actual->as_string() != nullptr;
+    facts.lang = object_resolution::contains_key(*properties, "Lang");
+    if (const auto* id = properties->find("MCID")) facts.mcid = id->as_integer();
     if (tag.is_name("Span")) {
-      if (auto span = inspect_span_language(*properties, lang, run); !span) return span;
+      if (auto span = inspect_span_language(*properties, facts.lang, run); !span) return span;
     }
   }
+  open_property_sequence(facts, artifact, run);
+  return {};
+}
+
+std::optional<ContentExecutor::PropertyFacts> ContentExecutor::in_place_mcid_facts(
+    const ContentValue& operand) {
+  if (operand.kind() != ContentValue::Kind::Dictionary) return std::nullopt;
+  for (const auto& item : operand.items()) {
+    const auto name = item.as_name();
+    if (name && (*name == "ActualText" || *name == "Lang" || *name == "Alt" || *name == "E"))
+      return std::nullopt;
+  }
+  PropertyFacts facts;
+  if (const auto* id = operand.find("MCID")) facts.mcid = id->as_integer();
+  return facts;
+}
+
+void ContentExecutor::open_property_sequence(const PropertyFacts& facts, bool artifact,
+                                             StreamRun& run) {
+  auto& open = run.state.marked_content;
+  const auto mcid = facts.mcid;
   const bool tagged = tagged_with_language(mcid);
   if (mcid) {
     record_form_mcid();
     note_mcid(*mcid, tagged);
   }
   record_tagged_content_if_nested_in_artifact(mcid.has_value(), run.id, open, run.context);
-  open_marked_content(open,
-                      MarkedContent{actual_text, lang, mcid, artifact, mcid.has_value(), tagged, {}});
-  return {};
+  open_marked_content(open, MarkedContent{facts.actual_text, facts.lang, mcid, artifact,
+                                          mcid.has_value(), tagged, {}});
 }
 
 PdfResult<void> ContentExecutor::inspect_span_language(const PdfDictionary& properties, bool lang,
