@@ -10,6 +10,7 @@
 
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "base/pdf_tokens.hpp"
 #include "base/xref_entry.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
@@ -728,6 +729,11 @@ void repair_hex_strings(RepairBuffer& buffer) {
   std::uint64_t nesting = 0;
   std::size_t position = 0;
   while (position < size) {
+    if (nesting > 0) {
+      // Inside a literal string only parentheses and escapes count.
+      position = pdf_tokens::first_of(bytes, position, "()\\");
+      if (position >= size) break;
+    }
     const char byte = bytes[position];
     if (nesting > 0) {
       if (byte == '(') {
@@ -778,7 +784,8 @@ void repair_hex_strings(RepairBuffer& buffer) {
         }
         break;
       }
-      default: ++position;
+      // Outside strings only the bytes above count.
+      default: position = pdf_tokens::first_of(bytes, position + 1, "(%<s");
     }
   }
 done:
