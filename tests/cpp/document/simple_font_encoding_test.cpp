@@ -32,7 +32,7 @@ platform::ReaderDocument document_with(const std::string& font_entries,
   pdf.add("<< /Type /Font /Subtype /Type3 " + font_entries + " >>");
   for (const auto& body : extra) pdf.add(body);
   const auto loaded = test_pdf::load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
-  auto objects = loaded.objects();
+  std::vector<platform::ReaderDocument::ObjectEntry> objects = loaded.objects();
   objects.push_back({{90, 0}, PdfObject::reference({91, 0})});
   objects.push_back({{91, 0}, PdfObject::reference({92, 0})});
   objects.push_back({{92, 0}, PdfObject::name("WinAnsiEncoding")});

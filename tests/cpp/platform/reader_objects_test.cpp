@@ -354,6 +354,14 @@ TEST(PdfDictionaryEntries, StaySortedAndUniqueThroughChanges) {
   d.erase("missing");
   EXPECT_EQ(keys(d), "AB=6 B=4 C=7 ");
   EXPECT_EQ(keys(copy), "A=5 B=4 C=3 ");
+  // A copy taken out of a value shares its block until it is changed.
+  const PdfObject value = PdfObject::dictionary(copy);
+  PdfDictionary taken = *value.as_dictionary();
+  EXPECT_EQ(taken.entries().data(), copy.entries().data());
+  taken.erase("A");
+  taken.set("B", PdfObject::integer(9));
+  EXPECT_EQ(keys(taken), "B=9 C=3 ");
+  EXPECT_EQ(keys(*value.as_dictionary()), "A=5 B=4 C=3 ");
   d.erase("AB");
   d.erase("B");
   d.erase("C");

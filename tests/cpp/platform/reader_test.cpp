@@ -95,10 +95,14 @@ TEST(ReaderLoad, ReadsObjectsXrefTrailerAndVersion) {
   EXPECT_TRUE(inner.find("K")->is_null());
 }
 
-// Objects are found by id whether their numbers are dense or sparse, and whatever generations
-// share a number.
+// Objects are found by id, and listed with their ids in ascending order, whether their numbers
+// run one after another (from 1 or another number), are dense or sparse, and whatever
+// generations share a number.
 TEST(ReaderDocument, FindsEveryObjectByIdAndNothingElse) {
   const std::vector<std::vector<PdfObjectId>> layouts = {
+      {{1, 0}, {2, 0}, {3, 0}, {4, 0}},
+      {{7, 0}, {8, 0}, {9, 0}},
+      {{1, 0}, {2, 0}, {3, 0}, {3, 1}},
       {{1, 0}, {2, 0}, {3, 0}, {5, 0}},
       {{1, 0}, {2, 0}, {2, 1}, {2, 7}, {3, 2}, {4, 0}},
       {{1, 0}, {70000, 0}, {70000, 3}, {4000000000U, 65535}},
@@ -109,6 +113,12 @@ TEST(ReaderDocument, FindsEveryObjectByIdAndNothingElse) {
     for (std::size_t i = 0; i < ids.size(); ++i)
       objects.push_back({ids[i], PdfObject::integer(static_cast<std::int64_t>(i))});
     const auto document = ReaderDocument::from_objects(objects, PdfDictionary());
+    std::vector<PdfObjectId> listed;
+    for (const auto& [id, object] : document.objects()) {
+      EXPECT_EQ(document.find(id), &object);
+      listed.push_back(id);
+    }
+    EXPECT_EQ(listed, ids);
     for (std::size_t i = 0; i < ids.size(); ++i) {
       const PdfObject* found = document.find(ids[i]);
       ASSERT_NE(found, nullptr) << ids[i].object_number << " " << ids[i].generation;
@@ -119,6 +129,38 @@ TEST(ReaderDocument, FindsEveryObjectByIdAndNothingElse) {
                                      PdfObjectId{4000000000U, 0}})
       EXPECT_EQ(document.find(absent), nullptr) << absent.object_number << " " << absent.generation;
   }
+}
+
+// The entries read back as they were listed, in the compact form (in use, numbered one after
+// another with generation 0, below 4 GiB) and in every list that breaks it.
+TEST(XrefTableTest, ReadsBackEveryEntryAsListed) {
+  const auto in_use = [](std::uint32_t number, std::uint64_t offset) {
+    return XrefEntry::in_use({number, 0}, offset);
+  };
+  const struct {
+    const char* label;
+    std::vector<XrefEntry> entries;
+  } cases[] = {
+      {"empty", {}},
+      {"a run from 1", {in_use(1, 15), in_use(2, 9), in_use(3, 4000000000U)}},
+      {"a run from 8", {in_use(8, 15), in_use(9, 90)}},
+      {"a gap", {in_use(1, 15), in_use(3, 9)}},
+      {"descending", {in_use(2, 9), in_use(1, 15)}},
+      {"a generation", {in_use(1, 15), XrefEntry::in_use({2, 1}, 9)}},
+      {"past 4 GiB", {in_use(1, 15), in_use(2, std::uint64_t{1} << 32)}},
+      {"compressed", {in_use(1, 15), XrefEntry::compressed({2, 0}, 1, 0)}},
+  };
+  for (const auto& c : cases) {
+    const XrefTable table(c.entries);
+    EXPECT_EQ(table.size(), c.entries.size()) << c.label;
+    EXPECT_TRUE(std::ranges::equal(table, c.entries)) << c.label;
+    for (std::size_t i = 0; i < c.entries.size(); ++i) EXPECT_EQ(table[i], c.entries[i]) << c.label;
+  }
+  // Tables compare entry by entry, whichever form holds them.
+  const std::vector<XrefEntry> run = {in_use(1, 15), in_use(2, 9)};
+  EXPECT_TRUE(XrefTable(run) == XrefTable(run));
+  EXPECT_FALSE(XrefTable(run) == XrefTable({in_use(1, 15)}));
+  EXPECT_FALSE(XrefTable(run) == XrefTable({in_use(1, 15), XrefEntry::compressed({2, 0}, 1, 0)}));
 }
 
 TEST(ReaderLoad, VersionTextComesFromTheHeaderBytes) {

@@ -117,12 +117,15 @@ std::optional<ReaderError> ReaderLoader::load_full(QpdfOwner& owner, ReaderDocum
     QpdfTable().swap(copied);
     if (options_.stand_in_for_strict && !strict_opens_alike(*owner.qpdf, table))
       return strict_not_ruled_out();
+    plain_table_.reset();
     keep_missing_references(*owner.qpdf, table);
     if (auto refused = check_table_streams(*owner.qpdf, table, copy)) return refused;
     if (qpdf_setup::load_size_limit_hit()) return std::nullopt;
     if (auto error = unwritten_error(table)) return error;
     return load_lenient(owner, std::move(table), read_at, copy, document);
   }
+  // qpdf's table is the one read from here on: a plainly written one is not held beside it.
+  plain_table_.reset();
   read_xref(copied, document);
   QpdfTable().swap(copied);
   keep_missing_references(*owner.qpdf, document.xref_);
@@ -141,7 +144,7 @@ std::optional<ReaderError> ReaderLoader::load_full(QpdfOwner& owner, ReaderDocum
     for (const XrefEntry& entry : document.xref_) {
       std::optional<PdfObject> object;
       if (auto error = copy_through_qpdf(*owner.qpdf, entry, copy, object)) return error;
-      if (object) document.objects_.push_back({entry.id(), std::move(*object)});
+      if (object) document.objects_.push_back(entry.id(), std::move(*object));
     }
     document.object_count_ = document.objects_.size();
     return std::nullopt;
@@ -179,7 +182,7 @@ std::optional<ReaderError> ReaderLoader::load_reduced(QPDF& qpdf, ReaderDocument
   if (encrypt.isIndirect()) {
     if (const auto id = id_of(encrypt.getObjGen())) {
       Copier copier(header_offset(), budget_, names_);
-      document.objects_.push_back({*id, copier.copy_top(encrypt)});
+      document.objects_.push_back(*id, copier.copy_top(encrypt));
     }
   }
   document.content_unavailable_ = true;

@@ -53,6 +53,42 @@ struct Holder : Node {
   const T value;
 };
 
+// An iterator over a table whose elements are made on reading (`table[place]` gives one by
+// value): a place in the table.
+template <typename Table, typename Value>
+class PlaceIterator {
+ public:
+  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+  using reference = Value;
+  using pointer = void;
+  PlaceIterator() = default;
+  PlaceIterator(const Table* table, std::size_t place) : table_(table), place_(place) {}
+  Value operator*() const { return (*table_)[place_]; }
+  // The element read, held for the member access through `->`.
+  struct Arrow {
+    Value value;
+    const Value* operator->() const { return &value; }
+  };
+  Arrow operator->() const { return {**this}; }
+  PlaceIterator& operator++() {
+    ++place_;
+    return *this;
+  }
+  PlaceIterator operator++(int) {
+    PlaceIterator before = *this;
+    ++place_;
+    return before;
+  }
+  friend bool operator==(const PlaceIterator&, const PlaceIterator&) = default;
+
+ private:
+  const Table* table_ = nullptr;
+  std::size_t place_ = 0;
+};
+
 }  // namespace detail
 
 // A dictionary key: the name bytes without the leading slash, #xx escapes decoded. It is one
@@ -154,16 +190,39 @@ class PdfArray {
 // Entries are kept sorted by key bytes (the reader does not keep the written order); every key
 // occurs once. An entry whose value is the null object is kept: `find` tells it from a missing
 // key.
+//
+// A non-empty dictionary is one immutable heap block that copies share: the shared count, the
+// number of entries, then the entries themselves. So a dictionary costs one allocation, a copy
+// costs none, and a `PdfDictionary` is one word: a pointer to the block it holds, or, in the
+// block itself, the number of entries (marked by its lowest bit), which then serves as the
+// dictionary that `PdfObject::as_dictionary` points to. `set` and `erase` build a new block and
+// leave the old one to its other holders, so sharing is never visible.
 class PdfDictionary {
  public:
   struct Entry;
 
-  PdfDictionary();
-  PdfDictionary(const PdfDictionary&);
-  PdfDictionary(PdfDictionary&&) noexcept;
-  PdfDictionary& operator=(const PdfDictionary&);
-  PdfDictionary& operator=(PdfDictionary&&) noexcept;
-  ~PdfDictionary();
+  PdfDictionary() noexcept = default;
+  PdfDictionary(const PdfDictionary& other) noexcept : word_(address(other.node())) { retain(); }
+  PdfDictionary(PdfDictionary&& other) noexcept : word_(address(other.node())) {
+    if (other.in_block()) {
+      retain();
+    } else {
+      other.word_ = 0;
+    }
+  }
+  PdfDictionary& operator=(const PdfDictionary& other) noexcept {
+    *this = PdfDictionary(other);
+    return *this;
+  }
+  PdfDictionary& operator=(PdfDictionary&& other) noexcept {
+    if (this != &other) {
+      PdfDictionary taken(std::move(other));
+      release();
+      word_ = std::exchange(taken.word_, 0);
+    }
+    return *this;
+  }
+  ~PdfDictionary() { release(); }
 
   // Builds a dictionary from entries in any order; a repeated key keeps its last value.
   static PdfDictionary from_entries(std::vector<Entry> entries);
@@ -185,16 +244,30 @@ class PdfDictionary {
   void erase(std::string_view key);
 
  private:
-  // Uninitialised room for `size` entries, and the release of a block of `size` entries.
-  static Entry* raw_block(std::size_t size);
-  static void release(Entry* block, std::size_t size) noexcept;
+  friend class PdfObject;
+  struct Node;
+  // The word of a block's own dictionary: its number of entries, marked.
+  struct InBlock {
+    std::size_t size;
+  };
+  explicit PdfDictionary(InBlock in_block) noexcept : word_(in_block.size << 1 | 1) {}
+
+  static std::uintptr_t address(const Node* node) { return reinterpret_cast<std::uintptr_t>(node); }
+  bool in_block() const { return (word_ & 1) != 0; }
+  // The block this dictionary holds or sits in; null for an empty dictionary.
+  Node* node() const;
+  // A block of room for `size` entries (none constructed yet), and the release of a block
+  // whose entries are all constructed.
+  static Node* new_node(std::size_t size);
+  static void destroy(Node* node) noexcept;
+  // The entries that follow a block's header.
+  static Entry* entries_of(const Node* node);
+  void retain() const noexcept;
+  void release() noexcept;
   // Where `key` is or would be among the sorted entries.
   std::size_t place_of(std::string_view key) const;
 
-  // The entries in one block of exactly their number: 16 bytes here where a vector would take
-  // 24, which every dictionary and stream of a document pays.
-  Entry* entries_ = nullptr;
-  std::size_t size_ = 0;
+  std::uintptr_t word_ = 0;
 };
 
 // A stream: its dictionary, its data as stored in the file (decrypted when the document was
@@ -384,6 +457,45 @@ struct PdfDictionary::Entry {
   PdfObject value;
 };
 
+// A dictionary's block: the count, the block's own dictionary (its number of entries), then the
+// entries. Both members are of standard layout, so the block is too: the count sits at its
+// start, where a value's node pointer points.
+struct PdfDictionary::Node {
+  explicit Node(std::size_t size) : dictionary(InBlock{size}) {}
+  detail::Node count;
+  PdfDictionary dictionary;
+};
+
+inline PdfDictionary::Node* PdfDictionary::node() const {
+  // A block's own dictionary sits at a fixed place in it.
+  const std::uintptr_t block =
+      in_block() ? reinterpret_cast<std::uintptr_t>(this) - offsetof(Node, dictionary) : word_;
+  return reinterpret_cast<Node*>(block);
+}
+inline PdfDictionary::Entry* PdfDictionary::entries_of(const Node* node) {
+  return reinterpret_cast<Entry*>(
+      const_cast<std::byte*>(reinterpret_cast<const std::byte*>(node) + sizeof(Node)));
+}
+inline std::size_t PdfDictionary::size() const {
+  if (in_block()) return word_ >> 1;
+  return word_ != 0 ? reinterpret_cast<const Node*>(word_)->dictionary.size() : 0;
+}
+inline std::span<const PdfDictionary::Entry> PdfDictionary::entries() const {
+  const Node* block = node();
+  if (block == nullptr) return {};
+  return {entries_of(block), block->dictionary.word_ >> 1};
+}
+inline void PdfDictionary::retain() const noexcept {
+  if (word_ != 0) node()->count.holders.fetch_add(1, std::memory_order_relaxed);
+}
+inline void PdfDictionary::release() noexcept {
+  // A block's own dictionary holds nothing.
+  if (word_ == 0 || in_block()) return;
+  Node* block = node();
+  word_ = 0;
+  if (block->count.holders.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(block);
+}
+
 template <>
 const std::string& PdfObject::empty_value<std::string>();
 template <>
@@ -417,7 +529,11 @@ inline PdfObject PdfObject::string(std::string bytes) {
   return with_node(Kind::String, std::move(bytes));
 }
 inline PdfObject PdfObject::dictionary(PdfDictionary dictionary) {
-  return with_node(Kind::Dictionary, std::move(dictionary));
+  PdfObject object(Kind::Dictionary);
+  PdfDictionary::Node* block = dictionary.node();
+  object.payload_.node = block != nullptr ? &block->count : nullptr;
+  dictionary.word_ = 0;
+  return object;
 }
 inline PdfObject PdfObject::stream(PdfStream stream) {
   PdfObject object(Kind::Stream);
@@ -450,7 +566,9 @@ inline PdfArray::const_reverse_iterator PdfArray::rend() const {
   return const_reverse_iterator(begin());
 }
 inline const PdfDictionary* PdfObject::as_dictionary() const {
-  return node_value<PdfDictionary>(Kind::Dictionary);
+  if (kind_ != Kind::Dictionary) return nullptr;
+  if (payload_.node == nullptr) return &empty_value<PdfDictionary>();
+  return &reinterpret_cast<const PdfDictionary::Node*>(payload_.node)->dictionary;
 }
 inline const PdfStream* PdfObject::as_stream() const {
   // A stream always holds its node.
@@ -649,6 +767,35 @@ class XrefEntry {
 };
 static_assert(sizeof(XrefEntry) == 16, "a cross-reference entry is a few bytes of its own");
 
+// The cross-reference entries of a loaded document, in the order the load listed them. Entries
+// all in use, numbered one after another from the first with generation 0 and at positions
+// below 4 GiB (as producers write them) keep only their positions, 4 bytes an entry; any
+// others are kept whole.
+class XrefTable {
+ public:
+  using Iterator = detail::PlaceIterator<XrefTable, XrefEntry>;
+
+  XrefTable() = default;
+  explicit XrefTable(std::vector<XrefEntry> entries);
+
+  std::size_t size() const { return positions_.empty() ? entries_.size() : positions_.size(); }
+  bool empty() const { return size() == 0; }
+  XrefEntry operator[](std::size_t place) const {
+    if (positions_.empty()) return entries_[place];
+    return XrefEntry::in_use({first_ + static_cast<std::uint32_t>(place), 0}, positions_[place]);
+  }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+  friend bool operator==(const XrefTable& a, const XrefTable& b);
+
+ private:
+  // The number of the first entry, and the position of each, in the compact form.
+  std::uint32_t first_ = 0;
+  std::vector<std::uint32_t> positions_;
+  // The entries of the whole form.
+  std::vector<XrefEntry> entries_;
+};
+
 // What the reader learnt while decrypting a document with the empty user password.
 struct DecryptionState {
   // The object id of the encryption dictionary, when the trailer referred to it indirectly.
@@ -672,12 +819,62 @@ struct DecodedPrefix {
   std::uint64_t decoded = 0;
 };
 
+// An object of a document and its id.
+struct ObjectEntry {
+  PdfObjectId id;
+  PdfObject object;
+};
+
+// The objects of a loaded document, ascending by id. When the objects are numbered one after
+// another from the first, all of generation 0 (as producers write them), the table keeps only
+// their values, 16 bytes an object, each id following from its place; otherwise it keeps each
+// id beside its value, and, once `index` made it, where each number starts when the numbers
+// are dense.
+class ObjectTable {
+ public:
+  // One object: its id, and its value where the table holds it.
+  struct View {
+    PdfObjectId id;
+    const PdfObject& object;
+  };
+  using Iterator = detail::PlaceIterator<ObjectTable, View>;
+
+  std::size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  View operator[](std::size_t place) const {
+    if (dense_) return {{first_ + static_cast<std::uint32_t>(place), 0}, values_[place]};
+    return {ids_[place], values_[place]};
+  }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, values_.size()}; }
+  // The objects as entries of their own (values shared), for code that builds a document.
+  operator std::vector<ObjectEntry>() const;  // NOLINT: reads as the list it was
+  // The value of the object `id`, or null when the table holds none.
+  const PdfObject* find(PdfObjectId id) const;
+
+  // Building, for the load: objects come in ascending id order; `index` follows the last.
+  void reserve(std::size_t count) { values_.reserve(count); }
+  void push_back(PdfObjectId id, PdfObject value);
+  PdfObject& value_at(std::size_t place) { return values_[place]; }
+  void index();
+  void clear() { *this = ObjectTable(); }
+
+ private:
+  // The first number of a dense table.
+  std::uint32_t first_ = 0;
+  bool dense_ = true;
+  std::vector<PdfObject> values_;
+  // The id of each value when the table is not dense.
+  std::vector<PdfObjectId> ids_;
+  // Where each object number's first object stands (`kNoPosition` for a number without one),
+  // when the table is not dense but its numbers are; empty otherwise.
+  static constexpr std::uint32_t kNoPosition = UINT32_MAX;
+  std::vector<std::uint32_t> first_of_number_;
+};
+
 class ReaderDocument {
  public:
-  struct ObjectEntry {
-    PdfObjectId id;
-    PdfObject object;
-  };
+  using ObjectEntry = platform::ObjectEntry;
 
   // Loads a document from bytes. The bytes are only read during the call, unless the options
   // ask to view them (`ReaderLoadOptions::view_input`). Errors:
@@ -705,7 +902,7 @@ class ReaderDocument {
   const PdfDictionary& trailer() const { return trailer_; }
 
   // Every object, in ascending id order.
-  const std::vector<ObjectEntry>& objects() const { return objects_; }
+  const ObjectTable& objects() const { return objects_; }
   // The number of objects in the document: the size of `objects()`, except for a document
   // that could not be decrypted, where it is the number of in-use cross-reference entries.
   std::size_t object_count() const { return object_count_; }
@@ -718,7 +915,7 @@ class ReaderDocument {
   // the file never wrote. Nothing for any other id.
   std::optional<ReaderError> unreadable(PdfObjectId id) const;
 
-  const std::vector<XrefEntry>& xref_entries() const { return xref_; }
+  const XrefTable& xref_entries() const { return xref_table_; }
   // Whether the newest cross-reference section is a cross-reference stream.
   bool has_xref_stream() const { return has_xref_stream_; }
   // How many objects of object streams the reader's own parser read (the rest went through
@@ -767,19 +964,20 @@ class ReaderDocument {
 
   std::string version_;
   PdfDictionary trailer_;
-  std::vector<ObjectEntry> objects_;
+  ObjectTable objects_;
   std::size_t object_count_ = 0;
+  // The entries while the load lists them; `xref_table_` keeps them once it is done.
   std::vector<XrefEntry> xref_;
+  XrefTable xref_table_;
   bool has_xref_stream_ = false;
   std::uint64_t members_parsed_ = 0;
   std::uint64_t objects_read_by_qpdf_ = 0;
   bool table_read_plainly_ = false;
-  // Where each object number's first object stands in `objects_` (`kNoPosition` for a number
-  // without one), when the numbers are dense; empty otherwise. Made by `index_objects` once the
-  // objects are in place, for `find`.
-  static constexpr std::uint32_t kNoPosition = UINT32_MAX;
-  std::vector<std::uint32_t> first_of_number_;
-  void index_objects();
+  // Indexes `objects_` once the objects are in place, for `find`, and keeps the entries.
+  void index_objects() {
+    objects_.index();
+    xref_table_ = XrefTable(std::exchange(xref_, {}));
+  }
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
   // The ids of `unreadable`, ascending.

@@ -207,7 +207,7 @@ std::optional<ReaderError> ReaderLoader::load_lenient(QpdfOwner& owner, Table ta
     std::optional<PdfObject> object;
     if (auto error = finish_read(read, entry, object)) return error;
     if (object) {
-      document.objects_.push_back({entry.id(), std::move(*object)});
+      document.objects_.push_back(entry.id(), std::move(*object));
     } else {
       document.unreadable_.push_back(entry.id());
     }

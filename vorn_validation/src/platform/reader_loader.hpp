@@ -255,7 +255,8 @@ class ReaderLoader {
   };
   std::map<int, StreamMembers> members_;
   // The cross-reference table of a plainly written input (platform/reader_table.hpp), if it is
-  // one; a strict load that reads it itself moves its entries into the document.
+  // one; a strict load that reads it itself moves its entries into the document, and a load
+  // through qpdf lets it go once qpdf's table is read.
   std::optional<plain_table::PlainTable> plain_table_;
   // The object numbers each decoded object stream lists, by stream number, when the load counts
   // the entries that name objects written nowhere.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -12,39 +13,20 @@
 
 namespace vorn::platform {
 
-PdfDictionary::Entry* PdfDictionary::raw_block(std::size_t size) {
-  // Raw memory that the callers construct entries into: `new Entry[n]` would add a count to the
-  // block.
-  return static_cast<Entry*>(::operator new(size * sizeof(Entry)));
+PdfDictionary::Node* PdfDictionary::new_node(std::size_t size) {
+  static_assert(std::is_standard_layout_v<Node> && sizeof(Node) % alignof(Entry) == 0 &&
+                    alignof(Node) >= alignof(Entry),
+                "the count starts the block, and the entries follow its header without a gap");
+  // Raw memory for the header and the entries, which the callers construct in place.
+  void* memory = ::operator new(sizeof(Node) + size * sizeof(Entry));
+  return new (memory) Node(size);
 }
 
-void PdfDictionary::release(Entry* block, std::size_t size) noexcept {
-  if (block == nullptr) return;
-  std::destroy_n(block, size);
-  ::operator delete(block);
+void PdfDictionary::destroy(Node* node) noexcept {
+  std::destroy_n(entries_of(node), node->dictionary.size());
+  node->~Node();
+  ::operator delete(node);
 }
-
-PdfDictionary::PdfDictionary() = default;
-PdfDictionary::PdfDictionary(const PdfDictionary& other) : size_(other.size_) {
-  if (size_ == 0) return;
-  entries_ = raw_block(size_);
-  std::uninitialized_copy_n(other.entries_, size_, entries_);
-}
-PdfDictionary::PdfDictionary(PdfDictionary&& other) noexcept
-    : entries_(std::exchange(other.entries_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-PdfDictionary& PdfDictionary::operator=(const PdfDictionary& other) {
-  if (this != &other) *this = PdfDictionary(other);
-  return *this;
-}
-PdfDictionary& PdfDictionary::operator=(PdfDictionary&& other) noexcept {
-  if (this != &other) {
-    release(entries_, size_);
-    entries_ = std::exchange(other.entries_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-PdfDictionary::~PdfDictionary() { release(entries_, size_); }
 
 PdfDictionary PdfDictionary::from_entries(std::vector<Entry> entries) {
   return from_entries(std::span<Entry>(entries));
@@ -83,13 +65,11 @@ PdfDictionary PdfDictionary::from_entries(std::span<Entry> entries) {
   }
   PdfDictionary dictionary;
   if (count == 0) return dictionary;
-  dictionary.entries_ = raw_block(count);
-  std::uninitialized_move_n(entries.begin(), count, dictionary.entries_);
-  dictionary.size_ = count;
+  Node* node = new_node(count);
+  std::uninitialized_move_n(entries.begin(), count, entries_of(node));
+  dictionary.word_ = address(node);
   return dictionary;
 }
-
-std::span<const PdfDictionary::Entry> PdfDictionary::entries() const { return {entries_, size_}; }
 
 std::size_t PdfDictionary::place_of(std::string_view key) const {
   const auto all = entries();
@@ -100,45 +80,51 @@ std::size_t PdfDictionary::place_of(std::string_view key) const {
 }
 
 const PdfObject* PdfDictionary::find(std::string_view key) const {
+  const auto all = entries();
   // Most dictionaries hold a few entries: a scan that compares lengths first costs less there
   // than the search.
   constexpr std::size_t kScanned = 8;
-  if (size_ <= kScanned) {
-    for (std::size_t i = 0; i < size_; ++i)
-      if (std::string_view(entries_[i].key) == key) return &entries_[i].value;
+  if (all.size() <= kScanned) {
+    for (const Entry& entry : all)
+      if (std::string_view(entry.key) == key) return &entry.value;
     return nullptr;
   }
   const std::size_t place = place_of(key);
-  return place < size_ && entries_[place].key == key ? &entries_[place].value : nullptr;
+  return place < all.size() && all[place].key == key ? &all[place].value : nullptr;
 }
-
-std::size_t PdfDictionary::size() const { return size_; }
 
 void PdfDictionary::set(PdfName key, PdfObject value) {
   const std::size_t place = place_of(key);
-  if (place < size_ && entries_[place].key == key) {
-    entries_[place].value = std::move(value);
-    return;
-  }
-  // Moves of keys and values cannot fail: once the block is there, nothing throws.
-  Entry* grown = raw_block(size_ + 1);
-  std::uninitialized_move_n(entries_, place, grown);
-  new (grown + place) Entry{std::move(key), std::move(value)};
-  std::uninitialized_move(entries_ + place, entries_ + size_, grown + place + 1);
-  release(entries_, size_);
-  entries_ = grown;
-  ++size_;
+  const std::size_t count = size();
+  const bool present = place < count && entries()[place].key == key;
+  // The block may be shared: the new one copies the other entries (copies cannot fail), and
+  // once it is there nothing throws.
+  Node* node = new_node(present ? count : count + 1);
+  const Entry* from = count > 0 ? entries_of(this->node()) : nullptr;
+  Entry* to = entries_of(node);
+  std::uninitialized_copy_n(from, place, to);
+  new (to + place) Entry{std::move(key), std::move(value)};
+  const std::size_t after = present ? place + 1 : place;
+  std::uninitialized_copy(from + after, from + count, to + place + 1);
+  *this = PdfDictionary();
+  word_ = address(node);
 }
 
 void PdfDictionary::erase(std::string_view key) {
   const std::size_t place = place_of(key);
-  if (place == size_ || entries_[place].key != key) return;
-  Entry* shrunk = size_ > 1 ? raw_block(size_ - 1) : nullptr;
-  std::uninitialized_move_n(entries_, place, shrunk);
-  std::uninitialized_move(entries_ + place + 1, entries_ + size_, shrunk + place);
-  release(entries_, size_);
-  entries_ = shrunk;
-  --size_;
+  const std::size_t count = size();
+  if (place == count || entries()[place].key != key) return;
+  if (count == 1) {
+    *this = PdfDictionary();
+    return;
+  }
+  Node* node = new_node(count - 1);
+  const Entry* from = entries_of(this->node());
+  Entry* to = entries_of(node);
+  std::uninitialized_copy_n(from, place, to);
+  std::uninitialized_copy(from + place + 1, from + count, to + place);
+  *this = PdfDictionary();
+  word_ = address(node);
 }
 
 template <>
@@ -203,7 +189,9 @@ void PdfObject::destroy(Kind kind, Node* node) noexcept {
     case Kind::Name:
     case Kind::String: delete static_cast<Holder<std::string>*>(node); break;
     case Kind::Array: destroy_array(static_cast<ArrayNode*>(node)); break;
-    case Kind::Dictionary: delete static_cast<Holder<PdfDictionary>*>(node); break;
+    case Kind::Dictionary:
+      PdfDictionary::destroy(reinterpret_cast<PdfDictionary::Node*>(node));
+      break;
     case Kind::Stream: delete static_cast<Holder<PdfStream>*>(node); break;
     default: break;
   }
@@ -338,30 +326,17 @@ ReaderDocument ReaderDocument::from_objects(std::vector<ObjectEntry> objects, Pd
   std::stable_sort(objects.begin(), objects.end(),
                    [](const ObjectEntry& a, const ObjectEntry& b) { return a.id < b.id; });
   ReaderDocument document;
-  for (auto& entry : objects) {
-    if (!document.objects_.empty() && document.objects_.back().id == entry.id) {
-      document.objects_.back().object = std::move(entry.object);
-    } else {
-      document.objects_.push_back(std::move(entry));
-    }
+  document.objects_.reserve(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    // A repeated id keeps its last object.
+    if (i + 1 < objects.size() && objects[i + 1].id == objects[i].id) continue;
+    document.objects_.push_back(objects[i].id, std::move(objects[i].object));
   }
   document.object_count_ = document.objects_.size();
   document.trailer_ = std::move(trailer);
   document.version_ = std::move(version);
   document.index_objects();
   return document;
-}
-
-void ReaderDocument::index_objects() {
-  first_of_number_.clear();
-  if (objects_.empty() || objects_.size() >= kNoPosition) return;
-  // Dense numbering (the usual case) gets a position per number, at most a few bytes per object;
-  // sparse numbering is searched.
-  const std::uint64_t highest = objects_.back().id.object_number;
-  if (highest > 2 * std::uint64_t{objects_.size()} + 64) return;
-  first_of_number_.assign(highest + 1, kNoPosition);
-  for (std::size_t i = objects_.size(); i-- > 0;)
-    first_of_number_[objects_[i].id.object_number] = static_cast<std::uint32_t>(i);
 }
 
 ReaderError unreadable_object_error(PdfObjectId id) {
@@ -377,23 +352,6 @@ std::optional<ReaderError> ReaderDocument::unreadable(PdfObjectId id) const {
   return unreadable_object_error(id);
 }
 
-const PdfObject* ReaderDocument::find(PdfObjectId id) const {
-  const auto by_id = [](const ObjectEntry& e, const PdfObjectId& key) { return e.id < key; };
-  auto first = objects_.begin();
-  auto last = objects_.end();
-  if (!first_of_number_.empty()) {
-    if (id.object_number >= first_of_number_.size()) return nullptr;
-    const std::uint32_t position = first_of_number_[id.object_number];
-    if (position == kNoPosition) return nullptr;
-    first += position;
-    if (first->id == id) return &first->object;
-    // Other generations of the number follow, at most one per generation.
-    last = first + static_cast<std::ptrdiff_t>(
-                       std::min<std::size_t>(objects_.size() - position, std::size_t{1} << 16));
-  }
-  const auto it = std::lower_bound(first, last, id, by_id);
-  if (it == last || it->id != id) return nullptr;
-  return &it->object;
-}
+const PdfObject* ReaderDocument::find(PdfObjectId id) const { return objects_.find(id); }
 
 }  // namespace vorn::platform

@@ -40,7 +40,7 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
   for (const XrefEntry& entry : document.xref_) {
     auto object = plain.parse(entry.offset(), entry.id());
     if (!object || take_plain(*object) || read_error()) return forget_plain_load(document);
-    document.objects_.push_back({entry.id(), std::move(*object)});
+    document.objects_.push_back(entry.id(), std::move(*object));
   }
   if (!opens_page_tree(document, *trailer->as_dictionary())) return forget_plain_load(document);
   document.trailer_ = *trailer->as_dictionary();
@@ -51,7 +51,7 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
 }
 
 bool ReaderLoader::forget_plain_load(ReaderDocument& document) {
-  document.objects_ = {};
+  document.objects_.clear();
   plain_table_->entries = std::exchange(document.xref_, {});
   budget_.used = 0;
   held_ = {};
@@ -142,7 +142,7 @@ std::optional<ReaderError> ReaderLoader::load_strict_plainly(QpdfOwner& owner, Q
     if (auto error = read_error()) return error;
     if (object) {
       if (auto error = take_plain(*object)) return error;
-      document.objects_.push_back({entry.id(), std::move(*object)});
+      document.objects_.push_back(entry.id(), std::move(*object));
       continue;
     }
     if (!tried && entry.kind() == XrefEntry::Kind::InUse) {
@@ -152,7 +152,7 @@ std::optional<ReaderError> ReaderLoader::load_strict_plainly(QpdfOwner& owner, Q
     }
     left.places.push_back(i);
     left.length_named.push_back(length_named);
-    document.objects_.push_back({entry.id(), PdfObject::null()});
+    document.objects_.push_back(entry.id(), PdfObject::null());
   }
   if (!keep_open) owner.release();
   document.object_count_ = document.objects_.size();
@@ -240,7 +240,7 @@ std::optional<ReaderError> ReaderLoader::copy_left_to_qpdf(QPDF* qpdf, QpdfCopy*
       } else if (auto error = copy_through_qpdf(*qpdf, entry, *copy, object)) {
         return error;
       }
-      if (object) document.objects_[i].object = std::move(*object);
+      if (object) document.objects_.value_at(i) = std::move(*object);
     }
   }
   return std::nullopt;
