@@ -65,6 +65,11 @@ TEST(Decimal, SignedValuesReadTheWholeRangeAndTheirSigns) {
       {"-9223372036854775809", Signs::MinusOnly, std::nullopt},
       {"9223372036854775807", Signs::PlusOrMinus, kMax},
       {"9223372036854775808", Signs::PlusOrMinus, std::nullopt},
+      // The longest runs read without a check per digit, and the shortest read with one.
+      {"-999999999999999999", Signs::MinusOnly, -999999999999999999},
+      {"99999999999999999x", Signs::MinusOnly, std::nullopt},
+      {"1000000000000000000", Signs::MinusOnly, 1000000000000000000},
+      {"0000000000000000042", Signs::MinusOnly, 42},
       {"", Signs::PlusOrMinus, std::nullopt},
       {"-", Signs::PlusOrMinus, std::nullopt},
       {"+", Signs::PlusOrMinus, std::nullopt},

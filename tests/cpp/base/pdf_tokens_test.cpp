@@ -380,8 +380,8 @@ TEST(TokenReadings, ObjectsAndContentJudgeTheLimitsAlike) {
   }
 }
 
-// A literal string read through `OpenStrings` reads as it does alone, from every "(" of a text
-// and in any order (so that what one reading remembered meets later readings before, inside and
+// A literal string read through `OpenStrings`, or appended to a buffer, reads as it does alone,
+// from every "(" of a text and in any order (so that what one reading remembered meets later readings before, inside and
 // after it): strings open to the end, closed by a ")" far away, escapes of each kind before and
 // inside them, a backslash ending the text, and texts of random pieces.
 TEST(TokenReadings, OpenStringsReadAsAReadingAlone) {
@@ -433,6 +433,12 @@ TEST(TokenReadings, OpenStringsReadAsAReadingAlone) {
         const auto memo = pdf_tokens::read_literal_string(open_strings, memo_end);
         EXPECT_EQ(memo, alone) << "from " << start;
         EXPECT_EQ(memo_end, alone_end) << "from " << start;
+        // Appended to a buffer, the same bytes after what it held, or nothing added.
+        std::vector<char> buffer = {'a', 'b'};
+        std::size_t appended_end = start;
+        EXPECT_EQ(pdf_tokens::append_literal_string(text, appended_end, buffer), alone.has_value());
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "ab" + alone.value_or(""));
+        EXPECT_EQ(appended_end, alone_end) << "from " << start;
       }
     }
   }

@@ -56,6 +56,15 @@ constexpr std::optional<Signed> signed_value(std::string_view text, Signs signs)
     text.remove_prefix(1);
   }
   if (text.empty()) return std::nullopt;
+  if (text.size() <= static_cast<std::size_t>(std::numeric_limits<Signed>::digits10)) {
+    // So few digits cannot overflow: nothing is checked digit by digit but the digit itself.
+    Signed value = 0;
+    for (const char byte : text) {
+      if (!pdf_bytes::is_digit(static_cast<unsigned char>(byte))) return std::nullopt;
+      value = static_cast<Signed>(value * 10 + (byte - '0'));
+    }
+    return negative ? static_cast<Signed>(-value) : value;
+  }
   constexpr Signed lowest = static_cast<Signed>(Signed(1) << (sizeof(Signed) * 8 - 2)) * -2;
   Signed value = 0;
   for (const char byte : text) {

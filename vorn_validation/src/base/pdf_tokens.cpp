@@ -211,6 +211,20 @@ LiteralString read_literal_string_to_end(std::string_view bytes, std::size_t& po
   return string;
 }
 
+bool append_literal_string(std::string_view bytes, std::size_t& position, std::vector<char>& out) {
+  struct Appended {
+    std::vector<char>& out;
+    void push_back(char byte) { out.push_back(byte); }
+    void append(std::string_view run) { out.insert(out.end(), run.begin(), run.end()); }
+  };
+  const auto before = out.size();
+  Appended text{out};
+  const auto never = [](std::size_t, bool) { return false; };
+  if (read_literal(bytes, position, text, never, [](std::size_t) {}) == Ending::Closed) return true;
+  out.resize(before);
+  return false;
+}
+
 std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position) {
   auto string = read_literal_string_to_end(bytes, position);
   if (!string.closed) return std::nullopt;

@@ -99,6 +99,9 @@ constexpr NumberToken number_token(std::string_view text) {
 // reading keeps a count, no stack. `position` moves past its ")", or to the end of the data:
 // then nothing.
 std::optional<std::string> read_literal_string(std::string_view bytes, std::size_t& position);
+// The same bytes appended to `out`, for a reader that gathers the strings it decodes in one
+// buffer: false, with `out` as it was, when the data end first.
+bool append_literal_string(std::string_view bytes, std::size_t& position, std::vector<char>& out);
 
 // The end of the run of bytes from `at` that stand for themselves in a literal string: the
 // first "(", ")", backslash or CR at or after `at`, or the end of the data.

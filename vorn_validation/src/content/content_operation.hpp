@@ -177,10 +177,12 @@ class ContentOperation {
   // The operator as written (d0 and d1 read as n).
   std::string_view operator_name;
 
-  std::size_t size() const { return operands_.size(); }
-  bool empty() const { return operands_.empty(); }
-  const ContentValue& operator[](std::size_t index) const { return values_[operands_[index]]; }
-  const ContentValue& back() const { return values_[operands_.back()]; }
+  std::size_t size() const { return nested_ ? operands_.size() : values_.size(); }
+  bool empty() const { return values_.empty(); }
+  const ContentValue& operator[](std::size_t index) const {
+    return values_[nested_ ? operands_[index] : index];
+  }
+  const ContentValue& back() const { return (*this)[size() - 1]; }
 
   // The operands in order (they follow one another among the values).
   using Iterator = ContentValue::Items::Iterator;
@@ -189,9 +191,11 @@ class ContentOperation {
 
  private:
   friend class ContentParser;
-  // Every value, operands and what they hold, in written order; where each operand stands among
-  // them; and the decoded bytes of names and strings that escapes kept from being viewed.
+  // Every value, operands and what they hold, in written order; whether an array or dictionary
+  // stands among them, and then where each operand stands among them (else the operands are the
+  // values); and the decoded bytes of names and strings that escapes kept from being viewed.
   std::vector<ContentValue> values_;
+  bool nested_ = false;
   std::vector<std::size_t> operands_;
   std::vector<char> decoded_;
 };

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii_hex.hpp"
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
 #include "base/pdf_tokens.hpp"
@@ -39,7 +40,7 @@ inline void ContentParser::place(const ContentValue& value, ContentOperation& op
   const auto at = values.size();
   values.push_back(value);
   if (frames_.empty()) {
-    operation.operands_.push_back(at);
+    if (operation.nested_) operation.operands_.push_back(at);
     return;
   }
   auto& frame = frames_.back();
@@ -67,13 +68,40 @@ bool ContentParser::close(bool dictionary, ContentOperation& operation) {
   return true;
 }
 
-bool ContentParser::add_decoded(Kind kind, std::string_view decoded, ContentOperation& operation) {
-  auto& buffer = operation.decoded_;
+bool ContentParser::add_decoded(Kind kind, std::uint64_t from, ContentOperation& operation) {
   ContentValue value(kind);
   value.in_buffer_ = true;
-  value.payload_.pending = {buffer.size(), decoded.size()};
-  buffer.insert(buffer.end(), decoded.begin(), decoded.end());
+  value.payload_.pending = {from, operation.decoded_.size() - from};
   return add_value(value, operation);
+}
+
+bool ContentParser::add_string(const LexedContentToken& token, ContentOperation& operation) {
+  auto& buffer = operation.decoded_;
+  const auto from = buffer.size();
+  std::size_t position = token.start + 1;
+  if (token.kind == ContentTokenKind::LiteralString) {
+    // A plain string (no backslash, CR or parenthesis between its own, nearly every string of
+    // text) stands for its bytes as written: it is viewed there.
+    if (token.plain) {
+      const auto bytes = content_.substr(position, token.end - 1 - position);
+      return add_value(ContentValue::bytes(Kind::String, bytes), operation);
+    }
+    // A string the data end inside is dropped.
+    if (!pdf_tokens::append_literal_string(content_, position, buffer)) return true;
+    return add_decoded(Kind::String, from, operation);
+  }
+  const auto run = ascii_hex::read_digits(
+      content_.substr(position), ascii_hex::Spacing::PdfWhiteSpace,
+      [&buffer](int value) {
+        buffer.push_back(static_cast<char>(value));
+        return true;
+      },
+      [](unsigned char) { return true; });
+  if (!run->closed) {
+    buffer.resize(from);
+    return true;
+  }
+  return add_decoded(Kind::String, from, operation);
 }
 
 void ContentParser::view_decoded(ContentOperation& operation) {
@@ -89,6 +117,7 @@ void ContentParser::view_decoded(ContentOperation& operation) {
 PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   using TokenKind = ContentTokenKind;
   operation.values_.clear();
+  operation.nested_ = false;
   operation.operands_.clear();
   operation.decoded_.clear();
   last_string_start_ = kNoString;
@@ -114,6 +143,12 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
       }
       const bool dictionary = kind == TokenKind::OpenDictionary;
       const auto at = operation.values_.size();
+      if (frames_.empty() && !operation.nested_) {
+        // The operands before the first container are the values so far.
+        operation.nested_ = true;
+        for (std::size_t operand = 0; operand < at; ++operand)
+          operation.operands_.push_back(operand);
+      }
       place(ContentValue(dictionary ? Kind::Dictionary : Kind::Array), operation);
       frames_.push_back(Frame{at, 0, kNoItem, kNoItem, dictionary});
       continue;
@@ -130,34 +165,20 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
         const auto written = bytes.substr(1);
         const auto name =
             *pdf_tokens::decode_name(written, pdf_tokens::NameEscapes::ReadAsNumber, name_scratch_);
-        added = name.data() == written.data()
-                    ? add_value(ContentValue::bytes(Kind::Name, name), operation)
-                    : add_decoded(Kind::Name, name, operation);
-        break;
-      }
-      case TokenKind::LiteralString: {
-        last_string_start_ = token->start;
-        // A string whose first parenthesis, backslash or CR is the ")" that ends the token
-        // stands for its bytes as written (nearly every string of text): it is viewed there.
-        const auto first = token->start + 1;
-        if (pdf_tokens::literal_plain_run_end(content_, first) + 1 == token->end) {
-          added = add_value(ContentValue::bytes(Kind::String, bytes.substr(1, bytes.size() - 2)),
-                            operation);
+        if (name.data() == written.data()) {
+          added = add_value(ContentValue::bytes(Kind::Name, name), operation);
           break;
         }
-        std::size_t position = first;
-        if (const auto text = pdf_tokens::read_literal_string(content_, position))
-          added = add_decoded(Kind::String, *text, operation);
+        const auto from = operation.decoded_.size();
+        operation.decoded_.insert(operation.decoded_.end(), name.begin(), name.end());
+        added = add_decoded(Kind::Name, from, operation);
         break;
       }
-      case TokenKind::HexString: {
-        std::size_t position = token->start + 1;
-        if (const auto text = pdf_tokens::read_hex_string(content_, position,
-                                                          ascii_hex::Spacing::PdfWhiteSpace)) {
-          added = add_decoded(Kind::String, text->bytes, operation);
-        }
+      case TokenKind::LiteralString:
+        last_string_start_ = token->start;
+        added = add_string(*token, operation);
         break;
-      }
+      case TokenKind::HexString: added = add_string(*token, operation); break;
       case TokenKind::Stray: break;
       default: {
         const auto word = take_word(bytes, operation);
@@ -175,6 +196,7 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   }
   frames_.clear();
   operation.values_.clear();
+  operation.nested_ = false;
   operation.operands_.clear();
   operation.decoded_.clear();
   return false;

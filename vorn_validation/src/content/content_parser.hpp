@@ -84,9 +84,12 @@ class ContentParser {
   // False when the operation would hold one value more than the limit.
   bool add_value(const ContentValue& value, ContentOperation& operation);
   bool close(bool dictionary, ContentOperation& operation);
-  // Adds the name or string whose escapes were decoded into `decoded`: in the operation's
-  // buffer, viewed once the operation is complete.
-  bool add_decoded(ContentValue::Kind kind, std::string_view decoded, ContentOperation& operation);
+  // Adds the name or string whose escapes were decoded into the operation's buffer from `from`
+  // to its end: viewed there once the operation is complete.
+  bool add_decoded(ContentValue::Kind kind, std::uint64_t from, ContentOperation& operation);
+  // Adds the string of `token`, viewed where it is written or decoded into the operation's
+  // buffer; one the data end inside is dropped.
+  bool add_string(const LexedContentToken& token, ContentOperation& operation);
   // Takes a word as a value or drops it.
   enum class Word : std::uint8_t { Taken, Operator, OverLimit };
   Word take_word(std::string_view word, ContentOperation& operation);

@@ -78,6 +78,8 @@ struct ContentExecutor::StreamRun {
     const std::uint64_t from = string_start + 1;
     if (from > content.size() || content.size() - from < bytes.size()) return {};
     const auto written = content.substr(from, bytes.size());
+    // Nearly always the operand views the very bytes.
+    if (written.data() == bytes.data()) return written;
     return written == bytes ? written : std::string_view{};
   }
 };
