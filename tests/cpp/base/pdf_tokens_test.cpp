@@ -456,6 +456,12 @@ TEST(TokenReadings, SearchesEndAtTheFirstByteSought) {
   const Search searches[] = {
       {"plain run of a literal string", pdf_tokens::literal_plain_run_end, "()\\\r"},
       {"line end", pdf_tokens::line_end, "\r\n"},
+      {"first of four",
+       [](std::string_view text, std::size_t at) { return pdf_tokens::first_of(text, at, "(%<s"); },
+       "(%<s"},
+      {"first of one",
+       [](std::string_view text, std::size_t at) { return pdf_tokens::first_of(text, at, ")"); },
+       ")"},
   };
   for (const auto& search : searches) {
     for (const std::size_t size : {std::size_t{7}, std::size_t{40}}) {

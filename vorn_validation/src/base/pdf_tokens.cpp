@@ -155,11 +155,11 @@ Ending read_literal(std::string_view bytes, std::size_t& position, Text& text, A
 
 namespace {
 
-// The first byte at or after `at` that is one of `wanted`, or the end of the data; `table` marks
-// the same bytes for the bytes left after the last sixteen.
-template <std::size_t N>
-std::size_t first_of(std::string_view bytes, std::size_t at, const char (&wanted)[N],
-                     const std::array<bool, 256>& table) {
+// The first byte at or after `at` (within the data) that is one of `wanted`, or the end of the
+// data; `is_wanted` tells the same of one byte, for data shorter than sixteen bytes.
+template <std::size_t N, typename IsWanted>
+std::size_t first_wanted(std::string_view bytes, std::size_t at, const std::array<char, N>& wanted,
+                         IsWanted is_wanted) {
   const char* byte = bytes.data() + at;
   const char* const end = bytes.data() + bytes.size();
 #if defined(__SSE2__)
@@ -185,8 +185,15 @@ std::size_t first_of(std::string_view bytes, std::size_t at, const char (&wanted
                      : bytes.size();
   }
 #endif
-  while (byte != end && !table[static_cast<unsigned char>(*byte)]) ++byte;
+  while (byte != end && !is_wanted(*byte)) ++byte;
   return static_cast<std::size_t>(byte - bytes.data());
+}
+
+template <std::size_t N>
+constexpr std::array<char, N> byte_array(const char (&bytes)[N]) {
+  std::array<char, N> array{};
+  for (std::size_t k = 0; k < N; ++k) array[k] = bytes[k];
+  return array;
 }
 
 constexpr char kLineEndBytes[] = {'\r', '\n'};
@@ -195,12 +202,25 @@ constexpr auto kLineEnd = byte_table(kLineEndBytes);
 }  // namespace
 
 std::size_t literal_plain_run_end(std::string_view bytes, std::size_t at) {
-  return first_of(bytes, at, kLiteralStringSpecialBytes, kLiteralStringSpecial);
+  return first_wanted(bytes, at, byte_array(kLiteralStringSpecialBytes), [](char byte) {
+    return kLiteralStringSpecial[static_cast<unsigned char>(byte)];
+  });
 }
 
 std::size_t line_end(std::string_view bytes, std::size_t at) {
   if (at >= bytes.size()) return at;
-  return first_of(bytes, at, kLineEndBytes, kLineEnd);
+  return first_wanted(bytes, at, byte_array(kLineEndBytes),
+                      [](char byte) { return kLineEnd[static_cast<unsigned char>(byte)]; });
+}
+
+std::size_t first_of(std::string_view bytes, std::size_t at, std::string_view sought) {
+  if (at >= bytes.size() || sought.empty()) return std::max(at, bytes.size());
+  // Up to four bytes, the first one again in the places left.
+  sought = sought.substr(0, 4);
+  std::array<char, 4> wanted{};
+  for (std::size_t k = 0; k < wanted.size(); ++k) wanted[k] = sought[k < sought.size() ? k : 0];
+  return first_wanted(bytes, at, wanted,
+                      [sought](char byte) { return sought.find(byte) != std::string_view::npos; });
 }
 
 LiteralString read_literal_string_to_end(std::string_view bytes, std::size_t& position) {

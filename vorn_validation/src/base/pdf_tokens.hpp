@@ -112,6 +112,11 @@ std::size_t literal_plain_run_end(std::string_view bytes, std::size_t at);
 // the same for constant expressions).
 std::size_t line_end(std::string_view bytes, std::size_t at);
 
+// The first byte at or after `at` that is one of `sought` (one to four bytes: those after the
+// fourth are not sought), or the end of the data (`at` itself when it lies beyond), found sixteen
+// bytes at a time.
+std::size_t first_of(std::string_view bytes, std::size_t at, std::string_view sought);
+
 // A literal string as `read_literal_string` reads it, to its ")" or, when it never closes, to the
 // end of the data (`closed` false): the raw parser judges what is written, an open string too.
 struct LiteralString {

@@ -10,6 +10,7 @@
 
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "base/pdf_tokens.hpp"
 #include "base/xref_entry.hpp"
 #include "document/syntax_parser.hpp"
 #include "document/syntax_scan.hpp"
@@ -106,16 +107,13 @@ constexpr std::uint64_t kRepairParseNodes = 32768;
 
 // White space that separates tokens in the repairs: TAB, LF, FF, CR and SPACE (not NUL).
 bool is_separator(char byte) {
-  return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
+  return pdf_bytes::is_pdf_whitespace_except_nul(static_cast<unsigned char>(byte));
 }
 
 // The position of the next CR or LF at or after `from`, or npos.
 std::size_t next_eol(std::string_view bytes, std::size_t from) {
-  const char* data = bytes.data();
-  for (std::size_t position = from; position < bytes.size(); ++position) {
-    if (data[position] == '\r' || data[position] == '\n') return position;
-  }
-  return std::string_view::npos;
+  const auto position = pdf_tokens::line_end(bytes, from);
+  return position < bytes.size() ? position : std::string_view::npos;
 }
 
 // The number written with exactly ten digits and leading zeros; nothing above 9999999999.
@@ -728,6 +726,11 @@ void repair_hex_strings(RepairBuffer& buffer) {
   std::uint64_t nesting = 0;
   std::size_t position = 0;
   while (position < size) {
+    if (nesting > 0) {
+      // Inside a literal string only parentheses and escapes count.
+      position = pdf_tokens::first_of(bytes, position, "()\\");
+      if (position >= size) break;
+    }
     const char byte = bytes[position];
     if (nesting > 0) {
       if (byte == '(') {
@@ -778,7 +781,8 @@ void repair_hex_strings(RepairBuffer& buffer) {
         }
         break;
       }
-      default: ++position;
+      // Outside strings only the bytes above count.
+      default: position = pdf_tokens::first_of(bytes, position + 1, "(%<s");
     }
   }
 done:

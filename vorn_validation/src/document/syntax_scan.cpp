@@ -9,6 +9,7 @@
 
 #include "base/decimal.hpp"
 #include "base/pdf_bytes.hpp"
+#include "base/pdf_tokens.hpp"
 #include "base/saturating.hpp"
 #include "base/xref_entry.hpp"
 #include "document/content_hash.hpp"
@@ -21,9 +22,7 @@ namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t line_end(std::string_view bytes, std::uint64_t position) {
-  const auto size = bytes.size();
-  while (position < size && bytes[position] != '\r' && bytes[position] != '\n') ++position;
-  return std::min<std::uint64_t>(position, size);
+  return std::min<std::uint64_t>(pdf_tokens::line_end(bytes, position), bytes.size());
 }
 
 // Re-reads a value that a skim located at depth 1 of a top-level dictionary.
