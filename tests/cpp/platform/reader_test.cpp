@@ -131,8 +131,8 @@ TEST(ReaderDocument, FindsEveryObjectByIdAndNothingElse) {
   }
 }
 
-// The entries read back as they were listed, in the compact form (in use, numbered one after
-// another with generation 0, below 4 GiB) and in every list that breaks it.
+// The entries read back as they were listed, and are found by id, in the compact form (in use,
+// numbered one after another with generation 0, below 4 GiB) and in every list that breaks it.
 TEST(XrefTableTest, ReadsBackEveryEntryAsListed) {
   const auto in_use = [](std::uint32_t number, std::uint64_t offset) {
     return XrefEntry::in_use({number, 0}, offset);
@@ -155,6 +155,12 @@ TEST(XrefTableTest, ReadsBackEveryEntryAsListed) {
     EXPECT_EQ(table.size(), c.entries.size()) << c.label;
     EXPECT_TRUE(std::ranges::equal(table, c.entries)) << c.label;
     for (std::size_t i = 0; i < c.entries.size(); ++i) EXPECT_EQ(table[i], c.entries[i]) << c.label;
+    // Each entry of an ascending list is found at its place, and an id the list lacks nowhere.
+    if (!std::ranges::is_sorted(c.entries, {}, &XrefEntry::id)) continue;
+    for (std::size_t i = 0; i < c.entries.size(); ++i)
+      EXPECT_EQ(table.place_of(c.entries[i].id()), i) << c.label;
+    for (const PdfObjectId absent : {PdfObjectId{0, 0}, PdfObjectId{2, 2}, PdfObjectId{5, 0}})
+      EXPECT_EQ(table.place_of(absent), std::nullopt) << c.label;
   }
   // Tables compare entry by entry, whichever form holds them.
   const std::vector<XrefEntry> run = {in_use(1, 15), in_use(2, 9)};

@@ -172,8 +172,12 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document,
   // that every page names). After its first complete walk every reference reachable from it
   // has been visited, so walking it again for another page would only find again the names it
   // holds directly, now owned by that page: those descriptions are kept per dictionary and
-  // given to the next pages without a walk.
-  std::map<const PdfDictionary*, std::vector<std::string>> direct_findings;
+  // given to the next pages without a walk. A dictionary keeps the position of its list among
+  // the distinct lists (a few: the texts are few), so that a document of a resource dictionary
+  // a page holds a word a dictionary, not a list.
+  std::unordered_map<const PdfDictionary*, std::uint32_t> direct_findings;
+  std::map<std::vector<std::string>, std::uint32_t> list_positions;
+  std::vector<const std::vector<std::string>*> distinct_lists;
   for (const auto& page : pages) {
     const PdfDictionary* dictionary = page.resolve(document);
     if (dictionary == nullptr) continue;
@@ -182,7 +186,7 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document,
     if (*resources == nullptr) continue;
     const auto owner = page.is_direct() ? std::nullopt : page.object_id();
     if (const auto known = direct_findings.find(*resources); known != direct_findings.end()) {
-      for (const auto& description : known->second)
+      for (const auto& description : *distinct_lists[known->second])
         summary.failures.push_back({owner, description});
       continue;
     }
@@ -194,7 +198,10 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document,
     // Only three texts exist; one copy of each is enough.
     std::sort(descriptions.begin(), descriptions.end());
     descriptions.erase(std::unique(descriptions.begin(), descriptions.end()), descriptions.end());
-    direct_findings.emplace(*resources, std::move(descriptions));
+    const auto [list, fresh] = list_positions.try_emplace(
+        std::move(descriptions), static_cast<std::uint32_t>(distinct_lists.size()));
+    if (fresh) distinct_lists.push_back(&list->first);
+    direct_findings.emplace(*resources, list->second);
   }
   auto& failures = summary.failures;
   std::stable_sort(failures.begin(), failures.end(), failure_less);

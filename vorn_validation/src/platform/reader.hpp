@@ -767,28 +767,38 @@ class XrefEntry {
 };
 static_assert(sizeof(XrefEntry) == 16, "a cross-reference entry is a few bytes of its own");
 
-// The cross-reference entries of a loaded document, in the order the load listed them. Entries
-// all in use, numbered one after another from the first with generation 0 and at positions
-// below 4 GiB (as producers write them) keep only their positions, 4 bytes an entry; any
-// others are kept whole.
+// The cross-reference entries of a load, in the order the load lists them. While the entries
+// are all in use, numbered one after another from the first with generation 0 and at positions
+// below 4 GiB (as producers write them), the table keeps only their positions, 4 bytes an
+// entry; from the first entry that breaks the run on, it keeps every entry whole.
 class XrefTable {
  public:
   using Iterator = detail::PlaceIterator<XrefTable, XrefEntry>;
 
   XrefTable() = default;
-  explicit XrefTable(std::vector<XrefEntry> entries);
+  explicit XrefTable(const std::vector<XrefEntry>& entries);
 
-  std::size_t size() const { return positions_.empty() ? entries_.size() : positions_.size(); }
+  std::size_t size() const { return compact_ ? positions_.size() : entries_.size(); }
   bool empty() const { return size() == 0; }
   XrefEntry operator[](std::size_t place) const {
-    if (positions_.empty()) return entries_[place];
+    if (!compact_) return entries_[place];
     return XrefEntry::in_use({first_ + static_cast<std::uint32_t>(place), 0}, positions_[place]);
   }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
+  // The place of the entry of `id` in a table listed in ascending id order; nothing when the
+  // table has none.
+  std::optional<std::size_t> place_of(PdfObjectId id) const;
   friend bool operator==(const XrefTable& a, const XrefTable& b);
 
+  // Room for `count` entries in all (a table that grows by steps doubles its room), and the
+  // entry after the last.
+  void reserve(std::size_t count);
+  void push_back(const XrefEntry& entry);
+
  private:
+  // Whether the table keeps positions only.
+  bool compact_ = true;
   // The number of the first entry, and the position of each, in the compact form.
   std::uint32_t first_ = 0;
   std::vector<std::uint32_t> positions_;
@@ -915,7 +925,7 @@ class ReaderDocument {
   // the file never wrote. Nothing for any other id.
   std::optional<ReaderError> unreadable(PdfObjectId id) const;
 
-  const XrefTable& xref_entries() const { return xref_table_; }
+  const XrefTable& xref_entries() const { return xref_; }
   // Whether the newest cross-reference section is a cross-reference stream.
   bool has_xref_stream() const { return has_xref_stream_; }
   // How many objects of object streams the reader's own parser read (the rest went through
@@ -966,18 +976,13 @@ class ReaderDocument {
   PdfDictionary trailer_;
   ObjectTable objects_;
   std::size_t object_count_ = 0;
-  // The entries while the load lists them; `xref_table_` keeps them once it is done.
-  std::vector<XrefEntry> xref_;
-  XrefTable xref_table_;
+  XrefTable xref_;
   bool has_xref_stream_ = false;
   std::uint64_t members_parsed_ = 0;
   std::uint64_t objects_read_by_qpdf_ = 0;
   bool table_read_plainly_ = false;
-  // Indexes `objects_` once the objects are in place, for `find`, and keeps the entries.
-  void index_objects() {
-    objects_.index();
-    xref_table_ = XrefTable(std::exchange(xref_, {}));
-  }
+  // Indexes `objects_` once the objects are in place, for `find`.
+  void index_objects() { objects_.index(); }
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
   // The ids of `unreadable`, ascending.

@@ -192,8 +192,7 @@ ReaderError ReaderLoader::overlapping_streams() {
                   "the data of the streams overlaps: together it is longer than the input");
 }
 
-template std::optional<ReaderError> ReaderLoader::unwritten_error(
-    const std::vector<XrefEntry>& entries);
+template std::optional<ReaderError> ReaderLoader::unwritten_error(const XrefTable& entries);
 template std::optional<ReaderError> ReaderLoader::unwritten_error(const Table& entries);
 
 }  // namespace vorn::platform

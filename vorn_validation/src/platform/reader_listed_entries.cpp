@@ -30,7 +30,7 @@ ReaderLoader::Table ReaderLoader::listed(const QpdfTable& copy) {
 
 template <typename Entries>
 void ReaderLoader::read_xref(const Entries& table, ReaderDocument& document) {
-  document.xref_.clear();
+  document.xref_ = XrefTable();
   document.xref_.reserve(table.size());
   for (const auto& [og, entry] : table) {
     const auto id = id_of(og);
@@ -101,15 +101,13 @@ references::ListedEntry ReaderLoader::listed_entry(const Table::value_type& entr
   return {false, static_cast<std::uint64_t>(entry.second.getOffset()) + header_offset(), 0};
 }
 
-std::optional<references::ListedEntry> ReaderLoader::listed_entry(
-    const std::vector<XrefEntry>& entries, QPDFObjGen og) const {
+std::optional<references::ListedEntry> ReaderLoader::listed_entry(const XrefTable& entries,
+                                                                  QPDFObjGen og) const {
   const auto id = id_of(og);
   if (!id) return std::nullopt;
-  const auto it =
-      std::lower_bound(entries.begin(), entries.end(), *id,
-                       [](const XrefEntry& entry, PdfObjectId key) { return entry.id() < key; });
-  if (it == entries.end() || it->id() != *id) return std::nullopt;
-  return listed_entry(*it);
+  const auto place = entries.place_of(*id);
+  if (!place) return std::nullopt;
+  return listed_entry(entries[*place]);
 }
 
 std::optional<references::ListedEntry> ReaderLoader::listed_entry(const Table& entries,
@@ -123,8 +121,7 @@ std::optional<references::ListedEntry> ReaderLoader::listed_entry(const Table& e
 
 template void ReaderLoader::read_xref(const QpdfTable& table, ReaderDocument& document);
 template void ReaderLoader::read_xref(const Table& table, ReaderDocument& document);
-template void ReaderLoader::keep_missing_references(QPDF& qpdf,
-                                                    const std::vector<XrefEntry>& entries);
+template void ReaderLoader::keep_missing_references(QPDF& qpdf, const XrefTable& entries);
 template void ReaderLoader::keep_missing_references(QPDF& qpdf, const Table& entries);
 
 }  // namespace vorn::platform

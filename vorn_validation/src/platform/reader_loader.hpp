@@ -129,7 +129,7 @@ class ReaderLoader {
   static std::optional<PdfObjectId> id_in(const Table::value_type& entry);
   references::ListedEntry listed_entry(const XrefEntry& entry) const;
   references::ListedEntry listed_entry(const Table::value_type& entry) const;
-  std::optional<references::ListedEntry> listed_entry(const std::vector<XrefEntry>& entries,
+  std::optional<references::ListedEntry> listed_entry(const XrefTable& entries,
                                                       QPDFObjGen og) const;
   std::optional<references::ListedEntry> listed_entry(const Table& entries, QPDFObjGen og) const;
 

@@ -76,10 +76,7 @@ bool ReaderLoader::plain_trailer(const PdfDictionary& trailer,
     if (!id)
       return value.as_array() == nullptr && value.as_dictionary() == nullptr &&
              value.as_stream() == nullptr;
-    const auto it =
-        std::lower_bound(table.entries.begin(), table.entries.end(), *id,
-                         [](const XrefEntry& entry, PdfObjectId key) { return entry.id() < key; });
-    return it != table.entries.end() && it->id() == *id;
+    return table.entries.place_of(*id).has_value();
   };
   for (const auto& entry : trailer.entries()) {
     if (const PdfArray* array = entry.value.as_array()) {
@@ -174,15 +171,11 @@ void ReaderLoader::read_known_lengths(LeftToQpdf& left, const ReaderDocument& do
   std::uint64_t read = 0;
   plain.count_reads(read);
   plain.read_indirect_lengths([&](PdfObjectId target, PdfObjectId stream) {
-    const auto it =
-        std::lower_bound(entries.begin(), entries.end(), target,
-                         [](const XrefEntry& entry, PdfObjectId key) { return entry.id() < key; });
-    if (target == stream || it == entries.end() || it->id() != target ||
-        it->kind() != XrefEntry::Kind::InUse)
+    const auto place = entries.place_of(target);
+    if (target == stream || !place || entries[*place].kind() != XrefEntry::Kind::InUse)
       return values::IndirectLength{};
     // An object left to qpdf holds null until then.
-    const auto place = static_cast<std::size_t>(it - entries.begin());
-    const auto integer = document.objects_[place].object.as_integer();
+    const auto integer = document.objects_[*place].object.as_integer();
     if (!integer) return values::IndirectLength{};
     return values::IndirectLength{values::IndirectLength::Kind::Integer, *integer};
   });

@@ -104,12 +104,9 @@ std::optional<PlainTable> read_plain_table(std::string_view bytes) {
       return std::nullopt;
     if (!skip_space(bytes, position, 1)) return std::nullopt;
     if (*count > (bytes.size() - position) / kEntrySize) return std::nullopt;
-    // Room for the subsection's entries, whose bytes are in the input (16 bytes of list for
-    // each 20 of input): a table of one subsection is listed in exactly its size, and a table
-    // of many grows as a list does, by doubling.
-    const std::size_t wanted = table.entries.size() + static_cast<std::size_t>(*count);
-    if (wanted > table.entries.capacity())
-      table.entries.reserve(std::max(wanted, 2 * table.entries.capacity()));
+    // Room for the subsection's entries, whose bytes are in the input: a table of one
+    // subsection is listed in exactly its size.
+    table.entries.reserve(table.entries.size() + static_cast<std::size_t>(*count));
     if (!read_entries(bytes, position, *first, *count, table)) return std::nullopt;
     position += static_cast<std::size_t>(*count) * kEntrySize;
     next_free = *first + *count;

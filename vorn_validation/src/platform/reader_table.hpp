@@ -28,7 +28,7 @@ namespace vorn::platform::plain_table {
 
 struct PlainTable {
   // The in-use entries in ascending object number, as qpdf lists them (free entries are not).
-  std::vector<XrefEntry> entries;
+  XrefTable entries;
   // The highest object number any entry names, free ones included.
   std::uint32_t highest_object = 0;
   // Where the trailer's value starts: just after "trailer".
