@@ -259,6 +259,8 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
   if (const auto plain = plain_header_tokens(text)) {
     std::tie(number, generation) = *plain;
   } else {
+    // A line without "obj" (a cross-reference entry, most often) holds no header.
+    if (text.find("obj") == std::string_view::npos) return std::nullopt;
     RawParser line(text, 0, 0, 0);
     const auto header = line.read_object_header(false);
     if (!header.complete()) return std::nullopt;
