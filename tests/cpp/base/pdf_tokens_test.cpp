@@ -381,9 +381,10 @@ TEST(TokenReadings, ObjectsAndContentJudgeTheLimitsAlike) {
 }
 
 // A literal string read through `OpenStrings`, or appended to a buffer, reads as it does alone,
-// from every "(" of a text and in any order (so that what one reading remembered meets later readings before, inside and
-// after it): strings open to the end, closed by a ")" far away, escapes of each kind before and
-// inside them, a backslash ending the text, and texts of random pieces.
+// from every "(" of a text and in any order (so that what one reading remembered meets later
+// readings before, inside and after it): strings open to the end, closed by a ")" far away,
+// escapes of each kind before and inside them, a backslash ending the text, and texts of random
+// pieces.
 TEST(TokenReadings, OpenStringsReadAsAReadingAlone) {
   const struct {
     const char* name;
