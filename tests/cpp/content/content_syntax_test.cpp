@@ -345,7 +345,8 @@ TEST(DigitSuffixedOperators, BecomeNoOps) {
 
 // What a token list gives back is what the lexer found, for tokens of every length and white
 // space of every width (the short and the long form, numbers of one to three bytes), and
-// whether each literal string is plain (more than eight strings, plain or not).
+// whether each literal string is plain (more than eight strings, plain or not; a string left
+// open at the end, alone or after plain ones, which makes no list longer than its content).
 TEST(TokenList, ReadsBackWhatTheLexerFound) {
   const std::string long_name = "/" + std::string(200, 'n');
   const std::string long_string = "(" + std::string(70000, 's') + ")";
@@ -355,7 +356,8 @@ TEST(TokenList, ReadsBackWhatTheLexerFound) {
        {std::string("q 1 0 0 1 72 720 cm <</A [1 2]>> BDC (x) Tj > ) } { EMC Q"),
         "q" + std::string(3, ' ') + "Q" + std::string(4, ' ') + "q" + std::string(200, ' ') + "Q",
         long_name + " " + long_string + "\n%comment\n" + std::string(20000, '\n') + "Tj",
-        std::string("<414"),
+        std::string("<414"), std::string("("), std::string("(p) (q) ("),
+        "(a\\b) " + std::string(40, '(') + "p",
         "(a) (b\\)) () (c(d)) " + std::string(9, '(') + "(x)" + std::string(9, ')') + " (\r)" +
             many_strings}) {
     ContentTokens tokens;

@@ -60,8 +60,10 @@ class ContentTokens {
     }
     if (token.kind == ContentTokenKind::LiteralString) add_string(token.plain);
   }
-  // Bytes of the list (never more than the content's: a literal string takes at least two bytes
-  // of content and at most one and one bit of the list).
+  // Bytes of the list, never more than the content's: a token takes at least as many bytes of
+  // content as of the list, and a closed literal string (the only kind that can be plain) at
+  // least one more, which pays for its bit and those of the strings before it (an open string,
+  // one byte of content at the least, is the last token and never plain: it adds no bit).
   std::uint64_t stored_bytes() const { return bytes_.size() + plain_strings_.size(); }
   void reserve(std::uint64_t bytes) { bytes_.reserve(bytes); }
 
@@ -86,7 +88,9 @@ class ContentTokens {
       end_ = start + length;
       LexedContentToken token{content_token_kind(content_, start, length), start, end_};
       if (token.kind == ContentTokenKind::LiteralString) {
-        token.plain = (plain_strings_[strings_ / 8] >> (strings_ % 8) & 1) != 0;
+        const auto index = strings_ / 8;
+        token.plain = index < plain_strings_.size() &&
+                      (plain_strings_[index] >> (strings_ % 8) & 1) != 0;
         ++strings_;
       }
       return token;
@@ -105,14 +109,19 @@ class ContentTokens {
 
  private:
   void add_long(std::uint64_t gap, std::uint64_t length);
+  // The bits are stored up to the last plain string only: bits past the list's end read as 0.
   void add_string(bool plain) {
-    if (strings_ % 8 == 0) plain_strings_.push_back(0);
-    if (plain) plain_strings_.back() |= static_cast<std::uint8_t>(1U << (strings_ % 8));
+    if (plain) {
+      const auto index = strings_ / 8;
+      if (plain_strings_.size() <= index) plain_strings_.resize(index + 1);
+      plain_strings_[index] |= static_cast<std::uint8_t>(1U << (strings_ % 8));
+    }
     ++strings_;
   }
   std::vector<std::uint8_t> bytes_;
   std::uint64_t end_ = 0;
-  // A bit for each literal string in written order, lowest first: set for a plain one.
+  // A bit for each literal string in written order, lowest first: set for a plain one (see
+  // `add_string`).
   std::vector<std::uint8_t> plain_strings_;
   std::uint64_t strings_ = 0;
 };
