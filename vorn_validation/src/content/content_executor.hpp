@@ -308,9 +308,11 @@ class ContentExecutor {
   PdfResult<void> run_operation(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> execute_operation(const ContentOperation& operation, ContentOperator code,
                                     StreamRun& run);
-  // `name` of the resource category, looked up for the stream being run.
+  // `name` of the resource category, looked up for the stream being run. `*repeatable` (when
+  // given) tells whether the same lookup again in the run finds the same with no other effect.
   PdfResult<const platform::PdfObject*> lookup_resource(StreamRun& run, std::string_view category,
-                                                        std::string_view name);
+                                                        std::string_view name,
+                                                        bool* repeatable = nullptr);
   PdfResult<void> save_graphics_state(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> restore_graphics_state(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> set_rendering_intent(const ContentOperation& operation, StreamRun& run);
@@ -357,6 +359,9 @@ class ContentExecutor {
   PdfResult<void> select_pattern_color(const ContentOperation& operation, bool stroking,
                                        StreamRun& run);
   PdfResult<void> select_font(const ContentOperation& operation, StreamRun& run);
+  // Makes `font` (with the name of a direct font) the current font, as a selection notes it.
+  void select_known_font(GraphicsState& graphics, const std::shared_ptr<const SelectedFont>& font,
+                         const std::string* direct_name);
   PdfResult<void> set_text_rendering_mode(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> show_text(const ContentOperation& operation, StreamRun& run);
   PdfResult<void> paint_xobject(const ContentOperation& operation, StreamRun& run);

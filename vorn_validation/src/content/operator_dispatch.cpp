@@ -101,9 +101,11 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
 
 PdfResult<const platform::PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
                                                              std::string_view category,
-                                                             std::string_view name) {
+                                                             std::string_view name,
+                                                             bool* repeatable) {
   // A lookup that notes no inherited name finds the same again in the same stream, whose
   // recording noted it the first time: it is made once.
+  if (repeatable != nullptr) *repeatable = true;
   if (const auto* known = run.lookups.find(category, name)) return *known;
   ResourceOrigin origin = ResourceOrigin::Nowhere;
   const auto found = find_resource(run.resources, category, name, &run.inherited_names, &origin);
@@ -112,6 +114,7 @@ PdfResult<const platform::PdfObject*> ContentExecutor::lookup_resource(StreamRun
       origin == ResourceOrigin::Page ||
       (origin == ResourceOrigin::Own && run.resources.resources_are_inherited);
   if (!notes_a_name) run.lookups.add(category, name, *found);
+  if (repeatable != nullptr) *repeatable = !notes_a_name;
   return found;
 }
 

@@ -61,6 +61,16 @@ struct ContentExecutor::StreamRun {
   std::unordered_map<const platform::PdfObject*,
                      std::pair<std::string, std::shared_ptr<const SelectedFont>>>
       direct_fonts = {};
+  // The fonts that Tf selected last by names whose lookups find the same again with no other
+  // effect, with the name of each direct font: text selects the same few fonts by the same names
+  // in turn (`select_font`).
+  struct KnownFont {
+    std::string name;
+    std::shared_ptr<const SelectedFont> font;
+    const std::string* direct_name = nullptr;
+  };
+  std::array<KnownFont, 4> known_fonts = {};
+  std::size_t next_known_font = 0;
 
   // The name value `name`, the colour space of the stroking side or the other.
   const platform::PdfObject& color_space_name(bool stroking, std::string_view name) {

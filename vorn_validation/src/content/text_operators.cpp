@@ -41,11 +41,21 @@ std::size_t text_run_hash(std::string_view bytes, bool actual_text_present,
 
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
   auto& graphics = run.state.graphics;
-  graphics.font.reset();
   graphics.missing_font.reset();
-  if (operation.size() != 2 || !operation[0].as_name()) return {};
+  if (operation.size() != 2 || !operation[0].as_name()) {
+    graphics.font.reset();
+    return {};
+  }
   const auto name = *operation[0].as_name();
-  const auto found = lookup_resource(run, "Font", name);
+  for (const auto& known : run.known_fonts) {
+    if (known.font != nullptr && known.name == name) {
+      select_known_font(graphics, known.font, known.direct_name);
+      return {};
+    }
+  }
+  graphics.font.reset();
+  bool repeatable = false;
+  const auto found = lookup_resource(run, "Font", name, &repeatable);
   if (!found) return std::unexpected(found.error());
   // A name that leads to no font dictionary selects no font; text shown with it is text the file
   // cannot render.
@@ -55,6 +65,8 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
     return PdfResult<void>{};
   };
   if (*found == nullptr) return missing(false);
+  std::shared_ptr<const SelectedFont> font;
+  const std::string* direct_name = nullptr;
   // A font object is the same selection wherever it is selected: it is made once, and none
   // (null) for an object that is not a dictionary.
   if (const auto id = (*found)->as_reference()) {
@@ -65,19 +77,32 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
                        fmt::format("font object {} {}", id->object_number, id->generation)});
     }
     if (!selected->second) return missing(true);
-    graphics.font = selected->second;
-    note_font_selection(graphics.font, std::nullopt);
-    return {};
+    font = selected->second;
+  } else {
+    if ((*found)->as_dictionary() == nullptr) return missing(true);
+    auto [direct, fresh] = run.direct_fonts.try_emplace(*found);
+    if (fresh) {
+      direct->second.first = utf8::lossy_utf8(name);
+      direct->second.second = direct_font(**found, direct->second.first, run.context);
+    }
+    font = direct->second.second;
+    direct_name = &direct->second.first;
   }
-  if ((*found)->as_dictionary() == nullptr) return missing(true);
-  auto [direct, fresh] = run.direct_fonts.try_emplace(*found);
-  if (fresh) {
-    direct->second.first = utf8::lossy_utf8(name);
-    direct->second.second = direct_font(**found, direct->second.first, run.context);
+  if (repeatable) {
+    run.known_fonts[run.next_known_font] = {std::string(name), font, direct_name};
+    run.next_known_font = (run.next_known_font + 1) % run.known_fonts.size();
   }
-  graphics.font = direct->second.second;
-  note_font_selection(graphics.font, direct->second.first);
+  select_known_font(graphics, font, direct_name);
   return {};
+}
+
+void ContentExecutor::select_known_font(GraphicsState& graphics,
+                                        const std::shared_ptr<const SelectedFont>& font,
+                                        const std::string* direct_name) {
+  if (graphics.font != font) graphics.font = font;
+  note_font_selection(graphics.font, direct_name != nullptr
+                                         ? std::optional<std::string_view>(*direct_name)
+                                         : std::nullopt);
 }
 
 bool ContentExecutor::names_font_dictionary(const platform::PdfObject& entry) const {
