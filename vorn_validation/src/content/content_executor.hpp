@@ -671,6 +671,8 @@ class ContentExecutor {
   void record_untagged_content(std::optional<PdfObjectId> id,
                                const std::vector<MarkedContent>& open, std::string_view context,
                                std::string_view kind);
+  // The same for what the operator being run paints; `kind` is a literal.
+  void record_untagged_content(StreamRun& run, std::string_view kind);
   void record_artifact_if_nested(bool is_artifact, std::optional<PdfObjectId> id,
                                  const std::vector<MarkedContent>& open, std::string_view context);
   void record_tagged_content_if_nested_in_artifact(bool is_tagged, std::optional<PdfObjectId> id,
@@ -764,6 +766,9 @@ class ContentExecutor {
     std::optional<std::size_t> position;
   };
   UntaggedContent last_untagged_content_;
+  // Counts the untagged-content findings made: a run that knows the last one by this count
+  // knows it is still the last.
+  std::uint64_t untagged_findings_made_ = 0;
   // The annotations with appearances of the /Annots arrays walked so far, by array id.
   std::map<PdfObjectId, std::vector<AnnotationAppearance>> annotation_arrays_;
   // Images of this page whose masks and alternates were walked.

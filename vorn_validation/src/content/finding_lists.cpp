@@ -30,7 +30,8 @@ void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::s
                                           std::uint64_t count) {
   list[position].occurrences = saturating_add(list[position].occurrences, count);
   if (!recording_.empty()) recording_.back().findings[{&list, position}] += count;
-  note_touch(&list, position, count);
+  // Most findings counted again are counted with no recording under way.
+  if (context_recording_ != nullptr) note_touch(&list, position, count);
 }
 
 }  // namespace vorn::content_support

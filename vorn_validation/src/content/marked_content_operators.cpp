@@ -195,6 +195,7 @@ void ContentExecutor::record_untagged_content(std::optional<PdfObjectId> id,
     count_finding_again(summary_.untagged_content, *last.position);
     return;
   }
+  ++untagged_findings_made_;
   last.id = id;
   last.kind.assign(kind);
   last.context.assign(context);
@@ -202,6 +203,25 @@ void ContentExecutor::record_untagged_content(std::optional<PdfObjectId> id,
       summary_.untagged_content, id,
       fmt::format("{} contains {} that is neither /Artifact nor tagged real content", context,
                   kind));
+}
+
+void ContentExecutor::record_untagged_content(StreamRun& run, std::string_view kind) {
+  const auto& open = run.state.marked_content;
+  const auto enclosing = all_open(open);
+  if (enclosing.is_artifact || enclosing.is_tagged_content) return;
+  // The run's id and context are its own for the whole run, and the kinds are literals: the
+  // finding this run made or met last is still the last one while no other was made.
+  const auto& last = last_untagged_content_;
+  const bool known = last.position && run.untagged_findings_made == untagged_findings_made_ &&
+                     run.untagged_kind.data() == kind.data() &&
+                     run.untagged_kind.size() == kind.size();
+  if (known) {
+    count_finding_again(summary_.untagged_content, *last.position);
+    return;
+  }
+  record_untagged_content(run.id, open, run.context, kind);
+  run.untagged_kind = kind;
+  run.untagged_findings_made = untagged_findings_made_;
 }
 
 void ContentExecutor::record_artifact_if_nested(bool is_artifact, std::optional<PdfObjectId> id,

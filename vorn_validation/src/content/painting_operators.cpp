@@ -32,7 +32,7 @@ PdfResult<void> ContentExecutor::paint(bool fills, bool strokes, StreamRun& run)
                     run.context, graphics.overprint_mode));
   }
   if (run.resources.inspect_pdfua_content) {
-    record_untagged_content(run.id, run.state.marked_content, run.context, "path painting");
+    record_untagged_content(run, "path painting");
   }
   return {};
 }
@@ -65,7 +65,7 @@ PdfResult<void> ContentExecutor::paint_shading(const ContentOperation& operation
   const auto* shading = object_resolution::dictionary_based(**resolved);
   if (shading == nullptr) return {};
   if (rc.inspect_pdfua_content)
-    record_untagged_content(run.id, run.state.marked_content, run.context, "shading");
+    record_untagged_content(run, "shading");
   if (const auto* space = shading->find("ColorSpace")) {
     auto recorded = record_color_space(*space, rc, run.texts.of_resource("Shading", name),
                                        run.inherited_names);
@@ -77,7 +77,7 @@ PdfResult<void> ContentExecutor::paint_shading(const ContentOperation& operation
 PdfResult<void> ContentExecutor::begin_inline_image(const ContentOperation& operation,
                                                     StreamRun& run) {
   if (operation.empty() && run.resources.inspect_pdfua_content) {
-    record_untagged_content(run.id, run.state.marked_content, run.context, "inline image");
+    record_untagged_content(run, "inline image");
   }
   return {};
 }

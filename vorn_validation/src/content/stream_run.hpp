@@ -49,6 +49,10 @@ struct ContentExecutor::StreamRun {
   // The name each side's colour space was last selected by, as a value of its own: content
   // selects the same few spaces again and again.
   std::array<platform::PdfObject, 2> color_space_names = {};
+  // The kind of content of the untagged-content finding made last, when this run made it or
+  // met it again, and the count of such findings made then (see `record_untagged_content`).
+  std::string_view untagged_kind = {};
+  std::uint64_t untagged_findings_made = 0;
   // The position of the operation being run among the stream's operations.
   std::uint64_t operation = 0;
   // The context texts of the stream's operators and resources, each made once, and what the

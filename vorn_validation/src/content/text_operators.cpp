@@ -160,7 +160,7 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
         return fmt::format("{} text has no local, inherited, or catalog /Lang", run.context);
       });
     }
-    record_untagged_content(run.id, open, run.context, "text");
+    record_untagged_content(run, "text");
   }
   if (bytes.empty()) return {};
   if (!graphics.font) {
