@@ -100,6 +100,8 @@ void ContentExecutor::select_known_font(GraphicsState& graphics,
                                         const std::shared_ptr<const SelectedFont>& font,
                                         const std::string* direct_name) {
   if (graphics.font != font) graphics.font = font;
+  // Only a recording under way notes a selection.
+  if (context_recording_ == nullptr) return;
   note_font_selection(graphics.font, direct_name != nullptr
                                          ? std::optional<std::string_view>(*direct_name)
                                          : std::nullopt);
