@@ -171,19 +171,20 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
       record_missing_font(graphics.missing_font, run);
     return {};
   }
-  // The font is held while its glyphs run: they may select other fonts.
-  const auto font = graphics.font;
-  record_font_use(font, graphics.rendering_mode, bytes, run.in_kept_content(bytes),
+  const auto& selected = graphics.font;
+  record_font_use(selected, graphics.rendering_mode, bytes, run.in_kept_content(bytes),
                   run.kept_content, open);
   // A font object without glyph procedures has none whatever it shows: it is read once. (Its
   // selection lives as long as the executor, so its address stays its own.)
-  const bool held = font->key.is_indirect();
-  if (held && fonts_without_procedures_.contains(font.get())) return {};
+  const bool held = selected->key.is_indirect();
+  if (held && fonts_without_procedures_.contains(selected.get())) return {};
   bool procedures = false;
-  const auto glyphs = type3_glyphs(*font, bytes, &procedures);
+  const auto glyphs = type3_glyphs(*selected, bytes, &procedures);
   if (!glyphs) return std::unexpected(glyphs.error());
-  if (held && !procedures) fonts_without_procedures_.insert(font.get());
+  if (held && !procedures) fonts_without_procedures_.insert(selected.get());
   if (!*glyphs) return {};
+  // The font is held while its glyphs run: they may select other fonts.
+  const auto font = selected;
   return make_call(run, RecordedCall::Kind::Type3Glyphs, {}, bytes, [&] {
     return run_type3_glyphs(**glyphs, *font, run.resources, run.state, run.depth + 1);
   });
