@@ -413,6 +413,57 @@ TEST(ContentExecution, RememberedColourSpacesActAsResolvedOnes) {
                   three));
 }
 
+// Text selects its fonts by name in turn, more of them than are kept at hand, and names one that
+// no dictionary defines between them: each selection is the font its name finds.
+TEST(ContentExecution, FontsSelectedInTurnByName) {
+  std::string shows;
+  std::string fonts;
+  std::vector<std::pair<int, std::string>> objects;
+  for (int font = 1; font <= 6; ++font) {
+    shows += fmt::format("/F{} 1 Tf ({}) Tj ", font, font);
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    // The last is a direct font.
+    fonts += font < 6 ? fmt::format("/F{} {} 0 R ", font, 9 + font)
+                      : fmt::format("/F{} {} ", font, helvetica);
+    if (font < 6) objects.emplace_back(9 + font, helvetica);
+  }
+  const auto summary =
+      summary_of({"BT " + shows + "/F9 1 Tf (x) Tj " + shows + "/F6 1 Tf (y) Tj ET",
+                  "/Resources << /Font << " + fonts + ">> >>", objects});
+  ASSERT_EQ(summary.fonts.size(), 6U);
+  for (std::size_t font = 0; font < 6; ++font) {
+    SCOPED_TRACE(font);
+    EXPECT_EQ(summary.fonts[font].description,
+              font < 5 ? fmt::format("font object {} 0", 10 + font) : "direct font /F6 in page 1");
+    ASSERT_EQ(summary.fonts[font].text_runs.size(), 1U);
+    EXPECT_EQ(summary.fonts[font].text_runs[0].occurrences, font == 5 ? 3U : 2U);
+  }
+  ASSERT_EQ(summary.missing_fonts.size(), 1U);
+  EXPECT_EQ(summary.missing_fonts[0].occurrences, 1U);
+}
+
+// Untagged content of a page, painted before and after a form paints its own, counts on the
+// finding of each stream where it was painted.
+TEST(ContentExecution, UntaggedContentAroundAForm) {
+  const auto summary = summary_of(
+      {"0 0 1 1 re f /Fm Do 0 0 1 1 re f 0 0 1 1 re S /Fm Do BT /F1 1 Tf (a) Tj (b) Tj ET "
+       "0 0 1 1 re f",
+       "/Resources << /XObject << /Fm 10 0 R >> /Font << /F1 << /Subtype /Type1 >> >> >>",
+       {{10,
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 9 >>\nstream\n0 0 m S\n"
+         "endstream"}}});
+  std::vector<std::string> counted;
+  for (const auto& finding : summary.untagged_content)
+    counted.push_back(fmt::format("{} x{}", finding.description, finding.occurrences));
+  EXPECT_EQ(
+      counted,
+      (std::vector<std::string>{
+          "page 1 contains path painting that is neither /Artifact nor tagged real content x4",
+          "page 1/XObject /Fm contains path painting that is neither /Artifact nor tagged "
+          "real content x2",
+          "page 1 contains text that is neither /Artifact nor tagged real content x2"}));
+}
+
 TEST(ContentExecution, MarkedContentAndLanguage) {
   const auto summary = summary_of(
       {"/Span <</ActualText (x)>> BDC EMC "

@@ -100,9 +100,9 @@ PdfResult<void> ContentExecutor::execute_operation(const ContentOperation& opera
 }
 
 PdfResult<const platform::PdfObject*> ContentExecutor::lookup_resource(StreamRun& run,
-                                                             std::string_view category,
-                                                             std::string_view name,
-                                                             bool* repeatable) {
+                                                                       std::string_view category,
+                                                                       std::string_view name,
+                                                                       bool* repeatable) {
   // A lookup that notes no inherited name finds the same again in the same stream, whose
   // recording noted it the first time: it is made once.
   if (repeatable != nullptr) *repeatable = true;

@@ -64,8 +64,7 @@ PdfResult<void> ContentExecutor::paint_shading(const ContentOperation& operation
   if (*resolved == nullptr) return {};
   const auto* shading = object_resolution::dictionary_based(**resolved);
   if (shading == nullptr) return {};
-  if (rc.inspect_pdfua_content)
-    record_untagged_content(run, "shading");
+  if (rc.inspect_pdfua_content) record_untagged_content(run, "shading");
   if (const auto* space = shading->find("ColorSpace")) {
     auto recorded = record_color_space(*space, rc, run.texts.of_resource("Shading", name),
                                        run.inherited_names);
