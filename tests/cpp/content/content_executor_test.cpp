@@ -288,6 +288,34 @@ TEST(ContentExecution, SimpleFontRunsKeepTheirContextsApart) {
                                             "ef mcid -1 actual true x1"}));
 }
 
+// Shows in a row, in turn with another font, and back after a change of context, each count
+// on the run their own fields find, whether /ActualText covers it (MCID 0 of page 3) or not.
+TEST(ContentExecution, RepeatedShowsCountOnTheRunTheirFieldsFind) {
+  const auto summary = summary_of(
+      {"BT /F1 1 Tf (a) Tj (b) Tj /F2 1 Tf (z) Tj /F1 1 Tf (c) Tj "
+       "/P <</MCID 0>> BDC (d) Tj (e) Tj EMC (f) Tj /P <</MCID 1>> BDC (g) Tj EMC "
+       "/P <</MCID 0>> BDC /F2 1 Tf (y) Tj /F1 1 Tf (h) Tj EMC "
+       "/Span <</ActualText (x)>> BDC (i) Tj (j) Tj EMC (k) Tj ET",
+       "/Resources << /Font << /F1 10 0 R /F2 12 0 R >> >>",
+       {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>"},
+        {11, "<< /Type /StructElem /S /P /Pg 3 0 R /K 0 /ActualText (x) >>"},
+        {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}}});
+  ASSERT_EQ(summary.fonts.size(), 2U);
+  std::vector<std::string> runs;
+  for (const auto& use : summary.fonts) {
+    for (const auto& run : use.text_runs) {
+      runs.push_back(fmt::format("{} mcid {} actual {} x{}", run.shown_bytes,
+                                 run.marked_content_id().value_or(-1), run.actual_text_present(),
+                                 run.occurrences));
+    }
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{"abcfgk mcid -1 actual false x6",
+                                            "deh mcid 0 actual false x3",
+                                            "ij mcid -1 actual true x2",
+                                            "z mcid -1 actual false x1",
+                                            "y mcid 0 actual false x1"}));
+}
+
 // Pages 10 and 11, whose content streams are `first` and `second`, both showing text in font
 // object 5 of `subtype` under the name /F1; `more` is written as it stands as object 6.
 std::string two_pages_of_one_font(std::string_view subtype, const std::string& first,

@@ -636,6 +636,10 @@ class ContentExecutor {
   // use.
   std::size_t font_position(const std::shared_ptr<const SelectedFont>& font,
                             std::int64_t rendering_mode);
+  // The same, as the entry among `positioned_fonts_` that holds it (valid until the next call).
+  struct PositionedFont;
+  PositionedFont& positioned_font(const std::shared_ptr<const SelectedFont>& font,
+                                  std::int64_t rendering_mode);
   // The selection of the direct font dictionary `entry`, named `name` (as text) in a stream of
   // context `context`: known by its stream and its name.
   std::shared_ptr<const SelectedFont> direct_font(const platform::PdfObject& entry,
@@ -650,6 +654,10 @@ class ContentExecutor {
   // The position of the run of font `font_at` equal to `run` but for its occurrences, added
   // when there is none (true then); `run.occurrences` are counted on it.
   std::pair<std::size_t, bool> intern_text_run(std::size_t font_at, const FontTextRun& run);
+  // `intern_text_run` for a show, within `enclosing`, with `font`, a font judged by its byte
+  // values; a show with the fields of the font's last one goes to the same run without a search.
+  std::pair<std::size_t, bool> intern_value_run(PositionedFont& font,
+                                                const MarkedContent::Enclosing& enclosing);
   // Whether a structure element's /ActualText covers the page and MCID of `run`.
   bool covered_by_actual_text(const FontTextRun& run);
   // The glyph procedures that `shown` selects in the Type 3 font `font`; none for another font.
@@ -715,9 +723,19 @@ class ContentExecutor {
   // The fonts whose positions `font_position` gave last (held, so that their addresses stay
   // their own), with those positions, the oldest replaced first: text shows a few fonts many
   // times over, in turn.
+  // A font judged by its byte values also keeps the run its last show went to, with the fields
+  // that found it (its /ActualText presence, page and MCID): a run that no /ActualText covers
+  // stays the same run for those fields, so a show with the same ones goes to it again.
+  struct LastValueRun {
+    bool actual_text_present = false;
+    std::optional<PdfObjectId> page;
+    std::optional<std::int64_t> mcid;
+    std::size_t at = 0;
+  };
   struct PositionedFont {
     std::shared_ptr<const SelectedFont> font;
     std::size_t at = 0;
+    std::optional<LastValueRun> last_run;
   };
   std::array<PositionedFont, 4> positioned_fonts_;
   std::size_t oldest_positioned_ = 0;

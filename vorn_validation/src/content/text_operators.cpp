@@ -203,8 +203,13 @@ bool ContentExecutor::may_be_composite(const SelectedFont& font) const {
 
 std::size_t ContentExecutor::font_position(const std::shared_ptr<const SelectedFont>& font,
                                            std::int64_t rendering_mode) {
-  for (const auto& known : positioned_fonts_)
-    if (known.font == font) return known.at;
+  return positioned_font(font, rendering_mode).at;
+}
+
+ContentExecutor::PositionedFont& ContentExecutor::positioned_font(
+    const std::shared_ptr<const SelectedFont>& font, std::int64_t rendering_mode) {
+  for (auto& known : positioned_fonts_)
+    if (known.font == font) return known;
   auto [position, inserted] = font_indices_.try_emplace(font->key, summary_.fonts.size());
   if (inserted) {
     auto shown = may_be_composite(*font) ? ShownBytes() : ShownBytes::values_only();
@@ -213,9 +218,10 @@ std::size_t ContentExecutor::font_position(const std::shared_ptr<const SelectedF
     text_run_positions_.emplace_back();
     text_run_values_.emplace_back();
   }
-  positioned_fonts_[oldest_positioned_] = {font, position->second};
+  auto& entry = positioned_fonts_[oldest_positioned_];
+  entry = {font, position->second, std::nullopt};
   oldest_positioned_ = (oldest_positioned_ + 1) % positioned_fonts_.size();
-  return position->second;
+  return entry;
 }
 
 void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>& font,
@@ -223,7 +229,8 @@ void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>&
                                       std::string_view in_stream,
                                       const std::shared_ptr<const std::string>& kept,
                                       const std::vector<MarkedContent>& open) {
-  const std::size_t font_at = font_position(font, rendering_mode);
+  auto& positioned = positioned_font(font, rendering_mode);
+  const std::size_t font_at = positioned.at;
   auto& use = summary_.fonts[font_at];
   const bool by_values = !use.shown_bytes.keeps_bytes();
   auto* recording = events_recording();
@@ -238,10 +245,11 @@ void ContentExecutor::record_font_use(const std::shared_ptr<const SelectedFont>&
     shown = use.shown_bytes.append(bytes);
   }
   const auto enclosing = all_open(open);
-  const auto [at, added] = intern_text_run(
-      font_at, FontTextRun{by_values ? std::string_view() : std::string_view(bytes),
-                           enclosing.actual_text_present, current_page_object_id_,
-                           enclosing.innermost_mcid, 1});
+  const auto [at, added] =
+      by_values ? intern_value_run(positioned, enclosing)
+                : intern_text_run(font_at, FontTextRun{bytes, enclosing.actual_text_present,
+                                                       current_page_object_id_,
+                                                       enclosing.innermost_mcid, 1});
   if (by_values) {
     if (added) text_run_values_[font_at].push_back({});
     if (recording != nullptr) {
@@ -304,6 +312,27 @@ std::pair<std::size_t, bool> ContentExecutor::intern_text_run(std::size_t font_a
   index.positions.insert(hash, runs.size());
   runs.push_back(run);
   return {runs.size() - 1, true};
+}
+
+std::pair<std::size_t, bool> ContentExecutor::intern_value_run(
+    PositionedFont& font, const MarkedContent::Enclosing& enclosing) {
+  auto& last = font.last_run;
+  if (last && last->actual_text_present == enclosing.actual_text_present &&
+      last->page == current_page_object_id_ && last->mcid == enclosing.innermost_mcid) {
+    auto& occurrences = summary_.fonts[font.at].text_runs[last->at].occurrences;
+    occurrences = saturating_add(occurrences, 1);
+    return {last->at, false};
+  }
+  const FontTextRun run{std::string_view(), enclosing.actual_text_present,
+                        current_page_object_id_, enclosing.innermost_mcid, 1};
+  const auto interned = intern_text_run(font.at, run);
+  if (covered_by_actual_text(run)) {
+    last.reset();
+  } else {
+    last = LastValueRun{enclosing.actual_text_present, current_page_object_id_,
+                        enclosing.innermost_mcid, interned.first};
+  }
+  return interned;
 }
 
 bool ContentExecutor::covered_by_actual_text(const FontTextRun& run) {
