@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "base/pdf_bytes.hpp"
 #include "base/pdf_tokens.hpp"
@@ -98,12 +99,23 @@ LiteralStringEnd literal_string_end(std::string_view content, std::uint64_t posi
 
 }  // namespace content_lexing
 
-// The next token at or after `cursor`; none at the end of the data, and none when a comment runs
-// to the end of the data. (Always inlined: the scan's loop over a stream's tokens is this.)
-[[gnu::always_inline]] inline std::optional<LexedContentToken> lex_content_token(
-    std::string_view content, std::uint64_t cursor) {
+// Lexes the next token at or after `cursor` and hands it to `take` as `take(kind, token)`, with
+// `kind` a std::integral_constant of the token's kind, so that a caller acting on each kind
+// needs no second switch; returns what `take` returns, or none at the end of the data and when a
+// comment runs to the end of the data. (Always inlined: the scan's loop over a stream's tokens
+// is this.)
+template <typename Take>
+[[gnu::always_inline]] inline auto lex_content_token_into(std::string_view content,
+                                                          std::uint64_t cursor, Take&& take)
+    -> std::optional<decltype(take(std::integral_constant<ContentTokenKind, ContentTokenKind::Stray>{},
+                                   LexedContentToken{}))> {
   using Kind = ContentTokenKind;
   using content_lexing::ByteRole;
+  const auto give = [&take]<Kind kind>(std::uint64_t start, std::uint64_t end, bool closed = true,
+                                       bool plain = false) {
+    return take(std::integral_constant<Kind, kind>{},
+                LexedContentToken{kind, start, end, closed, plain});
+  };
   const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
   const std::uint64_t size = content.size();
   for (auto position = cursor;;) {
@@ -116,31 +128,39 @@ LiteralStringEnd literal_string_end(std::string_view content, std::uint64_t posi
       case ByteRole::Space: continue;  // skipped above
       case ByteRole::Comment: position = pdf_tokens::line_end(content, position); continue;
       case ByteRole::Regular:
-        return LexedContentToken{Kind::Word, start,
-                                 content_lexing::regular_run_end(content, start + 1)};
+        return give.template operator()<Kind::Word>(
+            start, content_lexing::regular_run_end(content, start + 1));
       case ByteRole::Slash:
-        return LexedContentToken{Kind::Name, start,
-                                 content_lexing::regular_run_end(content, start + 1)};
-      case ByteRole::OpenArray: return LexedContentToken{Kind::OpenArray, start, start + 1};
-      case ByteRole::CloseArray: return LexedContentToken{Kind::CloseArray, start, start + 1};
+        return give.template operator()<Kind::Name>(
+            start, content_lexing::regular_run_end(content, start + 1));
+      case ByteRole::OpenArray: return give.template operator()<Kind::OpenArray>(start, start + 1);
+      case ByteRole::CloseArray: return give.template operator()<Kind::CloseArray>(start, start + 1);
       case ByteRole::OpenParenthesis: {
         const auto string = content_lexing::literal_string_end(content, start);
-        return LexedContentToken{Kind::LiteralString, start, string.close.value_or(size),
-                                 string.close.has_value(), string.plain};
+        return give.template operator()<Kind::LiteralString>(
+            start, string.close.value_or(size), string.close.has_value(), string.plain);
       }
       case ByteRole::Less: {
-        if (next_is('<')) return LexedContentToken{Kind::OpenDictionary, start, start + 2};
+        if (next_is('<')) return give.template operator()<Kind::OpenDictionary>(start, start + 2);
         const auto close = content.find('>', start + 1);
         if (close == std::string_view::npos)
-          return LexedContentToken{Kind::HexString, start, size, false};
-        return LexedContentToken{Kind::HexString, start, close + 1};
+          return give.template operator()<Kind::HexString>(start, size, false);
+        return give.template operator()<Kind::HexString>(start, close + 1);
       }
       case ByteRole::Greater:
-        if (next_is('>')) return LexedContentToken{Kind::CloseDictionary, start, start + 2};
-        return LexedContentToken{Kind::Stray, start, start + 1};
-      case ByteRole::Stray: return LexedContentToken{Kind::Stray, start, start + 1};
+        if (next_is('>')) return give.template operator()<Kind::CloseDictionary>(start, start + 2);
+        return give.template operator()<Kind::Stray>(start, start + 1);
+      case ByteRole::Stray: return give.template operator()<Kind::Stray>(start, start + 1);
     }
   }
+}
+
+// The next token at or after `cursor`; none at the end of the data, and none when a comment runs
+// to the end of the data.
+[[gnu::always_inline]] inline std::optional<LexedContentToken> lex_content_token(
+    std::string_view content, std::uint64_t cursor) {
+  return lex_content_token_into(content, cursor,
+                                [](auto, const LexedContentToken& token) { return token; });
 }
 
 }  // namespace vorn::content_support

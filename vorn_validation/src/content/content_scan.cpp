@@ -166,6 +166,8 @@ class Scanner {
 
  private:
   bool cut_image(const LexedContentToken& bi, std::uint64_t& cursor);
+  // Judges a token of kind `kind` and adds it to the list.
+  template <TokenKind kind>
   void take(const LexedContentToken& token);
   void judge_literal_string(const LexedContentToken& token);
   void judge_hex_string(const LexedContentToken& token);
@@ -190,13 +192,18 @@ ContentScan Scanner::run(ContentExecutionSummary& summary) {
   scan_.tokens.reserve(content_.size());
   bool cutting = true;
   std::uint64_t cursor = 0;
-  while (const auto token = lex_content_token(content_, cursor)) {
-    cursor = token->end;
-    if (cutting && token->kind == TokenKind::Word && array_depth_ == 0 && is_bi(content_, *token) &&
-        !cut_image(*token, cursor)) {
-      cutting = false;
+  // Each kind of token goes straight to its own step: the lexer's switch is the only one.
+  const auto take_next = [&]<TokenKind kind>(std::integral_constant<TokenKind, kind>,
+                                             const LexedContentToken& token) {
+    cursor = token.end;
+    if constexpr (kind == TokenKind::Word) {
+      if (cutting && array_depth_ == 0 && is_bi(content_, token) && !cut_image(token, cursor))
+        cutting = false;
     }
-    take(*token);
+    take<kind>(token);
+    return true;
+  };
+  while (lex_content_token_into(content_, cursor, take_next)) {
   }
   if (array_depth_ != 0 || dictionary_depth_ != 0) scan_.balanced = false;
   // What is written is judged whether or not the stream can run.
@@ -220,23 +227,26 @@ bool Scanner::cut_image(const LexedContentToken& bi, std::uint64_t& cursor) {
   return false;
 }
 
+template <TokenKind kind>
 void Scanner::take(const LexedContentToken& token) {
-  switch (token.kind) {
-    case TokenKind::OpenArray: array_depth_ = saturating_add(array_depth_, 1); break;
-    case TokenKind::CloseArray:
-      if (array_depth_ == 0) scan_.balanced = false;
-      if (array_depth_ > 0) --array_depth_;
-      break;
-    case TokenKind::OpenDictionary: dictionary_depth_ = saturating_add(dictionary_depth_, 1); break;
-    case TokenKind::CloseDictionary:
-      if (dictionary_depth_ == 0) scan_.balanced = false;
-      if (dictionary_depth_ > 0) --dictionary_depth_;
-      break;
-    case TokenKind::LiteralString: judge_literal_string(token); break;
-    case TokenKind::HexString: judge_hex_string(token); break;
-    case TokenKind::Name: judge_name(token); break;
-    case TokenKind::Word: judge_word(token); break;
-    case TokenKind::Stray: break;
+  if constexpr (kind == TokenKind::OpenArray) {
+    array_depth_ = saturating_add(array_depth_, 1);
+  } else if constexpr (kind == TokenKind::CloseArray) {
+    if (array_depth_ == 0) scan_.balanced = false;
+    if (array_depth_ > 0) --array_depth_;
+  } else if constexpr (kind == TokenKind::OpenDictionary) {
+    dictionary_depth_ = saturating_add(dictionary_depth_, 1);
+  } else if constexpr (kind == TokenKind::CloseDictionary) {
+    if (dictionary_depth_ == 0) scan_.balanced = false;
+    if (dictionary_depth_ > 0) --dictionary_depth_;
+  } else if constexpr (kind == TokenKind::LiteralString) {
+    judge_literal_string(token);
+  } else if constexpr (kind == TokenKind::HexString) {
+    judge_hex_string(token);
+  } else if constexpr (kind == TokenKind::Name) {
+    judge_name(token);
+  } else if constexpr (kind == TokenKind::Word) {
+    judge_word(token);
   }
   scan_.tokens.add(token);
 }

@@ -48,8 +48,8 @@ class ContentTokens {
 
  public:
   // Appends a token that starts at or after the end of the last one; of a literal string, whether
-  // it is plain too.
-  void add(const LexedContentToken& token) {
+  // it is plain too. (Always inlined: the scan adds every token, from a step for each kind.)
+  [[gnu::always_inline]] void add(const LexedContentToken& token) {
     const auto gap = token.start - end_;
     const auto length = token.end - token.start;
     end_ = token.end;
