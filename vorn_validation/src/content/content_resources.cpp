@@ -177,10 +177,14 @@ constexpr OperatorRow kOperatorRows[] = {
 // a name is found by comparing integers.
 constexpr std::size_t kLongestOperator = 3;
 
+// `name` has one to kLongestOperator bytes.
 constexpr std::uint32_t packed_operator(std::string_view name) {
-  auto key = static_cast<std::uint32_t>(name.size()) << 24;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (16 - 8 * i);
+  const auto byte = [name](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(name[at]));
+  };
+  auto key = static_cast<std::uint32_t>(name.size()) << 24 | byte(0) << 16;
+  if (name.size() > 1) key |= byte(1) << 8;
+  if (name.size() > 2) key |= byte(2);
   return key;
 }
 
