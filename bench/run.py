@@ -860,7 +860,7 @@ def embedded_pdf(content_bytes: int) -> bytes:
 
 
 def embedded_files(streams: list[bytes]) -> list[bytes]:
-    """One page, and a file specification for each of `streams` (embedded-file streams), named
+    """One page, and a /Filespec dictionary for each of `streams` (embedded-file streams), named
     f00000, f00001, ... in the catalog's embedded-file name tree."""
     bodies, _ = one_page(b"/Names << /EmbeddedFiles 4 0 R >> ")
     first, count = 5, len(streams)
