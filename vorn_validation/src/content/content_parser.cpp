@@ -24,9 +24,8 @@ std::optional<ContentValue> parse_content_number(std::string_view token) {
   const auto number = pdf_tokens::number_token(token);
   if (!number.digits || number.length != token.size()) return std::nullopt;
   if (!number.real) {
-    // An integer beyond 64 bits reads as the nearest 64-bit value.
-    const auto value = decimal::signed_value(token, decimal::Signs::PlusOrMinus);
-    if (value) return ContentValue::integer(*value);
+    // An integer the one-pass read above declined is beyond 64 bits: it reads as the nearest
+    // 64-bit value.
     return ContentValue::integer(token.front() == '-' ? std::numeric_limits<std::int64_t>::min()
                                                       : std::numeric_limits<std::int64_t>::max());
   }
