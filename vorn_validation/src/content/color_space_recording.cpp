@@ -78,15 +78,12 @@ bool same_name_or_reference(const PdfObject& a, const PdfObject& b) {
 
 const ContentExecutor::RecentSelection* ContentExecutor::recent_selection(
     const PdfObject& value, const ResourceContext& resources, std::string_view context) const {
-  for (const auto& recent : recent_selections_) {
-    if (recent && recent->resources == resources.resources &&
-        recent->page_resources == resources.page_resources &&
-        recent->resources_are_inherited == resources.resources_are_inherited &&
-        recent->context == context && same_name_or_reference(value, recent->value)) {
-      return &*recent;
-    }
-  }
-  return nullptr;
+  return recent_selections_.find([&](const RecentSelection& recent) {
+    return recent.resources == resources.resources &&
+           recent.page_resources == resources.page_resources &&
+           recent.resources_are_inherited == resources.resources_are_inherited &&
+           recent.context == context && same_name_or_reference(value, recent.value);
+  });
 }
 
 void ContentExecutor::keep_recent_selection(const PdfObject& value,
@@ -96,11 +93,9 @@ void ContentExecutor::keep_recent_selection(const PdfObject& value,
   // A resolution that changes inherited names must apply its change at every selection, and
   // one under way notes what each selection reads.
   if (!entry.inherited_names.empty() || color_space_reads_ != nullptr) return;
-  auto& slot = recent_selections_[next_recent_selection_];
-  next_recent_selection_ = (next_recent_selection_ + 1) % recent_selections_.size();
-  slot = RecentSelection{value,   resources.resources, resources.page_resources,
-                         resources.resources_are_inherited, std::string(context), &entry,
-                         place,   entry.selection};
+  recent_selections_.keep(RecentSelection{value, resources.resources, resources.page_resources,
+                                          resources.resources_are_inherited, std::string(context),
+                                          &entry, place, entry.selection});
 }
 
 std::size_t ContentExecutor::add_color_space_selection(const PdfObject& value,

@@ -72,7 +72,7 @@ void ContentExecutor::forget_color_spaces_of_other_pages(
   memo_page_resources_ = page_resources;
   color_space_memo_.clear();
   // The recent selections name entries of the memo.
-  recent_selections_.fill(std::nullopt);
+  recent_selections_.clear();
 }
 
 PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,

@@ -82,6 +82,7 @@
 #include "content/marked_content.hpp"
 #include "content/nested_memo.hpp"
 #include "content/nesting_limit.hpp"
+#include "content/recent_entries.hpp"
 #include "content/shown_values.hpp"
 #include "content/stream_replay.hpp"
 #include "document/actual_text_coverage.hpp"
@@ -845,8 +846,7 @@ class ContentExecutor {
   std::unordered_map<SelectionKey, std::size_t, SelectionKeyHash, SelectionKeyEqual>
       color_space_positions_;
   // The selections recorded last (`recent_selection`), replaced in turn.
-  std::array<std::optional<RecentSelection>, 4> recent_selections_;
-  std::size_t next_recent_selection_ = 0;
+  RecentEntries<RecentSelection> recent_selections_;
   // The text runs of each font by a hash of their fields (see `record_font_use`), and the page
   // whose runs the index holds. A run is keyed by its page, so while every page entry is a page
   // of its own only the runs of the current page are indexed; from the first page met again on,

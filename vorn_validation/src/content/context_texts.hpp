@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/recent_entries.hpp"
 #include "platform/reader.hpp"
 
 namespace vorn::content_support {
@@ -35,17 +36,15 @@ class CategoryMap {
   const Value* find(std::string_view category, std::string_view name) const {
     // Operators name the same few resources again and again (fonts in turn, line after line):
     // the last few found are compared first.
-    for (const auto& recent : recent_) {
-      const bool same = recent.value != nullptr && *recent.name == name &&
-                        groups_[recent.group].first == category;
-      if (same) return recent.value;
-    }
+    const auto* recent = recent_.find([&](const Recent& kept) {
+      return *kept.name == name && groups_[kept.group].first == category;
+    });
+    if (recent != nullptr) return recent->value;
     for (std::size_t group = 0; group < groups_.size(); ++group) {
       if (groups_[group].first != category) continue;
       const auto found = groups_[group].second.find(name);
       if (found == groups_[group].second.end()) return nullptr;
-      recent_[next_recent_] = {group, &found->first, &found->second};
-      next_recent_ = (next_recent_ + 1) % recent_.size();
+      recent_.keep({group, &found->first, &found->second});
       return &found->second;
     }
     return nullptr;
@@ -77,8 +76,7 @@ class CategoryMap {
     const std::string* name = nullptr;
     const Value* value = nullptr;
   };
-  mutable std::array<Recent, 4> recent_ = {};
-  mutable std::size_t next_recent_ = 0;
+  mutable RecentEntries<Recent> recent_;
 };
 
 class ContextTexts {

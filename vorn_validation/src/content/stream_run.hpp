@@ -19,6 +19,7 @@
 #include "content/content_scan.hpp"
 #include "content/content_tokens.hpp"
 #include "content/context_texts.hpp"
+#include "content/recent_entries.hpp"
 
 namespace vorn::content_support {
 
@@ -73,8 +74,7 @@ struct ContentExecutor::StreamRun {
     std::shared_ptr<const SelectedFont> font;
     const std::string* direct_name = nullptr;
   };
-  std::array<KnownFont, 4> known_fonts = {};
-  std::size_t next_known_font = 0;
+  RecentEntries<KnownFont> known_fonts = {};
 
   // The name value `name`, the colour space of the stroking side or the other.
   const platform::PdfObject& color_space_name(bool stroking, std::string_view name) {

@@ -47,11 +47,13 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
     return {};
   }
   const auto name = *operation[0].as_name();
-  for (const auto& known : run.known_fonts) {
-    if (known.font != nullptr && known.name == name) {
-      select_known_font(graphics, known.font, known.direct_name);
-      return {};
-    }
+  const auto* known =
+      run.known_fonts.find([&](const StreamRun::KnownFont& kept) {
+    return kept.font != nullptr && kept.name == name;
+  });
+  if (known != nullptr) {
+    select_known_font(graphics, known->font, known->direct_name);
+    return {};
   }
   graphics.font.reset();
   bool repeatable = false;
@@ -89,8 +91,7 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
     direct_name = &direct->second.first;
   }
   if (repeatable) {
-    run.known_fonts[run.next_known_font] = {std::string(name), font, direct_name};
-    run.next_known_font = (run.next_known_font + 1) % run.known_fonts.size();
+    run.known_fonts.keep({std::string(name), font, direct_name});
   }
   select_known_font(graphics, font, direct_name);
   return {};
