@@ -2,12 +2,18 @@
 // processor seconds of the execution alone, the decoded content bytes and, with --counts, how many findings of
 // each content kind the execution made (one key=value pair each, all on one line).
 //
-//   vorn_bench_content FILE [--counts] [--unlimited]
+//   vorn_bench_content FILE [--counts] [--unlimited] [--rounds N]
+//
+// With --rounds the execution runs N times over the one preparation (for a profiler to see it
+// alone) and the figures printed are those of the fastest round.
 
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -74,9 +80,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool counts = false;
+  int rounds = 1;
   vorn::SafetyLimits limits;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--counts") == 0) counts = true;
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--unlimited") == 0) {
       limits = vorn::unlimited_limits();
     }
@@ -92,21 +100,28 @@ int main(int argc, char** argv) {
     std::printf("seconds=0 encrypted=1\n");
     return 0;
   }
-  vorn::content_support::DecodedContentCache cache;
   const std::set<vorn::content_support::TaggedMarkedContent> tagged;
-  const auto start = Clock::now();
-  const double cpu_start = cpu_seconds();
-  const auto summary = vorn::content_support::execute_content(prepared->document, *prepared->pages,
-                                                              cache, tagged, limits, input->size());
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const double cpu = cpu_seconds() - cpu_start;
-  if (!summary) {
-    std::printf("seconds=%.6f error=\"%s\"\n", seconds, summary.error().message().c_str());
+  double seconds = 0;
+  double cpu = 0;
+  std::optional<vorn::PdfResult<vorn::ContentExecutionSummary>> summary;
+  for (int round = 0; round < rounds; ++round) {
+    vorn::content_support::DecodedContentCache cache;
+    const auto start = Clock::now();
+    const double cpu_start = cpu_seconds();
+    auto run = vorn::content_support::execute_content(prepared->document, *prepared->pages, cache,
+                                                      tagged, limits, input->size());
+    const double round_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double round_cpu = cpu_seconds() - cpu_start;
+    if (!summary || round_cpu < cpu) seconds = round_seconds, cpu = round_cpu;
+    summary = std::move(run);
+  }
+  if (!*summary) {
+    std::printf("seconds=%.6f error=\"%s\"\n", seconds, summary->error().message().c_str());
     return 1;
   }
   std::printf("seconds=%.6f cpu_seconds=%.6f decoded=%llu", seconds, cpu,
-              static_cast<unsigned long long>(summary->decoded_content_bytes));
-  if (counts) print_counts(*summary);
+              static_cast<unsigned long long>((*summary)->decoded_content_bytes));
+  if (counts) print_counts(**summary);
   std::printf("\n");
   return 0;
 }
