@@ -1,5 +1,6 @@
 #include "content/content_parser.hpp"
 
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -14,6 +15,16 @@ namespace vorn::content_support {
 namespace {
 
 using Kind = ContentValue::Kind;
+
+// How a word may read, by its first byte (a word is never empty).
+enum class WordStart : std::uint8_t { Operator, Digit, SignOrPoint, MaybeKeyword };
+constexpr auto kWordStarts = [] {
+  std::array<WordStart, 256> starts{};
+  for (unsigned char byte = '0'; byte <= '9'; ++byte) starts[byte] = WordStart::Digit;
+  for (const char byte : {'+', '-', '.'}) starts[static_cast<unsigned char>(byte)] = WordStart::SignOrPoint;
+  for (const char byte : {'t', 'f', 'n'}) starts[static_cast<unsigned char>(byte)] = WordStart::MaybeKeyword;
+  return starts;
+}();
 
 }  // namespace
 
@@ -34,11 +45,12 @@ std::optional<ContentValue> parse_content_number(std::string_view token) {
   return ContentValue::real(*value);
 }
 
-inline void ContentParser::place(const ContentValue& value, ContentOperation& operation) {
+[[gnu::always_inline]] inline void ContentParser::place(const ContentValue& value,
+                                                       ContentOperation& operation) {
   auto& values = operation.values_;
   const auto at = values.size();
   values.push_back(value);
-  if (frames_.empty()) {
+  if (frames_.empty()) [[likely]] {
     if (operation.nested_) operation.operands_.push_back(at);
     return;
   }
@@ -48,7 +60,8 @@ inline void ContentParser::place(const ContentValue& value, ContentOperation& op
   frame.last = at;
 }
 
-inline bool ContentParser::add_value(const ContentValue& value, ContentOperation& operation) {
+[[gnu::always_inline]] inline bool ContentParser::add_value(const ContentValue& value,
+                                                           ContentOperation& operation) {
   if (values_ == value_limit_) return false;
   ++values_;
   place(value, operation);
@@ -67,6 +80,21 @@ bool ContentParser::close(bool dictionary, ContentOperation& operation) {
   return true;
 }
 
+void ContentParser::open(bool dictionary, ContentOperation& operation) {
+  if (frames_.size() >= kMaximumNesting) {
+    skipped_depth_ = 1;
+    return;
+  }
+  const auto at = operation.values_.size();
+  if (frames_.empty() && !operation.nested_) {
+    // The operands before the first container are the values so far.
+    operation.nested_ = true;
+    for (std::size_t operand = 0; operand < at; ++operand) operation.operands_.push_back(operand);
+  }
+  place(ContentValue(dictionary ? Kind::Dictionary : Kind::Array), operation);
+  frames_.push_back(Frame{at, 0, kNoItem, kNoItem, dictionary});
+}
+
 bool ContentParser::add_decoded(Kind kind, std::uint64_t from, ContentOperation& operation) {
   ContentValue value(kind);
   value.in_buffer_ = true;
@@ -74,17 +102,25 @@ bool ContentParser::add_decoded(Kind kind, std::uint64_t from, ContentOperation&
   return add_value(value, operation);
 }
 
-bool ContentParser::add_string(const LexedContentToken& token, ContentOperation& operation) {
+[[gnu::always_inline]] inline bool ContentParser::add_name(const LexedContentToken& token,
+                                                          ContentOperation& operation) {
+  // Never refused: escapes that read as no number are kept as written.
+  const std::string_view written(content_.data() + token.start + 1, token.end - token.start - 1);
+  const auto name =
+      *pdf_tokens::decode_name(written, pdf_tokens::NameEscapes::ReadAsNumber, name_scratch_);
+  if (name.data() == written.data())
+    return add_value(ContentValue::bytes(Kind::Name, name), operation);
+  const auto from = operation.decoded_.size();
+  operation.decoded_.insert(operation.decoded_.end(), name.begin(), name.end());
+  return add_decoded(Kind::Name, from, operation);
+}
+
+bool ContentParser::add_escaped_string(const LexedContentToken& token,
+                                       ContentOperation& operation) {
   auto& buffer = operation.decoded_;
   const auto from = buffer.size();
   std::size_t position = token.start + 1;
   if (token.kind == ContentTokenKind::LiteralString) {
-    // A plain string (no backslash, CR or parenthesis between its own, nearly every string of
-    // text) stands for its bytes as written: it is viewed there.
-    if (token.plain) {
-      const auto bytes = content_.substr(position, token.end - 1 - position);
-      return add_value(ContentValue::bytes(Kind::String, bytes), operation);
-    }
     // A string the data end inside is dropped.
     if (!pdf_tokens::append_literal_string(content_, position, buffer)) return true;
     return add_decoded(Kind::String, from, operation);
@@ -113,108 +149,35 @@ void ContentParser::view_decoded(ContentOperation& operation) {
   }
 }
 
-PdfResult<bool> ContentParser::next(ContentOperation& operation) {
-  using TokenKind = ContentTokenKind;
-  operation.values_.clear();
-  operation.nested_ = false;
-  operation.operands_.clear();
-  operation.decoded_.clear();
-  last_string_start_ = kNoString;
-  values_ = 0;
-  const auto over_limit = [this] {
-    return std::unexpected(PdfError::bound_exceeded("values of one content operation",
-                                                    value_limit_, "max_object_count"));
-  };
-  while (const auto token = tokens_.next()) {
-    const auto kind = token->kind;
-    const bool opens = kind == TokenKind::OpenArray || kind == TokenKind::OpenDictionary;
-    const bool closes = kind == TokenKind::CloseArray || kind == TokenKind::CloseDictionary;
-    if (skipped_depth_ > 0) {
-      // Inside a container nested beyond the ceiling: only its openers and closers count.
-      if (opens) ++skipped_depth_;
-      if (closes) --skipped_depth_;
-      continue;
-    }
-    if (opens) {
-      if (frames_.size() >= kMaximumNesting) {
-        skipped_depth_ = 1;
-        continue;
+[[gnu::always_inline]] inline ContentParser::Word ContentParser::take_word(
+    std::string_view word, ContentOperation& operation) {
+  const auto taken = [](bool added) { return added ? Word::Taken : Word::OverLimit; };
+  switch (kWordStarts[static_cast<unsigned char>(word.front())]) {
+    case WordStart::Digit:
+      // Nearly every number of content is a few digits without a sign or point: read here.
+      if (const auto value = decimal::unsigned_value<std::uint64_t>(
+              word, std::numeric_limits<std::int64_t>::max())) {
+        return taken(add_value(ContentValue::integer(static_cast<std::int64_t>(*value)),
+                               operation));
       }
-      const bool dictionary = kind == TokenKind::OpenDictionary;
-      const auto at = operation.values_.size();
-      if (frames_.empty() && !operation.nested_) {
-        // The operands before the first container are the values so far.
-        operation.nested_ = true;
-        for (std::size_t operand = 0; operand < at; ++operand)
-          operation.operands_.push_back(operand);
-      }
-      place(ContentValue(dictionary ? Kind::Dictionary : Kind::Array), operation);
-      frames_.push_back(Frame{at, 0, kNoItem, kNoItem, dictionary});
-      continue;
-    }
-    if (closes) {
-      if (!close(kind == TokenKind::CloseDictionary, operation)) return over_limit();
-      continue;
-    }
-    const auto bytes = content_.substr(token->start, token->end - token->start);
-    bool added = true;
-    switch (kind) {
-      case TokenKind::Name: {
-        // Never refused: escapes that read as no number are kept as written.
-        const auto written = bytes.substr(1);
-        const auto name =
-            *pdf_tokens::decode_name(written, pdf_tokens::NameEscapes::ReadAsNumber, name_scratch_);
-        if (name.data() == written.data()) {
-          added = add_value(ContentValue::bytes(Kind::Name, name), operation);
-          break;
-        }
-        const auto from = operation.decoded_.size();
-        operation.decoded_.insert(operation.decoded_.end(), name.begin(), name.end());
-        added = add_decoded(Kind::Name, from, operation);
-        break;
-      }
-      case TokenKind::LiteralString:
-        last_string_start_ = token->start;
-        added = add_string(*token, operation);
-        break;
-      case TokenKind::HexString: added = add_string(*token, operation); break;
-      case TokenKind::Stray: break;
-      default: {
-        const auto word = take_word(bytes, operation);
-        if (word == Word::OverLimit) return over_limit();
-        if (word == Word::Operator) {
-          const bool glyph_metrics =
-              bytes.size() == 2 && bytes[0] == 'd' && (bytes[1] == '0' || bytes[1] == '1');
-          operation.operator_name = glyph_metrics ? "n" : bytes;
-          if (!operation.decoded_.empty()) view_decoded(operation);
-          return true;
-        }
-      }
-    }
-    if (!added) return over_limit();
+      [[fallthrough]];
+    case WordStart::SignOrPoint:
+      if (const auto number = parse_content_number(word))
+        return taken(add_value(*number, operation));
+      break;
+    case WordStart::MaybeKeyword:
+      if (word == "true" || word == "false")
+        return taken(add_value(ContentValue::boolean(word == "true"), operation));
+      if (word == "null") return taken(add_value(ContentValue::null(), operation));
+      break;
+    case WordStart::Operator: break;
   }
-  frames_.clear();
-  operation.values_.clear();
-  operation.nested_ = false;
-  operation.operands_.clear();
-  operation.decoded_.clear();
-  return false;
+  if (frames_.empty()) [[likely]] return Word::Operator;
+  take_inner_word(word, operation);
+  return Word::Taken;
 }
 
-ContentParser::Word ContentParser::take_word(std::string_view word, ContentOperation& operation) {
-  const auto taken = [](bool added) { return added ? Word::Taken : Word::OverLimit; };
-  // A word is never empty; only one that starts with a digit, a sign or a point may be a number.
-  const char first = word.front();
-  if (pdf_bytes::is_digit(static_cast<unsigned char>(first)) || first == '-' || first == '+' ||
-      first == '.') {
-    if (const auto number = parse_content_number(word))
-      return taken(add_value(*number, operation));
-  } else if (word == "true" || word == "false") {
-    return taken(add_value(ContentValue::boolean(word == "true"), operation));
-  } else if (word == "null") {
-    return taken(add_value(ContentValue::null(), operation));
-  }
-  if (frames_.empty()) return Word::Operator;
+void ContentParser::take_inner_word(std::string_view word, ContentOperation& operation) {
   auto& frame = frames_.back();
   auto& values = operation.values_;
   const auto integer_at = [&values](std::size_t at) {
@@ -228,7 +191,72 @@ ContentParser::Word ContentParser::take_word(std::string_view word, ContentOpera
     frame.last = frame.before_last;
     frame.before_last = kNoItem;
   }
-  return Word::Taken;
+}
+
+PdfResult<bool> ContentParser::next(ContentOperation& operation) {
+  using TokenKind = ContentTokenKind;
+  operation.values_.clear();
+  operation.nested_ = false;
+  operation.operands_.clear();
+  operation.decoded_.clear();
+  last_string_start_ = kNoString;
+  values_ = 0;
+  while (const auto token = tokens_.next()) {
+    const auto kind = token->kind;
+    if (skipped_depth_ > 0) [[unlikely]] {
+      // Inside a container nested beyond the ceiling: only its openers and closers count.
+      if (kind == TokenKind::OpenArray || kind == TokenKind::OpenDictionary) ++skipped_depth_;
+      if (kind == TokenKind::CloseArray || kind == TokenKind::CloseDictionary) --skipped_depth_;
+      continue;
+    }
+    bool added = true;
+    switch (kind) {
+      case TokenKind::Word: {
+        const std::string_view word(content_.data() + token->start, token->end - token->start);
+        const auto taken = take_word(word, operation);
+        if (taken == Word::Operator) {
+          const bool glyph_metrics =
+              word.size() == 2 && word[0] == 'd' && (word[1] == '0' || word[1] == '1');
+          operation.operator_name = glyph_metrics ? "n" : word;
+          if (!operation.decoded_.empty()) view_decoded(operation);
+          return true;
+        }
+        added = taken == Word::Taken;
+        break;
+      }
+      case TokenKind::Name: added = add_name(*token, operation); break;
+      case TokenKind::LiteralString:
+        last_string_start_ = token->start;
+        // A plain string (no backslash, CR or parenthesis between its own, nearly every string
+        // of text) stands for its bytes as written: it is viewed there.
+        if (token->plain) {
+          const std::string_view bytes(content_.data() + token->start + 1,
+                                       token->end - token->start - 2);
+          added = add_value(ContentValue::bytes(Kind::String, bytes), operation);
+          break;
+        }
+        added = add_escaped_string(*token, operation);
+        break;
+      case TokenKind::HexString: added = add_escaped_string(*token, operation); break;
+      case TokenKind::OpenArray:
+      case TokenKind::OpenDictionary: open(kind == TokenKind::OpenDictionary, operation); break;
+      case TokenKind::CloseArray:
+      case TokenKind::CloseDictionary:
+        added = close(kind == TokenKind::CloseDictionary, operation);
+        break;
+      case TokenKind::Stray: break;
+    }
+    if (!added) [[unlikely]] {
+      return std::unexpected(PdfError::bound_exceeded("values of one content operation",
+                                                      value_limit_, "max_object_count"));
+    }
+  }
+  frames_.clear();
+  operation.values_.clear();
+  operation.nested_ = false;
+  operation.operands_.clear();
+  operation.decoded_.clear();
+  return false;
 }
 
 std::vector<OwnedContentOperation> parse_content(std::string_view content) {

@@ -83,16 +83,23 @@ class ContentParser {
   void place(const ContentValue& value, ContentOperation& operation);
   // False when the operation would hold one value more than the limit.
   bool add_value(const ContentValue& value, ContentOperation& operation);
+  // Opens an array or dictionary, or starts dropping one nested beyond the ceiling.
+  void open(bool dictionary, ContentOperation& operation);
   bool close(bool dictionary, ContentOperation& operation);
   // Adds the name or string whose escapes were decoded into the operation's buffer from `from`
   // to its end: viewed there once the operation is complete.
   bool add_decoded(ContentValue::Kind kind, std::uint64_t from, ContentOperation& operation);
-  // Adds the string of `token`, viewed where it is written or decoded into the operation's
-  // buffer; one the data end inside is dropped.
-  bool add_string(const LexedContentToken& token, ContentOperation& operation);
+  // Adds the name of `token`, viewed where it is written or decoded into the operation's buffer.
+  bool add_name(const LexedContentToken& token, ContentOperation& operation);
+  // Adds the hexadecimal string or the literal string that is not plain of `token`, decoded into
+  // the operation's buffer; one the data end inside is dropped.
+  bool add_escaped_string(const LexedContentToken& token, ContentOperation& operation);
   // Takes a word as a value or drops it.
   enum class Word : std::uint8_t { Taken, Operator, OverLimit };
   Word take_word(std::string_view word, ContentOperation& operation);
+  // Takes a word that is no value inside a container: R after two integers makes them null, any
+  // other word is dropped.
+  void take_inner_word(std::string_view word, ContentOperation& operation);
   // Points the values decoded into the operation's buffer at their bytes.
   static void view_decoded(ContentOperation& operation);
 

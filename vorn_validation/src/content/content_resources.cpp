@@ -193,25 +193,32 @@ struct PackedOperator {
   ContentOperator code = ContentOperator::Undefined;
 };
 
-// The names by their key in a table of open addressing, twice as large as a power of two above
-// their number, so that a name is found in a probe or two (this runs once per operation).
+// The names by their key in a table where no two share a slot, so that a name is known by one
+// probe and one compare (this runs once per operation). The multiplier is the first odd one that
+// spreads the keys apart, which the assertion below holds.
 constexpr std::size_t kOperatorSlots = 256;
-static_assert(kOperatorSlots >= 2 * std::size(kOperatorRows));
+constexpr std::uint32_t kOperatorMultiplier = 60785;
 
 constexpr std::size_t operator_slot(std::uint32_t key) {
-  return (key * 0x9E3779B1U) >> 24 & (kOperatorSlots - 1);
+  return static_cast<std::uint32_t>(key * kOperatorMultiplier) >> 24 & (kOperatorSlots - 1);
 }
 
+struct OperatorTable {
+  std::array<PackedOperator, kOperatorSlots> slots{};
+  bool names_apart = true;  // no two names share a slot
+};
+
 constexpr auto kPackedOperators = [] {
-  std::array<PackedOperator, kOperatorSlots> table{};
+  OperatorTable table;
   for (const auto& row : kOperatorRows) {
     const auto key = packed_operator(row.name);
-    auto slot = operator_slot(key);
-    while (table[slot].key != 0) slot = (slot + 1) & (kOperatorSlots - 1);
-    table[slot] = {key, row.code};
+    auto& slot = table.slots[operator_slot(key)];
+    if (slot.key != 0) table.names_apart = false;
+    slot = {key, row.code};
   }
   return table;
 }();
+static_assert(kPackedOperators.names_apart, "every operator name has a slot of its own");
 
 static_assert(std::ranges::all_of(kOperatorRows,
                                   [](const OperatorRow& row) {
@@ -231,11 +238,8 @@ static_assert(std::ranges::all_of(kOperatorRows,
 ContentOperator classify_operator(std::string_view name) {
   if (name.empty() || name.size() > kLongestOperator) return ContentOperator::Undefined;
   const auto key = packed_operator(name);
-  for (auto slot = operator_slot(key);; slot = (slot + 1) & (kOperatorSlots - 1)) {
-    const auto& entry = kPackedOperators[slot];
-    if (entry.key == key) return entry.code;
-    if (entry.key == 0) return ContentOperator::Undefined;
-  }
+  const auto& entry = kPackedOperators.slots[operator_slot(key)];
+  return entry.key == key ? entry.code : ContentOperator::Undefined;
 }
 
 std::string_view shown_text_bytes(const ContentOperation& operands, std::string& out) {

@@ -9,6 +9,7 @@
 // two variable-length numbers. A list is never larger than the stream, and about a third of it
 // in typical content.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,24 +19,35 @@
 
 namespace vorn::content_support {
 
+namespace content_token_kinds {
+
+// The kind of a token by its first byte; a < or > of two bytes is looked at again.
+inline constexpr auto kByFirstByte = [] {
+  using Kind = ContentTokenKind;
+  std::array<Kind, 256> kinds{};
+  kinds.fill(Kind::Word);
+  kinds['/'] = Kind::Name;
+  kinds['['] = Kind::OpenArray;
+  kinds[']'] = Kind::CloseArray;
+  kinds['('] = Kind::LiteralString;
+  kinds['<'] = Kind::HexString;
+  for (const char stray : {'>', ')', '{', '}'}) kinds[static_cast<unsigned char>(stray)] = Kind::Stray;
+  return kinds;
+}();
+
+}  // namespace content_token_kinds
+
 // The kind of the token of `length` bytes at `start` of `content` (read once for every token
-// a run parses: it is inline).
+// a run parses: it is inline, a lookup of its first byte).
 inline ContentTokenKind content_token_kind(std::string_view content, std::uint64_t start,
                                            std::uint64_t length) {
   using Kind = ContentTokenKind;
-  switch (content[start]) {
-    case '/': return Kind::Name;
-    case '[': return Kind::OpenArray;
-    case ']': return Kind::CloseArray;
-    case '(': return Kind::LiteralString;
-    case '<':
-      return length == 2 && content[start + 1] == '<' ? Kind::OpenDictionary : Kind::HexString;
-    case '>': return length == 2 ? Kind::CloseDictionary : Kind::Stray;
-    case ')':
-    case '{':
-    case '}': return Kind::Stray;
-    default: return Kind::Word;
-  }
+  const auto first = content[start];
+  const auto kind = content_token_kinds::kByFirstByte[static_cast<unsigned char>(first)];
+  // << and >> (a hexadecimal string of two bytes is <>, a stray > one byte).
+  if (length == 2 && (kind == Kind::HexString || kind == Kind::Stray) && content[start + 1] == first)
+    return first == '<' ? Kind::OpenDictionary : Kind::CloseDictionary;
+  return kind;
 }
 
 // The tokens of one stream in written order, by extent, for reading back over the same bytes.
