@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/reader.hpp"
@@ -172,8 +173,23 @@ class ContentValue {
 class ContentOperation {
  public:
   ContentOperation() = default;
-  ContentOperation(ContentOperation&&) noexcept = default;
-  ContentOperation& operator=(ContentOperation&&) noexcept = default;
+  // The operation moved from holds no value.
+  ContentOperation(ContentOperation&& other) noexcept
+      : operator_name(other.operator_name),
+        values_(std::move(other.values_)),
+        value_count_(std::exchange(other.value_count_, 0)),
+        nested_(std::exchange(other.nested_, false)),
+        operands_(std::move(other.operands_)),
+        decoded_(std::move(other.decoded_)) {}
+  ContentOperation& operator=(ContentOperation&& other) noexcept {
+    operator_name = other.operator_name;
+    values_ = std::move(other.values_);
+    value_count_ = std::exchange(other.value_count_, 0);
+    nested_ = std::exchange(other.nested_, false);
+    operands_ = std::move(other.operands_);
+    decoded_ = std::move(other.decoded_);
+    return *this;
+  }
   // A copy would view the buffer of the operation it was copied from.
   ContentOperation(const ContentOperation&) = delete;
   ContentOperation& operator=(const ContentOperation&) = delete;
@@ -181,8 +197,8 @@ class ContentOperation {
   // The operator as written (d0 and d1 read as n).
   std::string_view operator_name;
 
-  std::size_t size() const { return nested_ ? operands_.size() : values_.size(); }
-  bool empty() const { return values_.empty(); }
+  std::size_t size() const { return nested_ ? operands_.size() : value_count_; }
+  bool empty() const { return value_count_ == 0; }
   const ContentValue& operator[](std::size_t index) const {
     return values_[nested_ ? operands_[index] : index];
   }
@@ -191,14 +207,18 @@ class ContentOperation {
   // The operands in order (they follow one another among the values).
   using Iterator = ContentValue::Items::Iterator;
   Iterator begin() const { return Iterator(values_.data()); }
-  Iterator end() const { return Iterator(values_.data() + values_.size()); }
+  Iterator end() const { return Iterator(values_.data() + value_count_); }
 
  private:
   friend class ContentParser;
-  // Every value, operands and what they hold, in written order; whether an array or dictionary
-  // stands among them, and then where each operand stands among them (else the operands are the
-  // values); and the decoded bytes of names and strings that escapes kept from being viewed.
+  // Every value, operands and what they hold, in written order: the first `value_count_` of
+  // `values_`, whose elements past them are room that the parser fills without a check of
+  // capacity per value (the room only grows, as a vector's capacity does). Whether an array or
+  // dictionary stands among them, and then where each operand stands among them (else the
+  // operands are the values); and the decoded bytes of names and strings that escapes kept from
+  // being viewed.
   std::vector<ContentValue> values_;
+  std::size_t value_count_ = 0;
   bool nested_ = false;
   std::vector<std::size_t> operands_;
   std::vector<char> decoded_;

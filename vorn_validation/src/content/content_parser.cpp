@@ -1,5 +1,6 @@
 #include "content/content_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
@@ -45,11 +46,18 @@ std::optional<ContentValue> parse_content_number(std::string_view token) {
   return ContentValue::real(*value);
 }
 
+void ContentParser::grow_room(ContentOperation& operation) {
+  auto& values = operation.values_;
+  values.resize(std::max<std::size_t>(1, 2 * values.size()), ContentValue::null());
+}
+
 [[gnu::always_inline]] inline void ContentParser::place(const ContentValue& value,
                                                        ContentOperation& operation) {
   auto& values = operation.values_;
-  const auto at = values.size();
-  values.push_back(value);
+  const auto at = operation.value_count_;
+  if (at == values.size()) [[unlikely]] grow_room(operation);
+  values[at] = value;
+  operation.value_count_ = at + 1;
   if (frames_.empty()) [[likely]] {
     if (operation.nested_) operation.operands_.push_back(at);
     return;
@@ -76,7 +84,7 @@ bool ContentParser::close(bool dictionary, ContentOperation& operation) {
   if (values_ == value_limit_) return false;
   ++values_;
   auto& container = operation.values_[frame.at];
-  container.payload_.extent = {operation.values_.size() - frame.at - 1, frame.items};
+  container.payload_.extent = {operation.value_count_ - frame.at - 1, frame.items};
   return true;
 }
 
@@ -85,7 +93,7 @@ void ContentParser::open(bool dictionary, ContentOperation& operation) {
     skipped_depth_ = 1;
     return;
   }
-  const auto at = operation.values_.size();
+  const auto at = operation.value_count_;
   if (frames_.empty() && !operation.nested_) {
     // The operands before the first container are the values so far.
     operation.nested_ = true;
@@ -141,7 +149,8 @@ bool ContentParser::add_escaped_string(const LexedContentToken& token,
 
 void ContentParser::view_decoded(ContentOperation& operation) {
   const char* const bytes = operation.decoded_.data();
-  for (auto& value : operation.values_) {
+  for (std::size_t at = 0; at < operation.value_count_; ++at) {
+    auto& value = operation.values_[at];
     if (!value.in_buffer_) continue;
     const auto [offset, size] = value.payload_.pending;
     value.payload_.bytes = {bytes + offset, size};
@@ -185,7 +194,7 @@ void ContentParser::take_inner_word(std::string_view word, ContentOperation& ope
   };
   if (word == "R" && integer_at(frame.last) && integer_at(frame.before_last)) {
     // Both are the last values read: the second goes, the first becomes null.
-    values.pop_back();
+    --operation.value_count_;
     values[frame.before_last] = ContentValue::null();
     --frame.items;
     frame.last = frame.before_last;
@@ -195,7 +204,7 @@ void ContentParser::take_inner_word(std::string_view word, ContentOperation& ope
 
 PdfResult<bool> ContentParser::next(ContentOperation& operation) {
   using TokenKind = ContentTokenKind;
-  operation.values_.clear();
+  operation.value_count_ = 0;
   operation.nested_ = false;
   operation.operands_.clear();
   operation.decoded_.clear();
@@ -252,7 +261,7 @@ PdfResult<bool> ContentParser::next(ContentOperation& operation) {
     }
   }
   frames_.clear();
-  operation.values_.clear();
+  operation.value_count_ = 0;
   operation.nested_ = false;
   operation.operands_.clear();
   operation.decoded_.clear();

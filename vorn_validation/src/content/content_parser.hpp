@@ -79,6 +79,8 @@ class ContentParser {
     std::size_t before_last = kNoItem;
     bool dictionary = false;
   };
+  // Doubles the room for values of the operation (to one when it has none).
+  static void grow_room(ContentOperation& operation);
   // Places a value in the open container or among the operands.
   void place(const ContentValue& value, ContentOperation& operation);
   // False when the operation would hold one value more than the limit.
