@@ -344,18 +344,25 @@ TEST(DigitSuffixedOperators, BecomeNoOps) {
 }
 
 // What a token list gives back is what the lexer found, for tokens of every length and white
-// space of every width (the short and the long form, numbers of one to three bytes), and
-// whether each literal string is plain (more than eight strings, plain or not; a string left
-// open at the end, alone or after plain ones, which makes no list longer than its content).
+// space of every width (the short, the medium and the long form on either side of their bounds,
+// numbers of one to three bytes), and whether each literal string is plain (more than eight
+// strings, plain or not; a string left open at the end, alone or after plain ones, which makes
+// no list longer than its content).
 TEST(TokenList, ReadsBackWhatTheLexerFound) {
   const std::string long_name = "/" + std::string(200, 'n');
   const std::string long_string = "(" + std::string(70000, 's') + ")";
+  // Names of 31, 32, 4095 and 4096 bytes after white space of 3 bytes, and one of 32 after 4.
+  std::string medium_names;
+  for (const int length : {31, 32, 4095, 4096})
+    medium_names += "   /" + std::string(static_cast<std::size_t>(length - 1), 'm');
+  medium_names += "    /" + std::string(31, 'm');
   std::string many_strings;
   for (int string = 0; string < 17; ++string) many_strings += string % 3 == 0 ? " (a\\b)" : " (p)";
   for (const auto& content :
        {std::string("q 1 0 0 1 72 720 cm <</A [1 2]>> BDC (x) Tj > ) } { EMC Q"),
         "q" + std::string(3, ' ') + "Q" + std::string(4, ' ') + "q" + std::string(200, ' ') + "Q",
         long_name + " " + long_string + "\n%comment\n" + std::string(20000, '\n') + "Tj",
+        medium_names,
         std::string("<414"), std::string("("), std::string("(p) (q) ("),
         "(a\\b) " + std::string(40, '(') + "p",
         "(a) (b\\)) () (c(d)) " + std::string(9, '(') + "(x)" + std::string(9, ')') + " (\r)" +

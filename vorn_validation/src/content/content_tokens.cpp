@@ -1,29 +1,32 @@
 #include "content/content_tokens.hpp"
 
-#include <array>
-#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace vorn::content_support {
 
-void ContentTokens::add_long(std::uint64_t gap, std::uint64_t length) {
-  // Nearly always both numbers take one byte each (a token up to 127 bytes long, such as a line
-  // of text, after white space of up to 127 bytes).
-  if (gap < 0x80 && length < 0x80) {
-    bytes_.push_back(kLongForm);
-    bytes_.push_back(static_cast<std::uint8_t>(gap));
-    bytes_.push_back(static_cast<std::uint8_t>(length));
+void ContentTokens::add_longer(std::uint64_t gap, std::uint64_t length) {
+  if (gap < kShortGaps && length < kMediumLengths) {
+    append(static_cast<std::uint8_t>(kMediumForm | gap << 4 | length >> 8));
+    append(static_cast<std::uint8_t>(length & 0xFF));
     return;
   }
   // The head and both numbers, seven bits a byte, lowest first; the high bit says that more
-  // follow. They are gathered first and appended at once.
-  std::array<std::uint8_t, 1 + 2 * 10> written{kLongForm};
-  std::size_t count = 1;
+  // follow.
+  append(kLongForm);
   for (auto value : {gap, length}) {
-    for (; value >= 0x80; value >>= 7) written[count++] = static_cast<std::uint8_t>(value | 0x80);
-    written[count++] = static_cast<std::uint8_t>(value);
+    for (; value >= 0x80; value >>= 7) append(static_cast<std::uint8_t>(value | 0x80));
+    append(static_cast<std::uint8_t>(value));
   }
-  bytes_.insert(bytes_.end(), written.begin(),
-                written.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void ContentTokens::reserve(std::uint64_t bytes) {
+  if (bytes <= room_) return;
+  auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+  if (size_ > 0) std::memcpy(larger.get(), bytes_.get(), size_);
+  bytes_ = std::move(larger);
+  room_ = bytes;
 }
 
 std::uint64_t ContentTokens::Reader::number() {
