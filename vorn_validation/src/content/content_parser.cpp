@@ -22,8 +22,10 @@ enum class WordStart : std::uint8_t { Operator, Digit, SignOrPoint, MaybeKeyword
 constexpr auto kWordStarts = [] {
   std::array<WordStart, 256> starts{};
   for (unsigned char byte = '0'; byte <= '9'; ++byte) starts[byte] = WordStart::Digit;
-  for (const char byte : {'+', '-', '.'}) starts[static_cast<unsigned char>(byte)] = WordStart::SignOrPoint;
-  for (const char byte : {'t', 'f', 'n'}) starts[static_cast<unsigned char>(byte)] = WordStart::MaybeKeyword;
+  for (const char byte : {'+', '-', '.'})
+    starts[static_cast<unsigned char>(byte)] = WordStart::SignOrPoint;
+  for (const char byte : {'t', 'f', 'n'})
+    starts[static_cast<unsigned char>(byte)] = WordStart::MaybeKeyword;
   return starts;
 }();
 
@@ -52,10 +54,11 @@ void ContentParser::grow_room(ContentOperation& operation) {
 }
 
 [[gnu::always_inline]] inline void ContentParser::place(const ContentValue& value,
-                                                       ContentOperation& operation) {
+                                                        ContentOperation& operation) {
   auto& values = operation.values_;
   const auto at = operation.value_count_;
-  if (at == values.size()) [[unlikely]] grow_room(operation);
+  if (at == values.size()) [[unlikely]]
+    grow_room(operation);
   values[at] = value;
   operation.value_count_ = at + 1;
   if (frames_.empty()) [[likely]] {
@@ -69,7 +72,7 @@ void ContentParser::grow_room(ContentOperation& operation) {
 }
 
 [[gnu::always_inline]] inline bool ContentParser::add_value(const ContentValue& value,
-                                                           ContentOperation& operation) {
+                                                            ContentOperation& operation) {
   if (values_ == value_limit_) return false;
   ++values_;
   place(value, operation);
@@ -111,7 +114,7 @@ bool ContentParser::add_decoded(Kind kind, std::uint64_t from, ContentOperation&
 }
 
 [[gnu::always_inline]] inline bool ContentParser::add_name(const LexedContentToken& token,
-                                                          ContentOperation& operation) {
+                                                           ContentOperation& operation) {
   // Never refused: escapes that read as no number are kept as written.
   const std::string_view written(content_.data() + token.start + 1, token.end - token.start - 1);
   const auto name =
@@ -166,8 +169,8 @@ void ContentParser::view_decoded(ContentOperation& operation) {
       // Nearly every number of content is a few digits without a sign or point: read here.
       if (const auto value = decimal::unsigned_value<std::uint64_t>(
               word, std::numeric_limits<std::int64_t>::max())) {
-        return taken(add_value(ContentValue::integer(static_cast<std::int64_t>(*value)),
-                               operation));
+        return taken(
+            add_value(ContentValue::integer(static_cast<std::int64_t>(*value)), operation));
       }
       [[fallthrough]];
     case WordStart::SignOrPoint:
@@ -181,7 +184,8 @@ void ContentParser::view_decoded(ContentOperation& operation) {
       break;
     case WordStart::Operator: break;
   }
-  if (frames_.empty()) [[likely]] return Word::Operator;
+  if (frames_.empty()) [[likely]]
+    return Word::Operator;
   take_inner_word(word, operation);
   return Word::Taken;
 }

@@ -34,7 +34,8 @@ inline constexpr auto kByFirstByte = [] {
   kinds[']'] = Kind::CloseArray;
   kinds['('] = Kind::LiteralString;
   kinds['<'] = Kind::HexString;
-  for (const char stray : {'>', ')', '{', '}'}) kinds[static_cast<unsigned char>(stray)] = Kind::Stray;
+  for (const char stray : {'>', ')', '{', '}'})
+    kinds[static_cast<unsigned char>(stray)] = Kind::Stray;
   return kinds;
 }();
 
@@ -48,7 +49,8 @@ inline ContentTokenKind content_token_kind(std::string_view content, std::uint64
   const auto first = content[start];
   const auto kind = content_token_kinds::kByFirstByte[static_cast<unsigned char>(first)];
   // << and >> (a hexadecimal string of two bytes is <>, a stray > one byte).
-  if (length == 2 && (kind == Kind::HexString || kind == Kind::Stray) && content[start + 1] == first)
+  if (length == 2 && (kind == Kind::HexString || kind == Kind::Stray) &&
+      content[start + 1] == first)
     return first == '<' ? Kind::OpenDictionary : Kind::CloseDictionary;
   return kind;
 }
@@ -149,7 +151,8 @@ class ContentTokens {
 
  private:
   [[gnu::always_inline]] void append(std::uint8_t byte) {
-    if (size_ == room_) [[unlikely]] reserve(std::max<std::uint64_t>(kFirstRoom, 2 * room_));
+    if (size_ == room_) [[unlikely]]
+      reserve(std::max<std::uint64_t>(kFirstRoom, 2 * room_));
     bytes_[size_++] = byte;
   }
   // Appends a token of the medium or the long form.
