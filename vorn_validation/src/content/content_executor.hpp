@@ -742,6 +742,10 @@ class ContentExecutor {
   std::size_t oldest_positioned_ = 0;
   // The selections of font objects (`selected_fonts_`) that have no glyph procedures.
   std::unordered_set<const SelectedFont*> fonts_without_procedures_;
+  // The last few of them that text was shown in: fonts shown in turn are found without hashing.
+  RecentEntries<const SelectedFont*> recent_without_procedures_;
+  // Whether `font` is one of `fonts_without_procedures_`.
+  bool known_without_procedures(const SelectedFont* font);
   // The selection of each font object that Tf selected (`select_font`).
   std::map<PdfObjectId, std::shared_ptr<const SelectedFont>> selected_fonts_;
   std::vector<PdfObjectId> form_stack_;

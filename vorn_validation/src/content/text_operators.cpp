@@ -178,7 +178,7 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   // A font object without glyph procedures has none whatever it shows: it is read once. (Its
   // selection lives as long as the executor, so its address stays its own.)
   const bool held = selected->key.is_indirect();
-  if (held && fonts_without_procedures_.contains(selected.get())) return {};
+  if (held && known_without_procedures(selected.get())) return {};
   bool procedures = false;
   const auto glyphs = type3_glyphs(*selected, bytes, &procedures);
   if (!glyphs) return std::unexpected(glyphs.error());
@@ -189,6 +189,14 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   return make_call(run, RecordedCall::Kind::Type3Glyphs, {}, bytes, [&] {
     return run_type3_glyphs(**glyphs, *font, run.resources, run.state, run.depth + 1);
   });
+}
+
+bool ContentExecutor::known_without_procedures(const SelectedFont* font) {
+  if (recent_without_procedures_.find([font](const SelectedFont* kept) { return kept == font; }))
+    return true;
+  if (!fonts_without_procedures_.contains(font)) return false;
+  recent_without_procedures_.keep(font);
+  return true;
 }
 
 bool ContentExecutor::may_be_composite(const SelectedFont& font) const {
