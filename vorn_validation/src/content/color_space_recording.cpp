@@ -137,15 +137,6 @@ PdfResult<const PdfObject*> ContentExecutor::default_color_space(
   return find_resource(resources, "ColorSpace", name, nullptr);
 }
 
-PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(
-    std::string_view name, std::string_view fallback, const ResourceContext& resources,
-    std::string_view context, SelectionPlace* place) {
-  const auto found = default_color_space(name, resources);
-  if (!found) return std::unexpected(found.error());
-  return record_found_default(*found != nullptr ? **found : PdfObject::name(std::string(fallback)),
-                              name, resources, context, place);
-}
-
 PdfResult<ColorSpaceSelection> ContentExecutor::record_found_default(
     PdfObject value, std::string_view name, const ResourceContext& resources,
     std::string_view context, SelectionPlace* place) {

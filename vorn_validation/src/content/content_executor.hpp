@@ -217,12 +217,6 @@ class ContentExecutor {
                                                      const ResourceContext& resources,
                                                      std::set<std::string>* inherited_names,
                                                      std::uint64_t depth);
-  // Records the Default space `name` of the resources, or `fallback`, with "{context}/{name}".
-  PdfResult<ColorSpaceSelection> record_default_color_space(std::string_view name,
-                                                            std::string_view fallback,
-                                                            const ResourceContext& resources,
-                                                            std::string_view context,
-                                                            SelectionPlace* place = nullptr);
   // The Default space `name` of the resources, then of the page resources; null when absent.
   PdfResult<const platform::PdfObject*> default_color_space(std::string_view name,
                                                            const ResourceContext& resources);
@@ -424,8 +418,9 @@ class ContentExecutor {
                              std::string_view context, const ResolvedColorSpace& entry,
                              SelectionPlace place);
   // Records the Default space of device family `family` (0 gray, 1 RGB, 2 CMYK) for the stream
-  // being run, as `record_default_color_space` records it; from the second time in the stream
-  // on, by counting the first selection again.
+  // being run, or the device space itself where the resources have none, with
+  // "{context}/{Default name}"; from the second time in the stream on, by counting the first
+  // selection again.
   PdfResult<void> record_device_family(std::size_t family, StreamRun& run);
   // The identity of a recorded value (a colour space, a resource dictionary): equal values
   // share it.
@@ -806,6 +801,9 @@ class ContentExecutor {
   // it reached and where it notes the inherited names it removes.
   std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
   std::array<platform::PdfObject, 3> device_space_names_;
+  // Where the selection of each device space itself (gray, RGB, CMYK), made for resources
+  // without its Default space, is counted: one entry for every context, as for any bare name.
+  std::array<std::optional<SelectionPlace>, 3> device_selections_ = {};
   // The page resources of the pages whose resolutions the memo holds.
   const platform::PdfDictionary* memo_page_resources_ = nullptr;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a
