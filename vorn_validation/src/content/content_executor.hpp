@@ -72,6 +72,7 @@
 #include "base/object_id.hpp"
 #include "base/object_id_set.hpp"
 #include "base/position_index.hpp"
+#include "base/saturating.hpp"
 #include "content/color_space_memo.hpp"
 #include "content/content_parser.hpp"
 #include "content/content_resources.hpp"
@@ -690,9 +691,17 @@ class ContentExecutor {
   // Gives the finding's position in the list.
   std::size_t add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
                           std::string description, std::uint64_t count = 1);
-  // Counts `count` more occurrences of the finding at `position`.
+  // Counts `count` more occurrences of the finding at `position`. (Inline: text counts its
+  // findings again string after string.)
   void count_finding_again(std::vector<RuleFailure>& list, std::size_t position,
-                           std::uint64_t count = 1);
+                           std::uint64_t count = 1) {
+    list[position].occurrences = saturating_add(list[position].occurrences, count);
+    if (!recording_.empty() || context_recording_ != nullptr)
+      note_finding_again(list, position, count);
+  }
+  // What `count_finding_again` notes for the recordings under way.
+  void note_finding_again(std::vector<RuleFailure>& list, std::size_t position,
+                          std::uint64_t count);
   // `add_finding` of the finding that `describe()` writes, for a caller that adds the same
   // finding again and again: `known` keeps where the first call put it, and later calls count
   // there as `add_finding` would, without writing the description again.

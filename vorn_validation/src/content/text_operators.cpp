@@ -37,6 +37,16 @@ std::size_t text_run_hash(std::string_view bytes, bool actual_text_present,
   return hash;
 }
 
+// Whether `a` and `b` hold the same bytes: compared in place, as a font name of a few bytes is
+// compared far more often than a library call for it costs.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t at = 0; at < a.size(); ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
@@ -49,7 +59,7 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
   const auto name = *operation[0].as_name();
   const auto* known =
       run.known_fonts.find([&](const StreamRun::KnownFont& kept) {
-    return kept.font != nullptr && kept.name == name;
+    return kept.font != nullptr && same_bytes(kept.name, name);
   });
   if (known != nullptr) {
     select_known_font(graphics, known->font, known->direct_name);
