@@ -207,7 +207,7 @@ class ContentExecutor {
   };
   // Resolves `value` as a colour space, records it with `context` and answers the two flags;
   // `place`, when given, receives where the selection was recorded.
-  PdfResult<ColorSpaceSelection> record_color_space(platform::PdfObject value,
+  PdfResult<ColorSpaceSelection> record_color_space(const platform::PdfObject& value,
                                                     const ResourceContext& resources,
                                                     std::string_view context,
                                                     std::set<std::string>& inherited_names,
@@ -223,7 +223,7 @@ class ContentExecutor {
                                                            const ResourceContext& resources);
   // Records `value`, found for the Default space `name` (or its fallback), as
   // "{context}/{name}".
-  PdfResult<ColorSpaceSelection> record_found_default(platform::PdfObject value,
+  PdfResult<ColorSpaceSelection> record_found_default(const platform::PdfObject& value,
                                                       std::string_view name,
                                                       const ResourceContext& resources,
                                                       std::string_view context,
