@@ -1745,6 +1745,43 @@ TEST(PageSequence, SharedAnnotationArrayRunsItsAppearancesOnEveryPage) {
   EXPECT_EQ(summary->form_xobjects.at(PdfObjectId{7, 0}).references, 3U);
 }
 
+// A device colour chosen by an operator is the Default space of the page's resources where
+// they have one, else the device space itself, held at its first context and counted on every
+// page that chooses it, whichever pages came between.
+TEST(PageSequence, DeviceColourIsTheDefaultSpaceOfEachPage) {
+  PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>");
+  const std::string plain = "/Resources << >>";
+  const std::string with_default =
+      "/Resources << /ColorSpace << /DefaultGray [/CalGray << /WhitePoint [1 1 1] >>] >> >>";
+  int content = 10;
+  for (const auto& [page, resources] : {std::pair{3, plain}, std::pair{4, with_default},
+                                        std::pair{5, plain}, std::pair{6, plain}}) {
+    pdf.object(page, "<< /Type /Page /Parent 2 0 R " + resources + " /Contents " +
+                         std::to_string(content) + " 0 R >>");
+    pdf.stream(content++, "", "0 g 1 g");
+  }
+  pdf.finish_with_table("/Root 1 0 R");
+  auto loaded = testing::load_fixture(pdf.bytes());
+  ASSERT_TRUE(loaded);
+  content_support::DecodedContentCache cache;
+  std::vector<PageEntry> pages;
+  for (const std::uint32_t page : {3U, 4U, 5U, 6U}) pages.push_back(PageEntry::indirect({page, 0}));
+  const auto summary =
+      content_support::execute_content(loaded->document, pages, cache, {}, {}, pdf.bytes().size());
+  ASSERT_TRUE(summary) << summary.error().message();
+  std::vector<std::string> seen;
+  for (const auto& selection : summary->selected_color_spaces) {
+    const auto* name = selection.value.as_name();
+    seen.push_back((name != nullptr ? *name : std::string("array")) + " @ " + selection.context +
+                   " x" + std::to_string(selection.occurrences));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"DeviceGray @ page 1/DefaultGray x6",
+                                            "array @ page 2/DefaultGray x2"}));
+}
+
 TEST(PageSequence, TaggedLanguageCoversText) {
   const PageFile file{"/P <</MCID 4>> BDC BT (a) Tj ET EMC /P <</MCID 5>> BDC BT (b) Tj ET EMC"};
   const auto summary = run(file, SafetyLimits{}, {TaggedMarkedContent{PdfObjectId{3, 0}, 4}});

@@ -66,9 +66,22 @@ PdfResult<void> ContentExecutor::record_device_family(std::size_t family, Stream
                                                {"DefaultCMYK", "DeviceCMYK"}};
   SelectionPlace place;
   const auto& [default_name, device] = kFamilies[family];
-  auto recorded =
-      record_default_color_space(default_name, device, run.resources, run.context, &place);
+  const auto found = default_color_space(default_name, run.resources);
+  if (!found) return std::unexpected(found.error());
+  // Without its Default space the selection is the device space's own, a bare name counted on
+  // one entry whatever the context: once it is known, it is counted there without resolving
+  // the name again (the lookup just made is all that resolution reads).
+  auto& own = device_selections_[family];
+  if (*found == nullptr && own && color_space_reads_ == nullptr) {
+    count_selection_again(*own, 1);
+    run.device_families[family] = *own;
+    return {};
+  }
+  auto recorded = record_found_default(
+      *found != nullptr ? **found : device_space_name(family, device), default_name,
+      run.resources, run.context, &place);
   if (!recorded) return std::unexpected(recorded.error());
+  if (*found == nullptr) own = place;
   run.device_families[family] = place;
   return {};
 }

@@ -17,7 +17,7 @@ namespace vorn::content_support {
 using platform::PdfObject;
 
 PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
-    PdfObject value, const ResourceContext& resources, std::string_view context,
+    const PdfObject& value, const ResourceContext& resources, std::string_view context,
     std::set<std::string>& inherited_names, SelectionPlace* place) {
   const auto answer = [&](const PdfObject& space) -> PdfResult<ColorSpaceSelection> {
     ColorSpaceSelection answered;
@@ -56,7 +56,7 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(
     keep_recent_selection(value, resources, context, memo, at);
     return recorded(at, memo.selection);
   }
-  const auto resolved = resolve_color_space(std::move(value), resources, &inherited_names, 0);
+  const auto resolved = resolve_color_space(value, resources, &inherited_names, 0);
   if (!resolved) return std::unexpected(resolved.error());
   const auto answered = answer(*resolved);
   if (!answered) return std::unexpected(answered.error());
@@ -137,22 +137,13 @@ PdfResult<const PdfObject*> ContentExecutor::default_color_space(
   return find_resource(resources, "ColorSpace", name, nullptr);
 }
 
-PdfResult<ColorSpaceSelection> ContentExecutor::record_default_color_space(
-    std::string_view name, std::string_view fallback, const ResourceContext& resources,
-    std::string_view context, SelectionPlace* place) {
-  const auto found = default_color_space(name, resources);
-  if (!found) return std::unexpected(found.error());
-  return record_found_default(*found != nullptr ? **found : PdfObject::name(std::string(fallback)),
-                              name, resources, context, place);
-}
-
 PdfResult<ColorSpaceSelection> ContentExecutor::record_found_default(
-    PdfObject value, std::string_view name, const ResourceContext& resources,
+    const PdfObject& value, std::string_view name, const ResourceContext& resources,
     std::string_view context, SelectionPlace* place) {
   ResourceContext own = resources;
   own.resources_are_inherited = false;
   std::set<std::string> dropped;
-  return record_color_space(std::move(value), own,
+  return record_color_space(value, own,
                             fmt::format("{}/{}", context, utf8::lossy_utf8(name)), dropped, place);
 }
 

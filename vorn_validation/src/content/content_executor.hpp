@@ -72,6 +72,7 @@
 #include "base/object_id.hpp"
 #include "base/object_id_set.hpp"
 #include "base/position_index.hpp"
+#include "base/saturating.hpp"
 #include "content/color_space_memo.hpp"
 #include "content/content_parser.hpp"
 #include "content/content_resources.hpp"
@@ -206,7 +207,7 @@ class ContentExecutor {
   };
   // Resolves `value` as a colour space, records it with `context` and answers the two flags;
   // `place`, when given, receives where the selection was recorded.
-  PdfResult<ColorSpaceSelection> record_color_space(platform::PdfObject value,
+  PdfResult<ColorSpaceSelection> record_color_space(const platform::PdfObject& value,
                                                     const ResourceContext& resources,
                                                     std::string_view context,
                                                     std::set<std::string>& inherited_names,
@@ -217,18 +218,12 @@ class ContentExecutor {
                                                      const ResourceContext& resources,
                                                      std::set<std::string>* inherited_names,
                                                      std::uint64_t depth);
-  // Records the Default space `name` of the resources, or `fallback`, with "{context}/{name}".
-  PdfResult<ColorSpaceSelection> record_default_color_space(std::string_view name,
-                                                            std::string_view fallback,
-                                                            const ResourceContext& resources,
-                                                            std::string_view context,
-                                                            SelectionPlace* place = nullptr);
   // The Default space `name` of the resources, then of the page resources; null when absent.
   PdfResult<const platform::PdfObject*> default_color_space(std::string_view name,
                                                            const ResourceContext& resources);
   // Records `value`, found for the Default space `name` (or its fallback), as
   // "{context}/{name}".
-  PdfResult<ColorSpaceSelection> record_found_default(platform::PdfObject value,
+  PdfResult<ColorSpaceSelection> record_found_default(const platform::PdfObject& value,
                                                       std::string_view name,
                                                       const ResourceContext& resources,
                                                       std::string_view context,
@@ -424,8 +419,9 @@ class ContentExecutor {
                              std::string_view context, const ResolvedColorSpace& entry,
                              SelectionPlace place);
   // Records the Default space of device family `family` (0 gray, 1 RGB, 2 CMYK) for the stream
-  // being run, as `record_default_color_space` records it; from the second time in the stream
-  // on, by counting the first selection again.
+  // being run, or the device space itself where the resources have none, with
+  // "{context}/{Default name}"; from the second time in the stream on, by counting the first
+  // selection again.
   PdfResult<void> record_device_family(std::size_t family, StreamRun& run);
   // The identity of a recorded value (a colour space, a resource dictionary): equal values
   // share it.
@@ -695,9 +691,17 @@ class ContentExecutor {
   // Gives the finding's position in the list.
   std::size_t add_finding(std::vector<RuleFailure>& list, std::optional<PdfObjectId> id,
                           std::string description, std::uint64_t count = 1);
-  // Counts `count` more occurrences of the finding at `position`.
+  // Counts `count` more occurrences of the finding at `position`. (Inline: text counts its
+  // findings again string after string.)
   void count_finding_again(std::vector<RuleFailure>& list, std::size_t position,
-                           std::uint64_t count = 1);
+                           std::uint64_t count = 1) {
+    list[position].occurrences = saturating_add(list[position].occurrences, count);
+    if (!recording_.empty() || context_recording_ != nullptr)
+      note_finding_again(list, position, count);
+  }
+  // What `count_finding_again` notes for the recordings under way.
+  void note_finding_again(std::vector<RuleFailure>& list, std::size_t position,
+                          std::uint64_t count);
   // `add_finding` of the finding that `describe()` writes, for a caller that adds the same
   // finding again and again: `known` keeps where the first call put it, and later calls count
   // there as `add_finding` would, without writing the description again.
@@ -742,6 +746,10 @@ class ContentExecutor {
   std::size_t oldest_positioned_ = 0;
   // The selections of font objects (`selected_fonts_`) that have no glyph procedures.
   std::unordered_set<const SelectedFont*> fonts_without_procedures_;
+  // The last few of them that text was shown in: fonts shown in turn are found without hashing.
+  RecentEntries<const SelectedFont*> recent_without_procedures_;
+  // Whether `font` is one of `fonts_without_procedures_`.
+  bool known_without_procedures(const SelectedFont* font);
   // The selection of each font object that Tf selected (`select_font`).
   std::map<PdfObjectId, std::shared_ptr<const SelectedFont>> selected_fonts_;
   std::vector<PdfObjectId> form_stack_;
@@ -802,6 +810,9 @@ class ContentExecutor {
   // it reached and where it notes the inherited names it removes.
   std::map<ColorSpaceKey, ResolvedColorSpace> color_space_memo_;
   std::array<platform::PdfObject, 3> device_space_names_;
+  // Where the selection of each device space itself (gray, RGB, CMYK), made for resources
+  // without its Default space, is counted: one entry for every context, as for any bare name.
+  std::array<std::optional<SelectionPlace>, 3> device_selections_ = {};
   // The page resources of the pages whose resolutions the memo holds.
   const platform::PdfDictionary* memo_page_resources_ = nullptr;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a

@@ -26,9 +26,8 @@ std::size_t ContentExecutor::add_finding(std::vector<RuleFailure>& list,
   return position;
 }
 
-void ContentExecutor::count_finding_again(std::vector<RuleFailure>& list, std::size_t position,
-                                          std::uint64_t count) {
-  list[position].occurrences = saturating_add(list[position].occurrences, count);
+void ContentExecutor::note_finding_again(std::vector<RuleFailure>& list, std::size_t position,
+                                         std::uint64_t count) {
   if (!recording_.empty()) recording_.back().findings[{&list, position}] += count;
   // Most findings counted again are counted with no recording under way.
   if (context_recording_ != nullptr) note_touch(&list, position, count);

@@ -37,6 +37,16 @@ std::size_t text_run_hash(std::string_view bytes, bool actual_text_present,
   return hash;
 }
 
+// Whether `a` and `b` hold the same bytes: compared in place, as a font name of a few bytes is
+// compared far more often than a library call for it costs.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t at = 0; at < a.size(); ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, StreamRun& run) {
@@ -49,7 +59,7 @@ PdfResult<void> ContentExecutor::select_font(const ContentOperation& operation, 
   const auto name = *operation[0].as_name();
   const auto* known =
       run.known_fonts.find([&](const StreamRun::KnownFont& kept) {
-    return kept.font != nullptr && kept.name == name;
+    return kept.font != nullptr && same_bytes(kept.name, name);
   });
   if (known != nullptr) {
     select_known_font(graphics, known->font, known->direct_name);
@@ -178,7 +188,7 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   // A font object without glyph procedures has none whatever it shows: it is read once. (Its
   // selection lives as long as the executor, so its address stays its own.)
   const bool held = selected->key.is_indirect();
-  if (held && fonts_without_procedures_.contains(selected.get())) return {};
+  if (held && known_without_procedures(selected.get())) return {};
   bool procedures = false;
   const auto glyphs = type3_glyphs(*selected, bytes, &procedures);
   if (!glyphs) return std::unexpected(glyphs.error());
@@ -189,6 +199,14 @@ PdfResult<void> ContentExecutor::show_text(const ContentOperation& operation, St
   return make_call(run, RecordedCall::Kind::Type3Glyphs, {}, bytes, [&] {
     return run_type3_glyphs(**glyphs, *font, run.resources, run.state, run.depth + 1);
   });
+}
+
+bool ContentExecutor::known_without_procedures(const SelectedFont* font) {
+  if (recent_without_procedures_.find([font](const SelectedFont* kept) { return kept == font; }))
+    return true;
+  if (!fonts_without_procedures_.contains(font)) return false;
+  recent_without_procedures_.keep(font);
+  return true;
 }
 
 bool ContentExecutor::may_be_composite(const SelectedFont& font) const {

@@ -28,7 +28,7 @@ PdfResult<void> ContentExecutor::record_group_color_space(const PdfDictionary& o
   ResourceContext own = resources;
   own.resources_are_inherited = false;
   std::set<std::string> dropped;
-  auto recorded = record_color_space(*space, own, std::string(context), dropped);
+  auto recorded = record_color_space(*space, own, context, dropped);
   if (!recorded) return std::unexpected(recorded.error());
   return {};
 }

@@ -148,7 +148,7 @@ PdfResult<void> ContentExecutor::execute_image(const PdfObject& object,
   if (facts->image_mask != std::optional<bool>(true) && kind != XObjectUseKind::SoftMask) {
     if (const auto* space = dictionary.find("ColorSpace")) {
       std::set<std::string> dropped;
-      auto recorded = record_color_space(*space, caller, std::string(context), dropped);
+      auto recorded = record_color_space(*space, caller, context, dropped);
       if (!recorded) return std::unexpected(recorded.error());
     }
   }
