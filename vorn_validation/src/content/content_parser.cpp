@@ -115,8 +115,12 @@ bool ContentParser::add_decoded(Kind kind, std::uint64_t from, ContentOperation&
 
 [[gnu::always_inline]] inline bool ContentParser::add_name(const LexedContentToken& token,
                                                            ContentOperation& operation) {
-  // Never refused: escapes that read as no number are kept as written.
   const std::string_view written(content_.data() + token.start + 1, token.end - token.start - 1);
+  // Names are short: one is looked over for an escape byte by byte, without a call, and viewed
+  // where it is written when it holds none.
+  if (std::ranges::find(written, '#') == written.end())
+    return add_value(ContentValue::bytes(Kind::Name, written), operation);
+  // Never refused: escapes that read as no number are kept as written.
   const auto name =
       *pdf_tokens::decode_name(written, pdf_tokens::NameEscapes::ReadAsNumber, name_scratch_);
   if (name.data() == written.data())

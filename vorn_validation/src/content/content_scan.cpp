@@ -37,9 +37,10 @@ constexpr auto kStartsNumber = [] {
   return table;
 }();
 
-// Whether a word is the BI that opens an inline image.
+// Whether a word is the BI that opens an inline image (its first byte looked at first: most words
+// are numbers or operators of two bytes).
 bool is_bi(std::string_view content, const LexedContentToken& token) {
-  return token.end - token.start == 2 && content[token.start] == 'B' &&
+  return content[token.start] == 'B' && token.end - token.start == 2 &&
          content[token.start + 1] == 'I';
 }
 
@@ -197,7 +198,7 @@ ContentScan Scanner::run(ContentExecutionSummary& summary) {
                                              const LexedContentToken& token) {
     cursor = token.end;
     if constexpr (kind == TokenKind::Word) {
-      if (cutting && array_depth_ == 0 && is_bi(content_, token) && !cut_image(token, cursor))
+      if (is_bi(content_, token) && cutting && array_depth_ == 0 && !cut_image(token, cursor))
         cutting = false;
     }
     take<kind>(token);
