@@ -21,6 +21,7 @@ TEST(ByteClasses, EachClassHoldsExactlyItsBytes) {
       {"delimiter", pdf_bytes::is_pdf_delimiter, "()<>[]{}/%"sv},
       {"delimiter or white space", pdf_bytes::is_pdf_delimiter_or_whitespace,
        "\0\t\n\f\r ()<>[]{}/%"sv},
+      {"start of a number", pdf_bytes::starts_number, "0123456789+-."sv},
   };
   for (const auto& byte_class : classes) {
     for (unsigned value = 0; value < 256; ++value) {

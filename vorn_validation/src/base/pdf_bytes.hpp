@@ -19,6 +19,7 @@ enum ByteClass : std::uint8_t {
   kWhitespace = 1,
   kWhitespaceExceptNul = 2,
   kDelimiter = 4,
+  kNumberStart = 8,
 };
 inline constexpr auto kByteClasses = [] {
   std::array<std::uint8_t, 256> classes{};
@@ -27,6 +28,8 @@ inline constexpr auto kByteClasses = [] {
     classes[static_cast<unsigned char>(byte)] = kWhitespace | kWhitespaceExceptNul;
   for (const char byte : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
     classes[static_cast<unsigned char>(byte)] = kDelimiter;
+  for (const char byte : std::string_view("0123456789+-."))
+    classes[static_cast<unsigned char>(byte)] = kNumberStart;
   return classes;
 }();
 
@@ -61,6 +64,12 @@ constexpr bool is_pdf_delimiter_or_whitespace(unsigned char byte) {
 constexpr bool is_pdf_regular(unsigned char byte) { return !is_pdf_delimiter_or_whitespace(byte); }
 // 0-9.
 constexpr bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+
+// A digit, a sign or a point: the bytes a number may start with (a word that starts otherwise is
+// no number, whatever follows).
+constexpr bool starts_number(unsigned char byte) {
+  return (detail::kByteClasses[byte] & detail::kNumberStart) != 0;
+}
 // A hexadecimal digit of either case.
 constexpr bool is_hex_digit(unsigned char byte) { return hex_digit_value(byte) >= 0; }
 // CR or LF.

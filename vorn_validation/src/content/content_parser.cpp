@@ -21,9 +21,11 @@ using Kind = ContentValue::Kind;
 enum class WordStart : std::uint8_t { Operator, Digit, SignOrPoint, MaybeKeyword };
 constexpr auto kWordStarts = [] {
   std::array<WordStart, 256> starts{};
-  for (unsigned char byte = '0'; byte <= '9'; ++byte) starts[byte] = WordStart::Digit;
-  for (const char byte : {'+', '-', '.'})
-    starts[static_cast<unsigned char>(byte)] = WordStart::SignOrPoint;
+  for (std::size_t byte = 0; byte < starts.size(); ++byte) {
+    const auto at = static_cast<unsigned char>(byte);
+    if (pdf_bytes::starts_number(at))
+      starts[byte] = pdf_bytes::is_digit(at) ? WordStart::Digit : WordStart::SignOrPoint;
+  }
   for (const char byte : {'t', 'f', 'n'})
     starts[static_cast<unsigned char>(byte)] = WordStart::MaybeKeyword;
   return starts;

@@ -29,14 +29,6 @@ std::string token_name(std::string_view content, const LexedContentToken& token)
   return decode_pdf_name(content.substr(token.start + 1, token.end - token.start - 1));
 }
 
-// The bytes a number read by decimal::scientific_value may start with.
-constexpr auto kStartsNumber = [] {
-  std::array<bool, 256> table{};
-  for (const char byte : std::string_view("0123456789+-."))
-    table[static_cast<unsigned char>(byte)] = true;
-  return table;
-}();
-
 // Whether a word is the BI that opens an inline image (its first byte looked at first: most words
 // are numbers or operators of two bytes).
 bool is_bi(std::string_view content, const LexedContentToken& token) {
@@ -293,7 +285,7 @@ void Scanner::judge_name(const LexedContentToken& token) {
 void Scanner::judge_word(const LexedContentToken& token) {
   const auto word = token_bytes(content_, token);
   // Only a word that starts as a number is read as one: operators pass at their first byte.
-  if (!kStartsNumber[static_cast<unsigned char>(word.front())]) return;
+  if (!pdf_bytes::starts_number(static_cast<unsigned char>(word.front()))) return;
   // Without an exponent, a nonzero decimal below object_limits::kMinRealPdfa2 (1.175e-38) has at
   // least 38 digits after its point: shorter words need no reading. (An e or E is looked for byte
   // by byte: a search for either of two bytes searches the pair once for every byte of the word.)

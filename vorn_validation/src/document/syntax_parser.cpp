@@ -434,7 +434,7 @@ class RawParser::TreeWalk {
       case 'f': return completed(keyword_or_other("false", RawValue::Boolean{}));
       case 'n': return completed(keyword_or_other("null", RawValue::Null{}));
       default:
-        if (byte == '+' || byte == '-' || byte == '.' || pdf_bytes::is_digit(byte))
+        if (pdf_bytes::starts_number(byte))
           return completed(p.parse_number_or_reference());
         return completed(p.take_other());
     }

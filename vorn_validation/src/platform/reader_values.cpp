@@ -535,7 +535,7 @@ std::optional<PdfObject> PlainObjectParser::read_value(Cursor& cursor) {
         break;
       }
       default:
-        if (is_digit(byte) || byte == '+' || byte == '-' || byte == '.') {
+        if (pdf_bytes::starts_number(byte)) {
           value = read_number(cursor);
           if (!value) return std::nullopt;
         } else if (cursor.keyword("true")) {
