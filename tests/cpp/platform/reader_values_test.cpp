@@ -798,15 +798,18 @@ TEST(PlainObjects, ObjectStreamsOfEveryOwnFilterReadAsQpdfReadsThem) {
 // A strict load reads the cross-reference table and trailer of a plainly written file itself,
 // and reads exactly what qpdf reads; every other shape is left to qpdf.
 TEST(PlainObjects, PlainTablesAreReadAsQpdfReadsThem) {
-  fixtures::PdfBuilder pdf;
-  pdf.header();
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-  pdf.add("<< /Length 5 >>\nstream\nabcde\nendstream");
-  pdf.add("(unreferenced)");
-  const std::string plain =
-      pdf.finish_with_table("/Root 1 0 R /Info 4 0 R /ID [<01> <02>]").bytes();
+  // Object 4 is a stream of five bytes with the /Length given, object 5 is `fifth`.
+  const auto written = [](std::string_view length, std::string_view fifth) {
+    fixtures::PdfBuilder pdf;
+    pdf.header();
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    pdf.add("<< /Length " + std::string(length) + " >>\nstream\nabcde\nendstream");
+    pdf.add(std::string(fifth));
+    return pdf.finish_with_table("/Root 1 0 R /Info 4 0 R /ID [<01> <02>]").bytes();
+  };
+  const std::string plain = written("5", "(unreferenced)");
   const auto replaced = [&](std::string_view from, std::string_view to, bool all = false) {
     std::string bytes = plain;
     std::size_t at = bytes.find(from);
@@ -840,7 +843,11 @@ TEST(PlainObjects, PlainTablesAreReadAsQpdfReadsThem) {
       {"/Root names an array", replaced("<< /Type /Catalog /Pages 2 0 R >>", "[1 2 3 4 5 6 7 8]"),
        false},
       {"the catalog lacks /Pages", replaced("/Pages 2 0 R >>", "/Pagez 2 0 R >>"), false},
-      {"an object the parser declines", replaced("/Length 5", "/Length 5 0 R"), false},
+      {"a /Length naming an integer", written("5 0 R", "5"), true},
+      {"a /Length naming an integer the data do not end at", written("5 0 R", "4"), false},
+      {"a /Length naming a string", written("5 0 R", "(unreferenced)"), false},
+      {"a /Length naming a reference", written("5 0 R", "4 0 R"), false},
+      {"a /Length naming an object not listed", written("7 0 R", "5"), false},
       {"an entry pointing elsewhere", replaced(entry(4), entry(3)), false},
       {"startxref off the table", replaced("startxref\n", "startxref\n1"), false},
       {"object numbers beyond the file", replaced("\n0 6\n", "\n99990 6\n"), false},

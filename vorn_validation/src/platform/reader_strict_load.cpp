@@ -22,7 +22,8 @@ using qpdf_setup::QpdfOwner;
 }  // namespace
 
 // A strict load of a plainly written file (see platform/reader_table.hpp) whose trailer and
-// objects the reader's own parser all reads, and whose catalog and page tree root are
+// objects the reader's own parser all reads (a stream whose /Length names an object once that
+// object was read, as `read_known_lengths` reads it), and whose catalog and page tree root are
 // dictionaries, as qpdf requires on opening: the document is read without qpdf, as qpdf would
 // read it. False, with nothing kept of the attempt but the count of bytes it read
 // (`bytes_read_`), when anything else holds or that count passes its ceiling: the load is then
@@ -35,12 +36,33 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
   plain.count_reads(bytes_read_);
   const auto trailer = plain.parse_trailer(table->trailer_start);
   if (!trailer || !plain_trailer(*trailer->as_dictionary(), *table)) return false;
+  bool length_named = false;  // whether the parser met a stream whose /Length names an object
+  plain.read_indirect_lengths([&](PdfObjectId, PdfObjectId) {
+    length_named = true;
+    return values::IndirectLength{};
+  });
   document.xref_ = std::move(table->entries);
   document.objects_.reserve(document.xref_.size());
-  for (const XrefEntry& entry : document.xref_) {
+  LeftToQpdf left;
+  for (std::size_t i = 0; i < document.xref_.size(); ++i) {
+    const XrefEntry& entry = document.xref_[i];
+    length_named = false;
     auto object = plain.parse(entry.offset(), entry.id());
-    if (!object || take_plain(*object) || read_error()) return forget_plain_load(document);
+    if (read_error()) return forget_plain_load(document);
+    if (!object && length_named) {
+      // Read again below, once the object its /Length names was read.
+      left.places.push_back(i);
+      left.length_named.push_back(true);
+      document.objects_.push_back(entry.id(), PdfObject::null());
+      continue;
+    }
+    if (!object || take_plain(*object)) return forget_plain_load(document);
     document.objects_.push_back(entry.id(), std::move(*object));
+  }
+  read_known_lengths(left, document);
+  for (std::size_t k = 0; k < left.places.size(); ++k) {
+    if (!left.known[k] || take_plain(*left.known[k])) return forget_plain_load(document);
+    document.objects_.value_at(left.places[k]) = std::move(*left.known[k]);
   }
   if (!opens_page_tree(document, *trailer->as_dictionary())) return forget_plain_load(document);
   document.trailer_ = *trailer->as_dictionary();
