@@ -843,6 +843,7 @@ TEST(PlainObjects, PlainTablesAreReadAsQpdfReadsThem) {
       {"/Root names an array", replaced("<< /Type /Catalog /Pages 2 0 R >>", "[1 2 3 4 5 6 7 8]"),
        false},
       {"the catalog lacks /Pages", replaced("/Pages 2 0 R >>", "/Pagez 2 0 R >>"), false},
+      {"an object the parser declines", written("5", "<< /A >>"), false},
       {"a /Length naming an integer", written("5 0 R", "5"), true},
       {"a /Length naming an integer the data do not end at", written("5 0 R", "4"), false},
       {"a /Length naming a string", written("5 0 R", "(unreferenced)"), false},
