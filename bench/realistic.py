@@ -122,20 +122,31 @@ def ghostscript_image_program(pages: int, width: int, height: int, data: Path, t
 """
 
 
+def srgb_profile() -> Path | None:
+    """Ghostscript's sRGB profile: Debian keeps it with the colour profiles, not with Ghostscript's
+    own. Without it Ghostscript writes the file without an output intent, which PDF/A forbids."""
+    places = [*Path("/usr/share/ghostscript").glob("*/iccprofiles/srgb.icc"),
+              Path("/usr/share/color/icc/ghostscript/srgb.icc")]
+    return next((place for place in places if place.is_file()), None)
+
+
 def run_ghostscript(program: str, path: Path, extra: list[str]) -> bool:
     gs = shutil.which("gs")
     if gs is None:
         return False
-    icc = next(Path("/usr/share/ghostscript").glob("*/iccprofiles/srgb.icc"), None)
+    icc = srgb_profile()
+    if icc is None:
+        return False
     with tempfile.TemporaryDirectory() as folder:
         work = Path(folder)
-        if icc is not None:
-            shutil.copy(icc, work / "srgb.icc")
+        shutil.copy(icc, work / "srgb.icc")
         (work / "PDFA_def.ps").write_text(PDFA_DEF)
         (work / "doc.ps").write_text(program)
         temporary = path.with_suffix(".tmp")
         command = [gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "--permit-file-read=/tmp/",
-                   "--permit-file-read=" + str(work) + "/", "-sDEVICE=pdfwrite",
+                   # Ghostscript checks the profile's name as PDFA_def.ps writes it.
+                   "--permit-file-read=" + str(work) + "/", "--permit-file-read=srgb.icc",
+                   "-sDEVICE=pdfwrite",
                    "-dPDFA=2", "-dPDFACompatibilityPolicy=1", "-sColorConversionStrategy=RGB",
                    *extra, "-sOutputFile=" + str(temporary), "PDFA_def.ps", "doc.ps"]
         done = subprocess.run(command, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -157,7 +168,7 @@ def ghostscript_file(kind: str, pages: int, program: Callable[[int], str],
                      extra: tuple[str, ...] = ()) -> Path | None:
     """The Ghostscript file of `pages` pages of `kind`, written from `program(pages)` when it is
     not there yet."""
-    path = OUT / f"vorn-real-gs-{kind}-{pages}p.pdf"
+    path = OUT / f"vorn-real-gs-{kind}-{pages}p-oi.pdf"
     if path.exists() or run_ghostscript(program(pages), path, list(extra)):
         return path
     return None
