@@ -19,6 +19,15 @@ namespace {
 using qpdf_setup::make_qpdf;
 using qpdf_setup::QpdfOwner;
 
+// Makes `plain` decline each stream whose /Length names another object, setting `named` when
+// it does: such a stream is read once the objects at file positions are (`read_known_lengths`).
+void decline_named_lengths(values::PlainObjectParser& plain, bool& named) {
+  plain.read_indirect_lengths([&named](PdfObjectId, PdfObjectId) {
+    named = true;
+    return values::IndirectLength{};
+  });
+}
+
 }  // namespace
 
 // A strict load of a plainly written file (see platform/reader_table.hpp) whose trailer and
@@ -37,10 +46,7 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
   const auto trailer = plain.parse_trailer(table->trailer_start);
   if (!trailer || !plain_trailer(*trailer->as_dictionary(), *table)) return false;
   bool length_named = false;  // whether the parser met a stream whose /Length names an object
-  plain.read_indirect_lengths([&](PdfObjectId, PdfObjectId) {
-    length_named = true;
-    return values::IndirectLength{};
-  });
+  decline_named_lengths(plain, length_named);
   document.xref_ = std::move(table->entries);
   document.objects_.reserve(document.xref_.size());
   LeftToQpdf left;
@@ -143,10 +149,7 @@ std::optional<ReaderError> ReaderLoader::load_strict_plainly(QpdfOwner& owner, Q
   values::PlainObjectParser plain(bytes_, names_, options_.view_input);
   plain.count_reads(bytes_read_);
   bool length_named = false;  // whether the parser met a stream whose /Length names an object
-  plain.read_indirect_lengths([&](PdfObjectId, PdfObjectId) {
-    length_named = true;
-    return values::IndirectLength{};
-  });
+  decline_named_lengths(plain, length_named);
   bool tried =
       keep_open || std::all_of(entries.begin(), entries.end(), [&](const auto& e) {
         return e.kind() != XrefEntry::Kind::InUse || plain.names_object_at(e.offset(), e.id());
