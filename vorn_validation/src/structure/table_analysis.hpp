@@ -28,7 +28,10 @@
 // Missing keys, missing objects and values of the wrong kind read as absent.
 //
 // Everything borrowed (dictionaries, ids, /Headers entries, scopes) points into the loaded
-// document, which must outlive the results.
+// document, which must outlive the results, and into values that must stay where they were found
+// while the results and the cache are used: the structure walk analyses a table within the one
+// scope of the object table that its element's rules run in, and lets go of the reads before
+// that scope ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +89,8 @@ struct TableCellHeaders {
 };
 
 // What the table analyses of one table have read, shared by all of them, and the listed-id
-// allowance of the whole walk. Keep one per walk (or per direct call); it points into the
-// document, which must outlive it.
+// allowance of the whole walk. Keep one per walk (or per direct call); its reads point into
+// values found since they were last let go of (see above).
 class TableReadCache {
  public:
   // The typed kids of each element read so far, keyed by the element's dictionary.
