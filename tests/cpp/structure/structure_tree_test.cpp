@@ -301,6 +301,27 @@ ReaderDocument load_from(const std::string& bytes, bool let_go) {
   return std::move(*document);
 }
 
+// Elements of more kids than are held with their parent: a Div of 70 kids (headings, Notes
+// sharing an /ID string object, lists) and a Table of 70 rows that are one shared row.
+std::vector<Object> elements_of_many_kids() {
+  std::string kids;
+  std::string rows;
+  for (int i = 0; i < 70; ++i) {
+    kids += std::to_string(6 + i % 3) + " 0 R ";
+    rows += "12 0 R ";
+  }
+  return {{3, "<< /K [5 0 R 11 0 R] >>"},
+          {5, "<< /S /Div /K [" + kids + "] >>"},
+          {6, "<< /S /H /K [9 0 R] >>"},
+          {7, "<< /S /Note /ID 10 0 R >>"},
+          {8, "<< /S /L /K [<< /S /LI >> << /S /Caption >>] >>"},
+          {9, "<< /S /Span >>"},
+          {10, "(n)"},
+          {11, "<< /S /Table /K [" + rows + "] >>"},
+          {12, "<< /S /TR /K [<< /S /TD /A 13 0 R >> << /S /TH >>] >>"},
+          {13, "<< /O /Table /Headers [(x)] >>"}};
+}
+
 // The walk lets go of each element once it is done with it and reads it again where it meets it
 // again: what it finds is what it finds over a table that holds everything. The sanitizer build
 // sees any view kept past the reads it points into.
@@ -350,6 +371,7 @@ TEST(StructureTreeLettingGo, FindsWhatAWalkOverHeldObjectsFinds) {
         {6, "<< /S /Form /K << /Type /OBJR /Obj 7 0 R >> >>"},
         {7, "<< /Type /Annot /Subtype /Widget >>"},
         {9, "<< /Field << /O /PrintField /Role /cb >> >>"}}},
+      {"elements of many kids", "", elements_of_many_kids()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

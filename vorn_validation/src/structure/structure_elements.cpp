@@ -199,7 +199,8 @@ PdfResult<bool> any_direct_structure_kid(const ReaderDocument& document,
                                          const KidTest& test) {
   return visit_structure_kids(
       document, element, role_map, limits,
-      [&](const StructureKid& kid) -> PdfResult<bool> { return test(kid.type); });
+      [&](const StructureKid& kid) -> PdfResult<bool> { return test(kid.type); },
+      table_analysis::KidReads::Visit);
 }
 
 PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDictionary& element,

@@ -79,7 +79,8 @@ using KidTest = std::function<bool(const std::optional<std::string>& type)>;
 
 // Whether `test` answers true for some direct structure kid of `element`: the kids are the
 // elements of the resolved /K array (at most `max_object_count`) or the resolved /K itself; only
-// dictionaries with a direct name /S reach the test.
+// dictionaries with a direct name /S reach the test. What is read for a kid is let go of once
+// the test has seen it.
 PdfResult<bool> any_direct_structure_kid(const platform::ReaderDocument& document,
                                          const platform::PdfDictionary& element,
                                          const RoleMapSummary& role_map, const SafetyLimits& limits,

@@ -28,6 +28,12 @@ struct TraversalContext {
   std::optional<PdfObjectId> parent_page_id;
 };
 
+// An element of at most this many kids holds them (read in its visit) until its descendants are
+// done: its rules and the visits of its kids then read each kid once. One of more kids lets go
+// of each kid once a rule has looked at it, and its visit reads it again, so that the walk holds
+// no more than this many kids per level of nesting besides the /K arrays of the path.
+constexpr std::size_t kKidsHeldWithTheirParent = 64;
+
 // One unit of pending work: a /K value to visit, the elements of a /K array from `next` on (each
 // visited at `depth` under `context`), or the end of a visit: its descendants are done, what it
 // read is let go, and the element or array it entered (`ancestor`) leaves the path. An array
@@ -146,6 +152,7 @@ class StructureWalk {
       record_marked_content_reference(*dictionary, item.context);
     }
     if (id && !enter(*id, end)) return {};
+    if (demand_.contains(FeatureDemand::STRUCTURE_RULES)) hold_few_kids(*dictionary);
     std::optional<TraversalContext> child;
     {
       const platform::ObjectTable::Scope rules(document_.objects());
@@ -155,10 +162,24 @@ class StructureWalk {
     }
     // The /K of an element descended into; the visit's scope holds the element.
     if (child) {
-      stack_.push_back(
-          WalkItem{.value = dictionary->find("K"), .depth = item.depth + 1, .context = std::move(*child)});
+      stack_.push_back(WalkItem{
+          .value = dictionary->find("K"), .depth = item.depth + 1, .context = std::move(*child)});
     }
     return {};
+  }
+
+  // Reads the kids of an element of few kids within its visit (see `kKidsHeldWithTheirParent`).
+  // A /K that does not resolve is left to the rules and the walk, which meet its error.
+  void hold_few_kids(const PdfDictionary& element) {
+    const PdfObject* kids = element.find("K");
+    if (kids == nullptr) return;
+    const std::uint64_t depth = limits_.max_reference_depth;
+    auto resolved = object_resolution::resolve_optional(document_, *kids, depth);
+    if (!resolved || *resolved == nullptr) return;
+    const auto* array = (*resolved)->as_array();
+    if (array == nullptr || array->size() > kKidsHeldWithTheirParent) return;
+    for (const PdfObject& kid : *array)
+      (void)object_resolution::resolve_optional(document_, kid, depth);
   }
 
   // Puts the element or /K array `id` on the path, until the visit at `end` ends; false

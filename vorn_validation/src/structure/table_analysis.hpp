@@ -117,6 +117,11 @@ struct StructureKid {
   const std::optional<std::string>& type;
 };
 
+// How long what is read for a kid is held: as long as the caller's reads (`Held`: the visit may
+// keep the kid's dictionary), or only while the kid is visited (`Visit`: the visit keeps
+// nothing of the kid, and an element of many kids holds one at a time).
+enum class KidReads : std::uint8_t { Held, Visit };
+
 // Calls `visit` for the direct structure kids of `element` in order until it answers true (the
 // result is then true). The kids are the elements of the resolved /K array (at most
 // `max_object_count`) or the resolved /K itself; missing kids and kids other than dictionaries
@@ -125,7 +130,8 @@ using StructureKidVisit = std::function<PdfResult<bool>(const StructureKid&)>;
 PdfResult<bool> visit_structure_kids(const platform::ReaderDocument& document,
                                      const platform::PdfDictionary& element,
                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                     const StructureKidVisit& visit);
+                                     const StructureKidVisit& visit,
+                                     KidReads reads = KidReads::Held);
 
 // The typed kids of `element` (kids of no type left out) with their standard types and ids, in
 // order. More than `max_table_grid_rows` of them is `TableGridLimit` (rows = that maximum + 1).
