@@ -1,0 +1,131 @@
+#include "platform/reader_survey.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/reader.hpp"
+
+namespace vorn::platform {
+
+namespace {
+
+using NameMask = std::uint32_t;
+static_assert(kWatchedNames.size() <= 32, "a mask holds a bit per watched name");
+
+// The lengths of the watched names, a bit each: most keys and names are ruled out by their length.
+constexpr std::uint64_t kWatchedLengths = [] {
+  std::uint64_t lengths = 0;
+  for (const std::string_view name : kWatchedNames) {
+    if (name.size() >= 64) throw "a watched name is shorter than 64 bytes";
+    lengths |= std::uint64_t{1} << name.size();
+  }
+  return lengths;
+}();
+
+// The bit of the watched name `bytes`; 0 for a name that is not watched.
+NameMask watched_bit(std::string_view bytes) {
+  if (bytes.size() >= 64 || (kWatchedLengths >> bytes.size() & 1) == 0) return 0;
+  for (std::size_t index = 0; index < kWatchedNames.size(); ++index) {
+    if (kWatchedNames[index] == bytes) return NameMask{1} << index;
+  }
+  return 0;
+}
+
+const PdfDictionary* survey_dictionary(const PdfObject& value) {
+  if (const PdfStream* stream = value.as_stream()) return &stream->dictionary;
+  return value.as_dictionary();
+}
+
+// The watched names that `value` mentions. `pending` is the walk's stack: each container waits
+// on it once, so the walk is linear in the values and its depth costs no call stack.
+NameMask mentioned_names(const PdfObject& value, std::vector<const PdfObject*>& pending) {
+  NameMask mentioned = 0;
+  const auto visit = [&](const PdfObject& item) {
+    if (const std::string* name = item.as_name()) {
+      mentioned |= watched_bit(*name);
+    } else if (item.as_array() != nullptr || survey_dictionary(item) != nullptr) {
+      pending.push_back(&item);
+    }
+  };
+  pending.clear();
+  visit(value);
+  while (!pending.empty()) {
+    const PdfObject& current = *pending.back();
+    pending.pop_back();
+    if (const PdfArray* array = current.as_array()) {
+      for (const PdfObject& item : *array) visit(item);
+    } else if (const PdfDictionary* dictionary = survey_dictionary(current)) {
+      for (const auto& entry : dictionary->entries()) {
+        mentioned |= watched_bit(entry.key.str());
+        visit(entry.value);
+      }
+    }
+  }
+  return mentioned;
+}
+
+}  // namespace
+
+void SurveyIds::push_back(PdfObjectId id) {
+  if (compact_ && id.generation != 0) {
+    compact_ = false;
+    ids_.reserve(numbers_.size() + 1);
+    for (const std::uint32_t number : numbers_) ids_.push_back({number, 0});
+    numbers_ = {};
+  }
+  if (compact_) {
+    numbers_.push_back(id.object_number);
+  } else {
+    ids_.push_back(id);
+  }
+}
+
+void SurveyIds::shrink_to_fit() {
+  numbers_.shrink_to_fit();
+  ids_.shrink_to_fit();
+}
+
+void ObjectSurvey::add(PdfObjectId id, const PdfObject& value) {
+  if (value.as_stream() != nullptr) streams_.push_back(id);
+  if (const PdfDictionary* dictionary = survey_dictionary(value)) {
+    const PdfObject* type = dictionary->find("Type");
+    if (type != nullptr && type->is_reference()) indirect_type_.push_back(id);
+  }
+  for (NameMask names = mentioned_names(value, pending_); names != 0; names &= names - 1) {
+    naming_[static_cast<std::size_t>(std::countr_zero(names))].push_back(id);
+  }
+}
+
+void ObjectSurvey::finish() {
+  for (SurveyIds& ids : naming_) ids.shrink_to_fit();
+  indirect_type_.shrink_to_fit();
+  streams_.shrink_to_fit();
+  pending_ = {};
+}
+
+std::optional<PdfObjectId> MergedIds::next() {
+  std::optional<PdfObjectId> least;
+  for (std::size_t k = 0; k < count_; ++k) {
+    const Cursor& cursor = cursors_[k];
+    if (cursor.place == cursor.list->size()) continue;
+    const PdfObjectId id = (*cursor.list)[cursor.place];
+    if (!least || id < *least) least = id;
+  }
+  if (!least) return std::nullopt;
+  for (std::size_t k = 0; k < count_; ++k) {
+    Cursor& cursor = cursors_[k];
+    if (cursor.place < cursor.list->size() && (*cursor.list)[cursor.place] == *least) ++cursor.place;
+  }
+  return least;
+}
+
+void ReaderDocument::index_objects() {
+  objects_.index();
+  survey_ = ObjectSurvey();
+  for (const auto [id, object] : objects_) survey_.add(id, object);
+  survey_.finish();
+}
+
+}  // namespace vorn::platform
