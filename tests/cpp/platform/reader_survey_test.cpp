@@ -145,6 +145,29 @@ TEST(ObjectSurvey, ALoadSurveysEveryObjectItHolds) {
   EXPECT_TRUE(survey.naming("Font").empty());
 }
 
+// Objects added in any order, one of them twice with other values, as a load that surveys each
+// object as it reads it may add them.
+TEST(ObjectSurvey, ObjectsAddedInAnyOrderAreListedAscendingOnce) {
+  ObjectSurvey survey;
+  const PdfObject ef = PdfObject::dictionary(
+      PdfDictionary::from_entries({{"EF", PdfObject::dictionary({})}}));
+  const PdfObject sig = PdfObject::name("Sig");
+  survey.add({9, 0}, ef);
+  survey.add({4, 0}, ef);
+  survey.add({7, 1}, ef);
+  survey.add({4, 0}, sig);
+  survey.add({2, 0}, ef);
+  const PdfObject font = PdfObject::name("Font");
+  survey.add({5, 0}, font);
+  survey.add({3, 0}, font);
+  survey.add({5, 0}, font);
+  survey.finish();
+  EXPECT_EQ(listed(survey.naming("EF")),
+            (std::vector<PdfObjectId>{{2, 0}, {4, 0}, {7, 1}, {9, 0}}));
+  EXPECT_EQ(listed(survey.naming("Sig")), (std::vector<PdfObjectId>{{4, 0}}));
+  EXPECT_EQ(listed(survey.naming("Font")), (std::vector<PdfObjectId>{{3, 0}, {5, 0}}));
+}
+
 TEST(ObjectSurvey, MergedListsGiveEachIdOnceInAscendingOrder) {
   PdfNamePool names;
   const ReaderDocument document = surveyed_document(names);

@@ -1,5 +1,6 @@
 #include "platform/reader_survey.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string_view>
@@ -69,6 +70,7 @@ NameMask mentioned_names(const PdfObject& value, std::vector<const PdfObject*>& 
 }  // namespace
 
 void SurveyIds::push_back(PdfObjectId id) {
+  if (!empty() && !((*this)[size() - 1] < id)) ascending_ = false;
   if (compact_ && id.generation != 0) {
     compact_ = false;
     ids_.reserve(numbers_.size() + 1);
@@ -82,7 +84,16 @@ void SurveyIds::push_back(PdfObjectId id) {
   }
 }
 
-void SurveyIds::shrink_to_fit() {
+void SurveyIds::finish() {
+  const auto ascend = [](auto& list) {
+    std::ranges::sort(list);
+    list.erase(std::ranges::unique(list).begin(), list.end());
+  };
+  if (!ascending_) {
+    ascend(numbers_);
+    ascend(ids_);
+    ascending_ = true;
+  }
   numbers_.shrink_to_fit();
   ids_.shrink_to_fit();
 }
@@ -99,9 +110,9 @@ void ObjectSurvey::add(PdfObjectId id, const PdfObject& value) {
 }
 
 void ObjectSurvey::finish() {
-  for (SurveyIds& ids : naming_) ids.shrink_to_fit();
-  indirect_type_.shrink_to_fit();
-  streams_.shrink_to_fit();
+  for (SurveyIds& ids : naming_) ids.finish();
+  indirect_type_.finish();
+  streams_.finish();
   pending_ = {};
 }
 

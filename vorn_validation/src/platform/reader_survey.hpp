@@ -61,7 +61,7 @@ class WatchedName {
   std::size_t index_;
 };
 
-// Object ids in ascending order. While every id has generation 0 (as producers write them) the
+// Object ids, ascending once the list is finished. While every id has generation 0 (as producers write them) the
 // list keeps the object numbers only, 4 bytes an id; from the first id of another generation it
 // keeps every id whole.
 class SurveyIds {
@@ -76,13 +76,15 @@ class SurveyIds {
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
 
-  // Adds an id above every id listed.
+  // Building: ids in any order, then `finish`, which sorts them (when they did not come in
+  // ascending order), keeps each once and gives back the room that growing left unused.
   void push_back(PdfObjectId id);
-  // Gives back the room that growing left unused.
-  void shrink_to_fit();
+  void finish();
 
  private:
   bool compact_ = true;
+  // Whether every id came above the one before it.
+  bool ascending_ = true;
   std::vector<std::uint32_t> numbers_;
   std::vector<PdfObjectId> ids_;
 };
@@ -96,7 +98,9 @@ class ObjectSurvey {
   // Every stream.
   const SurveyIds& streams() const { return streams_; }
 
-  // Building: each object once, in ascending id order; `finish` after the last.
+  // Building: each object as its value stands when the survey is read, in any order (an object
+  // added again with another value is listed under what both values mention, which keeps every
+  // list a superset of the objects of a shape); `finish` after the last.
   void add(PdfObjectId id, const PdfObject& value);
   void finish();
 
