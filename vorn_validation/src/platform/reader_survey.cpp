@@ -1,6 +1,7 @@
 #include "platform/reader_survey.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string_view>
@@ -15,21 +16,31 @@ namespace {
 using NameMask = std::uint32_t;
 static_assert(kWatchedNames.size() <= 32, "a mask holds a bit per watched name");
 
-// The lengths of the watched names, a bit each: most keys and names are ruled out by their length.
-constexpr std::uint64_t kWatchedLengths = [] {
-  std::uint64_t lengths = 0;
-  for (const std::string_view name : kWatchedNames) {
-    if (name.size() >= 64) throw "a watched name is shorter than 64 bytes";
-    lengths |= std::uint64_t{1} << name.size();
+// The watched names of each length, as places in `kWatchedNames`: a key or name is compared
+// with those of its own length only (most are of none).
+struct NamesOfLength {
+  std::array<std::uint8_t, kWatchedNames.size()> places{};
+  std::size_t count = 0;
+};
+constexpr auto kNamesByLength = [] {
+  std::array<NamesOfLength, 64> table{};
+  for (std::size_t place = 0; place < kWatchedNames.size(); ++place) {
+    const std::size_t length = kWatchedNames[place].size();
+    if (length == 0 || length >= table.size()) throw "a watched name has 1 to 63 bytes";
+    NamesOfLength& names = table[length];
+    names.places[names.count++] = static_cast<std::uint8_t>(place);
   }
-  return lengths;
+  return table;
 }();
 
-// The bit of the watched name `bytes`; 0 for a name that is not watched.
+// The bit of the watched name `bytes`; 0 for a name that is not watched. Names of one length
+// mostly differ in their first byte (/Type and /Font), which is compared first.
 NameMask watched_bit(std::string_view bytes) {
-  if (bytes.size() >= 64 || (kWatchedLengths >> bytes.size() & 1) == 0) return 0;
-  for (std::size_t index = 0; index < kWatchedNames.size(); ++index) {
-    if (kWatchedNames[index] == bytes) return NameMask{1} << index;
+  if (bytes.size() >= kNamesByLength.size()) return 0;
+  const NamesOfLength& names = kNamesByLength[bytes.size()];
+  for (std::size_t k = 0; k < names.count; ++k) {
+    const std::string_view name = kWatchedNames[names.places[k]];
+    if (name.front() == bytes.front() && name == bytes) return NameMask{1} << names.places[k];
   }
   return 0;
 }
