@@ -95,6 +95,7 @@ PdfResult<LoadedDocument> load_document_with_positions(std::string_view bytes,
   std::optional<PdfError> refusal;
   ReaderLoadOptions strict = strict_load_options(limits);
   strict.view_input = true;
+  strict.read_again = true;
   strict.max_unwritten_entries = kUnwrittenEntriesCeiling;
   if (limits.max_object_count != std::numeric_limits<std::uint64_t>::max()) {
     constexpr std::uint64_t kHeldBase = std::uint64_t{128} << 20;
@@ -263,6 +264,8 @@ namespace vorn {
 
 SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes,
                                                  const SafetyLimits& limits) const {
+  // What the inspection reads again of the objects is let go when it ends.
+  const platform::ObjectTable::Scope scope(document.objects());
   return syntax::inspect(document, raw_scan, bytes, limits, positions);
 }
 

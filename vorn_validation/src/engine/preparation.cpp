@@ -160,6 +160,7 @@ PdfResult<ValidationPreparation> prepare(std::string_view bytes, const SafetyLim
 
   auto normalized = model::normalize(*document, limits, page_count, include_font_summary);
   if (!normalized) return std::unexpected(normalized.error());
+  document->objects().let_go();
   return ValidationPreparation{std::move(*document), std::move(pages), std::move(*normalized),
                                std::move(*raw_scan), std::move(loaded->positions)};
 }

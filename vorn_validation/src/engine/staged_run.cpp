@@ -204,7 +204,13 @@ PdfResult<InspectedDocument> into_inspections_with_syntax_staged(
   }};
 
   for (const auto& [stage, step] : steps) {
-    if (auto done = step(); !done) return std::unexpected(done.error());
+    // What a stage reads again of the objects is let go when it ends: its summary holds copies.
+    if (auto done = [&] {
+          const platform::ObjectTable::Scope scope(document.objects());
+          return step();
+        }();
+        !done)
+      return std::unexpected(done.error());
     const auto answer = on_stage(stage, result.document, summary);
     if (!answer) return std::unexpected(answer.error());
     if (*answer) break;

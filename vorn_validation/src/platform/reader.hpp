@@ -345,6 +345,10 @@ class PdfObject {
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }
+  // Whether another value holds this value's node (a copy of it, or of its dictionary).
+  bool shared() const {
+    return holds_node() && payload_.node->holders.load(std::memory_order_acquire) > 1;
+  }
   bool is_reference() const { return kind_ == Kind::Reference; }
 
   // Typed views: the value when the object has that kind, nothing otherwise. None of them
@@ -603,6 +607,9 @@ struct ReaderLoadOptions {
   // every value taken from it. False copies every stream's data, so that the bytes are read only
   // during the load.
   bool view_input = false;
+  // With `view_input`, a strict load of a plainly written file keeps where it read each object,
+  // so that its table can let go of them and read them again (`ObjectTable::let_go`).
+  bool read_again = false;
   // A ceiling on what the loaded values may cost. Input can be small for its values (a file of
   // "[0]" arrays, or object streams that decompress to far more than their size): once the load
   // holds more than `max_held_values` values in total and their estimated heap bytes (the
@@ -806,6 +813,15 @@ struct ObjectEntry {
 // their values, 16 bytes an object, each id following from its place; otherwise it keeps each
 // id beside its value, and, once `index` made it, where each number starts when the numbers
 // are dense.
+//
+// Letting go. A table whose objects were read plainly from an input that outlives it
+// (`read_again_from`) may let go of them and read each again, at the position it was read from,
+// by the same parser, when it is next asked for (`find`, `operator[]`): the value read again is
+// the value read first. What is read again is held until the innermost open `Scope` ends, or for
+// good when none is open. Only a value that nothing else holds is let go: a copy of it (or of its
+// dictionary) held anywhere keeps it where it is, at the same address. So a pointer into a value
+// stays valid while the scope in which it was found is open, and an address kept longer is kept
+// right by keeping a copy of the value at it.
 class ObjectTable {
  public:
   // One object: its id, and its value where the table holds it.
@@ -815,12 +831,28 @@ class ObjectTable {
   };
   using Iterator = detail::PlaceIterator<ObjectTable, View>;
 
+  // While a scope is open, the objects read again are let go when it ends (see above).
+  class Scope {
+   public:
+    explicit Scope(const ObjectTable& table);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    const ObjectTable* table_ = nullptr;  // null for a table that reads nothing again
+  };
+
+  ObjectTable();
+  ObjectTable(ObjectTable&&) noexcept;
+  ObjectTable& operator=(ObjectTable&&) noexcept;
+  ~ObjectTable();
+
   std::size_t size() const { return values_.size(); }
   bool empty() const { return values_.empty(); }
-  View operator[](std::size_t place) const {
-    if (dense_) return {{first_ + static_cast<std::uint32_t>(place), 0}, values_[place]};
-    return {ids_[place], values_[place]};
-  }
+  View operator[](std::size_t place) const { return {id_at(place), value(place)}; }
+  // The id of the object at `place`, without reading it.
+  PdfObjectId id(std::size_t place) const { return id_at(place); }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, values_.size()}; }
   // The objects as entries of their own (values shared), for code that builds a document.
@@ -830,22 +862,50 @@ class ObjectTable {
 
   // Building, for the load: objects come in ascending id order; `index` follows the last.
   void reserve(std::size_t count) { values_.reserve(count); }
-  void push_back(PdfObjectId id, PdfObject value);
+  void push_back(PdfObjectId id, PdfObject value, std::uint32_t position = kNotReadAgain);
   PdfObject& value_at(std::size_t place) { return values_[place]; }
   void index();
   void clear() { *this = ObjectTable(); }
 
+  // Letting go (see above). After `read_again_from`, which takes the input the objects are read
+  // from (it must outlive the table; nothing is read again from one of 4 GiB or more), an object
+  // pushed with the position of its header ("n g obj") can be let go of; one pushed without
+  // (read through qpdf, or from an object stream) is held for good. A stream's /Length naming
+  // another object is read from that object as the load read it.
+  static constexpr std::uint32_t kNotReadAgain = UINT32_MAX;
+  void read_again_from(std::string_view input);
+  // Lets go of every object that can be read again and that nothing else holds; of the one at
+  // `place` only.
+  void let_go() const;
+  void let_go(std::size_t place) const;
+  // How many objects were read again, and how many bytes of their text (stream data aside).
+  std::uint64_t reads_again() const;
+  std::uint64_t bytes_read_again() const;
+
  private:
+  struct Rereading;
+  // The value at `place`, read again if the table let go of it.
+  const PdfObject& value(std::size_t place) const;
+  PdfObjectId id_at(std::size_t place) const {
+    if (dense_) return {first_ + static_cast<std::uint32_t>(place), 0};
+    return ids_[place];
+  }
+  std::optional<std::size_t> place_of(PdfObjectId id) const;
+  bool release(std::size_t place) const;
+
   // The first number of a dense table.
   std::uint32_t first_ = 0;
   bool dense_ = true;
-  std::vector<PdfObject> values_;
+  mutable std::vector<PdfObject> values_;
   // The id of each value when the table is not dense.
   std::vector<PdfObjectId> ids_;
   // Where each object number's first object stands (`kNoPosition` for a number without one),
   // when the table is not dense but its numbers are; empty otherwise.
   static constexpr std::uint32_t kNoPosition = UINT32_MAX;
   std::vector<std::uint32_t> first_of_number_;
+  // What letting go needs; null when the table reads nothing again. Changed by const reads:
+  // a table belongs to one validation, which one thread runs.
+  std::unique_ptr<Rereading> rereading_;
 };
 
 class ReaderDocument {

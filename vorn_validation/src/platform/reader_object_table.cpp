@@ -1,12 +1,38 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/reader.hpp"
+#include "platform/reader_values.hpp"
 
 namespace vorn::platform {
 
-void ObjectTable::push_back(PdfObjectId id, PdfObject value) {
+// What a table that lets go of its objects keeps to read them again.
+struct ObjectTable::Rereading {
+  std::string_view input;
+  // The position of each place's object, or `kNotReadAgain`.
+  std::vector<std::uint32_t> positions;
+  // The places let go of.
+  std::vector<bool> let_go;
+  // Names of the values read again (the load's pool is gone with the load).
+  PdfNamePool names;
+  // The places read again within each open scope, innermost last.
+  std::vector<std::vector<std::size_t>> scopes;
+  std::uint64_t reads = 0;
+  std::uint64_t bytes = 0;
+  // Whether a value is being read again: a /Length it names is then read only if held.
+  bool reading = false;
+};
+
+ObjectTable::ObjectTable() = default;
+ObjectTable::ObjectTable(ObjectTable&&) noexcept = default;
+ObjectTable& ObjectTable::operator=(ObjectTable&&) noexcept = default;
+ObjectTable::~ObjectTable() = default;
+
+void ObjectTable::push_back(PdfObjectId id, PdfObject value, std::uint32_t position) {
   if (dense_) {
     if (values_.empty()) first_ = id.object_number;
     const std::uint64_t next = std::uint64_t{first_} + values_.size();
@@ -20,6 +46,10 @@ void ObjectTable::push_back(PdfObjectId id, PdfObject value) {
   }
   if (!dense_) ids_.push_back(id);
   values_.push_back(std::move(value));
+  if (rereading_) {
+    rereading_->positions.push_back(position);
+    rereading_->let_go.push_back(false);
+  }
 }
 
 void ObjectTable::index() {
@@ -34,27 +64,33 @@ void ObjectTable::index() {
     first_of_number_[ids_[i].object_number] = static_cast<std::uint32_t>(i);
 }
 
-const PdfObject* ObjectTable::find(PdfObjectId id) const {
+std::optional<std::size_t> ObjectTable::place_of(PdfObjectId id) const {
   if (dense_) {
-    if (id.generation != 0 || id.object_number < first_) return nullptr;
+    if (id.generation != 0 || id.object_number < first_) return std::nullopt;
     const std::uint64_t place = id.object_number - first_;
-    return place < values_.size() ? &values_[place] : nullptr;
+    if (place >= values_.size()) return std::nullopt;
+    return static_cast<std::size_t>(place);
   }
   auto first = ids_.begin();
   auto last = ids_.end();
   if (!first_of_number_.empty()) {
-    if (id.object_number >= first_of_number_.size()) return nullptr;
+    if (id.object_number >= first_of_number_.size()) return std::nullopt;
     const std::uint32_t position = first_of_number_[id.object_number];
-    if (position == kNoPosition) return nullptr;
+    if (position == kNoPosition) return std::nullopt;
     first += position;
-    if (*first == id) return &values_[position];
+    if (*first == id) return position;
     // Other generations of the number follow, at most one per generation.
     last = first + static_cast<std::ptrdiff_t>(
                        std::min<std::size_t>(ids_.size() - position, std::size_t{1} << 16));
   }
   const auto it = std::lower_bound(first, last, id);
-  if (it == last || *it != id) return nullptr;
-  return &values_[static_cast<std::size_t>(it - ids_.begin())];
+  if (it == last || *it != id) return std::nullopt;
+  return static_cast<std::size_t>(it - ids_.begin());
+}
+
+const PdfObject* ObjectTable::find(PdfObjectId id) const {
+  const auto place = place_of(id);
+  return place ? &value(*place) : nullptr;
 }
 
 ObjectTable::operator std::vector<ObjectEntry>() const {
@@ -62,6 +98,98 @@ ObjectTable::operator std::vector<ObjectEntry>() const {
   entries.reserve(size());
   for (const auto [id, object] : *this) entries.push_back({id, object});
   return entries;
+}
+
+void ObjectTable::read_again_from(std::string_view input) {
+  rereading_.reset();
+  if (input.size() >= kNotReadAgain) return;
+  rereading_ = std::make_unique<Rereading>();
+  rereading_->input = input;
+  rereading_->positions.assign(values_.size(), kNotReadAgain);
+  rereading_->let_go.assign(values_.size(), false);
+}
+
+// Re-reading is bounded by the input: once the object text read again (stream data is viewed,
+// not read) passes this many times its size (a file whose every object is met once per page, or
+// one large object met from every page), nothing more is let go, and what is read again stays
+// as the load held it.
+namespace {
+constexpr std::uint64_t kRereadsPerInputByte = 16;
+}
+
+bool ObjectTable::release(std::size_t place) const {
+  auto& rereading = *rereading_;
+  if (rereading.positions[place] == kNotReadAgain || rereading.let_go[place]) return false;
+  if (values_[place].shared()) return false;
+  if (rereading.bytes > kRereadsPerInputByte * rereading.input.size()) return false;
+  values_[place] = PdfObject();
+  rereading.let_go[place] = true;
+  return true;
+}
+
+void ObjectTable::let_go() const {
+  if (!rereading_) return;
+  for (std::size_t place = 0; place < values_.size(); ++place) release(place);
+}
+
+void ObjectTable::let_go(std::size_t place) const {
+  if (rereading_ && place < values_.size()) release(place);
+}
+
+const PdfObject& ObjectTable::value(std::size_t place) const {
+  if (!rereading_ || !rereading_->let_go[place]) return values_[place];
+  auto& rereading = *rereading_;
+  values::PlainObjectParser plain(rereading.input, rereading.names, true);
+  std::uint64_t bytes = 0;
+  plain.count_reads(bytes);
+  const bool nested = std::exchange(rereading.reading, true);
+  plain.read_indirect_lengths([this, nested](PdfObjectId target, PdfObjectId stream) {
+    // As the load read it: the integer the named object holds. A length is an integer object,
+    // which names nothing itself; one that is not held while another value is read is unknown.
+    const auto target_place = place_of(target);
+    if (target == stream || !target_place || (nested && rereading_->let_go[*target_place]))
+      return values::IndirectLength{};
+    const auto integer = value(*target_place).as_integer();
+    if (!integer) return values::IndirectLength{};
+    return values::IndirectLength{values::IndirectLength::Kind::Integer, *integer};
+  });
+  auto read = plain.parse(rereading.positions[place], id_at(place));
+  rereading.reading = nested;
+  ++rereading.reads;
+  rereading.let_go[place] = false;
+  if (!read) {
+    // The load read this very text with this parser; should it ever decline it now, the object
+    // reads as null from here on and is never let go again.
+    rereading.positions[place] = kNotReadAgain;
+    return values_[place];
+  }
+  // The text read again: a stream's data is viewed where it stands, not read.
+  const PdfStream* stream = read->as_stream();
+  rereading.bytes += bytes - std::min<std::uint64_t>(bytes, stream ? stream->data().size() : 0);
+  values_[place] = std::move(*read);
+  if (!rereading.scopes.empty()) rereading.scopes.back().push_back(place);
+  return values_[place];
+}
+
+std::uint64_t ObjectTable::reads_again() const { return rereading_ ? rereading_->reads : 0; }
+std::uint64_t ObjectTable::bytes_read_again() const { return rereading_ ? rereading_->bytes : 0; }
+
+ObjectTable::Scope::Scope(const ObjectTable& table) {
+  if (!table.rereading_) return;
+  table_ = &table;
+  table.rereading_->scopes.emplace_back();
+}
+
+ObjectTable::Scope::~Scope() {
+  if (table_ == nullptr) return;
+  auto& scopes = table_->rereading_->scopes;
+  std::vector<std::size_t> places = std::move(scopes.back());
+  scopes.pop_back();
+  for (const std::size_t place : places) {
+    if (table_->rereading_->let_go[place]) continue;  // let go of already (`let_go`)
+    // A value held elsewhere stays; the scope around this one may let go of it.
+    if (!table_->release(place) && !scopes.empty()) scopes.back().push_back(place);
+  }
 }
 
 }  // namespace vorn::platform

@@ -49,6 +49,15 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
   decline_named_lengths(plain, length_named);
   document.xref_ = std::move(table->entries);
   document.objects_.reserve(document.xref_.size());
+  // Every object is read plainly where its entry says, and so can be read there again: the
+  // table lets go of each once read, when the options allow.
+  const bool let_go = options_.view_input && options_.read_again;
+  if (let_go) document.objects_.read_again_from(bytes_);
+  const auto position = [&](const XrefEntry& entry) {
+    return let_go && entry.offset() < ObjectTable::kNotReadAgain
+               ? static_cast<std::uint32_t>(entry.offset())
+               : ObjectTable::kNotReadAgain;
+  };
   LeftToQpdf left;
   for (std::size_t i = 0; i < document.xref_.size(); ++i) {
     const XrefEntry& entry = document.xref_[i];
@@ -59,22 +68,25 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
       // Read again below, once the object its /Length names was read.
       left.places.push_back(i);
       left.length_named.push_back(true);
-      document.objects_.push_back(entry.id(), PdfObject::null());
+      document.objects_.push_back(entry.id(), PdfObject::null(), position(entry));
       continue;
     }
     if (!object || take_plain(*object)) return forget_plain_load(document);
-    document.objects_.push_back(entry.id(), std::move(*object));
+    document.objects_.push_back(entry.id(), std::move(*object), position(entry));
+    document.objects_.let_go(i);
   }
   read_known_lengths(left, document);
   for (std::size_t k = 0; k < left.places.size(); ++k) {
     if (!left.known[k] || take_plain(*left.known[k])) return forget_plain_load(document);
     document.objects_.value_at(left.places[k]) = std::move(*left.known[k]);
+    document.objects_.let_go(left.places[k]);
   }
   if (!opens_page_tree(document, *trailer->as_dictionary())) return forget_plain_load(document);
   document.trailer_ = *trailer->as_dictionary();
   document.has_xref_stream_ = names_xref_stream(document.trailer_);
   document.object_count_ = document.objects_.size();
   document.table_read_plainly_ = true;
+  document.objects_.let_go();  // what the checks above read again
   return true;
 }
 
