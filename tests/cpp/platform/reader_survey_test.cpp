@@ -126,23 +126,49 @@ TEST(ObjectSurvey, ListsWhatEachValueMentionsOfItsOwn) {
   }
 }
 
-// A load surveys what it read, objects of object streams among them.
+// A load surveys what it read: objects of object streams, and, in a load whose table lets go
+// of each object once read, each object as it was read (a stream whose /Length names another
+// object among them), without reading any again.
 TEST(ObjectSurvey, ALoadSurveysEveryObjectItHolds) {
-  fixtures::PdfBuilder builder;
-  builder.header("1.7");
-  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  builder.stream(3, "/CMapName /Identity-H", "begincmap endcmap");
-  builder.object_stream(5, {{4, "<< /EF << /F 3 0 R >> /Type 2 0 R >>"}});
-  builder.finish_with_xref_stream(6, "/Root 1 0 R");
-  const auto document = ReaderDocument::load(builder.bytes(), ReaderLoadOptions{});
-  ASSERT_TRUE(document.has_value());
-  const ObjectSurvey& survey = document->survey();
-  EXPECT_EQ(listed(survey.naming("CMapName")), (std::vector<PdfObjectId>{{3, 0}}));
-  EXPECT_EQ(listed(survey.naming("EF")), (std::vector<PdfObjectId>{{4, 0}}));
-  EXPECT_EQ(listed(survey.with_indirect_type()), (std::vector<PdfObjectId>{{4, 0}}));
-  EXPECT_TRUE(lists(survey.streams(), {3, 0}));
-  EXPECT_TRUE(survey.naming("Font").empty());
+  fixtures::PdfBuilder compressed;
+  compressed.header("1.7");
+  compressed.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  compressed.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  compressed.stream(3, "/CMapName /Identity-H", "begincmap endcmap");
+  compressed.object_stream(5, {{4, "<< /EF << /F 3 0 R >> /Type 2 0 R >>"}});
+  compressed.finish_with_xref_stream(6, "/Root 1 0 R");
+  fixtures::PdfBuilder plain;
+  plain.header("1.7");
+  plain.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  plain.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  plain.object(3, "<< /Length 6 0 R /CMapName /Identity-H >>\nstream\nbegincmap\nendstream");
+  plain.object(4, "<< /EF << /F 3 0 R >> /Type 2 0 R >>");
+  plain.object(6, "9");
+  plain.finish_with_table("/Root 1 0 R");
+  for (const bool read_again : {false, true}) {
+    SCOPED_TRACE(read_again ? "a table that lets go" : "a table that holds");
+    ReaderLoadOptions options;
+    options.view_input = read_again;
+    options.read_again = read_again;
+    const auto document =
+        ReaderDocument::load((read_again ? plain : compressed).bytes(), options);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->table_read_plainly(), read_again);
+    const ObjectSurvey& survey = document->survey();
+    EXPECT_EQ(listed(survey.naming("CMapName")), (std::vector<PdfObjectId>{{3, 0}}));
+    EXPECT_EQ(listed(survey.naming("EF")), (std::vector<PdfObjectId>{{4, 0}}));
+    EXPECT_EQ(listed(survey.with_indirect_type()), (std::vector<PdfObjectId>{{4, 0}}));
+    // The object stream and the cross-reference stream are streams too.
+    EXPECT_EQ(listed(survey.streams()),
+              read_again ? (std::vector<PdfObjectId>{{3, 0}})
+                         : (std::vector<PdfObjectId>{{3, 0}, {5, 0}, {6, 0}}));
+    EXPECT_TRUE(survey.naming("Font").empty());
+    // The survey read no object again (the load's own checks read a few: the catalog, the page
+    // tree root).
+    if (read_again) {
+      EXPECT_LT(document->objects().reads_again(), document->objects().size());
+    }
+  }
 }
 
 // Objects added in any order, one of them twice with other values, as a load that surveys each

@@ -125,6 +125,7 @@ void ObjectSurvey::finish() {
   indirect_type_.finish();
   streams_.finish();
   pending_ = {};
+  finished_ = true;
 }
 
 std::optional<PdfObjectId> MergedIds::next() {
@@ -145,6 +146,9 @@ std::optional<PdfObjectId> MergedIds::next() {
 
 void ReaderDocument::index_objects() {
   objects_.index();
+  // A load whose table lets go of objects surveys each as it reads it (reading them all again
+  // here would hold them all again).
+  if (survey_.finished()) return;
   survey_ = ObjectSurvey();
   for (const auto [id, object] : objects_) survey_.add(id, object);
   survey_.finish();

@@ -103,6 +103,7 @@ class ObjectSurvey {
   // list a superset of the objects of a shape); `finish` after the last.
   void add(PdfObjectId id, const PdfObject& value);
   void finish();
+  bool finished() const { return finished_; }
 
  private:
   std::array<SurveyIds, kWatchedNames.size()> naming_;
@@ -110,6 +111,7 @@ class ObjectSurvey {
   SurveyIds streams_;
   // The walk's stack, kept between objects; empty once the survey is finished.
   std::vector<const PdfObject*> pending_;
+  bool finished_ = false;
 };
 
 // The ids of a few ascending lists as one ascending run, each id once.
