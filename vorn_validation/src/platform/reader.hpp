@@ -848,22 +848,22 @@ class ObjectTable {
   ObjectTable& operator=(ObjectTable&&) noexcept;
   ~ObjectTable();
 
-  std::size_t size() const { return values_.size(); }
-  bool empty() const { return values_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   View operator[](std::size_t place) const { return {id_at(place), value(place)}; }
   // The id of the object at `place`, without reading it.
   PdfObjectId id(std::size_t place) const { return id_at(place); }
   Iterator begin() const { return {this, 0}; }
-  Iterator end() const { return {this, values_.size()}; }
+  Iterator end() const { return {this, size_}; }
   // The objects as entries of their own (values shared), for code that builds a document.
   operator std::vector<ObjectEntry>() const;  // NOLINT: reads as the list it was
   // The value of the object `id`, or null when the table holds none.
   const PdfObject* find(PdfObjectId id) const;
 
   // Building, for the load: objects come in ascending id order; `index` follows the last.
-  void reserve(std::size_t count) { values_.reserve(count); }
+  void reserve(std::size_t count);
   void push_back(PdfObjectId id, PdfObject value, std::uint32_t position = kNotReadAgain);
-  PdfObject& value_at(std::size_t place) { return values_[place]; }
+  PdfObject& value_at(std::size_t place);
   void index();
   void clear() { *this = ObjectTable(); }
 
@@ -896,7 +896,9 @@ class ObjectTable {
   // The first number of a dense table.
   std::uint32_t first_ = 0;
   bool dense_ = true;
-  mutable std::vector<PdfObject> values_;
+  std::size_t size_ = 0;
+  // The values, one per place; empty in a table that lets go, which keeps them in `rereading_`.
+  std::vector<PdfObject> values_;
   // The id of each value when the table is not dense.
   std::vector<PdfObjectId> ids_;
   // Where each object number's first object stands (`kNoPosition` for a number without one),
