@@ -22,9 +22,10 @@ struct PagedDocument {
   std::vector<PageEntry> pages;
 };
 
-inline PagedDocument load_paged(const std::string& catalog_entries,
-                                const std::vector<std::string>& pages,
-                                const std::vector<fixtures::FixtureObject>& objects) {
+// The bytes of the document that `load_paged` loads.
+inline std::string paged_file(const std::string& catalog_entries,
+                              const std::vector<std::string>& pages,
+                              const std::vector<fixtures::FixtureObject>& objects) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   std::string kids;
@@ -38,8 +39,13 @@ inline PagedDocument load_paged(const std::string& catalog_entries,
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pages[index] + " >>");
   }
   pdf.objects(objects);
-  pdf.finish_with_table("/Root 1 0 R");
-  auto document = platform::ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
+  return pdf.finish_with_table("/Root 1 0 R").bytes();
+}
+
+// `bytes` loaded with `options`, with the page list collected.
+inline PagedDocument load_paged_bytes(const std::string& bytes,
+                                      const platform::ReaderLoadOptions& options) {
+  auto document = platform::ReaderDocument::load(bytes, options);
   EXPECT_TRUE(document.has_value()) << document.error().text();
   PagedDocument loaded{
       document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}), {}};
@@ -50,6 +56,24 @@ inline PagedDocument load_paged(const std::string& catalog_entries,
       page_tree::collect_pages(loaded.document, *(*catalog)->dictionary, SafetyLimits{});
   EXPECT_TRUE(collected.has_value());
   if (collected) loaded.pages = std::move(*collected);
+  return loaded;
+}
+
+inline PagedDocument load_paged(const std::string& catalog_entries,
+                                const std::vector<std::string>& pages,
+                                const std::vector<fixtures::FixtureObject>& objects) {
+  return load_paged_bytes(paged_file(catalog_entries, pages, objects), {false, 1 << 20});
+}
+
+// `bytes` (which must outlive the result) loaded as a validation loads a plainly written file,
+// holding every object, or (`let_go`) letting go of each once the pages are collected: each is
+// then read again where it is found next.
+inline PagedDocument load_paged_letting_go(const std::string& bytes, bool let_go) {
+  platform::ReaderLoadOptions options;
+  options.view_input = true;
+  options.read_again = let_go;
+  PagedDocument loaded = load_paged_bytes(bytes, options);
+  loaded.document.objects().let_go();
   return loaded;
 }
 

@@ -288,17 +288,8 @@ std::string tagged_file(const std::string& catalog_entries, const std::vector<Ob
   return pdf.finish_with_table("/Root 1 0 R").bytes();
 }
 
-// `bytes` (which must outlive it) loaded to hold every object, or to let go of them all: each is
-// then read again when the walk finds it.
 ReaderDocument load_from(const std::string& bytes, bool let_go) {
-  platform::ReaderLoadOptions options;
-  options.view_input = true;
-  options.read_again = let_go;
-  auto document = ReaderDocument::load(bytes, options);
-  EXPECT_TRUE(document.has_value());
-  if (!document) return ReaderDocument::from_objects({}, {});
-  document->objects().let_go();
-  return std::move(*document);
+  return testing::load_paged_letting_go(bytes, let_go).document;
 }
 
 // Elements of more kids than are held with their parent: a Div of 70 kids (headings, Notes
