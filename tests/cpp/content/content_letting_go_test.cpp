@@ -151,6 +151,23 @@ std::vector<LettingGoFile> letting_go_files() {
     file.pages.push_back({own_resources(0), std::string(kContent)});
     files.push_back(std::move(file));
   }
+  // Pages of their own resources that show text in a Type 3 font whose glyph shows itself: the
+  // cycle is cut, and its run, kept by the addresses of its resources, is met on later pages.
+  {
+    LettingGoFile file{"GlyphCycle", shared_objects(), {}, {}};
+    file.shared.push_back({30, "stream:|1000 0 d0 BT /T3 1 Tf (a) Tj ET /CS0 cs 0 0 1 1 re f"});
+    file.shared.push_back(
+        {31, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 "
+             "0] /CharProcs << /a 30 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 "
+             "/LastChar 97 /Widths [1000] /Resources << /Font << /T3 31 0 R >> >> >>"});
+    for (int page = 0; page < 3; ++page) {
+      auto resources = own_resources(page);
+      resources.insert(resources.size() - 2, "/Font << /T3 31 0 R >> ");
+      file.pages.push_back({resources, "BT /T3 12 Tf (aa) Tj ET " + std::string(kContent)});
+    }
+    file.kids = {0, 1, 2, 0, 1, 2};
+    files.push_back(std::move(file));
+  }
   return files;
 }
 
