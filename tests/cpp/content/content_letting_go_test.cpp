@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/content_executor.hpp"
+#include "content/graphics_state.hpp"
 #include "document/load.hpp"
 #include "engine/json.hpp"
 #include "engine/staged_run.hpp"
@@ -14,8 +15,9 @@
 #include "pdf_builder.hpp"
 
 // Content execution lets go of what a generation of pages read (the pages in a row that share
-// their page resources) once the next begins, and reads it again when a later page meets it:
-// the report must be the one of a run whose table holds every object, whatever pages share.
+// their page resources) once the next begins, and reads it again when a later page meets it; the
+// graphics inspection lets go of each page it judges. The report must be the one of a run whose
+// content and graphics stages read a table that holds every object, whatever pages share.
 // Under the sanitizer, an address kept past its generation shows as a use after free.
 namespace vorn {
 namespace {
@@ -40,6 +42,11 @@ struct LettingGoFile {
   std::string pages_entries = "";
 };
 
+// Page groups in turn: a transparency group with a blending space, one without, and another
+// kind of group.
+constexpr std::string_view kGroups[] = {"<< /S /Transparency /CS /DeviceRGB >>",
+                                        "<< /S /Transparency >>", "<< /S /Other >>"};
+
 std::string build(const LettingGoFile& file) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
@@ -62,8 +69,8 @@ std::string build(const LettingGoFile& file) {
     const auto resources = page.resources.empty() ? "" : "/Resources " + page.resources;
     const auto annots = page.annots.empty() ? "" : "/Annots " + page.annots;
     pdf.object(number, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] {} {} "
-                                   "/Contents {} 0 R >>",
-                                   resources, annots, number + 1));
+                                   "/Group {} /Contents {} 0 R >>",
+                                   resources, annots, kGroups[i % 3], number + 1));
     pdf.stream(number + 1, "", page.content);
   }
   pdf.finish_with_table("/Root 1 0 R");
@@ -185,17 +192,18 @@ TEST_P(ContentLettingGo, ReportsWhatARunOverATableThatHoldsEverythingReports) {
     return summary;
   };
   // The same, its content stage run over a table loaded whole, which lets go of nothing.
-  auto holding = inspection::Inspectors::standard();
-  holding.content = [&](const platform::ReaderDocument&, const auto& pages, auto& cache,
-                        const auto& tagged, const SafetyLimits& limits, std::uint64_t input_size,
-                        InspectionNeed need) -> PdfResult<ContentExecutionSummary> {
-    auto options = model::strict_load_options(limits);
+  const auto whole = [&] {
+    auto options = model::strict_load_options(SafetyLimits{});
     options.view_input = true;
-    const auto whole = platform::ReaderDocument::load(bytes, options);
-    if (!whole) return std::unexpected(PdfError::unexpected_object("fixture"));
-    EXPECT_EQ(whole->objects().reads_again(), 0U);
-    return content_support::execute_content(*whole, pages, cache, tagged, limits, input_size,
-                                            need);
+    return platform::ReaderDocument::load(bytes, options);
+  }();
+  ASSERT_TRUE(whole);
+  auto holding = inspection::Inspectors::standard();
+  holding.content = [&](const platform::ReaderDocument&, auto&&... rest) {
+    return content_support::execute_content(*whole, rest...);
+  };
+  holding.graphics = [&](const platform::ReaderDocument&, auto&&... rest) {
+    return graphics::inspect(*whole, rest...);
   };
   for (const auto profile : {ValidationProfile::PdfA2b, ValidationProfile::PdfUa1}) {
     SCOPED_TRACE(static_cast<int>(profile));
@@ -209,6 +217,7 @@ TEST_P(ContentLettingGo, ReportsWhatARunOverATableThatHoldsEverythingReports) {
   }
   // The letting go was exercised: the content stage read objects again.
   EXPECT_GT(reads_again, 0U);
+  EXPECT_EQ(whole->objects().reads_again(), 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ContentLettingGo, ::testing::ValuesIn(letting_go_files()),
