@@ -264,6 +264,8 @@ namespace vorn {
 
 SyntaxSummary ValidationPreparation::with_syntax(std::string_view bytes,
                                                  const SafetyLimits& limits) const {
+  // What the inspection reads again of the objects is let go when it ends.
+  const platform::ObjectTable::Scope scope(document.objects());
   return syntax::inspect(document, raw_scan, bytes, limits, positions);
 }
 

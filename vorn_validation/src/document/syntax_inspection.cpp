@@ -210,8 +210,10 @@ SyntaxSummary inspect(const platform::ReaderDocument& document, const RawScanInd
     }
     return listed;
   };
-  for (const auto& object : document.objects()) {
-    if (!was_visited(object.id)) collect_reader_value_findings(object.object, object.id, summary);
+  const platform::ObjectTable& objects = document.objects();
+  for (std::size_t place = 0; place < objects.size(); ++place) {
+    const PdfObjectId id = objects.id(place);  // the object itself only when it is judged
+    if (!was_visited(id)) collect_reader_value_findings(objects[place].object, id, summary);
   }
 
   summary.object_limits.too_many_indirect_objects = in_use > object_limits::kMaxIndirectObjects;

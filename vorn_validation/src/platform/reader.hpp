@@ -885,6 +885,8 @@ class ObjectTable {
   std::size_t size() const { return values_.size(); }
   bool empty() const { return values_.empty(); }
   View operator[](std::size_t place) const { return {id_at(place), value(place)}; }
+  // The id of the object at `place`, without reading it.
+  PdfObjectId id(std::size_t place) const { return id_at(place); }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, values_.size()}; }
   // The objects as entries of their own (values shared), for code that builds a document.
@@ -910,7 +912,7 @@ class ObjectTable {
   // `place` only.
   void let_go() const;
   void let_go(std::size_t place) const;
-  // How many objects were read again, and how many of their bytes (stream data included).
+  // How many objects were read again, and how many bytes of their text (stream data aside).
   std::uint64_t reads_again() const;
   std::uint64_t bytes_read_again() const;
 

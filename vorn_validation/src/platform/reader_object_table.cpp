@@ -109,9 +109,10 @@ void ObjectTable::read_again_from(std::string_view input) {
   rereading_->let_go.assign(values_.size(), false);
 }
 
-// Re-reading is bounded by the input: once the bytes read again pass this many times its size
-// (a file whose every object is met once per page, or one large object met from every page),
-// nothing more is let go, and what is read again stays as the load held it.
+// Re-reading is bounded by the input: once the object text read again (stream data is viewed,
+// not read) passes this many times its size (a file whose every object is met once per page, or
+// one large object met from every page), nothing more is let go, and what is read again stays
+// as the load held it.
 namespace {
 constexpr std::uint64_t kRereadsPerInputByte = 16;
 }
@@ -139,7 +140,8 @@ const PdfObject& ObjectTable::value(std::size_t place) const {
   if (!rereading_ || !rereading_->let_go[place]) return values_[place];
   auto& rereading = *rereading_;
   values::PlainObjectParser plain(rereading.input, rereading.names, true);
-  plain.count_reads(rereading.bytes);
+  std::uint64_t bytes = 0;
+  plain.count_reads(bytes);
   const bool nested = std::exchange(rereading.reading, true);
   plain.read_indirect_lengths([this, nested](PdfObjectId target, PdfObjectId stream) {
     // As the load read it: the integer the named object holds. A length is an integer object,
@@ -161,6 +163,9 @@ const PdfObject& ObjectTable::value(std::size_t place) const {
     rereading.positions[place] = kNotReadAgain;
     return values_[place];
   }
+  // The text read again: a stream's data is viewed where it stands, not read.
+  const PdfStream* stream = read->as_stream();
+  rereading.bytes += bytes - std::min<std::uint64_t>(bytes, stream ? stream->data().size() : 0);
   values_[place] = std::move(*read);
   if (!rereading.scopes.empty()) rereading.scopes.back().push_back(place);
   return values_[place];
