@@ -219,12 +219,12 @@ TEST(PageTree, NodesReachedAgainListTheirPagesAgain) {
     std::vector<std::string> objects;  // objects 2, 3, ... (1 is the catalog)
     std::vector<std::string> pages;
   } cases[] = {
-      {"page twice", {"<< /Type /Pages /Kids [3 0 R 3 0 R] >>", "<< /Type /Page >>"},
+      {"page twice",
+       {"<< /Type /Pages /Kids [3 0 R 3 0 R] >>", "<< /Type /Page >>"},
        {"3 0", "3 0"}},
       {"node twice",
-       {"<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] >>",
-        "<< /Type /Pages /Kids [5 0 R 6 0 R] >>", "<< /Type /Page >>", "<< /Type /Page >>",
-        "<< /Type /Page >>"},
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] >>", "<< /Type /Pages /Kids [5 0 R 6 0 R] >>",
+        "<< /Type /Page >>", "<< /Type /Page >>", "<< /Type /Page >>"},
        {"5 0", "6 0", "4 0", "5 0", "6 0"}},
       {"shared kids",
        {"<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Pages /Kids 5 0 R >>",
@@ -259,16 +259,16 @@ TEST(PageLoops, EachPageIsLetGoAndTheNodesAboveAreReadOnce) {
   ASSERT_TRUE(pages.has_value());
   const auto before = table.reads_again();
   std::vector<std::uint64_t> numbers;
-  auto looped = page_tree::for_each_page(
-      document, *pages, 32, page_tree::PageReads::LetGoEachPage,
-      [&](const PageEntry&, const platform::PdfDictionary& page,
-          std::uint64_t number) -> PdfResult<void> {
-        numbers.push_back(number);
-        auto resources = page_tree::inherited_page_resources(document, page, {});
-        if (!resources) return std::unexpected(resources.error());
-        EXPECT_NE(*resources, nullptr);
-        return {};
-      });
+  const auto visit = [&](const PageEntry&, const platform::PdfDictionary& page,
+                         std::uint64_t number) -> PdfResult<void> {
+    numbers.push_back(number);
+    auto resources = page_tree::inherited_page_resources(document, page, {});
+    if (!resources) return std::unexpected(resources.error());
+    EXPECT_NE(*resources, nullptr);
+    return {};
+  };
+  auto looped =
+      page_tree::for_each_page(document, *pages, 32, page_tree::PageReads::LetGoEachPage, visit);
   ASSERT_TRUE(looped.has_value());
   EXPECT_EQ(numbers, (std::vector<std::uint64_t>{1, 2, 3, 4}));
   // Four pages (page 3 twice) and the node.

@@ -259,7 +259,8 @@ TEST(UnicodeNames, SharedResourcesGiveEachPageItsOwnFindings) {
 TEST(UnicodeNames, PagesLetGoKeepTheirFindings) {
   const std::string bad_font = "/Font << /F1 << /Type /Font /BaseFont /Direct#FF >> >>";
   const auto devicen = [](int colourants) {
-    return "/ColorSpace << /CS [/DeviceN " + std::to_string(colourants) + " 0 R /DeviceCMYK 9 0 R] >>";
+    return "/ColorSpace << /CS [/DeviceN " + std::to_string(colourants) +
+           " 0 R /DeviceCMYK 9 0 R] >>";
   };
   const std::string bad_colourants = "a DeviceN colourant name is not valid UTF-8";
   struct Case {

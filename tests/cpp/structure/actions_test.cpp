@@ -203,22 +203,21 @@ TEST(Actions, EachOwnerAndEachCheck) {
 
 TEST(Actions, ObjectIdsAndContexts) {
   for (const bool reading_again : {false, true}) {
-  SCOPED_TRACE(reading_again ? "read again" : "held");
-  const auto fixture =
-      load("/OpenAction 12 0 R", "/AA << /O 12 0 R >> /Annots [10 0 R 10 0 R]",
-           {{10, "<< /Subtype /Widget /A << /S /URI >> >>"}, {12, "<< /S /Launch >>"}},
-           reading_again);
-  const auto summary = run(fixture);
-  ASSERT_TRUE(summary.has_value());
-  // The shared action is judged once, at the catalog; the Widget listed twice once.
-  EXPECT_EQ(summary->invalid_action_types,
-            (std::vector<RuleFailure>{
-                {PdfObjectId{12, 0}, "catalog /OpenAction has a missing or forbidden /S"}}));
-  EXPECT_EQ(summary->widgets_with_actions,
-            (std::vector<RuleFailure>{
-                {PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
-  EXPECT_EQ(summary->pages_with_additional_actions,
-            (std::vector<RuleFailure>{{PdfObjectId{3, 0}, "page 1 contains /AA"}}));
+    SCOPED_TRACE(reading_again ? "read again" : "held");
+    const auto fixture = load(
+        "/OpenAction 12 0 R", "/AA << /O 12 0 R >> /Annots [10 0 R 10 0 R]",
+        {{10, "<< /Subtype /Widget /A << /S /URI >> >>"}, {12, "<< /S /Launch >>"}}, reading_again);
+    const auto summary = run(fixture);
+    ASSERT_TRUE(summary.has_value());
+    // The shared action is judged once, at the catalog; the Widget listed twice once.
+    EXPECT_EQ(summary->invalid_action_types,
+              (std::vector<RuleFailure>{
+                  {PdfObjectId{12, 0}, "catalog /OpenAction has a missing or forbidden /S"}}));
+    EXPECT_EQ(summary->widgets_with_actions,
+              (std::vector<RuleFailure>{
+                  {PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
+    EXPECT_EQ(summary->pages_with_additional_actions,
+              (std::vector<RuleFailure>{{PdfObjectId{3, 0}, "page 1 contains /AA"}}));
   }
 }
 

@@ -56,7 +56,8 @@ inline PagedDocument load_paged(const std::string& catalog_entries,
   EXPECT_TRUE(document.has_value()) << document.error().text();
   PagedDocument loaded{
       std::move(bytes),
-      document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}), {}};
+      document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}),
+      {}};
   const auto catalog = catalog::resolve_catalog(loaded.document, SafetyLimits{});
   EXPECT_TRUE(catalog && *catalog);
   if (!catalog || !*catalog) return loaded;

@@ -283,8 +283,7 @@ struct InheritedFrom {
   std::uint64_t direct_steps = 0;
 };
 
-template <typename Ask,
-          bool = std::is_invocable_v<Ask&, const PdfObject&, const InheritedFrom&>>
+template <typename Ask, bool = std::is_invocable_v<Ask&, const PdfObject&, const InheritedFrom&>>
 struct InheritedAnswer {
   using type = std::invoke_result_t<Ask&, const PdfObject&, const InheritedFrom&>;
 };

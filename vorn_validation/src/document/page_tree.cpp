@@ -244,8 +244,8 @@ PdfResult<PageResources> resources_of(const platform::ReaderDocument& document,
   const std::uint64_t max_depth = limits.max_reference_depth;
   auto found = object_resolution::walk_inherited(
       document, page, "Resources", max_depth,
-      [&](const platform::PdfObject& value, const object_resolution::InheritedFrom& from)
-          -> PdfResult<std::optional<PageResources>> {
+      [&](const platform::PdfObject& value,
+          const object_resolution::InheritedFrom& from) -> PdfResult<std::optional<PageResources>> {
         const auto resources = object_resolution::resolve_dictionary(document, value, max_depth);
         if (!resources) return std::unexpected(resources.error());
         PageResources answer{*resources, {}};

@@ -176,8 +176,7 @@ PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& documen
                                                                     limits.max_reference_depth);
           if (!resolved) return std::unexpected(resolved.error());
           if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) continue;
-          if (auto visited_one =
-                  visit(page, page_number, index, *(*resolved)->as_dictionary(), id);
+          if (auto visited_one = visit(page, page_number, index, *(*resolved)->as_dictionary(), id);
               !visited_one) {
             return visited_one;
           }
