@@ -325,8 +325,10 @@ PdfResult<DeviceNFindings> inspect_all_devicen_components(const ReaderDocument& 
                                                           const SafetyLimits& limits) {
   DeviceNFindings findings;
   std::vector<const PdfObject*> pending;
-  for (const auto& entry : document.objects()) {
-    pending.assign(1, &entry.object);
+  for (const PdfObjectId id : document.survey().naming("DeviceN")) {
+    const PdfObject* candidate = document.find(id);
+    if (candidate == nullptr) continue;
+    pending.assign(1, candidate);
     while (!pending.empty()) {
       const PdfObject& object = *pending.back();
       pending.pop_back();
@@ -334,7 +336,7 @@ PdfResult<DeviceNFindings> inspect_all_devicen_components(const ReaderDocument& 
       if (const auto* items = object.as_array()) {
         if (!items->empty() && is_name(items->front(), "DeviceN")) {
           const auto judged =
-              judge_devicen(document, *items, limits, std::nullopt, entry.id, findings);
+              judge_devicen(document, *items, limits, std::nullopt, id, findings);
           if (!judged) return std::unexpected(judged.error());
         }
         for (auto it = items->rbegin(); it != items->rend(); ++it) pending.push_back(&*it);

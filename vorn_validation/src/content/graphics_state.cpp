@@ -273,8 +273,12 @@ PdfResult<void> inspect_extgstate(const ReaderDocument& document, const PdfDicti
 
 void inspect_all_halftones_and_extgstates(const ReaderDocument& document,
                                           GraphicsSummary& summary) {
-  for (const auto& [id, object] : document.objects()) {
-    const auto* dictionary = object.as_dictionary();
+  const platform::ObjectSurvey& survey = document.survey();
+  platform::MergedIds candidates(survey.naming("HTP"), survey.naming("HalftoneType"));
+  while (const auto next = candidates.next()) {
+    const PdfObjectId id = *next;
+    const PdfObject* object = document.find(id);
+    const auto* dictionary = object != nullptr ? object->as_dictionary() : nullptr;
     if (dictionary == nullptr) continue;
     if (contains_key(*dictionary, "HTP"))
       add(summary.extgstate_htp, id, "an ExtGState dictionary contains /HTP");

@@ -32,8 +32,9 @@ void collect_marked_content_ids(const platform::PdfObject& value, std::vector<st
 Coverage mcid_coverage(const platform::ReaderDocument& document) {
   Coverage coverage;
   std::vector<std::int64_t> ids;
-  for (const auto& entry : document.objects()) {
-    const platform::PdfDictionary* element = entry.object.as_dictionary();
+  for (const PdfObjectId candidate : document.survey().naming("ActualText")) {
+    const platform::PdfObject* object = document.find(candidate);
+    const platform::PdfDictionary* element = object != nullptr ? object->as_dictionary() : nullptr;
     if (element == nullptr) continue;
     const auto* type = element->find("Type");
     const auto* actual_text = element->find("ActualText");

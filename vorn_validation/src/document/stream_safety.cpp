@@ -318,7 +318,15 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
 
   std::set<std::uint64_t> claimed;
   RawStreamLocator locator(raw_scan.streams, bytes);
-  for (const auto& [id, object] : document.objects()) {
+  // A signature dictionary's /Type is /Sig or a reference; every stream is measured.
+  const platform::ObjectSurvey& survey = document.survey();
+  platform::MergedIds candidates(survey.naming("Sig"), survey.with_indirect_type(),
+                                 survey.streams());
+  while (const auto next = candidates.next()) {
+    const PdfObjectId id = *next;
+    const PdfObject* found = document.find(id);
+    if (found == nullptr) continue;
+    const PdfObject& object = *found;
     if (const auto* dictionary = object.as_dictionary()) {
       const auto type = object_resolution::resolved_name(document, *dictionary, "Type", max_depth);
       if (!type) return std::unexpected(type.error());

@@ -237,8 +237,10 @@ bool font_is_embedded(const PdfDictionary& descriptor) {
 
 PdfResult<FontSummary> summarize_fonts(const ReaderDocument& document, const SafetyLimits& limits) {
   FontSummary fonts;
-  for (const auto& entry : document.objects()) {
-    const PdfDictionary* dictionary = object_resolution::dictionary_based(entry.object);
+  for (const PdfObjectId id : document.survey().naming("Font")) {
+    const PdfObject* object = document.find(id);
+    const PdfDictionary* dictionary =
+        object != nullptr ? object_resolution::dictionary_based(*object) : nullptr;
     if (dictionary == nullptr || !has_direct_name(*dictionary, "Type", "Font")) continue;
     ++fonts.total;
     const PdfObject* descriptor = dictionary->find("FontDescriptor");

@@ -126,8 +126,9 @@ PdfResult<CidToGidMap> resolve_cid_to_gid_map(FontStreams& streams, const PdfObj
 
 PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(FontStreams& streams) {
   std::vector<RuleFailure> findings;
-  for (const auto& entry : streams.document.objects()) {
-    const auto* stream = entry.object.as_stream();
+  for (const PdfObjectId id : streams.document.survey().naming("CMapName")) {
+    const PdfObject* object = streams.document.find(id);
+    const auto* stream = object != nullptr ? object->as_stream() : nullptr;
     if (stream == nullptr || stream->dictionary.find("CMapName") == nullptr) continue;
     // A stream read by the font checks already is not decoded again.
     const auto program = streams.passing_bytes(*stream);
@@ -136,8 +137,8 @@ PdfResult<std::vector<RuleFailure>> inspect_all_embedded_cmap_cids(FontStreams& 
     if (!largest) return std::unexpected(largest.error());
     if (*largest && **largest > kMaxCid) {
       findings.push_back(font_failure(
-          entry.id,
-          fmt::format("embedded CMap stream {} {}", entry.id.object_number, entry.id.generation),
+          id,
+          fmt::format("embedded CMap stream {} {}", id.object_number, id.generation),
           "contains a CID greater than 65,535"));
     }
   }

@@ -33,7 +33,9 @@
 #include <vector>
 
 #include "base/object_id.hpp"
+#include "platform/place_iterator.hpp"
 #include "platform/reader_error.hpp"
+#include "platform/reader_survey.hpp"
 
 namespace vorn::platform {
 
@@ -51,42 +53,6 @@ template <typename T>
 struct Holder : Node {
   explicit Holder(T held) : value(std::move(held)) {}
   const T value;
-};
-
-// An iterator over a table whose elements are made on reading (`table[place]` gives one by
-// value): a place in the table.
-template <typename Table, typename Value>
-class PlaceIterator {
- public:
-  using iterator_concept = std::forward_iterator_tag;
-  using iterator_category = std::input_iterator_tag;
-  using value_type = Value;
-  using difference_type = std::ptrdiff_t;
-  using reference = Value;
-  using pointer = void;
-  PlaceIterator() = default;
-  PlaceIterator(const Table* table, std::size_t place) : table_(table), place_(place) {}
-  Value operator*() const { return (*table_)[place_]; }
-  // The element read, held for the member access through `->`.
-  struct Arrow {
-    Value value;
-    const Value* operator->() const { return &value; }
-  };
-  Arrow operator->() const { return {**this}; }
-  PlaceIterator& operator++() {
-    ++place_;
-    return *this;
-  }
-  PlaceIterator operator++(int) {
-    PlaceIterator before = *this;
-    ++place_;
-    return before;
-  }
-  friend bool operator==(const PlaceIterator&, const PlaceIterator&) = default;
-
- private:
-  const Table* table_ = nullptr;
-  std::size_t place_ = 0;
 };
 
 }  // namespace detail
@@ -882,22 +848,22 @@ class ObjectTable {
   ObjectTable& operator=(ObjectTable&&) noexcept;
   ~ObjectTable();
 
-  std::size_t size() const { return values_.size(); }
-  bool empty() const { return values_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   View operator[](std::size_t place) const { return {id_at(place), value(place)}; }
   // The id of the object at `place`, without reading it.
   PdfObjectId id(std::size_t place) const { return id_at(place); }
   Iterator begin() const { return {this, 0}; }
-  Iterator end() const { return {this, values_.size()}; }
+  Iterator end() const { return {this, size_}; }
   // The objects as entries of their own (values shared), for code that builds a document.
   operator std::vector<ObjectEntry>() const;  // NOLINT: reads as the list it was
   // The value of the object `id`, or null when the table holds none.
   const PdfObject* find(PdfObjectId id) const;
 
   // Building, for the load: objects come in ascending id order; `index` follows the last.
-  void reserve(std::size_t count) { values_.reserve(count); }
+  void reserve(std::size_t count);
   void push_back(PdfObjectId id, PdfObject value, std::uint32_t position = kNotReadAgain);
-  PdfObject& value_at(std::size_t place) { return values_[place]; }
+  PdfObject& value_at(std::size_t place);
   void index();
   void clear() { *this = ObjectTable(); }
 
@@ -930,7 +896,9 @@ class ObjectTable {
   // The first number of a dense table.
   std::uint32_t first_ = 0;
   bool dense_ = true;
-  mutable std::vector<PdfObject> values_;
+  std::size_t size_ = 0;
+  // The values, one per place; empty in a table that lets go, which keeps them in `rereading_`.
+  std::vector<PdfObject> values_;
   // The id of each value when the table is not dense.
   std::vector<PdfObjectId> ids_;
   // Where each object number's first object stands (`kNoPosition` for a number without one),
@@ -973,6 +941,9 @@ class ReaderDocument {
 
   // Every object, in ascending id order.
   const ObjectTable& objects() const { return objects_; }
+  // Which objects mention each watched name, have an indirect /Type or are streams, surveyed
+  // once the objects are in place (platform/reader_survey.hpp).
+  const ObjectSurvey& survey() const { return survey_; }
   // The number of objects in the document: the size of `objects()`, except for a document
   // that could not be decrypted, where it is the number of in-use cross-reference entries.
   std::size_t object_count() const { return object_count_; }
@@ -1041,8 +1012,9 @@ class ReaderDocument {
   std::uint64_t members_parsed_ = 0;
   std::uint64_t objects_read_by_qpdf_ = 0;
   bool table_read_plainly_ = false;
-  // Indexes `objects_` once the objects are in place, for `find`.
-  void index_objects() { objects_.index(); }
+  // Indexes `objects_` once the objects are in place, for `find`, and surveys them.
+  void index_objects();
+  ObjectSurvey survey_;
   std::optional<DecryptionState> decryption_;
   bool content_unavailable_ = false;
   // The ids of `unreadable`, ascending.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -10,13 +11,18 @@
 
 namespace vorn::platform {
 
-// What a table that lets go of its objects keeps to read them again.
+// What a table that lets go of its objects keeps: the values it holds, in slots that keep their
+// address while held and are used again once let go, and where to read each object again.
+// 8 bytes a place, and 16 a value held.
 struct ObjectTable::Rereading {
+  static constexpr std::uint32_t kNoSlot = UINT32_MAX;
   std::string_view input;
   // The position of each place's object, or `kNotReadAgain`.
   std::vector<std::uint32_t> positions;
-  // The places let go of.
-  std::vector<bool> let_go;
+  // The slot of each place's value, or `kNoSlot` for a value let go of.
+  std::vector<std::uint32_t> slot_of;
+  std::deque<PdfObject> slots;
+  std::vector<std::uint32_t> free_slots;
   // Names of the values read again (the load's pool is gone with the load).
   PdfNamePool names;
   // The places read again within each open scope, innermost last.
@@ -25,6 +31,26 @@ struct ObjectTable::Rereading {
   std::uint64_t bytes = 0;
   // Whether a value is being read again: a /Length it names is then read only if held.
   bool reading = false;
+
+  bool held(std::size_t place) const { return slot_of[place] != kNoSlot; }
+  PdfObject& slot(std::size_t place) { return slots[slot_of[place]]; }
+  // Gives `place` a slot of its own, holding `value`.
+  PdfObject& hold(std::size_t place, PdfObject value) {
+    if (free_slots.empty()) {
+      slots.push_back(std::move(value));
+      slot_of[place] = static_cast<std::uint32_t>(slots.size() - 1);
+    } else {
+      slot_of[place] = free_slots.back();
+      free_slots.pop_back();
+      slot(place) = std::move(value);
+    }
+    return slot(place);
+  }
+  void free(std::size_t place) {
+    slot(place) = PdfObject();
+    free_slots.push_back(slot_of[place]);
+    slot_of[place] = kNoSlot;
+  }
 };
 
 ObjectTable::ObjectTable() = default;
@@ -32,24 +58,42 @@ ObjectTable::ObjectTable(ObjectTable&&) noexcept = default;
 ObjectTable& ObjectTable::operator=(ObjectTable&&) noexcept = default;
 ObjectTable::~ObjectTable() = default;
 
+void ObjectTable::reserve(std::size_t count) {
+  if (rereading_) {
+    rereading_->positions.reserve(count);
+    rereading_->slot_of.reserve(count);
+  } else {
+    values_.reserve(count);
+  }
+}
+
 void ObjectTable::push_back(PdfObjectId id, PdfObject value, std::uint32_t position) {
   if (dense_) {
-    if (values_.empty()) first_ = id.object_number;
-    const std::uint64_t next = std::uint64_t{first_} + values_.size();
+    if (size_ == 0) first_ = id.object_number;
+    const std::uint64_t next = std::uint64_t{first_} + size_;
     if (id.generation != 0 || id.object_number != next) {
       // The first object out of the run: every id is kept from here on.
       dense_ = false;
-      ids_.reserve(values_.capacity());
-      for (std::size_t place = 0; place < values_.size(); ++place)
+      ids_.reserve(std::max(values_.capacity(), size_ + 1));
+      for (std::size_t place = 0; place < size_; ++place)
         ids_.push_back({first_ + static_cast<std::uint32_t>(place), 0});
     }
   }
   if (!dense_) ids_.push_back(id);
-  values_.push_back(std::move(value));
-  if (rereading_) {
-    rereading_->positions.push_back(position);
-    rereading_->let_go.push_back(false);
+  ++size_;
+  if (!rereading_) {
+    values_.push_back(std::move(value));
+    return;
   }
+  rereading_->positions.push_back(position);
+  rereading_->slot_of.push_back(Rereading::kNoSlot);
+  rereading_->hold(size_ - 1, std::move(value));
+}
+
+PdfObject& ObjectTable::value_at(std::size_t place) {
+  if (!rereading_) return values_[place];
+  if (!rereading_->held(place)) return rereading_->hold(place, PdfObject());
+  return rereading_->slot(place);
 }
 
 void ObjectTable::index() {
@@ -68,7 +112,7 @@ std::optional<std::size_t> ObjectTable::place_of(PdfObjectId id) const {
   if (dense_) {
     if (id.generation != 0 || id.object_number < first_) return std::nullopt;
     const std::uint64_t place = id.object_number - first_;
-    if (place >= values_.size()) return std::nullopt;
+    if (place >= size_) return std::nullopt;
     return static_cast<std::size_t>(place);
   }
   auto first = ids_.begin();
@@ -101,12 +145,15 @@ ObjectTable::operator std::vector<ObjectEntry>() const {
 }
 
 void ObjectTable::read_again_from(std::string_view input) {
-  rereading_.reset();
-  if (input.size() >= kNotReadAgain) return;
+  if (rereading_ || input.size() >= kNotReadAgain) return;
   rereading_ = std::make_unique<Rereading>();
   rereading_->input = input;
-  rereading_->positions.assign(values_.size(), kNotReadAgain);
-  rereading_->let_go.assign(values_.size(), false);
+  // What the table holds already was not read where a position says: it stays.
+  rereading_->positions.assign(size_, kNotReadAgain);
+  rereading_->slot_of.assign(size_, Rereading::kNoSlot);
+  for (std::size_t place = 0; place < size_; ++place)
+    rereading_->hold(place, std::move(values_[place]));
+  values_ = {};
 }
 
 // Re-reading is bounded by the input: once the object text read again (stream data is viewed,
@@ -119,26 +166,26 @@ constexpr std::uint64_t kRereadsPerInputByte = 16;
 
 bool ObjectTable::release(std::size_t place) const {
   auto& rereading = *rereading_;
-  if (rereading.positions[place] == kNotReadAgain || rereading.let_go[place]) return false;
-  if (values_[place].shared()) return false;
+  if (rereading.positions[place] == kNotReadAgain || !rereading.held(place)) return false;
+  if (rereading.slot(place).shared()) return false;
   if (rereading.bytes > kRereadsPerInputByte * rereading.input.size()) return false;
-  values_[place] = PdfObject();
-  rereading.let_go[place] = true;
+  rereading.free(place);
   return true;
 }
 
 void ObjectTable::let_go() const {
   if (!rereading_) return;
-  for (std::size_t place = 0; place < values_.size(); ++place) release(place);
+  for (std::size_t place = 0; place < size_; ++place) release(place);
 }
 
 void ObjectTable::let_go(std::size_t place) const {
-  if (rereading_ && place < values_.size()) release(place);
+  if (rereading_ && place < size_) release(place);
 }
 
 const PdfObject& ObjectTable::value(std::size_t place) const {
-  if (!rereading_ || !rereading_->let_go[place]) return values_[place];
+  if (!rereading_) return values_[place];
   auto& rereading = *rereading_;
+  if (rereading.held(place)) return rereading.slot(place);
   values::PlainObjectParser plain(rereading.input, rereading.names, true);
   std::uint64_t bytes = 0;
   plain.count_reads(bytes);
@@ -147,7 +194,7 @@ const PdfObject& ObjectTable::value(std::size_t place) const {
     // As the load read it: the integer the named object holds. A length is an integer object,
     // which names nothing itself; one that is not held while another value is read is unknown.
     const auto target_place = place_of(target);
-    if (target == stream || !target_place || (nested && rereading_->let_go[*target_place]))
+    if (target == stream || !target_place || (nested && !rereading_->held(*target_place)))
       return values::IndirectLength{};
     const auto integer = value(*target_place).as_integer();
     if (!integer) return values::IndirectLength{};
@@ -156,19 +203,18 @@ const PdfObject& ObjectTable::value(std::size_t place) const {
   auto read = plain.parse(rereading.positions[place], id_at(place));
   rereading.reading = nested;
   ++rereading.reads;
-  rereading.let_go[place] = false;
   if (!read) {
     // The load read this very text with this parser; should it ever decline it now, the object
     // reads as null from here on and is never let go again.
     rereading.positions[place] = kNotReadAgain;
-    return values_[place];
+    return rereading.hold(place, PdfObject());
   }
   // The text read again: a stream's data is viewed where it stands, not read.
   const PdfStream* stream = read->as_stream();
   rereading.bytes += bytes - std::min<std::uint64_t>(bytes, stream ? stream->data().size() : 0);
-  values_[place] = std::move(*read);
+  const PdfObject& held = rereading.hold(place, std::move(*read));
   if (!rereading.scopes.empty()) rereading.scopes.back().push_back(place);
-  return values_[place];
+  return held;
 }
 
 std::uint64_t ObjectTable::reads_again() const { return rereading_ ? rereading_->reads : 0; }
@@ -186,7 +232,7 @@ ObjectTable::Scope::~Scope() {
   std::vector<std::size_t> places = std::move(scopes.back());
   scopes.pop_back();
   for (const std::size_t place : places) {
-    if (table_->rereading_->let_go[place]) continue;  // let go of already (`let_go`)
+    if (!table_->rereading_->held(place)) continue;  // let go of already (`let_go`)
     // A value held elsewhere stays; the scope around this one may let go of it.
     if (!table_->release(place) && !scopes.empty()) scopes.back().push_back(place);
   }

@@ -72,12 +72,14 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
       continue;
     }
     if (!object || take_plain(*object)) return forget_plain_load(document);
+    document.survey_.add(entry.id(), *object);
     document.objects_.push_back(entry.id(), std::move(*object), position(entry));
     document.objects_.let_go(i);
   }
   read_known_lengths(left, document);
   for (std::size_t k = 0; k < left.places.size(); ++k) {
     if (!left.known[k] || take_plain(*left.known[k])) return forget_plain_load(document);
+    document.survey_.add(document.objects_.id(left.places[k]), *left.known[k]);
     document.objects_.value_at(left.places[k]) = std::move(*left.known[k]);
     document.objects_.let_go(left.places[k]);
   }
@@ -86,12 +88,14 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
   document.has_xref_stream_ = names_xref_stream(document.trailer_);
   document.object_count_ = document.objects_.size();
   document.table_read_plainly_ = true;
+  document.survey_.finish();  // each object surveyed as it was read, before the table let go of it
   document.objects_.let_go();  // what the checks above read again
   return true;
 }
 
 bool ReaderLoader::forget_plain_load(ReaderDocument& document) {
   document.objects_.clear();
+  document.survey_ = ObjectSurvey();
   plain_table_->entries = std::exchange(document.xref_, {});
   budget_.used = 0;
   held_ = {};

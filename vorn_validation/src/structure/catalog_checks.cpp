@@ -69,8 +69,9 @@ const PdfObject* tolerant_entry(const ReaderDocument& document, const PdfDiction
 // per offending reference, with the id of the object whose /Reference array holds it.
 PdfResult<void> inspect_signature_references(const ReaderDocument& document, std::uint64_t depth,
                                              std::vector<RuleFailure>& findings) {
-  for (const auto& entry : document.objects()) {
-    const PdfDictionary* dictionary = entry.object.as_dictionary();
+  for (const PdfObjectId id : document.survey().naming("Reference")) {
+    const PdfObject* object = document.find(id);
+    const PdfDictionary* dictionary = object != nullptr ? object->as_dictionary() : nullptr;
     if (dictionary == nullptr) continue;
     const PdfObject* references = tolerant_entry(document, *dictionary, "Reference", depth);
     const auto* array = references != nullptr ? references->as_array() : nullptr;
@@ -83,7 +84,7 @@ PdfResult<void> inspect_signature_references(const ReaderDocument& document, std
       if (signature != nullptr &&
           has_any_key(*signature, {"DigestLocation", "DigestMethod", "DigestValue"})) {
         findings.push_back(RuleFailure{
-            entry.id,
+            id,
             "signature reference contains a forbidden digest key in the presence of DocMDP"});
       }
     }

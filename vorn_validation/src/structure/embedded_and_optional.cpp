@@ -310,8 +310,10 @@ PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& docum
       },
       page_tree::PageReads::LetGoEachPage);
   if (!annotations) return std::unexpected(annotations.error());
-  for (const auto& [id, object] : document.objects()) {
-    const PdfDictionary* dictionary = object_resolution::dictionary_based(object);
+  for (const PdfObjectId id : document.survey().naming("AF")) {
+    const PdfObject* object = document.find(id);
+    const PdfDictionary* dictionary =
+        object != nullptr ? object_resolution::dictionary_based(*object) : nullptr;
     if (dictionary == nullptr) continue;
     const auto context = [&] {
       return fmt::format("object {} {}", id.object_number, id.generation);
@@ -482,8 +484,10 @@ PdfResult<void> inspect_file_specifications(const ReaderDocument& document,
   if (!demand.contains(FeatureDemand::FILE_SPECIFICATIONS)) return {};
   auto associated = associated_file_ids(document, catalog, pages, limits, &judge);
   if (!associated) return std::unexpected(associated.error());
-  for (const auto& [id, object] : document.objects()) {
-    const PdfDictionary* filespec = object_resolution::dictionary_based(object);
+  for (const PdfObjectId id : document.survey().naming("EF")) {
+    const PdfObject* object = document.find(id);
+    const PdfDictionary* filespec =
+        object != nullptr ? object_resolution::dictionary_based(*object) : nullptr;
     if (filespec == nullptr || !object_resolution::contains_key(*filespec, "EF")) continue;
     if (auto judged = judge.judge_object(id, *filespec, associated->contains(id)); !judged)
       return judged;
