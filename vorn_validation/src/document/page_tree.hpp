@@ -94,10 +94,14 @@ class HeldParents {
 // is read during one visit is let go when it returns (a pointer into the document taken in it
 // is valid until then: what a visit keeps for later is a copy, or an id), except the nodes
 // above the page (`HeldParents`) and what a copy holds, which are let go when the loop ends.
+// With `naming` (a list of the document's survey), a page stored as an object that the list
+// leaves out is passed over unread: its value does not mention the name, so it has no entry of
+// that name.
 template <typename Visit>
 PdfResult<void> for_each_page(const platform::ReaderDocument& document,
                               const std::vector<PageEntry>& pages, std::uint64_t max_depth,
-                              PageReads reads, Visit&& visit) {
+                              PageReads reads, Visit&& visit,
+                              const platform::SurveyIds* naming = nullptr) {
   const bool let_go = reads == PageReads::LetGoEachPage;
   std::optional<platform::ObjectTable::Scope> loop;
   if (let_go) loop.emplace(document.objects());
@@ -105,6 +109,8 @@ PdfResult<void> for_each_page(const platform::ReaderDocument& document,
   std::uint64_t number = 0;
   for (const PageEntry& entry : pages) {
     ++number;
+    if (const auto id = entry.object_id(); naming != nullptr && id && !naming->contains(*id))
+      continue;
     std::optional<platform::ObjectTable::Scope> step;
     if (let_go) step.emplace(document.objects());
     const platform::PdfDictionary* page = entry.resolve(document);
@@ -148,7 +154,8 @@ PdfResult<PageResources> page_resources(const platform::ReaderDocument& document
 // whole document). `visit(page, page_number, index, annotation, object_id)` returns
 // `PdfResult<void>`;
 // its error, or the error of resolving /Annots or an element (a reference too deep, an object the
-// reader could not read), ends the walk. `reads` as for `for_each_page`.
+// reader could not read), ends the walk. `reads` as for `for_each_page`; a page whose value
+// does not mention /Annots is not read.
 template <typename Visit>
 PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& document,
                                          const std::vector<PageEntry>& pages,
@@ -182,7 +189,8 @@ PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& documen
           }
         }
         return {};
-      });
+      },
+      &document.survey().naming("Annots"));
 }
 
 }  // namespace vorn::page_tree

@@ -295,7 +295,8 @@ PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& docum
           return read;
         hold_if_judged(before, {&page});
         return {};
-      });
+      },
+      &document.survey().naming("AF"));
   if (!paged) return std::unexpected(paged.error());
   auto annotations = page_tree::for_each_page_annotation(
       document, pages, limits,
