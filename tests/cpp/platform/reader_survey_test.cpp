@@ -63,6 +63,7 @@ const std::vector<SurveyCase>& survey_cases() {
       {"a name longer than any watched one", {16, 0},
        "/" + std::string(100, 'F') + " ", {}},
       {"a bare watched name", {17, 0}, "/CMapName ", {"CMapName"}},
+      {"a page with annotations", {19, 0}, "<< /Type /Page /Annots [ 3 0 R ] >>", {"Annots"}},
       {"an object of another generation", {40, 2}, "<< /EF << >> /Type 3 0 R >>", {"EF"},
        true},
   };
@@ -111,6 +112,7 @@ TEST(ObjectSurvey, ListsWhatEachValueMentionsOfItsOwn) {
       const bool expected = std::find(c.names.begin(), c.names.end(), kWatchedNames[index]) !=
                             c.names.end();
       EXPECT_EQ(lists(*names_lists[index], c.id), expected) << kWatchedNames[index];
+      EXPECT_EQ(names_lists[index]->contains(c.id), expected) << kWatchedNames[index];
     }
     EXPECT_EQ(lists(survey.with_indirect_type(), c.id), c.indirect_type);
     EXPECT_EQ(lists(survey.streams(), c.id), c.stream);

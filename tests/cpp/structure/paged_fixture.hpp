@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,14 +19,18 @@
 namespace vorn::testing {
 
 struct PagedDocument {
+  // The file, which a document that reads its objects again views.
+  std::unique_ptr<const std::string> bytes;
   platform::ReaderDocument document;
   std::vector<PageEntry> pages;
 };
 
-// The bytes of the document that `load_paged` loads.
-inline std::string paged_file(const std::string& catalog_entries,
-                              const std::vector<std::string>& pages,
-                              const std::vector<fixtures::FixtureObject>& objects) {
+// `reading_again`: loaded as a validation loads a plainly written file, with a table that lets go
+// of its objects and reads them again when asked (`ReaderLoadOptions::read_again`).
+inline PagedDocument load_paged(const std::string& catalog_entries,
+                                const std::vector<std::string>& pages,
+                                const std::vector<fixtures::FixtureObject>& objects,
+                                bool reading_again = false) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   std::string kids;
@@ -39,16 +44,20 @@ inline std::string paged_file(const std::string& catalog_entries,
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pages[index] + " >>");
   }
   pdf.objects(objects);
-  return pdf.finish_with_table("/Root 1 0 R").bytes();
-}
-
-// `bytes` loaded with `options`, with the page list collected.
-inline PagedDocument load_paged_bytes(const std::string& bytes,
-                                      const platform::ReaderLoadOptions& options) {
-  auto document = platform::ReaderDocument::load(bytes, options);
+  pdf.finish_with_table("/Root 1 0 R");
+  auto bytes = std::make_unique<const std::string>(pdf.bytes());
+  platform::ReaderLoadOptions options{false, 1 << 20};
+  if (reading_again) {
+    options.strict = true;
+    options.view_input = true;
+    options.read_again = true;
+  }
+  auto document = platform::ReaderDocument::load(*bytes, options);
   EXPECT_TRUE(document.has_value()) << document.error().text();
   PagedDocument loaded{
-      document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}), {}};
+      std::move(bytes),
+      document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}),
+      {}};
   const auto catalog = catalog::resolve_catalog(loaded.document, SafetyLimits{});
   EXPECT_TRUE(catalog && *catalog);
   if (!catalog || !*catalog) return loaded;
@@ -56,24 +65,6 @@ inline PagedDocument load_paged_bytes(const std::string& bytes,
       page_tree::collect_pages(loaded.document, *(*catalog)->dictionary, SafetyLimits{});
   EXPECT_TRUE(collected.has_value());
   if (collected) loaded.pages = std::move(*collected);
-  return loaded;
-}
-
-inline PagedDocument load_paged(const std::string& catalog_entries,
-                                const std::vector<std::string>& pages,
-                                const std::vector<fixtures::FixtureObject>& objects) {
-  return load_paged_bytes(paged_file(catalog_entries, pages, objects), {false, 1 << 20});
-}
-
-// `bytes` (which must outlive the result) loaded as a validation loads a plainly written file,
-// holding every object, or (`let_go`) letting go of each once the pages are collected: each is
-// then read again where it is found next.
-inline PagedDocument load_paged_letting_go(const std::string& bytes, bool let_go) {
-  platform::ReaderLoadOptions options;
-  options.view_input = true;
-  options.read_again = let_go;
-  PagedDocument loaded = load_paged_bytes(bytes, options);
-  loaded.document.objects().let_go();
   return loaded;
 }
 

@@ -30,7 +30,7 @@ namespace vorn::platform {
 class PdfObject;
 
 // The names the survey watches, each with the inspection that reads its list.
-inline constexpr std::array<std::string_view, 10> kWatchedNames = {
+inline constexpr std::array<std::string_view, 11> kWatchedNames = {
     "Font",          // document/summary.cpp: dictionaries with a direct /Type /Font
     "Reference",     // structure/catalog_checks.cpp: dictionaries with signature /Reference arrays
     "AF",            // structure/embedded_and_optional.cpp: the /AF entry of any object
@@ -41,6 +41,7 @@ inline constexpr std::array<std::string_view, 10> kWatchedNames = {
     "HalftoneType",  // content/graphics_state.cpp: dictionaries with an integer /HalftoneType
     "Sig",           // document/stream_safety.cpp: signature dictionaries with a direct /Type /Sig
     "CMapName",      // fonts/composite_fonts.cpp: streams with /CMapName
+    "Annots",        // document/page_tree.hpp: the pages whose annotations are walked
 };
 
 // One of `kWatchedNames`, found when the program is compiled: a name the survey does not watch
@@ -75,6 +76,8 @@ class SurveyIds {
   }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
+  // Whether `id` is listed (a finished list: a binary search).
+  bool contains(PdfObjectId id) const;
 
   // Building: ids in any order, then `finish`, which sorts them (when they did not come in
   // ascending order), keeps each once and gives back the room that growing left unused.

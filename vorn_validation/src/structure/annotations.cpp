@@ -493,9 +493,7 @@ std::optional<std::string_view> StructureElementFinder::standard_type(
   std::vector<std::string_view> chain;
   std::optional<std::string_view> answer;
   const std::uint64_t lookups =
-      !role_map_
-          ? 0
-          : std::min<std::uint64_t>(limits_.max_object_count, role_map_->size() + 1);
+      !role_map_ ? 0 : std::min<std::uint64_t>(limits_.max_object_count, role_map_->size() + 1);
   std::string_view current = *type;
   for (std::uint64_t lookup = 0; lookup < lookups; ++lookup) {
     if (const auto known = recognised(current)) {
