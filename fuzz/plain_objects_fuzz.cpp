@@ -6,8 +6,8 @@
 // leniently. A fourth file stores that object stream (the input after its first byte) through a
 // filter the reader decodes itself, chosen by the first byte, which also says whether the data
 // is encoded or stored as it stands (so the decoders meet arbitrary bytes). The two loads must
-// agree: both fail alike or give the same objects, trailer and cross-reference entries. A third
-// load counts what the reader reads and the entries that name objects written nowhere, with
+// agree: both fail alike or give the same objects, trailer and cross-reference entries, and so
+// must a load whose table lets go of its objects and reads them again. A third load counts what the reader reads and the entries that name objects written nowhere, with
 // ceilings a 4 KB input cannot reach: counting changes nothing it gives.
 
 #include <cstddef>
@@ -120,8 +120,25 @@ std::string file_with_table(std::string_view input) {
   return file;
 }
 
+// Loads `file` again as `options` say, with a table that lets go of its objects: every object,
+// read again inside a scope and once more after it, is the value `held` holds.
+void compare_read_again(const std::string& file, ReaderLoadOptions options,
+                        const ReaderDocument& held) {
+  options.view_input = true;
+  options.read_again = true;
+  const auto let_go = ReaderDocument::load(file, options);
+  if (!let_go || let_go->objects().size() != held.objects().size()) __builtin_trap();
+  for (int round = 0; round < 2; ++round) {
+    const vorn::platform::ObjectTable::Scope scope(let_go->objects());
+    for (const auto [id, object] : held.objects()) {
+      const auto* again = let_go->find(id);
+      if (again == nullptr || !vorn::platform::same_value(object, *again)) __builtin_trap();
+    }
+  }
+}
+
 // Loads `file` with and without the reader's own parser, strictly and leniently; traps on any
-// difference.
+// difference. The strict load is compared with one that lets go of its objects too.
 void compare_loads(const std::string& file) {
   for (const bool strict : {true, false}) {
     ReaderLoadOptions options;
@@ -133,6 +150,7 @@ void compare_loads(const std::string& file) {
     counting.read_base = 1 << 20;
     counting.max_unwritten_entries = 1 << 20;
     if (!vorn::test_pdf::same_load(plain, ReaderDocument::load(file, counting))) __builtin_trap();
+    if (plain) compare_read_again(file, options, *plain);
     options.parse_plain_objects = false;
     const auto qpdf = ReaderDocument::load(file, options);
     if (plain.has_value() != qpdf.has_value()) __builtin_trap();

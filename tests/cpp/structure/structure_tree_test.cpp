@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "paged_fixture.hpp"
+#include "pdf_builder.hpp"
 #include "platform/reader.hpp"
 #include "test_sizes.hpp"
 
@@ -271,6 +272,145 @@ TEST(StructureTree, DeepTreeUnderLiftedLimitsNeedsNoCallStack) {
   ASSERT_TRUE(summary.has_value());
   EXPECT_TRUE(summary->valid);
   EXPECT_EQ(summary->tagged_text_language, (std::set<TaggedContentId>{{id(2), 7}}));
+}
+
+// ---- Over a table that lets go of its objects, as a validation loads them ----
+
+// The bytes of catalog 1 (with /StructTreeRoot 3 0 R and `catalog_entries`), page tree 2, page
+// 4 and `objects`.
+std::string tagged_file(const std::string& catalog_entries, const std::vector<Object>& objects) {
+  fixtures::PdfBuilder pdf;
+  pdf.header("1.7");
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 3 0 R " + catalog_entries + " >>");
+  pdf.object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  pdf.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  pdf.objects(objects);
+  return pdf.finish_with_table("/Root 1 0 R").bytes();
+}
+
+// `bytes` (which must outlive it) loaded to hold every object, or to let go of them all: each is
+// then read again when the walk finds it.
+ReaderDocument load_from(const std::string& bytes, bool let_go) {
+  platform::ReaderLoadOptions options;
+  options.view_input = true;
+  options.read_again = let_go;
+  auto document = ReaderDocument::load(bytes, options);
+  EXPECT_TRUE(document.has_value());
+  if (!document) return ReaderDocument::from_objects({}, {});
+  document->objects().let_go();
+  return std::move(*document);
+}
+
+// Elements of more kids than are held with their parent: a Div of 70 kids (headings, Notes
+// sharing an /ID string object, lists) and a Table of 70 rows that are one shared row.
+std::vector<Object> elements_of_many_kids() {
+  std::string kids;
+  std::string rows;
+  for (int i = 0; i < 70; ++i) {
+    kids += std::to_string(6 + i % 3) + " 0 R ";
+    rows += "12 0 R ";
+  }
+  return {{3, "<< /K [5 0 R 11 0 R] >>"},
+          {5, "<< /S /Div /K [" + kids + "] >>"},
+          {6, "<< /S /H /K [9 0 R] >>"},
+          {7, "<< /S /Note /ID 10 0 R >>"},
+          {8, "<< /S /L /K [<< /S /LI >> << /S /Caption >>] >>"},
+          {9, "<< /S /Span >>"},
+          {10, "(n)"},
+          {11, "<< /S /Table /K [" + rows + "] >>"},
+          {12, "<< /S /TR /K [<< /S /TD /A 13 0 R >> << /S /TH >>] >>"},
+          {13, "<< /O /Table /Headers [(x)] >>"}};
+}
+
+// The walk lets go of each element once it is done with it and reads it again where it meets it
+// again: what it finds is what it finds over a table that holds everything. The sanitizer build
+// sees any view kept past the reads it points into.
+TEST(StructureTreeLettingGo, FindsWhatAWalkOverHeldObjectsFinds) {
+  struct Case {
+    const char* name;
+    std::string catalog;
+    std::vector<Object> objects;
+  } cases[] = {
+      {"elements and a /K array under two parents, met again among their descendants",
+       "/Lang (en)",
+       {{3, "<< /K [5 0 R 6 0 R] >>"},
+        {5, "<< /S /Div /P 3 0 R /Lang (de) /Pg 4 0 R /K 7 0 R >>"},
+        {6, "<< /S /Sect /P 3 0 R /K 7 0 R /ActualText (x) >>"},
+        {7, "[8 0 R 9 0 R << /Type /MCR /MCID 3 >>]"},
+        {8, "<< /S /P /K [0 1] /Alt 11 0 R >>"},
+        {9, "<< /S /H1 /K [10 0 R << /S /H >>] >>"},
+        {10, "<< /S /Span /K 5 0 R /Lang (xx-) >>"},
+        {11, "(alt)"}}},
+      {"Notes whose identifiers are let go of before another Note compares them",
+       "",
+       {{3, "<< /K [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>"},
+        {5, "<< /S /Note /ID 10 0 R >>"},
+        {6, "<< /S /Note /ID 10 0 R >>"},
+        {7, "<< /S /Note /ID (alpha) >>"},
+        {8, "<< /S /Sect /K [11 0 R 12 0 R] >>"},
+        {9, "<< /S /Note /ID (beta) >>"},
+        {10, "(alpha)"},
+        {11, "<< /S /Note /ID (beta) >>"},
+        {12, "<< /S /Note /ID 13 0 R >>"},
+        {13, "(gamma)"}}},
+      {"tables sharing rows, cells and header attributes",
+       "",
+       {{3, "<< /K [5 0 R 14 0 R] >>"},
+        {5, "<< /S /Table /K [6 0 R 6 0 R 12 0 R] >>"},
+        {6, "<< /S /TR /K [<< /S /TH /ID (h1) /A << /O /Table /Scope /Column >> >> 7 0 R] >>"},
+        {7, "<< /S /TD /A 8 0 R >>"},
+        {8, "<< /O /Table /Headers [(h1) (h2)] >>"},
+        {12, "<< /S /TR /K [13 0 R 7 0 R] >>"},
+        {13, "<< /S /TD /A << /O /Table /RowSpan 2 >> >>"},
+        {14, "<< /S /Table /K [6 0 R 15 0 R] >>"},
+        {15, "<< /S /TBody /K [12 0 R] >>"}}},
+      {"forms, roles through the class map, role-mapped types",
+       "",
+       {{3, "<< /ClassMap 9 0 R /RoleMap << /Para /P /Box /Form >> /K [5 0 R 6 0 R] >>"},
+        {5, "<< /S /Box /C /Field >>"},
+        {6, "<< /S /Form /K << /Type /OBJR /Obj 7 0 R >> >>"},
+        {7, "<< /Type /Annot /Subtype /Widget >>"},
+        {9, "<< /Field << /O /PrintField /Role /cb >> >>"}}},
+      {"elements of many kids", "", elements_of_many_kids()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = tagged_file(c.catalog, c.objects);
+    const ReaderDocument held = load_from(bytes, false);
+    const ReaderDocument let_go = load_from(bytes, true);
+    for (const FeatureDemand demand :
+         {kPdfUa1, FeatureDemand::for_profile(ValidationProfile::PdfA2a)}) {
+      const auto expected = walk(held, demand);
+      const auto walked = walk(let_go, demand);
+      ASSERT_TRUE(expected.has_value() && walked.has_value());
+      EXPECT_EQ(*walked, *expected);
+    }
+  }
+}
+
+// An element of many kids is held while they are walked, not read again for each; each kid is
+// read for its parent's rules and for its own visit, and nothing the walk read stays held.
+TEST(StructureTreeLettingGo, ReadsEachObjectAFewTimesAndHoldsNoneOnceDone) {
+  constexpr std::uint32_t kKids = 1000;
+  std::string kids;
+  std::vector<Object> objects{{3, "<< /K 5 0 R >>"}, {5, "<< /S /Div /K 6 0 R >>"}};
+  for (std::uint32_t n = 0; n < kKids; ++n) {
+    kids += std::to_string(7 + n) + " 0 R ";
+    objects.push_back({static_cast<int>(7 + n), "<< /S /P /K 0 >>"});
+  }
+  objects.push_back({6, "[" + kids + "]"});
+  const std::string bytes = tagged_file("", objects);
+  const ReaderDocument document = load_from(bytes, true);
+  const platform::ObjectTable& table = document.objects();
+  const auto before = table.reads_again();
+  ASSERT_TRUE(walk(document, kPdfUa1).has_value());
+  const auto walked = table.reads_again() - before;
+  EXPECT_GE(walked, kKids);
+  EXPECT_LE(walked, 2 * kKids + 8);
+  for (std::uint32_t n = 3; n < 7 + kKids; ++n) {
+    if (n != 4) document.find(id(n));  // all but the page
+  }
+  EXPECT_EQ(table.reads_again() - before - walked, kKids + 3);
 }
 
 }  // namespace

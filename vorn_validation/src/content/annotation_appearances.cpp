@@ -23,7 +23,7 @@ PdfResult<void> ContentExecutor::execute_annotations(const PdfDictionary& page,
   if (id) {
     if (const auto found = annotation_arrays_.find(*id); found != annotation_arrays_.end()) {
       for (const auto& [index, states] : found->second) {
-        if (auto run = run_appearances(*states, page_resources, state, number, index); !run)
+        if (auto run = run_appearances(states, page_resources, state, number, index); !run)
           return run;
       }
       return {};
@@ -55,7 +55,7 @@ PdfResult<std::vector<ContentExecutor::AnnotationAppearance>> ContentExecutor::w
     const auto states = annotation_appearance_states(*annotation);
     if (!states) return std::unexpected(states.error());
     if (*states == nullptr) continue;
-    appearances.push_back({index, *states});
+    appearances.push_back({index, **states});
     if (auto run = run_appearances(**states, page_resources, state, number, index); !run)
       return std::unexpected(run.error());
   }

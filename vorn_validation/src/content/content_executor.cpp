@@ -29,9 +29,22 @@ ContentExecutionSummary ContentExecutor::take_summary() {
 }
 
 PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint32_t number) {
-  const auto* page = entry.resolve(document_);
-  if (page == nullptr)
-    return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+  if (!generation_) generation_.emplace(document_.objects());
+  auto page = read_page(entry);
+  if (!page) return std::unexpected(page.error());
+  if (page->resources != memo_page_resources_) {
+    // A page of other resources begins a generation: what the last one read is let go (cut
+    // runs, whose keys hold addresses for the whole run, keep every object where it is).
+    const bool let_go = generation_pages_ > 0 && cut_runs_.empty();
+    if (let_go) {
+      generation_.reset();
+      generation_.emplace(document_.objects());
+      page = read_page(entry);
+      if (!page) return std::unexpected(page.error());
+    }
+    forget_generation(page->resources, let_go);
+  }
+  ++generation_pages_;
   current_page_ = number;
   current_page_object_id_ = entry.object_id();
   if (!text_runs_indexed_whole_) {
@@ -42,37 +55,51 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   images_walked_.clear();
   nested_memo_.clear();
 
-  const auto page_resources = page_tree::inherited_page_resources(document_, *page, limits_);
-  if (!page_resources) return std::unexpected(page_resources.error());
-  forget_color_spaces_of_other_pages(*page_resources);
-  const ResourceContext resources{*page_resources, *page_resources,
-                                  !object_resolution::contains_key(*page, "Resources"),
+  const auto& dictionary = *page->dictionary;
+  const ResourceContext resources{page->resources, page->resources,
+                                  !object_resolution::contains_key(dictionary, "Resources"),
                                   inspect_pdfua_content_, false};
-  if (object_resolution::contains_key(*page, "AA")) summary_.has_page_or_annotation_actions = true;
+  if (object_resolution::contains_key(dictionary, "AA"))
+    summary_.has_page_or_annotation_actions = true;
 
   PageExecutionState state;
   const auto context = fmt::format("page {}", number);
-  if (auto group = record_group_color_space(*page, resources, context + "/Group"); !group)
+  if (auto group = record_group_color_space(dictionary, resources, context + "/Group"); !group)
     return group;
 
-  if (const auto* contents = page->find("Contents"); contents != nullptr) {
+  if (const auto* contents = dictionary.find("Contents"); contents != nullptr) {
     if (auto run = execute_contents(*contents, resources, state, context, 0); !run) return run;
   }
-  return execute_annotations(*page, *page_resources, state, number);
+  return execute_annotations(dictionary, page->resources, state, number);
 }
 
-void ContentExecutor::forget_color_spaces_of_other_pages(
-    const platform::PdfDictionary* page_resources) {
+PdfResult<ContentExecutor::PageRead> ContentExecutor::read_page(const PageEntry& entry) const {
+  const auto* page = entry.resolve(document_);
+  if (page == nullptr)
+    return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+  const auto resources = page_tree::inherited_page_resources(document_, *page, limits_);
+  if (!resources) return std::unexpected(resources.error());
+  return PageRead{page, *resources};
+}
+
+void ContentExecutor::forget_generation(const platform::PdfDictionary* page_resources,
+                                        bool let_go) {
   // A key of the memo names the page resources it was resolved under (or a pattern's view of
   // resources), so a page with resources of its own meets almost none of the entries of earlier
   // pages: kept, they would pile up, one set a page, to the end of the run. Pages that share
   // their resources keep the memo from one to the next; a page that comes back to resources met
   // before resolves their colour spaces afresh, to the same values.
-  if (page_resources == memo_page_resources_) return;
   memo_page_resources_ = page_resources;
+  generation_pages_ = 0;
   color_space_memo_.clear();
   // The recent selections name entries of the memo.
   recent_selections_.clear();
+  if (!let_go) return;
+  // The facts read of XObject and ExtGState dictionaries and the pattern views are keyed by the
+  // address of what they were read from, which the last generation let go.
+  pattern_resources_.clear();
+  xobject_facts_.clear();
+  extgstate_facts_.clear();
 }
 
 PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,

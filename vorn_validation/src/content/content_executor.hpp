@@ -43,6 +43,15 @@
 // findings, so memory follows the distinct facts of the content, not its length; a kept finding
 // counts its occurrences, so that every one is a failed check.
 //
+// Letting go: the pages in a row that share their page resources form a generation. What its
+// pages read of the document is held while it runs (a scope of the object table) and let go when
+// a page of other resources begins; the memos keyed by the address of a value read (colour
+// spaces, pattern views, the facts read of XObject and ExtGState dictionaries) are emptied then,
+// and what lives longer holds ids or copies of values (the appearances of shared /Annots arrays).
+// A page's objects are thus read again only by a later generation, at new addresses. Once a
+// nested run met a cycle (its key, which names resources by address, is kept for the whole run),
+// nothing more is let go.
+//
 // The executor is defined in files of one concept each: content_executor.cpp (pages and their
 // /Contents), annotation_appearances.cpp, stream_execution.cpp (one stream: decoding, byte-level
 // facts, parsing), operator_dispatch.cpp (the operator switch) with graphics_state_operators,
@@ -379,9 +388,16 @@ class ContentExecutor {
                                                       const ResourceContext& resources,
                                                       std::set<std::string>* inherited_names,
                                                       std::uint64_t depth);
-  // Empties the memo when `page_resources` are not those of the page before: entries point at
-  // one another, and the recent selections at them, so they go together.
-  void forget_color_spaces_of_other_pages(const platform::PdfDictionary* page_resources);
+  // A page dictionary and its resources (inherited or its own; null when none), as read now.
+  struct PageRead {
+    const platform::PdfDictionary* dictionary;
+    const platform::PdfDictionary* resources;
+  };
+  PdfResult<PageRead> read_page(const PageEntry& entry) const;
+  // Begins a generation of pages under `page_resources`: empties the memo (its entries point at
+  // one another, and the recent selections at them, so they go together), and, when the last
+  // generation's objects were let go (`let_go`), whatever else is keyed by their addresses.
+  void forget_generation(const platform::PdfDictionary* page_resources, bool let_go);
   // Applies what resolving `entry` did to the inherited names to `names`.
   void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
   // The name of the device space `full`, the `at`th of DeviceGray, DeviceRGB and DeviceCMYK.
@@ -561,9 +577,11 @@ class ContentExecutor {
   // The annotations of a page: their flags and their appearance streams. A shared /Annots array
   // is walked once (`walk_annotations`, which records the annotations with appearances); later
   // pages run only those appearances.
+  // The appearance dictionary is held, not pointed at: the array's later pages may come in
+  // another generation, after the objects it was read from were let go.
   struct AnnotationAppearance {
     std::size_t index;
-    const platform::PdfDictionary* states;
+    platform::PdfDictionary states;
   };
   PdfResult<void> execute_annotations(const platform::PdfDictionary& page,
                                       const platform::PdfDictionary* page_resources,
@@ -813,8 +831,13 @@ class ContentExecutor {
   // Where the selection of each device space itself (gray, RGB, CMYK), made for resources
   // without its Default space, is counted: one entry for every context, as for any bare name.
   std::array<std::optional<SelectionPlace>, 3> device_selections_ = {};
-  // The page resources of the pages whose resolutions the memo holds.
+  // The page resources of the pages whose resolutions the memo holds: those of the generation
+  // of pages under way, and how many of its pages began.
   const platform::PdfDictionary* memo_page_resources_ = nullptr;
+  std::size_t generation_pages_ = 0;
+  // What the pages of the generation read of the document, held until it ends (see
+  // `execute_page`).
+  std::optional<platform::ObjectTable::Scope> generation_;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a
   // cycle.
   std::set<ColorSpaceKey> resolving_color_spaces_;

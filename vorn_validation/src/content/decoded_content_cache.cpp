@@ -36,7 +36,9 @@ void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& docume
   };
   // The indirect arrays that pages name, with how many pages name them.
   std::map<PdfObjectId, std::uint64_t> arrays;
+  // Only ids are kept: what each page and array reads is let go when it is planned.
   for (const PageEntry& entry : pages) {
+    const platform::ObjectTable::Scope scope(document.objects());
     const platform::PdfDictionary* page = entry.resolve(document);
     const platform::PdfObject* contents = page != nullptr ? page->find("Contents") : nullptr;
     if (contents == nullptr) continue;
@@ -55,6 +57,7 @@ void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& docume
     }
   }
   for (const auto& [id, naming_pages] : arrays) {
+    const platform::ObjectTable::Scope scope(document.objects());
     const platform::PdfObject* target =
         object_resolution::tolerant(document, platform::PdfObject::reference(id),
                                     max_reference_depth);

@@ -44,7 +44,8 @@ class DecodedContentCache {
   // and each reference among the elements of an array that /Contents names (an indirect array
   // once per page that names it, its elements counted once). Streams reached through arrays
   // nested deeper are not planned, so they are kept. Values that do not resolve are passed over
-  // (within `max_reference_depth`); the walk visits each array once.
+  // (within `max_reference_depth`); the walk visits each array once, and lets go of what each
+  // page and array read once it is planned.
   void plan_page_reads(const platform::ReaderDocument& document,
                        const std::vector<PageEntry>& pages, std::uint64_t max_reference_depth);
   // One read of stream `id` by the content of a page has run: the last planned read lets its

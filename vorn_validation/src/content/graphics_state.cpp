@@ -340,9 +340,11 @@ PdfResult<GraphicsSummary> inspect(const ReaderDocument& document,
     }
   }
 
+  // The findings keep ids and texts: what each page reads is let go when it is judged.
   std::uint64_t page_number = 0;
   for (const auto& entry : pages) {
     ++page_number;
+    const platform::ObjectTable::Scope scope(document.objects());
     const auto* page = entry.resolve(document);
     if (page == nullptr) continue;
     const auto id = entry.object_id();

@@ -358,7 +358,11 @@ bool ContentExecutor::covered_by_actual_text(const FontTextRun& run) {
   const auto page = run.page_object_id();
   const auto mcid = run.marked_content_id();
   if (!page || !mcid) return false;
-  if (!actual_text_coverage_) actual_text_coverage_ = actual_text::mcid_coverage(document_);
+  if (!actual_text_coverage_) {
+    // The coverage keeps ids only: what it reads is let go when it is made.
+    const platform::ObjectTable::Scope scope(document_.objects());
+    actual_text_coverage_ = actual_text::mcid_coverage(document_);
+  }
   return actual_text_coverage_->contains({*page, *mcid});
 }
 

@@ -148,7 +148,9 @@ PdfResult<const PdfDictionary*> class_map(const ReaderDocument& document,
 }
 
 // The note identifier rule: a missing identifier, or one that another Note already has.
+// `string_object`: the object the Note's /ID names, when it names one.
 void record_note_identifier(std::optional<std::string_view> identifier,
+                            std::optional<PdfObjectId> string_object,
                             std::optional<PdfObjectId> object_id, StructureTreeSummary& summary,
                             ElementRuleState& state) {
   if (!identifier || identifier->empty()) {
@@ -159,18 +161,26 @@ void record_note_identifier(std::optional<std::string_view> identifier,
   }
   constexpr std::string_view kShared =
       "a Note structure element has an ID shared with another Note";
-  const std::pair identity{identifier->data(), identifier->size()};
-  auto known = state.note_id_strings.find(identity);
-  if (known == state.note_id_strings.end()) {
-    const auto [first, added] = state.note_id_owners.emplace(
-        *identifier, ElementRuleState::NoteIdOwner{identifier->data(), object_id});
-    known = state.note_id_strings.emplace(identity, first->second).first;
-    if (added) return;
+  ElementRuleState::NoteIdOwner* owner = nullptr;
+  if (string_object) {
+    const auto known = state.note_id_strings.find(*string_object);
+    if (known != state.note_id_strings.end()) owner = known->second;
   }
-  const auto& owner = known->second;
-  if (state.duplicate_note_ids.insert(owner.first_string).second) {
+  if (owner == nullptr) {
+    auto& owners = state.note_id_owners;
+    auto place = owners.lower_bound(*identifier);
+    const bool added = place == owners.end() || place->first != *identifier;
+    if (added)
+      place = owners.emplace_hint(place, std::string(*identifier),
+                                  ElementRuleState::NoteIdOwner{object_id});
+    if (string_object) state.note_id_strings.emplace(*string_object, &place->second);
+    if (added) return;
+    owner = &place->second;
+  }
+  if (!owner->reported) {
+    owner->reported = true;
     state.findings.add(summary.note_elements_with_duplicate_id,
-                       RuleFailure{owner.object_id, std::string(kShared)});
+                       RuleFailure{owner->object_id, std::string(kShared)});
   }
   state.findings.add(summary.note_elements_with_duplicate_id,
                      RuleFailure{object_id, std::string(kShared)});
@@ -189,7 +199,8 @@ PdfResult<bool> any_direct_structure_kid(const ReaderDocument& document,
                                          const KidTest& test) {
   return visit_structure_kids(
       document, element, role_map, limits,
-      [&](const StructureKid& kid) -> PdfResult<bool> { return test(kid.type); });
+      [&](const StructureKid& kid) -> PdfResult<bool> { return test(kid.type); },
+      table_analysis::KidReads::Visit);
 }
 
 PdfResult<bool> has_role_attribute(const ReaderDocument& document, const PdfDictionary& element,
@@ -514,7 +525,9 @@ PdfResult<void> note_identifier(const Element& e) {
   if (!e.is("Note")) return {};
   auto identifier = string_attribute(e.document, e.dictionary, "ID", e.limits);
   if (!identifier) return std::unexpected(identifier.error());
-  record_note_identifier(*identifier, e.object_id, e.summary, e.state);
+  const PdfObject* written = e.dictionary.find("ID");
+  record_note_identifier(*identifier, written != nullptr ? written->as_reference() : std::nullopt,
+                         e.object_id, e.summary, e.state);
   return {};
 }
 

@@ -35,19 +35,18 @@
 
 namespace vorn::document_features {
 
-// What the element rules carry from one element to the next during one walk. Views into the
-// loaded document, read only while the walk runs.
+// What the element rules carry from one element to the next during one walk. It holds no view
+// into the document: the walk lets go of an element's reads when its rules are done.
 struct ElementRuleState {
-  // The first Note element met with each /ID, and the identifiers already reported as shared,
-  // by the first string met with that content; `note_id_strings` gives that first string for
-  // each string object met, so an /ID that many Notes share is compared once, never copied.
+  // The first Note element met with each /ID, and whether the identifier was reported as shared;
+  // `note_id_strings` gives the identifier that each /ID string object (the reference written
+  // in a Note) holds, so an /ID string object that many Notes share is compared once.
   struct NoteIdOwner {
-    const char* first_string = nullptr;
     std::optional<PdfObjectId> object_id;
+    bool reported = false;
   };
-  std::map<std::string_view, NoteIdOwner> note_id_owners;
-  std::set<const char*> duplicate_note_ids;
-  std::map<std::pair<const char*, std::size_t>, NoteIdOwner> note_id_strings;
+  std::map<std::string, NoteIdOwner, std::less<>> note_id_owners;
+  std::map<PdfObjectId, NoteIdOwner*> note_id_strings;
   // The level of the last numbered heading met in walk order.
   std::optional<std::uint8_t> last_heading_level;
   // Some numbered heading H1-H6 was met.
@@ -80,7 +79,8 @@ using KidTest = std::function<bool(const std::optional<std::string>& type)>;
 
 // Whether `test` answers true for some direct structure kid of `element`: the kids are the
 // elements of the resolved /K array (at most `max_object_count`) or the resolved /K itself; only
-// dictionaries with a direct name /S reach the test.
+// dictionaries with a direct name /S reach the test. What is read for a kid is let go of once
+// the test has seen it.
 PdfResult<bool> any_direct_structure_kid(const platform::ReaderDocument& document,
                                          const platform::PdfDictionary& element,
                                          const RoleMapSummary& role_map, const SafetyLimits& limits,

@@ -3,7 +3,10 @@
 // The walk of the logical structure tree: the root and role-map facts, the element rules
 // (structure/structure_elements.hpp), element languages and the tagged content they cover,
 // gathered into a `StructureTreeSummary`. It reads the loaded document only and keeps its state
-// per call. Errors: `ReferenceDepth` (a reference chain or /K nesting too deep),
+// per call. Over a table that lets go of its objects it holds, of what it reads, only the path
+// from the root to the element it visits (each ancestor with its /K, and the kids of an ancestor
+// of few kids) and what the rules of that element read; an element met again is read again.
+// Nothing it read stays held once it returns. Errors: `ReferenceDepth` (a reference chain or /K nesting too deep),
 // `ReferenceCycle` (a reference chain that leads back into itself), `BoundExceeded` (more
 // structure kid visits than `max_object_count`) and the errors of the element rules; missing
 // objects and values of the wrong kind never raise an error.

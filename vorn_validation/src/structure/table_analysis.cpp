@@ -431,7 +431,7 @@ TableGridLimits TableGridLimits::of(const SafetyLimits& limits) {
 
 PdfResult<bool> visit_structure_kids(const ReaderDocument& document, const PdfDictionary& element,
                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                     const StructureKidVisit& visit) {
+                                     const StructureKidVisit& visit, KidReads reads) {
   const std::uint64_t depth = limits.max_reference_depth;
   const PdfObject* kids_value = element.find("K");
   if (kids_value == nullptr) return false;
@@ -442,6 +442,8 @@ PdfResult<bool> visit_structure_kids(const ReaderDocument& document, const PdfDi
   const std::size_t count = array == nullptr ? 1 : array->size();
   for (std::size_t i = 0; i < count; ++i) {
     if (array != nullptr && i >= limits.max_object_count) break;
+    std::optional<platform::ObjectTable::Scope> kid_reads;
+    if (reads == KidReads::Visit) kid_reads.emplace(document.objects());
     // The entry as written names the kid's id; a lone /K names it by /K itself.
     const PdfObject& entry = array == nullptr ? *kids_value : (*array)[i];
     auto kid = object_resolution::resolve_optional(document, entry, depth);

@@ -28,7 +28,10 @@
 // Missing keys, missing objects and values of the wrong kind read as absent.
 //
 // Everything borrowed (dictionaries, ids, /Headers entries, scopes) points into the loaded
-// document, which must outlive the results.
+// document, which must outlive the results, and into values that must stay where they were found
+// while the results and the cache are used: the structure walk analyses a table within the one
+// scope of the object table that its element's rules run in, and lets go of the reads before
+// that scope ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +89,8 @@ struct TableCellHeaders {
 };
 
 // What the table analyses of one table have read, shared by all of them, and the listed-id
-// allowance of the whole walk. Keep one per walk (or per direct call); it points into the
-// document, which must outlive it.
+// allowance of the whole walk. Keep one per walk (or per direct call); its reads point into
+// values found since they were last let go of (see above).
 class TableReadCache {
  public:
   // The typed kids of each element read so far, keyed by the element's dictionary.
@@ -114,6 +117,11 @@ struct StructureKid {
   const std::optional<std::string>& type;
 };
 
+// How long what is read for a kid is held: as long as the caller's reads (`Held`: the visit may
+// keep the kid's dictionary), or only while the kid is visited (`Visit`: the visit keeps
+// nothing of the kid, and an element of many kids holds one at a time).
+enum class KidReads : std::uint8_t { Held, Visit };
+
 // Calls `visit` for the direct structure kids of `element` in order until it answers true (the
 // result is then true). The kids are the elements of the resolved /K array (at most
 // `max_object_count`) or the resolved /K itself; missing kids and kids other than dictionaries
@@ -122,7 +130,8 @@ using StructureKidVisit = std::function<PdfResult<bool>(const StructureKid&)>;
 PdfResult<bool> visit_structure_kids(const platform::ReaderDocument& document,
                                      const platform::PdfDictionary& element,
                                      const RoleMapSummary& role_map, const SafetyLimits& limits,
-                                     const StructureKidVisit& visit);
+                                     const StructureKidVisit& visit,
+                                     KidReads reads = KidReads::Held);
 
 // The typed kids of `element` (kids of no type left out) with their standard types and ids, in
 // order. More than `max_table_grid_rows` of them is `TableGridLimit` (rows = that maximum + 1).
