@@ -63,9 +63,10 @@ const std::vector<SurveyCase>& survey_cases() {
       {"a name longer than any watched one", {16, 0},
        "/" + std::string(100, 'F') + " ", {}},
       {"a bare watched name", {17, 0}, "/DeviceN ", {"DeviceN"}},
-      {"watched names in the other role", {19, 0},
+      {"a page with annotations", {19, 0}, "<< /Type /Page /Annots [ 3 0 R ] >>", {"Annots"}},
+      {"watched names in the other role", {20, 0},
        "<< /Font << /F1 3 0 R >> /Sig 1 /DeviceN 2 /Names [ /AF /EF /HTP /CMapName /Reference "
-       "/ActualText /HalftoneType ] >>",
+       "/ActualText /HalftoneType /Annots ] >>",
        {}},
       {"an object of another generation", {40, 2}, "<< /EF << >> /Type 3 0 R >>", {"EF"},
        true},
@@ -115,6 +116,7 @@ TEST(ObjectSurvey, ListsWhatEachValueMentionsOfItsOwn) {
       const std::string_view name = kWatchedNames[index].name;
       const bool expected = std::find(c.names.begin(), c.names.end(), name) != c.names.end();
       EXPECT_EQ(lists(*names_lists[index], c.id), expected) << name;
+      EXPECT_EQ(names_lists[index]->contains(c.id), expected) << name;
     }
     EXPECT_EQ(lists(survey.with_indirect_type(), c.id), c.indirect_type);
     EXPECT_EQ(lists(survey.streams(), c.id), c.stream);

@@ -106,6 +106,11 @@ void SurveyIds::push_back(PdfObjectId id) {
   }
 }
 
+bool SurveyIds::contains(PdfObjectId id) const {
+  if (compact_) return id.generation == 0 && std::ranges::binary_search(numbers_, id.object_number);
+  return std::ranges::binary_search(ids_, id);
+}
+
 void SurveyIds::finish() {
   const auto ascend = [](auto& list) {
     std::ranges::sort(list);

@@ -40,7 +40,7 @@ struct WatchedNameRow {
 };
 
 // The names the survey watches, each with the inspection that reads its list.
-inline constexpr std::array<WatchedNameRow, 10> kWatchedNames = {{
+inline constexpr std::array<WatchedNameRow, 11> kWatchedNames = {{
     // document/summary.cpp: dictionaries with a direct /Type /Font
     {"Font", NameRole::Value},
     // structure/catalog_checks.cpp: dictionaries with signature /Reference arrays
@@ -61,6 +61,8 @@ inline constexpr std::array<WatchedNameRow, 10> kWatchedNames = {{
     {"Sig", NameRole::Value},
     // fonts/composite_fonts.cpp: streams with /CMapName
     {"CMapName", NameRole::Key},
+    // document/page_tree.hpp: the pages whose annotations are walked
+    {"Annots", NameRole::Key},
 }};
 
 // One of `kWatchedNames`, found when the program is compiled: a name the survey does not watch
@@ -95,6 +97,8 @@ class SurveyIds {
   }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
+  // Whether `id` is listed (a finished list: a binary search).
+  bool contains(PdfObjectId id) const;
 
   // Building: ids in any order, then `finish`, which sorts them (when they did not come in
   // ascending order), keeps each once and gives back the room that growing left unused.
