@@ -178,12 +178,37 @@ TEST(PageTree, ErrorsCarryTheirLimitsAndTexts) {
 }
 
 // A document of a catalog (object 1, its /Pages object 2) and `objects` from object 2 on.
-platform::ReaderDocument tree_document(const std::vector<std::string>& objects) {
+std::string tree_bytes(const std::vector<std::string>& objects) {
   PdfBuilder pdf;
   pdf.header();
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   for (const auto& object : objects) pdf.add(object);
-  return load_or_die(pdf.finish_with_table("/Root 1 0 R").bytes());
+  return pdf.finish_with_table("/Root 1 0 R").bytes();
+}
+
+platform::ReaderDocument tree_document(const std::vector<std::string>& objects) {
+  return load_or_die(tree_bytes(objects));
+}
+
+// The page list of `objects` from a table that lets go of each page as soon as it is listed,
+// and of the nodes when the walk ends: the same as from a table that holds them, and every page
+// of it is read again when next asked for.
+void expect_same_list_reading_again(const std::string& name,
+                                    const std::vector<std::string>& objects,
+                                    const SafetyLimits& limits) {
+  const std::string bytes = tree_bytes(objects);
+  const auto document = test_pdf::load_reading_again(bytes);
+  auto pages = pages_of(document, limits);
+  ASSERT_TRUE(pages.has_value()) << name << ": " << pages.error().message();
+  EXPECT_EQ(describe(*pages), describe(*pages_of(tree_document(objects), limits))) << name;
+  const platform::ObjectTable& table = document.objects();
+  for (const PageEntry& page : *pages) {
+    if (page.is_direct()) continue;
+    const auto before = table.reads_again();
+    page.resolve(document);
+    EXPECT_EQ(table.reads_again(), before + 1) << name;
+    table.let_go();
+  }
 }
 
 // A node reached along two paths lists its pages each time; its /Kids array is walked once and
@@ -194,25 +219,63 @@ TEST(PageTree, NodesReachedAgainListTheirPagesAgain) {
     std::vector<std::string> objects;  // objects 2, 3, ... (1 is the catalog)
     std::vector<std::string> pages;
   } cases[] = {
-      {"page twice", {"<< /Type /Pages /Kids [3 0 R 3 0 R] >>", "<< /Type /Page >>"},
+      {"page twice",
+       {"<< /Type /Pages /Kids [3 0 R 3 0 R] >>", "<< /Type /Page >>"},
        {"3 0", "3 0"}},
       {"node twice",
-       {"<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] >>",
-        "<< /Type /Pages /Kids [5 0 R 6 0 R] >>", "<< /Type /Page >>", "<< /Type /Page >>",
-        "<< /Type /Page >>"},
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] >>", "<< /Type /Pages /Kids [5 0 R 6 0 R] >>",
+        "<< /Type /Page >>", "<< /Type /Page >>", "<< /Type /Page >>"},
        {"5 0", "6 0", "4 0", "5 0", "6 0"}},
       {"shared kids",
        {"<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Pages /Kids 5 0 R >>",
         "<< /Type /Pages /Kids 5 0 R >>", "[6 0 R << /Type /Pages /Kids [6 0 R] >>]",
         "<< /Type /Page >>"},
        {"6 0", "6 0", "6 0", "6 0"}},
+      {"direct pages under a node twice",
+       {"<< /Type /Pages /Kids [3 0 R 3 0 R] >>",
+        "<< /Type /Pages /Kids [<< /Type /Page >> 4 0 R] >>", "<< /Type /Page >>"},
+       {"direct", "4 0", "direct", "4 0"}},
   };
   for (const auto& c : cases) {
     const auto document = tree_document(c.objects);
     auto pages = pages_of(document);
     ASSERT_TRUE(pages.has_value()) << c.name << ": " << pages.error().message();
     EXPECT_EQ(describe(*pages), c.pages) << c.name;
+    expect_same_list_reading_again(c.name, c.objects, {});
   }
+}
+
+// A loop that lets go of each page when it is done reads each page once, and the node above
+// the pages once for all of them, though every page climbs to it for what it inherits; what the
+// loop read is let go when it ends.
+TEST(PageLoops, EachPageIsLetGoAndTheNodesAboveAreReadOnce) {
+  const std::string bytes = tree_bytes(
+      {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 3 0 R] /MediaBox [0 0 10 10] /Resources << >> >>",
+       "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 2 0 R >>",
+       "<< /Type /Page /Parent 2 0 R >>"});
+  const auto document = test_pdf::load_reading_again(bytes);
+  const platform::ObjectTable& table = document.objects();
+  const auto pages = pages_of(document);
+  ASSERT_TRUE(pages.has_value());
+  const auto before = table.reads_again();
+  std::vector<std::uint64_t> numbers;
+  const auto visit = [&](const PageEntry&, const platform::PdfDictionary& page,
+                         std::uint64_t number) -> PdfResult<void> {
+    numbers.push_back(number);
+    auto resources = page_tree::inherited_page_resources(document, page, {});
+    if (!resources) return std::unexpected(resources.error());
+    EXPECT_NE(*resources, nullptr);
+    return {};
+  };
+  auto looped =
+      page_tree::for_each_page(document, *pages, 32, page_tree::PageReads::LetGoEachPage, visit);
+  ASSERT_TRUE(looped.has_value());
+  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{1, 2, 3, 4}));
+  // Four pages (page 3 twice) and the node.
+  EXPECT_EQ(table.reads_again() - before, 5U);
+  document.find({2, 0});
+  document.find({3, 0});
+  EXPECT_EQ(table.reads_again() - before, 7U);
 }
 
 // A chain of `levels` /Pages nodes, each naming the next twice, above one page: 2^levels
@@ -296,6 +359,7 @@ TEST(PageTree, CyclesAddNothingAndTheWalkGoesOn) {
       auto pages = pages_of(document, limits);
       ASSERT_TRUE(pages.has_value()) << c.name << ": " << pages.error().message();
       EXPECT_EQ(describe(*pages), c.pages) << c.name;
+      expect_same_list_reading_again(c.name, c.objects, limits);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "document/page_tree.hpp"
 #include "inspection_fixture.hpp"
 #include "pdf_builder.hpp"
+#include "platform/test_pdf.hpp"
 
 namespace vorn::unicode_names {
 namespace {
@@ -53,16 +54,29 @@ PdfResult<UnicodeNameSummary> inspect_file(const std::string& kids, Write write,
                     " >>");
   write(pdf);
   pdf.finish_with_table("/Root 1 0 R");
+  const auto run = [&](const platform::ReaderDocument& document) -> PdfResult<UnicodeNameSummary> {
+    const auto catalog = catalog::resolve_catalog(document, limits.max_reference_depth);
+    EXPECT_TRUE(catalog && *catalog);
+    if (!catalog || !*catalog) return UnicodeNameSummary{};
+    const auto pages = page_tree::collect_pages(document, *(*catalog)->dictionary, limits);
+    EXPECT_TRUE(pages);
+    if (!pages) return std::unexpected(pages.error());
+    return inspect(document, *pages, limits, need);
+  };
   const auto loaded = load_fixture(pdf.bytes(), limits);
   EXPECT_TRUE(loaded);
   if (!loaded) return UnicodeNameSummary{};
-  const auto catalog = catalog::resolve_catalog(loaded->document, limits.max_reference_depth);
-  EXPECT_TRUE(catalog && *catalog);
-  if (!catalog || !*catalog) return UnicodeNameSummary{};
-  const auto pages = page_tree::collect_pages(loaded->document, *(*catalog)->dictionary, limits);
-  EXPECT_TRUE(pages);
-  if (!pages) return std::unexpected(pages.error());
-  return inspect(loaded->document, *pages, limits, need);
+  auto held = run(loaded->document);
+  // The same with a table that lets go of each page's objects when the page is done and reads
+  // them again when asked (memos that knew values by their address would go wrong).
+  const auto read_again = run(test_pdf::load_reading_again(pdf.bytes()));
+  EXPECT_EQ(read_again.has_value(), held.has_value());
+  if (held && read_again) {
+    EXPECT_EQ(read_again->failures, held->failures);
+  } else if (!held && !read_again) {
+    EXPECT_EQ(read_again.error().message(), held.error().message());
+  }
+  return held;
 }
 
 template <typename Write>
@@ -236,6 +250,45 @@ TEST(UnicodeNames, SharedResourcesGiveEachPageItsOwnFindings) {
     }
     expected.push_back(failure(PdfObjectId{12, 0}, kBadFont));
     EXPECT_EQ(result->failures, expected) << c.name;
+  }
+}
+
+// Each page's objects are let go when the page is done (`inspect_file` runs every case so too):
+// a page listed again keeps its findings, and a colourant array let go between pages is not
+// taken for another array that may then stand at its address.
+TEST(UnicodeNames, PagesLetGoKeepTheirFindings) {
+  const std::string bad_font = "/Font << /F1 << /Type /Font /BaseFont /Direct#FF >> >>";
+  const auto devicen = [](int colourants) {
+    return "/ColorSpace << /CS [/DeviceN " + std::to_string(colourants) +
+           " 0 R /DeviceCMYK 9 0 R] >>";
+  };
+  const std::string bad_colourants = "a DeviceN colourant name is not valid UTF-8";
+  struct Case {
+    const char* name;
+    std::string kids;
+    std::vector<std::string> pages;  // the resources of pages 3, 4, 5
+    std::vector<RuleFailure> expected;
+  };
+  const std::vector<Case> cases{
+      {"a page listed again",
+       "3 0 R 4 0 R 3 0 R",
+       {"<< " + bad_font + " >>", "<< >>", "<< >>"},
+       {failure(PdfObjectId{3, 0}, kBadFont)}},
+      {"colourant arrays met on other pages",
+       "3 0 R 4 0 R 5 0 R 4 0 R",
+       {"<< " + devicen(7) + " >>", "<< " + devicen(8) + " >>", "<< " + devicen(7) + " >>"},
+       {failure(PdfObjectId{3, 0}, bad_colourants), failure(PdfObjectId{5, 0}, bad_colourants)}},
+  };
+  for (const auto& c : cases) {
+    const auto result = inspect_file(c.kids, [&](PdfBuilder& pdf) {
+      for (std::uint32_t page = 3; page <= 5; ++page)
+        pdf.object(page, "<< /Type /Page /Parent 2 0 R /Resources " + c.pages[page - 3] + " >>");
+      pdf.object(7, "[/Bad#E9 /Magenta]");
+      pdf.object(8, "[/Cyan /Magenta]");
+      pdf.object(9, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    });
+    ASSERT_TRUE(result) << c.name;
+    EXPECT_EQ(result->failures, c.expected) << c.name;
   }
 }
 

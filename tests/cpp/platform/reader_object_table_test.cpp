@@ -46,8 +46,9 @@ TEST(ObjectTableLettingGo, ObjectsReadAgainAreTheObjectsReadFirst) {
     ASSERT_NE(again, nullptr) << id.object_number;
     EXPECT_TRUE(same_value(object, *again)) << id.object_number;
   }
-  // Each once: the stream's /Length, object 5, was read with the stream and stayed.
-  EXPECT_EQ(let_go.objects().reads_again() - before, held.objects().size());
+  // Each once but the integer 5, the stream's /Length, which the load read again and which
+  // stayed: letting go of a value without a node would free nothing.
+  EXPECT_EQ(let_go.objects().reads_again() - before, held.objects().size() - 1);
   // The stream's data is viewed where it stands, as the load viewed it.
   EXPECT_EQ(let_go.find(kStream)->as_stream()->data(), "abcde");
 }
@@ -87,16 +88,16 @@ TEST(ObjectTableLettingGo, ScopesNestAndCopiesKeepTheirValue) {
     document.find({6, 0});
     copy = *document.find({6, 0});
     kept = document.find({6, 0})->as_dictionary();
-    document.find(kStream);  // its /Length, object 5, is read with it
+    document.find(kStream);
   }
   const auto reads = table.reads_again();
   EXPECT_EQ(document.find(kPage), page);
   // The copy holds object 6: it stays where it was, and is not read again.
   EXPECT_EQ(document.find({6, 0})->as_dictionary(), kept);
   EXPECT_EQ(table.reads_again(), reads);
-  // The stream was let go of, and so was its /Length, read with it.
+  // The stream was let go of (not its /Length, an integer).
   document.find(kStream);
-  EXPECT_EQ(table.reads_again(), reads + 2);
+  EXPECT_EQ(table.reads_again(), reads + 1);
 }
 
 TEST(ObjectTableLettingGo, ReadingAgainStopsAtItsBoundAndThenHolds) {

@@ -58,11 +58,16 @@ const std::vector<SurveyCase>& survey_cases() {
       {"an indirect /Type below the top", {13, 0}, "<< /Kid << /Type 2 0 R >> >>", {}},
       {"names close to watched ones", {14, 0},
        "<< /Fonts /Fon /EFF /ef /Signature /Sigs /Type /XObject >>", {}},
-      {"a key written with an escape", {18, 0}, "<< /F#6fnt 1 >>", {"Font"}},
+      {"a name written with an escape", {18, 0}, "<< /Type /F#6fnt >>", {"Font"}},
       {"strings and numbers are no names", {15, 0}, "[ (Font) <4546> 1 2.5 true null ]", {}},
       {"a name longer than any watched one", {16, 0},
        "/" + std::string(100, 'F') + " ", {}},
-      {"a bare watched name", {17, 0}, "/CMapName ", {"CMapName"}},
+      {"a bare watched name", {17, 0}, "/DeviceN ", {"DeviceN"}},
+      {"a page with annotations", {19, 0}, "<< /Type /Page /Annots [ 3 0 R ] >>", {"Annots"}},
+      {"watched names in the other role", {20, 0},
+       "<< /Font << /F1 3 0 R >> /Sig 1 /DeviceN 2 /Names [ /AF /EF /HTP /CMapName /Reference "
+       "/ActualText /HalftoneType /Annots ] >>",
+       {}},
       {"an object of another generation", {40, 2}, "<< /EF << >> /Type 3 0 R >>", {"EF"},
        true},
   };
@@ -96,7 +101,7 @@ bool lists(const SurveyIds& ids, PdfObjectId id) {
 template <std::size_t... Index>
 std::array<const SurveyIds*, kWatchedNames.size()> lists_of_names(
     const ObjectSurvey& survey, std::index_sequence<Index...>) {
-  return {&survey.naming(kWatchedNames[Index].data())...};
+  return {&survey.naming(kWatchedNames[Index].name.data())...};
 }
 
 TEST(ObjectSurvey, ListsWhatEachValueMentionsOfItsOwn) {
@@ -108,9 +113,10 @@ TEST(ObjectSurvey, ListsWhatEachValueMentionsOfItsOwn) {
   for (const auto& c : survey_cases()) {
     SCOPED_TRACE(c.label);
     for (std::size_t index = 0; index < kWatchedNames.size(); ++index) {
-      const bool expected = std::find(c.names.begin(), c.names.end(), kWatchedNames[index]) !=
-                            c.names.end();
-      EXPECT_EQ(lists(*names_lists[index], c.id), expected) << kWatchedNames[index];
+      const std::string_view name = kWatchedNames[index].name;
+      const bool expected = std::find(c.names.begin(), c.names.end(), name) != c.names.end();
+      EXPECT_EQ(lists(*names_lists[index], c.id), expected) << name;
+      EXPECT_EQ(names_lists[index]->contains(c.id), expected) << name;
     }
     EXPECT_EQ(lists(survey.with_indirect_type(), c.id), c.indirect_type);
     EXPECT_EQ(lists(survey.streams(), c.id), c.stream);
@@ -198,16 +204,17 @@ TEST(ObjectSurvey, MergedListsGiveEachIdOnceInAscendingOrder) {
   PdfNamePool names;
   const ReaderDocument document = surveyed_document(names);
   const ObjectSurvey& survey = document.survey();
-  // Sig: 5, 12; indirect /Type: 10, 11, 40 2; streams: 7, 8, 11; CMapName: 7, 17.
+  // Sig: 5, 12; indirect /Type: 10, 11, 40 2; streams: 7, 8, 11; CMapName: 7.
   MergedIds merged(survey.naming("Sig"), survey.with_indirect_type(), survey.streams(),
                    survey.naming("CMapName"));
   std::vector<PdfObjectId> run;
   while (const auto id = merged.next()) run.push_back(*id);
   EXPECT_EQ(run, (std::vector<PdfObjectId>{
-                     {5, 0}, {7, 0}, {8, 0}, {10, 0}, {11, 0}, {12, 0}, {17, 0}, {40, 2}}));
+                     {5, 0}, {7, 0}, {8, 0}, {10, 0}, {11, 0}, {12, 0}, {40, 2}}));
   MergedIds spent(survey.naming("DeviceN"), survey.naming("Reference"));
   EXPECT_EQ(spent.next(), (PdfObjectId{3, 0}));
   EXPECT_EQ(spent.next(), (PdfObjectId{10, 0}));
+  EXPECT_EQ(spent.next(), (PdfObjectId{17, 0}));
   EXPECT_EQ(spent.next(), std::nullopt);
   EXPECT_EQ(spent.next(), std::nullopt);
 }

@@ -178,6 +178,21 @@ inline platform::ReaderDocument load_or_die(const std::string& bytes, bool stric
   return std::move(*document);
 }
 
+// `bytes` loaded as a validation loads a plainly written file: the table lets go of every
+// object and reads it again from `bytes` when it is asked for it (`ReaderLoadOptions::read_again`),
+// so `bytes` must outlive the document.
+inline platform::ReaderDocument load_reading_again(const std::string& bytes) {
+  platform::ReaderLoadOptions options;
+  options.view_input = true;
+  options.read_again = true;
+  auto document = platform::ReaderDocument::load(bytes, options);
+  if (!document) {
+    std::fprintf(stderr, "load failed: %s\n", document.error().message.c_str());
+    std::abort();
+  }
+  return std::move(*document);
+}
+
 // An exact text of a value: reals in hexadecimal, bytes of names and strings escaped.
 inline std::string dump(const platform::PdfObject& object) {
   const auto bytes = [](const std::string& text) {

@@ -28,8 +28,8 @@ using Fixture = testing::PagedDocument;
 
 // Catalog 1 with `catalog_entries`, one page 3 with `page` entries, then `objects`.
 Fixture load(const std::string& catalog_entries, const std::string& page = "",
-             const std::vector<Object>& objects = {}) {
-  return testing::load_paged(catalog_entries, {page}, objects);
+             const std::vector<Object>& objects = {}, bool reading_again = false) {
+  return testing::load_paged(catalog_entries, {page}, objects, reading_again);
 }
 
 PdfResult<ActionSummary> run(const Fixture& fixture, const SafetyLimits& limits = {}) {
@@ -187,32 +187,38 @@ TEST(Actions, EachOwnerAndEachCheck) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto summary = run(load(c.catalog, c.page, c.objects));
-    ASSERT_TRUE(summary.has_value()) << summary.error().message();
-    // Findings come list by list (lists in name order), each list in walk order.
-    auto expected = c.expected;
-    std::ranges::stable_sort(expected, {}, [](const std::string& finding) {
-      return finding.substr(0, finding.find(':'));
-    });
-    EXPECT_EQ(findings(*summary), expected);
+    // Also with a table that lets go of each page's objects when the page is done.
+    for (const bool reading_again : {false, true}) {
+      const auto summary = run(load(c.catalog, c.page, c.objects, reading_again));
+      ASSERT_TRUE(summary.has_value()) << summary.error().message();
+      // Findings come list by list (lists in name order), each list in walk order.
+      auto expected = c.expected;
+      std::ranges::stable_sort(expected, {}, [](const std::string& finding) {
+        return finding.substr(0, finding.find(':'));
+      });
+      EXPECT_EQ(findings(*summary), expected) << (reading_again ? "read again" : "held");
+    }
   }
 }
 
 TEST(Actions, ObjectIdsAndContexts) {
-  const auto fixture =
-      load("/OpenAction 12 0 R", "/AA << /O 12 0 R >> /Annots [10 0 R 10 0 R]",
-           {{10, "<< /Subtype /Widget /A << /S /URI >> >>"}, {12, "<< /S /Launch >>"}});
-  const auto summary = run(fixture);
-  ASSERT_TRUE(summary.has_value());
-  // The shared action is judged once, at the catalog; the Widget listed twice once.
-  EXPECT_EQ(summary->invalid_action_types,
-            (std::vector<RuleFailure>{
-                {PdfObjectId{12, 0}, "catalog /OpenAction has a missing or forbidden /S"}}));
-  EXPECT_EQ(summary->widgets_with_actions,
-            (std::vector<RuleFailure>{
-                {PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
-  EXPECT_EQ(summary->pages_with_additional_actions,
-            (std::vector<RuleFailure>{{PdfObjectId{3, 0}, "page 1 contains /AA"}}));
+  for (const bool reading_again : {false, true}) {
+    SCOPED_TRACE(reading_again ? "read again" : "held");
+    const auto fixture = load(
+        "/OpenAction 12 0 R", "/AA << /O 12 0 R >> /Annots [10 0 R 10 0 R]",
+        {{10, "<< /Subtype /Widget /A << /S /URI >> >>"}, {12, "<< /S /Launch >>"}}, reading_again);
+    const auto summary = run(fixture);
+    ASSERT_TRUE(summary.has_value());
+    // The shared action is judged once, at the catalog; the Widget listed twice once.
+    EXPECT_EQ(summary->invalid_action_types,
+              (std::vector<RuleFailure>{
+                  {PdfObjectId{12, 0}, "catalog /OpenAction has a missing or forbidden /S"}}));
+    EXPECT_EQ(summary->widgets_with_actions,
+              (std::vector<RuleFailure>{
+                  {PdfObjectId{10, 0}, "annotation 0 on page 1 is a Widget containing /A"}}));
+    EXPECT_EQ(summary->pages_with_additional_actions,
+              (std::vector<RuleFailure>{{PdfObjectId{3, 0}, "page 1 contains /AA"}}));
+  }
 }
 
 TEST(Actions, JavaScriptNameTreeWithinBounds) {

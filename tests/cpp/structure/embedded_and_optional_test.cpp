@@ -11,6 +11,7 @@
 #include "engine/validation_fixture.hpp"
 #include "pdf_builder.hpp"
 #include "platform/reader.hpp"
+#include "platform/test_pdf.hpp"
 #include "structure/document_features.hpp"
 
 namespace vorn::document_features {
@@ -57,11 +58,12 @@ const std::vector<PageEntry> kPages{PageEntry::indirect(PdfObjectId{3, 0})};
 // are counted in `runs`).
 PdfResult<DocumentFeatureSummary> features(const ReaderDocument& document, FeatureDemand demand,
                                            const SafetyLimits& limits = {},
-                                           EmbeddedFileValidator::NestedRun verdict = nullptr) {
+                                           EmbeddedFileValidator::NestedRun verdict = nullptr,
+                                           const std::vector<PageEntry>& pages = kPages) {
   if (!verdict)
     verdict = [](std::string_view, ValidationProfile, FileState&) -> PdfResult<bool> { return true; };
   EmbeddedFileValidator validator(std::move(verdict));
-  return inspect(document, kPages, limits, demand, validator);
+  return inspect(document, pages, limits, demand, validator);
 }
 
 PdfObjectId id(std::uint32_t number) { return PdfObjectId{number, 0}; }
@@ -422,6 +424,7 @@ TEST(FileSpecifications, DirectFilespecsAreJudgedWhereTheyStand) {
     std::vector<Object> objects;
     FeatureDemand demand;
     std::vector<std::string> expected;
+    std::size_t page_listed = 1;
   } cases[] = {
       {"a text attachment in the name tree fails PDF/A-2b",
        "/Names << /EmbeddedFiles << /Names [(a.txt) " + attached + "] >> >>",
@@ -489,14 +492,40 @@ TEST(FileSpecifications, DirectFilespecsAreJudgedWhereTheyStand) {
        {bare},
        kPdfA1b,
        {}},
+      {"a page listed twice is judged once, where it was first met",
+       "",
+       "/AF [" + unrelated + "] /Annots [<< /Subtype /FileAttachment /FS " + unrelated +
+           " >> 21 0 R]",
+       {bare, {21, "<< /Subtype /Text /AF [" + unrelated + "] >>"}},
+       kPdfA3b,
+       // Three places (the list tallies a text met again); the object loop meets the page and
+       // the annotation 21 again.
+       {"missing_relationship: page 1 /AF[0]" + no_relationship,
+        "missing_relationship: annotation 0 on page 1 /FS" + no_relationship + " (2 times)",
+        "not_associated: annotation 0 on page 1 /FS embedded-file specification is not "
+        "referenced by an /AF association",
+        "invalid_mime: page 1 /AF[0]" + no_mime,
+        "invalid_mime: annotation 0 on page 1 /FS" + no_mime + " (2 times)"},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto document = load(c.catalog, c.objects, c.page);
-    const auto summary = features(document, c.demand);
-    ASSERT_TRUE(summary.has_value()) << summary.error().message();
-    // The lists come in the order above, each in the order the walks met its findings.
-    EXPECT_EQ(filespec_findings(*summary), c.expected);
+    const std::string bytes = file(c.catalog, c.objects, c.page);
+    const std::vector<PageEntry> pages(c.page_listed, PageEntry::indirect(id(3)));
+    // Loaded as a whole, and with the table letting go of each page's objects when the page is
+    // done: a place met again (the page listed again, the page and the annotation among the
+    // objects) must be known again though it was let go in between.
+    for (const bool reading_again : {false, true}) {
+      SCOPED_TRACE(reading_again ? "read again" : "held");
+      const auto document = reading_again ? test_pdf::load_reading_again(bytes) : load(bytes);
+      const auto summary = features(document, c.demand, {}, nullptr, pages);
+      ASSERT_TRUE(summary.has_value()) << summary.error().message();
+      // The lists come in the order above, each in the order the walks met its findings.
+      EXPECT_EQ(filespec_findings(*summary), c.expected);
+      if (reading_again) {
+        EXPECT_GT(document.objects().reads_again(), 0U);
+      }
+    }
   }
 }
 

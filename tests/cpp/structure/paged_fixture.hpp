@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,13 +19,18 @@
 namespace vorn::testing {
 
 struct PagedDocument {
+  // The file, which a document that reads its objects again views.
+  std::unique_ptr<const std::string> bytes;
   platform::ReaderDocument document;
   std::vector<PageEntry> pages;
 };
 
+// `reading_again`: loaded as a validation loads a plainly written file, with a table that lets go
+// of its objects and reads them again when asked (`ReaderLoadOptions::read_again`).
 inline PagedDocument load_paged(const std::string& catalog_entries,
                                 const std::vector<std::string>& pages,
-                                const std::vector<fixtures::FixtureObject>& objects) {
+                                const std::vector<fixtures::FixtureObject>& objects,
+                                bool reading_again = false) {
   fixtures::PdfBuilder pdf;
   pdf.header("1.7");
   std::string kids;
@@ -39,10 +45,19 @@ inline PagedDocument load_paged(const std::string& catalog_entries,
   }
   pdf.objects(objects);
   pdf.finish_with_table("/Root 1 0 R");
-  auto document = platform::ReaderDocument::load(pdf.bytes(), {false, 1 << 20});
+  auto bytes = std::make_unique<const std::string>(pdf.bytes());
+  platform::ReaderLoadOptions options{false, 1 << 20};
+  if (reading_again) {
+    options.strict = true;
+    options.view_input = true;
+    options.read_again = true;
+  }
+  auto document = platform::ReaderDocument::load(*bytes, options);
   EXPECT_TRUE(document.has_value()) << document.error().text();
   PagedDocument loaded{
-      document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}), {}};
+      std::move(bytes),
+      document ? std::move(*document) : platform::ReaderDocument::from_objects({}, {}),
+      {}};
   const auto catalog = catalog::resolve_catalog(loaded.document, SafetyLimits{});
   EXPECT_TRUE(catalog && *catalog);
   if (!catalog || !*catalog) return loaded;

@@ -271,17 +271,44 @@ auto tolerant_as(const ReaderDocument& document, const PdfObject& object,
 // there on were examined already (a node that is its own parent, a chain that loops). At most
 // `maximum_depth` + 1 nodes are examined; needing more is `ReferenceDepth` carrying
 // `maximum_depth`.
+//
+// `ask` may also take, after the value, where the node that has it stands (`InheritedFrom`):
+// that is what names a value written directly in a node when addresses do not (objects that
+// are let go and read again).
+struct InheritedFrom {
+  // The last /Parent on the way written as a reference (none: the node is `start`, or reached
+  // from it through direct /Parent values only).
+  std::optional<PdfObjectId> parent_reference;
+  // The /Parent steps from there (or from `start`) to the node.
+  std::uint64_t direct_steps = 0;
+};
+
+template <typename Ask, bool = std::is_invocable_v<Ask&, const PdfObject&, const InheritedFrom&>>
+struct InheritedAnswer {
+  using type = std::invoke_result_t<Ask&, const PdfObject&, const InheritedFrom&>;
+};
+template <typename Ask>
+struct InheritedAnswer<Ask, false> {
+  using type = std::invoke_result_t<Ask&, const PdfObject&>;
+};
+
 template <typename Ask>
 auto walk_inherited(const ReaderDocument& document, const PdfDictionary& start,
-                    std::string_view key, std::uint64_t maximum_depth, Ask&& ask)
-    -> std::invoke_result_t<Ask&, const PdfObject&> {
-  using Result = std::invoke_result_t<Ask&, const PdfObject&>;
+                    std::string_view key, std::uint64_t maximum_depth, Ask&& ask) ->
+    typename InheritedAnswer<Ask>::type {
+  constexpr bool kWithPlace = std::is_invocable_v<Ask&, const PdfObject&, const InheritedFrom&>;
+  using Result = typename InheritedAnswer<Ask>::type;
   Visited visited;
   const PdfDictionary* node = &start;
   std::uint64_t parent_steps = 0;
+  InheritedFrom from;
   for (;;) {
     if (contains_key(*node, key)) {
-      return ask(*node->find(key));
+      if constexpr (kWithPlace) {
+        return ask(*node->find(key), from);
+      } else {
+        return ask(*node->find(key));
+      }
     }
     const PdfObject* parent = node->find("Parent");
     if (parent == nullptr) {
@@ -289,6 +316,11 @@ auto walk_inherited(const ReaderDocument& document, const PdfDictionary& start,
     }
     if (const auto id = parent->as_reference(); id && !visited.insert(*id)) {
       return Result(std::nullopt);
+    }
+    if (const auto id = parent->as_reference()) {
+      from = InheritedFrom{id, 0};
+    } else {
+      ++from.direct_steps;
     }
     auto resolved = resolve_optional(document, *parent, maximum_depth);
     if (!resolved) {

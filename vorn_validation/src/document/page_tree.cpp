@@ -19,6 +19,24 @@ const platform::PdfDictionary* PageEntry::resolve(const platform::ReaderDocument
   return object != nullptr ? object->as_dictionary() : nullptr;
 }
 
+void page_tree::HeldParents::hold(const platform::ReaderDocument& document,
+                                  const platform::PdfDictionary& page, std::uint64_t max_depth) {
+  // The new chain is held before the old one is let go: the nodes they share stay where they are.
+  climbing_.clear();
+  Visited visited;
+  const platform::PdfDictionary* node = &page;
+  while (climbing_.size() <= max_depth) {
+    const platform::PdfObject* parent = node->find("Parent");
+    if (parent == nullptr) break;
+    if (const auto id = parent->as_reference(); id && !visited.insert(*id)) break;
+    const platform::PdfObject* resolved = object_resolution::tolerant(document, *parent, max_depth);
+    node = resolved != nullptr ? object_resolution::dictionary_based(*resolved) : nullptr;
+    if (node == nullptr) break;
+    climbing_.push_back(*resolved);
+  }
+  nodes_.swap(climbing_);
+}
+
 std::optional<PdfObjectId> PageEntry::object_id() const {
   if (const auto* id = std::get_if<PdfObjectId>(&value_)) {
     return *id;
@@ -80,6 +98,8 @@ class PageListWalk {
         close_kids();
         continue;
       }
+      // A page is let go as soon as it is listed; the nodes whose kids are walked stay held.
+      const platform::ObjectTable::Scope reads(document_.objects());
       if (auto visited = visit(step); !visited) return std::unexpected(visited.error());
     }
     return std::move(pages_);
@@ -92,26 +112,25 @@ class PageListWalk {
     if (step.depth >= max_depth_) return std::unexpected(PdfError::reference_depth(max_depth_));
     if (!open_.empty()) open_.back().deepest = std::max(open_.back().deepest, step.depth);
     const auto identity = step.node->as_reference();
-    const platform::PdfDictionary* dictionary = step.node->as_dictionary();
+    const platform::PdfObject* node = step.node;
     if (identity) {
       // A node among its own descendants is being walked already: met again, it adds nothing.
       if (ancestors_.contains(*identity)) return {};
-      const auto resolved = object_resolution::resolve_dictionary(document_, *step.node,
-                                                                  max_depth_);
+      const auto resolved = object_resolution::resolve_optional(document_, *step.node, max_depth_);
       if (!resolved) return std::unexpected(resolved.error());
-      dictionary = *resolved;
+      node = *resolved;
     }
+    const platform::PdfDictionary* dictionary = node != nullptr ? node->as_dictionary() : nullptr;
     if (dictionary == nullptr) return {};
     const platform::PdfObject* type = dictionary->find("Type");
     const std::string* type_name = type != nullptr ? type->as_name() : nullptr;
     if (type_name != nullptr && *type_name == "Page") return list_page(identity, *dictionary);
     if (type_name == nullptr || *type_name != "Pages")
       return std::unexpected(PdfError::unexpected_object(kBadType));
-    const auto kids = object_resolution::resolved_array(document_, *dictionary, "Kids",
-                                                        max_depth_);
+    const auto kids = object_resolution::resolved_entry(document_, *dictionary, "Kids", max_depth_);
     if (!kids) return std::unexpected(kids.error());
-    if (*kids == nullptr) return {};
-    return walk_kids(**kids, step.depth, identity);
+    if (*kids == nullptr || (*kids)->as_array() == nullptr) return {};
+    return walk_kids(*node, **kids, step.depth, identity);
   }
 
   PdfResult<void> list_page(std::optional<PdfObjectId> identity,
@@ -128,8 +147,9 @@ class PageListWalk {
     return {};
   }
 
-  PdfResult<void> walk_kids(const platform::PdfArray& kids, std::uint64_t depth,
-                            std::optional<PdfObjectId> identity) {
+  PdfResult<void> walk_kids(const platform::PdfObject& node, const platform::PdfObject& kids_value,
+                            std::uint64_t depth, std::optional<PdfObjectId> identity) {
+    const platform::PdfArray& kids = *kids_value.as_array();
     const auto [walked, first_time] = walked_.try_emplace(&kids);
     if (!first_time) {
       // Kids met again while their own walk is open lead back into themselves: they are being
@@ -148,6 +168,10 @@ class PageListWalk {
       for (std::size_t i = again.first; i < again.end; ++i) pages_.push_back(pages_[i]);
       return {};
     }
+    // The steps point into the kids, and `walked_` and `direct_copies_` know them and the direct
+    // pages among them by address: they are held, and so stay where they are, until the walk ends.
+    held_.push_back(node);
+    held_.push_back(kids_value);
     if (identity) ancestors_.insert(*identity);
     open_.push_back(OpenKids{&kids, depth, pages_.size(), depth, identity});
     steps_.push_back(Step{});
@@ -181,6 +205,8 @@ class PageListWalk {
   std::map<const platform::PdfArray*, WalkedKids> walked_;
   std::map<const platform::PdfDictionary*, std::shared_ptr<const platform::PdfDictionary>>
       direct_copies_;
+  // The nodes whose kids were walked, and their /Kids values.
+  std::vector<platform::PdfObject> held_;
 };
 
 }  // namespace
@@ -190,23 +216,72 @@ PdfResult<std::vector<PageEntry>> collect_pages(const platform::ReaderDocument& 
                                                 const SafetyLimits& limits) {
   const platform::PdfObject* root = catalog.find("Pages");
   if (root == nullptr) return std::vector<PageEntry>{};
+  // What the walk held is let go when it ends (the walk first, then the scope).
+  const platform::ObjectTable::Scope walk_reads(document.objects());
   return PageListWalk(document, limits).run(*root);
+}
+
+namespace {
+
+// The object a reference chain from `id` ends at; the chain resolved already, within the bound.
+PdfObjectId chain_end(const platform::ReaderDocument& document, PdfObjectId id,
+                      std::uint64_t max_depth) {
+  for (std::uint64_t hop = 0; hop < max_depth; ++hop) {
+    const platform::PdfObject* target = document.find(id);
+    const auto next = target != nullptr ? target->as_reference() : std::nullopt;
+    if (!next) break;
+    id = *next;
+  }
+  return id;
+}
+
+// The page's resources, its place named from the page's id (none for a direct page, named by
+// `page` itself).
+PdfResult<PageResources> resources_of(const platform::ReaderDocument& document,
+                                      std::optional<PdfObjectId> page_id,
+                                      const platform::PdfDictionary& page,
+                                      const SafetyLimits& limits) {
+  const std::uint64_t max_depth = limits.max_reference_depth;
+  auto found = object_resolution::walk_inherited(
+      document, page, "Resources", max_depth,
+      [&](const platform::PdfObject& value,
+          const object_resolution::InheritedFrom& from) -> PdfResult<std::optional<PageResources>> {
+        const auto resources = object_resolution::resolve_dictionary(document, value, max_depth);
+        if (!resources) return std::unexpected(resources.error());
+        PageResources answer{*resources, {}};
+        ResourcesPlace& place = answer.place;
+        if (const auto id = value.as_reference()) {
+          place.object = chain_end(document, *id, max_depth);
+          return answer;
+        }
+        place.direct_steps = from.direct_steps;
+        if (from.parent_reference) {
+          place.object = chain_end(document, *from.parent_reference, max_depth);
+          return answer;
+        }
+        place.in_page = from.direct_steps == 0;
+        place.object = page_id;
+        if (!page_id) place.direct_page = &page;
+        return answer;
+      });
+  if (!found) return std::unexpected(found.error());
+  return found->value_or(PageResources{});
+}
+
+}  // namespace
+
+PdfResult<PageResources> page_resources(const platform::ReaderDocument& document,
+                                        const PageEntry& entry, const platform::PdfDictionary& page,
+                                        const SafetyLimits& limits) {
+  return resources_of(document, entry.object_id(), page, limits);
 }
 
 PdfResult<const platform::PdfDictionary*> inherited_page_resources(
     const platform::ReaderDocument& document, const platform::PdfDictionary& page,
     const SafetyLimits& limits) {
-  const std::uint64_t max_depth = limits.max_reference_depth;
-  auto found = object_resolution::walk_inherited(
-      document, page, "Resources", max_depth,
-      [&](const platform::PdfObject& value)
-          -> PdfResult<std::optional<const platform::PdfDictionary*>> {
-        const auto resources = object_resolution::resolve_dictionary(document, value, max_depth);
-        if (!resources) return std::unexpected(resources.error());
-        return std::optional<const platform::PdfDictionary*>(*resources);
-      });
+  auto found = resources_of(document, std::nullopt, page, limits);
   if (!found) return std::unexpected(found.error());
-  return found->value_or(nullptr);
+  return found->dictionary;
 }
 
 }  // namespace vorn::page_tree

@@ -69,6 +69,83 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(
     const platform::ReaderDocument& document, const platform::PdfDictionary& page,
     const SafetyLimits& limits);
 
+// Whether a loop over the page list lets go, when a page is done, of the objects read for it
+// (`platform::ObjectTable::Scope`), or leaves them to the scope around the loop.
+enum class PageReads { Held, LetGoEachPage };
+
+// The nodes on a page's /Parent chain, held (copies of their values) so that a loop that lets
+// go of each page's reads does not read again, page after page, the nodes the pages inherit
+// from: a node of a flat tree lists every page. The chain is climbed as `walk_inherited` climbs
+// it, and held as far as it could be climbed (a parent that is missing, unreadable, met again
+// or more than `max_depth` steps up ends it). Holding a new chain lets go of the previous one.
+class HeldParents {
+ public:
+  void hold(const platform::ReaderDocument& document, const platform::PdfDictionary& page,
+            std::uint64_t max_depth);
+
+ private:
+  std::vector<platform::PdfObject> nodes_;
+  std::vector<platform::PdfObject> climbing_;
+};
+
+// Visits every page of the list that resolves to a dictionary, in list order, as
+// `visit(entry, page, number)` (numbered from 1; an entry that does not resolve keeps its
+// number), which returns `PdfResult<void>`; its error ends the loop. With `LetGoEachPage`, what
+// is read during one visit is let go when it returns (a pointer into the document taken in it
+// is valid until then: what a visit keeps for later is a copy, or an id), except the nodes
+// above the page (`HeldParents`) and what a copy holds, which are let go when the loop ends.
+// With `naming` (a list of the document's survey), a page stored as an object that the list
+// leaves out is passed over unread: its value does not mention the name, so it has no entry of
+// that name.
+template <typename Visit>
+PdfResult<void> for_each_page(const platform::ReaderDocument& document,
+                              const std::vector<PageEntry>& pages, std::uint64_t max_depth,
+                              PageReads reads, Visit&& visit,
+                              const platform::SurveyIds* naming = nullptr) {
+  const bool let_go = reads == PageReads::LetGoEachPage;
+  std::optional<platform::ObjectTable::Scope> loop;
+  if (let_go) loop.emplace(document.objects());
+  HeldParents parents;
+  std::uint64_t number = 0;
+  for (const PageEntry& entry : pages) {
+    ++number;
+    if (const auto id = entry.object_id(); naming != nullptr && id && !naming->contains(*id))
+      continue;
+    std::optional<platform::ObjectTable::Scope> step;
+    if (let_go) step.emplace(document.objects());
+    const platform::PdfDictionary* page = entry.resolve(document);
+    if (page == nullptr) continue;
+    if (let_go) parents.hold(document, *page, max_depth);
+    if (auto done = visit(entry, *page, number); !done) return done;
+  }
+  return {};
+}
+
+// Where a page's resource dictionary stands, named so that the name stays when objects are let
+// go and read again (an address does not). Through a /Resources reference it is the value of
+// the object the reference chain ends at (`object`, with no `direct_steps`). Written directly, it
+// is the /Resources entry of a node `direct_steps` direct /Parent steps above the value of
+// `object` (the object the last /Parent reference on the way ends at, else the page's own), or
+// above the page entry's copy `direct_page` of a direct page; `in_page` when that node is the
+// page itself.
+struct ResourcesPlace {
+  std::optional<PdfObjectId> object;
+  const void* direct_page = nullptr;
+  std::optional<std::uint64_t> direct_steps;
+  bool in_page = false;
+
+  friend auto operator<=>(const ResourcesPlace&, const ResourcesPlace&) = default;
+};
+
+// The resource dictionary of a page (as `inherited_page_resources`), and where it stands.
+struct PageResources {
+  const platform::PdfDictionary* dictionary = nullptr;
+  ResourcesPlace place;
+};
+PdfResult<PageResources> page_resources(const platform::ReaderDocument& document,
+                                        const PageEntry& entry, const platform::PdfDictionary& page,
+                                        const SafetyLimits& limits);
+
 // Walks the annotations of every page, pages in page-list order numbered from 1 (an entry that
 // does not resolve still takes its number), /Annots elements with their 0-based positions. Only
 // elements that resolve to dictionaries are visited; an annotation reached through a reference is
@@ -77,40 +154,43 @@ PdfResult<const platform::PdfDictionary*> inherited_page_resources(
 // whole document). `visit(page, page_number, index, annotation, object_id)` returns
 // `PdfResult<void>`;
 // its error, or the error of resolving /Annots or an element (a reference too deep, an object the
-// reader could not read), ends the walk.
+// reader could not read), ends the walk. `reads` as for `for_each_page`; a page whose value
+// does not mention /Annots is not read.
 template <typename Visit>
 PdfResult<void> for_each_page_annotation(const platform::ReaderDocument& document,
                                          const std::vector<PageEntry>& pages,
-                                         const SafetyLimits& limits, Visit&& visit) {
+                                         const SafetyLimits& limits, Visit&& visit,
+                                         PageReads reads = PageReads::Held) {
   Visited visited;
   Visited walked_arrays;
-  std::uint64_t page_number = 0;
-  for (const auto& entry : pages) {
-    ++page_number;
-    const auto* page = entry.resolve(document);
-    if (page == nullptr) continue;
-    const auto* annots_entry = page->find("Annots");
-    if (annots_entry == nullptr) continue;
-    if (const auto id = annots_entry->as_reference(); id && !walked_arrays.insert(*id)) continue;
-    const auto annots =
-        object_resolution::resolve_optional(document, *annots_entry, limits.max_reference_depth);
-    if (!annots) return std::unexpected(annots.error());
-    if (*annots == nullptr || (*annots)->as_array() == nullptr) continue;
-    const auto& elements = *(*annots)->as_array();
-    for (std::size_t index = 0; index < elements.size(); ++index) {
-      const auto id = elements[index].as_reference();
-      if (id && !visited.insert(*id)) continue;
-      const auto resolved = object_resolution::resolve_optional(document, elements[index],
+  return for_each_page(
+      document, pages, limits.max_reference_depth, reads,
+      [&](const PageEntry&, const platform::PdfDictionary& page,
+          std::uint64_t page_number) -> PdfResult<void> {
+        const auto* annots_entry = page.find("Annots");
+        if (annots_entry == nullptr) return {};
+        if (const auto id = annots_entry->as_reference(); id && !walked_arrays.insert(*id))
+          return {};
+        const auto annots = object_resolution::resolve_optional(document, *annots_entry,
                                                                 limits.max_reference_depth);
-      if (!resolved) return std::unexpected(resolved.error());
-      if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) continue;
-      if (auto visited_one = visit(*page, page_number, index, *(*resolved)->as_dictionary(), id);
-          !visited_one) {
-        return visited_one;
-      }
-    }
-  }
-  return {};
+        if (!annots) return std::unexpected(annots.error());
+        if (*annots == nullptr || (*annots)->as_array() == nullptr) return {};
+        const auto& elements = *(*annots)->as_array();
+        for (std::size_t index = 0; index < elements.size(); ++index) {
+          const auto id = elements[index].as_reference();
+          if (id && !visited.insert(*id)) continue;
+          const auto resolved = object_resolution::resolve_optional(document, elements[index],
+                                                                    limits.max_reference_depth);
+          if (!resolved) return std::unexpected(resolved.error());
+          if (*resolved == nullptr || (*resolved)->as_dictionary() == nullptr) continue;
+          if (auto visited_one = visit(page, page_number, index, *(*resolved)->as_dictionary(), id);
+              !visited_one) {
+            return visited_one;
+          }
+        }
+        return {};
+      },
+      &document.survey().naming("Annots"));
 }
 
 }  // namespace vorn::page_tree

@@ -345,6 +345,8 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
 
   // Raw streams the reader does not hold as streams, measured with the raw facts alone.
   for (const auto& [id, location] : syntax.raw_stream_locations) {
+    // Each object is let go as soon as it is looked at.
+    const platform::ObjectTable::Scope looked_at(document.objects());
     const PdfObject* object = document.find(id);
     if (object != nullptr && object->as_stream() != nullptr) continue;
     inspect_raw_stream_measurements(id, location.data_start, location.declared_length, bytes,

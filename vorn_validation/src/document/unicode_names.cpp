@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -34,8 +35,14 @@ struct Step {
 
 // Colourant arrays of DeviceN colour spaces already checked, with whether they hold a name
 // that is not valid UTF-8. Many colour spaces can share one large colourant array; each of
-// them owns its own finding, but the names need to be read only once.
-using ColourantArrays = std::unordered_map<const PdfArray*, bool>;
+// them owns its own finding, but the names need to be read only once. Each array is held (a
+// copy of its value) while it is known by its address, so that no other array can take that
+// address when the objects of a page are let go; an array read again is checked again.
+struct CheckedColourants {
+  bool invalid = false;
+  PdfObject held;
+};
+using ColourantArrays = std::unordered_map<const PdfArray*, CheckedColourants>;
 
 PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray& array,
                                   std::optional<PdfObjectId> owner, const SafetyLimits& limits,
@@ -138,14 +145,15 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
   }
   if (*family == "DeviceN" && array.size() >= 2) {
     const auto colourants =
-        object_resolution::resolve_array(document, array[1], limits.max_reference_depth);
+        object_resolution::resolve_optional(document, array[1], limits.max_reference_depth);
     if (!colourants) return std::unexpected(colourants.error());
-    const PdfArray* names = *colourants;
+    const PdfArray* names = *colourants != nullptr ? (*colourants)->as_array() : nullptr;
     if (names == nullptr) return {};
     // Every invalid name gives the same finding for this owner, and repeats are dropped at the
     // end: for an array checked before, one finding stands for all of them.
     if (const auto known = checked.find(names); known != checked.end()) {
-      if (known->second) failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
+      if (known->second.invalid)
+        failures.push_back({owner, "a DeviceN colourant name is not valid UTF-8"});
       return {};
     }
     const auto before = failures.size();
@@ -154,7 +162,7 @@ PdfResult<void> check_color_space(const ReaderDocument& document, const PdfArray
           !done)
         return done;
     }
-    checked.emplace(names, failures.size() > before);
+    checked.emplace(names, CheckedColourants{failures.size() > before, **colourants});
   }
   return {};
 }
@@ -171,38 +179,50 @@ PdfResult<UnicodeNameSummary> inspect(const ReaderDocument& document,
   // Pages often share one resource dictionary (inherited from a page-tree node, or one object
   // that every page names). After its first complete walk every reference reachable from it
   // has been visited, so walking it again for another page would only find again the names it
-  // holds directly, now owned by that page: those descriptions are kept per dictionary and
+  // holds directly, now owned by that page: those descriptions are kept per dictionary, named
+  // by where it stands (objects are let go page by page, so an address would not name it), and
   // given to the next pages without a walk. A dictionary keeps the position of its list among
-  // the distinct lists (a few: the texts are few), so that a document of a resource dictionary
-  // a page holds a word a dictionary, not a list.
-  std::unordered_map<const PdfDictionary*, std::uint32_t> direct_findings;
+  // the distinct lists (a few: the texts are few). A page's own resources, written in it, are
+  // walked once: met again in the page list, the page would find only its own findings again.
+  std::map<page_tree::ResourcesPlace, std::uint32_t> direct_findings;
+  Visited pages_walked;
+  std::set<const void*> direct_pages_walked;
   std::map<std::vector<std::string>, std::uint32_t> list_positions;
   std::vector<const std::vector<std::string>*> distinct_lists;
-  for (const auto& page : pages) {
-    const PdfDictionary* dictionary = page.resolve(document);
-    if (dictionary == nullptr) continue;
-    const auto resources = page_tree::inherited_page_resources(document, *dictionary, limits);
-    if (!resources) return std::unexpected(resources.error());
-    if (*resources == nullptr) continue;
-    const auto owner = page.is_direct() ? std::nullopt : page.object_id();
-    if (const auto known = direct_findings.find(*resources); known != direct_findings.end()) {
-      for (const auto& description : *distinct_lists[known->second])
-        summary.failures.push_back({owner, description});
-      continue;
-    }
-    std::vector<std::string> descriptions;
-    if (auto done = walk(document, {Step{nullptr, *resources, owner, 0}}, limits, visited,
-                         colourant_arrays, summary.failures, &descriptions);
-        !done)
-      return std::unexpected(done.error());
-    // Only three texts exist; one copy of each is enough.
-    std::sort(descriptions.begin(), descriptions.end());
-    descriptions.erase(std::unique(descriptions.begin(), descriptions.end()), descriptions.end());
-    const auto [list, fresh] = list_positions.try_emplace(
-        std::move(descriptions), static_cast<std::uint32_t>(distinct_lists.size()));
-    if (fresh) distinct_lists.push_back(&list->first);
-    direct_findings.emplace(*resources, list->second);
-  }
+  auto walked = page_tree::for_each_page(
+      document, pages, limits.max_reference_depth, page_tree::PageReads::LetGoEachPage,
+      [&](const PageEntry& page, const PdfDictionary& dictionary,
+          std::uint64_t) -> PdfResult<void> {
+        const auto resources = page_tree::page_resources(document, page, dictionary, limits);
+        if (!resources) return std::unexpected(resources.error());
+        if (resources->dictionary == nullptr) return {};
+        const page_tree::ResourcesPlace& place = resources->place;
+        if (place.in_page && !(place.object ? pages_walked.insert(*place.object)
+                                            : direct_pages_walked.insert(place.direct_page).second))
+          return {};
+        const auto owner = page.is_direct() ? std::nullopt : page.object_id();
+        if (const auto known = direct_findings.find(place); known != direct_findings.end()) {
+          for (const auto& description : *distinct_lists[known->second])
+            summary.failures.push_back({owner, description});
+          return {};
+        }
+        std::vector<std::string> descriptions;
+        if (auto done = walk(document, {Step{nullptr, resources->dictionary, owner, 0}}, limits,
+                             visited, colourant_arrays, summary.failures, &descriptions);
+            !done)
+          return done;
+        if (place.in_page) return {};
+        // Only three texts exist; one copy of each is enough.
+        std::sort(descriptions.begin(), descriptions.end());
+        descriptions.erase(std::unique(descriptions.begin(), descriptions.end()),
+                           descriptions.end());
+        const auto [list, fresh] = list_positions.try_emplace(
+            std::move(descriptions), static_cast<std::uint32_t>(distinct_lists.size()));
+        if (fresh) distinct_lists.push_back(&list->first);
+        direct_findings.emplace(place, list->second);
+        return {};
+      });
+  if (!walked) return std::unexpected(walked.error());
   auto& failures = summary.failures;
   std::stable_sort(failures.begin(), failures.end(), failure_less);
   failures.erase(std::unique(failures.begin(), failures.end()), failures.end());

@@ -345,7 +345,9 @@ class PdfObject {
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }
-  // Whether another value holds this value's node (a copy of it, or of its dictionary).
+  // Whether the value lives in a heap node (see above), and whether another value holds that
+  // node too (a copy of it, or of its dictionary).
+  bool has_node() const { return holds_node(); }
   bool shared() const {
     return holds_node() && payload_.node->holders.load(std::memory_order_acquire) > 1;
   }

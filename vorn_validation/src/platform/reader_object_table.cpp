@@ -167,7 +167,10 @@ constexpr std::uint64_t kRereadsPerInputByte = 16;
 bool ObjectTable::release(std::size_t place) const {
   auto& rereading = *rereading_;
   if (rereading.positions[place] == kNotReadAgain || !rereading.held(place)) return false;
-  if (rereading.slot(place).shared()) return false;
+  // A value held in place (an integer, a reference, ...) frees nothing when let go of: a
+  // stream's /Length, read again with the stream each time, stays.
+  const PdfObject& value = rereading.slot(place);
+  if (!value.has_node() || value.shared()) return false;
   if (rereading.bytes > kRereadsPerInputByte * rereading.input.size()) return false;
   rereading.free(place);
   return true;

@@ -25,7 +25,7 @@ struct NamesOfLength {
 constexpr auto kNamesByLength = [] {
   std::array<NamesOfLength, 64> table{};
   for (std::size_t place = 0; place < kWatchedNames.size(); ++place) {
-    const std::size_t length = kWatchedNames[place].size();
+    const std::size_t length = kWatchedNames[place].name.size();
     if (length == 0 || length >= table.size()) throw "a watched name has 1 to 63 bytes";
     NamesOfLength& names = table[length];
     names.places[names.count++] = static_cast<std::uint8_t>(place);
@@ -33,13 +33,24 @@ constexpr auto kNamesByLength = [] {
   return table;
 }();
 
+// The names watched in each role, a bit each.
+constexpr NameMask names_in_role(NameRole role) {
+  NameMask names = 0;
+  for (std::size_t place = 0; place < kWatchedNames.size(); ++place) {
+    if (kWatchedNames[place].role == role) names |= NameMask{1} << place;
+  }
+  return names;
+}
+constexpr NameMask kWatchedKeys = names_in_role(NameRole::Key);
+constexpr NameMask kWatchedValues = names_in_role(NameRole::Value);
+
 // The bit of the watched name `bytes`; 0 for a name that is not watched. Names of one length
 // mostly differ in their first byte (/Type and /Font), which is compared first.
 NameMask watched_bit(std::string_view bytes) {
   if (bytes.size() >= kNamesByLength.size()) return 0;
   const NamesOfLength& names = kNamesByLength[bytes.size()];
   for (std::size_t k = 0; k < names.count; ++k) {
-    const std::string_view name = kWatchedNames[names.places[k]];
+    const std::string_view name = kWatchedNames[names.places[k]].name;
     if (name.front() == bytes.front() && name == bytes) return NameMask{1} << names.places[k];
   }
   return 0;
@@ -56,7 +67,7 @@ NameMask mentioned_names(const PdfObject& value, std::vector<const PdfObject*>& 
   NameMask mentioned = 0;
   const auto visit = [&](const PdfObject& item) {
     if (const std::string* name = item.as_name()) {
-      mentioned |= watched_bit(*name);
+      mentioned |= watched_bit(*name) & kWatchedValues;
     } else if (item.as_array() != nullptr || survey_dictionary(item) != nullptr) {
       pending.push_back(&item);
     }
@@ -70,7 +81,7 @@ NameMask mentioned_names(const PdfObject& value, std::vector<const PdfObject*>& 
       for (const PdfObject& item : *array) visit(item);
     } else if (const PdfDictionary* dictionary = survey_dictionary(current)) {
       for (const auto& entry : dictionary->entries()) {
-        mentioned |= watched_bit(entry.key.str());
+        mentioned |= watched_bit(entry.key.str()) & kWatchedKeys;
         visit(entry.value);
       }
     }
@@ -93,6 +104,11 @@ void SurveyIds::push_back(PdfObjectId id) {
   } else {
     ids_.push_back(id);
   }
+}
+
+bool SurveyIds::contains(PdfObjectId id) const {
+  if (compact_) return id.generation == 0 && std::ranges::binary_search(numbers_, id.object_number);
+  return std::ranges::binary_search(ids_, id);
 }
 
 void SurveyIds::finish() {

@@ -4,11 +4,13 @@
 // few watched names, which have an indirect /Type and which are streams, so that an inspection
 // looking for objects of one shape reads its few candidates rather than every object.
 //
-// A value mentions a name when the name is a key of a dictionary (a stream's dictionary
-// included) or a name value anywhere within the value; references are not followed, so an
-// object that reaches the name only through another object does not mention it. A candidate
-// list is therefore a superset of the objects whose own value has the shape an inspection looks
-// for: the inspection still tests each candidate as it would test every object.
+// A value mentions a watched name when the name stands anywhere within the value in the role
+// its line gives it: a key of a dictionary (a stream's dictionary included), or a name value.
+// References are not followed, so an object that reaches the name only through another object
+// does not mention it. A candidate list is therefore a superset of the objects whose own value
+// has the shape an inspection looks for: the inspection still tests each candidate as it would
+// test every object. (The role keeps lists short: every page's /Resources has a /Font key, while
+// only font dictionaries have the name value /Font.)
 //
 // Each object is surveyed alone, from its id and value (no other object is read), in one walk
 // with a stack of its own, and an object that mentions nothing costs nothing: a listed object
@@ -29,19 +31,39 @@ namespace vorn::platform {
 
 class PdfObject;
 
-// The names the survey watches, each with the inspection that reads its list.
-inline constexpr std::array<std::string_view, 10> kWatchedNames = {
-    "Font",          // document/summary.cpp: dictionaries with a direct /Type /Font
-    "Reference",     // structure/catalog_checks.cpp: dictionaries with signature /Reference arrays
-    "AF",            // structure/embedded_and_optional.cpp: the /AF entry of any object
-    "EF",            // structure/embedded_and_optional.cpp: file specifications with /EF
-    "ActualText",    // document/actual_text_coverage.cpp: structure elements with /ActualText
-    "DeviceN",       // content/devicen_separation.cpp: arrays that begin with /DeviceN
-    "HTP",           // content/graphics_state.cpp: ExtGState dictionaries with /HTP
-    "HalftoneType",  // content/graphics_state.cpp: dictionaries with an integer /HalftoneType
-    "Sig",           // document/stream_safety.cpp: signature dictionaries with a direct /Type /Sig
-    "CMapName",      // fonts/composite_fonts.cpp: streams with /CMapName
+// Where a watched name counts: as a dictionary key, or as a name value.
+enum class NameRole : std::uint8_t { Key, Value };
+
+struct WatchedNameRow {
+  std::string_view name;
+  NameRole role;
 };
+
+// The names the survey watches, each with the inspection that reads its list.
+inline constexpr std::array<WatchedNameRow, 11> kWatchedNames = {{
+    // document/summary.cpp: dictionaries with a direct /Type /Font
+    {"Font", NameRole::Value},
+    // structure/catalog_checks.cpp: dictionaries with signature /Reference arrays
+    {"Reference", NameRole::Key},
+    // structure/embedded_and_optional.cpp: the /AF entry of any object
+    {"AF", NameRole::Key},
+    // structure/embedded_and_optional.cpp: file specifications with /EF
+    {"EF", NameRole::Key},
+    // document/actual_text_coverage.cpp: structure elements with /ActualText
+    {"ActualText", NameRole::Key},
+    // content/devicen_separation.cpp: arrays that begin with /DeviceN
+    {"DeviceN", NameRole::Value},
+    // content/graphics_state.cpp: ExtGState dictionaries with /HTP
+    {"HTP", NameRole::Key},
+    // content/graphics_state.cpp: dictionaries with an integer /HalftoneType
+    {"HalftoneType", NameRole::Key},
+    // document/stream_safety.cpp: signature dictionaries with a direct /Type /Sig
+    {"Sig", NameRole::Value},
+    // fonts/composite_fonts.cpp: streams with /CMapName
+    {"CMapName", NameRole::Key},
+    // document/page_tree.hpp: the pages whose annotations are walked
+    {"Annots", NameRole::Key},
+}};
 
 // One of `kWatchedNames`, found when the program is compiled: a name the survey does not watch
 // cannot be asked for.
@@ -54,7 +76,7 @@ class WatchedName {
  private:
   static consteval std::size_t index_of(std::string_view name) {
     for (std::size_t index = 0; index < kWatchedNames.size(); ++index) {
-      if (kWatchedNames[index] == name) return index;
+      if (kWatchedNames[index].name == name) return index;
     }
     throw "the survey does not watch this name";
   }
@@ -75,6 +97,8 @@ class SurveyIds {
   }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
+  // Whether `id` is listed (a finished list: a binary search).
+  bool contains(PdfObjectId id) const;
 
   // Building: ids in any order, then `finish`, which sorts them (when they did not come in
   // ascending order), keeps each once and gives back the room that growing left unused.

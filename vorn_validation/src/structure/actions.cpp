@@ -351,37 +351,39 @@ class Inspector {
     return {};
   }
 
+  // Each page's objects are let go when the page is done: the walk keeps ids only.
   PdfResult<void> inspect_pages() {
-    std::uint64_t page_number = 0;
-    for (const auto& entry : pages_) {
-      ++page_number;
-      const auto* page = entry.resolve(document_);
-      if (page == nullptr) continue;
-      if (object_resolution::contains_key(*page, "AA")) {
-        summary_.pages_with_additional_actions.push_back(
-            RuleFailure{entry.object_id(), fmt::format("page {} contains /AA", page_number)});
-      }
-      if (auto checked = inspect_additional_actions(
-              page->find("AA"), kPageTriggers, fmt::format("page {} /AA", page_number), 0, false);
-          !checked) {
-        return checked;
-      }
-      // An /Annots array that several pages name by reference is walked for the first only.
-      if (const auto* listed = page->find("Annots")) {
-        if (const auto id = listed->as_reference(); id && !walked_annotation_arrays_.insert(*id))
-          continue;
-      }
-      const auto annots = object_resolution::resolved_entry(document_, *page, "Annots",
-                                                            limits_.max_reference_depth);
-      if (!annots) return std::unexpected(annots.error());
-      if (*annots == nullptr || (*annots)->as_array() == nullptr) continue;
-      const auto& elements = *(*annots)->as_array();
-      for (std::size_t index = 0; index < elements.size(); ++index) {
-        if (auto checked = inspect_annotation(elements[index], index, page_number); !checked)
-          return checked;
-      }
-    }
-    return {};
+    return page_tree::for_each_page(
+        document_, pages_, limits_.max_reference_depth, page_tree::PageReads::LetGoEachPage,
+        [&](const PageEntry& entry, const PdfDictionary& page,
+            std::uint64_t page_number) -> PdfResult<void> {
+          if (object_resolution::contains_key(page, "AA")) {
+            summary_.pages_with_additional_actions.push_back(
+                RuleFailure{entry.object_id(), fmt::format("page {} contains /AA", page_number)});
+          }
+          if (auto checked =
+                  inspect_additional_actions(page.find("AA"), kPageTriggers,
+                                             fmt::format("page {} /AA", page_number), 0, false);
+              !checked) {
+            return checked;
+          }
+          // An /Annots array that several pages name by reference is walked for the first only.
+          if (const auto* listed = page.find("Annots")) {
+            if (const auto id = listed->as_reference();
+                id && !walked_annotation_arrays_.insert(*id))
+              return {};
+          }
+          const auto annots = object_resolution::resolved_entry(document_, page, "Annots",
+                                                                limits_.max_reference_depth);
+          if (!annots) return std::unexpected(annots.error());
+          if (*annots == nullptr || (*annots)->as_array() == nullptr) return {};
+          const auto& elements = *(*annots)->as_array();
+          for (std::size_t index = 0; index < elements.size(); ++index) {
+            if (auto checked = inspect_annotation(elements[index], index, page_number); !checked)
+              return checked;
+          }
+          return {};
+        });
   }
 
   PdfResult<void> inspect_annotation(const PdfObject& element, std::size_t index,

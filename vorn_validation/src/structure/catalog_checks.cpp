@@ -146,26 +146,25 @@ PdfResult<void> inspect_pages(const ReaderDocument& document, const std::vector<
                               const SafetyLimits& limits, DocumentFeatureSummary& summary) {
   static constexpr std::array<std::string_view, 5> kBoxes{"MediaBox", "CropBox", "BleedBox",
                                                           "TrimBox", "ArtBox"};
-  std::size_t number = 0;
-  for (const PageEntry& entry : pages) {
-    ++number;
-    const PdfDictionary* page = entry.resolve(document);
-    if (page == nullptr) continue;
-    const std::optional<PdfObjectId> page_id = entry.object_id();
-    if (contains_key(*page, "PresSteps")) {
-      summary.pages_with_pres_steps.push_back(
-          RuleFailure{page_id, fmt::format("page {} contains /PresSteps", number)});
-    }
-    for (std::string_view key : kBoxes) {
-      auto size = page_boundary_size(document, *page, key, limits);
-      if (!size) return std::unexpected(size.error());
-      if (*size == BoundarySize::Invalid) {
-        summary.invalid_page_boundaries.push_back(
-            RuleFailure{page_id, fmt::format("page {} has an invalid /{} size", number, key)});
-      }
-    }
-  }
-  return {};
+  return page_tree::for_each_page(
+      document, pages, limits.max_reference_depth, page_tree::PageReads::LetGoEachPage,
+      [&](const PageEntry& entry, const PdfDictionary& page,
+          std::uint64_t number) -> PdfResult<void> {
+        const std::optional<PdfObjectId> page_id = entry.object_id();
+        if (contains_key(page, "PresSteps")) {
+          summary.pages_with_pres_steps.push_back(
+              RuleFailure{page_id, fmt::format("page {} contains /PresSteps", number)});
+        }
+        for (std::string_view key : kBoxes) {
+          auto size = page_boundary_size(document, page, key, limits);
+          if (!size) return std::unexpected(size.error());
+          if (*size == BoundarySize::Invalid) {
+            summary.invalid_page_boundaries.push_back(
+                RuleFailure{page_id, fmt::format("page {} has an invalid /{} size", number, key)});
+          }
+        }
+        return {};
+      });
 }
 
 PdfResult<void> inspect_forbidden_entries(const ReaderDocument& document,

@@ -55,7 +55,8 @@ PdfResult<BoundarySize> page_boundary_size(const platform::ReaderDocument& docum
 
 // Per page of `pages`, numbered from 1 (a page whose dictionary cannot be found still counts):
 // /PresSteps, then the five boxes in the order MediaBox, CropBox, BleedBox, TrimBox, ArtBox.
-// Findings name the page and carry its id (none for a direct page).
+// Findings name the page and carry its id (none for a direct page). What is read for a page is
+// let go when it is done (`page_tree::PageReads::LetGoEachPage`).
 PdfResult<void> inspect_pages(const platform::ReaderDocument& document,
                               const std::vector<PageEntry>& pages, const SafetyLimits& limits,
                               DocumentFeatureSummary& summary);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -275,22 +276,40 @@ PdfResult<std::set<PdfObjectId>> associated_file_ids(const ReaderDocument& docum
   if (auto read = walk.read(catalog, [] { return std::string("catalog"); }); !read) {
     return std::unexpected(read.error());
   }
-  std::uint64_t page_number = 0;
-  for (const PageEntry& entry : pages) {
-    ++page_number;
-    const PdfDictionary* page = entry.resolve(document);
-    if (page == nullptr) continue;
-    if (auto read = walk.read(*page, [&] { return fmt::format("page {}", page_number); }); !read)
-      return std::unexpected(read.error());
-  }
+  // The pages and their annotations are let go page by page, except where the judge met a
+  // filespec written directly: it knows that place by its address, which the walks may meet
+  // again (a page listed twice, the page or annotation object in the loop below), so the page
+  // and the annotation are held until the walk ends.
+  std::vector<PdfDictionary> judged_in;
+  const auto hold_if_judged = [&](std::size_t judged_before,
+                                  std::initializer_list<const PdfDictionary*> owners) {
+    if (judge == nullptr || judge->direct_judged() == judged_before) return;
+    for (const PdfDictionary* owner : owners) judged_in.push_back(*owner);
+  };
+  const auto judged = [&] { return judge != nullptr ? judge->direct_judged() : 0; };
+  auto paged = page_tree::for_each_page(
+      document, pages, limits.max_reference_depth, page_tree::PageReads::LetGoEachPage,
+      [&](const PageEntry&, const PdfDictionary& page, std::uint64_t number) -> PdfResult<void> {
+        const std::size_t before = judged();
+        if (auto read = walk.read(page, [&] { return fmt::format("page {}", number); }); !read)
+          return read;
+        hold_if_judged(before, {&page});
+        return {};
+      },
+      &document.survey().naming("AF"));
+  if (!paged) return std::unexpected(paged.error());
   auto annotations = page_tree::for_each_page_annotation(
       document, pages, limits,
-      [&](const PdfDictionary&, std::uint64_t number, std::size_t index,
+      [&](const PdfDictionary& page, std::uint64_t number, std::size_t index,
           const PdfDictionary& annotation, std::optional<PdfObjectId>) -> PdfResult<void> {
+        const std::size_t before = judged();
         const std::string context = fmt::format("annotation {} on page {}", index, number);
         if (auto read = walk.read(annotation, [&] { return context; }); !read) return read;
-        return walk.read_attachment(annotation, context);
-      });
+        if (auto read = walk.read_attachment(annotation, context); !read) return read;
+        hold_if_judged(before, {&page, &annotation});
+        return {};
+      },
+      page_tree::PageReads::LetGoEachPage);
   if (!annotations) return std::unexpected(annotations.error());
   for (const PdfObjectId id : document.survey().naming("AF")) {
     const PdfObject* object = document.find(id);

@@ -71,6 +71,9 @@ class FilespecJudge {
   PdfResult<void> judge_object(PdfObjectId id, const platform::PdfDictionary& filespec,
                                bool associated);
 
+  // How many filespecs written directly were judged so far.
+  std::size_t direct_judged() const { return judged_direct_.size(); }
+
   // `value` as written at a place whose context text `context()` gives: judged when it is a
   // direct filespec with /EF met there for the first time. `associated`: the place is an /AF
   // array.
@@ -79,6 +82,7 @@ class FilespecJudge {
                                bool associated) {
     const platform::PdfDictionary* filespec = direct_filespec(value);
     if (filespec == nullptr || !judged_direct_.insert(filespec).second) return {};
+    held_direct_.push_back(value);
     return judge(*filespec, std::nullopt, context() + " ", associated);
   }
 
@@ -98,8 +102,11 @@ class FilespecJudge {
   DocumentFeatureSummary& summary_;
   // The verdicts of the embedded-file streams judged by id.
   std::map<PdfObjectId, bool> verdicts_;
-  // The direct filespecs judged, by where they stand in the loaded document.
+  // The direct filespecs judged, by where they stand in the loaded document. Each is held (a
+  // copy of its value), so that its address names no other value while the judge lives; the
+  // walks that may meet it again hold what it stands in (`associated_file_ids`).
   std::unordered_set<const platform::PdfDictionary*> judged_direct_;
+  std::vector<platform::PdfObject> held_direct_;
 };
 
 // Walks the EmbeddedFiles name tree from `root` (`name_tree::for_each_value`). With
