@@ -69,10 +69,13 @@ PdfResult<void> ContentExecutor::run_page(const PageEntry& entry, std::uint32_t 
   return execute_annotations(dictionary, page->resources, state, number);
 }
 
-PdfResult<ContentExecutor::PageRead> ContentExecutor::read_page(const PageEntry& entry) const {
+PdfResult<ContentExecutor::PageRead> ContentExecutor::read_page(const PageEntry& entry) {
   const auto* page = entry.resolve(document_);
   if (page == nullptr)
     return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+  // The nodes the page inherits from stay while pages under them run: a node of a flat tree
+  // lists every page.
+  held_parents_.hold(document_, *page, limits_.max_reference_depth);
   const auto resources = page_tree::inherited_page_resources(document_, *page, limits_);
   if (!resources) return std::unexpected(resources.error());
   return PageRead{page, *resources};

@@ -393,7 +393,7 @@ class ContentExecutor {
     const platform::PdfDictionary* dictionary;
     const platform::PdfDictionary* resources;
   };
-  PdfResult<PageRead> read_page(const PageEntry& entry) const;
+  PdfResult<PageRead> read_page(const PageEntry& entry);
   // The body of `execute_page`, run while the page's objects are held.
   PdfResult<void> run_page(const PageEntry& entry, std::uint32_t number);
   // Empties the memo when `page_resources` are not those of the page before: entries point at
@@ -839,6 +839,7 @@ class ContentExecutor {
   // run read of the document, held until it is done (see `execute_page`).
   const platform::PdfDictionary* memo_page_resources_ = nullptr;
   std::optional<platform::ObjectTable::Scope> page_scope_;
+  page_tree::HeldParents held_parents_;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a
   // cycle.
   std::set<ColorSpaceKey> resolving_color_spaces_;
