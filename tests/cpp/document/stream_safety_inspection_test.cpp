@@ -111,6 +111,20 @@ Inspected inspect_file(const std::string& bytes, const SafetyLimits& limits = {}
   auto streams = inspect(loaded->document, limits, loaded->bytes, out.syntax, loaded->raw);
   EXPECT_TRUE(streams) << (streams ? "" : streams.error().message());
   if (streams) out.streams = std::move(*streams);
+  // The same from a table that lets go of each object as soon as it is inspected (the filter
+  // walks' guards must still see a cycle through references), where the file is read plainly.
+  platform::ReaderLoadOptions options;
+  options.view_input = true;
+  options.read_again = true;
+  const auto reading_again = platform::ReaderDocument::load(loaded->bytes, options);
+  if (!reading_again) return out;
+  const auto syntax_again = syntax::inspect(*reading_again, loaded->raw, loaded->bytes, limits);
+  const auto streams_again =
+      inspect(*reading_again, limits, loaded->bytes, syntax_again, loaded->raw);
+  EXPECT_EQ(streams_again.has_value(), streams.has_value());
+  if (streams && streams_again) {
+    EXPECT_EQ(*streams_again, out.streams);
+  }
   return out;
 }
 

@@ -322,11 +322,16 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
   const platform::ObjectSurvey& survey = document.survey();
   platform::MergedIds candidates(survey.naming("Sig"), survey.with_indirect_type(),
                                  survey.streams());
+  // Each candidate is let go as soon as it is inspected; the ids of the streams are kept for the
+  // raw streams below.
+  Visited streams;
   while (const auto next = candidates.next()) {
     const PdfObjectId id = *next;
+    const platform::ObjectTable::Scope inspected(document.objects());
     const PdfObject* found = document.find(id);
     if (found == nullptr) continue;
     const PdfObject& object = *found;
+    if (object.as_stream() != nullptr) streams.insert(id);
     if (const auto* dictionary = object.as_dictionary()) {
       const auto type = object_resolution::resolved_name(document, *dictionary, "Type", max_depth);
       if (!type) return std::unexpected(type.error());
@@ -343,12 +348,10 @@ PdfResult<StreamSafetySummary> inspect(const ReaderDocument& document, const Saf
     }
   }
 
-  // Raw streams the reader does not hold as streams, measured with the raw facts alone.
+  // Raw streams the reader does not hold as streams, measured with the raw facts alone (every
+  // stream the reader holds is among the candidates above).
   for (const auto& [id, location] : syntax.raw_stream_locations) {
-    // Each object is let go as soon as it is looked at.
-    const platform::ObjectTable::Scope looked_at(document.objects());
-    const PdfObject* object = document.find(id);
-    if (object != nullptr && object->as_stream() != nullptr) continue;
+    if (streams.contains(id)) continue;
     inspect_raw_stream_measurements(id, location.data_start, location.declared_length, bytes,
                                     location.endstream, summary);
   }

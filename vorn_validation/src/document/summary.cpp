@@ -238,6 +238,8 @@ bool font_is_embedded(const PdfDictionary& descriptor) {
 PdfResult<FontSummary> summarize_fonts(const ReaderDocument& document, const SafetyLimits& limits) {
   FontSummary fonts;
   for (const PdfObjectId id : document.survey().naming("Font")) {
+    // Each candidate is let go as soon as it is counted (a page names /Font in its resources).
+    const platform::ObjectTable::Scope counted(document.objects());
     const PdfObject* object = document.find(id);
     const PdfDictionary* dictionary =
         object != nullptr ? object_resolution::dictionary_based(*object) : nullptr;
