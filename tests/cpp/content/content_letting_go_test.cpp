@@ -14,11 +14,10 @@
 #include "engine/validation.hpp"
 #include "pdf_builder.hpp"
 
-// Content execution lets go of what a generation of pages read (the pages in a row that share
-// their page resources) once the next begins, and reads it again when a later page meets it; the
-// graphics inspection lets go of each page it judges. The report must be the one of a run whose
+// Content execution lets go of what a page read once it is done, and reads it again when a later
+// page meets it; the graphics inspection lets go of each page it judges. The report must be the one of a run whose
 // content and graphics stages read a table that holds every object, whatever pages share.
-// Under the sanitizer, an address kept past its generation shows as a use after free.
+// Under the sanitizer, an address kept past its page shows as a use after free.
 namespace vorn {
 namespace {
 
@@ -122,7 +121,7 @@ std::vector<std::pair<int, std::string>> shared_objects() {
 
 std::vector<LettingGoFile> letting_go_files() {
   std::vector<LettingGoFile> files;
-  // Pages with resources of their own, one generation each.
+  // Pages with resources of their own.
   {
     LettingGoFile file{"OwnResources", shared_objects(), {}, {}};
     for (int page = 0; page < 6; ++page) {
@@ -131,7 +130,7 @@ std::vector<LettingGoFile> letting_go_files() {
     }
     files.push_back(std::move(file));
   }
-  // Pages that share indirect resources: one generation for them all.
+  // Pages that share indirect resources, and a form and a pattern that each page paints.
   {
     LettingGoFile file{"SharedResources", shared_objects(), {}, {}};
     for (int page = 0; page < 4; ++page) {
@@ -141,7 +140,7 @@ std::vector<LettingGoFile> letting_go_files() {
     files.push_back(std::move(file));
   }
   // Pages met again after others, alternating shared and own resources, sharing an /Annots
-  // array: each comes back in a new generation, read again.
+  // array: each comes back read again.
   {
     LettingGoFile file{"PagesMetAgain", shared_objects(), {}, {0, 1, 0, 2, 1, 0, 2, 2}};
     file.pages.push_back({"17 0 R", std::string(kContent), "18 0 R"});
@@ -159,7 +158,8 @@ std::vector<LettingGoFile> letting_go_files() {
     files.push_back(std::move(file));
   }
   // Pages of their own resources that show text in a Type 3 font whose glyph shows itself: the
-  // cycle is cut, and its run, kept by the addresses of its resources, is met on later pages.
+  // cycle is cut, and its run, kept by the addresses of its resources, is met on later pages
+  // (nothing is let go from then on).
   {
     LettingGoFile file{"GlyphCycle", shared_objects(), {}, {}};
     file.shared.push_back({30, "stream:|1000 0 d0 BT /T3 1 Tf (a) Tj ET /CS0 cs 0 0 1 1 re f"});

@@ -29,22 +29,18 @@ ContentExecutionSummary ContentExecutor::take_summary() {
 }
 
 PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint32_t number) {
-  if (!generation_) generation_.emplace(document_.objects());
-  auto page = read_page(entry);
+  // What the page reads is held while it runs. Once a nested run met a cycle (its key names
+  // resources by address for the whole run), nothing more is let go: the scope stays open.
+  if (!page_scope_) page_scope_.emplace(document_.objects());
+  auto run = run_page(entry, number);
+  if (cut_runs_.empty()) let_go_of_page();
+  return run;
+}
+
+PdfResult<void> ContentExecutor::run_page(const PageEntry& entry, std::uint32_t number) {
+  const auto page = read_page(entry);
   if (!page) return std::unexpected(page.error());
-  if (page->resources != memo_page_resources_) {
-    // A page of other resources begins a generation: what the last one read is let go (cut
-    // runs, whose keys hold addresses for the whole run, keep every object where it is).
-    const bool let_go = generation_pages_ > 0 && cut_runs_.empty();
-    if (let_go) {
-      generation_.reset();
-      generation_.emplace(document_.objects());
-      page = read_page(entry);
-      if (!page) return std::unexpected(page.error());
-    }
-    forget_generation(page->resources, let_go);
-  }
-  ++generation_pages_;
+  forget_color_spaces_of_other_pages(page->resources);
   current_page_ = number;
   current_page_object_id_ = entry.object_id();
   if (!text_runs_indexed_whole_) {
@@ -73,33 +69,44 @@ PdfResult<void> ContentExecutor::execute_page(const PageEntry& entry, std::uint3
   return execute_annotations(dictionary, page->resources, state, number);
 }
 
-PdfResult<ContentExecutor::PageRead> ContentExecutor::read_page(const PageEntry& entry) const {
+PdfResult<ContentExecutor::PageRead> ContentExecutor::read_page(const PageEntry& entry) {
   const auto* page = entry.resolve(document_);
   if (page == nullptr)
     return std::unexpected(PdfError::unexpected_object("page is not a dictionary"));
+  // The nodes the page inherits from stay while pages under them run: a node of a flat tree
+  // lists every page.
+  held_parents_.hold(document_, *page, limits_.max_reference_depth);
   const auto resources = page_tree::inherited_page_resources(document_, *page, limits_);
   if (!resources) return std::unexpected(resources.error());
   return PageRead{page, *resources};
 }
 
-void ContentExecutor::forget_generation(const platform::PdfDictionary* page_resources,
-                                        bool let_go) {
+void ContentExecutor::forget_color_spaces_of_other_pages(
+    const platform::PdfDictionary* page_resources) {
   // A key of the memo names the page resources it was resolved under (or a pattern's view of
   // resources), so a page with resources of its own meets almost none of the entries of earlier
   // pages: kept, they would pile up, one set a page, to the end of the run. Pages that share
-  // their resources keep the memo from one to the next; a page that comes back to resources met
-  // before resolves their colour spaces afresh, to the same values.
+  // their resources keep the memo from one to the next (once nothing is let go any more); a
+  // page that comes back to resources met before resolves their colour spaces afresh, to the
+  // same values.
+  if (page_resources == memo_page_resources_) return;
   memo_page_resources_ = page_resources;
-  generation_pages_ = 0;
   color_space_memo_.clear();
   // The recent selections name entries of the memo.
   recent_selections_.clear();
-  if (!let_go) return;
-  // The facts read of XObject and ExtGState dictionaries and the pattern views are keyed by the
-  // address of what they were read from, which the last generation let go.
+}
+
+void ContentExecutor::let_go_of_page() {
+  // What is keyed by the address of a value the page read goes first: a later page reads the
+  // value again at another address, and another value may come to this one. Its colour spaces
+  // resolve afresh on a later page, to the same values.
+  memo_page_resources_ = nullptr;
+  color_space_memo_.clear();
+  recent_selections_.clear();
   pattern_resources_.clear();
   xobject_facts_.clear();
   extgstate_facts_.clear();
+  page_scope_.reset();
 }
 
 PdfResult<void> ContentExecutor::execute_contents(const PdfObject& contents,

@@ -43,14 +43,14 @@
 // findings, so memory follows the distinct facts of the content, not its length; a kept finding
 // counts its occurrences, so that every one is a failed check.
 //
-// Letting go: the pages in a row that share their page resources form a generation. What its
-// pages read of the document is held while it runs (a scope of the object table) and let go when
-// a page of other resources begins; the memos keyed by the address of a value read (colour
-// spaces, pattern views, the facts read of XObject and ExtGState dictionaries) are emptied then,
-// and what lives longer holds ids or copies of values (the appearances of shared /Annots arrays).
-// A page's objects are thus read again only by a later generation, at new addresses. Once a
-// nested run met a cycle (its key, which names resources by address, is kept for the whole run),
-// nothing more is let go.
+// Letting go: what a page reads of the document is held while it runs (a scope of the object
+// table) and let go when it is done; a later page that meets the same objects reads them again,
+// at new addresses, and another value may come to an address let go. So what outlives a page
+// holds ids or copies of values (the appearances of shared /Annots arrays), and what is keyed by
+// the address of a value read goes with the page: the colour-space memo, the pattern views and
+// the facts read of XObject and ExtGState dictionaries. Once a nested run met a cycle (its key,
+// which names resources by address, is kept for the whole run), nothing more is let go, and
+// those memos live on as they would without letting go.
 //
 // The executor is defined in files of one concept each: content_executor.cpp (pages and their
 // /Contents), annotation_appearances.cpp, stream_execution.cpp (one stream: decoding, byte-level
@@ -393,11 +393,15 @@ class ContentExecutor {
     const platform::PdfDictionary* dictionary;
     const platform::PdfDictionary* resources;
   };
-  PdfResult<PageRead> read_page(const PageEntry& entry) const;
-  // Begins a generation of pages under `page_resources`: empties the memo (its entries point at
-  // one another, and the recent selections at them, so they go together), and, when the last
-  // generation's objects were let go (`let_go`), whatever else is keyed by their addresses.
-  void forget_generation(const platform::PdfDictionary* page_resources, bool let_go);
+  PdfResult<PageRead> read_page(const PageEntry& entry);
+  // The body of `execute_page`, run while the page's objects are held.
+  PdfResult<void> run_page(const PageEntry& entry, std::uint32_t number);
+  // Empties the memo when `page_resources` are not those of the page before: entries point at
+  // one another, and the recent selections at them, so they go together.
+  void forget_color_spaces_of_other_pages(const platform::PdfDictionary* page_resources);
+  // Lets go of what the page read, and empties what is keyed by the address of a value read
+  // (the memo among them).
+  void let_go_of_page();
   // Applies what resolving `entry` did to the inherited names to `names`.
   void apply_inherited_names(ResolvedColorSpace& entry, std::set<std::string>* names);
   // The name of the device space `full`, the `at`th of DeviceGray, DeviceRGB and DeviceCMYK.
@@ -831,13 +835,11 @@ class ContentExecutor {
   // Where the selection of each device space itself (gray, RGB, CMYK), made for resources
   // without its Default space, is counted: one entry for every context, as for any bare name.
   std::array<std::optional<SelectionPlace>, 3> device_selections_ = {};
-  // The page resources of the pages whose resolutions the memo holds: those of the generation
-  // of pages under way, and how many of its pages began.
+  // The page resources of the pages whose resolutions the memo holds; and what the page being
+  // run read of the document, held until it is done (see `execute_page`).
   const platform::PdfDictionary* memo_page_resources_ = nullptr;
-  std::size_t generation_pages_ = 0;
-  // What the pages of the generation read of the document, held until it ends (see
-  // `execute_page`).
-  std::optional<platform::ObjectTable::Scope> generation_;
+  std::optional<platform::ObjectTable::Scope> page_scope_;
+  page_tree::HeldParents held_parents_;
   // The colour spaces whose resolution is under way, which a resolution meets again only in a
   // cycle.
   std::set<ColorSpaceKey> resolving_color_spaces_;

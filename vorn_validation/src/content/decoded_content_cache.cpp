@@ -37,25 +37,28 @@ void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& docume
   // The indirect arrays that pages name, with how many pages name them.
   std::map<PdfObjectId, std::uint64_t> arrays;
   // Only ids are kept: what each page and array reads is let go when it is planned.
-  for (const PageEntry& entry : pages) {
-    const platform::ObjectTable::Scope scope(document.objects());
-    const platform::PdfDictionary* page = entry.resolve(document);
-    const platform::PdfObject* contents = page != nullptr ? page->find("Contents") : nullptr;
-    if (contents == nullptr) continue;
-    const platform::PdfObject* target =
-        object_resolution::tolerant(document, *contents, max_reference_depth);
-    if (target == nullptr) continue;
-    const auto id = contents->as_reference();
-    if (const auto* elements = target->as_array()) {
-      if (id) {
-        ++arrays[*id];
-      } else {
-        plan_elements(*elements, 1);
-      }
-    } else if (id && target->as_stream() != nullptr) {
-      planned_.push_back({*id, 1});
-    }
-  }
+  const auto paged = page_tree::for_each_page(
+      document, pages, max_reference_depth, page_tree::PageReads::LetGoEachPage,
+      [&](const PageEntry&, const platform::PdfDictionary& page, std::uint64_t) -> PdfResult<void> {
+        const platform::PdfObject* contents = page.find("Contents");
+        if (contents == nullptr) return {};
+        const platform::PdfObject* target =
+            object_resolution::tolerant(document, *contents, max_reference_depth);
+        if (target == nullptr) return {};
+        const auto id = contents->as_reference();
+        if (const auto* elements = target->as_array()) {
+          if (id) {
+            ++arrays[*id];
+          } else {
+            plan_elements(*elements, 1);
+          }
+        } else if (id && target->as_stream() != nullptr) {
+          planned_.push_back({*id, 1});
+        }
+        return {};
+      });
+  // The visits end in no error.
+  static_cast<void>(paged);
   for (const auto& [id, naming_pages] : arrays) {
     const platform::ObjectTable::Scope scope(document.objects());
     const platform::PdfObject* target =

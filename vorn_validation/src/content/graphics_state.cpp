@@ -341,27 +341,26 @@ PdfResult<GraphicsSummary> inspect(const ReaderDocument& document,
   }
 
   // The findings keep ids and texts: what each page reads is let go when it is judged.
-  std::uint64_t page_number = 0;
-  for (const auto& entry : pages) {
-    ++page_number;
-    const platform::ObjectTable::Scope scope(document.objects());
-    const auto* page = entry.resolve(document);
-    if (page == nullptr) continue;
-    const auto id = entry.object_id();
-    if (auto checked = inspect_group(document, *page, id, "page", limits, summary); !checked) {
-      return std::unexpected(checked.error());
-    }
-    const bool transparent =
-        page_number <= std::numeric_limits<std::uint32_t>::max() &&
-        content.pages_with_transparency.contains(static_cast<std::uint32_t>(page_number));
-    if (!transparent) continue;
-    const auto has_cs = page_has_group_cs(document, *page, limits);
-    if (!has_cs) return std::unexpected(has_cs.error());
-    if (!*has_cs) {
-      add(summary.pages_with_transparency_missing_cs, id,
-          "page contains transparency without a /Group /CS blending colour space");
-    }
-  }
+  auto paged = page_tree::for_each_page(
+      document, pages, limits.max_reference_depth, page_tree::PageReads::LetGoEachPage,
+      [&](const PageEntry& entry, const PdfDictionary& page,
+          std::uint64_t page_number) -> PdfResult<void> {
+        const auto id = entry.object_id();
+        if (auto checked = inspect_group(document, page, id, "page", limits, summary); !checked)
+          return checked;
+        const bool transparent =
+            page_number <= std::numeric_limits<std::uint32_t>::max() &&
+            content.pages_with_transparency.contains(static_cast<std::uint32_t>(page_number));
+        if (!transparent) return {};
+        const auto has_cs = page_has_group_cs(document, page, limits);
+        if (!has_cs) return std::unexpected(has_cs.error());
+        if (!*has_cs) {
+          add(summary.pages_with_transparency_missing_cs, id,
+              "page contains transparency without a /Group /CS blending colour space");
+        }
+        return {};
+      });
+  if (!paged) return std::unexpected(paged.error());
 
   inspect_all_halftones_and_extgstates(document, summary);
   return summary;
