@@ -354,7 +354,7 @@ TEST(Annotations, Rectangles) {
 // reads it points into). Annotations, elements and appearances are shared between pages.
 TEST(AnnotationsLettingGo, FindWhatAnInspectionOverHeldObjectsFinds) {
   const std::string rect = "/Rect [10 10 20 20] ";
-  const auto load_both = [](bool reading_again) {
+  const auto load_both = [&](bool reading_again) {
     return testing::load_paged(
         "/StructTreeRoot 30 0 R",
         {"/Tabs /S /Annots [10 0 R 11 0 R 12 0 R]", "/Annots [10 0 R 13 0 R 14 0 R]",
