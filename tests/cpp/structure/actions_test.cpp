@@ -332,5 +332,41 @@ TEST(Actions, DepthOfTheWalk) {
   EXPECT_EQ(occurrence_count(cycle->outline_entries), 2U);
 }
 
+// The inspection lets go of what each page and each step of its walk reads, and reads it again
+// where it meets it again: it finds what it finds over a table that holds everything (the
+// sanitizer build sees any view kept past the reads it points into). Outline items, actions
+// and annotations are shared between owners and pages.
+TEST(ActionsLettingGo, FindWhatAnInspectionOverHeldObjectsFinds) {
+  const auto load_both = [](bool reading_again) {
+    return testing::load_paged(
+        "/Outlines 10 0 R /OpenAction 12 0 R /AcroForm 23 0 R /Names << /JavaScript 26 0 R >>",
+        {"/AA << /O 12 0 R /C << /S /Launch /Next 13 0 R >> >> /Annots 20 0 R", "/Annots 20 0 R",
+         "/Annots [21 0 R << /Subtype /Link /A 12 0 R >> 22 0 R]"},
+        {{10, "<< /First 11 0 R /Last 15 0 R >>"},
+         {11, "<< /Title (a) /A 12 0 R /First 14 0 R /Next 15 0 R >>"},
+         {12, "<< /S /Named /N /Print /Next [13 0 R << /S /URI >>] >>"},
+         {13, "<< /S /GoToR /F << /Type /Filespec /F (x.pdf) /EF << /F 16 0 R >> >> >>"},
+         {14, "<< /Title (b) /A << /S /Launch >> /Next 15 0 R >>"},
+         {15, "<< /Title (c) /A 13 0 R /First 14 0 R >>"},
+         {16, "/Type /EmbeddedFile", "abc"},
+         {20, "[21 0 R 22 0 R]"},
+         {21, "<< /Subtype /Widget /A << /S /JavaScript >> /AA << /E 12 0 R >> >>"},
+         {22, "<< /Subtype /Link /A 13 0 R >>"},
+         {23, "<< /Fields [24 0 R] >>"},
+         {24, "<< /FT /Tx /T (f) /AA << /K 12 0 R >> /Kids [25 0 R] >>"},
+         {25, "<< /T (g) /Parent 24 0 R /AA << /F << /S /Launch >> >> >>"},
+         {26, "<< /Names [(js) 27 0 R] >>"},
+         {27, "<< /S /JavaScript /JS (x) >>"}},
+        reading_again);
+  };
+  const auto held = load_both(false);
+  const auto let_go = load_both(true);
+  const auto expected = run(held);
+  const auto inspected = run(let_go);
+  ASSERT_TRUE(expected.has_value() && inspected.has_value());
+  EXPECT_FALSE(findings(*expected).empty());
+  EXPECT_EQ(*inspected, *expected);
+}
+
 }  // namespace
 }  // namespace vorn::actions

@@ -299,7 +299,10 @@ TEST(Annotations, ParentTreeIndexAnswersAsTheSearch) {
     const auto indexed = index.find(key);
     ASSERT_TRUE(searched.has_value()) << searched.error().message();
     ASSERT_TRUE(indexed.has_value()) << indexed.error().message();
-    EXPECT_EQ(*searched, *indexed);
+    ASSERT_EQ(*searched == nullptr, *indexed == nullptr);
+    if (*searched != nullptr) {
+      EXPECT_TRUE(platform::same_value(**searched, **indexed));
+    }
   }
   // Key 4 stands alone at the end of its /Nums, so the search goes on round the cycle, once.
   EXPECT_EQ(*index.find(4), nullptr);
@@ -343,6 +346,43 @@ TEST(Annotations, Rectangles) {
       rectangle(PdfObject::array({number(1), number(2), number(3), PdfObject::reference({5, 0})})),
       std::nullopt);
   EXPECT_EQ(normalized_rectangle({10, 20, 0, 5}), (Rectangle{0, 5, 10, 20}));
+}
+
+// The checks of each annotation let go of what they read, and the parent tree's index and the
+// role map are kept as copies: over a table that lets go of its objects the inspection finds
+// what it finds over one that holds everything (the sanitizer build sees any view kept past the
+// reads it points into). Annotations, elements and appearances are shared between pages.
+TEST(AnnotationsLettingGo, FindWhatAnInspectionOverHeldObjectsFinds) {
+  const std::string rect = "/Rect [10 10 20 20] ";
+  const auto load_both = [](bool reading_again) {
+    return testing::load_paged(
+        "/StructTreeRoot 30 0 R",
+        {"/Tabs /S /Annots [10 0 R 11 0 R 12 0 R]", "/Annots [10 0 R 13 0 R 14 0 R]",
+         "/Annots 15 0 R"},
+        {{10, "<< /Subtype /Link /F 4 " + rect + "/StructParent 0 /Contents (go) >>"},
+         {11, "<< /Subtype /Link /F 4 " + rect + "/StructParent 1 >>"},
+         {12, "<< /Subtype /Text /F 4 " + rect + "/StructParent 2 /AP << /N 16 0 R >> >>"},
+         {13, "<< /Subtype /Text " + rect + "/StructParent 3 /AP << /N 16 0 R >> /CA 0.5 >>"},
+         {14, "<< /Subtype /Widget /F 4 " + rect + "/FT /Btn /AP << /N 16 0 R >> >>"},
+         {15, "[10 0 R 12 0 R]"},
+         {16, "/Subtype /Form /BBox [0 0 1 1]", "q Q"},
+         {30, "<< /ParentTree 31 0 R /RoleMap 32 0 R >>"},
+         {31, "<< /Kids [33 0 R 34 0 R] >>"},
+         {32, "<< /MyLink /Link /Note /MyNote /MyNote /Annot >>"},
+         {33, "<< /Nums [0 35 0 R 1 36 0 R] >>"},
+         {34, "<< /Nums [2 37 0 R 3 35 0 R] >>"},
+         {35, "<< /S /MyLink >>"},
+         {36, "<< /S /P >>"},
+         {37, "<< /S /Note /Alt (a note) >>"}},
+        reading_again);
+  };
+  const auto held = load_both(false);
+  const auto let_go = load_both(true);
+  const auto expected = run(held);
+  const auto inspected = run(let_go);
+  ASSERT_TRUE(expected.has_value() && inspected.has_value());
+  EXPECT_FALSE(filled(*expected).empty());
+  EXPECT_EQ(*inspected, *expected);
 }
 
 }  // namespace

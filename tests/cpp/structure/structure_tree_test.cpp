@@ -276,29 +276,12 @@ TEST(StructureTree, DeepTreeUnderLiftedLimitsNeedsNoCallStack) {
 
 // ---- Over a table that lets go of its objects, as a validation loads them ----
 
-// The bytes of catalog 1 (with /StructTreeRoot 3 0 R and `catalog_entries`), page tree 2, page
-// 4 and `objects`.
-std::string tagged_file(const std::string& catalog_entries, const std::vector<Object>& objects) {
-  fixtures::PdfBuilder pdf;
-  pdf.header("1.7");
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 3 0 R " + catalog_entries + " >>");
-  pdf.object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-  pdf.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-  pdf.objects(objects);
-  return pdf.finish_with_table("/Root 1 0 R").bytes();
-}
-
-// `bytes` (which must outlive it) loaded to hold every object, or to let go of them all: each is
-// then read again when the walk finds it.
-ReaderDocument load_from(const std::string& bytes, bool let_go) {
-  platform::ReaderLoadOptions options;
-  options.view_input = true;
-  options.read_again = let_go;
-  auto document = ReaderDocument::load(bytes, options);
-  EXPECT_TRUE(document.has_value());
-  if (!document) return ReaderDocument::from_objects({}, {});
-  document->objects().let_go();
-  return std::move(*document);
+// Catalog 1 (with /StructTreeRoot 3 0 R and `catalog_entries`), an empty page tree 2 and
+// `objects`, read again (`reading_again`) as a validation reads them.
+testing::PagedDocument load_tagged(const std::string& catalog_entries,
+                                   const std::vector<Object>& objects, bool reading_again) {
+  return testing::load_paged("/StructTreeRoot 3 0 R " + catalog_entries, {}, objects,
+                             reading_again);
 }
 
 // Elements of more kids than are held with their parent: a Div of 70 kids (headings, Notes
@@ -375,13 +358,12 @@ TEST(StructureTreeLettingGo, FindsWhatAWalkOverHeldObjectsFinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string bytes = tagged_file(c.catalog, c.objects);
-    const ReaderDocument held = load_from(bytes, false);
-    const ReaderDocument let_go = load_from(bytes, true);
+    const auto held = load_tagged(c.catalog, c.objects, false);
+    const auto let_go = load_tagged(c.catalog, c.objects, true);
     for (const FeatureDemand demand :
          {kPdfUa1, FeatureDemand::for_profile(ValidationProfile::PdfA2a)}) {
-      const auto expected = walk(held, demand);
-      const auto walked = walk(let_go, demand);
+      const auto expected = walk(held.document, demand);
+      const auto walked = walk(let_go.document, demand);
       ASSERT_TRUE(expected.has_value() && walked.has_value());
       EXPECT_EQ(*walked, *expected);
     }
@@ -399,17 +381,15 @@ TEST(StructureTreeLettingGo, ReadsEachObjectAFewTimesAndHoldsNoneOnceDone) {
     objects.push_back({static_cast<int>(7 + n), "<< /S /P /K 0 >>"});
   }
   objects.push_back({6, "[" + kids + "]"});
-  const std::string bytes = tagged_file("", objects);
-  const ReaderDocument document = load_from(bytes, true);
+  const auto loaded = load_tagged("", objects, true);
+  const ReaderDocument& document = loaded.document;
   const platform::ObjectTable& table = document.objects();
   const auto before = table.reads_again();
   ASSERT_TRUE(walk(document, kPdfUa1).has_value());
   const auto walked = table.reads_again() - before;
   EXPECT_GE(walked, kKids);
   EXPECT_LE(walked, 2 * kKids + 8);
-  for (std::uint32_t n = 3; n < 7 + kKids; ++n) {
-    if (n != 4) document.find(id(n));  // all but the page
-  }
+  for (std::uint32_t n = 3; n < 7 + kKids; ++n) document.find(id(n));
   EXPECT_EQ(table.reads_again() - before - walked, kKids + 3);
 }
 

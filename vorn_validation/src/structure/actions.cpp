@@ -90,12 +90,13 @@ class Inspector {
   // One pending step of the walk: an action or an outline item to check, with its context. An
   // outline item's context is its parent's (shared by the parent's pending children) followed
   // by `step`, and is only written out when the item is checked, so that a deep tree holds no
-  // context text per pending item.
+  // context text per pending item. The value is a copy (nearly always a reference): what a
+  // step reads is let go when the step is done.
   struct Work {
     enum class Kind : std::uint8_t { Action, Outline };
 
     Kind kind = Kind::Action;
-    const PdfObject* value = nullptr;
+    PdfObject value;
     std::string context;
     std::uint64_t depth = 0;
     bool dictionary_based = false;
@@ -104,15 +105,15 @@ class Inspector {
 
     static Work action(const PdfObject& value, std::string context, std::uint64_t depth,
                        bool dictionary_based) {
-      return Work{Kind::Action, &value, std::move(context), depth, dictionary_based, {}, {}};
+      return Work{Kind::Action, value, std::move(context), depth, dictionary_based, {}, {}};
     }
     static Work outline(const PdfObject& value, std::string context, std::uint64_t depth) {
-      return Work{Kind::Outline, &value, std::move(context), depth, true, {}, {}};
+      return Work{Kind::Outline, value, std::move(context), depth, true, {}, {}};
     }
     // The item `value` one `step` under (or beside) the item whose context is `parent`.
     static Work outline_below(const PdfObject& value, std::shared_ptr<const std::string> parent,
                               std::string_view step, std::uint64_t depth) {
-      return Work{Kind::Outline, &value, {}, depth, true, std::move(parent), step};
+      return Work{Kind::Outline, value, {}, depth, true, std::move(parent), step};
     }
   };
 
@@ -129,7 +130,7 @@ class Inspector {
 
   // Runs `first` and everything it leads to, depth first in the order the checks name them:
   // an item's /A (and the /Next chain of that action) before its /First, its /First subtree
-  // before its /Next.
+  // before its /Next. What each step reads is let go when it is done.
   PdfResult<void> walk(Work first) {
     std::vector<Work> pending;
     pending.push_back(std::move(first));
@@ -137,6 +138,7 @@ class Inspector {
       Work work = std::move(pending.back());
       pending.pop_back();
       const auto size = pending.size();
+      const platform::ObjectTable::Scope step(document_.objects());
       auto done = work.kind == Work::Kind::Action ? inspect_action(work, pending)
                                                   : inspect_outline(work, pending);
       if (!done) return done;
@@ -148,8 +150,8 @@ class Inspector {
 
   PdfResult<void> inspect_action(const Work& work, std::vector<Work>& children) {
     if (auto depth = ensure_depth(work.depth); !depth) return depth;
-    const auto id = work.value->as_reference();
-    const auto resolved = resolve(*work.value);
+    const auto id = work.value.as_reference();
+    const auto resolved = resolve(work.value);
     if (!resolved) return std::unexpected(resolved.error());
     const PdfDictionary* action = shaped(*resolved, work.dictionary_based);
     if (action == nullptr) return {};
@@ -318,11 +320,11 @@ class Inspector {
 
   PdfResult<void> inspect_outline(const Work& work, std::vector<Work>& children) {
     if (auto depth = ensure_depth(work.depth); !depth) return depth;
-    const auto resolved = resolve(*work.value);
+    const auto resolved = resolve(work.value);
     if (!resolved) return std::unexpected(resolved.error());
     const PdfDictionary* item = shaped(*resolved, true);
     if (item == nullptr) return {};
-    const auto id = work.value->as_reference();
+    const auto id = work.value.as_reference();
     if (id && !seen_outlines_.insert(*id)) return {};
     std::string context = work.parent ? context_text::extended(*work.parent, work.step)
                                       : context_text::extended(work.context, {});

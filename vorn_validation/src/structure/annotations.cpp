@@ -427,6 +427,8 @@ PdfResult<AnnotationSummary> inspect(const ReaderDocument& document,
       document, pages, limits,
       [&](const PdfDictionary& page, std::uint64_t page_number, std::size_t index,
           const PdfDictionary& annotation, std::optional<PdfObjectId> id) {
+        // What the checks of one annotation read is let go when they are done.
+        const platform::ObjectTable::Scope reads(document.objects());
         const auto context = fmt::format("annotation {} on page {}", index, page_number);
         return inspector.inspect_annotation(page, annotation, id, context);
       });
@@ -482,7 +484,7 @@ std::optional<std::string_view> StructureElementFinder::standard_type(
     const auto root = structure_tree_root(document_, limits_);
     if (root && *root != nullptr) {
       const auto found = resolved_dictionary_based(document_, **root, "RoleMap", limits_);
-      if (found) role_map_ = *found;
+      if (found && *found != nullptr) role_map_ = **found;
     }
   }
   // Every name on the chain shares the answer at its end: the chain is followed once, up to a
@@ -491,9 +493,7 @@ std::optional<std::string_view> StructureElementFinder::standard_type(
   std::vector<std::string_view> chain;
   std::optional<std::string_view> answer;
   const std::uint64_t lookups =
-      role_map_ == nullptr
-          ? 0
-          : std::min<std::uint64_t>(limits_.max_object_count, role_map_->size() + 1);
+      !role_map_ ? 0 : std::min<std::uint64_t>(limits_.max_object_count, role_map_->size() + 1);
   std::string_view current = *type;
   for (std::uint64_t lookup = 0; lookup < lookups; ++lookup) {
     if (const auto known = recognised(current)) {
@@ -535,14 +535,14 @@ ParentTreeIndex::ParentTreeIndex(const ReaderDocument& document, const PdfDictio
                                  const SafetyLimits& limits) {
   auto walk =
       walk_number_tree(document, tree, limits, [&](std::int64_t key, const PdfObject& value) {
-        entries_.try_emplace(key, &value);
+        entries_.try_emplace(key, value);
         return true;
       });
   if (!walk) end_error_ = walk.error();
 }
 
 PdfResult<const PdfObject*> ParentTreeIndex::find(std::int64_t key) const {
-  if (const auto entry = entries_.find(key); entry != entries_.end()) return entry->second;
+  if (const auto entry = entries_.find(key); entry != entries_.end()) return &entry->second;
   if (end_error_) return std::unexpected(*end_error_);
   return nullptr;
 }

@@ -43,7 +43,8 @@ RuleFailure annotation_failure(std::optional<PdfObjectId> object_id, std::string
 
 // Every key of a number tree with its first value in search order, read in one walk: a lookup
 // answers what `find_number_tree_entry` would (the value, none, or the error the search meets
-// before it could reach the key) without walking the tree again.
+// before it could reach the key) without walking the tree again. The values are copies (nearly
+// always references), so the index outlives the reads of the tree.
 class ParentTreeIndex {
  public:
   ParentTreeIndex(const platform::ReaderDocument& document, const platform::PdfDictionary& tree,
@@ -51,12 +52,14 @@ class ParentTreeIndex {
   PdfResult<const platform::PdfObject*> find(std::int64_t key) const;
 
  private:
-  std::unordered_map<std::int64_t, const platform::PdfObject*> entries_;
+  std::unordered_map<std::int64_t, platform::PdfObject> entries_;
   std::optional<PdfError> end_error_;
 };
 
 // The structure elements of the annotations of one document: the catalog's parent tree is found
-// and indexed once, at the first annotation that has a /StructParent.
+// and indexed once, at the first annotation that has a /StructParent. It keeps copies (the index,
+// the role map), never a view of what it read, so it outlives the reads of any one annotation;
+// what `find` answers points into values found by that call.
 class StructureElementFinder {
  public:
   StructureElementFinder(const platform::ReaderDocument& document, const SafetyLimits& limits)
@@ -78,7 +81,7 @@ class StructureElementFinder {
   // way to it.
   PdfResult<std::optional<ParentTreeIndex>> index_ = std::optional<ParentTreeIndex>();
   bool role_map_found_ = false;
-  const platform::PdfDictionary* role_map_ = nullptr;
+  std::optional<platform::PdfDictionary> role_map_;
   std::map<std::string, std::optional<std::string_view>, std::less<>> standard_types_;
 };
 
