@@ -153,7 +153,7 @@ void ObjectTable::read_again_from(std::string_view input) {
   rereading_->slot_of.assign(size_, Rereading::kNoSlot);
   for (std::size_t place = 0; place < size_; ++place)
     rereading_->hold(place, std::move(values_[place]));
-  values_ = {};
+  std::vector<PdfObject>().swap(values_);  // its room too
 }
 
 // Re-reading is bounded by the input: once the object text read again (stream data is viewed,

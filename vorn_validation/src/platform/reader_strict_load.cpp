@@ -48,11 +48,11 @@ bool ReaderLoader::load_plain_table(ReaderDocument& document) {
   bool length_named = false;  // whether the parser met a stream whose /Length names an object
   decline_named_lengths(plain, length_named);
   document.xref_ = std::move(table->entries);
-  document.objects_.reserve(document.xref_.size());
   // Every object is read plainly where its entry says, and so can be read there again: the
   // table lets go of each once read, when the options allow.
   const bool let_go = options_.view_input && options_.read_again;
   if (let_go) document.objects_.read_again_from(bytes_);
+  document.objects_.reserve(document.xref_.size());
   const auto position = [&](const XrefEntry& entry) {
     return let_go && entry.offset() < ObjectTable::kNotReadAgain
                ? static_cast<std::uint32_t>(entry.offset())
