@@ -42,10 +42,15 @@ void DecodedContentCache::plan_page_reads(const platform::ReaderDocument& docume
       [&](const PageEntry&, const platform::PdfDictionary& page, std::uint64_t) -> PdfResult<void> {
         const platform::PdfObject* contents = page.find("Contents");
         if (contents == nullptr) return {};
+        const auto id = contents->as_reference();
+        // A stream (as the survey knows every one) is planned without being read.
+        if (id && document.survey().streams().contains(*id)) {
+          planned_.push_back({*id, 1});
+          return {};
+        }
         const platform::PdfObject* target =
             object_resolution::tolerant(document, *contents, max_reference_depth);
         if (target == nullptr) return {};
-        const auto id = contents->as_reference();
         if (const auto* elements = target->as_array()) {
           if (id) {
             ++arrays[*id];

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -31,6 +32,11 @@ struct ObjectTable::Rereading {
   std::uint64_t bytes = 0;
   // Whether a value is being read again: a /Length it names is then read only if held.
   bool reading = false;
+  // The parsers, kept from one reading to the next with their working room: the second reads
+  // the /Length a stream names while the first reads the stream. What they go through is
+  // counted in `counted`.
+  std::array<std::optional<values::PlainObjectParser>, 2> parsers;
+  std::uint64_t counted = 0;
 
   bool held(std::size_t place) const { return slot_of[place] != kNoSlot; }
   PdfObject& slot(std::size_t place) { return slots[slot_of[place]]; }
@@ -189,10 +195,14 @@ const PdfObject& ObjectTable::value(std::size_t place) const {
   if (!rereading_) return values_[place];
   auto& rereading = *rereading_;
   if (rereading.held(place)) return rereading.slot(place);
-  values::PlainObjectParser plain(rereading.input, rereading.names, true);
-  std::uint64_t bytes = 0;
-  plain.count_reads(bytes);
   const bool nested = std::exchange(rereading.reading, true);
+  auto& parser = rereading.parsers[nested ? 1 : 0];
+  if (!parser) {
+    parser.emplace(rereading.input, rereading.names, true);
+    parser->count_reads(rereading.counted);
+  }
+  values::PlainObjectParser& plain = *parser;
+  const std::uint64_t counted_before = rereading.counted;
   plain.read_indirect_lengths([this, nested](PdfObjectId target, PdfObjectId stream) {
     // As the load read it: the integer the named object holds. A length is an integer object,
     // which names nothing itself; one that is not held while another value is read is unknown.
@@ -204,6 +214,7 @@ const PdfObject& ObjectTable::value(std::size_t place) const {
     return values::IndirectLength{values::IndirectLength::Kind::Integer, *integer};
   });
   auto read = plain.parse(rereading.positions[place], id_at(place));
+  const std::uint64_t bytes = rereading.counted - counted_before;
   rereading.reading = nested;
   ++rereading.reads;
   if (!read) {
