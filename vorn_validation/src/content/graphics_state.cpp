@@ -340,7 +340,19 @@ PdfResult<GraphicsSummary> inspect(const ReaderDocument& document,
     }
   }
 
-  // The findings keep ids and texts: what each page reads is let go when it is judged.
+  // The pages judged: those whose value names /Group, and those whose content is transparent
+  // (whose missing /Group is a finding); the others are not read. The findings keep ids and
+  // texts: what each page reads is let go when it is judged.
+  platform::SurveyIds judged_pages = document.survey().naming("Group");
+  std::uint64_t number = 0;
+  for (const PageEntry& entry : pages) {
+    ++number;
+    const auto id = entry.object_id();
+    if (id && number <= std::numeric_limits<std::uint32_t>::max() &&
+        content.pages_with_transparency.contains(static_cast<std::uint32_t>(number)))
+      judged_pages.push_back(*id);
+  }
+  judged_pages.finish();
   auto paged = page_tree::for_each_page(
       document, pages, limits.max_reference_depth, page_tree::PageReads::LetGoEachPage,
       [&](const PageEntry& entry, const PdfDictionary& page,
@@ -359,7 +371,8 @@ PdfResult<GraphicsSummary> inspect(const ReaderDocument& document,
               "page contains transparency without a /Group /CS blending colour space");
         }
         return {};
-      });
+      },
+      &judged_pages);
   if (!paged) return std::unexpected(paged.error());
 
   inspect_all_halftones_and_extgstates(document, summary);

@@ -40,7 +40,7 @@ struct WatchedNameRow {
 };
 
 // The names the survey watches, each with the inspection that reads its list.
-inline constexpr std::array<WatchedNameRow, 11> kWatchedNames = {{
+inline constexpr std::array<WatchedNameRow, 12> kWatchedNames = {{
     // document/summary.cpp: dictionaries with a direct /Type /Font
     {"Font", NameRole::Value},
     // structure/catalog_checks.cpp: dictionaries with signature /Reference arrays
@@ -63,6 +63,8 @@ inline constexpr std::array<WatchedNameRow, 11> kWatchedNames = {{
     {"CMapName", NameRole::Key},
     // document/page_tree.hpp: the pages whose annotations are walked
     {"Annots", NameRole::Key},
+    // content/graphics_state.cpp: the pages with a transparency /Group
+    {"Group", NameRole::Key},
 }};
 
 // One of `kWatchedNames`, found when the program is compiled: a name the survey does not watch
