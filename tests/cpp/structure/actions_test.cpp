@@ -359,13 +359,9 @@ TEST(ActionsLettingGo, FindWhatAnInspectionOverHeldObjectsFinds) {
          {27, "<< /S /JavaScript /JS (x) >>"}},
         reading_again);
   };
-  const auto held = load_both(false);
-  const auto let_go = load_both(true);
-  const auto expected = run(held);
-  const auto inspected = run(let_go);
-  ASSERT_TRUE(expected.has_value() && inspected.has_value());
-  EXPECT_FALSE(findings(*expected).empty());
-  EXPECT_EQ(*inspected, *expected);
+  testing::expect_alike_when_letting_go(
+      load_both, [](const testing::PagedDocument& document) { return run(document); },
+      [](const auto& summary) { return findings(summary); });
 }
 
 }  // namespace

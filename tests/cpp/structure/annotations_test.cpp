@@ -376,13 +376,9 @@ TEST(AnnotationsLettingGo, FindWhatAnInspectionOverHeldObjectsFinds) {
          {37, "<< /S /Note /Alt (a note) >>"}},
         reading_again);
   };
-  const auto held = load_both(false);
-  const auto let_go = load_both(true);
-  const auto expected = run(held);
-  const auto inspected = run(let_go);
-  ASSERT_TRUE(expected.has_value() && inspected.has_value());
-  EXPECT_FALSE(filled(*expected).empty());
-  EXPECT_EQ(*inspected, *expected);
+  testing::expect_alike_when_letting_go(
+      load_both, [](const testing::PagedDocument& document) { return run(document); },
+      [](const auto& summary) { return filled(summary); });
 }
 
 }  // namespace

@@ -68,4 +68,18 @@ inline PagedDocument load_paged(const std::string& catalog_entries,
   return loaded;
 }
 
+// An inspection over the document `load(false)` gives, whose table holds every object, and over
+// the one `load(true)` gives, whose table lets go of them: `run` gives the same over both, and
+// something `found` in it.
+template <typename Load, typename Run, typename Found>
+void expect_alike_when_letting_go(Load&& load, Run&& run, Found&& found) {
+  const auto held = load(false);
+  const auto let_go = load(true);
+  const auto expected = run(held);
+  const auto inspected = run(let_go);
+  ASSERT_TRUE(expected.has_value() && inspected.has_value());
+  EXPECT_FALSE(found(*expected).empty());
+  EXPECT_EQ(*inspected, *expected);
+}
+
 }  // namespace vorn::testing
